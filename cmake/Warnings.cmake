@@ -1,0 +1,7 @@
+# Project-wide compile options: warnings are errors; sanitizers in the debug preset.
+# Windows code casts the FARPROC of GetProcAddress to the real function type; that cast is the idiom.
+add_compile_options(-Wall -Wextra -Werror -Wno-missing-field-initializers -Wno-cast-function-type)
+if(WDRX7T_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

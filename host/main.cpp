@@ -1,0 +1,84 @@
+// wdrx7t: the host program of the driver.
+//
+//   wdrx7t show [--root DIR]   the driver directory, each module loaded through LoadLibraryW, its exports
+#include <testkit/machine.hpp>
+#include <winplat/machine.hpp>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The driver directory lies beside the host's folder in the build tree.
+std::string DriverDirectory() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        auto dir = exe.parent_path().parent_path() / "driver";
+        if (std::filesystem::is_directory(dir))
+            return dir.string();
+    }
+    return testkit::DriverDir();
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: wdrx7t show [--root DIR]\n");
+    return 2;
+}
+
+int Show(const std::string& driverDir) {
+    std::printf("machine root      %s\n", winplat::RootDir().c_str());
+    std::printf("driver directory  %s\n", testkit::U8(testkit::WinPath(driverDir)).c_str());
+    std::vector<std::filesystem::path> modules;
+    for (const auto& entry : std::filesystem::directory_iterator(driverDir))
+        if (entry.path().extension() == ".DLL")
+            modules.push_back(entry.path());
+    std::sort(modules.begin(), modules.end());
+    int failures = 0;
+    for (const auto& path : modules) {
+        std::u16string winPath = testkit::WinPath(path.string());
+        HMODULE module = LoadLibraryW(reinterpret_cast<LPCWSTR>(winPath.c_str()));
+        if (!module) {
+            std::printf("%-14s load failed, error %u\n", path.filename().c_str(), GetLastError());
+            ++failures;
+            continue;
+        }
+        WCHAR name[MAX_PATH];
+        GetModuleFileNameW(module, name, MAX_PATH);
+        std::printf("%-14s loaded as %s\n", path.filename().c_str(), testkit::U8(name).c_str());
+        std::string error;
+        auto exports = testkit::ElfExports(path.string(), &error);
+        std::sort(exports.begin(), exports.end());
+        if (!error.empty())
+            std::printf("    (exports unreadable: %s)\n", error.c_str());
+        for (const auto& e : exports) {
+            bool found = GetProcAddress(module, e.c_str()) != nullptr;
+            std::printf("    %s%s\n", e.c_str(), found ? "" : "  (not bound)");
+        }
+        FreeLibrary(module);
+    }
+    return failures ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string command = args.empty() ? "show" : args[0];
+    for (size_t i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == "--root") {
+            std::filesystem::create_directories(args[i + 1]);
+            ::setenv("WINPLAT_ROOT", std::filesystem::absolute(args[i + 1]).c_str(), 1);
+            winplat::ReloadMachine();
+        }
+    }
+    if (command == "show")
+        return Show(DriverDirectory());
+    return Usage();
+}

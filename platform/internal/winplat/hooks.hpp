@@ -1,0 +1,39 @@
+// Injection points of the layer that the test kit and the host use.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <windef.h>
+
+namespace winplat {
+
+// Asked before every allocation of the memory functions ("GlobalAlloc", "LocalAlloc", "HeapAlloc", ...);
+// returning true makes that allocation fail with ERROR_NOT_ENOUGH_MEMORY. An empty function clears it.
+using AllocationFailureHook = std::function<bool(const char* api, size_t bytes)>;
+void SetAllocationFailureHook(AllocationFailureHook hook);
+bool ShouldFailAllocation(const char* api, size_t bytes);
+
+// The clock. By default the host's clock; once fixed (UTC, 100 ns units since 1601 as in FILETIME) it
+// stands still and only Sleep moves it on, so waits in tests cost nothing. WINPLAT_CLOCK in the
+// environment ("YYYY-MM-DDTHH:MM:SS[.mmm]Z") fixes it at start-up.
+void SetFixedClock(std::optional<int64_t> utcFileTime);
+bool ClockIsFixed();
+int64_t NowUtcFileTime();
+void AdvanceFixedClock(DWORD milliseconds);
+
+// What OutputDebugString wrote in this process (also appended to "<root>/debug.log").
+std::vector<std::u16string> DebugOutput();
+void ClearDebugOutput();
+
+// CreateProcess runs no program here: each request is recorded (application name or command line) and
+// answered by the hook, which returns 0 for success or the error code to fail with.
+using CreateProcessHook = std::function<DWORD(const std::u16string& application, const std::u16string& commandLine)>;
+void SetCreateProcessHook(CreateProcessHook hook);
+std::vector<std::u16string> RecordedProcesses();
+void ClearRecordedProcesses();
+
+} // namespace winplat

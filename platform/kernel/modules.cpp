@@ -1,0 +1,351 @@
+// The module loader: LoadLibrary over dlopen with the library entry point, reference counts and the
+// loader lock; module names and paths in Windows form.
+#include <winplat/machine.hpp>
+#include <winplat/modules.hpp>
+#include <winplat/text.hpp>
+
+#include <windows.h>
+
+#include <dlfcn.h>
+#include <link.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <list>
+#include <memory>
+#include <mutex>
+
+namespace winplat {
+namespace {
+
+struct Module {
+    std::string host;       // the host file
+    std::u16string winPath; // its Windows path, as GetModuleFileName reports it
+    void* dl = nullptr;     // dlopen handle; null for data-file loads and the process image
+    int refs = 0;
+    bool datafile = false;
+    bool builtin = false;
+    bool image = false;
+    PDLL_MAIN_ENTRY entry = nullptr;
+};
+
+// Names of the system's libraries; their exports are the layer's own functions.
+const char16_t* const kSystemLibraries[] = {
+    u"kernel32.dll", u"advapi32.dll", u"user32.dll",   u"gdi32.dll",    u"compstui.dll", u"winspool.drv",
+    u"spoolss.dll",  u"shlwapi.dll",  u"uxtheme.dll",  u"netapi32.dll", u"wininet.dll",  u"comctl32.dll",
+    u"version.dll",  u"shell32.dll",  u"comdlg32.dll", u"ole32.dll",    u"setupapi.dll", u"hhctrl.ocx",
+    u"ntdll.dll",    u"msvcrt.dll",   u"imm32.dll",    u"winmm.dll",    u"ws2_32.dll",   u"oleaut32.dll",
+};
+
+std::recursive_mutex& LoaderLock() {
+    static auto* lock = new std::recursive_mutex();
+    return *lock;
+}
+
+std::list<std::unique_ptr<Module>>& Modules() {
+    static auto* modules = new std::list<std::unique_ptr<Module>>();
+    return *modules;
+}
+
+Module& ImageModule() {
+    static Module image;
+    image.image = true;
+    image.refs = 1;
+    image.winPath = CurrentIdentity().imagePath;
+    if (auto host = HostPath(image.winPath))
+        image.host = *host;
+    return image;
+}
+
+Module* Find(HMODULE h) {
+    if (!h)
+        return nullptr;
+    if (reinterpret_cast<Module*>(h) == &ImageModule())
+        return &ImageModule();
+    for (auto& m : Modules())
+        if (reinterpret_cast<HMODULE>(m.get()) == h)
+            return m.get();
+    return nullptr;
+}
+
+std::u16string BaseName(std::u16string_view path) {
+    size_t slash = path.find_last_of(u"\\/");
+    return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
+}
+
+bool HasPath(std::u16string_view name) { return name.find_first_of(u"\\/:") != std::u16string_view::npos; }
+
+std::u16string WithDefaultExtension(std::u16string name) {
+    // Windows appends ".dll" to a name without extension; a trailing dot means "no extension".
+    if (!name.empty() && name.back() == u'.')
+        name.pop_back();
+    else if (BaseName(name).find(u'.') == std::u16string::npos)
+        name += u".dll";
+    return name;
+}
+
+const std::string& LayerLibraryPath() {
+    static std::string path = [] {
+        Dl_info info{};
+        dladdr(reinterpret_cast<void*>(&LoadLibraryW), &info);
+        return std::string(info.dli_fname ? info.dli_fname : "");
+    }();
+    return path;
+}
+
+Module* FindLoadedByName(std::u16string_view name) {
+    for (auto& m : Modules())
+        if (!m->datafile && EqualsNoCase(BaseName(m->winPath), name))
+            return m.get();
+    return nullptr;
+}
+
+Module* FindLoadedByHost(const std::string& host, bool datafile) {
+    for (auto& m : Modules())
+        if (m->host == host && (!m->datafile || datafile))
+            return m.get();
+    return nullptr;
+}
+
+// Whether a symbol found by dlsym is defined in the library itself (dlsym also searches its dependencies,
+// but a Windows module offers only its own exports).
+bool OwnSymbol(void* dl, void* symbol) {
+    link_map* map = nullptr;
+    if (dlinfo(dl, RTLD_DI_LINKMAP, &map) != 0 || !map)
+        return false;
+    Dl_info info{};
+    if (!dladdr(symbol, &info) || !info.dli_fname)
+        return false;
+    return std::strcmp(info.dli_fname, map->l_name) == 0;
+}
+
+Module* LoadBuiltin(const std::u16string& name) {
+    for (auto& m : Modules())
+        if (m->builtin && EqualsNoCase(BaseName(m->winPath), name)) {
+            ++m->refs;
+            return m.get();
+        }
+    void* dl = dlopen(LayerLibraryPath().c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!dl)
+        return nullptr;
+    auto m = std::make_unique<Module>();
+    m->host = LayerLibraryPath();
+    std::u16string lower = name;
+    for (auto& c : lower)
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c + 32);
+    m->winPath = SystemDirectory() + u"\\" + lower;
+    m->dl = dl;
+    m->refs = 1;
+    m->builtin = true;
+    Modules().push_back(std::move(m));
+    return Modules().back().get();
+}
+
+std::optional<std::string> Existing(const std::u16string& winPath) {
+    auto host = HostPath(winPath);
+    struct stat st;
+    if (!host || ::stat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    char resolved[PATH_MAX];
+    if (::realpath(host->c_str(), resolved))
+        return std::string(resolved);
+    return host;
+}
+
+void Unload(Module* m) {
+    if (m->entry)
+        m->entry(reinterpret_cast<HINSTANCE>(m), DLL_PROCESS_DETACH, nullptr);
+    void* dl = m->dl;
+    Modules().remove_if([m](const std::unique_ptr<Module>& p) { return p.get() == m; });
+    if (dl)
+        dlclose(dl);
+}
+
+HMODULE Load(LPCWSTR fileName, DWORD flags) {
+    if (!fileName || !*fileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::lock_guard lock(LoaderLock());
+    std::u16string name = WithDefaultExtension(std::u16string(fileName));
+    bool datafile = flags & (LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE |
+                             LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+
+    std::optional<std::string> host;
+    std::u16string winPath;
+    if (!HasPath(name)) {
+        for (const char16_t* sys : kSystemLibraries)
+            if (EqualsNoCase(name, sys)) {
+                Module* m = LoadBuiltin(name);
+                if (!m)
+                    SetLastError(ERROR_MOD_NOT_FOUND);
+                return reinterpret_cast<HMODULE>(m);
+            }
+        if (Module* m = FindLoadedByName(name)) {
+            ++m->refs;
+            return reinterpret_cast<HMODULE>(m);
+        }
+        // The standard search: the image's folder, the system folder, the current folder.
+        std::u16string imageDir = CurrentIdentity().imagePath;
+        imageDir = imageDir.substr(0, imageDir.find_last_of(u'\\'));
+        for (const std::u16string& dir : {imageDir, SystemDirectory(), CurrentDirectory()}) {
+            if ((host = Existing(dir + u"\\" + name))) {
+                winPath = dir + u"\\" + name;
+                break;
+            }
+        }
+    } else {
+        host = Existing(name);
+    }
+    if (!host) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    if (Module* m = FindLoadedByHost(*host, datafile)) {
+        ++m->refs;
+        return reinterpret_cast<HMODULE>(m);
+    }
+
+    auto m = std::make_unique<Module>();
+    m->host = *host;
+    m->winPath = WindowsPath(*host);
+    m->refs = 1;
+    m->datafile = datafile;
+    if (!datafile) {
+        m->dl = dlopen(host->c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!m->dl) {
+            SetLastError(ERROR_BAD_EXE_FORMAT);
+            return nullptr;
+        }
+        for (const char* entryName : {"DllMain", "DllInitialize"}) {
+            void* sym = dlsym(m->dl, entryName);
+            if (sym && OwnSymbol(m->dl, sym)) {
+                m->entry = reinterpret_cast<PDLL_MAIN_ENTRY>(sym);
+                break;
+            }
+        }
+    }
+    Module* raw = m.get();
+    Modules().push_back(std::move(m));
+    if (raw->entry && !raw->entry(reinterpret_cast<HINSTANCE>(raw), DLL_PROCESS_ATTACH, nullptr)) {
+        Unload(raw);
+        SetLastError(ERROR_DLL_INIT_FAILED);
+        return nullptr;
+    }
+    return reinterpret_cast<HMODULE>(raw);
+}
+
+} // namespace
+
+std::optional<std::string> ModuleHostPath(HMODULE module) {
+    std::lock_guard lock(LoaderLock());
+    Module* m = module ? Find(module) : &ImageModule();
+    if (!m)
+        return std::nullopt;
+    return m->host;
+}
+
+__attribute__((weak)) bool ReadVersionResource(const std::string&, std::vector<BYTE>&) { return false; }
+
+} // namespace winplat
+
+using namespace winplat;
+
+extern "C" {
+
+HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName) { return Load(lpLibFileName, 0); }
+
+HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE, DWORD dwFlags) { return Load(lpLibFileName, dwFlags); }
+
+BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
+    std::lock_guard lock(LoaderLock());
+    Module* m = Find(hLibModule);
+    if (!m || m->image) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return FALSE;
+    }
+    if (--m->refs > 0)
+        return TRUE;
+    if (m->builtin) {
+        void* dl = m->dl;
+        Modules().remove_if([m](const std::unique_ptr<Module>& p) { return p.get() == m; });
+        dlclose(dl);
+        return TRUE;
+    }
+    Unload(m);
+    return TRUE;
+}
+
+FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
+    std::lock_guard lock(LoaderLock());
+    Module* m = Find(hModule);
+    if (!m || !m->dl) {
+        SetLastError(m ? ERROR_PROC_NOT_FOUND : ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    if (!lpProcName || IS_INTRESOURCE(lpProcName)) {
+        // Exports have names only.
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    void* sym = dlsym(m->dl, lpProcName);
+    if (!sym || !OwnSymbol(m->dl, sym)) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    return reinterpret_cast<FARPROC>(sym);
+}
+
+HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName) {
+    std::lock_guard lock(LoaderLock());
+    if (!lpModuleName)
+        return reinterpret_cast<HMODULE>(&ImageModule());
+    std::u16string name = WithDefaultExtension(lpModuleName);
+    if (EqualsNoCase(BaseName(name), BaseName(CurrentIdentity().imagePath)))
+        return reinterpret_cast<HMODULE>(&ImageModule());
+    for (auto& m : Modules()) {
+        if (m->datafile)
+            continue;
+        if (HasPath(name) ? EqualsNoCase(FullWindowsPath(name), m->winPath)
+                          : EqualsNoCase(BaseName(m->winPath), name))
+            return reinterpret_cast<HMODULE>(m.get());
+    }
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+}
+
+DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
+    std::u16string path;
+    {
+        std::lock_guard lock(LoaderLock());
+        Module* m = hModule ? Find(hModule) : &ImageModule();
+        if (!m) {
+            SetLastError(ERROR_MOD_NOT_FOUND);
+            return 0;
+        }
+        path = m->image ? CurrentIdentity().imagePath : m->winPath;
+    }
+    if (!lpFilename || nSize == 0) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    CopyOut(path, lpFilename, nSize);
+    if (path.size() >= nSize) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return nSize;
+    }
+    return static_cast<DWORD>(path.size());
+}
+
+BOOL WINAPI DisableThreadLibraryCalls(HMODULE hLibModule) {
+    std::lock_guard lock(LoaderLock());
+    if (!Find(hLibModule)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // extern "C"

@@ -1,0 +1,107 @@
+// Global, local and heap memory; the memory query; allocation failure injection.
+#include <testkit/fixture.hpp>
+#include <winplat/hooks.hpp>
+
+#include <windows.h>
+
+#include <sys/mman.h>
+
+namespace {
+
+TEST(Memory, MovableBlocksHaveHandlesThatAreNotPointersAndKeepTheirContents) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 350 * 2);
+    ASSERT_NE(h, nullptr);
+    auto* p = static_cast<BYTE*>(GlobalLock(h));
+    ASSERT_NE(p, nullptr);
+    EXPECT_NE(static_cast<void*>(p), h);
+    for (int i = 0; i < 700; ++i)
+        ASSERT_EQ(p[i], 0) << i;
+    EXPECT_EQ(GlobalSize(h), 700u);
+    EXPECT_EQ(GlobalHandle(p), h);
+    p[0] = 0x5A;
+    p[699] = 0xA5;
+    EXPECT_FALSE(GlobalUnlock(h)) << "the last unlock returns FALSE";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(NO_ERROR));
+    auto* q = static_cast<BYTE*>(GlobalLock(h));
+    EXPECT_EQ(q[0], 0x5A);
+    EXPECT_EQ(q[699], 0xA5);
+    EXPECT_EQ(GlobalFlags(h) & GMEM_LOCKCOUNT, 1u);
+    GlobalUnlock(h);
+
+    h = GlobalReAlloc(h, 1000, GMEM_MOVEABLE | GMEM_ZEROINIT);
+    ASSERT_NE(h, nullptr);
+    q = static_cast<BYTE*>(GlobalLock(h));
+    EXPECT_EQ(q[699], 0xA5);
+    EXPECT_EQ(q[999], 0);
+    GlobalUnlock(h);
+    EXPECT_EQ(GlobalFree(h), nullptr);
+}
+
+TEST(Memory, FixedBlocksAreTheirOwnHandles) {
+    HGLOBAL h = GlobalAlloc(GPTR, 16);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(GlobalLock(h), h);
+    EXPECT_EQ(GlobalSize(h), 16u);
+    EXPECT_EQ(GlobalFree(h), nullptr);
+
+    HLOCAL l = LocalAlloc(LPTR, 8);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(static_cast<BYTE*>(l)[7], 0);
+    EXPECT_EQ(LocalFree(l), nullptr);
+
+    int notABlock = 0;
+    SetLastError(0);
+    EXPECT_EQ(GlobalFree(&notABlock), &notABlock) << "a failed free returns the handle";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+TEST(Memory, PrivateHeapsFreeTheirBlocksTogether) {
+    HANDLE heap = HeapCreate(0, 129664, 0);
+    ASSERT_NE(heap, nullptr);
+    auto* p = static_cast<BYTE*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, 64));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[63], 0);
+    EXPECT_EQ(HeapSize(heap, 0, p), 64u);
+    p = static_cast<BYTE*>(HeapReAlloc(heap, HEAP_ZERO_MEMORY, p, 128));
+    EXPECT_EQ(p[127], 0);
+    HeapAlloc(heap, 0, 10); // left for HeapDestroy
+    EXPECT_TRUE(HeapDestroy(heap));
+    EXPECT_FALSE(HeapFree(GetProcessHeap(), 0, reinterpret_cast<void*>(16)));
+    EXPECT_FALSE(HeapDestroy(GetProcessHeap())) << "the process heap lives as long as the process";
+}
+
+TEST(Memory, InjectedAllocationFailure) {
+    winplat::SetAllocationFailureHook([](const char* api, size_t) { return std::string(api) == "GlobalAlloc"; });
+    SetLastError(0);
+    EXPECT_EQ(GlobalAlloc(GHND, 10), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    HLOCAL l = LocalAlloc(LPTR, 10);
+    EXPECT_NE(l, nullptr) << "only the named call fails";
+    LocalFree(l);
+    winplat::SetAllocationFailureHook({});
+    HGLOBAL h = GlobalAlloc(GHND, 10);
+    EXPECT_NE(h, nullptr);
+    GlobalFree(h);
+}
+
+TEST(Memory, VirtualQueryTellsReadableFromUnmapped) {
+    auto* block = static_cast<char*>(std::malloc(32));
+    MEMORY_BASIC_INFORMATION mbi;
+    ASSERT_EQ(VirtualQuery(block, &mbi, sizeof mbi), sizeof mbi);
+    EXPECT_EQ(mbi.State, static_cast<DWORD>(MEM_COMMIT));
+    EXPECT_TRUE(mbi.Protect & (PAGE_READWRITE | PAGE_READONLY));
+    EXPECT_GE(mbi.RegionSize, 1u);
+    std::free(block);
+
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(page, MAP_FAILED);
+    ASSERT_EQ(VirtualQuery(page, &mbi, sizeof mbi), sizeof mbi);
+    EXPECT_EQ(mbi.Protect, static_cast<DWORD>(PAGE_NOACCESS));
+    EXPECT_TRUE(IsBadReadPtr(page, 1));
+    munmap(page, 4096);
+    ASSERT_EQ(VirtualQuery(page, &mbi, sizeof mbi), sizeof mbi);
+    EXPECT_TRUE(mbi.State == MEM_FREE || mbi.Protect == PAGE_NOACCESS);
+    EXPECT_EQ(VirtualQuery(page, &mbi, 10), 0u);
+}
+
+} // namespace
