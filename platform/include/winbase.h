@@ -251,8 +251,8 @@ WINBASEAPI BOOL WINAPI GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize);
 WINBASEAPI BOOL WINAPI FlushFileBuffers(HANDLE hFile);
 WINBASEAPI BOOL WINAPI GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAccessTime,
                                    LPFILETIME lpLastWriteTime);
-WINBASEAPI BOOL WINAPI SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime, const FILETIME* lpLastAccessTime,
-                                   const FILETIME* lpLastWriteTime);
+WINBASEAPI BOOL WINAPI SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime,
+                                   const FILETIME* lpLastAccessTime, const FILETIME* lpLastWriteTime);
 #define FILE_TYPE_UNKNOWN 0x0000
 #define FILE_TYPE_DISK 0x0001
 #define FILE_TYPE_CHAR 0x0002
@@ -309,6 +309,11 @@ WINBASEAPI BOOL WINAPI SetEnvironmentVariableW(LPCWSTR lpName, LPCWSTR lpValue);
 #define LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR 0x00000100
 #define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
 typedef BOOL(WINAPI* PDLL_MAIN_ENTRY)(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvReserved);
+// A module's entry point; the loader finds it by name, so it is visible whatever the module's defaults.
+__attribute__((visibility("default"))) BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason,
+                                                           LPVOID lpvReserved);
+__attribute__((visibility("default"))) BOOL WINAPI DllInitialize(HINSTANCE hinstDLL, DWORD fdwReason,
+                                                                 LPVOID lpvReserved);
 
 WINBASEAPI HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName);
 WINBASEAPI HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName);
@@ -338,7 +343,8 @@ WINBASEAPI BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpComman
                                       LPSECURITY_ATTRIBUTES lpProcessAttributes,
                                       LPSECURITY_ATTRIBUTES lpThreadAttributes, BOOL bInheritHandles,
                                       DWORD dwCreationFlags, LPVOID lpEnvironment, LPCWSTR lpCurrentDirectory,
-                                      LPSTARTUPINFOW lpStartupInfo, LPPROCESS_INFORMATION lpProcessInformation);
+                                      LPSTARTUPINFOW lpStartupInfo,
+                                      LPPROCESS_INFORMATION lpProcessInformation);
 
 // ---- Synchronisation -----------------------------------------------------------------------------------
 #define WAIT_OBJECT_0 0x00000000L
@@ -366,9 +372,15 @@ WINBASEAPI DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHan
 WINBASEAPI void WINAPI Sleep(DWORD dwMilliseconds);
 
 #ifdef __cplusplus
-inline LONG InterlockedIncrement(LONG volatile* p) { return __atomic_add_fetch(p, 1, __ATOMIC_SEQ_CST); }
-inline LONG InterlockedDecrement(LONG volatile* p) { return __atomic_sub_fetch(p, 1, __ATOMIC_SEQ_CST); }
-inline LONG InterlockedExchange(LONG volatile* p, LONG v) { return __atomic_exchange_n(p, v, __ATOMIC_SEQ_CST); }
+inline LONG InterlockedIncrement(LONG volatile* p) {
+    return __atomic_add_fetch(p, 1, __ATOMIC_SEQ_CST);
+}
+inline LONG InterlockedDecrement(LONG volatile* p) {
+    return __atomic_sub_fetch(p, 1, __ATOMIC_SEQ_CST);
+}
+inline LONG InterlockedExchange(LONG volatile* p, LONG v) {
+    return __atomic_exchange_n(p, v, __ATOMIC_SEQ_CST);
+}
 inline LONG InterlockedExchangeAdd(LONG volatile* p, LONG v) {
     return __atomic_fetch_add(p, v, __ATOMIC_SEQ_CST);
 }
@@ -449,6 +461,43 @@ WINBASEAPI void WINAPI OutputDebugStringA(LPCSTR lpOutputString);
 
 // ---- Arithmetic ----------------------------------------------------------------------------------------
 WINBASEAPI int WINAPI MulDiv(int nNumber, int nNumerator, int nDenominator);
+
+// ---- Security: tokens, identifiers, accounts and impersonation (advapi32) ------------------------------
+WINADVAPI BOOL WINAPI OpenProcessToken(HANDLE ProcessHandle, DWORD DesiredAccess, PHANDLE TokenHandle);
+WINADVAPI BOOL WINAPI OpenThreadToken(HANDLE ThreadHandle, DWORD DesiredAccess, BOOL OpenAsSelf,
+                                      PHANDLE TokenHandle);
+WINADVAPI BOOL WINAPI GetTokenInformation(HANDLE TokenHandle, TOKEN_INFORMATION_CLASS TokenInformationClass,
+                                          LPVOID TokenInformation, DWORD TokenInformationLength,
+                                          PDWORD ReturnLength);
+WINADVAPI BOOL WINAPI ImpersonateLoggedOnUser(HANDLE hToken);
+WINADVAPI BOOL WINAPI RevertToSelf(void);
+WINADVAPI BOOL WINAPI SetThreadToken(PHANDLE Thread, HANDLE Token);
+WINADVAPI BOOL WINAPI DuplicateToken(HANDLE ExistingTokenHandle,
+                                     SECURITY_IMPERSONATION_LEVEL ImpersonationLevel,
+                                     PHANDLE DuplicateTokenHandle);
+WINADVAPI BOOL WINAPI IsValidSid(PSID pSid);
+WINADVAPI DWORD WINAPI GetLengthSid(PSID pSid);
+WINADVAPI PSID_IDENTIFIER_AUTHORITY WINAPI GetSidIdentifierAuthority(PSID pSid);
+WINADVAPI PUCHAR WINAPI GetSidSubAuthorityCount(PSID pSid);
+WINADVAPI PDWORD WINAPI GetSidSubAuthority(PSID pSid, DWORD nSubAuthority);
+WINADVAPI BOOL WINAPI EqualSid(PSID pSid1, PSID pSid2);
+WINADVAPI BOOL WINAPI CopySid(DWORD nDestinationSidLength, PSID pDestinationSid, PSID pSourceSid);
+WINADVAPI BOOL WINAPI AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY pIdentifierAuthority,
+                                               BYTE nSubAuthorityCount, DWORD nSubAuthority0,
+                                               DWORD nSubAuthority1, DWORD nSubAuthority2,
+                                               DWORD nSubAuthority3, DWORD nSubAuthority4,
+                                               DWORD nSubAuthority5, DWORD nSubAuthority6,
+                                               DWORD nSubAuthority7, PSID* pSid);
+WINADVAPI PVOID WINAPI FreeSid(PSID pSid);
+WINADVAPI BOOL WINAPI CheckTokenMembership(HANDLE TokenHandle, PSID SidToCheck, PBOOL IsMember);
+WINADVAPI BOOL WINAPI LookupAccountNameW(LPCWSTR lpSystemName, LPCWSTR lpAccountName, PSID Sid, LPDWORD cbSid,
+                                         LPWSTR ReferencedDomainName, LPDWORD cchReferencedDomainName,
+                                         PSID_NAME_USE peUse);
+WINADVAPI BOOL WINAPI LookupAccountSidW(LPCWSTR lpSystemName, PSID Sid, LPWSTR Name, LPDWORD cchName,
+                                        LPWSTR ReferencedDomainName, LPDWORD cchReferencedDomainName,
+                                        PSID_NAME_USE peUse);
+#define LookupAccountName LookupAccountNameW
+#define LookupAccountSid LookupAccountSidW
 
 #define CreateFile CreateFileW
 #define DeleteFile DeleteFileW

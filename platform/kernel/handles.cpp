@@ -16,7 +16,9 @@ std::unordered_map<uintptr_t, std::shared_ptr<KernelObject>>& Table() {
 uintptr_t g_next = 0x100;
 } // namespace
 
-DWORD KernelObject::Wait(DWORD) { return WAIT_FAILED; }
+DWORD KernelObject::Wait(DWORD) {
+    return WAIT_FAILED;
+}
 
 HANDLE InsertHandle(std::shared_ptr<KernelObject> object) {
     std::lock_guard lock(g_mutex);
@@ -70,5 +72,4 @@ BOOL WINAPI DuplicateHandle(HANDLE, HANDLE hSourceHandle, HANDLE, LPHANDLE lpTar
         winplat::RemoveHandle(hSourceHandle);
     return TRUE;
 }
-
 }

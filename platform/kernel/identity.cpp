@@ -35,16 +35,16 @@ struct LocaleData {
 };
 
 const LocaleData kLocales[] = {
-    {0x0411, u"ja", u"JP", u"ja-JP", u"Japanese", u"Japan", u"\u65E5\u672C\u8A9E", u"\u65E5\u672C", 81, 0, 932, 932,
-     u"yyyy/MM/dd", u"yyyy'\u5E74'M'\u6708'd'\u65E5'", 2},
-    {0x0409, u"en", u"US", u"en-US", u"English", u"United States", u"English (United States)", u"United States", 1, 1,
-     1252, 437, u"M/d/yyyy", u"dddd, MMMM d, yyyy", 0},
-    {0x0809, u"en", u"GB", u"en-GB", u"English", u"United Kingdom", u"English (United Kingdom)", u"United Kingdom",
-     44, 0, 1252, 850, u"dd/MM/yyyy", u"dd MMMM yyyy", 1},
-    {0x0407, u"de", u"DE", u"de-DE", u"German", u"Germany", u"Deutsch (Deutschland)", u"Deutschland", 49, 0, 1252,
-     850, u"dd.MM.yyyy", u"dddd, d. MMMM yyyy", 1},
-    {0x040C, u"fr", u"FR", u"fr-FR", u"French", u"France", u"Fran\u00E7ais (France)", u"France", 33, 0, 1252, 850,
-     u"dd/MM/yyyy", u"dddd d MMMM yyyy", 1},
+    {0x0411, u"ja", u"JP", u"ja-JP", u"Japanese", u"Japan", u"\u65E5\u672C\u8A9E", u"\u65E5\u672C", 81, 0,
+     932, 932, u"yyyy/MM/dd", u"yyyy'\u5E74'M'\u6708'd'\u65E5'", 2},
+    {0x0409, u"en", u"US", u"en-US", u"English", u"United States", u"English (United States)",
+     u"United States", 1, 1, 1252, 437, u"M/d/yyyy", u"dddd, MMMM d, yyyy", 0},
+    {0x0809, u"en", u"GB", u"en-GB", u"English", u"United Kingdom", u"English (United Kingdom)",
+     u"United Kingdom", 44, 0, 1252, 850, u"dd/MM/yyyy", u"dd MMMM yyyy", 1},
+    {0x0407, u"de", u"DE", u"de-DE", u"German", u"Germany", u"Deutsch (Deutschland)", u"Deutschland", 49, 0,
+     1252, 850, u"dd.MM.yyyy", u"dddd, d. MMMM yyyy", 1},
+    {0x040C, u"fr", u"FR", u"fr-FR", u"French", u"France", u"Fran\u00E7ais (France)", u"France", 33, 0, 1252,
+     850, u"dd/MM/yyyy", u"dddd d MMMM yyyy", 1},
 };
 
 const LocaleData& LocaleFor(LCID lcid) {
@@ -156,7 +156,9 @@ bool VersionBlockFor(LPCWSTR file, std::vector<BYTE>& block) {
     return true;
 }
 
-WORD ReadWord(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
+WORD ReadWord(const BYTE* p) {
+    return static_cast<WORD>(p[0] | (p[1] << 8));
+}
 
 } // namespace
 
@@ -273,13 +275,27 @@ BOOL WINAPI GetComputerNameW(LPWSTR lpBuffer, LPDWORD nSize) {
     return TRUE;
 }
 
-LCID WINAPI GetUserDefaultLCID(void) { return CurrentIdentity().lcid; }
-LCID WINAPI GetSystemDefaultLCID(void) { return CurrentIdentity().lcid; }
-LCID WINAPI GetThreadLocale(void) { return CurrentIdentity().lcid; }
-LANGID WINAPI GetUserDefaultLangID(void) { return LANGIDFROMLCID(CurrentIdentity().lcid); }
-LANGID WINAPI GetSystemDefaultLangID(void) { return LANGIDFROMLCID(CurrentIdentity().lcid); }
-LANGID WINAPI GetUserDefaultUILanguage(void) { return CurrentIdentity().uiLanguage; }
-LANGID WINAPI GetSystemDefaultUILanguage(void) { return CurrentIdentity().uiLanguage; }
+LCID WINAPI GetUserDefaultLCID(void) {
+    return CurrentIdentity().lcid;
+}
+LCID WINAPI GetSystemDefaultLCID(void) {
+    return CurrentIdentity().lcid;
+}
+LCID WINAPI GetThreadLocale(void) {
+    return CurrentIdentity().lcid;
+}
+LANGID WINAPI GetUserDefaultLangID(void) {
+    return LANGIDFROMLCID(CurrentIdentity().lcid);
+}
+LANGID WINAPI GetSystemDefaultLangID(void) {
+    return LANGIDFROMLCID(CurrentIdentity().lcid);
+}
+LANGID WINAPI GetUserDefaultUILanguage(void) {
+    return CurrentIdentity().uiLanguage;
+}
+LANGID WINAPI GetSystemDefaultUILanguage(void) {
+    return CurrentIdentity().uiLanguage;
+}
 
 GEOID WINAPI GetUserGeoID(GEOTYPE GeoClass) {
     if (GeoClass != GEOCLASS_NATION)
@@ -536,7 +552,8 @@ BOOL WINAPI VerQueryValueW(LPCVOID pBlock, LPCWSTR lpSubBlock, LPVOID* lplpBuffe
         if (pos >= path.size())
             break;
         size_t next = path.find(u'\\', pos);
-        std::u16string want = path.substr(pos, next == std::u16string::npos ? std::u16string::npos : next - pos);
+        std::u16string want =
+            path.substr(pos, next == std::u16string::npos ? std::u16string::npos : next - pos);
         pos = next == std::u16string::npos ? path.size() : next;
         bool found = false;
         size_t child = childOff;

@@ -138,7 +138,9 @@ MachineState* Load() {
     id.oemcp = static_cast<UINT>(ParseNumber(get("oemcp"), id.acp == 932 ? 932 : 437));
     id.country = static_cast<int>(ParseNumber(get("country"), id.lcid == 0x0411 ? 81 : 1));
     id.measure = static_cast<int>(ParseNumber(get("measure"), id.country == 1 ? 1 : 0));
-    id.geoId = static_cast<GEOID>(ParseNumber(get("geo_id"), id.country == 81 ? 122 : id.country == 1 ? 244 : 122));
+    id.geoId = static_cast<GEOID>(ParseNumber(get("geo_id"), id.country == 81  ? 122
+                                                             : id.country == 1 ? 244
+                                                                               : 122));
     id.uiLanguage = static_cast<LANGID>(ParseNumber(get("ui_language"), id.lcid & 0xFFFF));
     std::string ver = get("winver");
     if (!ver.empty()) {
@@ -177,8 +179,8 @@ MachineState* Load() {
 
     // The folders every Windows machine has.
     std::string user8 = Utf16ToUtf8(id.userName);
-    for (const char* dir : {"/c/Windows/System32/spool/drivers/x64/3", "/c/Windows/SysWOW64", "/c/Windows/Temp",
-                            "/c/Windows/Fonts", "/c/ProgramData", "/c/Program Files"})
+    for (const char* dir : {"/c/Windows/System32/spool/drivers/x64/3", "/c/Windows/SysWOW64",
+                            "/c/Windows/Temp", "/c/Windows/Fonts", "/c/ProgramData", "/c/Program Files"})
         MakeDirs(root + dir);
     MakeDirs(root + "/c/Users/" + user8 + "/AppData/Local/Temp");
     MakeDirs(root + "/c/Users/" + user8 + "/AppData/Roaming");
@@ -195,7 +197,9 @@ MachineState& State() {
     return *g_state;
 }
 
-bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+bool IsSeparator(char16_t c) {
+    return c == u'\\' || c == u'/';
+}
 
 bool ValidComponent(std::u16string_view c) {
     for (char16_t ch : c) {
@@ -238,8 +242,12 @@ bool SplitFull(std::u16string_view full, std::u16string& prefix, std::vector<std
 
 } // namespace
 
-const std::string& RootDir() { return State().root; }
-const Identity& CurrentIdentity() { return State().identity; }
+const std::string& RootDir() {
+    return State().root;
+}
+const Identity& CurrentIdentity() {
+    return State().identity;
+}
 
 void ReloadMachine() {
     std::lock_guard lock(g_mutex);
@@ -247,11 +255,21 @@ void ReloadMachine() {
     g_currentDirectory.clear();
 }
 
-std::u16string WindowsDirectory() { return u"C:\\Windows"; }
-std::u16string SystemDirectory() { return u"C:\\Windows\\System32"; }
-std::u16string SystemWow64Directory() { return u"C:\\Windows\\SysWOW64"; }
-std::u16string UserProfileDirectory() { return u"C:\\Users\\" + CurrentIdentity().userName; }
-std::u16string TempDirectory() { return UserProfileDirectory() + u"\\AppData\\Local\\Temp\\"; }
+std::u16string WindowsDirectory() {
+    return u"C:\\Windows";
+}
+std::u16string SystemDirectory() {
+    return u"C:\\Windows\\System32";
+}
+std::u16string SystemWow64Directory() {
+    return u"C:\\Windows\\SysWOW64";
+}
+std::u16string UserProfileDirectory() {
+    return u"C:\\Users\\" + CurrentIdentity().userName;
+}
+std::u16string TempDirectory() {
+    return UserProfileDirectory() + u"\\AppData\\Local\\Temp\\";
+}
 
 std::u16string CurrentDirectory() {
     {
@@ -395,7 +413,8 @@ std::u16string WindowsPath(std::string_view hostPath) {
                 c = '\\';
         return Utf8ToUtf16(s);
     };
-    if (host.size() > root.size() + 2 && host.compare(0, root.size(), root) == 0 && host[root.size()] == '/') {
+    if (host.size() > root.size() + 2 && host.compare(0, root.size(), root) == 0 &&
+        host[root.size()] == '/') {
         std::string rest = host.substr(root.size() + 1);
         if (rest.size() >= 1 && rest[0] >= 'a' && rest[0] <= 'y' && (rest.size() == 1 || rest[1] == '/')) {
             std::u16string out;

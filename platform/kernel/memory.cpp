@@ -219,11 +219,15 @@ Heap* FindHeap(HANDLE h) {
 
 extern "C" {
 
-HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) { return MemAlloc("GlobalAlloc", uFlags, dwBytes); }
+HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
+    return MemAlloc("GlobalAlloc", uFlags, dwBytes);
+}
 HGLOBAL WINAPI GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags) {
     return MemReAlloc("GlobalReAlloc", hMem, dwBytes, uFlags);
 }
-SIZE_T WINAPI GlobalSize(HGLOBAL hMem) { return MemSize(hMem); }
+SIZE_T WINAPI GlobalSize(HGLOBAL hMem) {
+    return MemSize(hMem);
+}
 UINT WINAPI GlobalFlags(HGLOBAL hMem) {
     auto& t = Blocks();
     std::lock_guard lock(t.mutex);
@@ -234,20 +238,40 @@ UINT WINAPI GlobalFlags(HGLOBAL hMem) {
     }
     return (b->flags & GMEM_DISCARDABLE) | b->lockCount;
 }
-LPVOID WINAPI GlobalLock(HGLOBAL hMem) { return MemLock(hMem); }
-BOOL WINAPI GlobalUnlock(HGLOBAL hMem) { return MemUnlock(hMem); }
-HGLOBAL WINAPI GlobalHandle(LPCVOID pMem) { return MemHandle(pMem); }
-HGLOBAL WINAPI GlobalFree(HGLOBAL hMem) { return MemFree(hMem); }
+LPVOID WINAPI GlobalLock(HGLOBAL hMem) {
+    return MemLock(hMem);
+}
+BOOL WINAPI GlobalUnlock(HGLOBAL hMem) {
+    return MemUnlock(hMem);
+}
+HGLOBAL WINAPI GlobalHandle(LPCVOID pMem) {
+    return MemHandle(pMem);
+}
+HGLOBAL WINAPI GlobalFree(HGLOBAL hMem) {
+    return MemFree(hMem);
+}
 
-HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes) { return MemAlloc("LocalAlloc", uFlags, uBytes); }
+HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes) {
+    return MemAlloc("LocalAlloc", uFlags, uBytes);
+}
 HLOCAL WINAPI LocalReAlloc(HLOCAL hMem, SIZE_T uBytes, UINT uFlags) {
     return MemReAlloc("LocalReAlloc", hMem, uBytes, uFlags);
 }
-LPVOID WINAPI LocalLock(HLOCAL hMem) { return MemLock(hMem); }
-BOOL WINAPI LocalUnlock(HLOCAL hMem) { return MemUnlock(hMem); }
-SIZE_T WINAPI LocalSize(HLOCAL hMem) { return MemSize(hMem); }
-HLOCAL WINAPI LocalHandle(LPCVOID pMem) { return MemHandle(pMem); }
-HLOCAL WINAPI LocalFree(HLOCAL hMem) { return MemFree(hMem); }
+LPVOID WINAPI LocalLock(HLOCAL hMem) {
+    return MemLock(hMem);
+}
+BOOL WINAPI LocalUnlock(HLOCAL hMem) {
+    return MemUnlock(hMem);
+}
+SIZE_T WINAPI LocalSize(HLOCAL hMem) {
+    return MemSize(hMem);
+}
+HLOCAL WINAPI LocalHandle(LPCVOID pMem) {
+    return MemHandle(pMem);
+}
+HLOCAL WINAPI LocalFree(HLOCAL hMem) {
+    return MemFree(hMem);
+}
 
 HANDLE WINAPI HeapCreate(DWORD, SIZE_T, SIZE_T) {
     if (winplat::ShouldFailAllocation("HeapCreate", 0)) {
@@ -272,10 +296,11 @@ HANDLE WINAPI GetProcessHeap(void) {
 
 BOOL WINAPI HeapDestroy(HANDLE hHeap) {
     Heap* heap;
+    HANDLE processHeap = GetProcessHeap();
     {
         std::lock_guard lock(g_heapsMutex);
         auto it = Heaps().find(hHeap);
-        if (it == Heaps().end() || hHeap == GetProcessHeap()) {
+        if (it == Heaps().end() || hHeap == processHeap) {
             SetLastError(ERROR_INVALID_HANDLE);
             return FALSE;
         }
@@ -388,14 +413,17 @@ SIZE_T WINAPI VirtualQuery(LPCVOID lpAddress, PMEMORY_BASIC_INFORMATION lpBuffer
         while (std::fgets(line, sizeof line, maps)) {
             unsigned long long start = 0, end = 0, inode = 0, offset = 0;
             char perms[8] = {0}, dev[16] = {0};
-            if (std::sscanf(line, "%llx-%llx %7s %llx %15s %llu", &start, &end, perms, &offset, dev, &inode) < 3)
+            if (std::sscanf(line, "%llx-%llx %7s %llx %15s %llu", &start, &end, perms, &offset, dev, &inode) <
+                3)
                 continue;
             if (addr >= start && addr < end) {
                 bool r = perms[0] == 'r', w = perms[1] == 'w', x = perms[2] == 'x';
                 DWORD protect = !r && !w && !x ? PAGE_NOACCESS
-                                : x           ? (w ? PAGE_EXECUTE_READWRITE : r ? PAGE_EXECUTE_READ : PAGE_EXECUTE)
-                                : w           ? PAGE_READWRITE
-                                              : PAGE_READONLY;
+                                : x            ? (w   ? PAGE_EXECUTE_READWRITE
+                                                  : r ? PAGE_EXECUTE_READ
+                                                      : PAGE_EXECUTE)
+                                : w            ? PAGE_READWRITE
+                                               : PAGE_READONLY;
                 lpBuffer->BaseAddress = reinterpret_cast<PVOID>(addr & ~(page - 1));
                 lpBuffer->AllocationBase = reinterpret_cast<PVOID>(start);
                 lpBuffer->AllocationProtect = protect;
@@ -445,7 +473,11 @@ static bool RangeHas(const void* lp, UINT_PTR ucb, bool write) {
     return true;
 }
 
-BOOL WINAPI IsBadReadPtr(const void* lp, UINT_PTR ucb) { return !RangeHas(lp, ucb, false); }
-BOOL WINAPI IsBadWritePtr(LPVOID lp, UINT_PTR ucb) { return !RangeHas(lp, ucb, true); }
+BOOL WINAPI IsBadReadPtr(const void* lp, UINT_PTR ucb) {
+    return !RangeHas(lp, ucb, false);
+}
+BOOL WINAPI IsBadWritePtr(LPVOID lp, UINT_PTR ucb) {
+    return !RangeHas(lp, ucb, true);
+}
 
 } // extern "C"

@@ -74,7 +74,9 @@ std::u16string BaseName(std::u16string_view path) {
     return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
 }
 
-bool HasPath(std::u16string_view name) { return name.find_first_of(u"\\/:") != std::u16string_view::npos; }
+bool HasPath(std::u16string_view name) {
+    return name.find_first_of(u"\\/:") != std::u16string_view::npos;
+}
 
 std::u16string WithDefaultExtension(std::u16string name) {
     // Windows appends ".dll" to a name without extension; a trailing dot means "no extension".
@@ -247,7 +249,9 @@ std::optional<std::string> ModuleHostPath(HMODULE module) {
     return m->host;
 }
 
-__attribute__((weak)) bool ReadVersionResource(const std::string&, std::vector<BYTE>&) { return false; }
+__attribute__((weak)) bool ReadVersionResource(const std::string&, std::vector<BYTE>&) {
+    return false;
+}
 
 } // namespace winplat
 
@@ -255,9 +259,13 @@ using namespace winplat;
 
 extern "C" {
 
-HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName) { return Load(lpLibFileName, 0); }
+HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName) {
+    return Load(lpLibFileName, 0);
+}
 
-HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE, DWORD dwFlags) { return Load(lpLibFileName, dwFlags); }
+HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE, DWORD dwFlags) {
+    return Load(lpLibFileName, dwFlags);
+}
 
 BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
     std::lock_guard lock(LoaderLock());

@@ -94,7 +94,9 @@ void ToFileTime(int64_t v, FILETIME* ft) {
     ft->dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(v) >> 32);
 }
 
-int64_t BiasTicks() { return static_cast<int64_t>(winplat::CurrentIdentity().timeZoneBias) * 60 * kTicksPerSecond; }
+int64_t BiasTicks() {
+    return static_cast<int64_t>(winplat::CurrentIdentity().timeZoneBias) * 60 * kTicksPerSecond;
+}
 
 } // namespace
 
@@ -130,7 +132,9 @@ void AdvanceFixedClock(DWORD milliseconds) {
 
 extern "C" {
 
-void WINAPI GetSystemTime(LPSYSTEMTIME lpSystemTime) { ToSystemTime(winplat::NowUtcFileTime(), lpSystemTime); }
+void WINAPI GetSystemTime(LPSYSTEMTIME lpSystemTime) {
+    ToSystemTime(winplat::NowUtcFileTime(), lpSystemTime);
+}
 
 void WINAPI GetLocalTime(LPSYSTEMTIME lpSystemTime) {
     ToSystemTime(winplat::NowUtcFileTime() + BiasTicks(), lpSystemTime);
@@ -148,7 +152,9 @@ ULONGLONG WINAPI GetTickCount64(void) {
     return static_cast<ULONGLONG>(ts.tv_sec) * 1000 + static_cast<ULONGLONG>(ts.tv_nsec / 1000000);
 }
 
-DWORD WINAPI GetTickCount(void) { return static_cast<DWORD>(GetTickCount64()); }
+DWORD WINAPI GetTickCount(void) {
+    return static_cast<DWORD>(GetTickCount64());
+}
 
 BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency) {
     lpFrequency->QuadPart = 10000000;
@@ -164,8 +170,8 @@ BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount) {
 
 BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* st, LPFILETIME ft) {
     static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (!st || !ft || st->wYear < 1601 || st->wYear > 30827 || st->wMonth < 1 || st->wMonth > 12 || st->wDay < 1 ||
-        st->wHour > 23 || st->wMinute > 59 || st->wSecond > 59 || st->wMilliseconds > 999) {
+    if (!st || !ft || st->wYear < 1601 || st->wYear > 30827 || st->wMonth < 1 || st->wMonth > 12 ||
+        st->wDay < 1 || st->wHour > 23 || st->wMinute > 59 || st->wSecond > 59 || st->wMilliseconds > 999) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
@@ -176,8 +182,9 @@ BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* st, LPFILETIME ft) {
         return FALSE;
     }
     int64_t days = DaysFromCivil(st->wYear, st->wMonth, st->wDay) + 134774;
-    int64_t v = ((days * 86400 + st->wHour * 3600 + st->wMinute * 60 + st->wSecond) * 1000 + st->wMilliseconds) *
-                kTicksPerMs;
+    int64_t v =
+        ((days * 86400 + st->wHour * 3600 + st->wMinute * 60 + st->wSecond) * 1000 + st->wMilliseconds) *
+        kTicksPerMs;
     ToFileTime(v, ft);
     return TRUE;
 }

@@ -14,9 +14,9 @@
 namespace testkit {
 namespace {
 
-const char* const kIdentityKeys[] = {"user",   "user_sid", "computer", "lcid",        "acp",
-                                     "oemcp",  "country",  "measure",  "geo_id",      "ui_language",
-                                     "winver", "platform", "csd_version", "image",    "image_version",
+const char* const kIdentityKeys[] = {"user",   "user_sid", "computer",    "lcid",   "acp",
+                                     "oemcp",  "country",  "measure",     "geo_id", "ui_language",
+                                     "winver", "platform", "csd_version", "image",  "image_version",
                                      "admin",  "tz_bias",  "clock"};
 
 std::string EnvName(const std::string& key) {
@@ -28,8 +28,12 @@ std::string EnvName(const std::string& key) {
 
 } // namespace
 
-std::u16string W(std::string_view utf8) { return winplat::Utf8ToUtf16(utf8); }
-std::string U8(std::u16string_view text) { return winplat::Utf16ToUtf8(text); }
+std::u16string W(std::string_view utf8) {
+    return winplat::Utf8ToUtf16(utf8);
+}
+std::string U8(std::u16string_view text) {
+    return winplat::Utf16ToUtf8(text);
+}
 
 ScopedMachine::ScopedMachine() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "wdrx7t-machine-XXXXXX").string();
@@ -46,7 +50,8 @@ ScopedMachine::ScopedMachine() {
 
 ScopedMachine::~ScopedMachine() {
     std::error_code ec;
-    std::filesystem::permissions(root_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::permissions(root_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ec);
     for (auto it = std::filesystem::recursive_directory_iterator(
              root_, std::filesystem::directory_options::skip_permission_denied, ec);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
@@ -75,11 +80,21 @@ std::string ScopedMachine::Host(std::u16string_view windowsPath) const {
     return host ? *host : std::string();
 }
 
-std::string DriverDir() { return WDRX7T_DRIVER_DIR; }
-std::string TestLibDir() { return WDRX7T_TESTLIB_DIR; }
-std::string SourceDir() { return WDRX7T_SOURCE_DIR; }
-std::string BinaryDir() { return WDRX7T_BINARY_DIR; }
-std::u16string WinPath(const std::string& hostPath) { return winplat::WindowsPath(hostPath); }
+std::string DriverDir() {
+    return WDRX7T_DRIVER_DIR;
+}
+std::string TestLibDir() {
+    return WDRX7T_TESTLIB_DIR;
+}
+std::string SourceDir() {
+    return WDRX7T_SOURCE_DIR;
+}
+std::string BinaryDir() {
+    return WDRX7T_BINARY_DIR;
+}
+std::u16string WinPath(const std::string& hostPath) {
+    return winplat::WindowsPath(hostPath);
+}
 
 std::vector<std::string> ElfExports(const std::string& path, std::string* error) {
     auto fail = [&](const char* why) {

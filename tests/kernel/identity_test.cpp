@@ -90,8 +90,8 @@ TEST(MulDivRule, RoundsHalvesAwayFromZeroAndFailsOutside32Bits) {
     struct Case {
         int a, b, c, expected;
     } cases[] = {
-        {5, 100, 9, 56}, {1, 100, 9, 11}, {-3, 1, 2, -2}, {3, 1, 2, 2},       {3, -1, 2, -2},
-        {1, 1, 0, -1},   {0x40000000, 4, 1, -1},          {10, 72, 72, 10}, {-7, 72, 96, -5},
+        {5, 100, 9, 56}, {1, 100, 9, 11},        {-3, 1, 2, -2},   {3, 1, 2, 2},     {3, -1, 2, -2},
+        {1, 1, 0, -1},   {0x40000000, 4, 1, -1}, {10, 72, 72, 10}, {-7, 72, 96, -5},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << "*" << c.b << "/" << c.c;

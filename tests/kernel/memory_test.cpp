@@ -71,7 +71,8 @@ TEST(Memory, PrivateHeapsFreeTheirBlocksTogether) {
 }
 
 TEST(Memory, InjectedAllocationFailure) {
-    winplat::SetAllocationFailureHook([](const char* api, size_t) { return std::string(api) == "GlobalAlloc"; });
+    winplat::SetAllocationFailureHook(
+        [](const char* api, size_t) { return std::string(api) == "GlobalAlloc"; });
     SetLastError(0);
     EXPECT_EQ(GlobalAlloc(GHND, 10), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));

@@ -17,7 +17,9 @@ protected:
         MachineTest::SetUp();
         winplat::ClearDebugOutput();
     }
-    static std::u16string Lib(const char* name) { return testkit::WinPath(testkit::TestLibDir() + "/" + name); }
+    static std::u16string Lib(const char* name) {
+        return testkit::WinPath(testkit::TestLibDir() + "/" + name);
+    }
     static std::vector<std::u16string> Events() { return winplat::DebugOutput(); }
 };
 

@@ -34,7 +34,8 @@ TEST(Sync, EventsAndThreads) {
     HANDLE e = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     EXPECT_EQ(WaitForSingleObject(e, 0), static_cast<DWORD>(WAIT_TIMEOUT));
     HANDLE t = CreateThread(
-        nullptr, 0, [](LPVOID p) -> DWORD { return SetEvent(static_cast<HANDLE>(p)) ? 7 : 0; }, e, 0, nullptr);
+        nullptr, 0, [](LPVOID p) -> DWORD { return SetEvent(static_cast<HANDLE>(p)) ? 7 : 0; }, e, 0,
+        nullptr);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(WaitForSingleObject(e, INFINITE), WAIT_OBJECT_0);
     EXPECT_EQ(WaitForSingleObject(e, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "auto-reset";

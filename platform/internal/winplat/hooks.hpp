@@ -31,7 +31,8 @@ void ClearDebugOutput();
 
 // CreateProcess runs no program here: each request is recorded (application name or command line) and
 // answered by the hook, which returns 0 for success or the error code to fail with.
-using CreateProcessHook = std::function<DWORD(const std::u16string& application, const std::u16string& commandLine)>;
+using CreateProcessHook =
+    std::function<DWORD(const std::u16string& application, const std::u16string& commandLine)>;
 void SetCreateProcessHook(CreateProcessHook hook);
 std::vector<std::u16string> RecordedProcesses();
 void ClearRecordedProcesses();

@@ -29,13 +29,13 @@ struct Identity {
     DWORD majorVersion = 10;     // "winver"       "major.minor.build"
     DWORD minorVersion = 0;
     DWORD buildNumber = 19045;
-    DWORD platformId = 2;        // "platform"
-    std::u16string csdVersion;   // "csd_version"
-    std::u16string imagePath;    // "image"        a bare name lands in C:\Windows\System32
+    DWORD platformId = 2;              // "platform"
+    std::u16string csdVersion;         // "csd_version"
+    std::u16string imagePath;          // "image"        a bare name lands in C:\Windows\System32
     DWORD imageVersionMS = 0x000A0000; // "image_version" "a.b.c.d"
     DWORD imageVersionLS = 0;
-    bool administrator = false;  // "admin"        0 or 1
-    int timeZoneBias = 540;      // "tz_bias"      minutes east of UTC (local = UTC + bias)
+    bool administrator = false; // "admin"        0 or 1
+    int timeZoneBias = 540;     // "tz_bias"      minutes east of UTC (local = UTC + bias)
 };
 
 // The host folder of the virtual root (created on first use). Without WINPLAT_ROOT and without a
@@ -46,11 +46,11 @@ const Identity& CurrentIdentity();
 void ReloadMachine();
 
 // Windows folders of the machine.
-std::u16string WindowsDirectory();   // C:\Windows
-std::u16string SystemDirectory();    // C:\Windows\System32
+std::u16string WindowsDirectory();     // C:\Windows
+std::u16string SystemDirectory();      // C:\Windows\System32
 std::u16string SystemWow64Directory(); // C:\Windows\SysWOW64
 std::u16string UserProfileDirectory(); // C:\Users\<user>
-std::u16string TempDirectory();      // C:\Users\<user>\AppData\Local\Temp\  (with the backslash)
+std::u16string TempDirectory();        // C:\Users\<user>\AppData\Local\Temp\  (with the backslash)
 
 // Windows path -> host path. Drive letters: "C:" (and other letters) under the root, "Z:" is "/".
 // UNC paths "\\server\share\..." map under "<root>/unc/server/share". Relative paths are taken from the

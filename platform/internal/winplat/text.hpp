@@ -13,7 +13,9 @@ std::string Utf16ToUtf8(std::u16string_view s);
 // Invalid sequences become U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view s);
 
-inline std::u16string_view View(LPCWSTR s) { return s ? std::u16string_view(s) : std::u16string_view(); }
+inline std::u16string_view View(LPCWSTR s) {
+    return s ? std::u16string_view(s) : std::u16string_view();
+}
 
 // ASCII-and-Latin case folding used for names that Windows compares without regard to case.
 char16_t FoldCase(char16_t c);

@@ -7,8 +7,12 @@ int g_counter = 0;
 HMODULE g_sibling = nullptr;
 } // namespace
 
-extern "C" __declspec(dllexport) int WINAPI TestBump() { return ++g_counter; }
-extern "C" __declspec(dllexport) HMODULE WINAPI TestSibling() { return g_sibling; }
+extern "C" __declspec(dllexport) int WINAPI TestBump() {
+    return ++g_counter;
+}
+extern "C" __declspec(dllexport) HMODULE WINAPI TestSibling() {
+    return g_sibling;
+}
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID) {
     if (LOWORD(fdwReason) == DLL_PROCESS_ATTACH) {

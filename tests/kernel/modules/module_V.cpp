@@ -5,7 +5,9 @@ namespace {
 int g_counter = 0;
 }
 
-extern "C" __declspec(dllexport) int WINAPI TestBump() { return ++g_counter; }
+extern "C" __declspec(dllexport) int WINAPI TestBump() {
+    return ++g_counter;
+}
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD fdwReason, LPVOID) {
     if (LOWORD(fdwReason) == DLL_PROCESS_ATTACH)

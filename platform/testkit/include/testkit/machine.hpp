@@ -34,8 +34,8 @@ private:
 };
 
 // Folders of the build.
-std::string DriverDir();   // the driver directory with every built module and data file
-std::string TestLibDir();  // small libraries built for tests only
+std::string DriverDir();  // the driver directory with every built module and data file
+std::string TestLibDir(); // small libraries built for tests only
 std::string SourceDir();
 std::string BinaryDir();
 // The Windows path ("Z:\...") of a host path.
