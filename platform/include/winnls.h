@@ -66,12 +66,13 @@ WINBASEAPI int WINAPI CompareStringA(LCID Locale, DWORD dwCmpFlags, PCSTR lpStri
 #define LCMAP_FULLWIDTH 0x00800000
 #define LCMAP_HIRAGANA 0x00100000
 #define LCMAP_KATAKANA 0x00200000
-WINBASEAPI int WINAPI LCMapStringW(LCID Locale, DWORD dwMapFlags, LPCWSTR lpSrcStr, int cchSrc, LPWSTR lpDestStr,
-                                   int cchDest);
+WINBASEAPI int WINAPI LCMapStringW(LCID Locale, DWORD dwMapFlags, LPCWSTR lpSrcStr, int cchSrc,
+                                   LPWSTR lpDestStr, int cchDest);
 
 // Locale information.
 #define LOCALE_NOUSEROVERRIDE 0x80000000
 #define LOCALE_RETURN_NUMBER 0x20000000
+#define LOCALE_USE_CP_ACP 0x40000000
 #define LOCALE_ILANGUAGE 0x00000001
 #define LOCALE_SLANGUAGE 0x00000002
 #define LOCALE_SENGLANGUAGE 0x00001001
