@@ -1,6 +1,8 @@
 // Library entry point.
 #include <windows.h>
 
+#include <drvcrypt.h>
+
 namespace {
 HINSTANCE g_module;
 }
@@ -11,8 +13,11 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvRe
     case DLL_PROCESS_ATTACH:
         g_module = hinstDLL;
         DisableThreadLibraryCalls(hinstDLL);
+        // The cipher keys lie beside this module.
+        CryptKeysSetModule(hinstDLL);
         break;
     case DLL_PROCESS_DETACH:
+        CryptKeysUnload();
         g_module = nullptr;
         break;
     default:

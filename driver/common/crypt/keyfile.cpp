@@ -1,0 +1,453 @@
+// The key file of the ciphers: where it is, how it reads, and the process's loaded key tables.
+//
+// WDRX7T_K.KEY lies beside the modules. It is ASCII text in lines (LF or CR LF); blank lines and lines
+// that begin with ';' or '#' are ignored, and blanks around names, values and commas do not count:
+//
+//   [DesKeyTable]
+//   Row = <key id>, <model id>, <16 hex digits: the 8 key bytes>
+//   ...
+//   Row = -1, <model id>, <16 hex digits>         the terminating row
+//   ByteOrder = <8 numbers>
+//
+//   [AesKeyTable]
+//   Row = <key id>, <model id>, "<20 characters>"
+//   ...
+//   Row = -1, <model id>, "<20 characters>"       the terminating row
+//   Scramble = <20 numbers>
+//
+// - Rows keep their file order. Key ids are 0 or more, model ids 0 or more; the rows of one key id stand
+//   next to each other and no (key id, model id) pair comes twice. The terminating row (key id -1) comes
+//   once, last, after 1 to 256 other rows; its key serves every pair that the table lacks.
+// - ByteOrder is a permutation of 0 to 7: DES key byte i (its high nibble first) is the row's byte
+//   ByteOrder[i]. Scramble is a permutation of 0 to 19: character k of a row's string becomes byte
+//   Scramble[k] of the AES key material.
+// - Key strings are 20 printable ASCII characters (space to '~') other than '"'.
+// - Both sections come exactly once and hold exactly these names; other sections are left to other
+//   readers. Numbers are decimal, names are compared without regard to case. At most 64 KB.
+// Anything else makes the file malformed, and ciphering stays off.
+#include "cryptkeys.h"
+
+#include <atomic>
+#include <mutex>
+#include <string_view>
+
+namespace {
+
+constexpr DWORD kMaxKeyFileBytes = 64 * 1024;
+
+std::mutex g_lock;
+CRYPTKEYSET* g_pKeys;           // the current key tables, or null
+CRYPTKEYSET* g_pRetired;        // sets replaced by a later load, kept for pointers handed out
+std::atomic<HMODULE> g_hModule; // the module whose folder holds the key file
+WCHAR g_szPath[MAX_PATH];       // a key file named by CryptKeysLoadFile, or empty
+DWORD g_dwStatus = ERROR_FILE_NOT_FOUND;
+
+void FreeSet(CRYPTKEYSET* pSet) {
+    SecureZeroMemory(pSet, sizeof(*pSet));
+    HeapFree(GetProcessHeap(), 0, pSet);
+}
+
+void FreeAll() {
+    for (CRYPTKEYSET* p : {g_pKeys, g_pRetired})
+        while (p) {
+            CRYPTKEYSET* pOlder = p->pOlder;
+            FreeSet(p);
+            p = pOlder;
+        }
+    g_pKeys = nullptr;
+    g_pRetired = nullptr;
+}
+
+// Wipes the tables when the module goes away without CryptKeysUnload.
+struct KeysCleanup {
+    ~KeysCleanup() {
+        std::lock_guard lock(g_lock);
+        FreeAll();
+    }
+} g_cleanup;
+
+// ---- Parsing ----
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); i++) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// Splits off the next comma-separated field (trimmed).
+std::string_view NextField(std::string_view& rest) {
+    size_t comma = rest.find(',');
+    std::string_view field = Trim(rest.substr(0, comma));
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    return field;
+}
+
+bool ParseInt(std::string_view s, INT32* pn) {
+    bool fNegative = !s.empty() && s.front() == '-';
+    if (fNegative)
+        s.remove_prefix(1);
+    if (s.empty() || s.size() > 10)
+        return false;
+    LONGLONG q = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9')
+            return false;
+        q = q * 10 + (c - '0');
+    }
+    if (fNegative)
+        q = -q;
+    if (q < INT32_MIN || q > INT32_MAX)
+        return false;
+    *pn = static_cast<INT32>(q);
+    return true;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// A permutation of 0 to n - 1, written as n blank-separated numbers.
+bool ParsePermutation(std::string_view s, BYTE* pbOut, int n) {
+    bool afSeen[CRYPT_AES_KEYSTRING_LENGTH] = {};
+    int count = 0;
+    s = Trim(s);
+    while (!s.empty()) {
+        size_t end = 0;
+        while (end < s.size() && !IsBlank(s[end]))
+            end++;
+        INT32 v;
+        if (count == n || !ParseInt(s.substr(0, end), &v) || v < 0 || v >= n || afSeen[v])
+            return false;
+        afSeen[v] = true;
+        pbOut[count++] = static_cast<BYTE>(v);
+        s = Trim(s.substr(end));
+    }
+    return count == n;
+}
+
+bool ParseDesKey(std::string_view s, BYTE abKey[8]) {
+    if (s.size() != 16)
+        return false;
+    for (int i = 0; i < 8; i++) {
+        int hi = HexDigit(s[2 * i]), lo = HexDigit(s[2 * i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        abKey[i] = static_cast<BYTE>(hi << 4 | lo);
+    }
+    return true;
+}
+
+bool ParseAesKey(std::string_view s, CHAR achKey[CRYPT_AES_KEYSTRING_LENGTH]) {
+    if (s.size() != CRYPT_AES_KEYSTRING_LENGTH + 2 || s.front() != '"' || s.back() != '"')
+        return false;
+    for (int i = 0; i < CRYPT_AES_KEYSTRING_LENGTH; i++) {
+        char c = s[i + 1];
+        if (c < ' ' || c > '~' || c == '"')
+            return false;
+        achKey[i] = c;
+    }
+    return true;
+}
+
+// One table as it is being read.
+template <typename ROW> struct TableReader {
+    ROW* pRows;
+    INT32* pnRows;
+    bool fEnded = false; // the terminating row was read
+    bool fPermutation = false;
+
+    bool AddRow(std::string_view value, bool (*parseKey)(std::string_view, ROW&)) {
+        ROW row{};
+        std::string_view rest = value;
+        std::string_view keyId = NextField(rest);
+        std::string_view modelId = NextField(rest);
+        std::string_view key = NextField(rest);
+        if (!rest.empty() || fEnded || !ParseInt(keyId, &row.nKeyId) || !ParseInt(modelId, &row.nModelId) ||
+            row.nModelId < 0 || row.nKeyId < CRYPT_KEYID_DEFAULT || !parseKey(key, row))
+            return false;
+        INT32 n = *pnRows;
+        if (row.nKeyId == CRYPT_KEYID_DEFAULT) {
+            if (n == 0)
+                return false;
+            fEnded = true;
+            pRows[n] = row;
+            return true;
+        }
+        if (n == CRYPT_MAX_KEYROWS)
+            return false;
+        for (INT32 i = 0; i < n; i++) {
+            // Rows of one key id stand together, and a pair comes once.
+            if (pRows[i].nKeyId == row.nKeyId &&
+                (pRows[n - 1].nKeyId != row.nKeyId || pRows[i].nModelId == row.nModelId))
+                return false;
+        }
+        pRows[n] = row;
+        *pnRows = n + 1;
+        return true;
+    }
+};
+
+bool ParseDesRowKey(std::string_view s, DESKEYROW& row) {
+    return ParseDesKey(s, row.abKey);
+}
+bool ParseAesRowKey(std::string_view s, AESKEYROW& row) {
+    return ParseAesKey(s, row.achKey);
+}
+
+} // namespace
+
+BOOL CryptKeysParse(const CHAR* pchText, SIZE_T cchText, CRYPTKEYSET* pSet) {
+    ZeroMemory(pSet, sizeof(*pSet));
+    TableReader<DESKEYROW> des{pSet->aDesRows, &pSet->nDesRows};
+    TableReader<AESKEYROW> aes{pSet->aAesRows, &pSet->nAesRows};
+    enum { kOther, kDes, kAes } section = kOther;
+    bool fSeenDes = false, fSeenAes = false;
+
+    std::string_view text(pchText, cchText);
+    while (!text.empty()) {
+        size_t eol = text.find('\n');
+        std::string_view line = text.substr(0, eol);
+        text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        for (char c : line)
+            if ((c < ' ' && c != '\t') || static_cast<unsigned char>(c) > 0x7e)
+                return FALSE;
+        line = Trim(line);
+        if (line.empty() || line.front() == ';' || line.front() == '#')
+            continue;
+        if (line.front() == '[') {
+            if (line.back() != ']')
+                return FALSE;
+            std::string_view name = Trim(line.substr(1, line.size() - 2));
+            if (EqualsNoCase(name, "DesKeyTable")) {
+                if (fSeenDes)
+                    return FALSE;
+                fSeenDes = true;
+                section = kDes;
+            } else if (EqualsNoCase(name, "AesKeyTable")) {
+                if (fSeenAes)
+                    return FALSE;
+                fSeenAes = true;
+                section = kAes;
+            } else {
+                section = kOther;
+            }
+            continue;
+        }
+        if (section == kOther)
+            continue;
+        size_t eq = line.find('=');
+        if (eq == std::string_view::npos)
+            return FALSE;
+        std::string_view name = Trim(line.substr(0, eq));
+        std::string_view value = Trim(line.substr(eq + 1));
+        bool ok = false;
+        if (section == kDes) {
+            if (EqualsNoCase(name, "Row"))
+                ok = des.AddRow(value, ParseDesRowKey);
+            else if (EqualsNoCase(name, "ByteOrder") && !des.fPermutation)
+                ok = des.fPermutation = ParsePermutation(value, pSet->abDesByteOrder, 8);
+        } else {
+            if (EqualsNoCase(name, "Row"))
+                ok = aes.AddRow(value, ParseAesRowKey);
+            else if (EqualsNoCase(name, "Scramble") && !aes.fPermutation)
+                ok = aes.fPermutation =
+                    ParsePermutation(value, pSet->abAesScramble, CRYPT_AES_KEYSTRING_LENGTH);
+        }
+        if (!ok)
+            return FALSE;
+    }
+    return fSeenDes && fSeenAes && des.fEnded && aes.fEnded && des.fPermutation && aes.fPermutation;
+}
+
+namespace {
+
+// Reads and parses one key file into a new set; null with the reason in *pdwError.
+CRYPTKEYSET* ReadKeyFile(LPCWSTR pszPath, DWORD* pdwError) {
+    HANDLE hFile = CreateFileW(pszPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE) {
+        DWORD dw = GetLastError();
+        *pdwError = dw == ERROR_SUCCESS ? ERROR_FILE_NOT_FOUND : dw;
+        return nullptr;
+    }
+    DWORD dwHigh = 0;
+    DWORD dwSize = GetFileSize(hFile, &dwHigh);
+    if (dwSize == INVALID_FILE_SIZE || dwHigh != 0 || dwSize > kMaxKeyFileBytes) {
+        CloseHandle(hFile);
+        *pdwError = dwSize == INVALID_FILE_SIZE ? ERROR_READ_FAULT : ERROR_INVALID_DATA;
+        return nullptr;
+    }
+    CHAR* pchText = static_cast<CHAR*>(HeapAlloc(GetProcessHeap(), 0, dwSize ? dwSize : 1));
+    CRYPTKEYSET* pSet =
+        static_cast<CRYPTKEYSET*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(CRYPTKEYSET)));
+    DWORD dwRead = 0;
+    BOOL fRead = pchText && pSet;
+    while (fRead && dwRead < dwSize) {
+        DWORD dwChunk = 0;
+        fRead = ReadFile(hFile, pchText + dwRead, dwSize - dwRead, &dwChunk, nullptr) && dwChunk > 0;
+        dwRead += dwChunk;
+    }
+    CloseHandle(hFile);
+    if (!pchText || !pSet)
+        *pdwError = ERROR_NOT_ENOUGH_MEMORY;
+    else if (!fRead)
+        *pdwError = ERROR_READ_FAULT;
+    else if (!CryptKeysParse(pchText, dwSize, pSet))
+        *pdwError = ERROR_INVALID_DATA;
+    else
+        *pdwError = ERROR_SUCCESS;
+    if (pchText) {
+        SecureZeroMemory(pchText, dwSize);
+        HeapFree(GetProcessHeap(), 0, pchText);
+    }
+    if (*pdwError != ERROR_SUCCESS && pSet) {
+        FreeSet(pSet);
+        pSet = nullptr;
+    }
+    return pSet;
+}
+
+// The path of the key file beside the module. Called without the lock: the loader's functions take the
+// loader lock, under which the module's entry point takes ours.
+bool ModuleKeyFilePath(WCHAR szPath[MAX_PATH]) {
+    HMODULE hModule = g_hModule.load();
+    if (!hModule) {
+#if defined(WDRX7T_CRYPT_VARIANT_C)
+        hModule = GetModuleHandleW(TEXT("WDRX7T_C.DLL"));
+#elif defined(WDRX7T_CRYPT_VARIANT_X)
+        hModule = GetModuleHandleW(TEXT("WDRX7T_X.DLL"));
+#else
+        hModule = GetModuleHandleW(TEXT("WDRX7T_U.DLL"));
+#endif
+    }
+    if (!hModule)
+        return false;
+    DWORD cch = GetModuleFileNameW(hModule, szPath, MAX_PATH);
+    if (cch == 0 || cch >= MAX_PATH)
+        return false;
+    INT32 iName = static_cast<INT32>(cch);
+    while (iName > 0 && szPath[iName - 1] != u'\\' && szPath[iName - 1] != u'/')
+        iName--;
+    if (iName + lstrlenW(CRYPT_KEYFILE_NAME) >= MAX_PATH)
+        return false;
+    lstrcpynW(szPath + iName, CRYPT_KEYFILE_NAME, MAX_PATH - iName);
+    return true;
+}
+
+// Makes a newly read set current (under the lock). The set it replaces stays readable until
+// CryptKeysUnload, for the pointers that were handed out.
+void PublishLocked(CRYPTKEYSET* pSet, DWORD dwError) {
+    if (g_pKeys) {
+        CRYPTKEYSET* pLast = g_pKeys;
+        while (pLast->pOlder)
+            pLast = pLast->pOlder;
+        pLast->pOlder = g_pRetired;
+        g_pRetired = g_pKeys;
+    }
+    g_pKeys = pSet;
+    g_dwStatus = dwError;
+}
+
+} // namespace
+
+const CRYPTKEYSET* CryptKeysAcquire(void) {
+    WCHAR szPath[MAX_PATH];
+    {
+        std::lock_guard lock(g_lock);
+        if (g_pKeys)
+            return g_pKeys;
+        lstrcpynW(szPath, g_szPath, MAX_PATH);
+    }
+    // Not loaded yet, or the last attempt failed: (re)read the key file, outside the lock.
+    DWORD dwError = ERROR_MOD_NOT_FOUND;
+    CRYPTKEYSET* pSet = nullptr;
+    if (szPath[0] || ModuleKeyFilePath(szPath))
+        pSet = ReadKeyFile(szPath, &dwError);
+    const CRYPTKEYSET* pResult;
+    {
+        std::lock_guard lock(g_lock);
+        if (g_pKeys) {
+            // Another thread was quicker.
+            if (pSet)
+                FreeSet(pSet);
+        } else {
+            PublishLocked(pSet, dwError);
+        }
+        pResult = g_pKeys;
+        dwError = g_dwStatus;
+    }
+    if (!pResult)
+        SetLastError(dwError);
+    return pResult;
+}
+
+extern "C" {
+
+void CryptKeysSetModule(HMODULE hModule) {
+    g_hModule.store(hModule);
+}
+
+BOOL CryptKeysLoadFile(LPCWSTR pszPath) {
+    if (!pszPath || !pszPath[0] || lstrlenW(pszPath) >= MAX_PATH) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    DWORD dwError = ERROR_SUCCESS;
+    CRYPTKEYSET* pSet = ReadKeyFile(pszPath, &dwError);
+    {
+        std::lock_guard lock(g_lock);
+        lstrcpynW(g_szPath, pszPath, MAX_PATH);
+        PublishLocked(pSet, dwError);
+    }
+    if (!pSet) {
+        SetLastError(dwError);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+DWORD CryptKeysStatus(void) {
+    if (CryptKeysAcquire())
+        return ERROR_SUCCESS;
+    std::lock_guard lock(g_lock);
+    return g_dwStatus;
+}
+
+void CryptKeysUnload(void) {
+    std::lock_guard lock(g_lock);
+    FreeAll();
+    g_hModule.store(nullptr);
+    g_szPath[0] = 0;
+    g_dwStatus = ERROR_FILE_NOT_FOUND;
+}
+
+} // extern "C"

@@ -1,0 +1,118 @@
+// xpdc: compiles the readable source of a description file into its binary form, and prints a binary
+// file back as source.
+//
+//   xpdc SOURCE -o OUTPUT
+//   xpdc --dump FILE [--layout description|command] [-o OUTPUT]
+#include "dump.hpp"
+#include "source.hpp"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+bool ReadAll(const std::string& path, std::string& data) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    data = ss.str();
+    return true;
+}
+
+bool WriteAll(const std::string& path, const std::string& data) {
+    std::string tmp = path + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return false;
+        out.write(data.data(), static_cast<std::streamsize>(data.size()));
+        if (!out)
+            return false;
+    }
+    return std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+int Usage() {
+    std::cerr << "usage: xpdc SOURCE -o OUTPUT\n"
+                 "       xpdc --dump FILE [--layout description|command] [-o OUTPUT]\n";
+    return 2;
+}
+
+bool EndsWithNoCase(const std::string& s, const std::string& tail) {
+    if (s.size() < tail.size())
+        return false;
+    return xpdc::EqualsNoCase(std::string_view(s).substr(s.size() - tail.size()), tail);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string input, output, layoutName;
+    bool dump = false;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        if (a == "--dump")
+            dump = true;
+        else if (a == "-o" && i + 1 < argc)
+            output = argv[++i];
+        else if (a == "--layout" && i + 1 < argc)
+            layoutName = argv[++i];
+        else if (!a.empty() && a[0] == '-')
+            return Usage();
+        else if (input.empty())
+            input = a;
+        else
+            return Usage();
+    }
+    if (input.empty() || (!dump && output.empty()))
+        return Usage();
+
+    std::string data;
+    if (!ReadAll(input, data)) {
+        std::cerr << input << ": error: cannot read the file\n";
+        return 1;
+    }
+
+    if (dump) {
+        xpdc::Layout layout = xpdc::Layout::Description;
+        if (layoutName == "command")
+            layout = xpdc::Layout::Command;
+        else if (layoutName.empty() && EndsWithNoCase(input, "_M.XPD"))
+            layout = xpdc::Layout::Command;
+        else if (!layoutName.empty() && layoutName != "description")
+            return Usage();
+        std::vector<std::string> warnings;
+        std::string text = xpdc::Dump(std::vector<uint8_t>(data.begin(), data.end()), layout, warnings);
+        for (const std::string& w : warnings)
+            std::cerr << input << ": warning: " << w << "\n";
+        if (output.empty()) {
+            std::cout << text;
+            return std::cout ? 0 : 1;
+        }
+        if (!WriteAll(output, text)) {
+            std::cerr << output << ": error: cannot write the file\n";
+            return 1;
+        }
+        return 0;
+    }
+
+    xpdc::Source source;
+    xpdc::Diagnostics diag;
+    diag.file = input;
+    if (!xpdc::Parse(data, source, diag)) {
+        for (const std::string& m : diag.messages)
+            std::cerr << m << "\n";
+        return 1;
+    }
+    std::vector<uint8_t> bytes = xpdc::Write(source);
+    if (!WriteAll(output, std::string(bytes.begin(), bytes.end()))) {
+        std::cerr << output << ": error: cannot write the file\n";
+        return 1;
+    }
+    return 0;
+}
