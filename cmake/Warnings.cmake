@@ -1,6 +1,10 @@
 # Project-wide compile options: warnings are errors; sanitizers in the debug preset.
 # Windows code casts the FARPROC of GetProcAddress to the real function type; that cast is the idiom.
 add_compile_options(-Wall -Wextra -Werror -Wno-missing-field-initializers -Wno-cast-function-type)
+# GCC 12 reports false overlaps inside std::string at -O2 and above; the check is kept out of the build.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wno-restrict)
+endif()
 if(WDRX7T_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
