@@ -1,6 +1,8 @@
 // wdrx7t: the host program of the driver.
 //
 //   wdrx7t show [--root DIR]   the driver directory, each module loaded through LoadLibraryW, its exports
+//   wdrx7t install [--root DIR] [options]   a printer with this driver (install.cpp)
+//   wdrx7t printers [--root DIR]            the printers of the machine (install.cpp)
 #include <testkit/machine.hpp>
 #include <winplat/machine.hpp>
 
@@ -12,6 +14,9 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+int RunInstall(const std::vector<std::string>& args, const std::string& defaultDriverDir);
+int RunPrinters(const std::vector<std::string>& args);
 
 namespace {
 
@@ -28,7 +33,11 @@ std::string DriverDirectory() {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: wdrx7t show [--root DIR]\n");
+    std::fprintf(stderr,
+                 "usage: wdrx7t show [--root DIR]\n"
+                 "       wdrx7t install [--root DIR] [--name PRINTER] [--driver-dir DIR] [--link]\n"
+                 "                      [--port-file WINDOWS-PATH | --tcp HOST:PORT] [--port-name NAME]\n"
+                 "       wdrx7t printers [--root DIR]\n");
     return 2;
 }
 
@@ -80,5 +89,9 @@ int main(int argc, char** argv) {
     }
     if (command == "show")
         return Show(DriverDirectory());
+    if (command == "install")
+        return RunInstall(args, DriverDirectory());
+    if (command == "printers")
+        return RunPrinters(args);
     return Usage();
 }

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <sys/mman.h>
 
 namespace {
@@ -87,6 +88,8 @@ TEST(Memory, InjectedAllocationFailure) {
 
 TEST(Memory, VirtualQueryTellsReadableFromUnmapped) {
     auto* block = static_cast<char*>(std::malloc(32));
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 1, 32);
     MEMORY_BASIC_INFORMATION mbi;
     ASSERT_EQ(VirtualQuery(block, &mbi, sizeof mbi), sizeof mbi);
     EXPECT_EQ(mbi.State, static_cast<DWORD>(MEM_COMMIT));

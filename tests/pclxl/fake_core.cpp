@@ -1,6 +1,7 @@
 // The render-core functions the writer calls, answered from the test's RDPDEV.
 #include "fake_core.h"
 
+#include <algorithm>
 #include <cstring>
 
 BOOL RdWriteOutput(RDPDEV* pdev, const VOID* pvData, DWORD cbData) {
@@ -149,7 +150,7 @@ void XlTest::SetGroups(
         std::vector<PJLCMDITEM> items;
         for (const auto& it : g.second) {
             PJLCMDITEM item{};
-            strncpy(item.szName, it.first.c_str(), sizeof(item.szName));
+            memcpy(item.szName, it.first.data(), std::min(it.first.size(), sizeof(item.szName)));
             strncpy(item.szValue, it.second.c_str(), sizeof(item.szValue) - 1);
             items.push_back(item);
         }
@@ -158,7 +159,8 @@ void XlTest::SetGroups(
     }
     for (size_t i = 0; i < ctx_.groups.size(); i++) {
         PJLCMDGROUP g{};
-        strncpy(g.szName, ctx_.groups[i].first.c_str(), sizeof(g.szName));
+        memcpy(g.szName, ctx_.groups[i].first.data(),
+               std::min(ctx_.groups[i].first.size(), sizeof(g.szName)));
         g.pItems = ctx_.itemTables[i].data();
         ctx_.groupTable.push_back(g);
     }

@@ -1,0 +1,174 @@
+// WDRX7T_J internals: streams, tables, encoder state and the pipeline stages.
+#pragma once
+
+#include <cstdint>
+
+#include "jpegenc.h"
+
+namespace jpeg {
+
+// Kernels compiled for AVX2; called only after JpegCpuHasAvx2.
+#define JPEG_AVX2 __attribute__((target("avx2")))
+
+// ---------------------------------------------------------------------------------------------------
+// Byte streams: a memory stream over a caller's buffer, or a counting sink that only measures.
+
+#define JPEG_STREAM_COUNTER 0
+#define JPEG_STREAM_MEMORY 1
+
+struct JPEGSTREAM {
+    DWORD dwBitAcc;     // pending bits of the bit writer (low cBitsPending bits)
+    DWORD cBitsPending; // 0 to 7 between writes
+    DWORD dwKind;       // JPEG_STREAM_MEMORY or JPEG_STREAM_COUNTER
+    LPBYTE pbData;
+    DWORD cbSize; // memory stream: capacity; counting sink: high-water mark of positions
+    DWORD dwPos;
+    BOOL fReadLittle;
+    BOOL fWriteLittle;
+    WORD* pwStatus; // the call's status word
+};
+
+void JpegStreamInitMemory(JPEGSTREAM* s, LPBYTE pbData, DWORD cbSize, WORD* pwStatus);
+void JpegStreamInitCounter(JPEGSTREAM* s, WORD* pwStatus);
+void JpegStreamSetReadOrder(JPEGSTREAM* s, DWORD dwOrder);
+void JpegStreamSetWriteOrder(JPEGSTREAM* s, DWORD dwOrder);
+BOOL JpegStreamReadByte(JPEGSTREAM* s, BYTE* pb);
+BOOL JpegStreamWriteByte(JPEGSTREAM* s, BYTE b);
+BOOL JpegStreamWrite16(JPEGSTREAM* s, WORD w);
+BOOL JpegStreamFlushBits(JPEGSTREAM* s);
+// The size a measure or encode run reports: high-water mark (counter) or position (memory).
+DWORD JpegStreamResultSize(const JPEGSTREAM* s);
+
+// ---------------------------------------------------------------------------------------------------
+// Tables.
+
+struct JPEGHUFFTABLE {
+    BYTE bId;
+    BYTE abLength[256]; // code length per symbol value, 0 when the symbol has no code
+    WORD awCode[256];
+    DWORD adwCodeLen[256]; // code << 8 | length, the two above in one word for the block coder
+};
+
+struct JPEGQUANTTABLE {
+    BYTE bPrecision;
+    BYTE bId;
+    WORD awDivisor[64]; // eight times the quality-scaled entry, natural order
+    // Same divisors in the form the vector quantiser uses: half of each divisor and the reciprocal of
+    // the scaled entry e, m = 2^19 / e + 1 (exact for (|c| + d / 2) >> 3 below 2,048).
+    alignas(32) int32_t alHalf[64];
+    alignas(32) int32_t alRecip[64];
+};
+
+extern const BYTE g_abJpegHuffData[416];
+extern const BYTE g_abJpegQuantData[130];
+extern const BYTE g_abJpegZigzag[64];
+
+// Scaled quantisation entry of one built-in entry at a quality (1 to 100).
+BYTE JpegScaleQuantEntry(BYTE bBase, BYTE bQuality);
+
+// ---------------------------------------------------------------------------------------------------
+// Encoder settings and state.
+
+#define JPEG_SETTINGS_VERSION 1
+#define JPEG_SETTINGS_VARIANT 0
+#define JPEG_WRITE_OUTPUT 0x0001 // the block coder stores bytes (encode mode)
+
+enum JPEGFETCH : BYTE {
+    JPEG_FETCH_GREY8,
+    JPEG_FETCH_RGB16,
+    JPEG_FETCH_BGR16,
+    JPEG_FETCH_RGB24,
+    JPEG_FETCH_BGR24,
+    JPEG_FETCH_RGB32,
+    JPEG_FETCH_BGR32,
+};
+
+struct JPEGSETTINGS {
+    WORD wVersion;
+    WORD wVariant;
+    BYTE bQuality;
+    BYTE bSampling;
+    WORD wRestart;
+    WORD wWriteFlags;
+    JPEGFETCH eFetch;
+};
+
+struct JPEGCOMPONENT {
+    BYTE bId;
+    BYTE bH;
+    BYTE bV;
+    SHORT sDcPred;
+    const JPEGHUFFTABLE* pDc;
+    const JPEGHUFFTABLE* pAc;
+    const JPEGQUANTTABLE* pQuant;
+};
+
+struct JPEGSTATE;
+typedef BOOL (*PFN_JPEGFETCH)(JPEGSTATE* st, LPBYTE pbMcu);
+
+struct JPEGSTATE {
+    BYTE cComponents;
+    BYTE bMcuWidth;
+    BYTE bMcuHeight;
+    BYTE cbPixel; // bytes per source pixel
+    DWORD dwWidth;
+    DWORD dwHeight;
+    WORD wWidth16;
+    WORD wHeight16;
+    BYTE bQuality;
+    BYTE bSampling;
+    WORD wWriteFlags;
+    WORD wRestart;
+    DWORD dwSrcBase;
+    DWORD dwSrcStride;
+    WORD wMcusPerRow;
+    DWORD dwMcuTotal;
+    DWORD dwMcuIndex;
+    JPEGCOMPONENT aComp[3];
+    JPEGSTREAM* pSrc;
+    JPEGSTREAM* pDst;
+    JPEGFETCH eFetch;
+    PFN_JPEGFETCH pfnFetch;
+    BOOL fSimd; // use the vector kernels (bit-identical to the scalar ones); needs AVX2
+    WORD* pwStatus;
+    JPEGHUFFTABLE aHuff[4];
+    JPEGQUANTTABLE aQuant[2];
+};
+
+// Runs a whole encoding (Jpeg_EncodeStart without its CPU choice): fSimd selects the vector kernels.
+WORD JpegEncodeCall(PJPEGENCPARAM pParam, DWORD dwMode, BOOL fSimd);
+
+// Setup of the state from checked settings; fails with JPEG_CAUSE_SETTINGS.
+BOOL JpegSetupState(JPEGSTATE* st, const JPEGSETTINGS* set, PJPEGENCPARAM pParam, JPEGSTREAM* pSrc,
+                    JPEGSTREAM* pDst);
+// Writes the whole stream from SOI to EOI.
+BOOL JpegEncodeImage(JPEGSTATE* st);
+// The MCU loop (entropy-coded data of the scan), ending with a flush.
+BOOL JpegEncodeScan(JPEGSTATE* st);
+// Codes one quantised block (natural order) of a component.
+BOOL JpegEncodeBlock(JPEGSTATE* st, JPEGCOMPONENT* comp, const SHORT* psBlock);
+
+// ---------------------------------------------------------------------------------------------------
+// Pipeline kernels (scalar reference forms and their vector twins).
+
+void JpegConvertPixel(int r, int g, int b, BYTE* py, BYTE* pcb, BYTE* pcr);
+// Converts cPixels pixels of 8-bit R, G, B planes (16-bit lanes) into Y, Cb, Cr.
+void JpegConvertScalar(const WORD* pwR, const WORD* pwG, const WORD* pwB, DWORD cPixels, LPBYTE pbY,
+                       LPBYTE pbCb, LPBYTE pbCr);
+void JpegConvertSse2(const WORD* pwR, const WORD* pwG, const WORD* pwB, DWORD cPixels, LPBYTE pbY,
+                     LPBYTE pbCb, LPBYTE pbCr);
+
+// Averages one chroma plane of a 4:2:0 (16 x 16) or 4:2:2 (16 x 8) MCU into its 8 x 8 block.
+void JpegPackChromaSse2(BYTE bSampling, LPBYTE pbOut, const BYTE* pbPlane);
+// Fetches and converts one MCU row of 8 or 16 whole source pixels: Y of pixels 0-7 to pbY0, of pixels
+// 8-15 to pbY1, Cb and Cr (8 or 16 samples) to pbCb and pbCr.
+JPEG_AVX2 void JpegFetchRowAvx2(JPEGFETCH eFetch, const BYTE* pbSrc, DWORD cPixels, LPBYTE pbY0, LPBYTE pbY1,
+                                LPBYTE pbCb, LPBYTE pbCr);
+
+void JpegForwardDct(const BYTE* pbSamples, int32_t* plOut);
+void JpegQuantize(const int32_t* plCoef, const JPEGQUANTTABLE* q, SHORT* psOut);
+// Forward DCT and quantisation in one vector pass; same results as the two functions above.
+JPEG_AVX2 void JpegDctQuantAvx2(const BYTE* pbSamples, const JPEGQUANTTABLE* q, SHORT* psOut);
+BOOL JpegCpuHasAvx2();
+
+} // namespace jpeg

@@ -1,0 +1,290 @@
+// Vector kernels: colour conversion (SSE2, always present on x86-64) and the forward DCT with
+// quantisation (AVX2, chosen at run time). Both give exactly the results of the scalar forms.
+#include <immintrin.h>
+
+#include "jpegint.h"
+
+namespace jpeg {
+
+BOOL JpegCpuHasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? TRUE : FALSE;
+}
+
+// Y = (77R + 150G + 29B + 128) >> 8 stays below 65,536 and is computed in unsigned 16-bit lanes.
+// For Cb the term 128B is split as 256(B >> 1) + 128(B & 1), so that
+//   Cb = (B >> 1) + ((128(B & 1) - 43R - 85G + 128) >> 8) + 128
+// where the inner sum lies in -32,512 ... 256 and fits signed 16-bit lanes; Cr likewise with R.
+// The result lies in 1 ... 256 and the unsigned saturating pack does the clamp to 255.
+namespace {
+
+// Converts eight pixels held as 16-bit lanes.
+inline void Convert8(__m128i r, __m128i g, __m128i b, __m128i* y, __m128i* cb, __m128i* cr) {
+    const __m128i k128 = _mm_set1_epi16(128);
+    const __m128i kOne = _mm_set1_epi16(1);
+    __m128i t =
+        _mm_add_epi16(_mm_mullo_epi16(r, _mm_set1_epi16(77)), _mm_mullo_epi16(g, _mm_set1_epi16(150)));
+    t = _mm_add_epi16(t, _mm_add_epi16(_mm_mullo_epi16(b, _mm_set1_epi16(29)), k128));
+    *y = _mm_srli_epi16(t, 8);
+    __m128i w = _mm_add_epi16(_mm_slli_epi16(_mm_and_si128(b, kOne), 7), k128);
+    w = _mm_sub_epi16(
+        w, _mm_add_epi16(_mm_mullo_epi16(r, _mm_set1_epi16(43)), _mm_mullo_epi16(g, _mm_set1_epi16(85))));
+    *cb = _mm_add_epi16(_mm_add_epi16(_mm_srli_epi16(b, 1), _mm_srai_epi16(w, 8)), k128);
+    w = _mm_add_epi16(_mm_slli_epi16(_mm_and_si128(r, kOne), 7), k128);
+    w = _mm_sub_epi16(
+        w, _mm_add_epi16(_mm_mullo_epi16(g, _mm_set1_epi16(107)), _mm_mullo_epi16(b, _mm_set1_epi16(21))));
+    *cr = _mm_add_epi16(_mm_add_epi16(_mm_srli_epi16(r, 1), _mm_srai_epi16(w, 8)), k128);
+}
+
+} // namespace
+
+void JpegConvertSse2(const WORD* pwR, const WORD* pwG, const WORD* pwB, DWORD cPixels, LPBYTE pbY,
+                     LPBYTE pbCb, LPBYTE pbCr) {
+    DWORD i = 0;
+    for (; i + 16 <= cPixels; i += 16) {
+        __m128i y0, cb0, cr0, y1, cb1, cr1;
+        auto load = [](const WORD* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        Convert8(load(pwR + i), load(pwG + i), load(pwB + i), &y0, &cb0, &cr0);
+        Convert8(load(pwR + i + 8), load(pwG + i + 8), load(pwB + i + 8), &y1, &cb1, &cr1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pbY + i), _mm_packus_epi16(y0, y1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pbCb + i), _mm_packus_epi16(cb0, cb1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pbCr + i), _mm_packus_epi16(cr0, cr1));
+    }
+    for (; i < cPixels; i++) {
+        JpegConvertPixel(pwR[i], pwG[i], pwB[i], &pbY[i], &pbCb[i], &pbCr[i]);
+    }
+}
+
+void JpegPackChromaSse2(BYTE bSampling, LPBYTE pbOut, const BYTE* pbPlane) {
+    const __m128i kLow = _mm_set1_epi16(0x00FF);
+    auto pairs = [&](const BYTE* p) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        return _mm_add_epi16(_mm_and_si128(v, kLow), _mm_srli_epi16(v, 8));
+    };
+    for (DWORD y = 0; y < 8; y++) {
+        __m128i s;
+        if (bSampling == JPEG_SAMPLING_420) {
+            s = _mm_srli_epi16(_mm_add_epi16(pairs(pbPlane + 32 * y), pairs(pbPlane + 32 * y + 16)), 2);
+        } else {
+            s = _mm_srli_epi16(pairs(pbPlane + 16 * y), 1);
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pbOut + 8 * y), _mm_packus_epi16(s, s));
+    }
+}
+
+namespace {
+
+// pshufb control that puts byte (first + step * i - base) of a chunk of cbChunk bytes into 16-bit lane i,
+// and zero into every lane whose byte lies outside the chunk.
+struct SHUFMASK {
+    alignas(16) signed char ab[16];
+};
+constexpr SHUFMASK PickLanes(int first, int step, int base, int cbChunk) {
+    SHUFMASK m{};
+    for (int i = 0; i < 8; i++) {
+        const int at = first + step * i - base;
+        m.ab[2 * i] = static_cast<signed char>(at >= 0 && at < cbChunk ? at : -128);
+        m.ab[2 * i + 1] = -128;
+    }
+    return m;
+}
+
+JPEG_AVX2 inline __m128i Pick(__m128i chunk, const SHUFMASK& m) {
+    return _mm_shuffle_epi8(chunk, _mm_load_si128(reinterpret_cast<const __m128i*>(m.ab)));
+}
+
+// Eight source pixels as 16-bit R, G, B lanes (8-bit values); reads exactly the pixels' bytes.
+template <JPEGFETCH F> JPEG_AVX2 inline void Load8(const BYTE* pb, __m128i* r, __m128i* g, __m128i* b) {
+    if constexpr (F == JPEG_FETCH_RGB16 || F == JPEG_FETCH_BGR16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb));
+        const __m128i k5 = _mm_set1_epi16(0x1F);
+        const __m128i lo = _mm_slli_epi16(_mm_and_si128(v, k5), 3);
+        const __m128i mid = _mm_slli_epi16(_mm_and_si128(_mm_srli_epi16(v, 5), k5), 3);
+        const __m128i hi = _mm_slli_epi16(_mm_and_si128(_mm_srli_epi16(v, 10), k5), 3);
+        *g = mid;
+        *r = F == JPEG_FETCH_BGR16 ? hi : lo;
+        *b = F == JPEG_FETCH_BGR16 ? lo : hi;
+    } else {
+        constexpr int kStep = (F == JPEG_FETCH_RGB24 || F == JPEG_FETCH_BGR24) ? 3 : 4;
+        constexpr bool kBlueFirst = F == JPEG_FETCH_BGR24 || F == JPEG_FETCH_BGR32;
+        const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb));
+        const __m128i c1 = kStep == 3 ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pb + 16))
+                                      : _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + 16));
+        static constexpr SHUFMASK kMasks[3][2] = {
+            {PickLanes(0, kStep, 0, 16), PickLanes(0, kStep, 16, kStep == 3 ? 8 : 16)},
+            {PickLanes(1, kStep, 0, 16), PickLanes(1, kStep, 16, kStep == 3 ? 8 : 16)},
+            {PickLanes(2, kStep, 0, 16), PickLanes(2, kStep, 16, kStep == 3 ? 8 : 16)},
+        };
+        const __m128i ch0 = _mm_or_si128(Pick(c0, kMasks[0][0]), Pick(c1, kMasks[0][1]));
+        const __m128i ch1 = _mm_or_si128(Pick(c0, kMasks[1][0]), Pick(c1, kMasks[1][1]));
+        const __m128i ch2 = _mm_or_si128(Pick(c0, kMasks[2][0]), Pick(c1, kMasks[2][1]));
+        *g = ch1;
+        *r = kBlueFirst ? ch2 : ch0;
+        *b = kBlueFirst ? ch0 : ch2;
+    }
+}
+
+template <JPEGFETCH F>
+JPEG_AVX2 inline void FetchRow(const BYTE* pbSrc, DWORD cPixels, LPBYTE pbY0, LPBYTE pbY1, LPBYTE pbCb,
+                               LPBYTE pbCr) {
+    constexpr DWORD cbPixel = (F == JPEG_FETCH_RGB16 || F == JPEG_FETCH_BGR16)   ? 2
+                              : (F == JPEG_FETCH_RGB24 || F == JPEG_FETCH_BGR24) ? 3
+                                                                                 : 4;
+    __m128i r, g, b, y0, cb0, cr0;
+    Load8<F>(pbSrc, &r, &g, &b);
+    Convert8(r, g, b, &y0, &cb0, &cr0);
+    if (cPixels == 8) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pbY0), _mm_packus_epi16(y0, y0));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pbCb), _mm_packus_epi16(cb0, cb0));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pbCr), _mm_packus_epi16(cr0, cr0));
+        return;
+    }
+    __m128i y1, cb1, cr1;
+    Load8<F>(pbSrc + 8 * cbPixel, &r, &g, &b);
+    Convert8(r, g, b, &y1, &cb1, &cr1);
+    const __m128i y = _mm_packus_epi16(y0, y1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pbY0), y);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pbY1), _mm_unpackhi_epi64(y, y));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pbCb), _mm_packus_epi16(cb0, cb1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pbCr), _mm_packus_epi16(cr0, cr1));
+}
+
+} // namespace
+
+JPEG_AVX2 void JpegFetchRowAvx2(JPEGFETCH eFetch, const BYTE* pbSrc, DWORD cPixels, LPBYTE pbY0, LPBYTE pbY1,
+                                LPBYTE pbCb, LPBYTE pbCr) {
+    switch (eFetch) {
+    case JPEG_FETCH_RGB16:
+        return FetchRow<JPEG_FETCH_RGB16>(pbSrc, cPixels, pbY0, pbY1, pbCb, pbCr);
+    case JPEG_FETCH_BGR16:
+        return FetchRow<JPEG_FETCH_BGR16>(pbSrc, cPixels, pbY0, pbY1, pbCb, pbCr);
+    case JPEG_FETCH_RGB24:
+        return FetchRow<JPEG_FETCH_RGB24>(pbSrc, cPixels, pbY0, pbY1, pbCb, pbCr);
+    case JPEG_FETCH_BGR24:
+        return FetchRow<JPEG_FETCH_BGR24>(pbSrc, cPixels, pbY0, pbY1, pbCb, pbCr);
+    case JPEG_FETCH_RGB32:
+        return FetchRow<JPEG_FETCH_RGB32>(pbSrc, cPixels, pbY0, pbY1, pbCb, pbCr);
+    case JPEG_FETCH_BGR32:
+        return FetchRow<JPEG_FETCH_BGR32>(pbSrc, cPixels, pbY0, pbY1, pbCb, pbCr);
+    case JPEG_FETCH_GREY8:
+        break;
+    }
+}
+
+namespace {
+
+JPEG_AVX2 inline void Transpose8x8(__m256i* r) {
+    const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]);
+    const __m256i t1 = _mm256_unpackhi_epi32(r[0], r[1]);
+    const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]);
+    const __m256i t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+    const __m256i t4 = _mm256_unpacklo_epi32(r[4], r[5]);
+    const __m256i t5 = _mm256_unpackhi_epi32(r[4], r[5]);
+    const __m256i t6 = _mm256_unpacklo_epi32(r[6], r[7]);
+    const __m256i t7 = _mm256_unpackhi_epi32(r[6], r[7]);
+    const __m256i u0 = _mm256_unpacklo_epi64(t0, t2);
+    const __m256i u1 = _mm256_unpackhi_epi64(t0, t2);
+    const __m256i u2 = _mm256_unpacklo_epi64(t1, t3);
+    const __m256i u3 = _mm256_unpackhi_epi64(t1, t3);
+    const __m256i u4 = _mm256_unpacklo_epi64(t4, t6);
+    const __m256i u5 = _mm256_unpackhi_epi64(t4, t6);
+    const __m256i u6 = _mm256_unpacklo_epi64(t5, t7);
+    const __m256i u7 = _mm256_unpackhi_epi64(t5, t7);
+    r[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
+    r[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
+    r[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
+    r[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
+    r[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
+    r[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
+    r[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
+    r[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
+}
+
+JPEG_AVX2 inline __m256i Mul(__m256i a, int32_t c) {
+    return _mm256_mullo_epi32(a, _mm256_set1_epi32(c));
+}
+
+template <int kShift> JPEG_AVX2 inline __m256i Sum3(__m256i a, __m256i b, __m256i c, __m256i round) {
+    return _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(_mm256_add_epi32(a, b), c), round), kShift);
+}
+
+// One 8-point pass on eight lanes at once (d[k] holds input k of each lane), in place.
+template <bool kRowPass> JPEG_AVX2 inline void Pass(__m256i* d) {
+    constexpr int kShift = kRowPass ? 11 : 15;
+    const __m256i round = _mm256_set1_epi32(1 << (kShift - 1));
+    const __m256i tmp0 = _mm256_add_epi32(d[0], d[7]);
+    __m256i tmp7 = _mm256_sub_epi32(d[0], d[7]);
+    const __m256i tmp1 = _mm256_add_epi32(d[1], d[6]);
+    __m256i tmp6 = _mm256_sub_epi32(d[1], d[6]);
+    const __m256i tmp2 = _mm256_add_epi32(d[2], d[5]);
+    __m256i tmp5 = _mm256_sub_epi32(d[2], d[5]);
+    const __m256i tmp3 = _mm256_add_epi32(d[3], d[4]);
+    __m256i tmp4 = _mm256_sub_epi32(d[3], d[4]);
+
+    const __m256i tmp10 = _mm256_add_epi32(tmp0, tmp3);
+    const __m256i tmp13 = _mm256_sub_epi32(tmp0, tmp3);
+    const __m256i tmp11 = _mm256_add_epi32(tmp1, tmp2);
+    const __m256i tmp12 = _mm256_sub_epi32(tmp1, tmp2);
+
+    if constexpr (kRowPass) {
+        d[0] = _mm256_slli_epi32(_mm256_add_epi32(tmp10, tmp11), 2);
+        d[4] = _mm256_slli_epi32(_mm256_sub_epi32(tmp10, tmp11), 2);
+    } else {
+        const __m256i two = _mm256_set1_epi32(2);
+        d[0] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(tmp10, tmp11), two), 2);
+        d[4] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_sub_epi32(tmp10, tmp11), two), 2);
+    }
+    __m256i z1 = Mul(_mm256_add_epi32(tmp12, tmp13), 4433);
+    d[2] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(z1, Mul(tmp13, 6270)), round), kShift);
+    d[6] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_sub_epi32(z1, Mul(tmp12, 15137)), round), kShift);
+
+    z1 = _mm256_add_epi32(tmp4, tmp7);
+    __m256i z2 = _mm256_add_epi32(tmp5, tmp6);
+    __m256i z3 = _mm256_add_epi32(tmp4, tmp6);
+    __m256i z4 = _mm256_add_epi32(tmp5, tmp7);
+    const __m256i z5 = Mul(_mm256_add_epi32(z3, z4), 9633);
+    tmp4 = Mul(tmp4, 2446);
+    tmp5 = Mul(tmp5, 16819);
+    tmp6 = Mul(tmp6, 25172);
+    tmp7 = Mul(tmp7, 12299);
+    z1 = Mul(z1, -7373);
+    z2 = Mul(z2, -20995);
+    z3 = _mm256_add_epi32(Mul(z3, -16069), z5);
+    z4 = _mm256_add_epi32(Mul(z4, -3196), z5);
+    d[7] = Sum3<kShift>(tmp4, z1, z3, round);
+    d[5] = Sum3<kShift>(tmp5, z2, z4, round);
+    d[3] = Sum3<kShift>(tmp6, z2, z3, round);
+    d[1] = Sum3<kShift>(tmp7, z1, z4, round);
+}
+
+} // namespace
+
+// The quantiser divides t = |c| + d / 2 by d = 8e. As floor(t / 8e) = floor(floor(t / 8) / e), it takes
+// x = t >> 3 and multiplies by m = 2^19 / e + 1: floor(x m / 2^19) = floor(x / e) whenever x e < 2^19,
+// which holds since |c| stays below 8,200 (x below 1,160, e at most 255).
+JPEG_AVX2 void JpegDctQuantAvx2(const BYTE* pbSamples, const JPEGQUANTTABLE* q, SHORT* psOut) {
+    __m256i d[8];
+    const __m256i k128 = _mm256_set1_epi32(128);
+    for (int i = 0; i < 8; i++) {
+        const __m128i row = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pbSamples + 8 * i));
+        d[i] = _mm256_sub_epi32(_mm256_cvtepu8_epi32(row), k128);
+    }
+    Transpose8x8(d); // d[k]: sample k of each row
+    Pass<true>(d);   // d[k]: output k of each row
+    Transpose8x8(d); // d[r]: row r of the row-pass output
+    Pass<false>(d);  // d[u]: row u of the coefficients
+    __m256i qv[8];
+    for (int u = 0; u < 8; u++) {
+        const __m256i c = d[u];
+        const __m256i half = _mm256_load_si256(reinterpret_cast<const __m256i*>(q->alHalf + 8 * u));
+        const __m256i recip = _mm256_load_si256(reinterpret_cast<const __m256i*>(q->alRecip + 8 * u));
+        const __m256i x = _mm256_srli_epi32(_mm256_add_epi32(_mm256_abs_epi32(c), half), 3);
+        qv[u] = _mm256_sign_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(x, recip), 19), c);
+    }
+    for (int u = 0; u < 8; u += 2) {
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(qv[u], qv[u + 1]), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(psOut + 8 * u), packed);
+    }
+}
+
+} // namespace jpeg

@@ -1,0 +1,559 @@
+// Byte streams, marker segments, the built-in tables and the Huffman block coder.
+#include <cstring>
+
+#include <emmintrin.h>
+
+#include "jpegint.h"
+
+namespace jpeg {
+
+// ---------------------------------------------------------------------------------------------------
+// Built-in tables.
+
+// clang-format off
+// Body of a DHT segment with the four standard tables: DC luminance (class/id 0x00), AC luminance (0x10),
+// DC chrominance (0x01), AC chrominance (0x11); each is its class/id byte, 16 code counts and the values.
+const BYTE g_abJpegHuffData[416] = {
+    // DC luminance
+    0x00, 0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0,
+    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
+    // AC luminance
+    0x10, 0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 125,
+    0x01, 0x02, 0x03, 0x00, 0x04, 0x11, 0x05, 0x12, 0x21, 0x31, 0x41, 0x06, 0x13, 0x51, 0x61, 0x07,
+    0x22, 0x71, 0x14, 0x32, 0x81, 0x91, 0xa1, 0x08, 0x23, 0x42, 0xb1, 0xc1, 0x15, 0x52, 0xd1, 0xf0,
+    0x24, 0x33, 0x62, 0x72, 0x82, 0x09, 0x0a, 0x16, 0x17, 0x18, 0x19, 0x1a, 0x25, 0x26, 0x27, 0x28,
+    0x29, 0x2a, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3a, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49,
+    0x4a, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5a, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69,
+    0x6a, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7a, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89,
+    0x8a, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9a, 0xa2, 0xa3, 0xa4, 0xa5, 0xa6, 0xa7,
+    0xa8, 0xa9, 0xaa, 0xb2, 0xb3, 0xb4, 0xb5, 0xb6, 0xb7, 0xb8, 0xb9, 0xba, 0xc2, 0xc3, 0xc4, 0xc5,
+    0xc6, 0xc7, 0xc8, 0xc9, 0xca, 0xd2, 0xd3, 0xd4, 0xd5, 0xd6, 0xd7, 0xd8, 0xd9, 0xda, 0xe1, 0xe2,
+    0xe3, 0xe4, 0xe5, 0xe6, 0xe7, 0xe8, 0xe9, 0xea, 0xf1, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8,
+    0xf9, 0xfa,
+    // DC chrominance
+    0x01, 0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0,
+    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
+    // AC chrominance
+    0x11, 0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 119,
+    0x00, 0x01, 0x02, 0x03, 0x11, 0x04, 0x05, 0x21, 0x31, 0x06, 0x12, 0x41, 0x51, 0x07, 0x61, 0x71,
+    0x13, 0x22, 0x32, 0x81, 0x08, 0x14, 0x42, 0x91, 0xa1, 0xb1, 0xc1, 0x09, 0x23, 0x33, 0x52, 0xf0,
+    0x15, 0x62, 0x72, 0xd1, 0x0a, 0x16, 0x24, 0x34, 0xe1, 0x25, 0xf1, 0x17, 0x18, 0x19, 0x1a, 0x26,
+    0x27, 0x28, 0x29, 0x2a, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3a, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48,
+    0x49, 0x4a, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5a, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68,
+    0x69, 0x6a, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7a, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87,
+    0x88, 0x89, 0x8a, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9a, 0xa2, 0xa3, 0xa4, 0xa5,
+    0xa6, 0xa7, 0xa8, 0xa9, 0xaa, 0xb2, 0xb3, 0xb4, 0xb5, 0xb6, 0xb7, 0xb8, 0xb9, 0xba, 0xc2, 0xc3,
+    0xc4, 0xc5, 0xc6, 0xc7, 0xc8, 0xc9, 0xca, 0xd2, 0xd3, 0xd4, 0xd5, 0xd6, 0xd7, 0xd8, 0xd9, 0xda,
+    0xe2, 0xe3, 0xe4, 0xe5, 0xe6, 0xe7, 0xe8, 0xe9, 0xea, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8,
+    0xf9, 0xfa,
+};
+
+// Id byte and 64 entries (natural order) of the luminance table, then of the chrominance table.
+const BYTE g_abJpegQuantData[130] = {
+    0x00,
+    16, 11, 10, 16, 24, 40, 51, 61,
+    12, 12, 14, 19, 26, 58, 60, 55,
+    14, 13, 16, 24, 40, 57, 69, 56,
+    14, 17, 22, 29, 51, 87, 80, 62,
+    18, 22, 37, 56, 68, 109, 103, 77,
+    24, 35, 55, 64, 81, 104, 113, 92,
+    49, 64, 78, 87, 103, 121, 120, 101,
+    72, 92, 95, 98, 112, 100, 103, 99,
+    0x01,
+    17, 18, 24, 47, 99, 99, 99, 99,
+    18, 21, 26, 66, 99, 99, 99, 99,
+    24, 26, 56, 99, 99, 99, 99, 99,
+    47, 66, 99, 99, 99, 99, 99, 99,
+    99, 99, 99, 99, 99, 99, 99, 99,
+    99, 99, 99, 99, 99, 99, 99, 99,
+    99, 99, 99, 99, 99, 99, 99, 99,
+    99, 99, 99, 99, 99, 99, 99, 99,
+};
+
+// Natural-order position of each coefficient in zigzag order.
+const BYTE g_abJpegZigzag[64] = {
+    0, 1, 8, 16, 9, 2, 3, 10, 17, 24, 32, 25, 18, 11, 4, 5,
+    12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6, 7, 14, 21, 28,
+    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
+};
+// clang-format on
+
+#define JPEG_HUFF_THIRD_TABLE 208
+
+BYTE JpegScaleQuantEntry(BYTE bBase, BYTE bQuality) {
+    const DWORD s = bQuality < 50 ? 5000u / bQuality : 200u - 2u * bQuality;
+    DWORD e = (bBase * s + 50u) / 100u;
+    if (e > 255) {
+        e = 255;
+    }
+    if (e == 0) {
+        e = 1;
+    }
+    return static_cast<BYTE>(e);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Streams.
+
+void JpegStreamInitMemory(JPEGSTREAM* s, LPBYTE pbData, DWORD cbSize, WORD* pwStatus) {
+    s->dwBitAcc = 0;
+    s->cBitsPending = 0;
+    s->dwKind = JPEG_STREAM_MEMORY;
+    s->pbData = pbData;
+    s->cbSize = cbSize;
+    s->dwPos = 0;
+    s->pwStatus = pwStatus;
+    JpegStreamSetReadOrder(s, 1);
+    JpegStreamSetWriteOrder(s, 1);
+}
+
+void JpegStreamInitCounter(JPEGSTREAM* s, WORD* pwStatus) {
+    std::memset(s, 0, sizeof(*s));
+    s->dwKind = JPEG_STREAM_COUNTER;
+    s->pwStatus = pwStatus;
+}
+
+void JpegStreamSetReadOrder(JPEGSTREAM* s, DWORD dwOrder) {
+    if (s->dwKind == JPEG_STREAM_MEMORY) {
+        s->fReadLittle = dwOrder == 1;
+    }
+}
+
+void JpegStreamSetWriteOrder(JPEGSTREAM* s, DWORD dwOrder) {
+    if (s->dwKind == JPEG_STREAM_MEMORY) {
+        s->fWriteLittle = dwOrder == 1;
+    }
+}
+
+DWORD JpegStreamResultSize(const JPEGSTREAM* s) {
+    return s->dwKind == JPEG_STREAM_COUNTER ? s->cbSize : s->dwPos;
+}
+
+static void CounterAdvance(JPEGSTREAM* s, DWORD cb) {
+    s->dwPos += cb;
+    if (s->dwPos > s->cbSize) {
+        s->cbSize = s->dwPos;
+    }
+}
+
+BOOL JpegStreamReadByte(JPEGSTREAM* s, BYTE* pb) {
+    if (s->dwKind != JPEG_STREAM_MEMORY) {
+        return FALSE;
+    }
+    s->cBitsPending = 0; // a partly read bit byte is dropped
+    if (s->dwPos >= s->cbSize) {
+        *s->pwStatus |= JPEG_CAUSE_RANGE;
+        return FALSE;
+    }
+    *pb = s->pbData[s->dwPos++];
+    return TRUE;
+}
+
+// One byte into the stream, without the pending-bit rule.
+static BOOL PutRawByte(JPEGSTREAM* s, BYTE b) {
+    if (s->dwKind != JPEG_STREAM_MEMORY) {
+        if (s->dwPos == 0xFFFFFFFFu) {
+            *s->pwStatus |= JPEG_CAUSE_RANGE;
+            return FALSE;
+        }
+        CounterAdvance(s, 1);
+        return TRUE;
+    }
+    if (s->dwPos >= s->cbSize) {
+        *s->pwStatus |= JPEG_CAUSE_RANGE;
+        return FALSE;
+    }
+    s->pbData[s->dwPos++] = b;
+    return TRUE;
+}
+
+BOOL JpegStreamWriteByte(JPEGSTREAM* s, BYTE b) {
+    if (s->cBitsPending != 0) {
+        const BYTE pending = static_cast<BYTE>(s->dwBitAcc);
+        s->dwBitAcc = 0;
+        s->cBitsPending = 0;
+        if (!PutRawByte(s, pending)) {
+            return FALSE;
+        }
+    }
+    return PutRawByte(s, b);
+}
+
+BOOL JpegStreamWrite16(JPEGSTREAM* s, WORD w) {
+    const BYTE lo = LOBYTE(w);
+    const BYTE hi = HIBYTE(w);
+    if (s->fWriteLittle) {
+        return JpegStreamWriteByte(s, lo) && JpegStreamWriteByte(s, hi);
+    }
+    return JpegStreamWriteByte(s, hi) && JpegStreamWriteByte(s, lo);
+}
+
+BOOL JpegStreamFlushBits(JPEGSTREAM* s) {
+    if (s->cBitsPending == 0) {
+        return TRUE;
+    }
+    const DWORD free = 8 - s->cBitsPending;
+    const BYTE b = static_cast<BYTE>((s->dwBitAcc << free) | ((1u << free) - 1));
+    s->dwBitAcc = 0;
+    s->cBitsPending = 0;
+    if (!PutRawByte(s, b)) {
+        return FALSE;
+    }
+    return b == 0xFF ? PutRawByte(s, 0x00) : TRUE;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Segments.
+
+static BOOL WriteMarker(JPEGSTREAM* s, BYTE bCode) {
+    return JpegStreamWriteByte(s, 0xFF) && JpegStreamWriteByte(s, bCode);
+}
+
+static BOOL WriteApp0(JPEGSTREAM* s) {
+    static const BYTE body[14] = {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
+    if (!WriteMarker(s, 0xE0) || !JpegStreamWrite16(s, 16)) {
+        return FALSE;
+    }
+    for (BYTE b : body) {
+        if (!JpegStreamWriteByte(s, b)) {
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+// Code lengths and codes per symbol from the counts and values of one table (generation of the size
+// list and of the codes in order of increasing length).
+static void BuildHuffCodes(const BYTE* pbCounts, const BYTE* pbValues, DWORD cValues, JPEGHUFFTABLE* t) {
+    BYTE sizes[257];
+    WORD codes[256];
+    DWORD k = 0;
+    for (DWORD l = 1; l <= 16; l++) {
+        for (DWORD i = 0; i < pbCounts[l - 1]; i++) {
+            sizes[k++] = static_cast<BYTE>(l);
+        }
+    }
+    sizes[k] = 0;
+    DWORD code = 0;
+    DWORD si = sizes[0];
+    k = 0;
+    while (sizes[k] != 0) {
+        while (sizes[k] == si) {
+            codes[k++] = static_cast<WORD>(code++);
+        }
+        code <<= 1;
+        si++;
+    }
+    std::memset(t->abLength, 0, sizeof(t->abLength));
+    std::memset(t->awCode, 0, sizeof(t->awCode));
+    std::memset(t->adwCodeLen, 0, sizeof(t->adwCodeLen));
+    for (k = 0; k < cValues; k++) {
+        t->abLength[pbValues[k]] = sizes[k];
+        t->awCode[pbValues[k]] = codes[k];
+        t->adwCodeLen[pbValues[k]] = (static_cast<DWORD>(codes[k]) << 8) | sizes[k];
+    }
+}
+
+static BOOL WriteDht(JPEGSTATE* st) {
+    JPEGSTREAM* s = st->pDst;
+    const DWORD cTables = st->cComponents == 1 ? 2 : 4;
+    if (!WriteMarker(s, 0xC4) || !JpegStreamWrite16(s, cTables == 2 ? 210 : 418)) {
+        return FALSE;
+    }
+    DWORD off = 0;
+    for (DWORD t = 0; t < cTables; t++) {
+        if (t == 2 && off != JPEG_HUFF_THIRD_TABLE) {
+            return FALSE;
+        }
+        if (off + 17 > sizeof(g_abJpegHuffData)) {
+            return FALSE;
+        }
+        const BYTE* pbCounts = &g_abJpegHuffData[off + 1];
+        DWORD cValues = 0;
+        for (DWORD l = 0; l < 16; l++) {
+            cValues += pbCounts[l];
+        }
+        if (cValues > 256 || off + 17 + cValues > sizeof(g_abJpegHuffData)) {
+            return FALSE;
+        }
+        for (DWORD i = 0; i < 17 + cValues; i++) {
+            if (!JpegStreamWriteByte(s, g_abJpegHuffData[off + i])) {
+                return FALSE;
+            }
+        }
+        st->aHuff[t].bId = g_abJpegHuffData[off] & 0x0F;
+        BuildHuffCodes(pbCounts, &g_abJpegHuffData[off + 17], cValues, &st->aHuff[t]);
+        off += 17 + cValues;
+    }
+    st->aComp[0].pDc = &st->aHuff[0];
+    st->aComp[0].pAc = &st->aHuff[1];
+    for (DWORD c = 1; c < st->cComponents; c++) {
+        st->aComp[c].pDc = &st->aHuff[2];
+        st->aComp[c].pAc = &st->aHuff[3];
+    }
+    return TRUE;
+}
+
+static BOOL WriteDqt(JPEGSTATE* st) {
+    JPEGSTREAM* s = st->pDst;
+    const DWORD cTables = st->cComponents == 1 ? 1 : 2;
+    if (!WriteMarker(s, 0xDB) || !JpegStreamWrite16(s, static_cast<WORD>(65 * cTables + 2))) {
+        return FALSE;
+    }
+    for (DWORD t = 0; t < cTables; t++) {
+        const BYTE* pbTable = &g_abJpegQuantData[t * 65];
+        JPEGQUANTTABLE* q = &st->aQuant[t];
+        if (!JpegStreamWriteByte(s, pbTable[0])) {
+            return FALSE;
+        }
+        q->bPrecision = pbTable[0] >> 4;
+        q->bId = pbTable[0] & 0x0F;
+        if (st->bQuality > 100 || st->bQuality == 0) {
+            return FALSE;
+        }
+        BYTE abEntry[64];
+        for (DWORD i = 0; i < 64; i++) {
+            const BYTE e = JpegScaleQuantEntry(pbTable[1 + i], st->bQuality);
+            abEntry[i] = e;
+            q->awDivisor[i] = static_cast<WORD>(e * 8);
+            q->alHalf[i] = e * 4;
+            q->alRecip[i] = static_cast<int32_t>((1u << 19) / e + 1);
+        }
+        for (DWORD k = 0; k < 64; k++) {
+            if (!JpegStreamWriteByte(s, abEntry[g_abJpegZigzag[k]])) {
+                return FALSE;
+            }
+        }
+    }
+    st->aComp[0].pQuant = &st->aQuant[0];
+    for (DWORD c = 1; c < st->cComponents; c++) {
+        st->aComp[c].pQuant = &st->aQuant[1];
+    }
+    return TRUE;
+}
+
+static BOOL WriteSof0(JPEGSTATE* st) {
+    JPEGSTREAM* s = st->pDst;
+    const BYTE n = st->cComponents;
+    if (!WriteMarker(s, 0xC0) || !JpegStreamWrite16(s, static_cast<WORD>(8 + 3 * n)) ||
+        !JpegStreamWriteByte(s, 8) || !JpegStreamWrite16(s, st->wHeight16) ||
+        !JpegStreamWrite16(s, st->wWidth16) || !JpegStreamWriteByte(s, n)) {
+        return FALSE;
+    }
+    for (BYTE c = 0; c < n; c++) {
+        JPEGCOMPONENT* comp = &st->aComp[c];
+        comp->bId = static_cast<BYTE>(c + 1);
+        if (!JpegStreamWriteByte(s, comp->bId) ||
+            !JpegStreamWriteByte(s, static_cast<BYTE>((comp->bH << 4) + comp->bV)) ||
+            !JpegStreamWriteByte(s, comp->pQuant->bId)) {
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+static BOOL WriteScan(JPEGSTATE* st) {
+    JPEGSTREAM* s = st->pDst;
+    const BYTE n = st->cComponents;
+    if (!WriteMarker(s, 0xDA) || !JpegStreamWrite16(s, static_cast<WORD>(6 + 2 * n)) ||
+        !JpegStreamWriteByte(s, n)) {
+        return FALSE;
+    }
+    for (BYTE c = 0; c < n; c++) {
+        const JPEGCOMPONENT* comp = &st->aComp[c];
+        if (!JpegStreamWriteByte(s, comp->bId) ||
+            !JpegStreamWriteByte(s, static_cast<BYTE>((comp->pDc->bId << 4) + comp->pAc->bId))) {
+            return FALSE;
+        }
+    }
+    if (!JpegStreamWriteByte(s, 0) || !JpegStreamWriteByte(s, 63) || !JpegStreamWriteByte(s, 0)) {
+        return FALSE;
+    }
+    return JpegEncodeScan(st);
+}
+
+BOOL JpegEncodeImage(JPEGSTATE* st) {
+    JPEGSTREAM* s = st->pDst;
+    WORD* pwStatus = st->pwStatus;
+    if (!WriteMarker(s, 0xD8)) {
+        return FALSE;
+    }
+    struct Step {
+        BOOL (*pfn)(JPEGSTATE*);
+        WORD wCause;
+    };
+    static const Step steps[] = {
+        {[](JPEGSTATE* p) { return WriteApp0(p->pDst); }, JPEG_CAUSE_APP0},
+        {WriteDht, JPEG_CAUSE_DHT},
+        {WriteDqt, JPEG_CAUSE_DQT},
+        {WriteSof0, JPEG_CAUSE_SOF0},
+        {WriteScan, JPEG_CAUSE_SCAN},
+    };
+    for (const Step& step : steps) {
+        if (!step.pfn(st)) {
+            *pwStatus |= step.wCause;
+            return FALSE;
+        }
+    }
+    return WriteMarker(s, 0xD9);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Block coder. Bits are gathered MSB first in a 64-bit accumulator and leave it as bytes, each 0xFF
+// followed by a stuffed 0x00; between calls the stream keeps the fewer than eight bits still pending.
+
+namespace {
+
+// Largest byte count of one block part: an AC part of 63 codes of at most 16 + 10 bits (206 bytes),
+// every byte stuffed. The DC part is far smaller.
+constexpr DWORD kPartScratch = 1024;
+
+struct BITWRITER {
+    uint64_t qwAcc;
+    DWORD cBits;
+    LPBYTE pb;
+};
+
+inline void EmitByte(BITWRITER& w, BYTE b) {
+    *w.pb++ = b;
+    if (b == 0xFF) {
+        *w.pb++ = 0x00;
+    }
+}
+
+// Appends the low cLen bits of dwBits (cLen <= 27, no bits set above them).
+inline void PutBits(BITWRITER& w, DWORD dwBits, DWORD cLen) {
+    w.qwAcc = (w.qwAcc << cLen) | dwBits;
+    w.cBits += cLen;
+    if (w.cBits >= 32) {
+        w.cBits -= 32;
+        const DWORD v = static_cast<DWORD>(w.qwAcc >> w.cBits);
+        const DWORD inv = ~v;
+        if (((inv - 0x01010101u) & ~inv & 0x80808080u) == 0) {
+            // No 0xFF byte: four bytes at once.
+            const DWORD be = __builtin_bswap32(v);
+            std::memcpy(w.pb, &be, 4);
+            w.pb += 4;
+        } else {
+            EmitByte(w, static_cast<BYTE>(v >> 24));
+            EmitByte(w, static_cast<BYTE>(v >> 16));
+            EmitByte(w, static_cast<BYTE>(v >> 8));
+            EmitByte(w, static_cast<BYTE>(v));
+        }
+    }
+}
+
+// Emits all whole bytes, leaving fewer than eight bits pending.
+inline void Drain(BITWRITER& w) {
+    while (w.cBits >= 8) {
+        w.cBits -= 8;
+        EmitByte(w, static_cast<BYTE>(w.qwAcc >> w.cBits));
+    }
+}
+
+inline DWORD Category(DWORD a) {
+    return a == 0 ? 0 : 32 - static_cast<DWORD>(__builtin_clz(a));
+}
+
+inline void EncodeDc(BITWRITER& w, JPEGCOMPONENT* comp, const SHORT* psBlock) {
+    const int32_t diff = static_cast<int32_t>(psBlock[0]) - comp->sDcPred;
+    comp->sDcPred = psBlock[0];
+    const DWORD a = static_cast<DWORD>(diff < 0 ? -diff : diff);
+    const DWORD n = Category(a);
+    const DWORD bits = static_cast<DWORD>(diff < 0 ? diff - 1 : diff) & ((1u << n) - 1);
+    const JPEGHUFFTABLE* t = comp->pDc;
+    PutBits(w, (static_cast<DWORD>(t->awCode[n]) << n) | bits, t->abLength[n] + n);
+}
+
+inline void EncodeAc(BITWRITER& w, const JPEGCOMPONENT* comp, const SHORT* psBlock) {
+    const JPEGHUFFTABLE* t = comp->pAc;
+    // Coefficients in zigzag order, and a bit per non-zero AC coefficient (bit k for zigzag k).
+    alignas(16) SHORT zz[64];
+    zz[0] = 0;
+#pragma GCC unroll 63
+    for (DWORD k = 1; k < 64; k++) {
+        zz[k] = psBlock[g_abJpegZigzag[k]];
+    }
+    uint64_t qwNonZero = 0;
+    const __m128i zero = _mm_setzero_si128();
+    for (DWORD j = 0; j < 4; j++) {
+        const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(zz + 16 * j));
+        const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(zz + 16 * j + 8));
+        const __m128i isZero = _mm_packs_epi16(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero));
+        qwNonZero |= static_cast<uint64_t>(~_mm_movemask_epi8(isZero) & 0xFFFF) << (16 * j);
+    }
+    DWORD last = 0;
+    while (qwNonZero != 0) {
+        const DWORD k = static_cast<DWORD>(__builtin_ctzll(qwNonZero));
+        qwNonZero &= qwNonZero - 1;
+        DWORD run = k - last - 1;
+        while (run > 15) {
+            PutBits(w, t->awCode[0xF0], t->abLength[0xF0]);
+            run -= 16;
+        }
+        const int32_t v = zz[k];
+        const DWORD n = Category(static_cast<DWORD>(v < 0 ? -v : v));
+        const DWORD bits = static_cast<DWORD>(v < 0 ? v - 1 : v) & ((1u << n) - 1);
+        const DWORD codeLen = t->adwCodeLen[(run << 4) + n];
+        PutBits(w, ((codeLen >> 8) << n) | bits, (codeLen & 0xFF) + n);
+        last = k;
+    }
+    if (psBlock[63] == 0) {
+        PutBits(w, t->awCode[0x00], t->abLength[0x00]);
+    }
+}
+
+// Moves one part gathered in the scratch area into the stream; a part that does not fit fails whole.
+inline BOOL CommitPart(JPEGSTREAM* s, BOOL fWrite, const BYTE* pb, DWORD cb) {
+    if (!fWrite) {
+        if (cb > 0xFFFFFFFFu - s->dwPos) {
+            *s->pwStatus |= JPEG_CAUSE_RANGE;
+            return FALSE;
+        }
+        CounterAdvance(s, cb);
+        return TRUE;
+    }
+    if (cb > s->cbSize - s->dwPos) {
+        return FALSE;
+    }
+    std::memcpy(s->pbData + s->dwPos, pb, cb);
+    s->dwPos += cb;
+    return TRUE;
+}
+
+} // namespace
+
+BOOL JpegEncodeBlock(JPEGSTATE* st, JPEGCOMPONENT* comp, const SHORT* psBlock) {
+    JPEGSTREAM* s = st->pDst;
+    const BOOL fWrite = (st->wWriteFlags & JPEG_WRITE_OUTPUT) && s->dwKind == JPEG_STREAM_MEMORY;
+    BITWRITER w{s->dwBitAcc, s->cBitsPending, nullptr};
+    if (fWrite && s->cbSize - s->dwPos >= 2 * kPartScratch) {
+        // Both parts surely fit: code straight into the destination.
+        LPBYTE pbStart = s->pbData + s->dwPos;
+        w.pb = pbStart;
+        EncodeDc(w, comp, psBlock);
+        EncodeAc(w, comp, psBlock);
+        Drain(w);
+        s->dwPos += static_cast<DWORD>(w.pb - pbStart);
+    } else {
+        BYTE abScratch[kPartScratch];
+        w.pb = abScratch;
+        EncodeDc(w, comp, psBlock);
+        Drain(w);
+        if (!CommitPart(s, fWrite, abScratch, static_cast<DWORD>(w.pb - abScratch))) {
+            return FALSE;
+        }
+        w.pb = abScratch;
+        EncodeAc(w, comp, psBlock);
+        Drain(w);
+        if (!CommitPart(s, fWrite, abScratch, static_cast<DWORD>(w.pb - abScratch))) {
+            return FALSE;
+        }
+    }
+    s->dwBitAcc = static_cast<DWORD>(w.qwAcc & ((1u << w.cBits) - 1));
+    s->cBitsPending = w.cBits;
+    return TRUE;
+}
+
+} // namespace jpeg

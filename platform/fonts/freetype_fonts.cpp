@@ -1,0 +1,542 @@
+// The font catalogue and realised fonts: Windows face names mapped to installed families through
+// fontconfig, files read with FreeType, metrics computed by Windows' rules from the TrueType tables.
+// Glyphs are hinted with the classic TrueType interpreter and rendered in black and white, so that
+// pixels and advances are the same from run to run.
+#include <winplat/codepage.hpp>
+#include <winplat/fonts.hpp>
+#include <winplat/machine.hpp>
+#include <winplat/text.hpp>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_DRIVER_H
+#include FT_MODULE_H
+#include FT_OUTLINE_H
+#include FT_GLYPH_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
+#include <fontconfig/fontconfig.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+namespace winplat::fonts {
+namespace {
+
+// FreeType faces are used under one lock.
+std::recursive_mutex& FontLock() {
+    static auto* m = new std::recursive_mutex();
+    return *m;
+}
+
+FT_Library Library() {
+    static FT_Library lib = [] {
+        FT_Library l = nullptr;
+        if (FT_Init_FreeType(&l) != 0)
+            return static_cast<FT_Library>(nullptr);
+        FT_UInt version = TT_INTERPRETER_VERSION_35;
+        FT_Property_Set(l, "truetype", "interpreter-version", &version);
+        return l;
+    }();
+    return lib;
+}
+
+constexpr const char* kSans = "Liberation Sans";
+constexpr const char* kSerif = "Liberation Serif";
+constexpr const char* kMono = "Liberation Mono";
+constexpr const char* kGothic = "IPAGothic";
+constexpr const char* kPGothic = "IPAPGothic";
+constexpr const char* kMincho = "IPAMincho";
+constexpr const char* kPMincho = "IPAPMincho";
+
+std::vector<FaceInfo> BuildFaces() {
+    std::vector<FaceInfo> f;
+    auto add = [&](std::u16string name, const char* family, BYTE charset, BYTE pitch, bool listed) {
+        f.push_back(FaceInfo{name, family, charset, pitch, false, listed});
+        if (charset == SHIFTJIS_CHARSET && listed)
+            f.push_back(FaceInfo{u"@" + name, family, charset, pitch, true, true});
+    };
+    add(u"Arial", kSans, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS, true);
+    add(u"Courier New", kMono, ANSI_CHARSET, FIXED_PITCH | FF_MODERN, true);
+    add(u"Times New Roman", kSerif, ANSI_CHARSET, VARIABLE_PITCH | FF_ROMAN, true);
+    add(u"\xFF2D\xFF33 \x30B4\x30B7\x30C3\x30AF", kGothic, SHIFTJIS_CHARSET, FIXED_PITCH | FF_MODERN,
+        true); // ＭＳ ゴシック
+    add(u"\xFF2D\xFF33 \xFF30\x30B4\x30B7\x30C3\x30AF", kPGothic, SHIFTJIS_CHARSET, VARIABLE_PITCH | FF_SWISS,
+        true); // ＭＳ Ｐゴシック
+    add(u"MS UI Gothic", kPGothic, SHIFTJIS_CHARSET, VARIABLE_PITCH | FF_SWISS, true);
+    add(u"\xFF2D\xFF33 \x660E\x671D", kMincho, SHIFTJIS_CHARSET, FIXED_PITCH | FF_ROMAN, true); // ＭＳ 明朝
+    add(u"\xFF2D\xFF33 \xFF30\x660E\x671D", kPMincho, SHIFTJIS_CHARSET, VARIABLE_PITCH | FF_ROMAN,
+        true); // ＭＳ Ｐ明朝
+    // Substitute names: not enumerated, answered by the faces above.
+    for (const char16_t* n : {u"Helvetica", u"Microsoft Sans Serif", u"MS Sans Serif", u"Tahoma", u"Segoe UI",
+                              u"Verdana", u"Calibri"})
+        add(n, kSans, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS, false);
+    for (const char16_t* n : {u"Times", u"CG Times", u"Century", u"Georgia"})
+        add(n, kSerif, ANSI_CHARSET, VARIABLE_PITCH | FF_ROMAN, false);
+    for (const char16_t* n :
+         {u"Courier", u"Courier PS", u"Letter Gothic", u"Lucida Console", u"Consolas", u"Terminal"})
+        add(n, kMono, ANSI_CHARSET, FIXED_PITCH | FF_MODERN, false);
+    add(u"MS Gothic", kGothic, SHIFTJIS_CHARSET, FIXED_PITCH | FF_MODERN, false);
+    add(u"MS PGothic", kPGothic, SHIFTJIS_CHARSET, VARIABLE_PITCH | FF_SWISS, false);
+    add(u"MS Mincho", kMincho, SHIFTJIS_CHARSET, FIXED_PITCH | FF_ROMAN, false);
+    add(u"MS PMincho", kPMincho, SHIFTJIS_CHARSET, VARIABLE_PITCH | FF_ROMAN, false);
+    for (const char16_t* n : {u"Meiryo", u"Meiryo UI", u"\x30E1\x30A4\x30EA\x30AA", u"Yu Gothic",
+                              u"Yu Gothic UI", u"\x6E38\x30B4\x30B7\x30C3\x30AF", u"System"})
+        add(n, kPGothic, SHIFTJIS_CHARSET, VARIABLE_PITCH | FF_SWISS, false);
+    return f;
+}
+
+const FaceInfo* FindFace(std::u16string_view name) {
+    for (const FaceInfo& f : Faces())
+        if (EqualsNoCase(f.name, name))
+            return &f;
+    return nullptr;
+}
+
+struct FileChoice {
+    std::string file;
+    int index = 0;
+    bool realBold = false;
+    bool realItalic = false;
+};
+
+// The file of a family in a style, through fontconfig; only an exact family match counts.
+std::optional<FileChoice> FindFile(const std::string& family, bool bold, bool italic) {
+    static auto* cache = new std::map<std::string, std::optional<FileChoice>>();
+    std::string key = family + (bold ? "|b" : "|r") + (italic ? "i" : "");
+    auto it = cache->find(key);
+    if (it != cache->end())
+        return it->second;
+    std::optional<FileChoice> result;
+    // A configuration of our own over the system's font folders: no substitution rules of the host,
+    // so a family is found only where it is installed and the choice is the same on every machine.
+    static FcConfig* config = [] {
+        FcConfig* c = FcConfigCreate();
+        if (c)
+            for (const char* dir : {"/usr/share/fonts", "/usr/local/share/fonts"})
+                FcConfigAppFontAddDir(c, reinterpret_cast<const FcChar8*>(dir));
+        return c;
+    }();
+    if (config) {
+        FcPattern* pat = FcPatternCreate();
+        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+        FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+        FcConfigSubstitute(config, pat, FcMatchPattern);
+        FcDefaultSubstitute(pat);
+        FcResult res;
+        FcPattern* match = FcFontMatch(config, pat, &res);
+        if (match) {
+            bool familyOk = false;
+            FcChar8* fam = nullptr;
+            for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &fam) == FcResultMatch; ++i)
+                if (EqualsNoCaseUtf8(reinterpret_cast<const char*>(fam), family))
+                    familyOk = true;
+            FcChar8* file = nullptr;
+            int index = 0, weight = 0, slant = 0;
+            if (familyOk && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+                FcPatternGetInteger(match, FC_INDEX, 0, &index);
+                FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+                FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+                result = FileChoice{reinterpret_cast<const char*>(file), index, weight >= FC_WEIGHT_BOLD,
+                                    slant != FC_SLANT_ROMAN};
+            }
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(pat);
+    }
+    (*cache)[key] = result;
+    return result;
+}
+
+long Round(double v) {
+    return static_cast<long>(std::floor(v + 0.5));
+}
+
+class FtFont : public RealizedFont {
+public:
+    FtFont(const FaceInfo& face, const LOGFONTW& lf) : face_(face), lf_(lf) {}
+    ~FtFont() override {
+        if (ft_)
+            FT_Done_Face(ft_);
+    }
+
+    bool Open() {
+        bool bold = lf_.lfWeight >= FW_SEMIBOLD;
+        bool italic = lf_.lfItalic != 0;
+        auto choice = FindFile(face_.family, bold, italic);
+        if (!choice)
+            return false;
+        std::ifstream in(choice->file, std::ios::binary);
+        if (!in)
+            return false;
+        file_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!Library() || FT_New_Memory_Face(Library(), file_.data(), static_cast<FT_Long>(file_.size()),
+                                             choice->index, &ft_) != 0)
+            return false;
+        // The face's own style decides (fontconfig reports synthetic styles as matched).
+        simBold_ = bold && !(ft_->style_flags & FT_STYLE_FLAG_BOLD);
+        simItalic_ = italic && !(ft_->style_flags & FT_STYLE_FLAG_ITALIC);
+        os2_ = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(ft_, FT_SFNT_OS2));
+        hhea_ = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(ft_, FT_SFNT_HHEA));
+        head_ = static_cast<TT_Header*>(FT_Get_Sfnt_Table(ft_, FT_SFNT_HEAD));
+        post_ = static_cast<TT_Postscript*>(FT_Get_Sfnt_Table(ft_, FT_SFNT_POST));
+        if (!os2_ || !hhea_ || !head_ || os2_->version == 0xFFFF)
+            return false;
+        upem_ = head_->Units_Per_EM;
+        winAscent_ = os2_->usWinAscent;
+        winDescent_ = os2_->usWinDescent;
+        if (winAscent_ + winDescent_ == 0) {
+            winAscent_ = hhea_->Ascender;
+            winDescent_ = -hhea_->Descender;
+        }
+        // The em in pixels: a negative height is the em, a positive one the cell (ascent + descent).
+        LONG h = lf_.lfHeight == 0 ? 16 : lf_.lfHeight;
+        double em = h < 0 ? -h : double(h) * upem_ / (winAscent_ + winDescent_);
+        emY_ = em;
+        emX_ = em;
+        if (lf_.lfWidth > 0 && os2_->xAvgCharWidth > 0)
+            emX_ = double(lf_.lfWidth) * upem_ / os2_->xAvgCharWidth;
+        FT_Set_Char_Size(ft_, static_cast<FT_F26Dot6>(Round(emX_ * 64)),
+                         static_cast<FT_F26Dot6>(Round(emY_ * 64)), 72, 72);
+        // Rotation by the escapement (tenths of a degree, counter-clockwise) and the italic shear.
+        double angle = lf_.lfEscapement / 10.0 * M_PI / 180.0;
+        double c = std::cos(angle), s = std::sin(angle), shear = simItalic_ ? 0.2 : 0.0;
+        // [c -s; s c] × [1 shear; 0 1]
+        xx_ = Round(c * 65536);
+        xy_ = Round((c * shear - s) * 65536);
+        yx_ = Round(s * 65536);
+        yy_ = Round((s * shear + c) * 65536);
+        rotated_ = lf_.lfEscapement % 3600 != 0;
+        ComputeMetrics(h);
+        return true;
+    }
+
+    const FaceInfo& Face() const override { return face_; }
+    const TEXTMETRICW& Metrics() const override { return tm_; }
+
+    UINT GlyphIndex(char32_t c) const override {
+        std::lock_guard lock(FontLock());
+        return FT_Get_Char_Index(ft_, c);
+    }
+
+    bool Load(UINT index, const long* extra) const {
+        FT_Matrix m{xx_, xy_, yx_, yy_};
+        if (extra) {
+            FT_Matrix e{extra[0], extra[1], extra[2], extra[3]};
+            FT_Matrix_Multiply(&e, &m);
+        }
+        FT_Vector zero{0, 0};
+        bool identity = m.xx == 0x10000 && m.yy == 0x10000 && m.xy == 0 && m.yx == 0;
+        FT_Set_Transform(ft_, identity ? nullptr : &m, &zero);
+        FT_Int32 flags = FT_LOAD_NO_BITMAP | (identity ? FT_LOAD_TARGET_MONO : FT_LOAD_NO_HINTING);
+        bool ok = FT_Load_Glyph(ft_, index, flags) == 0 && ft_->glyph->format == FT_GLYPH_FORMAT_OUTLINE;
+        FT_Set_Transform(ft_, nullptr, nullptr);
+        if (ok && simBold_)
+            FT_Outline_EmboldenXY(&ft_->glyph->outline, 64, 0);
+        return ok;
+    }
+
+    void Advance(GlyphImage& out) const {
+        FT_GlyphSlot g = ft_->glyph;
+        out.advanceX = static_cast<int>((g->advance.x + 32) >> 6);
+        out.advanceY = -static_cast<int>((g->advance.y + 32) >> 6);
+        if (simBold_) {
+            double angle = lf_.lfEscapement / 10.0 * M_PI / 180.0;
+            out.advanceX += static_cast<int>(Round(std::cos(angle)));
+            out.advanceY -= static_cast<int>(Round(std::sin(angle)));
+        }
+    }
+
+    bool Glyph(UINT index, GlyphImage& out, const long* matrix) const override {
+        std::lock_guard lock(FontLock());
+        out = GlyphImage{};
+        if (!Load(index, matrix))
+            return false;
+        Advance(out);
+        FT_GlyphSlot g = ft_->glyph;
+        if (g->outline.n_points == 0)
+            return true;
+        if (FT_Render_Glyph(g, FT_RENDER_MODE_MONO) != 0)
+            return false;
+        const FT_Bitmap& b = g->bitmap;
+        out.left = g->bitmap_left;
+        out.top = g->bitmap_top;
+        out.width = static_cast<int>(b.width);
+        out.height = static_cast<int>(b.rows);
+        out.bits.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.height), 0);
+        for (int y = 0; y < out.height; ++y) {
+            const unsigned char* row = b.buffer + static_cast<ptrdiff_t>(y) * b.pitch;
+            for (int x = 0; x < out.width; ++x)
+                out.bits[static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(x)] =
+                    (row[x >> 3] >> (7 - (x & 7))) & 1;
+        }
+        return true;
+    }
+
+    bool Outline(UINT index, const long matrix[4], std::vector<Contour>& out,
+                 GlyphImage* metrics) const override {
+        std::lock_guard lock(FontLock());
+        out.clear();
+        if (!Load(index, matrix))
+            return false;
+        FT_Outline& o = ft_->glyph->outline;
+        int start = 0;
+        for (int c = 0; c < o.n_contours; ++c) {
+            Contour contour;
+            for (int i = start; i <= o.contours[c]; ++i) {
+                contour.points.push_back(
+                    {static_cast<long>(o.points[i].x), static_cast<long>(o.points[i].y)});
+                contour.onCurve.push_back(FT_CURVE_TAG(o.tags[i]) == FT_CURVE_TAG_ON);
+            }
+            start = o.contours[c] + 1;
+            out.push_back(std::move(contour));
+        }
+        if (metrics) {
+            *metrics = GlyphImage{};
+            Advance(*metrics);
+            FT_BBox box;
+            FT_Outline_Get_CBox(&o, &box);
+            if (o.n_points) {
+                long l = box.xMin >> 6, r = (box.xMax + 63) >> 6, t = (box.yMax + 63) >> 6, b = box.yMin >> 6;
+                metrics->left = static_cast<int>(l);
+                metrics->top = static_cast<int>(t);
+                metrics->width = static_cast<int>(r - l);
+                metrics->height = static_cast<int>(t - b);
+            }
+        }
+        return true;
+    }
+
+    DWORD FontData(DWORD tag, DWORD offset, void* buffer, DWORD size) const override {
+        std::lock_guard lock(FontLock());
+        const BYTE* data = nullptr;
+        FT_ULong length = 0;
+        std::vector<BYTE> table;
+        if (tag == 0) {
+            data = file_.data();
+            length = file_.size();
+        } else {
+            FT_ULong ftTag = ((tag & 0xFF) << 24) | (((tag >> 8) & 0xFF) << 16) |
+                             (((tag >> 16) & 0xFF) << 8) | (tag >> 24);
+            if (FT_Load_Sfnt_Table(ft_, ftTag, 0, nullptr, &length) != 0)
+                return GDI_ERROR;
+            table.resize(length);
+            if (length && FT_Load_Sfnt_Table(ft_, ftTag, 0, table.data(), &length) != 0)
+                return GDI_ERROR;
+            data = table.data();
+        }
+        if (offset > length)
+            return GDI_ERROR;
+        DWORD avail = static_cast<DWORD>(length - offset);
+        if (!buffer || size == 0)
+            return avail;
+        DWORD n = std::min(avail, size);
+        std::memcpy(buffer, data + offset, n);
+        return n;
+    }
+
+    bool FillOutlineMetrics(OUTLINETEXTMETRICW& otm, std::u16string& family, std::u16string& faceName,
+                            std::u16string& style, std::u16string& full) const override {
+        double sy = emY_ / upem_, sx = emX_ / upem_;
+        otm.otmTextMetrics = tm_;
+        otm.otmFiller = 0;
+        std::memcpy(&otm.otmPanoseNumber, os2_->panose, 10);
+        otm.otmfsSelection = os2_->fsSelection;
+        otm.otmfsType = os2_->fsType;
+        otm.otmsCharSlopeRise = hhea_->caret_Slope_Rise;
+        otm.otmsCharSlopeRun = hhea_->caret_Slope_Run;
+        otm.otmItalicAngle = post_ ? static_cast<int>(Round(post_->italicAngle / 65536.0 * 10)) : 0;
+        otm.otmEMSquare = upem_;
+        otm.otmAscent = static_cast<int>(Round(os2_->sTypoAscender * sy));
+        otm.otmDescent = static_cast<int>(Round(os2_->sTypoDescender * sy));
+        otm.otmLineGap = static_cast<UINT>(std::max(0L, Round(os2_->sTypoLineGap * sy)));
+        otm.otmsCapEmHeight = os2_->version >= 2 ? static_cast<UINT>(Round(os2_->sCapHeight * sy)) : 0;
+        otm.otmsXHeight = os2_->version >= 2 ? static_cast<UINT>(Round(os2_->sxHeight * sy)) : 0;
+        otm.otmrcFontBox =
+            RECT{static_cast<LONG>(Round(head_->xMin * sx)), static_cast<LONG>(Round(head_->yMax * sy)),
+                 static_cast<LONG>(Round(head_->xMax * sx)), static_cast<LONG>(Round(head_->yMin * sy))};
+        otm.otmMacAscent = static_cast<int>(Round(hhea_->Ascender * sy));
+        otm.otmMacDescent = static_cast<int>(Round(hhea_->Descender * sy));
+        otm.otmMacLineGap = static_cast<UINT>(std::max(0L, Round(hhea_->Line_Gap * sy)));
+        otm.otmusMinimumPPEM = head_->Lowest_Rec_PPEM;
+        otm.otmptSubscriptSize = POINT{static_cast<LONG>(Round(os2_->ySubscriptXSize * sx)),
+                                       static_cast<LONG>(Round(os2_->ySubscriptYSize * sy))};
+        otm.otmptSubscriptOffset = POINT{static_cast<LONG>(Round(os2_->ySubscriptXOffset * sx)),
+                                         static_cast<LONG>(Round(os2_->ySubscriptYOffset * sy))};
+        otm.otmptSuperscriptSize = POINT{static_cast<LONG>(Round(os2_->ySuperscriptXSize * sx)),
+                                         static_cast<LONG>(Round(os2_->ySuperscriptYSize * sy))};
+        otm.otmptSuperscriptOffset = POINT{static_cast<LONG>(Round(os2_->ySuperscriptXOffset * sx)),
+                                           static_cast<LONG>(Round(os2_->ySuperscriptYOffset * sy))};
+        otm.otmsStrikeoutSize = static_cast<UINT>(Round(os2_->yStrikeoutSize * sy));
+        otm.otmsStrikeoutPosition = static_cast<int>(Round(os2_->yStrikeoutPosition * sy));
+        otm.otmsUnderscoreSize = post_ ? static_cast<int>(Round(post_->underlineThickness * sy)) : 1;
+        otm.otmsUnderscorePosition = post_ ? static_cast<int>(Round(post_->underlinePosition * sy)) : -1;
+        bool bold = lf_.lfWeight >= FW_SEMIBOLD, italic = lf_.lfItalic != 0;
+        family = face_.name;
+        style = bold && italic ? u"Bold Italic" : bold ? u"Bold" : italic ? u"Italic" : u"Regular";
+        full = style == u"Regular" ? family : family + u" " + style;
+        faceName = full;
+        return true;
+    }
+
+    bool SimulatedBold() const override { return simBold_; }
+
+    std::shared_ptr<RealizedFont> Linked() const override {
+        if (face_.charset == SHIFTJIS_CHARSET)
+            return nullptr;
+        std::lock_guard lock(FontLock());
+        if (!linkedTried_) {
+            linkedTried_ = true;
+            LOGFONTW lf = lf_;
+            const char16_t* name = u"MS UI Gothic";
+            std::memset(lf.lfFaceName, 0, sizeof lf.lfFaceName);
+            for (int i = 0; name[i]; ++i)
+                lf.lfFaceName[i] = name[i];
+            lf.lfCharSet = SHIFTJIS_CHARSET;
+            // The linked face has the em of this one.
+            lf.lfHeight = -static_cast<LONG>(Round(emY_));
+            lf.lfWidth = 0;
+            linked_ = Realize(lf);
+        }
+        return linked_;
+    }
+
+private:
+    void ComputeMetrics(LONG h) {
+        double sy = emY_ / upem_, sx = emX_ / upem_;
+        TEXTMETRICW& tm = tm_;
+        if (h > 0) {
+            tm.tmAscent = static_cast<LONG>(Round(double(winAscent_) * h / (winAscent_ + winDescent_)));
+            tm.tmDescent = h - tm.tmAscent;
+        } else {
+            tm.tmAscent = static_cast<LONG>(Round(winAscent_ * sy));
+            tm.tmDescent = static_cast<LONG>(Round(winDescent_ * sy));
+        }
+        tm.tmHeight = tm.tmAscent + tm.tmDescent;
+        tm.tmInternalLeading = tm.tmHeight - static_cast<LONG>(Round(emY_));
+        double lineGap =
+            hhea_->Line_Gap - ((winAscent_ + winDescent_) - (hhea_->Ascender - hhea_->Descender));
+        tm.tmExternalLeading = std::max(0L, Round(lineGap * sy));
+        tm.tmAveCharWidth = static_cast<LONG>(Round(os2_->xAvgCharWidth * sx)) + (simBold_ ? 1 : 0);
+        tm.tmMaxCharWidth = static_cast<LONG>(Round(hhea_->advance_Width_Max * sx)) + (simBold_ ? 1 : 0);
+        tm.tmWeight = lf_.lfWeight >= FW_SEMIBOLD
+                          ? (simBold_ ? FW_BOLD : std::max<LONG>(os2_->usWeightClass, FW_SEMIBOLD))
+                          : (lf_.lfWeight ? lf_.lfWeight : os2_->usWeightClass);
+        if (lf_.lfWeight == 0 || lf_.lfWeight == FW_NORMAL)
+            tm.tmWeight = os2_->usWeightClass;
+        tm.tmOverhang = 0;
+        tm.tmDigitizedAspectX = 96;
+        tm.tmDigitizedAspectY = 96;
+        tm.tmFirstChar = static_cast<WCHAR>(
+            std::max<int>(os2_->usFirstCharIndex, 0x1E) == 0x1E ? 0x1E : os2_->usFirstCharIndex);
+        tm.tmLastChar = static_cast<WCHAR>(os2_->usLastCharIndex);
+        tm.tmDefaultChar =
+            static_cast<WCHAR>(os2_->version >= 2 && os2_->usDefaultChar ? os2_->usDefaultChar : 0x1F);
+        tm.tmBreakChar = static_cast<WCHAR>(os2_->version >= 2 ? os2_->usBreakChar : 0x20);
+        tm.tmItalic = lf_.lfItalic ? 255 : 0;
+        tm.tmUnderlined = lf_.lfUnderline ? 255 : 0;
+        tm.tmStruckOut = lf_.lfStrikeOut ? 255 : 0;
+        bool fixed = FT_IS_FIXED_WIDTH(ft_) || (face_.pitchAndFamily & 3) == FIXED_PITCH;
+        // TMPF_FIXED_PITCH set means a variable pitch, as Windows defines it.
+        tm.tmPitchAndFamily = static_cast<BYTE>((fixed ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR | TMPF_TRUETYPE |
+                                                (face_.pitchAndFamily & 0xF0));
+        tm.tmCharSet = face_.charset;
+    }
+
+    const FaceInfo& face_;
+    LOGFONTW lf_;
+    std::vector<BYTE> file_;
+    FT_Face ft_ = nullptr;
+    TT_OS2* os2_ = nullptr;
+    TT_HoriHeader* hhea_ = nullptr;
+    TT_Header* head_ = nullptr;
+    TT_Postscript* post_ = nullptr;
+    UINT upem_ = 2048;
+    long winAscent_ = 0, winDescent_ = 0;
+    double emX_ = 0, emY_ = 0;
+    bool simBold_ = false, simItalic_ = false, rotated_ = false;
+    FT_Fixed xx_ = 0x10000, xy_ = 0, yx_ = 0, yy_ = 0x10000;
+    TEXTMETRICW tm_{};
+    mutable bool linkedTried_ = false;
+    mutable std::shared_ptr<RealizedFont> linked_;
+};
+
+} // namespace
+
+const std::vector<FaceInfo>& Faces() {
+    static auto* faces = new std::vector<FaceInfo>(BuildFaces());
+    return *faces;
+}
+
+const FaceInfo* ResolveFace(const LOGFONTW& lf) {
+    std::u16string_view name(lf.lfFaceName, std::char_traits<char16_t>::length(lf.lfFaceName));
+    // "MS Shell Dlg" is the dialog font of the system's language: "MS UI Gothic" on a Japanese system,
+    // "Microsoft Sans Serif" elsewhere.
+    bool japanese = CurrentIdentity().acp == 932;
+    if (EqualsNoCase(name, u"MS Shell Dlg") || EqualsNoCase(name, u"MS Shell Dlg 2"))
+        return FindFace(japanese ? u"MS UI Gothic" : u"Microsoft Sans Serif");
+    if (const FaceInfo* f = FindFace(name))
+        return f;
+    if (lf.lfCharSet == SHIFTJIS_CHARSET)
+        return FindFace((lf.lfPitchAndFamily & 3) == FIXED_PITCH
+                            ? u"\xFF2D\xFF33 \x30B4\x30B7\x30C3\x30AF"
+                            : u"\xFF2D\xFF33 \xFF30\x30B4\x30B7\x30C3\x30AF");
+    BYTE family = lf.lfPitchAndFamily & 0xF0;
+    if ((lf.lfPitchAndFamily & 3) == FIXED_PITCH || family == FF_MODERN)
+        return FindFace(u"Courier New");
+    if (family == FF_ROMAN)
+        return FindFace(u"Times New Roman");
+    if (name.empty() && japanese && lf.lfCharSet == DEFAULT_CHARSET)
+        return FindFace(u"MS UI Gothic");
+    return FindFace(u"Arial");
+}
+
+std::shared_ptr<RealizedFont> Realize(const LOGFONTW& lf) {
+    const FaceInfo* face = ResolveFace(lf);
+    std::lock_guard lock(FontLock());
+    static auto* cache = new std::map<std::string, std::shared_ptr<RealizedFont>>();
+    std::string key = Utf16ToUtf8(face->name) + "|" + std::to_string(lf.lfHeight) + "|" +
+                      std::to_string(lf.lfWidth) + "|" + std::to_string(lf.lfEscapement) + "|" +
+                      std::to_string(lf.lfWeight >= FW_SEMIBOLD) + "|" + std::to_string(lf.lfItalic != 0) +
+                      "|" + std::to_string(lf.lfUnderline) + std::to_string(lf.lfStrikeOut) + "|" +
+                      std::to_string(lf.lfWeight);
+    auto it = cache->find(key);
+    if (it != cache->end())
+        return it->second;
+    auto font = std::make_shared<FtFont>(*face, lf);
+    std::shared_ptr<RealizedFont> result = font->Open() ? font : nullptr;
+    (*cache)[key] = result;
+    return result;
+}
+
+std::shared_ptr<RealizedFont> FontOfDc(const gdi::Dc& dc) {
+    if (!dc.s.fontObj)
+        return nullptr;
+    LOGFONTW lf = dc.s.fontObj->lf;
+    if (lf.lfHeight) {
+        int h = gdi::ToDeviceDy(dc, std::abs(lf.lfHeight));
+        lf.lfHeight = lf.lfHeight < 0 ? -std::max(h, 1) : std::max(h, 1);
+    }
+    if (lf.lfWidth)
+        lf.lfWidth = std::max(1, gdi::ToDeviceDx(dc, std::abs(lf.lfWidth)));
+    return Realize(lf);
+}
+
+GlyphRef ResolveGlyph(const RealizedFont& font, char32_t c) {
+    UINT index = font.GlyphIndex(c);
+    if (index == 0 && c >= 0x80) {
+        if (auto linked = font.Linked()) {
+            UINT li = linked->GlyphIndex(c);
+            if (li)
+                return GlyphRef{linked.get(), li};
+        }
+    }
+    return GlyphRef{&font, index};
+}
+
+} // namespace winplat::fonts

@@ -1,0 +1,75 @@
+// Fonts of the layer: Windows face names mapped to installed TrueType files (found through fontconfig,
+// read with FreeType), realised at a pixel size with Windows' metric rules.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <winplat/gdi.hpp>
+
+namespace winplat::fonts {
+
+// One face the layer offers under a Windows name.
+struct FaceInfo {
+    std::u16string name; // the Windows face name ("Arial", "ＭＳ ゴシック", "@ＭＳ ゴシック", ...)
+    std::string family;  // the installed family that answers to it ("Liberation Sans", "IPAGothic", ...)
+    BYTE charset = ANSI_CHARSET;
+    BYTE pitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+    bool vertical = false;  // an "@" face
+    bool enumerated = true; // listed by EnumFontFamiliesEx (substitutes such as "MS Shell Dlg" are not)
+};
+
+// The faces offered, in enumeration order.
+const std::vector<FaceInfo>& Faces();
+// The face for a LOGFONT's name (exact face names first, then substitutes, then a default by pitch,
+// family and character set). Never null.
+const FaceInfo* ResolveFace(const LOGFONTW& lf);
+
+struct GlyphImage {
+    int left = 0, top = 0;     // offset of the black box from the pen position (top is above the baseline)
+    int width = 0, height = 0; // black box; 0 × 0 for an empty glyph
+    std::vector<BYTE> bits;    // 1 byte per pixel (0 or 1), rows top-down
+    int advanceX = 0, advanceY = 0; // pen advance in device pixels (y downwards)
+};
+
+// A contour of an outline in 26.6 pixel units (y upwards), with the TrueType on/off-curve tags.
+struct Contour {
+    std::vector<std::array<long, 2>> points;
+    std::vector<bool> onCurve;
+};
+
+class RealizedFont {
+public:
+    virtual ~RealizedFont() = default;
+    virtual const FaceInfo& Face() const = 0;
+    virtual const TEXTMETRICW& Metrics() const = 0;
+    virtual UINT GlyphIndex(char32_t c) const = 0; // 0 when the face lacks it
+    // A hinted black-and-white glyph; `matrix` (16.16, xx xy yx yy) transforms it further.
+    virtual bool Glyph(UINT index, GlyphImage& out, const long* matrix = nullptr) const = 0;
+    // The outline of a glyph after the font's transform and the extra 2 × 2 matrix (16.16 fixed).
+    virtual bool Outline(UINT index, const long matrix[4], std::vector<Contour>& out,
+                         GlyphImage* metrics) const = 0;
+    // Table data: tag 0 is the whole file. Returns GDI_ERROR for a missing table or an offset past it.
+    virtual DWORD FontData(DWORD tag, DWORD offset, void* buffer, DWORD size) const = 0;
+    virtual bool FillOutlineMetrics(OUTLINETEXTMETRICW& otm, std::u16string& family, std::u16string& face,
+                                    std::u16string& style, std::u16string& full) const = 0;
+    virtual bool SimulatedBold() const = 0;
+    // A face that draws what this one lacks (font linking to the Japanese Gothic face), or null.
+    virtual std::shared_ptr<RealizedFont> Linked() const = 0;
+};
+
+// Realises a LOGFONT whose height is already in device pixels. Null when no font file is available.
+std::shared_ptr<RealizedFont> Realize(const LOGFONTW& lf);
+// The realised font of a DC's selected font (heights through the DC's mapping).
+std::shared_ptr<RealizedFont> FontOfDc(const gdi::Dc& dc);
+
+// A character's glyph from the font or, when it lacks it, from its linked font.
+struct GlyphRef {
+    const RealizedFont* font = nullptr;
+    UINT index = 0;
+};
+GlyphRef ResolveGlyph(const RealizedFont& font, char32_t c);
+
+} // namespace winplat::fonts

@@ -1,0 +1,276 @@
+// GDI and USER graphic objects of the layer: the handle table and the records behind pens, brushes,
+// fonts, bitmaps, regions, palettes, icons and device contexts.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+// Colour-table entries compare by their colour.
+inline bool operator==(const RGBQUAD& a, const RGBQUAD& b) {
+    return a.rgbBlue == b.rgbBlue && a.rgbGreen == b.rgbGreen && a.rgbRed == b.rgbRed;
+}
+
+namespace winplat::gdi {
+
+// Object kinds beyond the OBJ_* values of GetObjectType.
+constexpr DWORD kObjIcon = 0x100;
+constexpr DWORD kObjMenu = 0x101;
+
+struct Object {
+    explicit Object(DWORD t) : type(t) {}
+    virtual ~Object() = default;
+    DWORD type;
+    bool stock = false;
+    int selectedCount = 0; // DCs whose current state holds the object
+};
+
+HANDLE Insert(std::shared_ptr<Object> object);
+std::shared_ptr<Object> Lookup(HANDLE handle);
+template <class T> std::shared_ptr<T> LookupAs(HANDLE handle) {
+    return std::dynamic_pointer_cast<T>(Lookup(handle));
+}
+bool Remove(HANDLE handle);
+
+// ---- Bitmaps --------------------------------------------------------------------------------------------
+struct Bitmap : Object {
+    Bitmap() : Object(OBJ_BITMAP) {}
+    ~Bitmap() override;
+    int width = 0;
+    int height = 0;
+    int bpp = 1;
+    int stride = 0;      // bytes per row in memory (DWORD-aligned)
+    bool topDown = true; // row 0 in memory is the top row
+    bool dibSection = false;
+    BITMAPINFOHEADER dibHeader{};
+    std::vector<RGBQUAD> colors; // colour table of 1-, 4- and 8-bit bitmaps
+    DWORD masks[3] = {0, 0, 0};  // red, green and blue masks of 16- and 32-bit bitmaps
+    BYTE* bits = nullptr;        // owned (calloc)
+    HDC selectedInto = nullptr;
+    SIZE dimension{0, 0};
+
+    BYTE* Row(int y) const { return bits + static_cast<ptrdiff_t>(topDown ? y : height - 1 - y) * stride; }
+    DWORD Get(int x, int y) const;
+    void Set(int x, int y, DWORD value);
+    DWORD ValueMask() const;
+    COLORREF ToRgb(DWORD value) const;
+    DWORD FromRgb(COLORREF color) const; // nearest colour of the table for indexed bitmaps
+};
+
+// Creates a zeroed bitmap. colours: the table for indexed formats (default black/white for 1 bit, the
+// standard 16 colours for 4 bits, the default 256-colour table for 8 bits when empty).
+std::shared_ptr<Bitmap> MakeBitmap(int width, int height, int bpp, bool topDown,
+                                   const std::vector<RGBQUAD>& colors = {});
+std::vector<RGBQUAD> DefaultColorTable(int bpp);
+
+// ---- Pens, brushes, fonts, regions, palettes --------------------------------------------------------------
+struct Pen : Object {
+    Pen() : Object(OBJ_PEN) {}
+    DWORD style = PS_SOLID; // the whole style word (type, end cap, join, style)
+    int width = 0;
+    COLORREF color = 0;
+    bool extended = false;
+    LOGBRUSH brush{};
+    std::vector<DWORD> userStyle;
+};
+
+struct Brush : Object {
+    Brush() : Object(OBJ_BRUSH) {}
+    UINT style = BS_SOLID;
+    COLORREF color = 0;
+    int hatch = 0;
+    std::shared_ptr<Bitmap> pattern; // BS_PATTERN (a copy) and BS_DIBPATTERN
+    bool patternIsDib = false;
+    int sysColor = -1; // brushes of GetSysColorBrush
+};
+
+struct Font : Object {
+    Font() : Object(OBJ_FONT) {}
+    LOGFONTW lf{};
+};
+
+struct Region : Object {
+    Region() : Object(OBJ_REGION) {}
+    std::vector<RECT> rects; // y-x banded, non-overlapping, bands merged
+    RECT Box() const;
+    int Complexity() const {
+        return rects.empty() ? NULLREGION : rects.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+    }
+};
+// Region algebra on rectangle lists.
+std::vector<RECT> CombineRects(const std::vector<RECT>& a, const std::vector<RECT>& b, int mode);
+std::vector<RECT> RectsFromSpans(const std::vector<std::array<int, 3>>& spans); // {y, x0, x1}
+bool RectsContain(const std::vector<RECT>& rects, int x, int y);
+
+struct Palette : Object {
+    Palette() : Object(OBJ_PAL) {}
+    std::vector<PALETTEENTRY> entries;
+};
+
+struct Icon : Object {
+    Icon() : Object(kObjIcon) {}
+    bool isIcon = true;
+    int width = 0;
+    int height = 0;
+    POINT hotspot{0, 0};
+    std::shared_ptr<Bitmap> mask;  // 1 bit, height rows (AND mask), or 2 × height when there is no colour
+    std::shared_ptr<Bitmap> color; // null for monochrome icons and cursors
+    bool shared = false;
+};
+
+// ---- Device contexts --------------------------------------------------------------------------------------
+struct DcState {
+    HGDIOBJ pen = nullptr, brush = nullptr, font = nullptr, palette = nullptr, bitmap = nullptr;
+    std::shared_ptr<Pen> penObj;
+    std::shared_ptr<Brush> brushObj;
+    std::shared_ptr<Font> fontObj;
+    std::shared_ptr<Palette> paletteObj;
+    COLORREF textColor = RGB(0, 0, 0);
+    COLORREF bkColor = RGB(255, 255, 255);
+    COLORREF dcBrushColor = RGB(255, 255, 255);
+    COLORREF dcPenColor = RGB(0, 0, 0);
+    int bkMode = OPAQUE;
+    UINT textAlign = TA_LEFT | TA_TOP | TA_NOUPDATECP;
+    int rop2 = R2_COPYPEN;
+    int stretchMode = BLACKONWHITE;
+    int fillMode = ALTERNATE;
+    int mapMode = MM_TEXT;
+    int graphicsMode = GM_COMPATIBLE;
+    POINT windowOrg{0, 0}, viewportOrg{0, 0};
+    SIZE windowExt{1, 1}, viewportExt{1, 1};
+    XFORM world{1, 0, 0, 1, 0, 0};
+    POINT current{0, 0};
+    POINT brushOrg{0, 0};
+    int charExtra = 0;
+    std::optional<std::vector<RECT>> clip; // device coordinates; none = the whole surface
+};
+
+enum class DcKind { Memory, Display, Info };
+
+struct Dc : Object {
+    Dc() : Object(OBJ_DC) {}
+    DcKind kind = DcKind::Memory;
+    std::shared_ptr<Bitmap> surface;
+    DcState s;
+    std::vector<DcState> saved;
+    int dpiX = 96, dpiY = 96;
+    // Path construction (BeginPath ... EndPath): closed figures in device coordinates.
+    bool inPath = false;
+    bool pathDone = false;
+    std::vector<std::vector<POINT>> figures;
+    std::vector<bool> figureClosed;
+};
+
+std::shared_ptr<Dc> DcOf(HDC hdc); // sets ERROR_INVALID_HANDLE when unknown
+std::shared_ptr<Bitmap> ScreenSurface();
+int DisplayBitsPerPixel();
+
+// Coordinates.
+POINT ToDevice(const Dc& dc, int x, int y);
+POINT ToLogical(const Dc& dc, int x, int y);
+int ToDeviceDx(const Dc& dc, int dx); // a horizontal length
+int ToDeviceDy(const Dc& dc, int dy);
+
+// ---- Rasterising ---------------------------------------------------------------------------------------
+// The clip of a drawing call: the DC's clip region intersected with the surface.
+std::vector<RECT> EffectiveClip(const Dc& dc);
+
+// Value of a colour in the surface's pixel format.
+DWORD PixelOf(const Bitmap& surface, COLORREF color);
+
+// Applies the binary raster operation of the DC to pen value P and destination D.
+DWORD ApplyRop2(int rop2, DWORD p, DWORD d, DWORD mask);
+DWORD ApplyRop3(BYTE rop, DWORD p, DWORD s, DWORD d, DWORD mask);
+
+// Brush values at a device pixel; `transparent` set where a hatch brush leaves the background.
+struct BrushSource {
+    UINT style = BS_NULL;
+    DWORD solid = 0;
+    std::vector<DWORD> pattern; // pattern values (w × h), or hatch fg/bg
+    std::vector<BYTE> opaqueMask;
+    int pw = 0, ph = 0;
+    POINT org{0, 0};
+    bool IsNull() const { return style == BS_NULL; }
+    DWORD At(int x, int y, bool* transparent) const;
+};
+BrushSource MakeBrushSource(const Dc& dc, const Brush* brush);
+
+// Fills spans {y, x0, x1} (x1 exclusive) with a brush through the ROP2 of the DC.
+void FillSpansRop2(Dc& dc, const std::vector<std::array<int, 3>>& spans, const BrushSource& brush);
+// Sets pixels with the pen value through ROP2.
+void PlotRop2(Dc& dc, const std::vector<POINT>& points, DWORD value);
+
+// Polygon interior spans (device coordinates, sampling at integer points, right and bottom excluded).
+std::vector<std::array<int, 3>> PolygonSpans(const std::vector<std::vector<POINT>>& polys, int fillMode);
+std::vector<std::array<int, 3>> EllipseSpans(int left, int top, int right, int bottom);
+
+// Bit-block transfer of a rectangle of device pixels with a ROP3 (source optional). The source pixels
+// are taken from `src` (converted as GDI does between formats) scaled from (sx, sy, sw, sh).
+struct BlitSource {
+    const Bitmap* bitmap = nullptr;
+    COLORREF bkColor = RGB(255, 255, 255); // the source DC's background (colour → monochrome)
+    bool useColorTable = false;            // DIB functions: a 1-bit source uses its colour table
+};
+bool Blit(Dc& dst, int dx, int dy, int dw, int dh, const BlitSource* src, int sx, int sy, int sw, int sh,
+          DWORD rop);
+
+// ---- Recording ----------------------------------------------------------------------------------------
+// When a recorder is set, each drawing call of the layer reports its name and a text of its arguments.
+using GdiRecorder = std::function<void(const std::string& call, const std::string& args)>;
+void SetGdiRecorder(GdiRecorder recorder);
+void Record(const char* call, const std::string& args);
+bool Recording();
+
+// Pictures: writes a bitmap (or the surface of a DC) as a PNG file of 24-bit colour.
+bool WritePng(HGDIOBJ bitmapOrDc, const std::string& hostPath);
+bool WriteBitmapPng(const Bitmap& bitmap, const std::string& hostPath);
+// Reads an 8-bit RGB or RGBA PNG file into rows of RGB bytes.
+bool ReadPng(const std::string& hostPath, int& width, int& height, std::vector<BYTE>& rgb);
+
+} // namespace winplat::gdi
+
+namespace winplat::gdi {
+// Spans of a rounded rectangle (corner ellipse w × h) in the box [left, right) × [top, bottom).
+std::vector<std::array<int, 3>> RoundRectSpans(int left, int top, int right, int bottom, int w, int h);
+std::vector<std::array<int, 3>> SpansFromRects(const std::vector<RECT>& rects);
+// Adds a closed or open figure to the DC's path (device coordinates). False when no path is open.
+bool AddToPath(Dc& dc, const std::vector<POINT>& points, bool closed);
+HGDIOBJ StockObject(int index);
+} // namespace winplat::gdi
+
+namespace winplat::gdi {
+// The format of a DIB from its header (BITMAPINFOHEADER and its later versions, or BITMAPCOREHEADER).
+struct DibFormat {
+    int width = 0;
+    int height = 0; // always positive
+    bool topDown = false;
+    int bpp = 0;
+    DWORD compression = BI_RGB;
+    std::vector<RGBQUAD> colors;
+    DWORD masks[3] = {0, 0, 0};
+    size_t headerBytes = 0; // header, masks and colour table: where the bits of a packed DIB begin
+    size_t stride = 0;
+    size_t ImageBytes() const { return stride * static_cast<size_t>(height); }
+};
+// `available` bounds the header and the table (SIZE_MAX when unknown). DIB_PAL_COLORS takes the colours
+// from the palette selected in `dc`.
+bool ParseDib(const void* info, size_t available, UINT usage, const Dc* dc, DibFormat& out);
+// A bitmap holding the pixels of DIB bits (uncompressed or RLE).
+std::shared_ptr<Bitmap> BitmapFromDib(const DibFormat& format, const void* bits, size_t bitsSize);
+std::shared_ptr<Bitmap> BitmapFromPackedDib(const void* data, size_t size);
+HBITMAP InsertBitmap(std::shared_ptr<Bitmap> bitmap);
+// A device-dependent copy (monochrome stays monochrome, anything else becomes the display's format).
+std::shared_ptr<Bitmap> DeviceCompatibleCopy(const Bitmap& bitmap);
+} // namespace winplat::gdi
+
+namespace winplat::gdi {
+// Lets tests make ExtTextOutW fail (the hook returns true to fail the call with ERROR_GEN_FAILURE).
+using TextOutFailureHook = std::function<bool(const std::u16string& text)>;
+void SetTextOutFailureHook(TextOutFailureHook hook);
+bool ShouldFailTextOut(const std::u16string& text);
+} // namespace winplat::gdi

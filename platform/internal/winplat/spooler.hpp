@@ -1,0 +1,39 @@
+// The spooler's inside, for the test kit and the host: ports, spool files and injected write results.
+//
+// The spooler keeps its state where Windows does, in the machine hive (written as SYSTEM):
+//   SYSTEM\CurrentControlSet\Control\Print\Printers\<printer>            the printer and its
+//   PrinterDriverData SYSTEM\CurrentControlSet\Control\Print\Environments\Windows
+//   x64\Drivers\Version-3\<driver> SYSTEM\CurrentControlSet\Control\Print\Forms                         user
+//   forms SYSTEM\CurrentControlSet\Control\Print\Monitors\Standard TCP/IP Port\Ports\<port>
+//   SOFTWARE\Microsoft\Windows NT\CurrentVersion\Ports                   local ports (value names)
+// and per user HKEY_USERS\<SID>\Printers\DevModePerUser (value = printer name). Jobs are files of the
+// spool folder C:\Windows\System32\spool\PRINTERS: <id>.SPL (the bytes) and <id>.SHD (the header).
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <windef.h>
+
+namespace winplat::spool {
+
+// A standard TCP/IP port that sends jobs raw to host:port. Replaces a port of that name.
+DWORD AddTcpPort(const std::u16string& name, const std::u16string& host, DWORD portNumber);
+// A local port. A name that is a path ("C:\out\job.prn") writes each job to that file; "NUL:" drops it;
+// "FILE:" writes to the document's output file.
+DWORD AddLocalPort(const std::u16string& name);
+
+// The host paths of a job's spool file and header (whether or not they exist).
+std::string SpoolFilePath(DWORD jobId);
+std::string SpoolHeaderPath(DWORD jobId);
+
+// Asked before WritePrinter appends a block of a job: returns how many of the requested bytes to accept
+// (at most the request), or nullopt to make the call fail with the error put in *error.
+using WriteHook = std::function<std::optional<DWORD>(DWORD jobId, DWORD requested, DWORD* error)>;
+void SetWriteHook(WriteHook hook);
+
+// The Windows path of the driver's user-interface module (its configuration file) for a printer handle.
+std::optional<std::u16string> DriverUiModule(HANDLE printer);
+
+} // namespace winplat::spool

@@ -1,0 +1,472 @@
+// The spooler's records in the machine hive, its handle table and its answer images.
+#include "store.hpp"
+
+#include <winplat/machine.hpp>
+#include <winplat/spooler.hpp>
+#include <winplat/text.hpp>
+
+#include <mutex>
+#include <unordered_map>
+
+namespace winplat::spool {
+namespace {
+
+std::mutex g_handleMutex;
+std::unordered_map<uintptr_t, std::shared_ptr<PrinterHandle>>& Handles() {
+    static auto* table = new std::unordered_map<uintptr_t, std::shared_ptr<PrinterHandle>>();
+    return *table;
+}
+uintptr_t g_nextHandle = 0x5E000000;
+
+std::u16string Join(std::u16string_view a, std::u16string_view b) {
+    return std::u16string(a) + u"\\" + std::u16string(b);
+}
+
+std::vector<std::u16string> SplitMulti(const std::vector<BYTE>& data) {
+    std::vector<std::u16string> out;
+    std::u16string cur;
+    for (size_t i = 0; i + 1 < data.size(); i += 2) {
+        char16_t c = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+        if (c) {
+            cur += c;
+        } else if (!cur.empty()) {
+            out.push_back(cur);
+            cur.clear();
+        } else {
+            break;
+        }
+    }
+    if (!cur.empty())
+        out.push_back(cur);
+    return out;
+}
+
+} // namespace
+
+LONG OpenKey(HKEY root, const std::u16string& path, bool create, RegKey& key) {
+    AsSpooler as;
+    if (create)
+        return RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key.h, nullptr);
+    return RegOpenKeyExW(root, path.c_str(), 0, KEY_ALL_ACCESS, &key.h);
+}
+
+std::optional<std::vector<BYTE>> ReadValue(HKEY key, const std::u16string& name, DWORD* type) {
+    DWORD size = 0;
+    if (RegQueryValueExW(key, name.c_str(), nullptr, type, nullptr, &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    std::vector<BYTE> data(size);
+    if (RegQueryValueExW(key, name.c_str(), nullptr, type, data.data(), &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    data.resize(size);
+    return data;
+}
+
+std::u16string ReadString(HKEY key, const std::u16string& name) {
+    auto data = ReadValue(key, name);
+    if (!data)
+        return {};
+    std::u16string s;
+    for (size_t i = 0; i + 1 < data->size(); i += 2) {
+        char16_t c = static_cast<char16_t>((*data)[i] | ((*data)[i + 1] << 8));
+        if (!c)
+            break;
+        s += c;
+    }
+    return s;
+}
+
+DWORD ReadDword(HKEY key, const std::u16string& name, DWORD fallback) {
+    auto data = ReadValue(key, name);
+    if (!data || data->size() != 4)
+        return fallback;
+    DWORD v;
+    std::memcpy(&v, data->data(), 4);
+    return v;
+}
+
+LONG WriteValue(HKEY key, const std::u16string& name, DWORD type, const void* data, DWORD size) {
+    return RegSetValueExW(key, name.c_str(), 0, type, static_cast<const BYTE*>(data), size);
+}
+
+LONG WriteString(HKEY key, const std::u16string& name, const std::u16string& value) {
+    return WriteValue(key, name, REG_SZ, value.c_str(),
+                      static_cast<DWORD>((value.size() + 1) * sizeof(char16_t)));
+}
+
+LONG WriteDword(HKEY key, const std::u16string& name, DWORD value) {
+    return WriteValue(key, name, REG_DWORD, &value, 4);
+}
+
+std::vector<std::u16string> SubkeyNames(HKEY key) {
+    std::vector<std::u16string> names;
+    for (DWORD i = 0;; ++i) {
+        WCHAR name[256];
+        DWORD chars = 256;
+        if (RegEnumKeyExW(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        names.emplace_back(name, chars);
+    }
+    return names;
+}
+
+bool SplitConnection(std::u16string_view name, std::u16string& server, std::u16string& printer) {
+    if (name.size() < 5 || name[0] != u'\\' || name[1] != u'\\')
+        return false;
+    size_t sep = name.find(u'\\', 2);
+    if (sep == std::u16string_view::npos || sep == 2 || sep + 1 >= name.size() ||
+        name.find(u'\\', sep + 1) != std::u16string_view::npos)
+        return false;
+    server = std::u16string(name.substr(2, sep - 2));
+    printer = std::u16string(name.substr(sep + 1));
+    return true;
+}
+
+std::u16string ServerOf(std::u16string_view name) {
+    std::u16string server, printer;
+    return SplitConnection(name, server, printer) ? u"\\\\" + server : std::u16string();
+}
+
+std::u16string PrinterKeyPath(std::u16string_view name) {
+    std::u16string server, printer;
+    if (SplitConnection(name, server, printer))
+        return Join(Join(Join(kServersKey, server), u"Printers"), printer);
+    return Join(kPrintersKey, name);
+}
+
+std::optional<PrinterRecord> LoadPrinter(std::u16string_view name) {
+    std::u16string server, plain;
+    const bool remote = SplitConnection(name, server, plain);
+    if (name.empty() || (!remote && name.find(u'\\') != std::u16string_view::npos))
+        return std::nullopt;
+    RegKey key;
+    if (OpenKey(HKEY_LOCAL_MACHINE, PrinterKeyPath(name), false, key) != ERROR_SUCCESS)
+        return std::nullopt;
+    PrinterRecord r;
+    r.name = ReadString(key.h, u"Name");
+    if (r.name.empty())
+        return std::nullopt;
+    r.port = ReadString(key.h, u"Port");
+    r.driver = ReadString(key.h, u"Printer Driver");
+    r.processor = ReadString(key.h, u"Print Processor");
+    r.datatype = ReadString(key.h, u"Datatype");
+    r.comment = ReadString(key.h, u"Description");
+    r.location = ReadString(key.h, u"Location");
+    r.share = ReadString(key.h, u"Share Name");
+    r.sepFile = ReadString(key.h, u"Separator File");
+    r.parameters = ReadString(key.h, u"Parameters");
+    r.guid = ReadString(key.h, u"ObjectGUID");
+    r.attributes = ReadDword(key.h, u"Attributes", PRINTER_ATTRIBUTE_LOCAL);
+    if (remote) // seen from this machine, a printer of another server is a network printer
+        r.attributes =
+            (r.attributes & ~static_cast<DWORD>(PRINTER_ATTRIBUTE_LOCAL)) | PRINTER_ATTRIBUTE_NETWORK;
+    r.status = ReadDword(key.h, u"Status", 0);
+    r.priority = ReadDword(key.h, u"Priority", 1);
+    r.defaultPriority = ReadDword(key.h, u"Default Priority", 0);
+    r.startTime = ReadDword(key.h, u"StartTime", 0);
+    r.untilTime = ReadDword(key.h, u"UntilTime", 0);
+    if (auto dm = ReadValue(key.h, u"Default DevMode"))
+        r.devmode = *dm;
+    return r;
+}
+
+LONG SavePrinter(const PrinterRecord& r) {
+    RegKey key;
+    if (LONG rc = OpenKey(HKEY_LOCAL_MACHINE, PrinterKeyPath(r.name), true, key))
+        return rc;
+    AsSpooler as;
+    LONG rc = ERROR_SUCCESS;
+    auto str = [&](const char16_t* n, const std::u16string& v) {
+        if (!rc)
+            rc = WriteString(key.h, n, v);
+    };
+    auto dw = [&](const char16_t* n, DWORD v) {
+        if (!rc)
+            rc = WriteDword(key.h, n, v);
+    };
+    str(u"Name", r.name);
+    str(u"Port", r.port);
+    str(u"Printer Driver", r.driver);
+    str(u"Print Processor", r.processor);
+    str(u"Datatype", r.datatype);
+    str(u"Description", r.comment);
+    str(u"Location", r.location);
+    str(u"Share Name", r.share);
+    str(u"Separator File", r.sepFile);
+    str(u"Parameters", r.parameters);
+    str(u"ObjectGUID", r.guid);
+    dw(u"Attributes", r.attributes);
+    dw(u"Status", r.status);
+    dw(u"Priority", r.priority);
+    dw(u"Default Priority", r.defaultPriority);
+    dw(u"StartTime", r.startTime);
+    dw(u"UntilTime", r.untilTime);
+    if (!rc) {
+        if (r.devmode.empty()) {
+            LONG d = RegDeleteValueW(key.h, u"Default DevMode");
+            rc = d == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : d;
+        } else {
+            rc = WriteValue(key.h, u"Default DevMode", REG_BINARY, r.devmode.data(),
+                            static_cast<DWORD>(r.devmode.size()));
+        }
+    }
+    if (!rc) {
+        RegKey data;
+        rc = OpenKey(key.h, u"PrinterDriverData", true, data);
+    }
+    return rc;
+}
+
+std::vector<std::u16string> PrinterNames() {
+    RegKey key;
+    if (OpenKey(HKEY_LOCAL_MACHINE, kPrintersKey, false, key) != ERROR_SUCCESS)
+        return {};
+    std::vector<std::u16string> names;
+    for (auto& sub : SubkeyNames(key.h))
+        if (auto p = LoadPrinter(sub))
+            names.push_back(p->name);
+    return names;
+}
+
+std::vector<BYTE> UserDevmode(const Account& account, std::u16string_view printer) {
+    RegKey key;
+    if (OpenKey(HKEY_USERS, account.sid + u"\\Printers\\DevModePerUser", false, key) != ERROR_SUCCESS)
+        return {};
+    AsSpooler as;
+    auto dm = ReadValue(key.h, std::u16string(printer));
+    return dm ? *dm : std::vector<BYTE>();
+}
+
+LONG SetUserDevmode(const Account& account, std::u16string_view printer, const std::vector<BYTE>* devmode) {
+    RegKey key;
+    if (LONG rc = OpenKey(HKEY_USERS, account.sid + u"\\Printers\\DevModePerUser", true, key))
+        return rc;
+    AsSpooler as;
+    if (!devmode) {
+        LONG rc = RegDeleteValueW(key.h, std::u16string(printer).c_str());
+        return rc == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : rc;
+    }
+    return WriteValue(key.h, std::u16string(printer), REG_BINARY, devmode->data(),
+                      static_cast<DWORD>(devmode->size()));
+}
+
+std::vector<BYTE> CurrentDevmodeFor(const PrinterRecord& p, const Account& user) {
+    auto mine = UserDevmode(user, p.name);
+    return mine.empty() ? p.devmode : mine;
+}
+
+std::optional<DriverRecord> LoadDriver(std::u16string_view name) {
+    if (name.empty() || name.find(u'\\') != std::u16string_view::npos)
+        return std::nullopt;
+    RegKey key;
+    if (OpenKey(HKEY_LOCAL_MACHINE, Join(kDriversKey, name), false, key) != ERROR_SUCCESS)
+        return std::nullopt;
+    AsSpooler as;
+    DriverRecord d;
+    d.name = ReadString(key.h, u"Name");
+    if (d.name.empty())
+        d.name = std::u16string(name);
+    d.driverFile = ReadString(key.h, u"Driver");
+    d.dataFile = ReadString(key.h, u"Data File");
+    d.configFile = ReadString(key.h, u"Configuration File");
+    d.helpFile = ReadString(key.h, u"Help File");
+    d.monitor = ReadString(key.h, u"Monitor");
+    d.datatype = ReadString(key.h, u"Datatype");
+    d.version = ReadDword(key.h, u"Version", 3);
+    if (auto deps = ReadValue(key.h, u"Dependent Files"))
+        d.dependents = SplitMulti(*deps);
+    return d;
+}
+
+std::u16string DriverFilePath(const std::u16string& file) {
+    if (file.empty())
+        return {};
+    return std::u16string(kDriverDirectory) + u"\\3\\" + file;
+}
+
+std::vector<PortRecord> Ports() {
+    std::vector<PortRecord> ports;
+    auto local = [&](const std::u16string& name) {
+        for (auto& p : ports)
+            if (EqualsNoCase(p.name, name))
+                return;
+        ports.push_back(PortRecord{name, u"Local Port", u"Local Port", false, {}, 0});
+    };
+    for (auto n : {u"LPT1:", u"COM1:", u"FILE:", u"NUL:"})
+        local(n);
+    RegKey key;
+    if (OpenKey(HKEY_LOCAL_MACHINE, kLocalPortsKey, false, key) == ERROR_SUCCESS) {
+        AsSpooler as;
+        for (DWORD i = 0;; ++i) {
+            WCHAR name[512];
+            DWORD chars = 512;
+            if (RegEnumValueW(key.h, i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+                break;
+            local(std::u16string(name, chars));
+        }
+    }
+    RegKey tcp;
+    if (OpenKey(HKEY_LOCAL_MACHINE, kTcpPortsKey, false, tcp) == ERROR_SUCCESS) {
+        AsSpooler as;
+        for (auto& name : SubkeyNames(tcp.h)) {
+            RegKey port;
+            if (RegOpenKeyExW(tcp.h, name.c_str(), 0, KEY_READ, &port.h) != ERROR_SUCCESS)
+                continue;
+            PortRecord r{name,
+                         kTcpMonitor,
+                         kTcpMonitor,
+                         true,
+                         ReadString(port.h, u"HostName"),
+                         ReadDword(port.h, u"PortNumber", 9100)};
+            if (r.host.empty())
+                r.host = ReadString(port.h, u"IPAddress");
+            ports.push_back(std::move(r));
+        }
+    }
+    return ports;
+}
+
+std::optional<PortRecord> FindPort(std::u16string_view name) {
+    for (auto& p : Ports())
+        if (EqualsNoCase(p.name, name))
+            return p;
+    return std::nullopt;
+}
+
+std::optional<std::vector<BYTE>> TakeDevmode(const DEVMODEW* devmode) {
+    if (!devmode)
+        return std::nullopt;
+    auto* p = reinterpret_cast<const BYTE*>(devmode);
+    WORD size, extra;
+    std::memcpy(&size, p + 68, 2);
+    std::memcpy(&extra, p + 70, 2);
+    // From the oldest public part that holds dmSize and dmDriverExtra up to today's 220 bytes.
+    if (size < 72 || size > 220)
+        return std::nullopt;
+    return std::vector<BYTE>(p, p + size + extra);
+}
+
+HANDLE InsertPrinterHandle(std::shared_ptr<PrinterHandle> handle) {
+    std::lock_guard lock(g_handleMutex);
+    uintptr_t value = g_nextHandle;
+    g_nextHandle += 4;
+    Handles().emplace(value, std::move(handle));
+    return reinterpret_cast<HANDLE>(value);
+}
+
+std::shared_ptr<PrinterHandle> LookupPrinterHandle(HANDLE handle) {
+    std::lock_guard lock(g_handleMutex);
+    auto it = Handles().find(reinterpret_cast<uintptr_t>(handle));
+    return it == Handles().end() ? nullptr : it->second;
+}
+
+bool RemovePrinterHandle(HANDLE handle) {
+    std::lock_guard lock(g_handleMutex);
+    return Handles().erase(reinterpret_cast<uintptr_t>(handle)) > 0;
+}
+
+std::shared_ptr<PrinterHandle> PrinterOf(HANDLE handle) {
+    auto h = LookupPrinterHandle(handle);
+    if (!h || h->kind != HandleKind::Printer) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return h;
+}
+
+void Image::String(size_t slot, const std::u16string* s) {
+    if (!s)
+        return; // the slot stays a NULL pointer
+    if (bytes_.size() % 2)
+        bytes_.push_back(0);
+    size_t at = bytes_.size();
+    bytes_.resize(at + (s->size() + 1) * sizeof(char16_t), 0);
+    std::memcpy(bytes_.data() + at, s->data(), s->size() * sizeof(char16_t));
+    uint64_t offset = at;
+    std::memcpy(bytes_.data() + slot, &offset, 8);
+    slots_.push_back(slot);
+}
+
+void Image::Block(size_t slot, const std::vector<BYTE>& data) {
+    if (data.empty())
+        return;
+    while (bytes_.size() % 8)
+        bytes_.push_back(0);
+    size_t at = bytes_.size();
+    bytes_.insert(bytes_.end(), data.begin(), data.end());
+    uint64_t offset = at;
+    std::memcpy(bytes_.data() + slot, &offset, 8);
+    slots_.push_back(slot);
+}
+
+BOOL Image::Deliver(LPBYTE buffer, DWORD size, LPDWORD needed) const {
+    if (!needed) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *needed = static_cast<DWORD>(bytes_.size());
+    if (bytes_.empty())
+        return TRUE; // nothing to answer: an empty list
+    if (!buffer || size < bytes_.size()) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    std::memcpy(buffer, bytes_.data(), bytes_.size());
+    for (size_t slot : slots_) {
+        uint64_t offset;
+        std::memcpy(&offset, buffer + slot, 8);
+        auto pointer = reinterpret_cast<uintptr_t>(buffer + offset);
+        std::memcpy(buffer + slot, &pointer, 8);
+    }
+    return TRUE;
+}
+
+bool IsLocalServer(std::u16string_view name) {
+    while (!name.empty() && name.front() == u'\\')
+        name.remove_prefix(1);
+    return name.empty() || EqualsNoCase(name, CurrentIdentity().computerName);
+}
+
+// ---- Inside services for the kit and the host ----------------------------------------------------------
+
+DWORD AddTcpPort(const std::u16string& name, const std::u16string& host, DWORD portNumber) {
+    if (name.empty() || name.size() > 63 || name.find(u'\\') != std::u16string::npos || host.empty() ||
+        portNumber == 0 || portNumber > 65535)
+        return ERROR_INVALID_PARAMETER;
+    RegKey key;
+    if (LONG rc = OpenKey(HKEY_LOCAL_MACHINE, Join(kTcpPortsKey, name), true, key))
+        return static_cast<DWORD>(rc);
+    AsSpooler as;
+    LONG rc = WriteDword(key.h, u"Protocol", 1);
+    if (!rc)
+        rc = WriteDword(key.h, u"Version", 2);
+    if (!rc)
+        rc = WriteString(key.h, u"HostName", host);
+    if (!rc)
+        rc = WriteString(key.h, u"IPAddress", host);
+    if (!rc)
+        rc = WriteDword(key.h, u"PortNumber", portNumber);
+    return static_cast<DWORD>(rc);
+}
+
+DWORD AddLocalPort(const std::u16string& name) {
+    if (name.empty() || name.size() > 259)
+        return ERROR_INVALID_PARAMETER;
+    RegKey key;
+    if (LONG rc = OpenKey(HKEY_LOCAL_MACHINE, kLocalPortsKey, true, key))
+        return static_cast<DWORD>(rc);
+    AsSpooler as;
+    return static_cast<DWORD>(WriteString(key.h, name, u""));
+}
+
+std::optional<std::u16string> DriverUiModule(HANDLE printer) {
+    auto h = LookupPrinterHandle(printer);
+    if (!h || h->kind != HandleKind::Printer)
+        return std::nullopt;
+    auto p = LoadPrinter(h->printer);
+    auto d = p ? LoadDriver(p->driver) : std::nullopt;
+    if (!d || d->configFile.empty())
+        return std::nullopt;
+    return DriverFilePath(d->configFile);
+}
+
+} // namespace winplat::spool

@@ -1,0 +1,36 @@
+// Test kit for drawing: pictures of bitmaps and DCs as PNG files, and a recorder of GDI calls.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+namespace testkit {
+
+// Writes the pixels of a bitmap, or of the bitmap selected into a DC, as a 24-bit PNG file.
+bool SavePng(HGDIOBJ bitmapOrDc, const std::string& hostPath);
+
+// An RGB picture read from a PNG file (rows top-down, 3 bytes per pixel).
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<BYTE> rgb;
+    COLORREF At(int x, int y) const;
+};
+bool LoadPng(const std::string& hostPath, Picture& out);
+// The picture of a bitmap or DC as it would be saved.
+Picture Snapshot(HGDIOBJ bitmapOrDc);
+
+// Records the layer's drawing calls ("Rectangle(1,2,3,4)") while it lives.
+class GdiRecording {
+public:
+    GdiRecording();
+    ~GdiRecording();
+    GdiRecording(const GdiRecording&) = delete;
+    GdiRecording& operator=(const GdiRecording&) = delete;
+    std::vector<std::string> Calls() const;
+    void Clear();
+};
+
+} // namespace testkit

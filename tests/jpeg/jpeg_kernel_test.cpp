@@ -1,0 +1,351 @@
+// White-box tests of the encoder's kernels: the vector forms against the scalar forms, the colour
+// conversion and DCT cases with known answers, and the block coder's worst case.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "jpeg_support.hpp"
+#include "jpegint.h"
+
+using namespace jpeg;
+using namespace jpegtest;
+
+namespace {
+
+// A quantisation table in the form the stream writer builds it.
+JPEGQUANTTABLE MakeQuant(int table, BYTE quality) {
+    JPEGQUANTTABLE q{};
+    for (int i = 0; i < 64; i++) {
+        const BYTE e = JpegScaleQuantEntry(g_abJpegQuantData[table * 65 + 1 + i], quality);
+        q.awDivisor[i] = static_cast<WORD>(e * 8);
+        q.alHalf[i] = e * 4;
+        q.alRecip[i] = static_cast<int32_t>((1u << 19) / e + 1);
+    }
+    return q;
+}
+
+TEST(JpegKernels, ReciprocalQuotientIsExactOverTheCoefficientRange) {
+    for (DWORD e = 1; e <= 255; e++) {
+        const uint32_t m = (1u << 19) / e + 1;
+        for (uint32_t x = 0; x < 2048; x++) {
+            ASSERT_EQ((x * m) >> 19, x / e) << "x " << x << " e " << e;
+        }
+    }
+}
+
+TEST(JpegKernels, VectorDctQuantMatchesScalarForm) {
+    if (!JpegCpuHasAvx2()) {
+        GTEST_SKIP() << "no AVX2 on this processor";
+    }
+    std::vector<std::vector<BYTE>> blocks;
+    const BYTE flats[] = {0, 1, 127, 128, 254, 255};
+    for (BYTE f : flats) {
+        blocks.emplace_back(64, f);
+    }
+    // Extremes that drive single coefficients to their largest magnitudes.
+    for (int pattern = 0; pattern < 6; pattern++) {
+        std::vector<BYTE> b(64);
+        for (int y = 0; y < 8; y++) {
+            for (int x = 0; x < 8; x++) {
+                bool hi = false;
+                switch (pattern) {
+                case 0:
+                    hi = (x + y) & 1;
+                    break;
+                case 1:
+                    hi = x < 4;
+                    break;
+                case 2:
+                    hi = y < 4;
+                    break;
+                case 3:
+                    hi = (x < 4) != (y < 4);
+                    break;
+                case 4:
+                    hi = x & 1;
+                    break;
+                default:
+                    hi = (x == 0 || x == 3 || x == 4 || x == 7);
+                    break;
+                }
+                b[y * 8 + x] = hi ? 255 : 0;
+            }
+        }
+        blocks.push_back(b);
+    }
+    Lcg rng(42);
+    for (int i = 0; i < 400; i++) {
+        std::vector<BYTE> b(64);
+        for (BYTE& v : b) {
+            v = static_cast<BYTE>(rng.Next());
+        }
+        blocks.push_back(b);
+    }
+    for (int table = 0; table < 2; table++) {
+        for (int quality = 1; quality <= 100; quality++) {
+            const JPEGQUANTTABLE q = MakeQuant(table, static_cast<BYTE>(quality));
+            for (const std::vector<BYTE>& b : blocks) {
+                alignas(32) int32_t coef[64];
+                SHORT scalar[64];
+                alignas(32) SHORT vec[64];
+                JpegForwardDct(b.data(), coef);
+                JpegQuantize(coef, &q, scalar);
+                JpegDctQuantAvx2(b.data(), &q, vec);
+                ASSERT_EQ(std::memcmp(scalar, vec, sizeof(scalar)), 0)
+                    << "table " << table << " q " << quality;
+            }
+        }
+    }
+}
+
+TEST(JpegKernels, DctOfFlatBlocks) {
+    alignas(32) int32_t coef[64];
+    std::vector<BYTE> b(64, 128);
+    JpegForwardDct(b.data(), coef);
+    for (int32_t c : coef) {
+        EXPECT_EQ(c, 0);
+    }
+    // A flat block of value v has only the DC term 64 (v - 128): eight times the orthonormal DC.
+    std::fill(b.begin(), b.end(), 255);
+    JpegForwardDct(b.data(), coef);
+    EXPECT_EQ(coef[0], 64 * 127);
+    for (int i = 1; i < 64; i++) {
+        EXPECT_EQ(coef[i], 0);
+    }
+    const JPEGQUANTTABLE q = MakeQuant(0, 100); // every divisor 8
+    SHORT out[64];
+    JpegQuantize(coef, &q, out);
+    EXPECT_EQ(out[0], 8 * 127);
+}
+
+TEST(JpegKernels, ConversionKnownValues) {
+    struct Case {
+        int r, g, b;
+        BYTE y, cb, cr;
+    };
+    const Case cases[] = {
+        {248, 248, 248, 248, 128, 128}, // the 16-bit pixel 0x7FFF
+        {0, 0, 255, 29, 255, 107},      // blue: Cb computes to 256 and is clamped
+        {255, 0, 0, 77, 85, 255},       // red: Cr computes to 256 and is clamped
+        {0, 0, 0, 0, 128, 128},         {255, 255, 255, 255, 128, 128},
+    };
+    for (const Case& c : cases) {
+        BYTE y, cb, cr;
+        JpegConvertPixel(c.r, c.g, c.b, &y, &cb, &cr);
+        EXPECT_EQ(y, c.y) << c.r << "," << c.g << "," << c.b;
+        EXPECT_EQ(cb, c.cb) << c.r << "," << c.g << "," << c.b;
+        EXPECT_EQ(cr, c.cr) << c.r << "," << c.g << "," << c.b;
+    }
+}
+
+TEST(JpegKernels, VectorConversionMatchesScalarForEveryColour) {
+    constexpr DWORD kChunk = 256;
+    WORD r[kChunk], g[kChunk], b[kChunk];
+    BYTE y1[kChunk], cb1[kChunk], cr1[kChunk], y2[kChunk], cb2[kChunk], cr2[kChunk];
+    for (DWORD base = 0; base < (1u << 24); base += kChunk) {
+        for (DWORD i = 0; i < kChunk; i++) {
+            const DWORD v = base + i;
+            r[i] = static_cast<WORD>(v >> 16);
+            g[i] = static_cast<WORD>((v >> 8) & 0xFF);
+            b[i] = static_cast<WORD>(v & 0xFF);
+        }
+        JpegConvertScalar(r, g, b, kChunk, y1, cb1, cr1);
+        JpegConvertSse2(r, g, b, kChunk, y2, cb2, cr2);
+        ASSERT_EQ(std::memcmp(y1, y2, kChunk), 0) << base;
+        ASSERT_EQ(std::memcmp(cb1, cb2, kChunk), 0) << base;
+        ASSERT_EQ(std::memcmp(cr1, cr2, kChunk), 0) << base;
+    }
+}
+
+// The whole encoder with the vector kernels writes the same bytes as with the scalar ones.
+TEST(JpegKernels, VectorAndScalarEncodersWriteTheSameStream) {
+    for (WORD depth : {WORD{8}, WORD{16}, WORD{24}, WORD{32}}) {
+        for (BYTE sampling = 0; sampling <= 2; sampling++) {
+            for (BYTE q : {BYTE{1}, BYTE{75}, BYTE{100}}) {
+                for (int variant = 0; variant < 4; variant++) {
+                    const bool noise = variant & 1;
+                    const BYTE order = variant >> 1;
+                    SCOPED_TRACE(testing::Message()
+                                 << depth << " bpp, sampling " << int(sampling) << ", q " << int(q)
+                                 << ", noise " << noise << ", order " << int(order));
+                    SourceImage img = MakeImage(37, 29, depth, order, 11, noise);
+                    JPEGENCPARAM p = MakeParam(img, q, sampling);
+                    std::vector<std::vector<BYTE>> out;
+                    for (BOOL simd : {FALSE, TRUE}) {
+                        p.pbDst = nullptr;
+                        p.cbDst = 0;
+                        ASSERT_EQ(JpegEncodeCall(&p, JPEG_MODE_MEASURE, simd), 0);
+                        std::vector<BYTE> s(p.cbDst);
+                        p.pbDst = s.data();
+                        ASSERT_EQ(JpegEncodeCall(&p, JPEG_MODE_ENCODE, simd), 0);
+                        out.push_back(s);
+                    }
+                    EXPECT_EQ(out[0], out[1]);
+                }
+            }
+        }
+    }
+}
+
+// A state holding the tables of a colour image at quality 100, left by encoding a one-block image.
+struct CoderFixture {
+    std::vector<BYTE> pixels = std::vector<BYTE>(8 * 8 * 3, 0x80);
+    JPEGENCPARAM param{};
+    WORD status = JPEG_STATUS_FAIL;
+    JPEGSTREAM src{}, dst{};
+    JPEGSTATE st{};
+    std::vector<BYTE> out = std::vector<BYTE>(4096);
+
+    CoderFixture() {
+        param.pbSrc = pixels.data();
+        param.cbSrc = static_cast<DWORD>(pixels.size());
+        param.dwWidth = param.dwHeight = 8;
+        param.wBitCount = 24;
+        param.bQuality = 100;
+        param.bSampling = JPEG_SAMPLING_444;
+        JPEGSETTINGS set{JPEG_SETTINGS_VERSION, JPEG_SETTINGS_VARIANT, 100, JPEG_SAMPLING_444, 0,
+                         JPEG_WRITE_OUTPUT,     JPEG_FETCH_RGB24};
+        JpegStreamInitMemory(&src, pixels.data(), param.cbSrc, &status);
+        JpegStreamInitMemory(&dst, out.data(), static_cast<DWORD>(out.size()), &status);
+        st.pwStatus = &status;
+        EXPECT_TRUE(JpegSetupState(&st, &set, &param, &src, &dst));
+        EXPECT_TRUE(JpegEncodeImage(&st));
+    }
+    // Restarts the destination as a memory stream of the given capacity.
+    void Restart(DWORD capacity) {
+        out.assign(capacity, 0);
+        JpegStreamInitMemory(&dst, out.data(), capacity, &status);
+        JpegStreamSetWriteOrder(&dst, 0);
+        for (JPEGCOMPONENT& c : st.aComp) {
+            c.sDcPred = 0;
+        }
+    }
+};
+
+TEST(JpegKernels, WorstCaseBlockFitsThroughTheScratchPath) {
+    // 63 AC values of the largest category, all bits set: the longest codes, full of 0xFF bytes.
+    SHORT block[64];
+    block[0] = -1024;
+    for (int i = 1; i < 64; i++) {
+        block[i] = (i & 1) ? 1023 : -1023;
+    }
+    CoderFixture f;
+    // Roomy destination: the direct path.
+    f.Restart(4096);
+    ASSERT_TRUE(JpegEncodeBlock(&f.st, &f.st.aComp[0], block));
+    const DWORD direct = f.dst.dwPos;
+    EXPECT_GT(direct, 256u) << "the case must exceed a 256-byte part area";
+    const std::vector<BYTE> expect(f.out.begin(), f.out.begin() + direct);
+    // Tight destination: the parts go through the scratch area and are copied whole.
+    f.Restart(direct);
+    ASSERT_TRUE(JpegEncodeBlock(&f.st, &f.st.aComp[0], block));
+    EXPECT_EQ(f.dst.dwPos, direct);
+    EXPECT_EQ(f.out, expect);
+    // One byte short: the AC part does not fit, nothing of it is written and no cause is added.
+    f.Restart(direct - 1);
+    f.status = JPEG_STATUS_FAIL;
+    EXPECT_FALSE(JpegEncodeBlock(&f.st, &f.st.aComp[0], block));
+    EXPECT_EQ(f.status, JPEG_STATUS_FAIL);
+    EXPECT_LT(f.dst.dwPos, 16u) << "only the DC part was stored";
+    // The counting sink counts the same bytes.
+    JpegStreamInitCounter(&f.dst, &f.status);
+    f.st.wWriteFlags = 0;
+    f.st.aComp[0].sDcPred = 0;
+    ASSERT_TRUE(JpegEncodeBlock(&f.st, &f.st.aComp[0], block));
+    EXPECT_EQ(JpegStreamResultSize(&f.dst), direct);
+}
+
+// The code of one symbol of the standard AC luminance table, from libjpeg-turbo's counts and values
+// (canonical codes in order of increasing length).
+std::string StandardAcLumaCode(int symbol) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    cinfo.in_color_space = JCS_RGB;
+    cinfo.input_components = 3;
+    jpeg_set_defaults(&cinfo);
+    const JHUFF_TBL* t = cinfo.ac_huff_tbl_ptrs[0];
+    std::string found;
+    unsigned code = 0;
+    int k = 0;
+    for (int len = 1; len <= 16; len++, code <<= 1) {
+        for (int i = 0; i < t->bits[len]; i++, k++, code++) {
+            if (t->huffval[k] == symbol) {
+                for (int b = len - 1; b >= 0; b--) {
+                    found.push_back(((code >> b) & 1) ? '1' : '0');
+                }
+            }
+        }
+    }
+    jpeg_destroy_compress(&cinfo);
+    return found;
+}
+
+TEST(JpegKernels, BlockCoderRunsAndEndOfBlock) {
+    CoderFixture f;
+    auto encode = [&](const SHORT* block) {
+        f.Restart(4096);
+        f.st.wWriteFlags = JPEG_WRITE_OUTPUT;
+        EXPECT_TRUE(JpegEncodeBlock(&f.st, &f.st.aComp[0], block));
+        EXPECT_TRUE(JpegStreamFlushBits(&f.dst));
+        return std::vector<BYTE>(f.out.begin(), f.out.begin() + f.dst.dwPos);
+    };
+    // All zero: DC category 0 (00) then EOB (1010): 0010 10 + 11 fill = 0x2B.
+    SHORT zero[64] = {};
+    EXPECT_EQ(encode(zero), std::vector<BYTE>({0x2B}));
+    // DC +3: category 2 (011) bits 11; DC -3: bits 00. Then EOB.
+    SHORT dc[64] = {};
+    dc[0] = 3;
+    EXPECT_EQ(encode(dc), std::vector<BYTE>({0x7D, 0x7F})); // 011 11 1010, fill 1111111
+    dc[0] = -3;
+    EXPECT_EQ(encode(dc), std::vector<BYTE>({0x65, 0x7F})); // 011 00 1010, fill
+    // Seventeen zeros then 1 at zigzag 18: ZRL (11111111001), symbol 0x11 (1100) bit 1, EOB.
+    SHORT run[64] = {};
+    run[g_abJpegZigzag[18]] = 1;
+    // 00 11111111001 1100 1 1010, fill 11: 00111111 11001110 01101011
+    EXPECT_EQ(encode(run), std::vector<BYTE>({0x3F, 0xCE, 0x6B}));
+    // Last coefficient non-zero: no EOB.
+    SHORT last[64] = {};
+    last[63] = 1;
+    // 00, run 62 = three ZRL and symbol 0xE1, bit 1; then only fill bits.
+    const std::vector<BYTE> l = encode(last);
+    std::vector<bool> bits;
+    for (size_t n = 0; n < l.size(); n++) {
+        for (int i = 7; i >= 0; i--) {
+            bits.push_back((l[n] >> i) & 1);
+        }
+        if (l[n] == 0xFF) {
+            ASSERT_LT(n + 1, l.size());
+            EXPECT_EQ(l[n + 1], 0x00) << "stuffed byte";
+            n++;
+        }
+    }
+    const std::string expectBits =
+        std::string("00") + "11111111001" + "11111111001" + "11111111001" + StandardAcLumaCode(0xE1) + "1";
+    ASSERT_GE(bits.size(), expectBits.size());
+    for (size_t i = 0; i < expectBits.size(); i++) {
+        EXPECT_EQ(bits[i], expectBits[i] == '1') << i;
+    }
+    for (size_t i = expectBits.size(); i < bits.size(); i++) {
+        EXPECT_TRUE(bits[i]) << "only fill bits after the last coefficient";
+    }
+}
+
+TEST(JpegKernels, BadSettingsFailBeforeAnythingIsWritten) {
+    CoderFixture f;
+    JPEGSETTINGS set{2, 0, 75, 0, 0, 0, JPEG_FETCH_RGB24};
+    JPEGSTATE st{};
+    WORD status = JPEG_STATUS_FAIL;
+    st.pwStatus = &status;
+    EXPECT_FALSE(JpegSetupState(&st, &set, &f.param, &f.src, &f.dst));
+    EXPECT_EQ(status, 0x2190);
+    set.wVersion = 1;
+    set.wVariant = 1;
+    status = JPEG_STATUS_FAIL;
+    EXPECT_FALSE(JpegSetupState(&st, &set, &f.param, &f.src, &f.dst));
+    EXPECT_EQ(status, 0x2190);
+}
+
+} // namespace

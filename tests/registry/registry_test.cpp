@@ -1,0 +1,378 @@
+// Registry: value size rules, names without case, roots and user branches, access rights, persistence
+// across processes and the refusal of damaged hive files.
+#include <testkit/accounts.hpp>
+#include <testkit/fixture.hpp>
+
+#include <windows.h>
+#include <winreg.h>
+#include <sddl.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using testkit::W;
+
+constexpr const char* kTaroSid = "S-1-5-21-1004336348-1177238915-682003330-2001";
+
+class RegistryTest : public testkit::MachineTest {
+protected:
+    HKEY Create(HKEY root, const std::u16string& path, REGSAM sam = KEY_ALL_ACCESS) {
+        HKEY key = nullptr;
+        EXPECT_EQ(RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, sam, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        return key;
+    }
+    std::string HiveFile(const std::string& name) { return Machine().Root() + "/registry/" + name; }
+    std::u16string UserSid() {
+        HANDLE token;
+        OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+        BYTE buf[256];
+        DWORD size = 0;
+        GetTokenInformation(token, TokenUser, buf, sizeof buf, &size);
+        CloseHandle(token);
+        LPWSTR text = nullptr;
+        ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buf)->User.Sid, &text);
+        std::u16string sid = text;
+        LocalFree(text);
+        return sid;
+    }
+    // Runs fn in a forked child; the child's exit code is fn's result.
+    static int InChild(const std::function<int()>& fn) {
+        pid_t pid = fork();
+        if (pid == 0)
+            _exit(fn());
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+    }
+};
+
+TEST_F(RegistryTest, QueryFollowsTheSizeRules) {
+    HKEY key = Create(HKEY_CURRENT_USER, u"Software\\ORVANTE\\Sizes");
+    std::vector<BYTE> blob(449);
+    for (size_t i = 0; i < blob.size(); ++i)
+        blob[i] = static_cast<BYTE>(i * 7);
+    ASSERT_EQ(RegSetValueExW(key, u"WaterMark1", 0, REG_BINARY, blob.data(), 449), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key, u"Text", 0, REG_SZ, reinterpret_cast<const BYTE*>(u"abcde"), 10),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key, u"Empty", 0, REG_BINARY, nullptr, 0), ERROR_SUCCESS);
+
+    struct Case {
+        const char16_t* name;
+        DWORD buffer; // 0xFFFFFFFF: no buffer
+        LONG result;
+        DWORD size;
+        DWORD type;
+    } cases[] = {
+        {u"WaterMark1", 100, ERROR_MORE_DATA, 449, REG_BINARY},
+        {u"WaterMark1", 0xFFFFFFFF, ERROR_SUCCESS, 449, REG_BINARY},
+        {u"WaterMark1", 449, ERROR_SUCCESS, 449, REG_BINARY},
+        {u"watermark1", 1000, ERROR_SUCCESS, 449, REG_BINARY},
+        {u"Text", 64, ERROR_SUCCESS, 10, REG_SZ},
+        {u"Empty", 0, ERROR_SUCCESS, 0, REG_BINARY},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testkit::U8(c.name));
+        std::vector<BYTE> out(1000, 0xEE);
+        DWORD size = c.buffer == 0xFFFFFFFF ? 0 : c.buffer, type = 99;
+        LONG rc = RegQueryValueExW(key, c.name, nullptr, &type, c.buffer == 0xFFFFFFFF ? nullptr : out.data(),
+                                   &size);
+        EXPECT_EQ(rc, c.result);
+        EXPECT_EQ(size, c.size);
+        EXPECT_EQ(type, c.type);
+        if (rc == ERROR_SUCCESS && c.buffer != 0xFFFFFFFF && c.size == 449) {
+            EXPECT_EQ(std::memcmp(out.data(), blob.data(), 449), 0);
+        }
+        if (rc == ERROR_SUCCESS && c.size == 10) {
+            EXPECT_EQ(out[10], 0xEE) << "no NUL added behind a text stored without one";
+        }
+    }
+    DWORD size = 4;
+    EXPECT_EQ(RegQueryValueExW(key, u"Missing", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteValueW(key, u"Missing"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteValueW(key, u"TEXT"), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExW(key, u"Text", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, MissingKeysAreNotCreatedByOpening) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Nobody", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Nobody", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\ORVANTE\\Drv\\\\\\srv\\q", 0, nullptr, 0,
+                              KEY_READ, nullptr, &key, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
+    RegCloseKey(key);
+    // A connection name in the path gives two more levels.
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"software\\orvante\\drv\\SRV", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    HKEY q = nullptr;
+    EXPECT_EQ(RegOpenKeyW(key, u"Q", &q), ERROR_SUCCESS);
+    RegCloseKey(q);
+    RegCloseKey(key);
+    EXPECT_EQ(
+        RegCreateKeyExW(HKEY_CURRENT_USER, u"\\Software", 0, nullptr, 0, KEY_READ, nullptr, &key, nullptr),
+        ERROR_BAD_PATHNAME);
+}
+
+TEST_F(RegistryTest, EnumerationGivesSortedKeysAndValuesInOrder) {
+    HKEY key = Create(HKEY_CURRENT_USER, u"Software\\Enum");
+    for (auto name : {u"beta", u"Alpha", u"gamma"})
+        RegCloseKey(Create(key, name));
+    DWORD one = 1;
+    RegSetValueExW(key, u"Second", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4);
+    RegSetValueExW(key, u"First", 0, REG_SZ, reinterpret_cast<const BYTE*>(u"x"), 4);
+    std::vector<std::u16string> names;
+    for (DWORD i = 0;; ++i) {
+        WCHAR name[64];
+        DWORD chars = 64;
+        LONG rc = RegEnumKeyExW(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_NO_MORE_ITEMS)
+            break;
+        ASSERT_EQ(rc, ERROR_SUCCESS);
+        EXPECT_EQ(chars, std::u16string(name).size());
+        names.push_back(name);
+    }
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Alpha", u"beta", u"gamma"}));
+    WCHAR small[3];
+    DWORD chars = 3;
+    EXPECT_EQ(RegEnumKeyExW(key, 0, small, &chars, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+
+    WCHAR name[64];
+    DWORD nameChars = 64, type = 0, size = 0;
+    ASSERT_EQ(RegEnumValueW(key, 0, name, &nameChars, nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(name), u"Second");
+    EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+    EXPECT_EQ(size, 4u);
+    BYTE data[2];
+    nameChars = 64;
+    size = sizeof data;
+    EXPECT_EQ(RegEnumValueW(key, 1, name, &nameChars, nullptr, &type, data, &size), ERROR_MORE_DATA);
+    EXPECT_EQ(size, 4u);
+    nameChars = 64;
+    EXPECT_EQ(RegEnumValueW(key, 2, name, &nameChars, nullptr, nullptr, nullptr, nullptr),
+              ERROR_NO_MORE_ITEMS);
+
+    DWORD subkeys = 0, values = 0, maxKey = 0, maxName = 0, maxData = 0;
+    ASSERT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, &maxKey, nullptr, &values, &maxName,
+                               &maxData, nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(subkeys, 3u);
+    EXPECT_EQ(maxKey, 5u);
+    EXPECT_EQ(values, 2u);
+    EXPECT_EQ(maxName, 6u);
+    EXPECT_EQ(maxData, 4u);
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, DeletingKeys) {
+    HKEY key = Create(HKEY_CURRENT_USER, u"Software\\Del\\Child");
+    EXPECT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, u"Software\\Del"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, u"Software\\Del\\child"), ERROR_SUCCESS);
+    DWORD one = 1;
+    EXPECT_EQ(RegSetValueExW(key, u"v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4), ERROR_KEY_DELETED);
+    RegCloseKey(key);
+    RegCloseKey(Create(HKEY_CURRENT_USER, u"Software\\Del\\A\\B"));
+    EXPECT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, u"Software\\Del"), ERROR_SUCCESS);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Del", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, u"Software\\Del"), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegistryTest, CurrentUserIsTheUsersBranchOfHkeyUsers) {
+    HKEY key = Create(HKEY_CURRENT_USER, u"Software\\X");
+    DWORD v = 0x1234;
+    RegSetValueExW(key, u"Value", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4);
+    RegCloseKey(key);
+    std::u16string path = UserSid() + u"\\Software\\X";
+    ASSERT_EQ(RegOpenKeyExW(HKEY_USERS, path.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD out = 0, size = 4;
+    EXPECT_EQ(RegQueryValueExW(key, u"Value", nullptr, nullptr, reinterpret_cast<BYTE*>(&out), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(out, 0x1234u);
+    RegCloseKey(key);
+    // HKEY_USERS lists the user's hive.
+    bool listed = false;
+    for (DWORD i = 0;; ++i) {
+        WCHAR name[128];
+        DWORD chars = 128;
+        if (RegEnumKeyExW(HKEY_USERS, i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        listed |= UserSid() == name;
+    }
+    EXPECT_TRUE(listed);
+}
+
+TEST_F(RegistryTest, AnImpersonatedThreadWritesTheClientsBranch) {
+    testkit::AddAccount(Machine(), "Taro", kTaroSid);
+    std::u16string taro = W(kTaroSid);
+    {
+        testkit::ScopedImpersonation as(u"Taro");
+        ASSERT_TRUE(as.ok());
+        HKEY key = Create(HKEY_USERS, taro + u"\\Software\\ORVANTE\\x");
+        ASSERT_NE(key, nullptr);
+        RegSetValueExW(key, u"Who", 0, REG_SZ, reinterpret_cast<const BYTE*>(u"taro"), 10);
+        RegCloseKey(key);
+        // RegOpenCurrentUser follows the impersonation; HKEY_CURRENT_USER stays the process's user.
+        HKEY current = nullptr;
+        ASSERT_EQ(RegOpenCurrentUser(KEY_READ, &current), ERROR_SUCCESS);
+        EXPECT_EQ(RegOpenKeyExW(current, u"Software\\ORVANTE\\x", 0, KEY_READ, &key), ERROR_SUCCESS);
+        RegCloseKey(key);
+        RegCloseKey(current);
+        // The process user's hive is not Taro's to read.
+        EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, &key), ERROR_ACCESS_DENIED);
+    }
+    HKEY mine = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\ORVANTE\\x", 0, KEY_READ, &mine),
+              ERROR_FILE_NOT_FOUND);
+    // Taro's own process sees the value under HKEY_CURRENT_USER.
+    Machine().Set("user", "Taro");
+    Machine().Set("user_sid", kTaroSid);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\ORVANTE\\x", 0, KEY_READ, &key), ERROR_SUCCESS);
+    WCHAR who[8] = {};
+    DWORD size = sizeof who;
+    EXPECT_EQ(RegQueryValueExW(key, u"Who", nullptr, nullptr, reinterpret_cast<BYTE*>(who), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(who), u"taro");
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, AccessRightsFollowTheAccount) {
+    testkit::AddAccount(Machine(), "Taro", kTaroSid);
+    Machine().Set("admin", "1");
+    RegCloseKey(Create(HKEY_LOCAL_MACHINE, u"Software\\ORVANTE\\Shared"));
+    Machine().Set("admin", "0");
+
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\New", 0, nullptr, 0, KEY_READ, nullptr, &key,
+                              nullptr),
+              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\ORVANTE\\Shared", 0, KEY_ALL_ACCESS, &key),
+              ERROR_ACCESS_DENIED);
+    DWORD v = 1;
+    EXPECT_EQ(RegSetValueExW(HKEY_LOCAL_MACHINE, u"v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4),
+              ERROR_ACCESS_DENIED);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\ORVANTE\\Shared", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(key, u"v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4), ERROR_ACCESS_DENIED);
+    RegCloseKey(key);
+    // Opening an existing machine key for reading through RegCreateKeyExW is fine.
+    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\ORVANTE\\Shared", 0, nullptr, 0, KEY_READ,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    // Another user's hive is closed to a normal user.
+    std::u16string taro = W(kTaroSid) + u"\\Software";
+    EXPECT_EQ(RegCreateKeyExW(HKEY_USERS, taro.c_str(), 0, nullptr, 0, KEY_READ, nullptr, &key, nullptr),
+              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegCreateKeyExW(HKEY_USERS, u"S-1-5-21-9-9-9-9\\Software", 0, nullptr, 0, KEY_READ, nullptr,
+                              &key, nullptr),
+              ERROR_ACCESS_DENIED);
+}
+
+TEST_F(RegistryTest, ASecondProcessSeesWhatTheFirstWrote) {
+    HKEY key = Create(HKEY_CURRENT_USER, u"Software\\Shared");
+    DWORD v = 7;
+    RegSetValueExW(key, u"Count", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4);
+    // Names and data the text form must carry exactly.
+    const char16_t oddName[] = u"tab\there \"quoted\" back\\slash \xD800";
+    const BYTE odd[] = {0x41, 0x00, 0x42}; // a REG_SZ of odd length without NUL
+    RegSetValueExW(key, oddName, 0, REG_SZ, odd, 3);
+    RegSetValueExW(key, u"Multi", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(u"a\0b\0"), 10);
+    RegCloseKey(Create(key, u"100%\x0001"));
+
+    int child = InChild([&] {
+        HKEY k = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Shared", 0, KEY_ALL_ACCESS, &k) != ERROR_SUCCESS)
+            return 1;
+        DWORD count = 0, size = 4;
+        if (RegQueryValueExW(k, u"Count", nullptr, nullptr, reinterpret_cast<BYTE*>(&count), &size) ||
+            count != 7)
+            return 2;
+        BYTE buf[16];
+        DWORD type = 0;
+        size = sizeof buf;
+        if (RegQueryValueExW(k, oddName, nullptr, &type, buf, &size) || size != 3 || type != REG_SZ ||
+            std::memcmp(buf, odd, 3) != 0)
+            return 3;
+        size = sizeof buf;
+        if (RegQueryValueExW(k, u"Multi", nullptr, &type, buf, &size) || size != 10 || type != REG_MULTI_SZ)
+            return 4;
+        HKEY sub = nullptr;
+        if (RegOpenKeyExW(k, u"100%\x0001", 0, KEY_READ, &sub) != ERROR_SUCCESS)
+            return 5;
+        count = 8;
+        RegSetValueExW(k, u"Count", 0, REG_DWORD, reinterpret_cast<BYTE*>(&count), 4);
+        return 0;
+    });
+    EXPECT_EQ(child, 0);
+    DWORD out = 0, size = 4;
+    EXPECT_EQ(RegQueryValueExW(key, u"Count", nullptr, nullptr, reinterpret_cast<BYTE*>(&out), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(out, 8u) << "the parent sees the child's write";
+    RegCloseKey(key);
+    // A process of another user has a hive of its own.
+    EXPECT_EQ(InChild([&] {
+                  Machine().Set("user", "Taro");
+                  HKEY k = nullptr;
+                  LONG rc = RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Shared", 0, KEY_READ, &k);
+                  return rc == ERROR_FILE_NOT_FOUND ? 0 : 1;
+              }),
+              0);
+}
+
+TEST_F(RegistryTest, ADamagedHiveIsRefusedAndKept) {
+    Machine().Set("admin", "1");
+    HKEY key = Create(HKEY_LOCAL_MACHINE, u"Software\\Good");
+    DWORD v = 1;
+    RegSetValueExW(key, u"A", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4);
+    v = 2;
+    RegSetValueExW(key, u"B", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4);
+    const std::string file = HiveFile("HKLM.reg");
+    const std::string good = testkit::ReadHostFile(file);
+    ASSERT_NE(good.find("\"B\"=dword:00000002"), std::string::npos);
+
+    struct Damage {
+        const char* what;
+        std::function<std::string(const std::string&)> apply;
+    } damages[] = {
+        {"cut in the middle", [](const std::string& s) { return s.substr(0, s.size() / 2); }},
+        {"end line missing", [](const std::string& s) { return s.substr(0, s.rfind("; end")); }},
+        {"garbled data",
+         [](const std::string& s) {
+             std::string t = s;
+             t.replace(t.find("dword:00000002"), 14, "dword:0000zz02");
+             return t;
+         }},
+        {"not a hive", [](const std::string&) { return std::string("hello\n; end of hive\n"); }},
+    };
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.what);
+        const std::string bad = d.apply(good);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bad;
+        DWORD out = 0, size = 4;
+        EXPECT_EQ(RegQueryValueExW(key, u"A", nullptr, nullptr, reinterpret_cast<BYTE*>(&out), &size),
+                  ERROR_REGISTRY_CORRUPT);
+        v = 3;
+        EXPECT_EQ(RegSetValueExW(key, u"C", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4),
+                  ERROR_REGISTRY_CORRUPT);
+        EXPECT_EQ(testkit::ReadHostFile(file), bad) << "the damaged file is left for repair";
+        // The previous good file is still there; putting it back makes the hive usable again.
+        std::string bak = testkit::ReadHostFile(file + ".bak");
+        EXPECT_NE(bak.find("\"A\"=dword:00000001"), std::string::npos);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << good;
+        EXPECT_EQ(RegQueryValueExW(key, u"B", nullptr, nullptr, reinterpret_cast<BYTE*>(&out), &size),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(out, 2u);
+    }
+    RegCloseKey(key);
+}
+
+} // namespace
