@@ -67,6 +67,10 @@ int Show(const std::string& driverDir) {
         if (!error.empty())
             std::printf("    (exports unreadable: %s)\n", error.c_str());
         for (const auto& e : exports) {
+            if (e == "DllMain" || e == "DllInitialize") {
+                std::printf("    %s  (entry point)\n", e.c_str());
+                continue;
+            }
             bool found = GetProcAddress(module, e.c_str()) != nullptr;
             std::printf("    %s%s\n", e.c_str(), found ? "" : "  (not bound)");
         }

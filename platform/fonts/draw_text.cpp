@@ -191,7 +191,7 @@ int DrawTextCore(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format, LPDRA
             std::u16string& t = lines.front().text;
             WCHAR* out = const_cast<WCHAR*>(text);
             size_t n = std::min(t.size(), static_cast<size_t>(count));
-            std::copy(t.begin(), t.begin() + static_cast<long>(n), out);
+            std::copy(t.begin(), t.begin() + static_cast<ptrdiff_t>(n), out);
             if (n < static_cast<size_t>(count))
                 out[n] = 0;
         }

@@ -115,9 +115,15 @@ std::optional<FileChoice> FindFile(const std::string& family, bool bold, bool it
     // so a family is found only where it is installed and the choice is the same on every machine.
     static FcConfig* config = [] {
         FcConfig* c = FcConfigCreate();
-        if (c)
-            for (const char* dir : {"/usr/share/fonts", "/usr/local/share/fonts"})
-                FcConfigAppFontAddDir(c, reinterpret_cast<const FcChar8*>(dir));
+        static const char kConfig[] = "<?xml version=\"1.0\"?><fontconfig>"
+                                      "<dir>/usr/share/fonts</dir><dir>/usr/local/share/fonts</dir>"
+                                      "<cachedir>/var/cache/fontconfig</cachedir>"
+                                      "<cachedir prefix=\"xdg\">fontconfig</cachedir></fontconfig>";
+        if (c && (!FcConfigParseAndLoadFromMemory(c, reinterpret_cast<const FcChar8*>(kConfig), FcFalse) ||
+                  !FcConfigBuildFonts(c))) {
+            FcConfigDestroy(c);
+            c = nullptr;
+        }
         return c;
     }();
     if (config) {
@@ -153,8 +159,23 @@ std::optional<FileChoice> FindFile(const std::string& family, bool bold, bool it
     return result;
 }
 
-long Round(double v) {
-    return static_cast<long>(std::floor(v + 0.5));
+// The bytes of a font file, read once and shared by every size of it.
+std::shared_ptr<const std::vector<BYTE>> FileBytes(const std::string& path) {
+    static auto* files = new std::map<std::string, std::shared_ptr<const std::vector<BYTE>>>();
+    auto it = files->find(path);
+    if (it != files->end())
+        return it->second;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return nullptr;
+    auto bytes = std::make_shared<const std::vector<BYTE>>(std::istreambuf_iterator<char>(in),
+                                                           std::istreambuf_iterator<char>());
+    (*files)[path] = bytes;
+    return bytes;
+}
+
+int64_t Round(double v) {
+    return static_cast<int64_t>(std::floor(v + 0.5));
 }
 
 class FtFont : public RealizedFont {
@@ -171,12 +192,10 @@ public:
         auto choice = FindFile(face_.family, bold, italic);
         if (!choice)
             return false;
-        std::ifstream in(choice->file, std::ios::binary);
-        if (!in)
-            return false;
-        file_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (!Library() || FT_New_Memory_Face(Library(), file_.data(), static_cast<FT_Long>(file_.size()),
-                                             choice->index, &ft_) != 0)
+        file_ = FileBytes(choice->file);
+        if (!file_ || file_->empty() || !Library() ||
+            FT_New_Memory_Face(Library(), file_->data(), static_cast<FT_Long>(file_->size()), choice->index,
+                               &ft_) != 0)
             return false;
         // The face's own style decides (fontconfig reports synthetic styles as matched).
         simBold_ = bold && !(ft_->style_flags & FT_STYLE_FLAG_BOLD);
@@ -224,7 +243,7 @@ public:
         return FT_Get_Char_Index(ft_, c);
     }
 
-    bool Load(UINT index, const long* extra) const {
+    bool Load(UINT index, const int64_t* extra) const {
         FT_Matrix m{xx_, xy_, yx_, yy_};
         if (extra) {
             FT_Matrix e{extra[0], extra[1], extra[2], extra[3]};
@@ -252,7 +271,7 @@ public:
         }
     }
 
-    bool Glyph(UINT index, GlyphImage& out, const long* matrix) const override {
+    bool Glyph(UINT index, GlyphImage& out, const int64_t* matrix) const override {
         std::lock_guard lock(FontLock());
         out = GlyphImage{};
         if (!Load(index, matrix))
@@ -278,7 +297,7 @@ public:
         return true;
     }
 
-    bool Outline(UINT index, const long matrix[4], std::vector<Contour>& out,
+    bool Outline(UINT index, const int64_t matrix[4], std::vector<Contour>& out,
                  GlyphImage* metrics) const override {
         std::lock_guard lock(FontLock());
         out.clear();
@@ -290,7 +309,7 @@ public:
             Contour contour;
             for (int i = start; i <= o.contours[c]; ++i) {
                 contour.points.push_back(
-                    {static_cast<long>(o.points[i].x), static_cast<long>(o.points[i].y)});
+                    {static_cast<int64_t>(o.points[i].x), static_cast<int64_t>(o.points[i].y)});
                 contour.onCurve.push_back(FT_CURVE_TAG(o.tags[i]) == FT_CURVE_TAG_ON);
             }
             start = o.contours[c] + 1;
@@ -302,7 +321,8 @@ public:
             FT_BBox box;
             FT_Outline_Get_CBox(&o, &box);
             if (o.n_points) {
-                long l = box.xMin >> 6, r = (box.xMax + 63) >> 6, t = (box.yMax + 63) >> 6, b = box.yMin >> 6;
+                int64_t l = box.xMin >> 6, r = (box.xMax + 63) >> 6, t = (box.yMax + 63) >> 6,
+                        b = box.yMin >> 6;
                 metrics->left = static_cast<int>(l);
                 metrics->top = static_cast<int>(t);
                 metrics->width = static_cast<int>(r - l);
@@ -318,8 +338,8 @@ public:
         FT_ULong length = 0;
         std::vector<BYTE> table;
         if (tag == 0) {
-            data = file_.data();
-            length = file_.size();
+            data = file_->data();
+            length = file_->size();
         } else {
             FT_ULong ftTag = ((tag & 0xFF) << 24) | (((tag >> 8) & 0xFF) << 16) |
                              (((tag >> 16) & 0xFF) << 8) | (tag >> 24);
@@ -450,14 +470,14 @@ private:
 
     const FaceInfo& face_;
     LOGFONTW lf_;
-    std::vector<BYTE> file_;
+    std::shared_ptr<const std::vector<BYTE>> file_;
     FT_Face ft_ = nullptr;
     TT_OS2* os2_ = nullptr;
     TT_HoriHeader* hhea_ = nullptr;
     TT_Header* head_ = nullptr;
     TT_Postscript* post_ = nullptr;
     UINT upem_ = 2048;
-    long winAscent_ = 0, winDescent_ = 0;
+    int64_t winAscent_ = 0, winDescent_ = 0;
     double emX_ = 0, emY_ = 0;
     bool simBold_ = false, simItalic_ = false, rotated_ = false;
     FT_Fixed xx_ = 0x10000, xy_ = 0, yx_ = 0, yy_ = 0x10000;

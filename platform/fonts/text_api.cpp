@@ -47,7 +47,7 @@ GlyphImage Metrics(const GlyphRef& g) {
     return img;
 }
 
-FIXED ToFixed(long v26_6) {
+FIXED ToFixed(int64_t v26_6) {
     LONG f = static_cast<LONG>(v26_6 * 1024);
     FIXED r;
     r.fract = static_cast<WORD>(f & 0xFFFF);
@@ -60,7 +60,7 @@ void Put(std::vector<BYTE>& buf, const void* p, size_t n) {
     buf.insert(buf.end(), b, b + n);
 }
 
-POINTFX Pfx(const std::array<long, 2>& p) {
+POINTFX Pfx(const std::array<int64_t, 2>& p) {
     return POINTFX{ToFixed(p[0]), ToFixed(p[1])};
 }
 
@@ -72,7 +72,7 @@ std::vector<BYTE> NativeOutline(const std::vector<Contour>& contours, bool bezie
         if (n < 2)
             continue;
         // Start at an on-curve point; a contour of off-curve points only starts between the first two.
-        std::vector<std::array<long, 2>> pts = c.points;
+        std::vector<std::array<int64_t, 2>> pts = c.points;
         std::vector<bool> on = c.onCurve;
         size_t s = 0;
         while (s < n && !on[s])
@@ -86,7 +86,7 @@ std::vector<BYTE> NativeOutline(const std::vector<Contour>& contours, bool bezie
         size_t headerAt = out.size();
         TTPOLYGONHEADER h{0, TT_POLYGON_TYPE, Pfx(pts[s])};
         Put(out, &h, sizeof h);
-        std::vector<std::array<long, 2>> run;
+        std::vector<std::array<int64_t, 2>> run;
         WORD runType = 0;
         auto flush = [&] {
             if (run.empty())
@@ -99,9 +99,9 @@ std::vector<BYTE> NativeOutline(const std::vector<Contour>& contours, bool bezie
             }
             run.clear();
         };
-        std::array<long, 2> last = pts[s];
-        std::vector<std::array<long, 2>> offs;
-        auto endSpline = [&](const std::array<long, 2>& end) {
+        std::array<int64_t, 2> last = pts[s];
+        std::vector<std::array<int64_t, 2>> offs;
+        auto endSpline = [&](const std::array<int64_t, 2>& end) {
             if (!bezier) {
                 if (runType != TT_PRIM_QSPLINE)
                     flush();
@@ -115,13 +115,13 @@ std::vector<BYTE> NativeOutline(const std::vector<Contour>& contours, bool bezie
                 if (runType != TT_PRIM_CSPLINE)
                     flush();
                 runType = TT_PRIM_CSPLINE;
-                std::array<long, 2> p0 = last;
+                std::array<int64_t, 2> p0 = last;
                 for (size_t k = 0; k < offs.size(); ++k) {
-                    std::array<long, 2> ctrl = offs[k];
-                    std::array<long, 2> p1 = k + 1 < offs.size()
-                                                 ? std::array<long, 2>{(offs[k][0] + offs[k + 1][0]) / 2,
-                                                                       (offs[k][1] + offs[k + 1][1]) / 2}
-                                                 : end;
+                    std::array<int64_t, 2> ctrl = offs[k];
+                    std::array<int64_t, 2> p1 =
+                        k + 1 < offs.size() ? std::array<int64_t, 2>{(offs[k][0] + offs[k + 1][0]) / 2,
+                                                                     (offs[k][1] + offs[k + 1][1]) / 2}
+                                            : end;
                     run.push_back({p0[0] + (2 * (ctrl[0] - p0[0])) / 3, p0[1] + (2 * (ctrl[1] - p0[1])) / 3});
                     run.push_back({p1[0] + (2 * (ctrl[0] - p1[0])) / 3, p1[1] + (2 * (ctrl[1] - p1[1])) / 3});
                     run.push_back(p1);
@@ -355,8 +355,10 @@ DWORD WINAPI GetGlyphOutlineW(HDC hdc, UINT uChar, UINT fuFormat, LPGLYPHMETRICS
     }
     UINT format = fuFormat & ~(GGO_GLYPH_INDEX | GGO_UNHINTED);
     GlyphRef g = (fuFormat & GGO_GLYPH_INDEX) ? GlyphRef{font.get(), uChar} : ResolveGlyph(*font, uChar);
-    auto fx = [](const FIXED& f) { return static_cast<long>(static_cast<LONG>(f.value) * 65536 + f.fract); };
-    long m[4] = {fx(lpmat2->eM11), fx(lpmat2->eM21), fx(lpmat2->eM12), fx(lpmat2->eM22)};
+    auto fx = [](const FIXED& f) {
+        return static_cast<int64_t>(static_cast<LONG>(f.value) * 65536 + f.fract);
+    };
+    int64_t m[4] = {fx(lpmat2->eM11), fx(lpmat2->eM21), fx(lpmat2->eM12), fx(lpmat2->eM22)};
     bool identity = m[0] == 0x10000 && m[1] == 0 && m[2] == 0 && m[3] == 0x10000;
     GlyphImage img;
     if (!g.font->Glyph(g.index, img, identity ? nullptr : m)) {

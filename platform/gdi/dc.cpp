@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 
 namespace winplat::gdi {
@@ -78,8 +79,24 @@ std::shared_ptr<Bitmap> ScreenSurface() {
     return *screen;
 }
 
+namespace {
+int& DisplayDepth() {
+    static int depth = [] {
+        const char* env = std::getenv("WINPLAT_DISPLAY_BPP");
+        int v = env ? std::atoi(env) : 32;
+        return (v == 8 || v == 16 || v == 24 || v == 32) ? v : 32;
+    }();
+    return depth;
+}
+} // namespace
+
 int DisplayBitsPerPixel() {
-    return 32;
+    return DisplayDepth();
+}
+
+void SetDisplayBitsPerPixel(int bpp) {
+    if (bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32)
+        DisplayDepth() = bpp;
 }
 
 std::shared_ptr<Dc> DcOf(HDC hdc) {

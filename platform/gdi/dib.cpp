@@ -595,8 +595,10 @@ UINT WINAPI RealizePalette(HDC hdc) {
     auto dc = DcOf(hdc);
     if (!dc)
         return GDI_ERROR;
-    // The display is a true-colour device: nothing to map.
-    return 0;
+    // A true-colour display maps nothing; a palette display takes the entries of the selected palette.
+    if (DisplayBitsPerPixel() > 8 || !dc->s.paletteObj || dc->s.paletteObj->stock)
+        return 0;
+    return static_cast<UINT>(dc->s.paletteObj->entries.size());
 }
 
 UINT WINAPI GetSystemPaletteEntries(HDC hdc, UINT iStart, UINT cEntries, LPPALETTEENTRY pPalEntries) {

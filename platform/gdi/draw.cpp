@@ -68,10 +68,10 @@ namespace {
 
 using Spans = std::vector<std::array<int, 3>>;
 
-std::string Args(std::initializer_list<long long> values) {
+std::string Args(std::initializer_list<int64_t> values) {
     std::ostringstream o;
     bool first = true;
-    for (long long v : values) {
+    for (int64_t v : values) {
         if (!first)
             o << ',';
         o << v;
@@ -150,13 +150,13 @@ BrushSource SolidSource(DWORD value) {
 }
 
 // A thin line from a to b without its last pixel, continuing the dash pattern at `phase`.
-void ThinLine(Dc& dc, POINT a, POINT b, const PenInfo& pen, long long& phase) {
+void ThinLine(Dc& dc, POINT a, POINT b, const PenInfo& pen, int64_t& phase) {
     std::vector<POINT> on, off;
     int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
     int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
     int steps = std::max(dx, dy);
     int x = a.x, y = a.y;
-    long long total = 0;
+    int64_t total = 0;
     for (int d : pen.dashes)
         total += d;
     // Bresenham with the error term split evenly; the end point is not drawn.
@@ -164,7 +164,7 @@ void ThinLine(Dc& dc, POINT a, POINT b, const PenInfo& pen, long long& phase) {
     for (int i = 0; i < steps; ++i) {
         bool draw = true;
         if (total) {
-            long long pos = phase % total;
+            int64_t pos = phase % total;
             for (size_t k = 0; k < pen.dashes.size(); ++k) {
                 if (pos < pen.dashes[k]) {
                     draw = (k % 2) == 0;
@@ -280,7 +280,7 @@ void Stroke(Dc& dc, const std::vector<POINT>& pts, bool closed) {
     if (pen.null || pts.size() < 2)
         return;
     if (pen.width <= 1) {
-        long long phase = 0;
+        int64_t phase = 0;
         size_t segs = closed ? pts.size() : pts.size() - 1;
         for (size_t i = 0; i < segs; ++i)
             ThinLine(dc, pts[i], pts[(i + 1) % pts.size()], pen, phase);
@@ -647,7 +647,7 @@ static BOOL PathOp(HDC hdc, bool fill, bool stroke) {
         Record(fill && stroke ? "StrokeAndFillPath"
                : fill         ? "FillPath"
                               : "StrokePath",
-               Args({static_cast<long long>(dc->figures.size())}));
+               Args({static_cast<int64_t>(dc->figures.size())}));
     if (fill) {
         std::vector<std::vector<POINT>> polys;
         for (auto& f : dc->figures)

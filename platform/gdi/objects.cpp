@@ -192,10 +192,10 @@ DWORD Bitmap::FromRgb(COLORREF c) const {
     BYTE r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
     if (bpp <= 8) {
         DWORD best = 0;
-        long long bestD = -1;
+        int64_t bestD = -1;
         for (size_t i = 0; i < colors.size(); ++i) {
-            long long dr = colors[i].rgbRed - r, dg = colors[i].rgbGreen - g, db = colors[i].rgbBlue - b;
-            long long d = dr * dr + dg * dg + db * db;
+            int64_t dr = colors[i].rgbRed - r, dg = colors[i].rgbGreen - g, db = colors[i].rgbBlue - b;
+            int64_t d = dr * dr + dg * dg + db * db;
             if (bestD < 0 || d < bestD) {
                 bestD = d;
                 best = static_cast<DWORD>(i);
@@ -241,8 +241,8 @@ std::shared_ptr<Bitmap> MakeBitmap(int width, int height, int bpp, bool topDown,
     if (width <= 0 || height <= 0 ||
         (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32))
         return nullptr;
-    long long stride = ((static_cast<long long>(width) * bpp + 31) / 32) * 4;
-    long long total = stride * height;
+    int64_t stride = ((static_cast<int64_t>(width) * bpp + 31) / 32) * 4;
+    int64_t total = stride * height;
     if (total > (1LL << 31))
         return nullptr;
     auto b = std::make_shared<Bitmap>();
@@ -536,11 +536,11 @@ UINT WINAPI GetNearestPaletteIndex(HPALETTE h, COLORREF color) {
         return CLR_INVALID;
     }
     UINT best = 0;
-    long long bestD = -1;
+    int64_t bestD = -1;
     for (size_t i = 0; i < p->entries.size(); ++i) {
-        long long dr = p->entries[i].peRed - GetRValue(color), dg = p->entries[i].peGreen - GetGValue(color),
-                  db = p->entries[i].peBlue - GetBValue(color);
-        long long d = dr * dr + dg * dg + db * db;
+        int64_t dr = p->entries[i].peRed - GetRValue(color), dg = p->entries[i].peGreen - GetGValue(color),
+                db = p->entries[i].peBlue - GetBValue(color);
+        int64_t d = dr * dr + dg * dg + db * db;
         if (bestD < 0 || d < bestD) {
             bestD = d;
             best = static_cast<UINT>(i);

@@ -233,20 +233,20 @@ std::vector<std::array<int, 3>> PolygonSpans(const std::vector<std::vector<POINT
 
 std::vector<std::array<int, 3>> EllipseSpans(int left, int top, int right, int bottom) {
     std::vector<std::array<int, 3>> spans;
-    long long w = right - left, h = bottom - top;
+    int64_t w = right - left, h = bottom - top;
     if (w <= 0 || h <= 0)
         return spans;
     // A pixel belongs to the ellipse inscribed in the box when its centre lies inside:
     // ((2x + 1 - (l + r)) / w)^2 + ((2y + 1 - (t + b)) / h)^2 <= 1.
-    long long lim = w * w * h * h;
+    int64_t lim = w * w * h * h;
     for (int y = top; y < bottom; ++y) {
-        long long dy = 2LL * y + 1 - (top + bottom);
-        long long rest = lim - dy * dy * w * w;
+        int64_t dy = 2LL * y + 1 - (top + bottom);
+        int64_t rest = lim - dy * dy * w * w;
         if (rest < 0)
             continue;
         int x0 = -1, x1 = -1;
         for (int x = left; x < right; ++x) {
-            long long dx = 2LL * x + 1 - (left + right);
+            int64_t dx = 2LL * x + 1 - (left + right);
             if (dx * dx * h * h <= rest) {
                 if (x0 < 0)
                     x0 = x;
@@ -324,13 +324,13 @@ bool Blit(Dc& dst, int dx, int dy, int dw, int dh, const BlitSource* src, int sx
             DWORD sv = 0;
             if (s) {
                 int ii = mirrorX ? aw - 1 - i : i;
-                int cx0 = static_cast<int>(static_cast<long long>(ii) * asw / aw);
-                int cy0 = static_cast<int>(static_cast<long long>(jj) * ash / ah);
+                int cx0 = static_cast<int>(static_cast<int64_t>(ii) * asw / aw);
+                int cy0 = static_cast<int>(static_cast<int64_t>(jj) * ash / ah);
                 int cx1 = combine
-                              ? std::max(cx0 + 1, static_cast<int>(static_cast<long long>(ii + 1) * asw / aw))
+                              ? std::max(cx0 + 1, static_cast<int>(static_cast<int64_t>(ii + 1) * asw / aw))
                               : cx0 + 1;
                 int cy1 = combine
-                              ? std::max(cy0 + 1, static_cast<int>(static_cast<long long>(jj + 1) * ash / ah))
+                              ? std::max(cy0 + 1, static_cast<int>(static_cast<int64_t>(jj + 1) * ash / ah))
                               : cy0 + 1;
                 bool any = false;
                 for (int yy = cy0; yy < cy1; ++yy)

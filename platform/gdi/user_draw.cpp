@@ -449,15 +449,10 @@ BOOL WINAPI DrawFrameControl(HDC hdc, LPRECT lprc, UINT uType, UINT uState) {
         DrawEdge(hdc, &edgeRect, EDGE_SUNKEN,
                  BF_RECT | ((uState & DFCS_FLAT) ? BF_FLAT : 0) | ((uState & DFCS_MONO) ? BF_MONO : 0));
         if (uState & DFCS_CHECKED) {
-            // The check mark: a short and a long stroke, three pixels thick.
-            int x = d.left + 3, y = d.top + 5;
+            // The check mark: a short stroke down and a long one up, three pixels high, 7 wide.
             for (int i = 0; i < 7; ++i) {
-                int yy = i < 2 ? y + i : y + 4 - (i - 2);
-                if (i >= 2)
-                    yy = y + 2 - (i - 2) + 0;
-                int top = i < 3 ? y + i : y + 2 - (i - 2) + 2;
-                (void)yy;
-                FillColor(*dc, RECT{x + i, top, x + i + 1, top + 3}, glyph);
+                int top = d.top + (i < 3 ? 5 + i : 9 - i);
+                FillColor(*dc, RECT{d.left + 3 + i, top, d.left + 4 + i, top + 3}, glyph);
             }
         }
         return TRUE;

@@ -122,11 +122,11 @@ std::vector<DirEntry> ReadDirectory(const BYTE* p, size_t size, bool isIcon) {
 // The best image for a size: the closest size first, then the deepest colour up to the display's.
 int BestImage(const std::vector<DirEntry>& dir, int cx, int cy) {
     int best = -1;
-    long long bestScore = 0;
+    int64_t bestScore = 0;
     for (size_t i = 0; i < dir.size(); ++i) {
-        long long dist = std::abs(dir[i].width - cx) + std::abs(dir[i].height - cy);
+        int64_t dist = std::abs(dir[i].width - cx) + std::abs(dir[i].height - cy);
         int bpp = dir[i].bpp ? dir[i].bpp : 8;
-        long long score = dist * 1000 + (bpp > DisplayBitsPerPixel() ? 500 : 0) - bpp;
+        int64_t score = dist * 1000 + (bpp > DisplayBitsPerPixel() ? 500 : 0) - bpp;
         if (best < 0 || score < bestScore) {
             best = static_cast<int>(i);
             bestScore = score;
@@ -165,6 +165,59 @@ HANDLE LoadIconOrCursor(HMODULE module, LPCWSTR name, bool isIcon, int cx, int c
         return nullptr;
     }
     icon->shared = (flags & LR_SHARED) != 0;
+    return Insert(icon);
+}
+
+// An .ico or .cur file: a directory of 16-byte entries (size, colours, planes or hot spot x, depth or hot
+// spot y, byte count, file offset) and the images.
+HANDLE LoadIconFile(LPCWSTR name, bool isIcon, int cx, int cy, UINT flags) {
+    auto host = IS_INTRESOURCE(name) ? std::nullopt : HostPath(View(name));
+    std::vector<BYTE> file;
+    if (host) {
+        std::ifstream in(*host, std::ios::binary);
+        if (in)
+            file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (file.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    if (file.size() < 6 || Word(file.data()) != 0 || Word(file.data() + 2) != (isIcon ? 1 : 2)) {
+        SetLastError(ERROR_INVALID_DATA);
+        return nullptr;
+    }
+    WORD count = Word(file.data() + 4);
+    if (count == 0 || file.size() < 6 + size_t(count) * 16) {
+        SetLastError(ERROR_INVALID_DATA);
+        return nullptr;
+    }
+    std::vector<DirEntry> dir;
+    for (WORD i = 0; i < count; ++i) {
+        const BYTE* e = file.data() + 6 + i * 16;
+        dir.push_back(DirEntry{e[0] ? e[0] : 256, e[1] ? e[1] : 256, e[2], isIcon ? Word(e + 6) : 1, i});
+    }
+    if (flags & LR_DEFAULTSIZE) {
+        cx = cx ? cx : 32;
+        cy = cy ? cy : 32;
+    }
+    int best = BestImage(dir, cx ? cx : dir[0].width, cy ? cy : dir[0].height);
+    const BYTE* e = file.data() + 6 + best * 16;
+    DWORD bytes = Dword(e + 8), offset = Dword(e + 12);
+    if (offset > file.size() || bytes > file.size() - offset) {
+        SetLastError(ERROR_INVALID_DATA);
+        return nullptr;
+    }
+    std::vector<BYTE> image;
+    if (!isIcon) {
+        // A cursor resource carries its hot spot in front of the image; the file keeps it in the entry.
+        image = {e[4], e[5], e[6], e[7]};
+    }
+    image.insert(image.end(), file.begin() + offset, file.begin() + offset + bytes);
+    auto icon = IconFromImage(image.data(), image.size(), isIcon);
+    if (!icon) {
+        SetLastError(ERROR_INVALID_DATA);
+        return nullptr;
+    }
     return Insert(icon);
 }
 
@@ -407,10 +460,8 @@ HANDLE WINAPI LoadImageW(HINSTANCE hInst, LPCWSTR name, UINT type, int cx, int c
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    if (fuLoad & LR_LOADFROMFILE) {
-        SetLastError(ERROR_FILE_NOT_FOUND); // icon and cursor files are not read by this layer
-        return nullptr;
-    }
+    if (fuLoad & LR_LOADFROMFILE)
+        return LoadIconFile(name, type == IMAGE_ICON, cx, cy, fuLoad);
     return LoadIconOrCursor(hInst, name, type == IMAGE_ICON, cx, cy, fuLoad);
 }
 

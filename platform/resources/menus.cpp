@@ -191,8 +191,8 @@ MenuItem MakeItem(UINT uFlags, UINT_PTR uIDNewItem, LPCWSTR lpNewItem) {
 extern "C" {
 
 HMENU WINAPI LoadMenuIndirectW(const void* lpMenuTemplate) {
-    // The template's length is not given; items are read until the last one ends.
-    return FromTemplate(static_cast<const BYTE*>(lpMenuTemplate), SIZE_MAX / 4);
+    // The template's length is not given: items are read until the last one ends, within 1 MB.
+    return FromTemplate(static_cast<const BYTE*>(lpMenuTemplate), size_t(1) << 20);
 }
 
 HMENU WINAPI LoadMenuW(HINSTANCE hInstance, LPCWSTR lpMenuName) {
@@ -275,7 +275,7 @@ BOOL WINAPI InsertMenuW(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNe
     MenuItem item = MakeItem(uFlags, uIDNewItem, lpNewItem);
     if (uFlags & MF_BYPOSITION) {
         size_t pos = uPosition >= m->items.size() ? m->items.size() : uPosition;
-        m->items.insert(m->items.begin() + static_cast<long>(pos), std::move(item));
+        m->items.insert(m->items.begin() + static_cast<ptrdiff_t>(pos), std::move(item));
         return TRUE;
     }
     Menu* owner = nullptr;
@@ -284,7 +284,7 @@ BOOL WINAPI InsertMenuW(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNe
         m->items.push_back(std::move(item));
         return TRUE;
     }
-    owner->items.insert(owner->items.begin() + static_cast<long>(index), std::move(item));
+    owner->items.insert(owner->items.begin() + static_cast<ptrdiff_t>(index), std::move(item));
     return TRUE;
 }
 
@@ -321,7 +321,7 @@ static BOOL Take(HMENU hMenu, UINT uPosition, UINT uFlags, bool destroy) {
         return FALSE;
     if (destroy && it->sub)
         DestroyTree(it->sub);
-    owner->items.erase(owner->items.begin() + static_cast<long>(index));
+    owner->items.erase(owner->items.begin() + static_cast<ptrdiff_t>(index));
     return TRUE;
 }
 

@@ -192,8 +192,8 @@ std::optional<std::vector<BYTE>> ReadElfSection(const std::string& hostPath, con
             continue;
         if (sh.sh_type == SHT_NOBITS || sh.sh_offset > file.size() || sh.sh_size > file.size() - sh.sh_offset)
             return std::nullopt;
-        return std::vector<BYTE>(file.begin() + static_cast<long>(sh.sh_offset),
-                                 file.begin() + static_cast<long>(sh.sh_offset + sh.sh_size));
+        return std::vector<BYTE>(file.begin() + static_cast<ptrdiff_t>(sh.sh_offset),
+                                 file.begin() + static_cast<ptrdiff_t>(sh.sh_offset + sh.sh_size));
     }
     return std::nullopt;
 }

@@ -4,6 +4,8 @@
 #include <testkit/fixture.hpp>
 #include <testkit/gdi.hpp>
 
+#include <winplat/gdi.hpp>
+
 #include <windows.h>
 
 #include <functional>
@@ -411,6 +413,26 @@ TEST_F(Gdi, MappingModes) {
     EXPECT_EQ(s.cy, 50);
     DeleteDC(dc);
     EXPECT_EQ(MulDiv(8, 96, 72), 11);
+}
+
+TEST_F(Gdi, AnEightBitDisplayTakesThePalettePath) {
+    winplat::gdi::SetDisplayBitsPerPixel(8);
+    HDC screen = GetDC(nullptr);
+    EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), 8);
+    EXPECT_TRUE(GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE);
+    EXPECT_EQ(GetDeviceCaps(screen, SIZEPALETTE), 256);
+    HBITMAP b = CreateCompatibleBitmap(screen, 4, 4);
+    BITMAP bm{};
+    GetObjectW(b, sizeof bm, &bm);
+    EXPECT_EQ(bm.bmBitsPixel, 8);
+    PALETTEENTRY e[256] = {};
+    EXPECT_EQ(GetSystemPaletteEntries(screen, 0, 256, e), 256u);
+    DeleteObject(b);
+    ReleaseDC(nullptr, screen);
+    winplat::gdi::SetDisplayBitsPerPixel(32);
+    screen = GetDC(nullptr);
+    EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), 32);
+    ReleaseDC(nullptr, screen);
 }
 
 TEST_F(Gdi, RegionsCombine) {

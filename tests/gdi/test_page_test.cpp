@@ -128,8 +128,9 @@ TEST(TestPage, MatchesTheGoldenPicture) {
     ASSERT_TRUE(testkit::SavePng(page, drawn));
     std::string golden = std::string(GDI_GOLDEN_DIR) + "/test_page.png";
     const char* update = std::getenv("WDRX7T_UPDATE_GOLDEN");
-    if (update && std::string(update) == "1")
+    if (update && std::string(update) == "1") {
         ASSERT_TRUE(testkit::SavePng(page, golden));
+    }
     testkit::Picture want, got;
     ASSERT_TRUE(testkit::LoadPng(golden, want)) << "no golden picture " << golden;
     ASSERT_TRUE(testkit::LoadPng(drawn, got));
@@ -145,8 +146,16 @@ TEST(TestPage, MatchesTheGoldenPicture) {
                 ++differing;
         }
     EXPECT_LE(differing, kWidth * kHeight / 500) << "see " << drawn;
-    // The page is not blank: ink of the title, the Japanese line and the shapes.
-    EXPECT_NE(got.At(20, 20), RGB(255, 255, 255));
+    // The page is not blank: the title line and the Japanese line carry ink.
+    auto ink = [&](int top, int bottom) {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < got.width; ++x)
+                n += got.At(x, y) != RGB(255, 255, 255);
+        return n;
+    };
+    EXPECT_GT(ink(8, 28), 200);
+    EXPECT_GT(ink(74, 94), 200);
     DeleteObject(page);
 }
 

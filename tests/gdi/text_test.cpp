@@ -80,11 +80,11 @@ TEST_F(Text, ExtentIsTheSumOfAbcAdvancesAndTheSameInTwoProcesses) {
     EXPECT_EQ(s.cx, other.cx);
     EXPECT_EQ(s.cy, other.cy);
 
-    long sum = 0;
+    int64_t sum = 0;
     for (const char16_t* p = kText; *p; ++p) {
         ABC abc{};
         ASSERT_TRUE(GetCharABCWidthsW(dc_, *p, *p, &abc));
-        sum += abc.abcA + static_cast<long>(abc.abcB) + abc.abcC;
+        sum += abc.abcA + static_cast<int64_t>(abc.abcB) + abc.abcC;
         INT width = 0;
         ASSERT_TRUE(GetCharWidth32W(dc_, *p, *p, &width));
         EXPECT_EQ(width, abc.abcA + static_cast<int>(abc.abcB) + abc.abcC);

@@ -250,6 +250,42 @@ TEST_F(ResourcesTest, CursorsAndSystemImages) {
     EXPECT_EQ(GetCursor(), wait);
 }
 
+TEST_F(ResourcesTest, ImagesFromFiles) {
+    std::u16string dir = testkit::WinPath(RES_IMAGES_DIR);
+    HBITMAP bmp = static_cast<HBITMAP>(LoadImageW(nullptr, (dir + u"\\check.bmp").c_str(), IMAGE_BITMAP, 0, 0,
+                                                  LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    ASSERT_NE(bmp, nullptr);
+    BITMAP bm{};
+    GetObjectW(bmp, sizeof bm, &bm);
+    EXPECT_EQ(bm.bmWidth, 5);
+    EXPECT_EQ(bm.bmBitsPixel, 4);
+    DeleteObject(bmp);
+    HICON icon = static_cast<HICON>(
+        LoadImageW(nullptr, (dir + u"\\test.ico").c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE));
+    ASSERT_NE(icon, nullptr);
+    ICONINFO ii{};
+    ASSERT_TRUE(GetIconInfo(icon, &ii));
+    GetObjectW(ii.hbmColor, sizeof bm, &bm);
+    EXPECT_EQ(bm.bmWidth, 16);
+    DeleteObject(ii.hbmColor);
+    DeleteObject(ii.hbmMask);
+    DestroyIcon(icon);
+    HCURSOR cur = static_cast<HCURSOR>(
+        LoadImageW(nullptr, (dir + u"\\test.cur").c_str(), IMAGE_CURSOR, 0, 0, LR_LOADFROMFILE));
+    ASSERT_NE(cur, nullptr);
+    ASSERT_TRUE(GetIconInfo(cur, &ii));
+    EXPECT_EQ(ii.xHotspot, 5u);
+    EXPECT_EQ(ii.yHotspot, 7u);
+    DeleteObject(ii.hbmMask);
+    DestroyCursor(cur);
+    EXPECT_EQ(LoadImageW(nullptr, (dir + u"\\missing.ico").c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE),
+              nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(LoadImageW(nullptr, (dir + u"\\check.bmp").c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE),
+              nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+}
+
 TEST_F(ResourcesTest, MenuAsTheScriptHoldsIt) {
     HMENU menu = LoadMenuW(module_, MAKEINTRESOURCEW(900));
     ASSERT_NE(menu, nullptr);

@@ -11,15 +11,15 @@ namespace {
 
 // Value rules.
 enum Rule : BYTE {
-    kEnable,         // "Enable" 1, anything else 0
-    kDisable,        // "Disable" 0, anything else 1
-    kDriver,         // "Driver" 1, anything else 0
-    kType,           // 1, then n for "TYPE<n>"
-    kTypeKept,       // n for "TYPE<n>", else unchanged
-    kEnableOnly,     // "Enable" 1, else unchanged
-    kDisableOnly,    // "Disable" 0, else unchanged
-    kEnableDisable,  // "Enable" 1, "Disable" 0, else unchanged
-    kSpecial,        // a rule of its own, chosen by the keyword
+    kEnable,        // "Enable" 1, anything else 0
+    kDisable,       // "Disable" 0, anything else 1
+    kDriver,        // "Driver" 1, anything else 0
+    kType,          // 1, then n for "TYPE<n>"
+    kTypeKept,      // n for "TYPE<n>", else unchanged
+    kEnableOnly,    // "Enable" 1, else unchanged
+    kDisableOnly,   // "Disable" 0, else unchanged
+    kEnableDisable, // "Enable" 1, "Disable" 0, else unchanged
+    kSpecial,       // a rule of its own, chosen by the keyword
 };
 
 struct Keyword {
@@ -233,7 +233,7 @@ int ParsePrefixedNumber(LPCSTR pszText, LPCSTR pszPrefix) {
 }
 
 int LVEditLines(LPCSTR pszValue) {
-    long long n = strtoll(pszValue, NULL, 10); // leading white space, a sign, digits; 0 without digits
+    LONGLONG n = strtoll(pszValue, NULL, 10); // leading white space, a sign, digits; 0 without digits
     if (n < 20)
         return 20;
     if (n > 256)

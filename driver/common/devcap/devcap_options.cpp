@@ -7,7 +7,9 @@ namespace devcap {
 namespace {
 
 template <typename Item>
-concept HasCmdValue = requires(Item item) { item.szCmdValue; };
+concept HasCmdValue = requires(Item item) {
+    item.szCmdValue;
+};
 
 // Reads an option list of 148-byte records into a table of Item.
 template <typename Item>
@@ -252,7 +254,8 @@ void ReadSpecialTray(PXPDFILE pFile, PCMNDCDATA pData, LPCSTR pszSection, int nK
         item.head.cbSize = sizeof(item);
         ReadKey(pFile, entry.dwKey, item.head.szKey);
         ReadText(pFile, entry.dwText, item.szDispName);
-        CmnDevCap_GetSpecialTrayId(pszSection, item.head.szKey, (BYTE*)&item.head + offsetof(CMNDCITEMHEAD, nId));
+        CmnDevCap_GetSpecialTrayId(pszSection, item.head.szKey,
+                                   (BYTE*)&item.head + offsetof(CMNDCITEMHEAD, nId));
         item.head.wMark = CMNDC_ITEM_MARK;
     }
     size_t cbAt = 0;
@@ -367,8 +370,9 @@ void ReadResolution(PXPDFILE pFile, PCMNDCDATA pData) {
         item.nResoH = (WORD)(record.dwResoX & 0xFFFF);
         item.nResoV = (WORD)(record.dwResoY & 0xFFFF);
         item.nResoHV = (WORD)(record.dwResoHV & 0xFFFF);
-        item.nBitsPixel = (record.dwBitsPerPixel == 1 || record.dwBitsPerPixel == 24) ? (WORD)record.dwBitsPerPixel
-                                                                                       : (WORD)24;
+        item.nBitsPixel = (record.dwBitsPerPixel == 1 || record.dwBitsPerPixel == 24)
+                              ? (WORD)record.dwBitsPerPixel
+                              : (WORD)24;
         item.nPatternScale = record.dwPatternScale == 8 ? 8 : 4;
     }
     pItems[s.dwCount].head.cbSize = sizeof(CMNDCRESOLUTION);

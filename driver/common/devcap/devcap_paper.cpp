@@ -63,16 +63,25 @@ void FillPaper(PXPDFILE pFile, PCMNDCDATA pData, const XPDPAPERRECORD& r, CMNDCP
                     : 0;
 }
 
+// Members of the byte-packed record by their offsets.
+void PutWord(PCMNDCDATA pData, size_t cbAt, DWORD dw) {
+    WORD w = (WORD)(dw & 0xFFFF);
+    memcpy((BYTE*)pData + cbAt, &w, sizeof(w));
+}
+void PutInt(PCMNDCDATA pData, size_t cbAt, INT n) {
+    memcpy((BYTE*)pData + cbAt, &n, sizeof(n));
+}
+
 // A "Copies"-like range: the low 16 bits of whatever the range read left.
-void ReadWordRange(PXPDFILE pFile, LPCSTR pszSection, WORD* pwMax, WORD* pwMin) {
+void ReadWordRange(PXPDFILE pFile, LPCSTR pszSection, PCMNDCDATA pData, size_t cbMax, size_t cbMin) {
     XPDRANGE range;
     if (CmnDevCap_ReadRangeSection(pFile, pszSection, &range) == 0)
         return;
-    *pwMax = (WORD)((DWORD)range.nMax & 0xFFFF);
-    *pwMin = (WORD)((DWORD)range.nMin & 0xFFFF);
+    PutWord(pData, cbMax, (DWORD)range.nMax);
+    PutWord(pData, cbMin, (DWORD)range.nMin);
 }
 
-void ReadSizePair(PXPDFILE pFile, LPCSTR pszSection, WORD* pwMin, WORD* pwMax) {
+void ReadSizePair(PXPDFILE pFile, LPCSTR pszSection, PCMNDCDATA pData, size_t cbMin, size_t cbMax) {
     DWORD dwSection = XpdFindSection(pFile, pszSection);
     XPDSECTIONHEADER header = {};
     if (dwSection == 0 || !XpdReadSectionHeader(pFile, dwSection, &header))
@@ -80,17 +89,18 @@ void ReadSizePair(PXPDFILE pFile, LPCSTR pszSection, WORD* pwMin, WORD* pwMax) {
     XPDSIZEPAIR pair = {};
     if (dwSection <= 0xFFFFFFFFu - XPD_RECORD_OFFSET)
         XpdReadBlock(pFile, dwSection + XPD_RECORD_OFFSET, sizeof(pair), &pair);
-    *pwMin = (WORD)(pair.dwMin & 0xFFFF);
-    *pwMax = (WORD)(pair.dwMax & 0xFFFF);
+    PutWord(pData, cbMin, pair.dwMin);
+    PutWord(pData, cbMax, pair.dwMax);
 }
 
 // A range stored only when its section exists.
-void ReadIntRange(PXPDFILE pFile, LPCSTR pszSection, INT* pnMax, INT* pnMin, BOOL bZeroWhenAbsent) {
+void ReadIntRange(PXPDFILE pFile, LPCSTR pszSection, PCMNDCDATA pData, size_t cbMax, size_t cbMin,
+                  BOOL bZeroWhenAbsent) {
     XPDRANGE range;
     if (CmnDevCap_ReadRangeSection(pFile, pszSection, &range) == 0 && !bZeroWhenAbsent)
         return;
-    *pnMax = range.nMax;
-    *pnMin = range.nMin;
+    PutInt(pData, cbMax, range.nMax);
+    PutInt(pData, cbMin, range.nMin);
 }
 
 } // namespace
@@ -174,36 +184,44 @@ void ReadTabPaperPaperSize(PXPDFILE pFile, PCMNDCDATA pData) {
 void ReadCopiesAndUserRanges(PXPDFILE pFile, PCMNDCDATA pData) {
     if (pData == NULL)
         return;
-    ReadWordRange(pFile, "Copies", &pData->nCopies_Max, &pData->nCopies_Min);
-    ReadWordRange(pFile, "UserPaper_Width", &pData->nUserPaper_WidthMax, &pData->nUserPaper_WidthMin);
-    ReadWordRange(pFile, "UserPaper_Length", &pData->nUserPaper_LengthMax, &pData->nUserPaper_LengthMin);
-    ReadSizePair(pFile, "UserLongLengthPaper_Width", &pData->nUserLongLengthPaper_WidthMin,
-                 &pData->nUserLongLengthPaper_WidthMax);
-    ReadSizePair(pFile, "UserLongLengthPaper_Length", &pData->nUserLongLengthPaper_LengthMin,
-                 &pData->nUserLongLengthPaper_LengthMax);
-    ReadSizePair(pFile, "UserLargePaper_Width", &pData->nUserLargePaper_WidthMin,
-                 &pData->nUserLargePaper_WidthMax);
-    ReadSizePair(pFile, "UserLargePaper_Length", &pData->nUserLargePaper_LengthMin,
-                 &pData->nUserLargePaper_LengthMax);
-    ReadWordRange(pFile, "NME_StartNumber", &pData->nNME_StartNumberMax, &pData->nNME_StartNumberMin);
+    ReadWordRange(pFile, "Copies", pData, offsetof(CMNDCDATA, nCopies_Max), offsetof(CMNDCDATA, nCopies_Min));
+    ReadWordRange(pFile, "UserPaper_Width", pData, offsetof(CMNDCDATA, nUserPaper_WidthMax),
+                  offsetof(CMNDCDATA, nUserPaper_WidthMin));
+    ReadWordRange(pFile, "UserPaper_Length", pData, offsetof(CMNDCDATA, nUserPaper_LengthMax),
+                  offsetof(CMNDCDATA, nUserPaper_LengthMin));
+    ReadSizePair(pFile, "UserLongLengthPaper_Width", pData,
+                 offsetof(CMNDCDATA, nUserLongLengthPaper_WidthMin),
+                 offsetof(CMNDCDATA, nUserLongLengthPaper_WidthMax));
+    ReadSizePair(pFile, "UserLongLengthPaper_Length", pData,
+                 offsetof(CMNDCDATA, nUserLongLengthPaper_LengthMin),
+                 offsetof(CMNDCDATA, nUserLongLengthPaper_LengthMax));
+    ReadSizePair(pFile, "UserLargePaper_Width", pData, offsetof(CMNDCDATA, nUserLargePaper_WidthMin),
+                 offsetof(CMNDCDATA, nUserLargePaper_WidthMax));
+    ReadSizePair(pFile, "UserLargePaper_Length", pData, offsetof(CMNDCDATA, nUserLargePaper_LengthMin),
+                 offsetof(CMNDCDATA, nUserLargePaper_LengthMax));
+    ReadWordRange(pFile, "NME_StartNumber", pData, offsetof(CMNDCDATA, nNME_StartNumberMax),
+                  offsetof(CMNDCDATA, nNME_StartNumberMin));
 }
 
 void ReadLaterRanges(PXPDFILE pFile, PCMNDCDATA pData) {
     if (pData == NULL)
         return;
-    ReadIntRange(pFile, "Dnst_Density", &pData->nDnst_DensityMax, &pData->nDnst_DensityMin, TRUE);
-    ReadIntRange(pFile, "ColAdj_Brightness", &pData->nColAdj_BrightnessMax, &pData->nColAdj_BrightnessMin, TRUE);
-    ReadIntRange(pFile, "ColAdj_Contrast", &pData->nColAdj_ContrastMax, &pData->nColAdj_ContrastMin, TRUE);
-    ReadIntRange(pFile, "DPE_PageNumStartNum", &pData->nDPE_PageNumStartNumMax, &pData->nDPE_PageNumStartNumMin,
-                 FALSE);
-    ReadIntRange(pFile, "DPE_NumberingStartNum", &pData->nDPE_NumberingStartNumMax,
-                 &pData->nDPE_NumberingStartNumMin, FALSE);
+    ReadIntRange(pFile, "Dnst_Density", pData, offsetof(CMNDCDATA, nDnst_DensityMax),
+                 offsetof(CMNDCDATA, nDnst_DensityMin), TRUE);
+    ReadIntRange(pFile, "ColAdj_Brightness", pData, offsetof(CMNDCDATA, nColAdj_BrightnessMax),
+                 offsetof(CMNDCDATA, nColAdj_BrightnessMin), TRUE);
+    ReadIntRange(pFile, "ColAdj_Contrast", pData, offsetof(CMNDCDATA, nColAdj_ContrastMax),
+                 offsetof(CMNDCDATA, nColAdj_ContrastMin), TRUE);
+    ReadIntRange(pFile, "DPE_PageNumStartNum", pData, offsetof(CMNDCDATA, nDPE_PageNumStartNumMax),
+                 offsetof(CMNDCDATA, nDPE_PageNumStartNumMin), FALSE);
+    ReadIntRange(pFile, "DPE_NumberingStartNum", pData, offsetof(CMNDCDATA, nDPE_NumberingStartNumMax),
+                 offsetof(CMNDCDATA, nDPE_NumberingStartNumMin), FALSE);
 }
 
 void ReadZoom(PXPDFILE pFile, PCMNDCDATA pData) {
     if (pData == NULL)
         return;
-    ReadIntRange(pFile, "Zoom", &pData->nZoomMax, &pData->nZoomMin, TRUE);
+    ReadIntRange(pFile, "Zoom", pData, offsetof(CMNDCDATA, nZoomMax), offsetof(CMNDCDATA, nZoomMin), TRUE);
     if (pData->nZoomMax <= 0)
         pData->nZoomMax = 400;
     if (pData->nZoomMin <= 0)
@@ -213,7 +231,8 @@ void ReadZoom(PXPDFILE pFile, PCMNDCDATA pData) {
 void ReadCPEStartNumber(PXPDFILE pFile, PCMNDCDATA pData) {
     if (pData == NULL)
         return;
-    ReadIntRange(pFile, "CPE_StartNumber", &pData->nCPE_StartNumberMax, &pData->nCPE_StartNumberMin, TRUE);
+    ReadIntRange(pFile, "CPE_StartNumber", pData, offsetof(CMNDCDATA, nCPE_StartNumberMax),
+                 offsetof(CMNDCDATA, nCPE_StartNumberMin), TRUE);
 }
 
 void ReadDevInfo(PXPDFILE pFile, PCMNDCDATA pData) {

@@ -5,8 +5,8 @@ namespace {
 
 // Column order of the special-tray keys.
 const LPCSTR kSpecialSections[CMNDC_SPECIAL_TRAYS] = {
-    "FCoverTray", "BCoverTray", "SeparatePageTray", "OHPIntTray", "PIFrontCover", "PIBackCover",
-    "PerPageListPaperSrc"};
+    "FCoverTray",   "BCoverTray",  "SeparatePageTray",   "OHPIntTray",
+    "PIFrontCover", "PIBackCover", "PerPageListPaperSrc"};
 
 struct BuiltInRow {
     LPCSTR pszName;

@@ -116,8 +116,9 @@ void XpdVer_ReadTextW(PXPDFILE pFile, DWORD dwOffset, LPWSTR pszBuf, DWORD cchBu
 
 void XpdVer_ReadDescVersion(PXPDFILE pFile) {
     EnsureBuiltIn();
-    const VersionKey keys[] = {
-        {"Ver_Basic", szBasicVersion}, {"Ver_UISetup", szUISetupVersion}, {"Ver_Localize", szLocalizeVersion}};
+    const VersionKey keys[] = {{"Ver_Basic", szBasicVersion},
+                               {"Ver_UISetup", szUISetupVersion},
+                               {"Ver_Localize", szLocalizeVersion}};
     ReadDescriptionVersion(pFile, keys, 3);
 }
 

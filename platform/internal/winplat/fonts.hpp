@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,7 +37,7 @@ struct GlyphImage {
 
 // A contour of an outline in 26.6 pixel units (y upwards), with the TrueType on/off-curve tags.
 struct Contour {
-    std::vector<std::array<long, 2>> points;
+    std::vector<std::array<int64_t, 2>> points;
     std::vector<bool> onCurve;
 };
 
@@ -47,9 +48,9 @@ public:
     virtual const TEXTMETRICW& Metrics() const = 0;
     virtual UINT GlyphIndex(char32_t c) const = 0; // 0 when the face lacks it
     // A hinted black-and-white glyph; `matrix` (16.16, xx xy yx yy) transforms it further.
-    virtual bool Glyph(UINT index, GlyphImage& out, const long* matrix = nullptr) const = 0;
+    virtual bool Glyph(UINT index, GlyphImage& out, const int64_t* matrix = nullptr) const = 0;
     // The outline of a glyph after the font's transform and the extra 2 × 2 matrix (16.16 fixed).
-    virtual bool Outline(UINT index, const long matrix[4], std::vector<Contour>& out,
+    virtual bool Outline(UINT index, const int64_t matrix[4], std::vector<Contour>& out,
                          GlyphImage* metrics) const = 0;
     // Table data: tag 0 is the whole file. Returns GDI_ERROR for a missing table or an offset past it.
     virtual DWORD FontData(DWORD tag, DWORD offset, void* buffer, DWORD size) const = 0;

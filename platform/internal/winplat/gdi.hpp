@@ -168,7 +168,10 @@ struct Dc : Object {
 
 std::shared_ptr<Dc> DcOf(HDC hdc); // sets ERROR_INVALID_HANDLE when unknown
 std::shared_ptr<Bitmap> ScreenSurface();
+// The display's colour depth as GetDeviceCaps(BITSPIXEL) reports it and device-compatible bitmaps take
+// it: 32 by default, WINPLAT_DISPLAY_BPP in the environment or SetDisplayBitsPerPixel (8, 16, 24, 32).
 int DisplayBitsPerPixel();
+void SetDisplayBitsPerPixel(int bpp);
 
 // Coordinates.
 POINT ToDevice(const Dc& dc, int x, int y);

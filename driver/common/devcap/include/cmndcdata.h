@@ -219,9 +219,10 @@ typedef struct _CMNDCFEATURE {
 static_assert(sizeof(CMNDCFEATURE) == 177 * 4 + 129 + 10);
 static_assert(offsetof(CMNDCFEATURE, szPaperMergeSize) == 129 * 4);
 
-// ---- Items -------------------------------------------------------------------------------------------------
-// The head of every item: the item size of its table, the key, the id of the choice, the not-available mark
-// of the constraint engine and the icon id.
+// ---- Items
+// ------------------------------------------------------------------------------------------------- The head
+// of every item: the item size of its table, the key, the id of the choice, the not-available mark of the
+// constraint engine and the icon id.
 typedef struct _CMNDCITEMHEAD {
     DWORD cbSize;
     CHAR szKey[CMNDC_KEY_CHARS];
@@ -422,7 +423,8 @@ typedef struct _CMNDCMACHINEINFO {
     PCMNDCMACHINEITEM pItems;
 } CMNDCMACHINEINFO, *PCMNDCMACHINEINFO;
 
-// ---- The record --------------------------------------------------------------------------------------------
+// ---- The record
+// --------------------------------------------------------------------------------------------
 typedef struct _CMNDCDATA {
     CMNDCFEATURE Feature;
     WORD nCopies_Max;

@@ -4,10 +4,48 @@
 
 #include <windows.h>
 
-// The render context of one job (one per device context). Its layout belongs to the render core; the
-// writers only pass it on.
+// The render context of one job (one per device context). Its layout belongs to the render core
+// (render/rdpdev.h); the writers only pass it on.
 struct RDPDEV;
 typedef RDPDEV* PRDPDEV;
+struct PAGEREC;
+struct PAGESTORE;
 
-// Appends cbData bytes; non-zero on success. A failed write is recorded and reported by the sink itself.
+// Appends cbData bytes; non-zero on success. While pages are captured (and the capture store exists) the
+// bytes go to the page store and its result is returned; otherwise to RdSpoolWrite.
 BOOL RdWriteOutput(RDPDEV* pdev, const VOID* pvData, DWORD cbData);
+
+// The buffered spool writer. Writes that fit the spool buffer are gathered; longer writes go straight to
+// WritePrinter, after the buffered bytes. Once a WritePrinter call has failed (RDST_FAILED) nothing more is
+// sent for the document and every further write or flush returns FALSE; RdGetSpoolError gives the error of
+// the failed call. While output is switched off (bOutputOff) every write succeeds and nothing is sent.
+BOOL RdSpoolWrite(RDPDEV* pdev, const VOID* pvData, DWORD cbData);
+// Sends the buffered bytes (they leave the buffer whatever happens); TRUE when nothing has failed.
+BOOL RdFlushOutput(RDPDEV* pdev);
+// TRUE when a WritePrinter call of the document failed or the document was aborted.
+BOOL RdIsOutputFailed(RDPDEV* pdev);
+// The Win32 error of the WritePrinter call that failed in this document, 0 when none failed.
+DWORD RdGetSpoolError(RDPDEV* pdev);
+
+// An aborted document: nothing more is sent (RDST_FAILED). An abort is no spooler failure: RdGetSpoolError
+// stays 0 unless a WritePrinter call of the document had already failed. RDST_FAILED is set only here and
+// by a failing WritePrinter call.
+VOID RdAbortOutput(RDPDEV* pdev);
+
+// The spool buffer of the settings block's capacity, which lives as long as a surface. The allocation
+// fails with ERROR_NOT_ENOUGH_MEMORY.
+BOOL RdAllocOutputBuffers(RDPDEV* pdev);
+VOID RdFreeOutputBuffers(RDPDEV* pdev);
+
+// Passes the bytes of a record on, read through pbBuffer (cbBuffer bytes at a time): appended to pTarget, or
+// without a target straight to the spool writer (never captured again). TRUE when the whole length was
+// passed on; FALSE when the store has no more bytes before the end of the record (the bytes that exist are
+// passed on) or when a write fails.
+BOOL RdReplayRecord(RDPDEV* pdev, const PAGEREC* pRecord, BYTE* pbBuffer, DWORD cbBuffer, PAGESTORE* pTarget);
+
+// Writes the bytes of a record as a PCL XL user stream named pszName: BeginStream, ReadStream with the
+// stream header ") HP-PCL XL;2;1\n" and the record's bytes (read through pbBuffer, cbBuffer bytes at a
+// time), EndStream. FALSE, with nothing written, when an argument is missing or the record does not lie
+// within its store; FALSE when a read of the store fails on the way.
+BOOL RdDefineStream(RDPDEV* pdev, const PAGEREC* pRecord, const CHAR* pszName, BYTE* pbBuffer,
+                    DWORD cbBuffer);

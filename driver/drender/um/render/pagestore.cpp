@@ -1,0 +1,254 @@
+// The page store in memory chunks or a temporary file.
+#include "render/pagestore.h"
+
+#include <cstring>
+
+namespace {
+
+VOID* StoreAlloc(SIZE_T cb) {
+    return HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, cb);
+}
+
+VOID StoreFree(VOID* pv) {
+    if (pv != nullptr) {
+        HeapFree(GetProcessHeap(), 0, pv);
+    }
+}
+
+// The end of a range, FALSE when it passes 4 GB (offsets and sizes are 32 bits wide).
+BOOL RangeEnd(DWORD dwOffset, DWORD cb, DWORD* pdwEnd) {
+    ULONGLONG end = static_cast<ULONGLONG>(dwOffset) + cb;
+    if (end > 0xFFFFFFFFull) {
+        return FALSE;
+    }
+    *pdwEnd = static_cast<DWORD>(end);
+    return TRUE;
+}
+
+BOOL SeekFile(HANDLE hFile, DWORD dwOffset) {
+    LONG lHigh = 0;
+    SetLastError(NO_ERROR);
+    DWORD dw = SetFilePointer(hFile, static_cast<LONG>(dwOffset), &lHigh, FILE_BEGIN);
+    return !(dw == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR);
+}
+
+// Copies between the chunks and a flat buffer: bWrite copies pv into the chunks.
+VOID CopyChunks(PAGESTORE* pStore, DWORD dwOffset, BYTE* pb, DWORD cb, BOOL bWrite) {
+    DWORD i = dwOffset / PAGESTORE_CHUNK;
+    DWORD dwPos = dwOffset % PAGESTORE_CHUNK;
+    while (cb != 0 && i < pStore->cChunks) {
+        DWORD cbRoom = PAGESTORE_CHUNK - dwPos;
+        DWORD n = cb < cbRoom ? cb : cbRoom;
+        if (bWrite) {
+            memcpy(pStore->ppChunks[i] + dwPos, pb, n);
+        } else {
+            memcpy(pb, pStore->ppChunks[i] + dwPos, n);
+        }
+        pb += n;
+        cb -= n;
+        dwPos = 0;
+        i++;
+    }
+}
+
+} // namespace
+
+BOOL RdMakeTempStoreName(DWORD dwSeed, WCHAR* pszPath, DWORD cchPath) {
+    if (pszPath == nullptr || cchPath <= 14) {
+        return FALSE;
+    }
+    WCHAR szFolder[MAX_PATH + 1] = {};
+    DWORD cch = GetTempPathW(MAX_PATH, szFolder);
+    if (cch == 0 || cch > MAX_PATH || cch > cchPath - 14) {
+        return FALSE;
+    }
+    WCHAR szName[16];
+    wsprintfW(szName, TEXT("tq%06x.tmp"), dwSeed & 0xFFFFFFu);
+    pszPath[cchPath - 1] = 0;
+    memcpy(pszPath, szFolder, cch * sizeof(WCHAR));
+    memcpy(pszPath + cch, szName, (lstrlenW(szName) + 1) * sizeof(WCHAR));
+    return TRUE;
+}
+
+PAGESTORE* RdCreatePageStore(DWORD dwSeed, WORD wMode) {
+    auto* pStore = static_cast<PAGESTORE*>(StoreAlloc(sizeof(PAGESTORE)));
+    if (pStore == nullptr) {
+        return nullptr;
+    }
+    if (wMode == PAGESTORE_FILE) {
+        pStore->wMode = PAGESTORE_FILE;
+        if (!RdMakeTempStoreName(dwSeed, pStore->szFileName, ARRAYSIZE(pStore->szFileName))) {
+            StoreFree(pStore);
+            return nullptr;
+        }
+        pStore->hFile = CreateFileW(pStore->szFileName, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (pStore->hFile == INVALID_HANDLE_VALUE) {
+            StoreFree(pStore);
+            return nullptr;
+        }
+        return pStore;
+    }
+    pStore->wMode = PAGESTORE_MEMORY;
+    pStore->ppChunks = static_cast<BYTE**>(StoreAlloc(sizeof(BYTE*)));
+    BYTE* pChunk = static_cast<BYTE*>(StoreAlloc(PAGESTORE_CHUNK));
+    if (pStore->ppChunks == nullptr || pChunk == nullptr) {
+        StoreFree(pChunk);
+        StoreFree(pStore->ppChunks);
+        StoreFree(pStore);
+        return nullptr;
+    }
+    pStore->ppChunks[0] = pChunk;
+    pStore->cChunks = 1;
+    pStore->cbCapacity = PAGESTORE_CHUNK;
+    return pStore;
+}
+
+VOID RdResetPageStore(PAGESTORE* pStore, BOOL bKeep) {
+    if (pStore == nullptr) {
+        return;
+    }
+    pStore->cbSize = 0;
+    if (pStore->wMode == PAGESTORE_FILE) {
+        if (pStore->hFile == nullptr || pStore->hFile == INVALID_HANDLE_VALUE) {
+            return;
+        }
+        if (bKeep) {
+            if (SeekFile(pStore->hFile, 0)) {
+                SetEndOfFile(pStore->hFile);
+            }
+            return;
+        }
+        CloseHandle(pStore->hFile);
+        pStore->hFile = nullptr;
+        DeleteFileW(pStore->szFileName);
+        return;
+    }
+    if (bKeep) {
+        return;
+    }
+    for (WORD i = 0; i < pStore->cChunks; i++) {
+        StoreFree(pStore->ppChunks[i]);
+    }
+    StoreFree(pStore->ppChunks);
+    pStore->ppChunks = nullptr;
+    pStore->cChunks = 0;
+    pStore->cbCapacity = 0;
+}
+
+VOID RdDestroyPageStore(PAGESTORE* pStore) {
+    if (pStore != nullptr) {
+        RdResetPageStore(pStore, FALSE);
+        StoreFree(pStore);
+    }
+}
+
+BOOL RdGrowPageStore(PAGESTORE* pStore, DWORD cbRequired) {
+    if (pStore == nullptr || pStore->wMode == PAGESTORE_FILE) {
+        return FALSE;
+    }
+    DWORD n =
+        static_cast<DWORD>((static_cast<ULONGLONG>(cbRequired) + PAGESTORE_CHUNK - 1) / PAGESTORE_CHUNK);
+    if (n <= pStore->cChunks) {
+        return TRUE;
+    }
+    if (n > 0xFFFF) {
+        return FALSE; // the chunk count is 16 bits wide
+    }
+    auto** ppNew = static_cast<BYTE**>(StoreAlloc(n * sizeof(BYTE*)));
+    if (ppNew == nullptr) {
+        return FALSE;
+    }
+    if (pStore->cChunks != 0) {
+        memcpy(ppNew, pStore->ppChunks, pStore->cChunks * sizeof(BYTE*));
+    }
+    for (DWORD i = pStore->cChunks; i < n; i++) {
+        ppNew[i] = static_cast<BYTE*>(StoreAlloc(PAGESTORE_CHUNK));
+        if (ppNew[i] == nullptr) {
+            // The store stays as it was: give back what this call took.
+            for (DWORD k = pStore->cChunks; k < i; k++) {
+                StoreFree(ppNew[k]);
+            }
+            StoreFree(ppNew);
+            return FALSE;
+        }
+    }
+    StoreFree(pStore->ppChunks);
+    pStore->ppChunks = ppNew;
+    pStore->cChunks = static_cast<WORD>(n);
+    pStore->cbCapacity = n * PAGESTORE_CHUNK;
+    return TRUE;
+}
+
+BOOL RdStoreWriteAt(PAGESTORE* pStore, DWORD dwOffset, const VOID* pv, DWORD cb) {
+    DWORD dwEnd = 0;
+    if (pStore == nullptr || pv == nullptr || cb == 0 || !RangeEnd(dwOffset, cb, &dwEnd)) {
+        return FALSE;
+    }
+    if (pStore->wMode == PAGESTORE_FILE) {
+        if (!SeekFile(pStore->hFile, dwOffset)) {
+            return FALSE;
+        }
+        const BYTE* pb = static_cast<const BYTE*>(pv);
+        DWORD cbLeft = cb;
+        while (cbLeft != 0) {
+            DWORD cbDone = 0;
+            if (!WriteFile(pStore->hFile, pb, cbLeft, &cbDone, nullptr) || cbDone == 0) {
+                return FALSE;
+            }
+            pb += cbDone;
+            cbLeft -= cbDone;
+        }
+    } else {
+        if (pStore->cbCapacity < dwEnd && !RdGrowPageStore(pStore, dwEnd)) {
+            return FALSE;
+        }
+        CopyChunks(pStore, dwOffset, static_cast<BYTE*>(const_cast<VOID*>(pv)), cb, TRUE);
+    }
+    if (dwEnd > pStore->cbSize) {
+        pStore->cbSize = dwEnd;
+    }
+    return TRUE;
+}
+
+BOOL RdStoreAppend(PAGESTORE* pStore, const VOID* pv, DWORD cb) {
+    return pStore != nullptr && RdStoreWriteAt(pStore, pStore->cbSize, pv, cb);
+}
+
+BOOL RdStoreReadAt(PAGESTORE* pStore, DWORD dwOffset, VOID* pv, DWORD cb, DWORD* pcbRead) {
+    if (pcbRead != nullptr) {
+        *pcbRead = 0;
+    }
+    if (pStore == nullptr || pv == nullptr || pcbRead == nullptr || cb == 0 || dwOffset >= pStore->cbSize) {
+        return FALSE;
+    }
+    if (pStore->wMode == PAGESTORE_FILE) {
+        if (!SeekFile(pStore->hFile, dwOffset)) {
+            return FALSE;
+        }
+        BYTE* pb = static_cast<BYTE*>(pv);
+        DWORD cbTotal = 0;
+        while (cbTotal < cb) {
+            DWORD cbDone = 0;
+            if (!ReadFile(pStore->hFile, pb + cbTotal, cb - cbTotal, &cbDone, nullptr)) {
+                return FALSE;
+            }
+            if (cbDone == 0) {
+                break;
+            }
+            cbTotal += cbDone;
+        }
+        *pcbRead = cbTotal;
+        return TRUE;
+    }
+    if (cb > pStore->cbSize - dwOffset) {
+        cb = pStore->cbSize - dwOffset;
+    }
+    CopyChunks(pStore, dwOffset, static_cast<BYTE*>(pv), cb, FALSE);
+    *pcbRead = cb;
+    return TRUE;
+}
+
+DWORD RdStoreSize(const PAGESTORE* pStore) {
+    return pStore != nullptr ? pStore->cbSize : 0;
+}

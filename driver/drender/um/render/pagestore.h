@@ -1,0 +1,74 @@
+// The page store: a random-access byte container for captured output, kept in 64 KB memory chunks or in a
+// temporary file; and the page record (PAGEREC) that names one captured piece inside a store.
+#pragma once
+
+#include <cstddef>
+
+#include <windows.h>
+
+#include "render/pagesetup.h"
+
+#define PAGESTORE_MEMORY 1
+#define PAGESTORE_FILE 2
+#define PAGESTORE_CHUNK 65536u
+
+#define PAGEREC_PROLOGUE 1u
+#define PAGEREC_EPILOGUE 2u
+
+struct PAGESTORE {
+    WORD wMode;            // PAGESTORE_MEMORY or PAGESTORE_FILE
+    WCHAR szFileName[260]; // file store: the temporary file's full path
+    HANDLE hFile;          // file store: its open handle
+    BYTE** ppChunks;       // memory store: one pointer per chunk
+    WORD cChunks;          //
+    DWORD cbCapacity;      // memory store: cChunks x PAGESTORE_CHUNK
+    DWORD cbSize;          // the end of the furthest byte written since creation or the last reset
+};
+
+#pragma pack(push, 1)
+
+// One captured piece. Private escape 0x60001 copies records out whole, so the layout is fixed.
+struct PAGEREC {
+    DWORD dwKind;       // 0  PAGEREC_PROLOGUE, PAGEREC_EPILOGUE, a page's 1-based number, 0 streams and forms
+    DWORD dwPageNumber; // 4  pages started in the job when the record was appended
+    PAGESTORE* pStore;  // 8  the store holding the bytes
+    DWORD dwOffset;     // 16 first byte in that store
+    DWORD cbLength;     // 20
+    RDPAGESETUP PageSetup; // 24 its last four bytes (540) hold the marked-area ratio of the page (f32)
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(PAGEREC) == 544);
+static_assert(offsetof(PAGEREC, dwPageNumber) == 4);
+static_assert(offsetof(PAGEREC, pStore) == 8);
+static_assert(offsetof(PAGEREC, dwOffset) == 16);
+static_assert(offsetof(PAGEREC, cbLength) == 20);
+static_assert(offsetof(PAGEREC, PageSetup) == 24);
+static_assert(offsetof(PAGEREC, PageSetup.bTabMark) == 539);
+static_assert(offsetof(PAGEREC, PageSetup.abZero516) == 540);
+
+// The temporary file path for a seed: the user's temporary folder and "tq%06x.tmp" of the seed's low 24
+// bits. FALSE when the folder cannot be had or does not fit cchPath less 14 characters.
+BOOL RdMakeTempStoreName(DWORD dwSeed, WCHAR* pszPath, DWORD cchPath);
+
+// A new empty store: a file store for PAGESTORE_FILE, a memory store for any other mode; nullptr on failure
+// (nothing is left behind).
+PAGESTORE* RdCreatePageStore(DWORD dwSeed, WORD wMode);
+
+// Empties the store; bKeep keeps its memory or its open (truncated) file, otherwise they are released and
+// the file is deleted.
+VOID RdResetPageStore(PAGESTORE* pStore, BOOL bKeep);
+VOID RdDestroyPageStore(PAGESTORE* pStore);
+
+// Memory stores only: adds zeroed chunks until the capacity reaches cbRequired.
+BOOL RdGrowPageStore(PAGESTORE* pStore, DWORD cbRequired);
+
+// Writes cb bytes at dwOffset (the size becomes at least dwOffset + cb); appends at the size.
+BOOL RdStoreWriteAt(PAGESTORE* pStore, DWORD dwOffset, const VOID* pv, DWORD cb);
+BOOL RdStoreAppend(PAGESTORE* pStore, const VOID* pv, DWORD cb);
+
+// Reads up to cb bytes at dwOffset; *pcbRead receives the count. FALSE for an offset at or past the size.
+BOOL RdStoreReadAt(PAGESTORE* pStore, DWORD dwOffset, VOID* pv, DWORD cb, DWORD* pcbRead);
+
+DWORD RdStoreSize(const PAGESTORE* pStore);
