@@ -179,6 +179,50 @@ ULONG PaletteFromRgb(const PaletteInfo& p, COLORREF rgb) {
     }
 }
 
+namespace {
+
+bool ValidMasks(FLONG r, FLONG g, FLONG b) {
+    return Contiguous(r) && Contiguous(g) && Contiguous(b) && (r & g) == 0 && (r & b) == 0 && (g & b) == 0;
+}
+
+bool ValidPalette(const PaletteInfo& p) {
+    switch (p.mode) {
+    case PAL_INDEXED:
+        return !p.entries.empty() && p.entries.size() <= 65536;
+    case PAL_BITFIELDS:
+        return ValidMasks(p.masks[0], p.masks[1], p.masks[2]);
+    case PAL_RGB:
+    case PAL_BGR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// RGB and BGR palettes always carry their masks, whatever a description says.
+std::shared_ptr<const PaletteInfo> Normalised(const PaletteInfo& p) {
+    auto copy = std::make_shared<PaletteInfo>(p);
+    if (p.mode == PAL_RGB || p.mode == PAL_BGR) {
+        const bool rgb = p.mode == PAL_RGB;
+        copy->masks[0] = rgb ? 0x0000FF : 0xFF0000;
+        copy->masks[1] = 0x00FF00;
+        copy->masks[2] = rgb ? 0xFF0000 : 0x0000FF;
+    }
+    return copy;
+}
+
+XLATEOBJ* MakeXlate(std::shared_ptr<const PaletteInfo> src, std::shared_ptr<const PaletteInfo> dst);
+
+} // namespace
+
+XLATEOBJ* CreateXlate(const PaletteInfo& source, const PaletteInfo& destination) {
+    if (!ValidPalette(source) || !ValidPalette(destination)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return MakeXlate(Normalised(source), Normalised(destination));
+}
+
 XLATEOBJ* CreateXlate(HPALETTE source, HPALETTE destination) {
     auto src = LookupPalette(source);
     auto dst = LookupPalette(destination);
@@ -186,6 +230,12 @@ XLATEOBJ* CreateXlate(HPALETTE source, HPALETTE destination) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    return MakeXlate(std::move(src), std::move(dst));
+}
+
+namespace {
+
+XLATEOBJ* MakeXlate(std::shared_ptr<const PaletteInfo> src, std::shared_ptr<const PaletteInfo> dst) {
     auto xlate = std::make_unique<Xlate>();
     xlate->source = src;
     xlate->destination = dst;
@@ -206,6 +256,8 @@ XLATEOBJ* CreateXlate(HPALETTE source, HPALETTE destination) {
     }
     return Xlates().Add(std::move(xlate));
 }
+
+} // namespace
 
 void DeleteXlate(XLATEOBJ* pxlo) {
     if (pxlo != nullptr && !Xlates().Remove(pxlo)) {
@@ -232,8 +284,7 @@ HPALETTE APIENTRY EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulColors,
         palette->entries.assign(pulColors, pulColors + cColors);
         break;
     case PAL_BITFIELDS:
-        if (!Contiguous(flRed) || !Contiguous(flGreen) || !Contiguous(flBlue) || (flRed & flGreen) != 0 ||
-            (flRed & flBlue) != 0 || (flGreen & flBlue) != 0) {
+        if (!ValidMasks(flRed, flGreen, flBlue)) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return nullptr;
         }

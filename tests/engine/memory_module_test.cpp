@@ -44,7 +44,8 @@ TEST_F(EngineMemory, ForeignPointersAndInjectedFailures) {
     EXPECT_EQ(local, 5);
     EngFreeMem(nullptr);
 
-    winplat::SetAllocationFailureHook([](const char* api, size_t) { return std::strcmp(api, "EngAllocMem") == 0; });
+    winplat::SetAllocationFailureHook(
+        [](const char* api, size_t) { return std::strcmp(api, "EngAllocMem") == 0; });
     EXPECT_EQ(EngAllocMem(FL_ZERO_MEMORY, 16, 1), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
     winplat::SetAllocationFailureHook({});
@@ -123,8 +124,13 @@ TEST_F(EngineGlyphSet, CodePageRangesBecomeRuns) {
         HGLYPH expected;
     };
     const Case cases[] = {
-        {1252, u'A', 0x41},    {1252, u'\u20AC', 0x80}, {1252, u'\u00E9', 0xE9}, {1252, u'\u30A2', HGLYPH_INVALID},
-        {0, u'A', 0x41},       {0, u'\uFF71', 0xB1},    {0, u'\u0081', HGLYPH_INVALID}, // 932: 0x81 leads
+        {1252, u'A', 0x41},
+        {1252, u'\u20AC', 0x80},
+        {1252, u'\u00E9', 0xE9},
+        {1252, u'\u30A2', HGLYPH_INVALID},
+        {0, u'A', 0x41},
+        {0, u'\uFF71', 0xB1},
+        {0, u'\u0081', HGLYPH_INVALID}, // 932: 0x81 leads
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.codePage << " U+" << std::hex << static_cast<int>(c.wc));
@@ -145,7 +151,8 @@ TEST_F(EngineGlyphSet, CodePageRangesBecomeRuns) {
             glyphs += set->awcrun[r].cGlyphs;
         }
         EXPECT_EQ(glyphs, set->cGlyphsSupported);
-        EXPECT_EQ(set->cjThis, offsetof(FD_GLYPHSET, awcrun) + set->cRuns * sizeof(WCRUN) + glyphs * sizeof(HGLYPH));
+        EXPECT_EQ(set->cjThis,
+                  offsetof(FD_GLYPHSET, awcrun) + set->cRuns * sizeof(WCRUN) + glyphs * sizeof(HGLYPH));
         EngFreeMem(set);
         EXPECT_EQ(LiveBlockCount(), before);
     }

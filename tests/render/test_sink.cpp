@@ -16,6 +16,11 @@
 
 namespace {
 
+// Packed fields are compared by value.
+template <typename T> T Val(T v) {
+    return v;
+}
+
 std::string Bytes(size_t n, char first) {
     std::string s(n, '\0');
     for (size_t i = 0; i < n; i++) {
@@ -107,7 +112,7 @@ TEST_F(SinkTest, BufferBoundaries) {
             ASSERT_TRUE(Write(s)) << c.what;
             std::vector<DWORD> made(calls_.begin() + static_cast<std::ptrdiff_t>(before), calls_.end());
             EXPECT_EQ(made, step.newCalls) << c.what;
-            EXPECT_EQ(pdev_->Device.cbSpoolFill, step.fillAfter) << c.what;
+            EXPECT_EQ(Val(pdev_->Device.cbSpoolFill), step.fillAfter) << c.what;
             pending += s;
         }
         ASSERT_TRUE(RdFlushOutput(pdev_)) << c.what;
@@ -115,6 +120,7 @@ TEST_F(SinkTest, BufferBoundaries) {
     }
     EXPECT_TRUE(State() & RDST_WRITTEN);
     EXPECT_FALSE(State() & RDST_FAILED);
+    EXPECT_TRUE(RdReportOutputResult(pdev_));
 }
 
 TEST_F(SinkTest, PartialCountsAreCompleted) {
@@ -148,9 +154,13 @@ TEST_F(SinkTest, FailureStopsTheDocument) {
     EXPECT_FALSE(Write(Bytes(2000, 'q')));
     EXPECT_FALSE(RdFlushOutput(pdev_));
     EXPECT_FALSE(RdSpoolWrite(pdev_, "z", 1));
-    EXPECT_EQ(pdev_->Device.cbSpoolFill, 0u);
+    EXPECT_EQ(Val(pdev_->Device.cbSpoolFill), 0u);
     EXPECT_EQ(calls_.size(), callsAtFailure);
     EXPECT_EQ(Spooled(), first);
+    // The document's end reports the failure with the spooler's error.
+    SetLastError(0);
+    EXPECT_FALSE(RdReportOutputResult(pdev_));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_QUOTA));
 }
 
 TEST_F(SinkTest, FailureInsideAPartialLoop) {
@@ -192,6 +202,7 @@ TEST_F(SinkTest, AbortStopsOutputWithoutASpoolerError) {
     RdAbortOutput(pdev_);
     EXPECT_TRUE(RdIsOutputFailed(pdev_));
     EXPECT_EQ(RdGetSpoolError(pdev_), 0u);
+    EXPECT_TRUE(RdReportOutputResult(pdev_));
     size_t calls = calls_.size();
     EXPECT_FALSE(Write(Bytes(600, 'a')));
     EXPECT_EQ(calls_.size(), calls);
@@ -221,7 +232,7 @@ TEST_F(SinkTest, OutputSwitchedOff) {
 
 TEST_F(SinkTest, WithoutABufferEveryWriteGoesOut) {
     RdFreeOutputBuffers(pdev_);
-    EXPECT_EQ(pdev_->Device.cbSpoolCapacity, 0u);
+    EXPECT_EQ(Val(pdev_->Device.cbSpoolCapacity), 0u);
     ASSERT_TRUE(Write("a"));
     ASSERT_TRUE(Write("bc"));
     EXPECT_EQ(calls_, (std::vector<DWORD>{1, 2}));
@@ -234,14 +245,14 @@ TEST_F(SinkTest, FreeingTheBufferSendsWhatWaits) {
     ASSERT_TRUE(Write("waiting"));
     RdFreeOutputBuffers(pdev_);
     EXPECT_EQ(Spooled(), "waiting");
-    EXPECT_EQ(pdev_->Device.pSpoolBuffer, nullptr);
-    EXPECT_EQ(pdev_->Device.cbSpoolFill, 0u);
+    EXPECT_EQ(Val(pdev_->Device.pSpoolBuffer), nullptr);
+    EXPECT_EQ(Val(pdev_->Device.cbSpoolFill), 0u);
     // A second allocation starts empty; allocating twice keeps the first buffer.
     ASSERT_TRUE(RdAllocOutputBuffers(pdev_));
     BYTE* pb = pdev_->Device.pSpoolBuffer;
     ASSERT_TRUE(RdAllocOutputBuffers(pdev_));
-    EXPECT_EQ(pdev_->Device.pSpoolBuffer, pb);
-    EXPECT_EQ(pdev_->Device.cbSpoolCapacity, 512u);
+    EXPECT_EQ(Val(pdev_->Device.pSpoolBuffer), pb);
+    EXPECT_EQ(Val(pdev_->Device.cbSpoolCapacity), 512u);
 }
 
 TEST_F(SinkTest, CaptureGoesToThePageStore) {
@@ -300,7 +311,7 @@ TEST_F(SinkTest, MissingBytesAreRefused) {
     EXPECT_FALSE(RdWriteOutput(pdev_, nullptr, 5));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     EXPECT_TRUE(RdWriteOutput(pdev_, nullptr, 0));
-    EXPECT_EQ(pdev_->Device.cbSpoolFill, 0u);
+    EXPECT_EQ(Val(pdev_->Device.cbSpoolFill), 0u);
     EXPECT_FALSE(RdIsOutputFailed(pdev_));
 }
 

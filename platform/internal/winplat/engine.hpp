@@ -62,6 +62,10 @@ ULONG PaletteFromRgb(const PaletteInfo& palette, COLORREF rgb);
 // A translation from values of `source` to values of `destination`. Null palettes (or an unknown handle)
 // fail with ERROR_INVALID_PARAMETER.
 XLATEOBJ* CreateXlate(HPALETTE source, HPALETTE destination);
+// The same from palette descriptions (a bitmap's colour table, say) without making engine palettes.
+// A mode other than PAL_INDEXED, PAL_BITFIELDS, PAL_RGB or PAL_BGR, an indexed palette without entries
+// or bitfields without three disjoint contiguous masks fail with ERROR_INVALID_PARAMETER.
+XLATEOBJ* CreateXlate(const PaletteInfo& source, const PaletteInfo& destination);
 void DeleteXlate(XLATEOBJ* xlate);
 
 // ---- Brushes -------------------------------------------------------------------------------------------

@@ -252,3 +252,118 @@ BOOL RdStoreReadAt(PAGESTORE* pStore, DWORD dwOffset, VOID* pv, DWORD cb, DWORD*
 DWORD RdStoreSize(const PAGESTORE* pStore) {
     return pStore != nullptr ? pStore->cbSize : 0;
 }
+
+BOOL RdStoreCopy(PAGESTORE* pSource, DWORD dwSourceOffset, PAGESTORE* pDest, DWORD dwDestOffset, DWORD cb) {
+    if (pSource == nullptr || pDest == nullptr) {
+        return FALSE;
+    }
+    if (cb == 0) {
+        return TRUE;
+    }
+    if (dwSourceOffset >= pSource->cbSize) {
+        return FALSE;
+    }
+    BYTE* pb = static_cast<BYTE*>(StoreAlloc(PAGESTORE_CHUNK));
+    if (pb == nullptr) {
+        return FALSE;
+    }
+    BOOL bOk = TRUE;
+    while (cb != 0) {
+        DWORD cbRead = 0;
+        if (!RdStoreReadAt(pSource, dwSourceOffset, pb, cb < PAGESTORE_CHUNK ? cb : PAGESTORE_CHUNK,
+                           &cbRead) ||
+            cbRead == 0 || !RdStoreWriteAt(pDest, dwDestOffset, pb, cbRead)) {
+            bOk = FALSE;
+            break;
+        }
+        dwSourceOffset += cbRead;
+        dwDestOffset += cbRead;
+        cb -= cbRead;
+    }
+    StoreFree(pb);
+    return bOk;
+}
+
+VOID RdFillPageRecord(PAGEREC* pRecord, DWORD dwKind, PAGESTORE* pStore, DWORD dwOffset, DWORD cbLength,
+                      const RDPAGESETUP* pSetup) {
+    pRecord->dwKind = dwKind;
+    pRecord->pStore = pStore;
+    pRecord->dwOffset = dwOffset;
+    pRecord->cbLength = cbLength;
+    if (pSetup != nullptr) {
+        memcpy(&pRecord->PageSetup, pSetup, sizeof(RDPAGESETUP));
+    } else {
+        memset(&pRecord->PageSetup, 0, sizeof(RDPAGESETUP));
+    }
+}
+
+VOID RdInitPageRecord(PAGEREC* pRecord, DWORD dwKind, PAGESTORE* pStore, const RDPAGESETUP* pSetup) {
+    RdFillPageRecord(pRecord, dwKind, pStore, 0, RdStoreSize(pStore), pSetup);
+}
+
+namespace {
+
+// The record as it will be kept: its bytes moved to the end of pDest when there is one.
+BOOL PlaceRecord(const PAGEREC* pRecord, PAGESTORE* pDest, DWORD dwPageNumber, PAGEREC* pOut) {
+    PAGESTORE* pStore = pRecord->pStore;
+    DWORD dwOffset = pRecord->dwOffset;
+    if (pDest != nullptr) {
+        DWORD dwEnd = RdStoreSize(pDest);
+        if (!RdStoreCopy(pRecord->pStore, pRecord->dwOffset, pDest, dwEnd, pRecord->cbLength)) {
+            return FALSE;
+        }
+        pStore = pDest;
+        dwOffset = dwEnd;
+    }
+    memcpy(pOut, pRecord, sizeof(PAGEREC));
+    pOut->pStore = pStore;
+    pOut->dwOffset = dwOffset;
+    pOut->dwPageNumber = dwPageNumber;
+    return TRUE;
+}
+
+} // namespace
+
+PAGEREC* RdClonePageRecord(const PAGEREC* pRecord, PAGESTORE* pDest, DWORD dwPageNumber) {
+    if (pRecord == nullptr) {
+        return nullptr;
+    }
+    auto* pNew = static_cast<PAGEREC*>(StoreAlloc(sizeof(PAGEREC)));
+    if (pNew == nullptr) {
+        return nullptr;
+    }
+    if (!PlaceRecord(pRecord, pDest, dwPageNumber, pNew)) {
+        StoreFree(pNew);
+        return nullptr;
+    }
+    return pNew;
+}
+
+PAGEREC* RdAppendPageRecord(PAGEREC* pRecords, DWORD cRecords, const PAGEREC* pRecord, PAGESTORE* pDest,
+                            DWORD dwPageNumber) {
+    if (pRecord == nullptr) {
+        return nullptr;
+    }
+    if (pRecords == nullptr && cRecords == 0) {
+        return RdClonePageRecord(pRecord, pDest, dwPageNumber);
+    }
+    if (pRecords == nullptr || cRecords == 0 || cRecords >= 0x7FFFFFFF / sizeof(PAGEREC)) {
+        return nullptr;
+    }
+    PAGEREC placed;
+    if (!PlaceRecord(pRecord, pDest, dwPageNumber, &placed)) {
+        return nullptr;
+    }
+    auto* pNew = static_cast<PAGEREC*>(StoreAlloc((static_cast<SIZE_T>(cRecords) + 1) * sizeof(PAGEREC)));
+    if (pNew == nullptr) {
+        return nullptr;
+    }
+    memcpy(pNew, pRecords, cRecords * sizeof(PAGEREC));
+    memcpy(pNew + cRecords, &placed, sizeof(PAGEREC));
+    StoreFree(pRecords);
+    return pNew;
+}
+
+VOID RdFreeIfSet(VOID* pv) {
+    StoreFree(pv);
+}

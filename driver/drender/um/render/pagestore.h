@@ -72,3 +72,26 @@ BOOL RdStoreAppend(PAGESTORE* pStore, const VOID* pv, DWORD cb);
 BOOL RdStoreReadAt(PAGESTORE* pStore, DWORD dwOffset, VOID* pv, DWORD cb, DWORD* pcbRead);
 
 DWORD RdStoreSize(const PAGESTORE* pStore);
+
+// Copies cb bytes from one store to another through a 64 KB buffer. FALSE for a missing store, a source
+// offset at or past the source size (for a non-empty range) or a failed read or write.
+BOOL RdStoreCopy(PAGESTORE* pSource, DWORD dwSourceOffset, PAGESTORE* pDest, DWORD dwDestOffset, DWORD cb);
+
+// Fills kind, store, offset, length and the page-setup record (copied, or zeroed when pSetup is nullptr) of
+// a record; the page number stays. RdInitPageRecord covers the whole store.
+VOID RdFillPageRecord(PAGEREC* pRecord, DWORD dwKind, PAGESTORE* pStore, DWORD dwOffset, DWORD cbLength,
+                      const RDPAGESETUP* pSetup);
+VOID RdInitPageRecord(PAGEREC* pRecord, DWORD dwKind, PAGESTORE* pStore, const RDPAGESETUP* pSetup);
+
+// A new copy of a record with the page number given. With a destination store the record's bytes are first
+// copied to the destination's end, and the copy points there. nullptr on failure.
+PAGEREC* RdClonePageRecord(const PAGEREC* pRecord, PAGESTORE* pDest, DWORD dwPageNumber);
+
+// A new array of cRecords + 1 records: the old ones and a copy of pRecord (moved into pDest as by
+// RdClonePageRecord). The old array is freed on success and untouched on failure (nullptr). An array
+// without a count, or a count without an array, is refused. The caller adds one to its count on success.
+PAGEREC* RdAppendPageRecord(PAGEREC* pRecords, DWORD cRecords, const PAGEREC* pRecord, PAGESTORE* pDest,
+                            DWORD dwPageNumber);
+
+// Frees a page-record array (or any block of the store allocator) when set.
+VOID RdFreeIfSet(VOID* pv);

@@ -106,6 +106,15 @@ BOOL RdIsOutputFailed(RDPDEV* pdev) {
     return (pdev->Device.dwState & RDST_FAILED) != 0;
 }
 
+BOOL RdReportOutputResult(RDPDEV* pdev) {
+    DWORD dwError = RdGetSpoolError(pdev);
+    if (dwError == 0) {
+        return TRUE;
+    }
+    SetLastError(dwError);
+    return FALSE;
+}
+
 VOID RdAbortOutput(RDPDEV* pdev) {
     if ((pdev->Device.dwState & RDST_FAILED) == 0) {
         pdev->Device.dwSpoolError = 0;

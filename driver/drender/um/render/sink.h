@@ -27,6 +27,12 @@ BOOL RdIsOutputFailed(RDPDEV* pdev);
 // The Win32 error of the WritePrinter call that failed in this document, 0 when none failed.
 DWORD RdGetSpoolError(RDPDEV* pdev);
 
+// The result a document hook (DrvSendPage, DrvEndDoc) gives for the output of the document: TRUE while no
+// WritePrinter call has failed; otherwise FALSE with the failed call's error as the last error, so that a job
+// that did not reach the spooler is never reported as printed. An aborted document alone is no failure.
+// DrvEndDoc asks before it clears the state flags.
+BOOL RdReportOutputResult(RDPDEV* pdev);
+
 // An aborted document: nothing more is sent (RDST_FAILED). An abort is no spooler failure: RdGetSpoolError
 // stays 0 unless a WritePrinter call of the document had already failed. RDST_FAILED is set only here and
 // by a failing WritePrinter call.
@@ -36,6 +42,21 @@ VOID RdAbortOutput(RDPDEV* pdev);
 // fails with ERROR_NOT_ENOUGH_MEMORY.
 BOOL RdAllocOutputBuffers(RDPDEV* pdev);
 VOID RdFreeOutputBuffers(RDPDEV* pdev);
+
+// Records of a captured job. The whole current page store becomes a record: its bytes move to the end of the
+// job store, the record (with the job's started-page count as page number) is appended to the session
+// records with an all-zero page-setup record, or to the page records with the writer's current page setup;
+// then the page store is emptied (keeping its memory or file). A prologue record (kind 1) marks the first
+// session record as the prologue. FALSE, with nothing changed, when a store is missing; FALSE when the
+// record cannot be kept (the page store is emptied all the same, so the next piece does not take its
+// bytes).
+BOOL RdCloseSessionRecord(RDPDEV* pdev, DWORD dwKind);
+BOOL RdClosePageRecord(RDPDEV* pdev, DWORD dwNumber);
+// Appends the bytes of the current page store to the last page record (when both stores exist, the page
+// store is not empty and a page record exists) and empties the page store. TRUE when there was nothing to
+// do or the bytes were added; FALSE, with the page store kept, when the last record does not end where the
+// job store ends.
+BOOL RdExtendPageRecord(RDPDEV* pdev);
 
 // Passes the bytes of a record on, read through pbBuffer (cbBuffer bytes at a time): appended to pTarget, or
 // without a target straight to the spool writer (never captured again). TRUE when the whole length was
