@@ -21,7 +21,6 @@ typedef FLOAT FLOATOBJ;
 typedef FLOATOBJ* PFLOATOBJ;
 typedef SHORT FWORD;
 typedef LONG LDECI4;
-typedef ULONG IDENT;
 typedef ULONG HGLYPH;
 typedef HGLYPH* PHGLYPH;
 typedef ULONG ROP4;
@@ -924,8 +923,8 @@ typedef struct _IFIEXTRA {
 
 // ---- Driver functions (the pointer types of a DRVFN table) -------------------------------------------
 typedef BOOL(APIENTRY* PFN_DrvEnableDriver)(ULONG, ULONG, DRVENABLEDATA*);
-typedef DHPDEV(APIENTRY* PFN_DrvEnablePDEV)(DEVMODEW*, LPWSTR, ULONG, HSURF*, ULONG, GDIINFO*, ULONG,
-                                            DEVINFO*, HDEV, LPWSTR, HANDLE);
+typedef DHPDEV(APIENTRY* PFN_DrvEnablePDEV)(DEVMODEW*, LPWSTR, ULONG, HSURF*, ULONG, ULONG*, ULONG, DEVINFO*,
+                                            HDEV, LPWSTR, HANDLE); // ULONG*: the GDIINFO buffer
 typedef VOID(APIENTRY* PFN_DrvCompletePDEV)(DHPDEV, HDEV);
 typedef BOOL(APIENTRY* PFN_DrvResetPDEV)(DHPDEV, DHPDEV);
 typedef VOID(APIENTRY* PFN_DrvDisablePDEV)(DHPDEV);
@@ -1094,7 +1093,7 @@ static_assert(sizeof(FLOATOBJ_XFORM) == 24);
 static_assert(sizeof(CIECHROMA) == 12);
 static_assert(sizeof(COLORINFO) == 120);
 static_assert(sizeof(COLORADJUSTMENT) == 24);
-static_assert(sizeof(DRVFN) == 16);
+static_assert(sizeof(DRVFN) == 16 && offsetof(DRVFN, pfn) == 8);
 static_assert(sizeof(DRVENABLEDATA) == 16);
 static_assert(sizeof(DEVINFO) == 312);
 static_assert(offsetof(DEVINFO, cFonts) == 280 && offsetof(DEVINFO, hpalDefault) == 296);
@@ -1102,31 +1101,35 @@ static_assert(sizeof(GDIINFO) == 320);
 static_assert(offsetof(GDIINFO, ciDevice) == 108 && offsetof(GDIINFO, pHTPatA) == 280);
 static_assert(sizeof(SURFOBJ) == 80);
 static_assert(offsetof(SURFOBJ, pvScan0) == 56 && offsetof(SURFOBJ, iType) == 76);
-static_assert(sizeof(CLIPOBJ) == 24);
+static_assert(sizeof(CLIPOBJ) == 24 && offsetof(CLIPOBJ, iDComplexity) == 20);
 static_assert(sizeof(ENUMRECTS) == 20);
-static_assert(sizeof(BRUSHOBJ) == 24);
-static_assert(sizeof(XLATEOBJ) == 24);
+static_assert(sizeof(BRUSHOBJ) == 24 && offsetof(BRUSHOBJ, pvRbrush) == 8 &&
+              offsetof(BRUSHOBJ, flColorType) == 16);
+static_assert(sizeof(XLATEOBJ) == 24 && offsetof(XLATEOBJ, cEntries) == 12 &&
+              offsetof(XLATEOBJ, pulXlate) == 16);
 static_assert(sizeof(XFORMOBJ) == 4);
 static_assert(sizeof(PATHOBJ) == 8);
-static_assert(sizeof(PATHDATA) == 16);
+static_assert(sizeof(PATHDATA) == 16 && offsetof(PATHDATA, pptfx) == 8);
 static_assert(sizeof(RUN) == 8);
 static_assert(sizeof(CLIPLINE) == 32);
 static_assert(sizeof(LINEATTRS) == 40);
 static_assert(offsetof(LINEATTRS, pstyle) == 24);
-static_assert(sizeof(FONTOBJ) == 64);
+static_assert(sizeof(FONTOBJ) == 64 && offsetof(FONTOBJ, iTTUniq) == 16 &&
+              offsetof(FONTOBJ, pvConsumer) == 48);
 static_assert(sizeof(FONTINFO) == 28);
-static_assert(sizeof(GLYPHBITS) == 20);
+static_assert(sizeof(GLYPHBITS) == 20 && offsetof(GLYPHBITS, aj) == 16);
 static_assert(sizeof(GLYPHDEF) == 8);
-static_assert(sizeof(GLYPHPOS) == 24);
+static_assert(sizeof(GLYPHPOS) == 24 && offsetof(GLYPHPOS, pgdf) == 8 && offsetof(GLYPHPOS, ptl) == 16);
 static_assert(sizeof(GLYPHDATA) == 64);
 static_assert(offsetof(GLYPHDATA, fxD) == 12 && offsetof(GLYPHDATA, ptqD) == 48);
 static_assert(sizeof(STROBJ) == 48);
-static_assert(offsetof(STROBJ, pgp) == 32);
-static_assert(sizeof(WCRUN) == 16);
+static_assert(offsetof(STROBJ, rclBkGround) == 12 && offsetof(STROBJ, pgp) == 32 &&
+              offsetof(STROBJ, pwszOrg) == 40);
+static_assert(sizeof(WCRUN) == 16 && offsetof(WCRUN, phg) == 8);
 static_assert(sizeof(FD_GLYPHSET) == 32);
 static_assert(offsetof(FD_GLYPHSET, awcrun) == 16);
 static_assert(sizeof(FD_KERNINGPAIR) == 6);
-static_assert(sizeof(FD_DEVICEMETRICS) == 124);
+static_assert(sizeof(FD_DEVICEMETRICS) == 124 && offsetof(FD_DEVICEMETRICS, fdxQuantized) == 76);
 static_assert(sizeof(IFIMETRICS) == 184);
 static_assert(offsetof(IFIMETRICS, jWinCharSet) == 44 && offsetof(IFIMETRICS, fwdUnitsPerEm) == 56 &&
               offsetof(IFIMETRICS, chFirstChar) == 108 && offsetof(IFIMETRICS, rclFontBox) == 144 &&
