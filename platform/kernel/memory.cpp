@@ -209,6 +209,13 @@ std::unordered_map<HANDLE, Heap*>& Heaps() {
     return *heaps;
 }
 
+HANDLE NewHeap() {
+    auto* heap = new Heap();
+    std::lock_guard lock(g_heapsMutex);
+    Heaps()[heap] = heap;
+    return heap;
+}
+
 Heap* FindHeap(HANDLE h) {
     std::lock_guard lock(g_heapsMutex);
     auto it = Heaps().find(h);
@@ -278,19 +285,11 @@ HANDLE WINAPI HeapCreate(DWORD, SIZE_T, SIZE_T) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    auto* heap = new Heap();
-    std::lock_guard lock(g_heapsMutex);
-    Heaps()[heap] = heap;
-    return heap;
+    return NewHeap();
 }
 
 HANDLE WINAPI GetProcessHeap(void) {
-    static HANDLE process = [] {
-        auto* heap = new Heap();
-        std::lock_guard lock(g_heapsMutex);
-        Heaps()[heap] = heap;
-        return static_cast<HANDLE>(heap);
-    }();
+    static HANDLE process = NewHeap();
     return process;
 }
 
