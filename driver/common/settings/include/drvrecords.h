@@ -18,37 +18,8 @@
 
 #include <windows.h>
 
-// ---- COLORINFO --------------------------------------------------------------------------------------------
-// The colour information of a printer (the DDI's COLORINFO: 30 LONGs, 120 bytes), held inside DEVDMODE.
-// The DDI header owns it; until the platform layer provides that header, the record is defined here.
-#if __has_include(<winddi.h>)
+// The printer's COLORINFO (the DDI record: 30 LONGs, 120 bytes) is held inside DEVDMODE.
 #include <winddi.h>
-#else
-typedef struct _CIECHROMA {
-    LONG x;
-    LONG y;
-    LONG Y;
-} CIECHROMA;
-
-typedef struct _COLORINFO {
-    CIECHROMA Red;
-    CIECHROMA Green;
-    CIECHROMA Blue;
-    CIECHROMA Cyan;
-    CIECHROMA Magenta;
-    CIECHROMA Yellow;
-    CIECHROMA AlignmentWhite;
-    LONG RedGamma;
-    LONG GreenGamma;
-    LONG BlueGamma;
-    LONG MagentaInCyanDye;
-    LONG YellowInCyanDye;
-    LONG CyanInMagentaDye;
-    LONG YellowInMagentaDye;
-    LONG CyanInYellowDye;
-    LONG MagentaInYellowDye;
-} COLORINFO, *PCOLORINFO;
-#endif
 static_assert(sizeof(COLORINFO) == 120, "COLORINFO is 30 LONGs");
 static_assert(sizeof(DEVMODEW) == 220, "the public DEVMODE part is 220 bytes");
 static_assert(sizeof(HANDLE) == 8 && sizeof(void*) == 8, "the records carry 64-bit handles and pointers");
