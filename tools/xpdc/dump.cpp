@@ -127,12 +127,16 @@ std::string RecordFields(const View& v, const KindInfo& info, const std::vector<
     bool collate = EqualsNoCase(sectionName, "Collate");
     for (size_t i = 0; i < info.fields.size(); i++) {
         const FieldDef& f = info.fields[i];
-        uint32_t w = rec[f.offset] | rec[f.offset + 1] << 8 | rec[f.offset + 2] << 16 |
-                     static_cast<uint32_t>(rec[f.offset + 3]) << 24;
+        uint32_t w = 0;
+        if (f.offset + 4 <= rec.size())
+            w = rec[f.offset] | rec[f.offset + 1] << 8 | rec[f.offset + 2] << 16 |
+                static_cast<uint32_t>(rec[f.offset + 3]) << 24;
         bool posKey = i == 0 && f.name == "key";
         bool posText = i == 1 && (f.name == "text" || f.name == "value");
         switch (f.type) {
         case FieldType::KeyRef: {
+            if (!w && !posKey)
+                break; // a named text that is not there
             std::string k = w ? v.Ascii(w) : std::string();
             if (w && k.size() > 31)
                 longKey = true;
@@ -169,6 +173,15 @@ std::string RecordFields(const View& v, const KindInfo& info, const std::vector<
             if (w)
                 out += " " + std::string(f.name) + "=" + Number(w);
             break;
+        case FieldType::U16:
+        case FieldType::U8: {
+            uint32_t n = rec[f.offset];
+            if (f.type == FieldType::U16 && f.offset + 2 <= rec.size())
+                n |= rec[f.offset + 1] << 8;
+            if (n)
+                out += " " + std::string(f.name) + "=" + std::to_string(n);
+            break;
+        }
         case FieldType::Numbers: {
             bool flagged =
                 f.flag >= 0 ? (rec[f.flag] | rec[f.flag + 1] | rec[f.flag + 2] | rec[f.flag + 3]) != 0 : true;
@@ -229,8 +242,7 @@ std::string Dump(const std::vector<uint8_t>& file, Layout layout, std::vector<st
         uint32_t recordSize = 0;
         if (!cmd) {
             uint32_t tag = v.U32(S + 36);
-            if (tag >= 1 && tag <= static_cast<uint32_t>(Kind::PjlKeyValue) &&
-                KindAllowed(layout, Kind(tag))) {
+            if (tag >= 1 && tag <= static_cast<uint32_t>(Kind::LastKind) && KindAllowed(layout, Kind(tag))) {
                 kind = Kind(tag);
                 recordSize = v.U32(S + 40);
             }
@@ -330,7 +342,8 @@ std::string Dump(const std::vector<uint8_t>& file, Layout layout, std::vector<st
                 fields += Completion(info, recordSize, fields, rec, true);
                 body += "pair" + fields + "\n";
             }
-        } else if (*kind == Kind::MachineInfo || *kind == Kind::Commands) {
+        } else if (*kind == Kind::MachineInfo || *kind == Kind::Commands || *kind == Kind::ColorCommand) {
+            const uint32_t itemSize = *kind == Kind::ColorCommand ? 64 : 160;
             uint32_t n = v.Count(count, 4);
             std::set<std::string> seenGroups;
             for (uint32_t g = 0; g < n; g++) {
@@ -341,7 +354,7 @@ std::string Dump(const std::vector<uint8_t>& file, Layout layout, std::vector<st
                 if (!seenGroups.insert(name).second)
                     duplicates = true;
                 body += "group " + KeyToken(name) + "\n";
-                uint32_t items = v.Count(v.U32(G + 32), *kind == Kind::Commands ? 44 : 160);
+                uint32_t items = v.Count(v.U32(G + 32), *kind == Kind::Commands ? 44 : itemSize);
                 uint32_t I = v.U32(G + 36);
                 std::set<std::string> seenItems;
                 for (uint32_t k = 0; k < items; k++) {
@@ -362,9 +375,9 @@ std::string Dump(const std::vector<uint8_t>& file, Layout layout, std::vector<st
                             break;
                         I = next;
                     } else {
-                        std::vector<uint8_t> rec = v.Bytes(I + 160ull * k, 160);
+                        std::vector<uint8_t> rec = v.Bytes(I + uint64_t(itemSize) * k, itemSize);
                         std::string fields = RecordFields(v, info, rec, w.name, longKey, keyLen, textLen);
-                        fields += Completion(info, 160, fields, rec, true);
+                        fields += Completion(info, itemSize, fields, rec, true);
                         body += "item" + fields + "\n";
                     }
                 }

@@ -32,8 +32,12 @@ enum class Kind : uint32_t {
     SizePair = 16,
     MachineInfo = 17,
     Country = 18,
-    Commands = 19,    // command-template file: groups of items
-    PjlKeyValue = 20, // command-template file: the 8-byte key/value block
+    Commands = 19,     // command-template file: groups of items
+    PjlKeyValue = 20,  // command-template file: the 8-byte key/value block
+    Watermark = 21,    // preset watermarks: 80-byte records with three text offsets
+    Separator = 22,    // separator page texts: one 128-byte record of six label/face/size items
+    ColorCommand = 23, // colour-setting command rows: 40-byte groups of 64-byte key/value items
+    LastKind = ColorCommand,
 };
 
 enum class FieldType {

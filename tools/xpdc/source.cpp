@@ -760,7 +760,8 @@ bool Parse(const std::string& text, Source& source, Diagnostics& diag) {
                 diag.Error(lineNo, "default KEY, default index=N or default -");
             continue;
         }
-        if (word == "group" && (sec->kind == Kind::MachineInfo || sec->kind == Kind::Commands)) {
+        if (word == "group" && (sec->kind == Kind::MachineInfo || sec->kind == Kind::Commands ||
+                                sec->kind == Kind::ColorCommand)) {
             Rec g;
             g.line = lineNo;
             if (args.size() != 1 || args[0].attr) {
@@ -823,14 +824,14 @@ bool Parse(const std::string& text, Source& source, Diagnostics& diag) {
             group->items.push_back(std::move(it));
             continue;
         }
-        if (word == "item" && sec->kind == Kind::MachineInfo) {
+        if (word == "item" && (sec->kind == Kind::MachineInfo || sec->kind == Kind::ColorCommand)) {
             if (group == nullptr) {
                 diag.Error(lineNo, "an item belongs to a group: write 'group NAME' first");
                 continue;
             }
             Rec it;
             it.line = lineNo;
-            if (!BuildRecord(info, 160, args, it, error)) {
+            if (!BuildRecord(info, info.recordSize, args, it, error)) {
                 diag.Error(lineNo, error);
                 continue;
             }
@@ -1117,7 +1118,7 @@ std::vector<uint8_t> Write(const Source& source) {
                 out.Set32(L + 4, B);
                 out.Set32(L + 8, A);
             }
-        } else if (s.kind == Kind::MachineInfo || s.kind == Kind::Commands) {
+        } else if (s.kind == Kind::MachineInfo || s.kind == Kind::Commands || s.kind == Kind::ColorCommand) {
             uint32_t A = putArray(s.records.size());
             uint32_t firstGroup = 0;
             for (size_t g = 0; g < s.records.size(); g++) {

@@ -3,15 +3,24 @@
 
 #include <drvcrypt.h>
 
+#include "render/description.h"
+
 extern "C" BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvReserved) {
     UNREFERENCED_PARAMETER(lpvReserved);
     switch (LOWORD(fdwReason)) {
     case DLL_PROCESS_ATTACH:
         DisableThreadLibraryCalls(hinstDLL);
-        // The cipher keys lie beside this module.
+        // The device description, the cipher keys and the other files of the driver lie beside this module.
+        RdSetModuleHandle(hinstDLL);
         CryptKeysSetModule(hinstDLL);
+        // The module holds the description from attach to detach; without it no hook could work. A failed
+        // attach is followed by the detach, which releases what was set up.
+        if (!RdLoadDescription()) {
+            return FALSE;
+        }
         break;
     case DLL_PROCESS_DETACH:
+        RdUnloadDescription();
         CryptKeysUnload();
         break;
     default:

@@ -1,0 +1,267 @@
+// The work of the hooks as far as the subsystems that own it offer it today. Each function keeps the
+// contract of its hook; where the owning subsystem draws nothing itself yet, the call goes to the engine's
+// own routine, as the engine does for a driver that does not hook it.
+#include "ddi/hookwork.h"
+
+#include <cstring>
+
+#include "ddi/engine.h"
+#include "render/description.h"
+#include "render/sink.h"
+
+// ---- PDEV life ------------------------------------------------------------------------------------------
+
+RDPDEV* RdHookEnablePdev(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* phsurfPatterns,
+                         ULONG cjCaps, ULONG* pdevcaps, ULONG cjDevInfo, DEVINFO* pdi, HDEV hdev,
+                         LPWSTR pwszDeviceName, HANDLE hDriver) {
+    UNREFERENCED_PARAMETER(pdm);
+    UNREFERENCED_PARAMETER(pwszLogAddress);
+    UNREFERENCED_PARAMETER(cPat);
+    UNREFERENCED_PARAMETER(phsurfPatterns);
+    UNREFERENCED_PARAMETER(cjCaps);
+    UNREFERENCED_PARAMETER(pdevcaps);
+    UNREFERENCED_PARAMETER(cjDevInfo);
+    UNREFERENCED_PARAMETER(pdi);
+    UNREFERENCED_PARAMETER(hdev);
+    UNREFERENCED_PARAMETER(pwszDeviceName);
+    // Every enabled context holds the description until it is disabled.
+    if (!RdLoadDescription()) {
+        return nullptr;
+    }
+    RDPDEV* pdev = RdAllocPdev();
+    if (pdev == nullptr) {
+        RdUnloadDescription();
+        return nullptr;
+    }
+    pdev->Device.hPrinter = hDriver;
+    return pdev;
+}
+
+VOID RdHookCompletePdev(RDPDEV* pdev, HDEV hdev) {
+    pdev->Device.hdev = hdev;
+}
+
+VOID RdHookDisablePdev(RDPDEV* pdev) {
+    RdFreePdev(pdev);
+    RdUnloadDescription();
+}
+
+BOOL RdHookResetPdev(RDPDEV* pdevOld, RDPDEV* pdevNew) {
+    // Nothing of the old context is carried into the new one yet.
+    UNREFERENCED_PARAMETER(pdevOld);
+    UNREFERENCED_PARAMETER(pdevNew);
+    return TRUE;
+}
+
+// ---- Surfaces and bands ---------------------------------------------------------------------------------
+
+HSURF RdHookEnableSurface(RDPDEV* pdev) {
+    // No drawing surface can be made yet.
+    UNREFERENCED_PARAMETER(pdev);
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+}
+
+VOID RdHookDisableSurface(RDPDEV* pdev) {
+    RdFreeOutputBuffers(pdev);
+}
+
+BOOL RdHookStartBanding(RDPDEV* pdev, SURFOBJ* pso, POINTL* pptl) {
+    UNREFERENCED_PARAMETER(pdev);
+    UNREFERENCED_PARAMETER(pso);
+    // One band: the whole page.
+    if (pptl != nullptr) {
+        pptl->x = 0;
+        pptl->y = 0;
+    }
+    return TRUE;
+}
+
+BOOL RdHookNextBand(RDPDEV* pdev, SURFOBJ* pso, POINTL* pptl) {
+    UNREFERENCED_PARAMETER(pdev);
+    UNREFERENCED_PARAMETER(pso);
+    // The page had its one band: no more bands.
+    if (pptl != nullptr) {
+        pptl->x = -1;
+        pptl->y = 0;
+    }
+    return TRUE;
+}
+
+// ---- Document and page framing --------------------------------------------------------------------------
+
+BOOL RdHookStartDoc(RDPDEV* pdev, SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
+    UNREFERENCED_PARAMETER(pso);
+    RDDEVICE& dev = pdev->Device;
+    WCHAR szDocName[260] = {};
+    if (pwszDocName != nullptr) {
+        lstrcpynW(szDocName, pwszDocName, 260);
+    }
+    memcpy(dev.szDocName, szDocName, sizeof(szDocName));
+    dev.dwJobId = dwJobId;
+    return TRUE;
+}
+
+BOOL RdHookStartPage(RDPDEV* pdev, SURFOBJ* pso) {
+    UNREFERENCED_PARAMETER(pdev);
+    UNREFERENCED_PARAMETER(pso);
+    return TRUE;
+}
+
+BOOL RdHookSendPage(RDPDEV* pdev, SURFOBJ* pso) {
+    UNREFERENCED_PARAMETER(pso);
+    RdFlushOutput(pdev);
+    return RdReportOutputResult(pdev);
+}
+
+BOOL RdHookEndDoc(RDPDEV* pdev, SURFOBJ* pso, FLONG fl) {
+    UNREFERENCED_PARAMETER(pso);
+    UNREFERENCED_PARAMETER(fl);
+    RdFlushOutput(pdev);
+    return RdReportOutputResult(pdev);
+}
+
+// ---- Graphics -------------------------------------------------------------------------------------------
+
+BOOL GrHookBitBlt(RDPDEV* pdev, SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                  XLATEOBJ* pxlo, RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo,
+                  POINTL* pptlBrush, ROP4 rop4) {
+    UNREFERENCED_PARAMETER(pdev);
+    return RdEngBitBlt(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
+}
+
+BOOL GrHookCopyBits(RDPDEV* pdev, SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                    RECTL* prclDest, POINTL* pptlSrc) {
+    UNREFERENCED_PARAMETER(pdev);
+    return RdEngCopyBits(psoDest, psoSrc, pco, pxlo, prclDest, pptlSrc);
+}
+
+BOOL GrHookStretchBlt(RDPDEV* pdev, SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                      XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
+                      RECTL* prclSrc, POINTL* pptlMask, ULONG iMode) {
+    UNREFERENCED_PARAMETER(pdev);
+    return RdEngStretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask,
+                           iMode);
+}
+
+BOOL GrHookStretchBltROP(RDPDEV* pdev, SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                         XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
+                         RECTL* prclSrc, POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, DWORD rop4) {
+    UNREFERENCED_PARAMETER(pdev);
+    return RdEngStretchBltROP(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc,
+                              pptlMask, iMode, pbo, rop4);
+}
+
+BOOL GrHookGradientFill(RDPDEV* pdev, SURFOBJ* psoDest, CLIPOBJ* pco, XLATEOBJ* pxlo, TRIVERTEX* pVertex,
+                        ULONG nVertex, PVOID pMesh, ULONG nMesh, RECTL* prclExtents, POINTL* pptlDitherOrg,
+                        ULONG ulMode) {
+    UNREFERENCED_PARAMETER(pdev);
+    return RdEngGradientFill(psoDest, pco, pxlo, pVertex, nVertex, pMesh, nMesh, prclExtents, pptlDitherOrg,
+                             ulMode);
+}
+
+BOOL GrHookRealizeBrush(RDPDEV* pdev, BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern,
+                        SURFOBJ* psoMask, XLATEOBJ* pxlo, ULONG iHatch) {
+    // No device brush is realised: the engine keeps its own.
+    UNREFERENCED_PARAMETER(pdev);
+    UNREFERENCED_PARAMETER(pbo);
+    UNREFERENCED_PARAMETER(psoTarget);
+    UNREFERENCED_PARAMETER(psoPattern);
+    UNREFERENCED_PARAMETER(psoMask);
+    UNREFERENCED_PARAMETER(pxlo);
+    UNREFERENCED_PARAMETER(iHatch);
+    return FALSE;
+}
+
+BOOL GrHookPaint(RDPDEV* pdev, SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix) {
+    UNREFERENCED_PARAMETER(pdev);
+    return RdEngPaint(pso, pco, pbo, pptlBrushOrg, mix);
+}
+
+BOOL GrHookFillPath(RDPDEV* pdev, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo,
+                    POINTL* pptlBrushOrg, MIX mix, FLONG flOptions) {
+    UNREFERENCED_PARAMETER(pdev);
+    return RdEngFillPath(pso, ppo, pco, pbo, pptlBrushOrg, mix, flOptions);
+}
+
+BOOL GrHookStrokeAndFillPath(RDPDEV* pdev, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
+                             BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill,
+                             POINTL* pptlBrushOrg, MIX mixFill, FLONG flOptions) {
+    UNREFERENCED_PARAMETER(pdev);
+    return RdEngStrokeAndFillPath(pso, ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill,
+                                  flOptions);
+}
+
+BOOL GrHookLineTo(RDPDEV* pdev, SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2, LONG y2,
+                  RECTL* prclBounds, MIX mix) {
+    UNREFERENCED_PARAMETER(pdev);
+    return RdEngLineTo(pso, pco, pbo, x1, y1, x2, y2, prclBounds, mix);
+}
+
+BOOL GrHookStrokePath(RDPDEV* pdev, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
+                      POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix) {
+    UNREFERENCED_PARAMETER(pdev);
+    return RdEngStrokePath(pso, ppo, pco, pxo, pbo, pptlBrushOrg, plineattrs, mix);
+}
+
+// ---- Text and fonts -------------------------------------------------------------------------------------
+
+BOOL TxtHookTextOut(RDPDEV* pdev, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
+                    RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
+    UNREFERENCED_PARAMETER(pdev);
+    return RdEngTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
+}
+
+// No device fonts are offered yet, so there is nothing to describe.
+IFIMETRICS* TxtHookQueryFont(RDPDEV* pdev, ULONG_PTR iFile, ULONG iFace, ULONG_PTR* pid) {
+    UNREFERENCED_PARAMETER(pdev);
+    UNREFERENCED_PARAMETER(iFile);
+    UNREFERENCED_PARAMETER(iFace);
+    UNREFERENCED_PARAMETER(pid);
+    return nullptr;
+}
+
+PVOID TxtHookQueryFontTree(RDPDEV* pdev, ULONG_PTR iFile, ULONG iFace, ULONG iMode, ULONG_PTR* pid) {
+    UNREFERENCED_PARAMETER(pdev);
+    UNREFERENCED_PARAMETER(iFile);
+    UNREFERENCED_PARAMETER(iFace);
+    UNREFERENCED_PARAMETER(iMode);
+    UNREFERENCED_PARAMETER(pid);
+    return nullptr;
+}
+
+LONG TxtHookQueryFontData(RDPDEV* pdev, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, GLYPHDATA* pgd, PVOID pv,
+                          ULONG cjSize) {
+    UNREFERENCED_PARAMETER(pdev);
+    UNREFERENCED_PARAMETER(pfo);
+    UNREFERENCED_PARAMETER(iMode);
+    UNREFERENCED_PARAMETER(hg);
+    UNREFERENCED_PARAMETER(pgd);
+    UNREFERENCED_PARAMETER(pv);
+    UNREFERENCED_PARAMETER(cjSize);
+    return static_cast<LONG>(FD_ERROR);
+}
+
+VOID TxtHookDestroyFont(FONTOBJ* pfo) {
+    // No per-font data is attached to a font object yet.
+    UNREFERENCED_PARAMETER(pfo);
+}
+
+LONG TxtHookQueryTrueTypeOutline(RDPDEV* pdev, FONTOBJ* pfo, HGLYPH hglyph, BOOL bMetricsOnly,
+                                 GLYPHDATA* pgldt, ULONG cjBuf, TTPOLYGONHEADER* ppoly) {
+    UNREFERENCED_PARAMETER(pdev);
+    UNREFERENCED_PARAMETER(pfo);
+    UNREFERENCED_PARAMETER(hglyph);
+    UNREFERENCED_PARAMETER(bMetricsOnly);
+    UNREFERENCED_PARAMETER(pgldt);
+    UNREFERENCED_PARAMETER(cjBuf);
+    UNREFERENCED_PARAMETER(ppoly);
+    return static_cast<LONG>(FD_ERROR);
+}
+
+// ---- Escapes --------------------------------------------------------------------------------------------
+
+ULONG RdHookEscape(RDPDEV* pdev, SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
+    UNREFERENCED_PARAMETER(pso);
+    return RdStandardEscape(pdev, iEsc, cjIn, pvIn, cjOut, pvOut);
+}

@@ -1,0 +1,221 @@
+// The installable-option table and the secure-print forcing tests.
+#include "settings_support.hpp"
+
+#include <gtest/gtest.h>
+#include <testkit/printer_fixture.hpp>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <winspool.h>
+
+namespace {
+
+using settingstest::CompileAndOpen;
+
+struct TableDeleter {
+    void operator()(DEVOPTITEM* p) const { DeleteDeviceOptionTable(p); }
+};
+using Table = std::unique_ptr<DEVOPTITEM, TableDeleter>;
+
+struct CapCloser {
+    void operator()(CMNDCDATA* p) const { Delete_CmnDevCap(p); }
+};
+
+std::u16string Text(const WCHAR* p) {
+    return std::u16string(p);
+}
+
+std::vector<std::string> ValueKeys(const DEVOPTITEM& item) {
+    std::vector<std::string> keys;
+    for (DWORD v = 0; item.pValues && item.pValues[v].szKey[0]; ++v) {
+        const OPTLISTITEM& value = item.pValues[v];
+        EXPECT_EQ(value.cbSize, OPTLISTITEM_SIZE);
+        EXPECT_EQ(value.nId, static_cast<LONG>(v));
+        EXPECT_EQ(value.wIconId, OPTLISTITEM_ICONID);
+        keys.emplace_back(value.szKey);
+    }
+    if (item.pValues) {
+        DWORD v = static_cast<DWORD>(keys.size());
+        EXPECT_EQ(item.pValues[v].cbSize, OPTLISTITEM_SIZE) << "end item";
+    }
+    return keys;
+}
+
+// Typed from the DeviceOption block of data/q8450n/WDRX7T_D.xpds; InterimAuthenticSetting is "Disable", so
+// the value DevUserAuthentic_InterSV is left out.
+TEST(DeviceOptionTable, Q8450NDescription) {
+    auto file = settingstest::OpenQ8450N();
+    ASSERT_TRUE(file);
+    std::unique_ptr<CMNDCDATA, CapCloser> cap(Load_CmnDevCap(file.get()));
+    ASSERT_TRUE(cap);
+    Table table(CreateDeviceOptionTable(file.get(), cap.get(), 0));
+    ASSERT_TRUE(table);
+    struct Expect {
+        const char* key;
+        const char16_t* name;
+        std::vector<std::string> values;
+        LONG defaultIndex;
+    };
+    const Expect expected[] = {
+        {"OpPaperFeedUnit",
+         u"Paper Feed Unit",
+         {"OpPaperFeedUnit_None", "OpPaperFeedUnit_1Tray", "OpPaperFeedUnit_2Tray"},
+         2},
+        {"OpLCT", u"Large Capacity Tray", {"OpLCT_None", "OpLCT_Installed"}, 0},
+        {"OpFinisher", u"Finisher", {"OpFinisher_None", "OpFinisher_Staple", "OpFinisher_Booklet"}, 0},
+        {"OpPunchUnit", u"Punch Unit", {"OpPunchUnit_None", "OpPunchUnit_2_3", "OpPunchUnit_2_4"}, 0},
+        {"OpPostInserter", u"Post Inserter", {"OpPostInserter_None", "OpPostInserter_Installed"}, 0},
+        {"OpHardDisk", u"Hard Disk", {"OpHardDisk_None", "OpHardDisk_Installed"}, 1},
+        {"DevUserAuthentication",
+         u"User Authentication",
+         {"DevUserAuthentic_Off", "DevUserAuthentic_Device", "DevUserAuthentic_Server"},
+         0},
+    };
+    LONG defaults[DEVOPTION_MAX_OPTIONS];
+    EXPECT_EQ(GetDeviceOptionDefaults(defaults), 7u);
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const DEVOPTITEM& item = table.get()[i];
+        SCOPED_TRACE(expected[i].key);
+        EXPECT_EQ(item.cbSize, DEVOPTITEM_SIZE);
+        EXPECT_STREQ(item.szKey, expected[i].key);
+        EXPECT_EQ(item.nIndex, static_cast<LONG>(i));
+        EXPECT_EQ(Text(item.szName), expected[i].name);
+        EXPECT_EQ(ValueKeys(item), expected[i].values);
+        EXPECT_EQ(defaults[i], expected[i].defaultIndex);
+    }
+    EXPECT_EQ(table.get()[7].szKey[0], 0);
+    EXPECT_EQ(table.get()[7].cbSize, DEVOPTITEM_SIZE);
+    EXPECT_EQ(Text(table.get()[0].pValues[1].szText), u"1-Tray Paper Feed Unit");
+}
+
+const char kSecureBody[] = R"(section DeviceOption
+  entry DevUserAuthentication "Authentication"
+  entry OpFixSecurePrint "Secure Print"
+section DevUserAuthentication entries
+  entry DevUserAuthentic_Off "Off"
+  entry DevUserAuthentic_InterSV "Intermediate"
+  entry DevUserAuthentic_Device "Device"
+  default DevUserAuthentic_InterSV
+section OpFixSecurePrint entries
+  entry DisOpFixSecurePrint "Off"
+  entry EnaOpFixSecurePrint "On"
+  default enaopfixsecureprint
+)";
+
+TEST(DeviceOptionTable, DroppedValuesAndTheForcingMode) {
+    auto file = CompileAndOpen(kSecureBody, "secure");
+    ASSERT_TRUE(file);
+    auto cap = std::make_unique<CMNDCDATA>();
+    std::memset(cap.get(), 0, sizeof(CMNDCDATA));
+    struct Case {
+        INT interim, mode;
+        std::vector<std::string> auth, secure;
+        LONG authDefault, secureDefault;
+    };
+    const Case cases[] = {
+        {0, 1, {"DevUserAuthentic_Off", "DevUserAuthentic_Device"}, {}, 0, 0},
+        {1,
+         2,
+         {"DevUserAuthentic_Off", "DevUserAuthentic_InterSV", "DevUserAuthentic_Device"},
+         {"DisOpFixSecurePrint", "EnaOpFixSecurePrint"},
+         1,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        cap->Feature.fgInterimAuthenticSetting = c.interim;
+        Table table(CreateDeviceOptionTable(file.get(), cap.get(), c.mode));
+        ASSERT_TRUE(table);
+        EXPECT_EQ(ValueKeys(table.get()[0]), c.auth);
+        EXPECT_EQ(ValueKeys(table.get()[1]), c.secure);
+        LONG defaults[DEVOPTION_MAX_OPTIONS];
+        ASSERT_EQ(GetDeviceOptionDefaults(defaults), 2u);
+        EXPECT_EQ(defaults[0], c.authDefault);
+        EXPECT_EQ(defaults[1], c.secureDefault);
+
+        DEVOPTION d;
+        ResetDevOption(&d);
+        d.nOptionCount = 2;
+        d.nOptionIndex[1] = 1;
+        EXPECT_EQ(IsDeviceOptionSelected(&d, table.get(), "OpFixSecurePrint", "EnaOpFixSecurePrint"),
+                  c.mode == 2);
+        EXPECT_EQ(IsSecurePrintForced(c.mode, &d, table.get()), c.mode == 2);
+        d.nSecurePrintForced = 1;
+        EXPECT_TRUE(IsSecurePrintForced(c.mode, &d, table.get()));
+        EXPECT_FALSE(IsSecurePrintForced(0, &d, table.get()));
+        EXPECT_FALSE(IsSecurePrintForced(3, &d, table.get()));
+    }
+}
+
+TEST(DeviceOptionTable, IncompleteDescriptionsGiveNoTable) {
+    struct Case {
+        const char* name;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"nosection", "section OpLCT entries\n  entry OpLCT_None \"None\"\n"},
+        {"novalues", "section DeviceOption\n  entry OpLCT \"LCT\"\n  entry OpHardDisk \"Disk\"\n"
+                     "section OpLCT entries\n  entry OpLCT_None \"None\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto file = CompileAndOpen(c.body, c.name);
+        ASSERT_TRUE(file);
+        Table table(CreateDeviceOptionTable(file.get(), nullptr, 0));
+        EXPECT_FALSE(table);
+        LONG defaults[DEVOPTION_MAX_OPTIONS];
+        EXPECT_EQ(GetDeviceOptionDefaults(defaults), 0u);
+    }
+    EXPECT_EQ(CreateDeviceOptionTable(nullptr, nullptr, 0), nullptr);
+    DeleteDeviceOptionTable(nullptr);
+}
+
+TEST(DeviceOptionTable, LongTextsAreCut) {
+    std::string key(31, 'K'), value(31, 'V'), name(60, 'n'), text(60, 't');
+    std::string body = "section DeviceOption keymax=31 textmax=350\n  entry " + key + " \"" + name +
+                       "\"\nsection " + key + " entries textmax=350\n  entry " + value + " \"" + text +
+                       "\"\n";
+    auto file = CompileAndOpen(body, "long");
+    ASSERT_TRUE(file);
+    Table table(CreateDeviceOptionTable(file.get(), nullptr, 0));
+    ASSERT_TRUE(table);
+    EXPECT_EQ(std::string(table.get()[0].szKey), key);
+    EXPECT_EQ(Text(table.get()[0].szName), std::u16string(47, u'n'));
+    EXPECT_EQ(std::string(table.get()[0].pValues[0].szKey), value);
+    EXPECT_EQ(Text(table.get()[0].pValues[0].szText), std::u16string(47, u't'));
+}
+
+class SecurePrintOnPrinter : public testkit::PrinterTest {};
+
+TEST_F(SecurePrintOnPrinter, FixedOutputMethodLiftsTheForcing) {
+    DEVOPTION d;
+    ResetDevOption(&d);
+    d.nSecurePrintForced = 1;
+    HANDLE h = Open();
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(IsSecurePrintForcedOnPrinter(1, &d, nullptr, h)); // no "DD-FixSetting"
+    FIXSETTING fix;
+    std::memset(&fix, 0, sizeof(fix));
+    fix.dwCount = 1;
+    std::strcpy(fix.Pairs[0].szKey, "outputmethod");
+    EXPECT_FALSE(IsSecurePrintForcedUnfixed(1, &d, nullptr, &fix));
+    fix.dwCount = 0;
+    EXPECT_TRUE(IsSecurePrintForcedUnfixed(1, &d, nullptr, &fix));
+    ClosePrinter(h);
+
+    Machine().Set("admin", "1");
+    HANDLE admin = Open(PRINTER_ALL_ACCESS);
+    Machine().Set("admin", "0");
+    ASSERT_NE(admin, nullptr);
+    fix.dwCount = 1;
+    ASSERT_EQ(SetPrinterDataW(admin, const_cast<LPWSTR>(PRINTERDATA_FIXSETTING), REG_BINARY,
+                              reinterpret_cast<LPBYTE>(&fix), sizeof(fix)),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_FALSE(IsSecurePrintForcedOnPrinter(1, &d, nullptr, admin));
+    ClosePrinter(admin);
+}
+
+} // namespace
