@@ -38,6 +38,24 @@ Item* ReadOptionTable(PXPDFILE pFile, LPCSTR pszSection, BOOL bMark, BOOL bStopA
     return pItems;
 }
 
+// Reads a section's records into a table of Item ended by an item with an empty key: fill(i, offset, item)
+// takes the record at the offset and fills the item. Returns NULL when the section is missing or the table
+// cannot be allocated.
+template <typename Item, typename Fill> Item* ReadItemTable(PXPDFILE pFile, LPCSTR pszSection, Fill fill) {
+    SectionList s;
+    if (!OpenSection(pFile, pszSection, &s))
+        return NULL;
+    Item* pItems = (Item*)AllocItems(s.dwCount, sizeof(Item));
+    if (pItems == NULL)
+        return NULL;
+    for (DWORD i = 0; i < s.dwCount; i++) {
+        pItems[i].head.cbSize = sizeof(Item);
+        fill(i, ArrayOffset(pFile, s, i), pItems[i]);
+    }
+    pItems[s.dwCount].head.cbSize = sizeof(Item);
+    return pItems;
+}
+
 // The last digit of a key and what follows it as a decimal number; 0 without a digit.
 INT LastDigitValue(LPCSTR pszKey) {
     LPCSTR pLast = NULL;
@@ -110,76 +128,55 @@ void ReadOptionLists(PXPDFILE pFile, PCMNDCDATA pData, int nStep) {
 void ReadMediaType(PXPDFILE pFile, PCMNDCDATA pData) {
     if (pData == NULL)
         return;
-    SectionList s;
-    if (!OpenSection(pFile, "MediaType", &s))
-        return;
-    PCMNDCCMDOPTION pItems = (PCMNDCCMDOPTION)AllocItems(s.dwCount, sizeof(CMNDCCMDOPTION));
-    if (pItems == NULL)
-        return;
-    for (DWORD i = 0; i < s.dwCount; i++) {
-        XPDTRAYRECORD record = {};
-        XpdReadBlock(pFile, ArrayOffset(pFile, s, i), sizeof(record), &record);
-        CMNDCCMDOPTION& item = pItems[i];
-        item.head.cbSize = sizeof(item);
-        ReadKey(pFile, record.dwKey, item.head.szKey);
-        ReadText(pFile, record.dwText, item.szDispName);
-        item.head.nId = (INT)record.dwId;
-        item.head.wMark = CMNDC_ITEM_MARK;
-        CopyField(item.szCmdValue, record.szCmdValue);
-    }
-    pItems[s.dwCount].head.cbSize = sizeof(CMNDCCMDOPTION);
-    pData->pMediaType = pItems;
+    PCMNDCCMDOPTION pItems =
+        ReadItemTable<CMNDCCMDOPTION>(pFile, "MediaType", [&](DWORD, DWORD dwOffset, CMNDCCMDOPTION& item) {
+            XPDTRAYRECORD record = {};
+            XpdReadBlock(pFile, dwOffset, sizeof(record), &record);
+            ReadKey(pFile, record.dwKey, item.head.szKey);
+            ReadText(pFile, record.dwText, item.szDispName);
+            item.head.nId = (INT)record.dwId;
+            item.head.wMark = CMNDC_ITEM_MARK;
+            CopyField(item.szCmdValue, record.szCmdValue);
+        });
+    if (pItems != NULL)
+        pData->pMediaType = pItems;
 }
 
 void ReadInTray(PXPDFILE pFile, PCMNDCDATA pData) {
     if (pData == NULL)
         return;
-    SectionList s;
-    if (!OpenSection(pFile, "InTray", &s))
-        return;
-    PCMNDCINTRAY pItems = (PCMNDCINTRAY)AllocItems(s.dwCount, sizeof(CMNDCINTRAY));
-    if (pItems == NULL)
-        return;
-    for (DWORD i = 0; i < s.dwCount; i++) {
-        XPDTRAYRECORD record = {};
-        XpdReadTrayRecord(pFile, ArrayOffset(pFile, s, i), &record);
-        CMNDCINTRAY& item = pItems[i];
-        item.head.cbSize = sizeof(item);
-        if (record.dwListed != 0) {
-            ReadKey(pFile, record.dwKey, item.head.szKey);
-            ReadText(pFile, record.dwText, item.szDispName);
-            item.head.nId = (INT)record.dwId;
-            item.head.wMark = CMNDC_ITEM_MARK;
-        }
-        CopyField(item.szCmdValue, record.szCmdValue);
-    }
-    pItems[s.dwCount].head.cbSize = sizeof(CMNDCINTRAY);
-    pData->pInTray = pItems;
+    PCMNDCINTRAY pItems =
+        ReadItemTable<CMNDCINTRAY>(pFile, "InTray", [&](DWORD, DWORD dwOffset, CMNDCINTRAY& item) {
+            XPDTRAYRECORD record = {};
+            XpdReadTrayRecord(pFile, dwOffset, &record);
+            if (record.dwListed != 0) {
+                ReadKey(pFile, record.dwKey, item.head.szKey);
+                ReadText(pFile, record.dwText, item.szDispName);
+                item.head.nId = (INT)record.dwId;
+                item.head.wMark = CMNDC_ITEM_MARK;
+            }
+            CopyField(item.szCmdValue, record.szCmdValue);
+        });
+    if (pItems != NULL)
+        pData->pInTray = pItems;
 }
 
 void ReadCollate(PXPDFILE pFile, PCMNDCDATA pData) {
     if (pData == NULL)
         return;
-    SectionList s;
-    if (!OpenSection(pFile, "Collate", &s))
-        return;
-    PCMNDCCOLLATE pItems = (PCMNDCCOLLATE)AllocItems(s.dwCount, sizeof(CMNDCCOLLATE));
-    if (pItems == NULL)
-        return;
-    for (DWORD i = 0; i < s.dwCount; i++) {
-        XPDTRAYRECORD record = {};
-        XpdReadTrayRecord(pFile, ArrayOffset(pFile, s, i), &record);
-        CMNDCCOLLATE& item = pItems[i];
-        item.head.cbSize = sizeof(item);
-        ReadKey(pFile, record.dwKey, item.head.szKey);
-        item.head.nId = (INT)record.dwId;
-        item.dwValue = record.dwListed;
-        CopyField(item.szCmdValue1, sizeof(item.szCmdValue1), record.szCmdValue, 64);
-        CopyField(item.szCmdValue2, sizeof(item.szCmdValue2), record.szCmdValue + 64, 64);
-        item.head.wMark = CMNDC_ITEM_MARK;
-    }
-    pItems[s.dwCount].head.cbSize = sizeof(CMNDCCOLLATE);
-    pData->pCollate = pItems;
+    PCMNDCCOLLATE pItems =
+        ReadItemTable<CMNDCCOLLATE>(pFile, "Collate", [&](DWORD, DWORD dwOffset, CMNDCCOLLATE& item) {
+            XPDTRAYRECORD record = {};
+            XpdReadTrayRecord(pFile, dwOffset, &record);
+            ReadKey(pFile, record.dwKey, item.head.szKey);
+            item.head.nId = (INT)record.dwId;
+            item.dwValue = record.dwListed;
+            CopyField(item.szCmdValue1, sizeof(item.szCmdValue1), record.szCmdValue, 64);
+            CopyField(item.szCmdValue2, sizeof(item.szCmdValue2), record.szCmdValue + 64, 64);
+            item.head.wMark = CMNDC_ITEM_MARK;
+        });
+    if (pItems != NULL)
+        pData->pCollate = pItems;
 }
 
 void ReadAllInTray(PXPDFILE pFile, PCMNDCDATA pData) {
@@ -352,31 +349,24 @@ void ReadDerivedIdList(PXPDFILE pFile, PCMNDCDATA pData, LPCSTR pszSection) {
 void ReadResolution(PXPDFILE pFile, PCMNDCDATA pData) {
     if (pData == NULL)
         return;
-    SectionList s;
-    if (!OpenSection(pFile, "Resolution", &s))
-        return;
-    PCMNDCRESOLUTION pItems = (PCMNDCRESOLUTION)AllocItems(s.dwCount, sizeof(CMNDCRESOLUTION));
-    if (pItems == NULL)
-        return;
-    for (DWORD i = 0; i < s.dwCount; i++) {
-        XPDRESOLUTIONRECORD record = {};
-        XpdReadResolutionRecord(pFile, ArrayOffset(pFile, s, i), &record);
-        CMNDCRESOLUTION& item = pItems[i];
-        item.head.cbSize = sizeof(item);
-        ReadKey(pFile, record.dwKey, item.head.szKey);
-        ReadText(pFile, record.dwText, item.szDispName);
-        item.head.nId = (INT)i;
-        item.head.wMark = CMNDC_ITEM_MARK;
-        item.nResoH = (WORD)(record.dwResoX & 0xFFFF);
-        item.nResoV = (WORD)(record.dwResoY & 0xFFFF);
-        item.nResoHV = (WORD)(record.dwResoHV & 0xFFFF);
-        item.nBitsPixel = (record.dwBitsPerPixel == 1 || record.dwBitsPerPixel == 24)
-                              ? (WORD)record.dwBitsPerPixel
-                              : (WORD)24;
-        item.nPatternScale = record.dwPatternScale == 8 ? 8 : 4;
-    }
-    pItems[s.dwCount].head.cbSize = sizeof(CMNDCRESOLUTION);
-    pData->pResolution = pItems;
+    PCMNDCRESOLUTION pItems = ReadItemTable<CMNDCRESOLUTION>(
+        pFile, "Resolution", [&](DWORD i, DWORD dwOffset, CMNDCRESOLUTION& item) {
+            XPDRESOLUTIONRECORD record = {};
+            XpdReadResolutionRecord(pFile, dwOffset, &record);
+            ReadKey(pFile, record.dwKey, item.head.szKey);
+            ReadText(pFile, record.dwText, item.szDispName);
+            item.head.nId = (INT)i;
+            item.head.wMark = CMNDC_ITEM_MARK;
+            item.nResoH = (WORD)(record.dwResoX & 0xFFFF);
+            item.nResoV = (WORD)(record.dwResoY & 0xFFFF);
+            item.nResoHV = (WORD)(record.dwResoHV & 0xFFFF);
+            item.nBitsPixel = (record.dwBitsPerPixel == 1 || record.dwBitsPerPixel == 24)
+                                  ? (WORD)record.dwBitsPerPixel
+                                  : (WORD)24;
+            item.nPatternScale = record.dwPatternScale == 8 ? 8 : 4;
+        });
+    if (pItems != NULL)
+        pData->pResolution = pItems;
 }
 
 } // namespace devcap
