@@ -24,6 +24,25 @@ DWORD ArrayOffset(PXPDFILE pFile, const SectionList& s, DWORD i);
 
 // A zeroed block of (dwCount + 1) items of cbItem bytes on the process heap, or null.
 LPVOID AllocItems(DWORD dwCount, SIZE_T cbItem);
+
+// Reads a section's records into a table of Item ended by an item with an empty key: fill(i, offset, item)
+// takes the record at the offset and fills the item. Returns NULL when the section is missing or the table
+// cannot be allocated.
+template <typename Item, typename Fill> Item* ReadItemTable(PXPDFILE pFile, LPCSTR pszSection, Fill fill) {
+    SectionList s;
+    if (!OpenSection(pFile, pszSection, &s))
+        return NULL;
+    Item* pItems = (Item*)AllocItems(s.dwCount, sizeof(Item));
+    if (pItems == NULL)
+        return NULL;
+    for (DWORD i = 0; i < s.dwCount; i++) {
+        pItems[i].head.cbSize = sizeof(Item);
+        fill(i, ArrayOffset(pFile, s, i), pItems[i]);
+    }
+    pItems[s.dwCount].head.cbSize = sizeof(Item);
+    return pItems;
+}
+
 void FreeBlock(LPVOID p);
 
 // The ASCII key at dwOffset into a field of cchDst characters, cut to cchDst - 1 and terminated. An

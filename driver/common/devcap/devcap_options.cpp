@@ -38,24 +38,6 @@ Item* ReadOptionTable(PXPDFILE pFile, LPCSTR pszSection, BOOL bMark, BOOL bStopA
     return pItems;
 }
 
-// Reads a section's records into a table of Item ended by an item with an empty key: fill(i, offset, item)
-// takes the record at the offset and fills the item. Returns NULL when the section is missing or the table
-// cannot be allocated.
-template <typename Item, typename Fill> Item* ReadItemTable(PXPDFILE pFile, LPCSTR pszSection, Fill fill) {
-    SectionList s;
-    if (!OpenSection(pFile, pszSection, &s))
-        return NULL;
-    Item* pItems = (Item*)AllocItems(s.dwCount, sizeof(Item));
-    if (pItems == NULL)
-        return NULL;
-    for (DWORD i = 0; i < s.dwCount; i++) {
-        pItems[i].head.cbSize = sizeof(Item);
-        fill(i, ArrayOffset(pFile, s, i), pItems[i]);
-    }
-    pItems[s.dwCount].head.cbSize = sizeof(Item);
-    return pItems;
-}
-
 // The last digit of a key and what follows it as a decimal number; 0 without a digit.
 INT LastDigitValue(LPCSTR pszKey) {
     LPCSTR pLast = NULL;

@@ -132,53 +132,39 @@ void ReadPaperSize(PXPDFILE pFile, PCMNDCDATA pData) {
 void ReadOutPaperSize(PXPDFILE pFile, PCMNDCDATA pData) {
     if (pData == NULL)
         return;
-    SectionList s;
-    if (!OpenSection(pFile, "OutPaperSize", &s))
-        return;
-    PCMNDCOUTPAPER pItems = (PCMNDCOUTPAPER)AllocItems(s.dwCount, sizeof(CMNDCOUTPAPER));
-    if (pItems == NULL)
-        return;
-    for (DWORD i = 0; i < s.dwCount; i++) {
-        XPDOUTPAPERRECORD r = {};
-        XpdReadOutPaperRecord(pFile, ArrayOffset(pFile, s, i), &r);
-        CMNDCOUTPAPER& e = pItems[i];
-        e.head.cbSize = sizeof(e);
-        ReadKey(pFile, r.dwKey, e.head.szKey);
-        ReadText(pFile, r.dwText, e.szDispName);
-        ReadText(pFile, r.dwText, e.szDispName2);
-        ReadText(pFile, r.dwText2, e.szDispName3);
-        ReadText(pFile, r.dwText2, e.szDispName4);
-        e.head.nId = (INT)r.dwId;
-        e.head.wMark = CMNDC_ITEM_MARK;
-        e.dwValue1 = r.dwValue1;
-        e.dwValue2 = r.dwValue2;
-    }
-    pItems[s.dwCount].head.cbSize = sizeof(CMNDCOUTPAPER);
-    pData->pOutPaperSize = pItems;
+    PCMNDCOUTPAPER pItems =
+        ReadItemTable<CMNDCOUTPAPER>(pFile, "OutPaperSize", [&](DWORD, DWORD dwOffset, CMNDCOUTPAPER& e) {
+            XPDOUTPAPERRECORD r = {};
+            XpdReadOutPaperRecord(pFile, dwOffset, &r);
+            ReadKey(pFile, r.dwKey, e.head.szKey);
+            ReadText(pFile, r.dwText, e.szDispName);
+            ReadText(pFile, r.dwText, e.szDispName2);
+            ReadText(pFile, r.dwText2, e.szDispName3);
+            ReadText(pFile, r.dwText2, e.szDispName4);
+            e.head.nId = (INT)r.dwId;
+            e.head.wMark = CMNDC_ITEM_MARK;
+            e.dwValue1 = r.dwValue1;
+            e.dwValue2 = r.dwValue2;
+        });
+    if (pItems != NULL)
+        pData->pOutPaperSize = pItems;
 }
 
 void ReadTabPaperPaperSize(PXPDFILE pFile, PCMNDCDATA pData) {
     if (pData == NULL)
         return;
-    SectionList s;
-    if (!OpenSection(pFile, "TabPaperPaperSize", &s))
-        return;
-    PCMNDCTABPAPER pItems = (PCMNDCTABPAPER)AllocItems(s.dwCount, sizeof(CMNDCTABPAPER));
-    if (pItems == NULL)
-        return;
-    for (DWORD i = 0; i < s.dwCount; i++) {
-        XPDTABPAPERRECORD r = {};
-        XpdReadBlock(pFile, ArrayOffset(pFile, s, i), sizeof(r), &r);
-        CMNDCTABPAPER& e = pItems[i];
-        e.head.cbSize = sizeof(e);
-        ReadKey(pFile, r.dwKey, e.head.szKey);
-        ReadText(pFile, r.dwText, e.szDispName);
-        e.head.nId = (INT)r.dwValue;
-        memcpy(e.adwValue, r.adwValue, sizeof(e.adwValue));
-        e.head.wMark = CMNDC_ITEM_MARK;
-    }
-    pItems[s.dwCount].head.cbSize = sizeof(CMNDCTABPAPER);
-    pData->pTabPaperPaperSize = pItems;
+    PCMNDCTABPAPER pItems = ReadItemTable<CMNDCTABPAPER>(
+        pFile, "TabPaperPaperSize", [&](DWORD, DWORD dwOffset, CMNDCTABPAPER& e) {
+            XPDTABPAPERRECORD r = {};
+            XpdReadBlock(pFile, dwOffset, sizeof(r), &r);
+            ReadKey(pFile, r.dwKey, e.head.szKey);
+            ReadText(pFile, r.dwText, e.szDispName);
+            e.head.nId = (INT)r.dwValue;
+            memcpy(e.adwValue, r.adwValue, sizeof(e.adwValue));
+            e.head.wMark = CMNDC_ITEM_MARK;
+        });
+    if (pItems != NULL)
+        pData->pTabPaperPaperSize = pItems;
 }
 
 void ReadCopiesAndUserRanges(PXPDFILE pFile, PCMNDCDATA pData) {
