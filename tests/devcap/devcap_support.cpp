@@ -150,8 +150,12 @@ std::vector<Section> ParseSource(const std::string& text) {
         if (words[0] == "section") {
             Section s;
             s.name = words.size() > 1 ? words[1] : "";
-            if (words.size() > 2 && words[2].find('=') == std::string::npos)
-                s.kind = words[2];
+            for (size_t w = 2; w < words.size(); w++) {
+                if (words[w] == "ordered")
+                    s.ordered = true;
+                else if (w == 2 && words[w].find('=') == std::string::npos)
+                    s.kind = words[w];
+            }
             sections.push_back(s);
             continue;
         }

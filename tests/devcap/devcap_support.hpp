@@ -45,6 +45,7 @@ struct Statement {
 struct Section {
     std::string name;
     std::string kind; // as declared after the name, or ""
+    bool ordered = false; // the source marks the section "ordered"
     std::vector<Statement> statements;
     std::vector<const Statement*> Entries() const; // the "entry" statements
     const Statement* Values() const;

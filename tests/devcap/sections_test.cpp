@@ -156,7 +156,10 @@ const char* const kRuleSections[] = {"Copies",
                                      "OvlForm_FormName",
                                      "TABImageShiftValue",
                                      "CSE_Password",
-                                     "VXLKDriverUserPassword"};
+                                     "VXLKDriverUserPassword",
+                                     "CPE_CP_Density",
+                                     "CPE_SS_Density",
+                                     "CSE_CP_Density"};
 
 TEST_F(DescriptionSections, EachIsPresentWithItsKind) {
     std::map<std::string, std::string> kinds = DumpedKinds();
@@ -399,6 +402,48 @@ TEST_F(DescriptionSections, SpecialTraysAndTabShiftCompileByName) {
     std::vector<BYTE> r = Bytes(Find("TABImageShift") + 64, 48);
     EXPECT_EQ(At<INT>(r, 36), Number(Src("TABImageShift").Values()->fields.at("min")));
     EXPECT_EQ(At<INT>(r, 40), Number(Src("TABImageShift").Values()->fields.at("max")));
+}
+
+// Lists and ranges whose defaults start the document settings. The ordered lists carry bit 0x100 in the
+// header word at +44; the others leave it clear.
+TEST_F(DescriptionSections, DocumentDefaultListsAndRangesAreTheSource) {
+    std::map<std::string, std::string> kinds = DumpedKinds();
+    for (const char* name : {"CPDE_String", "CPDE_TextSize", "CPE_StringTYPE3_op", "MatchPaperColor", "FontDownload",
+                             "FontSubstitute"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(kinds[name], "entries");
+        DWORD s = Find(name);
+        ASSERT_NE(s, 0u);
+        const Section& src = Src(name);
+        std::vector<std::string> keys;
+        for (const Statement* e : src.Entries())
+            keys.push_back(e->words[0]);
+        EXPECT_EQ(Keys(s), keys);
+        const Statement* def = DefaultOf(src);
+        ASSERT_NE(def, nullptr);
+        EXPECT_EQ(Ascii(U32(List(s).dwDefault)), def->words[0]);
+        EXPECT_EQ((U32(s + 44) & 0x100u) != 0, src.ordered);
+    }
+    for (const char* name : {"DivideFinish", "WM_TextDensity", "PPSInsertPage"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(kinds[name], "range");
+        const Statement* v = Src(name).Values();
+        ASSERT_NE(v, nullptr);
+        std::vector<BYTE> r = Bytes(Find(name) + 64, 48);
+        EXPECT_EQ(At<INT>(r, 36), Number(v->fields.at("min")));
+        EXPECT_EQ(At<INT>(r, 40), Number(v->fields.at("max")));
+        EXPECT_EQ(At<INT>(r, 44), Number(v->fields.at("default")));
+    }
+    // As typed: fonts download as outlines and are substituted, paper colour is not matched, one set per
+    // divided finishing, stamps at standard density on a scale from -1 to 2.
+    EXPECT_EQ(Ascii(U32(List(Find("FontDownload")).dwDefault)), "OutlineDownload");
+    EXPECT_EQ(Ascii(U32(List(Find("FontSubstitute")).dwDefault)), "FontSubstituteON");
+    EXPECT_NE(U32(Find("FontSubstitute") + 44) & 0x100u, 0u);
+    EXPECT_EQ(Ascii(U32(List(Find("MatchPaperColor")).dwDefault)), "MatchPaperColorOFF");
+    EXPECT_EQ(Keys(Find("CPDE_String")).back(), "CPDE_Custom");
+    EXPECT_EQ(U32(Find("DivideFinish") + 64 + 44), 1u);
+    EXPECT_EQ(U32(Find("CPE_CP_Density") + 64 + 36), 0xFFFFFFFFu);
+    EXPECT_EQ(U32(Find("CSE_CP_Density") + 64 + 44), 0u);
 }
 
 } // namespace

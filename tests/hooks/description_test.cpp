@@ -235,19 +235,22 @@ std::string Narrow(const WCHAR* text) {
 }
 
 TEST_F(DescriptionTest, StampTextsAndWatermarkFonts) {
-    // The built description (copy protection by the driver) has no stamp section: the stamp rows stay as
-    // they are; its watermark fonts replace the built-in list.
+    // The built description (copy protection by the driver) lists all nine stamps in the rows' own order:
+    // the rows keep keys and ids and take its texts; its watermark fonts replace the built-in list.
     ASSERT_TRUE(RdLoadDescription());
     const RDCPSTRING* pStamps = RdGetCopyProtectStrings();
     const char* const kInitialKeys[] = {
         "CPDE_String1", "CPDE_String2", "CPDE_String3", "CPDE_String4", "CPDE_String5",
         "CPDE_String6", "CPDE_String7", "CPDE_String8", "CPDE_Custom",  ""};
     const LONG kInitialIds[] = {1, 2, 3, 4, 5, 6, 7, 8, 100, 0};
+    const char* const kBuiltTexts[] = {"Copy Prohibited", "Copy",         "Invalid",      "Internal Use Only",
+                                       "Confidential",    "Draft",        "Top Secret",   "Illegal Copy",
+                                       "Custom",          ""};
     for (DWORD i = 0; i < RD_CPSTRING_ROWS; ++i) {
         RDCPSTRING row = pStamps[i];
         EXPECT_STREQ(row.szKey, kInitialKeys[i]) << i;
         EXPECT_EQ(row.nId, kInitialIds[i]) << i;
-        EXPECT_EQ(row.szText[0], 0) << i;
+        EXPECT_EQ(Narrow(row.szText), kBuiltTexts[i]) << i;
         EXPECT_EQ(row.cbSize, i < 9 ? 146u : 0u) << i;
         EXPECT_EQ(row.wMark, i < 9 ? RD_CPSTRING_MARK : 0u) << i;
     }

@@ -120,6 +120,19 @@ TEST(Xpdc, DuplicateKeysCanBeAllowedWhereReadersTakeThem) {
     EXPECT_EQ(Get32(b, 8 + 52), 2u);
 }
 
+TEST(Xpdc, OrderedSetsTheHeaderBitAndSurvivesTheDump) {
+    std::vector<uint8_t> b = Compile("xpd description\nsection FontDownload ordered\n  entry A \"a\"\n"
+                                     "section Plain entries\n  entry B \"b\"\n");
+    EXPECT_EQ(Get32(b, 8 + 44), 0x100u);
+    uint32_t second = Get32(b, 8 + 48);
+    EXPECT_EQ(Get32(b, second + 44), 0u);
+    std::vector<std::string> warnings;
+    std::string dumped = xpdc::Dump(b, xpdc::Layout::Description, warnings);
+    EXPECT_NE(dumped.find("section FontDownload entries ordered"), std::string::npos) << dumped;
+    EXPECT_EQ(Compile(dumped, "dump"), b);
+    EXPECT_FALSE(Errors("xpd command\nsection Version ordered\n  entry A \"a\"\n").empty());
+}
+
 TEST(Xpdc, TheLayoutKeepsOffsetArrayChainAndDefaultConsistent) {
     std::vector<uint8_t> b =
         Compile("xpd description\nsection Version\n  default B\n  entry A \"1\"\n"

@@ -461,6 +461,13 @@ std::string Dump(const std::vector<uint8_t>& file, Layout layout, std::vector<st
             out += " textmax=350";
         if (duplicates)
             out += " duplicates=allow";
+        if (!cmd) {
+            uint32_t flags = v.U32(S + 44);
+            if (flags & 0x100)
+                out += " ordered";
+            if (flags & ~0x100u)
+                warnings.push_back("section '" + w.name + "': header word +44 bits other than 0x100 are not kept");
+        }
         out += "\n";
         // indent the body
         size_t p = 0;

@@ -350,6 +350,16 @@ const Known kKnownDescription[] = {
     {"Watermark", Kind::Watermark},
     {"SeparatorPage", Kind::Separator},
     {"ColorSettingCommand", Kind::ColorCommand},
+    // Lists and ranges whose defaults start the document settings.
+    {"CPDE_String", Kind::Entries},
+    {"CPDE_TextSize", Kind::Entries},
+    {"CPE_StringTYPE3_op", Kind::Entries},
+    {"MatchPaperColor", Kind::Entries},
+    {"FontDownload", Kind::Entries},
+    {"FontSubstitute", Kind::Entries},
+    {"DivideFinish", Kind::Range},
+    {"WM_TextDensity", Kind::Range},
+    {"PPSInsertPage", Kind::Range},
 };
 
 const Known kKnownCommand[] = {

@@ -648,6 +648,14 @@ bool Parse(const std::string& text, Source& source, Diagnostics& diag) {
             bool bad = false;
             for (size_t i = 1; i < args.size(); i++) {
                 const Token& a = args[i];
+                if (!a.attr && !a.quoted && a.text == "ordered") {
+                    if (source.layout == Layout::Command) {
+                        diag.Error(lineNo, "'ordered' is for description files");
+                        bad = true;
+                    }
+                    s.ordered = true;
+                    continue;
+                }
                 if (!a.attr) {
                     const KindInfo* k = FindKind(a.text);
                     if (k == nullptr || declared) {
@@ -676,7 +684,7 @@ bool Parse(const std::string& text, Source& source, Diagnostics& diag) {
                     s.duplicatesAllowed = true;
                 } else {
                     diag.Error(lineNo, "unknown section option '" + a.name +
-                                           "' (size, keymax, textmax, duplicates=allow)");
+                                           "' (size, keymax, textmax, duplicates=allow, ordered)");
                     bad = true;
                 }
             }
@@ -1063,6 +1071,8 @@ std::vector<uint8_t> Write(const Source& source) {
         if (!cmd) {
             out.Set32(S + 36, static_cast<uint32_t>(s.kind));
             out.Set32(S + 40, s.recordSize);
+            if (s.ordered)
+                out.Set32(S + 44, 0x100);
         }
         uint32_t L = out.Reserve(cmd ? 8 : 12);
         const KindInfo& info = Info(s.kind);

@@ -47,6 +47,7 @@ struct Section {
     uint32_t keyMax = 31;
     uint32_t textMax = 350;
     bool duplicatesAllowed = false;
+    bool ordered = false; // bit 0x100 of the header word at +44: entries are taken in list order
     std::vector<Rec> records; // entries, records, pairs, groups
     // default entry: key, index, or none
     std::optional<std::string> defaultKey;
