@@ -48,13 +48,16 @@ std::list<std::unique_ptr<Module>>& Modules() {
     return *modules;
 }
 
+// The process image. Its path follows the machine identity; the host file is mapped only when asked for.
 Module& ImageModule() {
     static Module image;
     image.image = true;
     image.refs = 1;
-    image.winPath = CurrentIdentity().imagePath;
-    if (auto host = HostPath(image.winPath))
-        image.host = *host;
+    const std::u16string& path = CurrentIdentity().imagePath;
+    if (image.winPath != path) {
+        image.winPath = path;
+        image.host.clear();
+    }
     return image;
 }
 
@@ -246,6 +249,10 @@ std::optional<std::string> ModuleHostPath(HMODULE module) {
     Module* m = module ? Find(module) : &ImageModule();
     if (!m)
         return std::nullopt;
+    if (m->image && m->host.empty()) {
+        if (auto host = HostPath(m->winPath))
+            m->host = *host;
+    }
     return m->host;
 }
 
