@@ -180,6 +180,15 @@ HDC NewDc(DcKind kind, std::shared_ptr<Bitmap> surface, HGDIOBJ bitmapHandle) {
     return h;
 }
 
+// Copies one value of a DC's state to the caller; FALSE for an unknown DC or a null destination.
+template <typename T> BOOL ReadDcState(HDC hdc, T* out, T DcState::*member) {
+    auto dc = DcOf(hdc);
+    if (!dc || !out)
+        return FALSE;
+    *out = dc->s.*member;
+    return TRUE;
+}
+
 } // namespace
 
 namespace winplat::gdi {
@@ -568,32 +577,16 @@ BOOL WINAPI OffsetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt) {
 }
 
 BOOL WINAPI GetWindowExtEx(HDC hdc, LPSIZE lpsize) {
-    auto dc = DcOf(hdc);
-    if (!dc || !lpsize)
-        return FALSE;
-    *lpsize = dc->s.windowExt;
-    return TRUE;
+    return ReadDcState(hdc, lpsize, &DcState::windowExt);
 }
 BOOL WINAPI GetViewportExtEx(HDC hdc, LPSIZE lpsize) {
-    auto dc = DcOf(hdc);
-    if (!dc || !lpsize)
-        return FALSE;
-    *lpsize = dc->s.viewportExt;
-    return TRUE;
+    return ReadDcState(hdc, lpsize, &DcState::viewportExt);
 }
 BOOL WINAPI GetWindowOrgEx(HDC hdc, LPPOINT lppoint) {
-    auto dc = DcOf(hdc);
-    if (!dc || !lppoint)
-        return FALSE;
-    *lppoint = dc->s.windowOrg;
-    return TRUE;
+    return ReadDcState(hdc, lppoint, &DcState::windowOrg);
 }
 BOOL WINAPI GetViewportOrgEx(HDC hdc, LPPOINT lppoint) {
-    auto dc = DcOf(hdc);
-    if (!dc || !lppoint)
-        return FALSE;
-    *lppoint = dc->s.viewportOrg;
-    return TRUE;
+    return ReadDcState(hdc, lppoint, &DcState::viewportOrg);
 }
 
 BOOL WINAPI DPtoLP(HDC hdc, LPPOINT lppt, int c) {
