@@ -247,3 +247,37 @@ TEST(Xpdc, CommandLineCompilesDumpsAndReportsErrors) {
     for (const std::string& p : {src, out, bad})
         std::filesystem::remove(p);
 }
+
+TEST(Xpdc, SectionsSplitOverSeveralSourcesMakeOneFile) {
+    const std::string xpdc = XPDC_BIN;
+    const std::string whole = TempPath("whole.xpds"), a = TempPath("a.xpds"), b = TempPath("a.b.xpds");
+    const std::string out = TempPath("split.XPD"), out2 = TempPath("whole.XPD"), cmd = TempPath("c.xpds");
+    const std::string one = "section One entries\nentry K1 \"first\"\n";
+    const std::string two = "section Two entries\nentry K2 \"second\"\n";
+    std::ofstream(whole) << "xpd description\n" << one << two;
+    std::ofstream(a) << "xpd description\n" << one;
+    std::ofstream(b) << "xpd description\n" << two;
+    std::ofstream(cmd) << "xpd command\n";
+    int status = 0;
+    Shell("'" + xpdc + "' '" + whole + "' -o '" + out2 + "'", &status);
+    ASSERT_EQ(status, 0);
+    Shell("'" + xpdc + "' '" + a + "' '" + b + "' -o '" + out + "'", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(ReadText(out), ReadText(out2)) << "the sections of the second source follow those of the first";
+
+    struct Case {
+        std::string second, said;
+    } cases[] = {
+        {a, ":2: error: section 'One' is already given by another source"},
+        {cmd, ":1: error: every source of one file has the same layout"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(out);
+        std::string said = Shell("'" + xpdc + "' '" + a + "' '" + c.second + "' -o '" + out + "'", &status);
+        EXPECT_EQ(status, 1) << c.said;
+        EXPECT_NE(said.find(c.second + c.said), std::string::npos) << said;
+        EXPECT_FALSE(std::filesystem::exists(out)) << "a failed compile writes nothing";
+    }
+    for (const std::string& p : {whole, a, b, out, out2, cmd})
+        std::filesystem::remove(p);
+}

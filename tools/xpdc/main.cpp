@@ -1,16 +1,19 @@
 // xpdc: compiles the readable source of a description file into its binary form, and prints a binary
 // file back as source.
 //
-//   xpdc SOURCE -o OUTPUT
+//   xpdc SOURCE [MORE...] -o OUTPUT
 //   xpdc --dump FILE [--layout description|command] [-o OUTPUT]
 #include "dump.hpp"
 #include "source.hpp"
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -38,7 +41,7 @@ bool WriteAll(const std::string& path, const std::string& data) {
 }
 
 int Usage() {
-    std::cerr << "usage: xpdc SOURCE -o OUTPUT\n"
+    std::cerr << "usage: xpdc SOURCE [MORE...] -o OUTPUT\n"
                  "       xpdc --dump FILE [--layout description|command] [-o OUTPUT]\n";
     return 2;
 }
@@ -53,6 +56,7 @@ bool EndsWithNoCase(const std::string& s, const std::string& tail) {
 
 int main(int argc, char** argv) {
     std::string input, output, layoutName;
+    std::vector<std::string> more; // further sources whose sections follow those of the first
     bool dump = false;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
@@ -67,9 +71,9 @@ int main(int argc, char** argv) {
         else if (input.empty())
             input = a;
         else
-            return Usage();
+            more.push_back(a);
     }
-    if (input.empty() || (!dump && output.empty()))
+    if (input.empty() || (!dump && output.empty()) || (dump && !more.empty()))
         return Usage();
 
     std::string data;
@@ -102,13 +106,40 @@ int main(int argc, char** argv) {
     }
 
     xpdc::Source source;
-    xpdc::Diagnostics diag;
-    diag.file = input;
-    if (!xpdc::Parse(data, source, diag)) {
-        for (const std::string& m : diag.messages)
-            std::cerr << m << "\n";
-        return 1;
+    bool failed = false;
+    std::set<std::string> names; // section names, upper case: unique across all the sources
+    more.insert(more.begin(), input);
+    for (const std::string& file : more) {
+        if (file != input && !ReadAll(file, data)) {
+            std::cerr << file << ": error: cannot read the file\n";
+            return 1;
+        }
+        xpdc::Source part;
+        xpdc::Diagnostics diag;
+        diag.file = file;
+        if (xpdc::Parse(data, part, diag) && file != input && part.layout != source.layout)
+            diag.Error(1, "every source of one file has the same layout");
+        for (const xpdc::Section& s : part.sections) {
+            std::string upper = s.name;
+            for (char& c : upper)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (!names.insert(upper).second)
+                diag.Error(s.line, "section '" + s.name + "' is already given by another source");
+        }
+        if (diag.Failed()) {
+            for (const std::string& m : diag.messages)
+                std::cerr << m << "\n";
+            failed = true;
+            continue;
+        }
+        if (file == input)
+            source = std::move(part);
+        else
+            for (xpdc::Section& s : part.sections)
+                source.sections.push_back(std::move(s));
     }
+    if (failed)
+        return 1;
     std::vector<uint8_t> bytes = xpdc::Write(source);
     if (!WriteAll(output, std::string(bytes.begin(), bytes.end()))) {
         std::cerr << output << ": error: cannot write the file\n";
