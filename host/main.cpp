@@ -3,6 +3,7 @@
 //   wdrx7t show [--root DIR]   the driver directory, each module loaded through LoadLibraryW, its exports
 //   wdrx7t install [--root DIR] [options]   a printer with this driver (install.cpp)
 //   wdrx7t printers [--root DIR]            the printers of the machine (install.cpp)
+//   wdrx7t print [--root DIR] [options] FILE...  a document through the printer DC (print.cpp)
 #include <testkit/machine.hpp>
 #include <winplat/machine.hpp>
 
@@ -17,6 +18,7 @@
 
 int RunInstall(const std::vector<std::string>& args, const std::string& defaultDriverDir);
 int RunPrinters(const std::vector<std::string>& args);
+int RunPrint(const std::vector<std::string>& args);
 
 namespace {
 
@@ -37,7 +39,10 @@ int Usage() {
                  "usage: wdrx7t show [--root DIR]\n"
                  "       wdrx7t install [--root DIR] [--name PRINTER] [--driver-dir DIR] [--link]\n"
                  "                      [--port-file WINDOWS-PATH | --tcp HOST:PORT] [--port-name NAME]\n"
-                 "       wdrx7t printers [--root DIR]\n");
+                 "       wdrx7t printers [--root DIR]\n"
+                 "       wdrx7t print [--root DIR] [--printer NAME] [--output WINDOWS-PATH] [--copies N]\n"
+                 "                    [--paper NAME] [--orientation portrait|landscape] [--color | --mono]\n"
+                 "                    [--call-log WINDOWS-PATH] (--test-page | FILE ...)\n");
     return 2;
 }
 
@@ -97,5 +102,7 @@ int main(int argc, char** argv) {
         return RunInstall(args, DriverDirectory());
     if (command == "printers")
         return RunPrinters(args);
+    if (command == "print")
+        return RunPrint(args);
     return Usage();
 }

@@ -13,6 +13,7 @@ struct Brush {
     BRUSHOBJ pub{};
     COLORREF rgb = CLR_INVALID;
     RealizeBrushFunction realize;
+    std::shared_ptr<const BrushPattern> pattern;
     std::vector<void*> blocks; // every BRUSHOBJ_pvAllocRbrush block, freed with the brush
     bool realizing = false;
     void* realized = nullptr; // the block allocated during the running realisation
@@ -44,7 +45,14 @@ BRUSHOBJ* CreateBrush(BrushDesc desc) {
     brush->pub.flColorType = desc.flColorType;
     brush->rgb = desc.iSolidColor == 0xFFFFFFFF ? CLR_INVALID : (desc.rgb & 0x00FFFFFF);
     brush->realize = std::move(desc.realize);
+    brush->pattern = std::move(desc.pattern);
     return Brushes().Add(std::move(brush));
+}
+
+bool GetBrushPattern(const BRUSHOBJ* pbo, std::shared_ptr<const BrushPattern>& pattern) {
+    Brush* brush = Brushes().Find(pbo);
+    pattern = brush == nullptr ? nullptr : brush->pattern;
+    return brush != nullptr;
 }
 
 void DeleteBrush(BRUSHOBJ* pbo) {

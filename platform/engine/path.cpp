@@ -113,6 +113,10 @@ PATHOBJ* CreatePath() {
     return Paths().Add(std::make_unique<Path>());
 }
 
+bool IsPath(const PATHOBJ* ppo) {
+    return Paths().Find(ppo) != nullptr;
+}
+
 void DeletePath(PATHOBJ* ppo) {
     if (ppo != nullptr && !Paths().Remove(ppo)) {
         SetLastError(ERROR_INVALID_PARAMETER);

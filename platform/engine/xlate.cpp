@@ -259,6 +259,10 @@ XLATEOBJ* MakeXlate(std::shared_ptr<const PaletteInfo> src, std::shared_ptr<cons
 
 } // namespace
 
+bool IsXlate(const XLATEOBJ* pxlo) {
+    return Xlates().Find(pxlo) != nullptr;
+}
+
 void DeleteXlate(XLATEOBJ* pxlo) {
     if (pxlo != nullptr && !Xlates().Remove(pxlo)) {
         SetLastError(ERROR_INVALID_PARAMETER);

@@ -193,6 +193,7 @@ public:
         if (!choice)
             return false;
         file_ = FileBytes(choice->file);
+        faceIndex_ = choice->index;
         if (!file_ || file_->empty() || !Library() ||
             FT_New_Memory_Face(Library(), file_->data(), static_cast<FT_Long>(file_->size()), choice->index,
                                &ft_) != 0)
@@ -406,6 +407,10 @@ public:
 
     bool SimulatedBold() const override { return simBold_; }
 
+    Details Realization() const override {
+        return Details{emX_, emY_, simBold_, simItalic_, file_, faceIndex_};
+    }
+
     std::shared_ptr<RealizedFont> Linked() const override {
         if (face_.charset == SHIFTJIS_CHARSET)
             return nullptr;
@@ -471,6 +476,7 @@ private:
     const FaceInfo& face_;
     LOGFONTW lf_;
     std::shared_ptr<const std::vector<BYTE>> file_;
+    int faceIndex_ = 0;
     FT_Face ft_ = nullptr;
     TT_OS2* os2_ = nullptr;
     TT_HoriHeader* hhea_ = nullptr;
@@ -534,9 +540,9 @@ std::shared_ptr<RealizedFont> Realize(const LOGFONTW& lf) {
     return result;
 }
 
-std::shared_ptr<RealizedFont> FontOfDc(const gdi::Dc& dc) {
+bool DeviceLogFont(const gdi::Dc& dc, LOGFONTW& out) {
     if (!dc.s.fontObj)
-        return nullptr;
+        return false;
     LOGFONTW lf = dc.s.fontObj->lf;
     if (lf.lfHeight) {
         int h = gdi::ToDeviceDy(dc, std::abs(lf.lfHeight));
@@ -544,6 +550,14 @@ std::shared_ptr<RealizedFont> FontOfDc(const gdi::Dc& dc) {
     }
     if (lf.lfWidth)
         lf.lfWidth = std::max(1, gdi::ToDeviceDx(dc, std::abs(lf.lfWidth)));
+    out = lf;
+    return true;
+}
+
+std::shared_ptr<RealizedFont> FontOfDc(const gdi::Dc& dc) {
+    LOGFONTW lf;
+    if (!DeviceLogFont(dc, lf))
+        return nullptr;
     return Realize(lf);
 }
 

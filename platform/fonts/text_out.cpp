@@ -1,5 +1,6 @@
 // Text output and measurement: ExtTextOut, TextOut, the extent functions, tabbed text and DrawText.
 #include <winplat/fonts.hpp>
+#include <winplat/printdc.hpp>
 #include <winplat/text.hpp>
 
 #include <algorithm>
@@ -193,7 +194,7 @@ void TextToPath(Dc& dc, const std::vector<Laid>& laid, double px, double py) {
 BOOL TextOutCore(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c,
                  const INT* lpDx) {
     auto dc = DcOf(hdc);
-    if (!dc || !dc->surface)
+    if (!dc || (!dc->surface && !dc->printer))
         return FALSE;
     if (c > 0 && !lpString) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -207,6 +208,8 @@ BOOL TextOutCore(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWST
         SetLastError(ERROR_GEN_FAILURE);
         return FALSE;
     }
+    if (dc->printer)
+        return winplat::printdc::TextOut(*dc, x, y, options, lprect, lpString, c, lpDx);
     auto font = FontOfDc(*dc);
     if (!font) {
         SetLastError(ERROR_GEN_FAILURE);

@@ -1,5 +1,6 @@
 // Device contexts: creation, the state stack, selection of objects, attributes, coordinates and clipping.
 #include <winplat/gdi.hpp>
+#include <winplat/printdc.hpp>
 #include <winplat/text.hpp>
 
 #include <algorithm>
@@ -156,6 +157,8 @@ std::vector<RECT> EffectiveClip(const Dc& dc) {
     std::vector<RECT> bounds;
     if (dc.surface)
         bounds.push_back(RECT{0, 0, dc.surface->width, dc.surface->height});
+    else if (dc.printer)
+        bounds.push_back(RECT{0, 0, dc.pageSize.cx, dc.pageSize.cy});
     if (!dc.s.clip)
         return bounds;
     return CombineRects(*dc.s.clip, bounds, RGN_AND);
@@ -195,22 +198,33 @@ namespace winplat::gdi {
 HDC CreateDisplayDc() {
     return NewDc(DcKind::Display, ScreenSurface(), nullptr);
 }
+
+HDC InsertPrinterDc(std::shared_ptr<Dc> dc) {
+    InitState(*dc);
+    HDC h = static_cast<HDC>(Insert(dc));
+    HoldState(dc->s, true);
+    return h;
+}
 } // namespace winplat::gdi
 
 extern "C" {
 
-HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR, const DEVMODEW*) {
+HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR, const DEVMODEW* pdm) {
     std::u16string_view driver = winplat::View(pwszDriver), device = winplat::View(pwszDevice);
     if (winplat::EqualsNoCase(driver, u"DISPLAY") ||
         (driver.empty() && winplat::EqualsNoCase(device, u"DISPLAY")) ||
         winplat::EqualsNoCase(device, u"\\\\.\\DISPLAY1"))
         return NewDc(DcKind::Display, ScreenSurface(), nullptr);
-    // Printer DCs belong to the printing service of the layer.
-    SetLastError(ERROR_INVALID_PRINTER_NAME);
-    return nullptr;
+    // Any other device is a printer: its driver makes the DC.
+    return winplat::printdc::CreatePrinterDc(pwszDevice, pdm, false);
 }
 
 HDC WINAPI CreateICW(LPCWSTR pszDriver, LPCWSTR pszDevice, LPCWSTR pszPort, const DEVMODEW* pdm) {
+    std::u16string_view driver = winplat::View(pszDriver), device = winplat::View(pszDevice);
+    if (!winplat::EqualsNoCase(driver, u"DISPLAY") &&
+        !(driver.empty() && winplat::EqualsNoCase(device, u"DISPLAY")) &&
+        !winplat::EqualsNoCase(device, u"\\\\.\\DISPLAY1"))
+        return winplat::printdc::CreatePrinterDc(pszDevice, pdm, true);
     HDC h = CreateDCW(pszDriver, pszDevice, pszPort, pdm);
     if (auto dc = LookupAs<Dc>(h))
         dc->kind = DcKind::Info;
@@ -227,6 +241,8 @@ BOOL WINAPI DeleteDC(HDC hdc) {
     auto dc = DcOf(hdc);
     if (!dc)
         return FALSE;
+    if (dc->printer)
+        winplat::printdc::DeletePrinterDc(*dc, hdc);
     HoldState(dc->s, false);
     if (auto b = LookupAs<Bitmap>(dc->s.bitmap); b && b->selectedInto == hdc)
         b->selectedInto = nullptr;
@@ -276,6 +292,8 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
     auto dc = DcOf(hdc);
     if (!dc)
         return 0;
+    if (dc->printer)
+        return winplat::printdc::DeviceCaps(*dc, index);
     switch (index) {
     case DRIVERVERSION:
         return 0x4000;
@@ -704,10 +722,7 @@ int WINAPI ExtSelectClipRgn(HDC hdc, HRGN hrgn, int mode) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return ERROR;
     }
-    std::vector<RECT> current = dc->s.clip
-                                    ? *dc->s.clip
-                                    : std::vector<RECT>{RECT{0, 0, dc->surface ? dc->surface->width : 0,
-                                                             dc->surface ? dc->surface->height : 0}};
+    std::vector<RECT> current = dc->s.clip ? *dc->s.clip : EffectiveClip(*dc);
     dc->s.clip = mode == RGN_COPY ? rgn->rects : CombineRects(current, rgn->rects, mode);
     Region r;
     r.rects = *dc->s.clip;
@@ -742,10 +757,7 @@ static int ClipWithRect(HDC hdc, int left, int top, int right, int bottom, int m
     std::vector<RECT> rect;
     if (r.left < r.right && r.top < r.bottom)
         rect.push_back(r);
-    std::vector<RECT> current = dc->s.clip
-                                    ? *dc->s.clip
-                                    : std::vector<RECT>{RECT{0, 0, dc->surface ? dc->surface->width : 0,
-                                                             dc->surface ? dc->surface->height : 0}};
+    std::vector<RECT> current = dc->s.clip ? *dc->s.clip : EffectiveClip(*dc);
     dc->s.clip = CombineRects(current, rect, mode);
     Region reg;
     reg.rects = *dc->s.clip;

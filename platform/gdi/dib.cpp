@@ -518,6 +518,22 @@ int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, in
     int full = f.height;
     // Row r of `src` (top-down) is scan line: topDown ? StartScan + r : StartScan + part.height - 1 - r.
     POINT a = ToDevice(*dc, xDest, yDest);
+    if (dc->printer) {
+        // Row r of `src` is image row offset + r; the rows the call covers go to the driver as one copy.
+        int offset =
+            f.topDown ? static_cast<int>(StartScan) : full - static_cast<int>(StartScan) - part.height;
+        int top = std::max(ySrc, offset), bottom = std::min(ySrc + static_cast<int>(h), offset + part.height);
+        if (top >= bottom)
+            return part.height;
+        BlitSource s{src.get(), dc->s.bkColor, true};
+        int dy = a.y + (top - ySrc);
+        if (!Blit(*dc, a.x, dy, static_cast<int>(w), bottom - top, &s, xSrc, top - offset,
+                  static_cast<int>(w), bottom - top, SRCCOPY))
+            return 0;
+        return part.height;
+    }
+    if (!dc->surface)
+        return 0;
     auto clip = EffectiveClip(*dc);
     DWORD mask = dc->surface->ValueMask();
     for (DWORD j = 0; j < h; ++j) {

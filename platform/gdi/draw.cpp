@@ -1,6 +1,7 @@
 // Drawing with pens and brushes: lines, polylines, polygons, rectangles, rounded rectangles, ellipses,
 // pixels, paths, gradient fills and region fills.
 #include <winplat/gdi.hpp>
+#include <winplat/printdc.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -289,6 +290,26 @@ void Stroke(Dc& dc, const std::vector<POINT>& pts, bool closed) {
     FillSpansRop2(dc, WideArea(pts, closed, pen), SolidSource(pen.value));
 }
 
+} // namespace
+
+namespace winplat::gdi {
+
+std::vector<std::array<int, 3>> WidePolylineSpans(const std::vector<POINT>& points, bool closed, int width,
+                                                  DWORD endcap, DWORD join) {
+    if (points.empty() || width < 1)
+        return {};
+    PenInfo pen;
+    pen.null = false;
+    pen.width = width;
+    pen.endcap = endcap;
+    pen.join = join;
+    return WideArea(points, closed, pen);
+}
+
+} // namespace winplat::gdi
+
+namespace {
+
 std::vector<POINT> Device(const Dc& dc, const POINT* pts, int n) {
     std::vector<POINT> out;
     out.reserve(static_cast<size_t>(n));
@@ -398,6 +419,9 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y) {
         dc->figures.back().push_back(b);
         return TRUE;
     }
+    if (dc->printer)
+        return winplat::printdc::DrawFigures(*dc, {winplat::printdc::Figure{a, {{false, {b}}}, false}}, true,
+                                             false);
     Stroke(*dc, {a, b}, false);
     return TRUE;
 }
@@ -415,6 +439,8 @@ BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt) {
     auto pts = Device(*dc, apt, cpt);
     if (AddToPath(*dc, pts, false))
         return TRUE;
+    if (dc->printer)
+        return winplat::printdc::DrawFigures(*dc, {winplat::printdc::FigureOf(pts, false)}, true, false);
     Stroke(*dc, pts, false);
     return TRUE;
 }
@@ -429,6 +455,8 @@ BOOL WINAPI PolylineTo(HDC hdc, const POINT* apt, DWORD cpt) {
     auto pts = Device(*dc, logical.data(), static_cast<int>(logical.size()));
     if (AddToPath(*dc, pts, false))
         return TRUE;
+    if (dc->printer)
+        return winplat::printdc::DrawFigures(*dc, {winplat::printdc::FigureOf(pts, false)}, true, false);
     Stroke(*dc, pts, false);
     return TRUE;
 }
@@ -456,6 +484,12 @@ BOOL WINAPI PolyPolygon(HDC hdc, const POINT* apt, const INT* asz, int csz) {
             AddToPath(*dc, poly, true);
         return TRUE;
     }
+    if (dc->printer) {
+        std::vector<winplat::printdc::Figure> figures;
+        for (auto& poly : polys)
+            figures.push_back(winplat::printdc::FigureOf(poly, true));
+        return winplat::printdc::DrawFigures(*dc, figures, true, true);
+    }
     FillSpansRop2(*dc, PolygonSpans(polys, dc->s.fillMode), MakeBrushSource(*dc, dc->s.brushObj.get()));
     for (auto& poly : polys)
         Stroke(*dc, poly, true);
@@ -472,12 +506,18 @@ BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt) {
 BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     if (Recording())
         Record("Rectangle", Args({left, top, right, bottom}));
+    if (auto dc = DcOf(hdc); dc && dc->printer && !dc->inPath)
+        return winplat::printdc::DrawShape(*dc, winplat::printdc::Shape::Rectangle,
+                                           DeviceBox(*dc, left, top, right, bottom));
     return DrawBoxShape(hdc, left, top, right, bottom, RectSpans);
 }
 
 BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     if (Recording())
         Record("Ellipse", Args({left, top, right, bottom}));
+    if (auto dc = DcOf(hdc); dc && dc->printer && !dc->inPath)
+        return winplat::printdc::DrawShape(*dc, winplat::printdc::Shape::Ellipse,
+                                           DeviceBox(*dc, left, top, right, bottom));
     return DrawBoxShape(hdc, left, top, right, bottom, EllipseSpans);
 }
 
@@ -488,6 +528,9 @@ BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int wid
     if (!dc)
         return FALSE;
     int w = ToDeviceDx(*dc, width), h = ToDeviceDy(*dc, height);
+    if (dc->printer && !dc->inPath)
+        return winplat::printdc::DrawShape(*dc, winplat::printdc::Shape::RoundRect,
+                                           DeviceBox(*dc, left, top, right, bottom), w, h);
     return DrawBoxShape(hdc, left, top, right, bottom, [&](int l, int t, int r, int b) {
         int shrink = (r - l) < (std::abs(right - left)) ? 0 : 0;
         (void)shrink;
@@ -648,6 +691,15 @@ static BOOL PathOp(HDC hdc, bool fill, bool stroke) {
                : fill         ? "FillPath"
                               : "StrokePath",
                Args({static_cast<int64_t>(dc->figures.size())}));
+    if (dc->printer) {
+        std::vector<winplat::printdc::Figure> figures;
+        for (size_t i = 0; i < dc->figures.size(); ++i)
+            figures.push_back(winplat::printdc::FigureOf(dc->figures[i], dc->figureClosed[i] || fill));
+        dc->pathDone = false;
+        dc->figures.clear();
+        dc->figureClosed.clear();
+        return winplat::printdc::DrawFigures(*dc, figures, stroke, fill);
+    }
     if (fill) {
         std::vector<std::vector<POINT>> polys;
         for (auto& f : dc->figures)
@@ -677,6 +729,8 @@ BOOL WINAPI StrokeAndFillPath(HDC hdc) {
 // ---- Gradients -------------------------------------------------------------------------------------------
 BOOL WINAPI GradientFill(HDC hdc, PTRIVERTEX pVertex, ULONG nVertex, PVOID pMesh, ULONG nMesh, ULONG ulMode) {
     auto dc = DcOf(hdc);
+    if (dc && dc->printer)
+        return winplat::printdc::GradientFill(*dc, pVertex, nVertex, pMesh, nMesh, ulMode);
     if (!dc || !dc->surface)
         return FALSE;
     if (!pVertex || !pMesh || ulMode > GRADIENT_FILL_TRIANGLE) {

@@ -60,7 +60,8 @@ bool Remove(HANDLE handle) {
 
 // ---- Bitmaps --------------------------------------------------------------------------------------------
 Bitmap::~Bitmap() {
-    std::free(bits);
+    if (ownsBits)
+        std::free(bits);
 }
 
 DWORD Bitmap::ValueMask() const {

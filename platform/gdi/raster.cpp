@@ -1,6 +1,7 @@
 // The rasteriser: pixel values, raster operations, brush sources, polygon and ellipse spans and the
 // bit-block transfer engine shared by BitBlt, StretchBlt, PatBlt and the DIB functions.
 #include <winplat/gdi.hpp>
+#include <winplat/printdc.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -231,6 +232,69 @@ std::vector<std::array<int, 3>> PolygonSpans(const std::vector<std::vector<POINT
     return spans;
 }
 
+std::vector<std::array<int, 3>> PolygonSpansScaled(const std::vector<std::vector<POINT>>& polys, int fillMode,
+                                                   int unit, int yMin, int yMax) {
+    struct Edge {
+        double x0, y0, x1, y1;
+        int dir;
+    };
+    std::vector<Edge> edges;
+    double lowest = 0, highest = 0;
+    bool first = true;
+    for (const auto& poly : polys) {
+        size_t n = poly.size();
+        for (size_t i = 0; i < n; ++i) {
+            const POINT& a = poly[i];
+            const POINT& b = poly[(i + 1) % n];
+            if (first) {
+                lowest = highest = a.y;
+                first = false;
+            }
+            lowest = std::min({lowest, double(a.y), double(b.y)});
+            highest = std::max({highest, double(a.y), double(b.y)});
+            if (a.y == b.y)
+                continue;
+            edges.push_back(Edge{double(a.x), double(a.y), double(b.x), double(b.y), a.y < b.y ? 1 : -1});
+        }
+    }
+    std::vector<std::array<int, 3>> spans;
+    if (edges.empty() || unit <= 0)
+        return spans;
+    // Rows whose sample line Y = y·unit lies in [lowest, highest).
+    int64_t firstRow = static_cast<int64_t>(std::ceil(lowest / unit));
+    int64_t endRow = static_cast<int64_t>(std::ceil(highest / unit));
+    firstRow = std::max<int64_t>(firstRow, yMin);
+    endRow = std::min<int64_t>(endRow, yMax);
+    std::vector<std::pair<double, int>> xs;
+    for (int64_t y = firstRow; y < endRow; ++y) {
+        const double sy = double(y) * unit;
+        xs.clear();
+        for (const Edge& e : edges) {
+            double lo = std::min(e.y0, e.y1), hi = std::max(e.y0, e.y1);
+            if (sy < lo || sy >= hi)
+                continue;
+            xs.emplace_back(e.x0 + (sy - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir);
+        }
+        std::sort(xs.begin(), xs.end());
+        int winding = 0;
+        for (size_t i = 0; i + 1 < xs.size(); ++i) {
+            winding += fillMode == WINDING ? xs[i].second : 1;
+            bool inside = fillMode == WINDING ? winding != 0 : (winding & 1);
+            if (!inside)
+                continue;
+            int x0 = static_cast<int>(std::ceil(xs[i].first / unit - 1e-9));
+            int x1 = static_cast<int>(std::ceil(xs[i + 1].first / unit - 1e-9));
+            if (x0 < x1) {
+                if (!spans.empty() && spans.back()[0] == y && spans.back()[2] >= x0)
+                    spans.back()[2] = std::max(spans.back()[2], x1);
+                else
+                    spans.push_back({static_cast<int>(y), x0, x1});
+            }
+        }
+    }
+    return spans;
+}
+
 std::vector<std::array<int, 3>> EllipseSpans(int left, int top, int right, int bottom) {
     std::vector<std::array<int, 3>> spans;
     int64_t w = right - left, h = bottom - top;
@@ -261,6 +325,10 @@ std::vector<std::array<int, 3>> EllipseSpans(int left, int top, int right, int b
 
 bool Blit(Dc& dst, int dx, int dy, int dw, int dh, const BlitSource* src, int sx, int sy, int sw, int sh,
           DWORD rop) {
+    if (dst.printer)
+        return printdc::Blit(dst, RECT{dx, dy, dx + dw, dy + dh}, src ? src->bitmap : nullptr,
+                             RECT{sx, sy, sx + sw, sy + sh}, rop, src ? src->bkColor : RGB(255, 255, 255),
+                             src && src->useColorTable);
     if (!dst.surface)
         return false;
     BYTE t = static_cast<BYTE>((rop >> 16) & 0xFF);

@@ -665,6 +665,10 @@ typedef struct _FONTOBJ {
 #define FO_GLYPHBITS 1L
 #define FO_PATHOBJ 2L
 
+// FONTINFO flCaps.
+#define FO_DEVICE_FONT 1L
+#define FO_OUTLINE_CAPABLE 2L
+
 typedef struct _FONTINFO {
     ULONG cjThis;
     FLONG flCaps;
@@ -892,6 +896,8 @@ typedef struct _IFIEXTRA {
 #define FM_INFO_NONNEGATIVE_AC 0x20000000
 #define FM_INFO_IGNORE_TC_RA_ABLE 0x40000000
 #define FM_INFO_TECH_TYPE1 0x80000000
+
+#define FM_PANOSE_CULTURE_LATIN 0x0
 
 #define FM_SEL_ITALIC 0x0001
 #define FM_SEL_UNDERSCORE 0x0002

@@ -1366,6 +1366,34 @@ WINGDIAPI COLORREF WINAPI GetPixel(HDC hdc, int x, int y);
 WINGDIAPI BOOL WINAPI GradientFill(HDC hdc, PTRIVERTEX pVertex, ULONG nVertex, PVOID pMesh, ULONG nMesh,
                                    ULONG ulMode);
 WINGDIAPI BOOL WINAPI GdiFlush(void);
+WINGDIAPI BOOL WINAPI PolyBezier(HDC hdc, const POINT* apt, DWORD cpt);
+WINGDIAPI BOOL WINAPI PolyBezierTo(HDC hdc, const POINT* apt, DWORD cpt);
+
+// Printing
+typedef struct _DOCINFOW {
+    int cbSize;
+    LPCWSTR lpszDocName;
+    LPCWSTR lpszOutput;
+    LPCWSTR lpszDatatype;
+    DWORD fwType;
+} DOCINFOW, *LPDOCINFOW;
+typedef DOCINFOW DOCINFO;
+#define SP_ERROR (-1)
+#define SP_APPABORT (-2)
+#define SP_USERABORT (-3)
+#define SP_OUTOFDISK (-4)
+#define SP_OUTOFMEMORY (-5)
+WINGDIAPI int WINAPI StartDocW(HDC hdc, const DOCINFOW* lpdi);
+WINGDIAPI int WINAPI EndDoc(HDC hdc);
+WINGDIAPI int WINAPI AbortDoc(HDC hdc);
+WINGDIAPI int WINAPI StartPage(HDC hdc);
+WINGDIAPI int WINAPI EndPage(HDC hdc);
+WINGDIAPI HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* lpdm);
+WINGDIAPI int WINAPI Escape(HDC hdc, int iEscape, int cjIn, LPCSTR pvIn, LPVOID pvOut);
+WINGDIAPI int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput,
+                               LPSTR lpOutData);
+#define StartDoc StartDocW
+#define ResetDC ResetDCW
 
 // Paths
 WINGDIAPI BOOL WINAPI BeginPath(HDC hdc);
@@ -1461,6 +1489,7 @@ static_assert(sizeof(XFORM) == 24);
 static_assert(sizeof(RGNDATAHEADER) == 32);
 static_assert(sizeof(LOGPALETTE) == 8);
 static_assert(sizeof(PANOSE) == 10);
+static_assert(sizeof(DOCINFOW) == 40);
 #endif
 
 WINPLAT_END_C

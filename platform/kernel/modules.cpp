@@ -202,6 +202,18 @@ HMODULE Load(LPCWSTR fileName, DWORD flags) {
             }
         }
     } else {
+        // A system library named by its path in the system folder is the layer's too.
+        size_t slash = name.find_last_of(u"\\/");
+        if (slash != std::u16string::npos && EqualsNoCase(name.substr(0, slash), SystemDirectory())) {
+            std::u16string base = name.substr(slash + 1);
+            for (const char16_t* sys : kSystemLibraries)
+                if (EqualsNoCase(base, sys)) {
+                    Module* m = LoadBuiltin(base);
+                    if (!m)
+                        SetLastError(ERROR_MOD_NOT_FOUND);
+                    return reinterpret_cast<HMODULE>(m);
+                }
+        }
         host = Existing(name);
     }
     if (!host) {

@@ -17,7 +17,7 @@ File OpenHost(const std::string& hostPath) {
     std::u16string path = testkit::WinPath(hostPath);
     File file(XpdOpenFile(reinterpret_cast<LPCWSTR>(path.c_str())));
     if (!file)
-        ADD_FAILURE() << "cannot open " << hostPath;
+        ADD_FAILURE() << "cannot open " << hostPath << " (error " << GetLastError() << ")";
     return file;
 }
 

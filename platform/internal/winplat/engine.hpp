@@ -10,7 +10,13 @@
 
 #include <winddi.h>
 
+namespace winplat::gdi {
+struct Bitmap;
+}
+
 namespace winplat::engine {
+
+struct BrushPattern; // below, with the drawing routines
 
 // ---- Memory --------------------------------------------------------------------------------------------
 // Blocks of EngAllocMem and EngAllocUserMem still allocated (for leak checks in tests).
@@ -25,6 +31,8 @@ ULONG BlockTag(const void* block);
 // (and PD_CLOSEFIGURE when it was closed).
 PATHOBJ* CreatePath();
 void DeletePath(PATHOBJ* path); // EngDeletePath
+// Whether a PATHOBJ is one the engine made and has not deleted.
+bool IsPath(const PATHOBJ* path);
 
 // ---- Clips ---------------------------------------------------------------------------------------------
 // A clip that does not limit drawing (DC_TRIVIAL); `bounds` is what the driver reads in rclBounds and
@@ -67,6 +75,8 @@ XLATEOBJ* CreateXlate(HPALETTE source, HPALETTE destination);
 // or bitfields without three disjoint contiguous masks fail with ERROR_INVALID_PARAMETER.
 XLATEOBJ* CreateXlate(const PaletteInfo& source, const PaletteInfo& destination);
 void DeleteXlate(XLATEOBJ* xlate);
+// Whether an XLATEOBJ is one the engine made and has not deleted.
+bool IsXlate(const XLATEOBJ* xlate);
 
 // ---- Brushes -------------------------------------------------------------------------------------------
 // Called by BRUSHOBJ_pvGetRbrush when the brush has no realisation yet. The printer DC passes a function
@@ -80,9 +90,138 @@ struct BrushDesc {
     COLORREF rgb = CLR_INVALID;     // the logical colour of a solid brush (BRUSHOBJ_ulGetBrushColor)
     FLONG flColorType = 0;
     RealizeBrushFunction realize; // may be empty: the brush then has no realisation
+    // What the engine's own routines draw for a brush that is not solid (see "Drawing through engine
+    // objects"); null: the engine cannot draw the brush.
+    std::shared_ptr<const BrushPattern> pattern;
 };
 BRUSHOBJ* CreateBrush(BrushDesc desc);
 // Frees the brush and every block allocated for its realisation.
 void DeleteBrush(BRUSHOBJ* brush);
+
+// ---- Devices and surfaces ------------------------------------------------------------------------------
+// An HDEV is the engine's record of one PDEV. The printer DC creates it before DrvEnablePDEV (which
+// receives it), names the driver's PDEV once DrvEnablePDEV returned, and deletes it after
+// DrvDisablePDEV. The palette is the device's (DEVINFO.hpalDefault): colours of pattern brushes and
+// gradients reach that device's surfaces through it. EngAssociateSurface accepts only a live HDEV.
+HDEV CreateDevice();
+void SetDevicePdev(HDEV hdev, DHPDEV dhpdev, HPALETTE palette = nullptr);
+void DeleteDevice(HDEV hdev);
+
+// Engine surfaces are the HSURF values of EngCreateBitmap (its HBITMAP result is the same value),
+// EngCreateDeviceSurface and WrapBitmap. Each surface has one SURFOBJ for its whole life: the one
+// EngLockSurface gives and the one WrapBitmap returns. Eng* routines refuse a SURFOBJ the engine did
+// not hand out (ERROR_INVALID_PARAMETER). Surfaces are deleted with EngDeleteSurface.
+//
+// Wraps a bitmap of the layer (shared, not copied) as an STYPE_BITMAP surface: the SURFOBJ describes
+// its bits, rows and format (1, 4, 8, 16, 24 or 32 bits per pixel). Colours of pattern brushes and
+// gradients reach it through its own colour table or masks (24 bits: blue in the low byte). Null for
+// an empty or unsupported bitmap (ERROR_INVALID_PARAMETER).
+SURFOBJ* WrapBitmap(std::shared_ptr<gdi::Bitmap> bitmap);
+// The bitmap behind a surface: null for device surfaces without bits and for unknown SURFOBJs.
+std::shared_ptr<gdi::Bitmap> SurfaceBitmap(const SURFOBJ* pso);
+
+// What EngAssociateSurface and EngMarkBandingSurface recorded for a surface.
+struct SurfaceInfo {
+    HSURF hsurf = nullptr;
+    ULONG iType = STYPE_BITMAP;
+    ULONG iFormat = 0;       // BMF_*
+    bool associated = false; // EngAssociateSurface succeeded for it
+    HDEV hdev = nullptr;     // the device it was associated with
+    DHPDEV dhpdev = nullptr; // that device's PDEV at association
+    FLONG hooks = 0;         // HOOK_* flags given to EngAssociateSurface
+    bool banding = false;    // EngMarkBandingSurface succeeded for it
+    int locks = 0;           // EngLockSurface calls not yet undone by EngUnlockSurface
+};
+// False (ERROR_INVALID_HANDLE) for an unknown handle or SURFOBJ.
+bool GetSurfaceInfo(HSURF hsurf, SurfaceInfo& info);
+bool GetSurfaceInfo(const SURFOBJ* pso, SurfaceInfo& info);
+
+// ---- Drawing through engine objects -------------------------------------------------------------------
+// The Eng* drawing routines take:
+// - CLIPOBJ: null, or one made by CreateTrivialClip/CreateRectClip. DC_TRIVIAL draws on the whole
+//   surface, DC_RECT inside rclBounds (as it is at the call: a caller may move it for a moment), DC_COMPLEX
+//   inside its rectangles cut to rclBounds. An unknown clip fails with ERROR_INVALID_PARAMETER.
+// - XLATEOBJ: null (values are copied as they are) or one made by CreateXlate; source values go through
+//   XLATEOBJ_iXlate.
+// - BRUSHOBJ: a solid brush is drawn with iSolidColor as the destination value, whoever made the record.
+//   A brush whose iSolidColor is 0xFFFFFFFF must be one of CreateBrush with a pattern (below); its
+//   colours are turned into the destination surface's values (the device palette for a surface
+//   associated with a device that has one, else the surface's own table or masks).
+// - LINEATTRS, PATHOBJ (from CreatePath, or CLIPOBJ_ppoGetPath), XFORMOBJ as the driver interface defines
+//   them; an unknown path fails with ERROR_INVALID_PARAMETER.
+// Only surfaces with bits are drawn on: a device surface fails with ERROR_NOT_SUPPORTED (the caller draws
+// on it through the driver's hooks). Stretching in HALFTONE mode samples as COLORONCOLOR does; colour
+// adjustments and dither origins are accepted and not applied. Cosmetic line styles count one pixel per
+// style unit; geometric widths and styles are in world units, scaled by the XFORMOBJ.
+//
+// A pattern for a brush the engine draws: width × height colours (COLORREF, row 0 at the top), and where
+// `transparent` is given and non-zero, the pixel is left alone (hatches over a transparent background).
+struct BrushPattern {
+    int width = 0;
+    int height = 0;
+    std::vector<COLORREF> rgb;
+    std::vector<BYTE> transparent; // empty, or width × height
+};
+// The pattern a brush made with BrushDesc::pattern draws with. False for a brush the engine did not
+// make; `pattern` is null for a brush without one.
+bool GetBrushPattern(const BRUSHOBJ* brush, std::shared_ptr<const BrushPattern>& pattern);
+
+// ---- Fonts and strings ---------------------------------------------------------------------------------
+// A TrueType font realised for a device, as the FONTOBJ a driver is handed (FO_TYPE_TRUETYPE, with
+// FO_SIM_BOLD / FO_SIM_ITALIC where the face lacks the style). `lf` is the DC's LOGFONT with lfHeight
+// and lfWidth already in device pixels (fonts::DeviceLogFont gives it for a DC); dpiX/dpiY are
+// the device resolution (sizLogResPpi). The face, metrics, advances and glyph bits are those the GDI
+// text functions give on a DC whose font maps to the same device LOGFONT, so positions equal
+// GetTextExtentPoint32W and bits equal TextOutW there. Equal requests give equal iUniq values (never 0),
+// which is what drivers key their downloaded fonts by. Null with ERROR_INVALID_PARAMETER for a
+// resolution below 1, with ERROR_GEN_FAILURE when no font file is available.
+//
+// FONTOBJ_pifi gives the face's IFIMETRICS (design units, with the family, style, face and unique names
+// after it); FONTOBJ_pxoGetXform the notional-to-device transform (font units, y downwards, to device
+// pixels: em / unitsPerEm, rotated by lfEscapement); FONTOBJ_pvTrueTypeFontFile the selected face's file
+// and its size; FONTOBJ_cGetGlyphs glyph bits (FO_GLYPHBITS: byte-aligned rows, each block zero-padded
+// so that rows read as DWORD-aligned stay inside it) or outlines (FO_PATHOBJ: closed 28.4 paths
+// relative to the glyph origin, y downwards); HGLYPHs are glyph indexes of the face. Glyph blocks are
+// made once per glyph and mode and stay valid until the font object is deleted.
+FONTOBJ* CreateFontObj(const LOGFONTW& lf, int dpiX, int dpiY);
+// The face that draws the characters the font lacks (Japanese in a Latin face), as a font object of its
+// own owned by `font` (deleted with it), or null when there is none.
+FONTOBJ* LinkedFontObj(FONTOBJ* font);
+// Frees a font object of CreateFontObj, its linked font object and every block handed out for them. The
+// printer DC calls the driver's DrvDestroyFont for both first (when the driver hooked it).
+void DeleteFontObj(FONTOBJ* font);
+
+// How a text run is laid out (device coordinates, y downwards).
+struct TextLayout {
+    POINTL origin{0, 0};       // the reference point: TextOutW's x, y through the DC's mapping
+    UINT textAlign = 0;        // TA_* of the DC (TA_UPDATECP is the caller's business)
+    const INT* dx = nullptr;   // device advances along the baseline, one per UTF-16 unit, or null
+    bool pdy = false;          // dx holds device x, y pairs (y downwards) instead (ETO_PDY)
+    bool glyphIndexes = false; // ETO_GLYPH_INDEX: the text holds glyph indexes (SO_GLYPHINDEX_TEXTOUT)
+    INT charExtra = 0;         // SetTextCharacterExtra in device pixels, added to each advance
+};
+
+// A string object for `count` characters of `text` drawn with `font` alone: each glyph's hg and device
+// position (GLYPHPOS ptl: its origin on the baseline) exactly as GetTextExtentPoint32W/TextOutW advance;
+// rclBkGround is the text cell (ascent above to descent below the baseline, over the advances; the
+// bounding box when rotated); pwszOrg is a copy of the text; one glyph per character (a surrogate pair
+// is one glyph). Characters the face lacks get glyph 0, and so do glyph indexes past the face's glyphs.
+// pgp is always set; each GLYPHPOS pgdf points at the glyph's FO_GLYPHBITS definition, which the font
+// object keeps (delete string objects before their font object); STROBJ_bEnum gives all glyphs in one
+// batch. Null with ERROR_INVALID_PARAMETER for an unknown font or a null text with a count.
+STROBJ* CreateStrObj(FONTOBJ* font, const WCHAR* text, ULONG count, const TextLayout& layout);
+
+// The text as the driver is handed it: one run per stretch of consecutive characters drawn by one face
+// (the font's own, or its LinkedFontObj for characters it lacks), one DrvTextOut each, in text order.
+// Positions continue from run to run and equal the advances GetTextExtentPoint32W reports for the whole
+// text. An opaque rectangle is the caller's to pass with the first run only. Empty with
+// ERROR_INVALID_PARAMETER on bad input; an empty text gives no runs.
+struct TextRun {
+    FONTOBJ* font = nullptr; // owned by the font object the runs were made from
+    STROBJ* str = nullptr;   // delete with DeleteStrObj
+    ULONG first = 0;         // index of the run's first character in the text
+};
+std::vector<TextRun> CreateTextRuns(FONTOBJ* font, const WCHAR* text, ULONG count, const TextLayout& layout);
+void DeleteStrObj(STROBJ* str);
 
 } // namespace winplat::engine

@@ -59,12 +59,24 @@ public:
     virtual bool SimulatedBold() const = 0;
     // A face that draws what this one lacks (font linking to the Japanese Gothic face), or null.
     virtual std::shared_ptr<RealizedFont> Linked() const = 0;
+    // What the graphics engine's font objects need of a realisation: the em in pixels along x and y,
+    // the simulated styles, and the file the face was read from with the face's index in it.
+    struct Details {
+        double emX = 0, emY = 0;
+        bool simBold = false, simItalic = false;
+        std::shared_ptr<const std::vector<BYTE>> file;
+        int faceIndex = 0;
+    };
+    virtual Details Realization() const = 0;
 };
 
 // Realises a LOGFONT whose height is already in device pixels. Null when no font file is available.
 std::shared_ptr<RealizedFont> Realize(const LOGFONTW& lf);
 // The realised font of a DC's selected font (heights through the DC's mapping).
 std::shared_ptr<RealizedFont> FontOfDc(const gdi::Dc& dc);
+// The LOGFONT FontOfDc realises: the DC's font with lfHeight and lfWidth in device pixels. False when
+// the DC has no font selected.
+bool DeviceLogFont(const gdi::Dc& dc, LOGFONTW& out);
 
 // A character's glyph from the font or, when it lacks it, from its linked font.
 struct GlyphRef {

@@ -16,6 +16,10 @@ inline bool operator==(const RGBQUAD& a, const RGBQUAD& b) {
     return a.rgbBlue == b.rgbBlue && a.rgbGreen == b.rgbGreen && a.rgbRed == b.rgbRed;
 }
 
+namespace winplat::printdc {
+struct Device; // a printer DC's driver side (platform/printdc)
+}
+
 namespace winplat::gdi {
 
 // Object kinds beyond the OBJ_* values of GetObjectType.
@@ -50,7 +54,8 @@ struct Bitmap : Object {
     BITMAPINFOHEADER dibHeader{};
     std::vector<RGBQUAD> colors; // colour table of 1-, 4- and 8-bit bitmaps
     DWORD masks[3] = {0, 0, 0};  // red, green and blue masks of 16- and 32-bit bitmaps
-    BYTE* bits = nullptr;        // owned (calloc)
+    BYTE* bits = nullptr;        // owned (calloc) unless ownsBits is false
+    bool ownsBits = true;        // false: the memory belongs to whoever made the bitmap
     HDC selectedInto = nullptr;
     SIZE dimension{0, 0};
 
@@ -150,7 +155,7 @@ struct DcState {
     std::optional<std::vector<RECT>> clip; // device coordinates; none = the whole surface
 };
 
-enum class DcKind { Memory, Display, Info };
+enum class DcKind { Memory, Display, Info, Printer };
 
 struct Dc : Object {
     Dc() : Object(OBJ_DC) {}
@@ -164,9 +169,14 @@ struct Dc : Object {
     bool pathDone = false;
     std::vector<std::vector<POINT>> figures;
     std::vector<bool> figureClosed;
+    // Printer DCs: drawing goes to the driver instead of a surface; pageSize bounds the clip.
+    std::shared_ptr<printdc::Device> printer;
+    SIZE pageSize{0, 0};
 };
 
 std::shared_ptr<Dc> DcOf(HDC hdc); // sets ERROR_INVALID_HANDLE when unknown
+// Puts a printer DC made by the printing service into the handle table with the default state.
+HDC InsertPrinterDc(std::shared_ptr<Dc> dc);
 std::shared_ptr<Bitmap> ScreenSurface();
 // The display's colour depth as GetDeviceCaps(BITSPIXEL) reports it and device-compatible bitmaps take
 // it: 32 by default, WINPLAT_DISPLAY_BPP in the environment or SetDisplayBitsPerPixel (8, 16, 24, 32).
@@ -211,6 +221,14 @@ void PlotRop2(Dc& dc, const std::vector<POINT>& points, DWORD value);
 // Polygon interior spans (device coordinates, sampling at integer points, right and bottom excluded).
 std::vector<std::array<int, 3>> PolygonSpans(const std::vector<std::vector<POINT>>& polys, int fillMode);
 std::vector<std::array<int, 3>> EllipseSpans(int left, int top, int right, int bottom);
+// The same sampling for points given in 1/`unit` pixel (16 for 28.4 fixed point), limited to the rows
+// [yMin, yMax).
+std::vector<std::array<int, 3>> PolygonSpansScaled(const std::vector<std::vector<POINT>>& polys, int fillMode,
+                                                   int unit, int yMin, int yMax);
+// The area of a wide polyline (device pixels): segment bodies, end caps (PS_ENDCAP_*) and joins
+// (PS_JOIN_*; miters are drawn as bevels), as the wide pens of the layer draw it.
+std::vector<std::array<int, 3>> WidePolylineSpans(const std::vector<POINT>& points, bool closed, int width,
+                                                  DWORD endcap, DWORD join);
 
 // Bit-block transfer of a rectangle of device pixels with a ROP3 (source optional). The source pixels
 // are taken from `src` (converted as GDI does between formats) scaled from (sx, sy, sw, sh).

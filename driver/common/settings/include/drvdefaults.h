@@ -1,5 +1,9 @@
-// Device settings defaults, the fixed settings of a printer, the installable-option lookups and the user
-// paper limits.
+// Device settings defaults, the built-in default document settings, the fixed settings of a printer, the
+// installable-option lookups, the user paper limits and the field map of OEMDEV.
+//
+// The built-in default OEMDEV is one block per process as well: its compile-time content is completed once
+// at start-up from the description (BuildDefaultOEMDev); afterwards only SetDefaultPaperByLocale (and the
+// start-up's own font-face copy) write it.
 //
 // The built-in default DEVOPTION is one block per process: its compile-time content is completed once at
 // start-up from the device description (BuildDefaultDevOption) and only read afterwards. The printer's
@@ -161,3 +165,132 @@ void FillTrayPaperDefaults(const CMNDCDATA* pCmnDc, POEMDEV pOemDev);
 // user sizes become sizPaper with their inch forms; the four unit bytes become IsInchLocale(), which
 // *pbUnit also receives when given. Returns the paper id (nPaperSize).
 INT ApplyLocalePaper(const CMNDCDATA* pCmnDc, PXPDFILE pFile, POEMDEV pOemDev, BYTE* pbUnit);
+
+// ---- Built-in default document settings (OEMDEV) ----------------------------------------------------------
+#define DESCRIPTION_FILE_NAME TEXT("WDRX7T_D.XPD")
+#define DEVFONT_LIBRARY_NAME TEXT("WDRX7T_F.DLL")
+#define WATERMARK_FONT_COUNT 32u
+#define WATERMARK_FONT_CHARS 32u
+
+// The built-in default OEMDEV of the process. Written only by the start-up (BuildDefaultOEMDev, the copy
+// of the default font face into szCPFontName) and by SetDefaultPaperByLocale; everybody else reads it.
+POEMDEV GetBuiltinDefaultOEMDev(void);
+// Puts the compile-time content back (also clears the watermark font list and the locale paper id).
+void ResetBuiltinDefaultOEMDev(void);
+// The compile-time content into pOemDev (OEMDEV_SIZE bytes). FALSE for a null buffer.
+BOOL MakeCompiledDefaultOEMDev(POEMDEV pOemDev);
+
+// Completes the built-in default from the description and the capability record, in the order of its
+// steps: the paper of pszLocalePaperKey (or the PaperSize default), output paper, media, copies, every
+// option default, the font substitution table (the device-font library pszFontLibrary, null: WDRX7T_F.DLL,
+// in hModule's folder, else the built-in rows), the tray papers, covers, paper arrangement and the watermark
+// font list. A missing section, default entry or unmatched key leaves the compile-time value. Also sets the
+// capability record's ExcelJobCtrl default. A null file or record does nothing.
+void BuildDefaultOEMDev(PXPDFILE pFile, PCMNDCDATA pCmnDc, LPCSTR pszLocalePaperKey, HMODULE hModule,
+                        LPCWSTR pszFontLibrary);
+
+// TRUE when the description has a PaperSize section whose entry pszKey (without regard to case; null or
+// empty: none) or else whose default entry can be read: its id into *pnPaperId, its 1,136-byte record into
+// *pRecord (either may be null). FALSE without the section or a readable entry (outputs untouched).
+BOOL GetPaperSizeByName(PXPDFILE pFile, LPCSTR pszKey, SHORT* pnPaperId, PXPDPAPERRECORD pRecord);
+// The tray id of the default key of special-tray section pszSection (FCoverTray, BCoverTray,
+// SeparatePageTray, OHPIntTray, ...) through the capability library's tray-name table. FALSE (nothing
+// stored) when the section has no default entry or the key names no tray.
+BOOL GetSpecialTrayDefault(PXPDFILE pFile, LPCSTR pszSection, SHORT* pnTrayId);
+// TRUE when the default key of section pszSection equals (without regard to case) the key of an item of
+// pItems, an array of cbItem-byte items that begin like CMNDCITEMHEAD / OPTLISTITEM (key at +4, id at +36)
+// and end with an empty key; the item's id into *pbValue / *pnValue. The Short form also copies the item's
+// text (UTF-16 at +48, at most 40 characters and a NUL) into pszText when it is given.
+BOOL GetOptionDefaultByte(PXPDFILE pFile, LPCSTR pszSection, LPCVOID pItems, DWORD cbItem, BYTE* pbValue);
+BOOL GetOptionDefaultShort(PXPDFILE pFile, LPCSTR pszSection, LPCVOID pItems, DWORD cbItem, SHORT* pnValue,
+                           LPWSTR pszText);
+// The default key of pszSection matched against the location table pTable: "OvlForm_Location" sets
+// dwOvlSrcType, "Prof_Location" the dwSrcType of the five profile references; any other section changes
+// nothing. TRUE when the key matched.
+BOOL SetLocationDefault(PXPDFILE pFile, LPCSTR pszSection, const CMNDCLONGOPTION* pTable, POEMDEV pOemDev);
+// nOutputMethod of the built-in default from section JobRetention, when the JobRetention feature is 1, the
+// capability record has its list and the default is above 0.
+void SetDefaultOutputMethod(PXPDFILE pFile, const CMNDCDATA* pCmnDc);
+// nFrontCoverMode / nBackCoverMode: 1 when the FCoverPrint / BCoverPrint feature is on, else 4. (Which of
+// the two cover option lists the pages show follows the same features.)
+void SetCoverDefaults(const CMNDCDATA* pCmnDc, POEMDEV pOemDev);
+// bPaperArrangement of pOemDev from section PaperArrangement when that feature is 1, the capability record
+// has its list and the default is non-zero.
+void SetPaperArrangementDefault(PXPDFILE pFile, const CMNDCDATA* pCmnDc, POEMDEV pOemDev);
+// The substitution table of pOemDev from section XLFontSubList and the device fonts of the library
+// pszFontLibrary (null: WDRX7T_F.DLL) in hModule's folder. Without the library, one of its four exports or a
+// successful InitXLFontData the table stays as it is. TRUE when the table was rebuilt.
+BOOL LoadDeviceFontSubstitution(HMODULE hModule, PXPDFILE pFile, LPCWSTR pszFontLibrary, POEMDEV pOemDev);
+// The byte sum of the 32 bytes of each SubTTFontName row, for min(SubFontEntryNum, 27) rows; the keys of
+// the other rows become 0.
+void SetSubFontKeys(POEMDEV pOemDev);
+
+// The watermark font list (WM_Font, at most 32 faces of WATERMARK_FONT_CHARS units) that BuildDefaultOEMDev
+// filled; *pdwCount receives the number of faces (0 without the section).
+const WCHAR (*GetWatermarkFontList(DWORD* pdwCount))[WATERMARK_FONT_CHARS];
+
+// The locale paper into the built-in default (ApplyLocalePaper): returns its paper id, which is also
+// recorded for the tab-paper defaults (GetLocaleDefaultPaperId); *pbUnit gets the unit when given.
+INT SetDefaultPaperByLocale(const CMNDCDATA* pCmnDc, BYTE* pbUnit, PXPDFILE pFile);
+// The paper id that the last SetDefaultPaperByLocale recorded; -1 before the first.
+INT GetLocaleDefaultPaperId(void);
+
+// The printer's default document settings into pDefaultBuffer (the sheet's default buffer, OEMDEV_SIZE
+// bytes): "DefaultOEMDEV" of hPrinter when it reads as exactly OEMDEV_SIZE bytes, taken as it is; else the
+// built-in default after SetDefaultPaperByLocale, with the mono defaults of the printer. Returns the buffer,
+// null when pDefaultBuffer is null.
+POEMDEV LoadDefaultOEMDev(const CMNDCDATA* pCmnDc, POEMDEV pDefaultBuffer, HANDLE hPrinter, PXPDFILE pFile);
+// LoadDefaultOEMDev with WDRX7T_D.XPD of hModule's folder (opened and closed here; a file that cannot be
+// opened gives a null description). The UI framework's sheet accessors resolve the sheet's default buffer
+// and printer handle for the pages.
+POEMDEV GetDefaultOEMDev(HMODULE hModule, const CMNDCDATA* pCmnDc, POEMDEV pDefaultBuffer, HANDLE hPrinter);
+
+// ---- Monochrome drivers ----------------------------------------------------------------------------------
+// 1 when the name of the printer's driver (DRIVER_INFO_1) ends with "Mono" (compared with case). Without a
+// handle the printer pszPrinterName is opened for the query; with neither, or when the query fails, 0.
+INT IsMonoDriver(HANDLE hPrinter, LPCWSTR pszPrinterName);
+// The colour fields of pOemDev set to black when IsMonoDriver gives 1: nColorMode, nCPE_CP_Color,
+// nCPE_SS_Color, DateTimePageNo.nDT_Color, DateTimePageNo.nPN_PrintNumColor, nHFE_TextColor (1 each) and
+// the two device-overlay colours (2).
+void SetMonoDefaults(POEMDEV pOemDev, HANDLE hPrinter, LPCWSTR pszPrinterName);
+
+// ---- Field map of OEMDEV ---------------------------------------------------------------------------------
+// Every named field of OEMDEV by the name under which the settings files store it and the constraint
+// engine binds it ("nCopies", "PTInfoAuto.nPaperType2", "rcMargin.left", "PTInfoEach[3].szKey",
+// "SubTTFontName[26]"). Reserved bytes have no name.
+typedef enum _OEMDEVFIELDTYPE {
+    OEMDEVFIELD_U8 = 1,
+    OEMDEVFIELD_I8,
+    OEMDEVFIELD_U16,
+    OEMDEVFIELD_I16,
+    OEMDEVFIELD_U32,
+    OEMDEVFIELD_I32,
+    OEMDEVFIELD_ANSI,   // char[n], NUL-terminated, at most n-1 characters
+    OEMDEVFIELD_WIDE,   // WCHAR[n], NUL-terminated, at most n-1 characters
+    OEMDEVFIELD_BYTES,  // raw bytes (cipher text, the signature)
+    OEMDEVFIELD_HANDLE, // a 64-bit handle, meaningless once stored
+} OEMDEVFIELDTYPE;
+
+// One row of the map. An array field has nCount elements cbStride bytes apart, and its name holds "[]"
+// where the element index goes ("PTInfoEach[].szKey").
+typedef struct _OEMDEVFIELD {
+    LPCSTR pszName;
+    WORD wOffset; // of element 0
+    WORD cbSize;  // of one element (bytes; a text's buffer size)
+    WORD wType;   // OEMDEVFIELDTYPE
+    WORD nCount;  // 1 for a plain field
+    WORD cbStride;
+} OEMDEVFIELD;
+
+// One element of the map, as FindOemDevField resolves it.
+typedef struct _OEMDEVFIELDINFO {
+    DWORD dwOffset;
+    DWORD cbSize;
+    DWORD dwType; // OEMDEVFIELDTYPE
+} OEMDEVFIELDINFO;
+
+// The rows of the map, in record order; *pdwCount receives their number.
+const OEMDEVFIELD* GetOemDevFieldTable(DWORD* pdwCount);
+// The field named pszName (without regard to case; an array element with its index, "PTInfoEach[3].szKey",
+// the index decimal without leading zeros and below the row's count). FALSE for an unknown name.
+BOOL FindOemDevField(LPCSTR pszName, OEMDEVFIELDINFO* pInfo);

@@ -4,8 +4,10 @@
 
 #include <cstring>
 
+#include <drvdefaults.h>
 #include <xpdfile.h>
 
+#include <uidata.h>
 #include "render/rdpdev.h"
 
 namespace {
@@ -93,16 +95,41 @@ struct FontList {
     }
 };
 
+// The separator page texts until a description's SeparatorPage section replaces them.
+struct SeparatorTexts {
+    RDSEPTEXT aRecords[RD_SEPTEXT_RECORDS];
+    SeparatorTexts() {
+        static const struct {
+            const CHAR* pszLabel;
+            LONG nPointSize;
+        } kBuiltIn[] = {
+            {"SeparatorPage(Start)", 48}, {"SeparatorPage(End)", 48}, {"User Name", 10}, {"Host Name", 10},
+            {"Access Number", 10},        {"Sheet Number", 10}};
+        memset(aRecords, 0, sizeof(aRecords));
+        for (DWORD i = 0; i < sizeof(kBuiltIn) / sizeof(kBuiltIn[0]); ++i) {
+            RDSEPTEXT& r = aRecords[i];
+            strncpy(r.szLabelA, kBuiltIn[i].pszLabel, sizeof(r.szLabelA) - 1);
+            for (DWORD c = 0; r.szLabelA[c] != 0; ++c) {
+                r.szLabel[c] = static_cast<WCHAR>(r.szLabelA[c]);
+            }
+            strncpy(r.szFace, "Times New Roman", sizeof(r.szFace) - 1);
+            r.nPointSize = kBuiltIn[i].nPointSize;
+        }
+    }
+};
+
 // Everything below is read and written only under the lock, except the module handle (set at process
 // attach, before any other call) and the default settings (completed by the first load; readers hold a
 // reference, which orders them after it).
 struct Description {
     DWORD cRefs = 0;
     PCMNDCDATA pCmnDc = nullptr;
+    PDEVOPTITEM pDevOptions = nullptr;
     SHORT nDefaultPaperId = -1;
     OEMDEV DefaultOemDev = MakeDefaultOemDev();
     StampTable Stamps;
     FontList Fonts;
+    SeparatorTexts Separator;
 };
 
 Description& State() {
@@ -112,6 +139,14 @@ Description& State() {
 
 HINSTANCE g_hModule = nullptr;
 
+// A text of the file; FALSE for the offset 0, which means "no text" (it would read the file's header).
+BOOL ReadTextA(PXPDFILE pFile, DWORD dwOffset, LPSTR pszText, DWORD cch) {
+    return dwOffset != 0 && XpdReadStringExA(pFile, dwOffset, pszText, cch);
+}
+BOOL ReadTextW(PXPDFILE pFile, DWORD dwOffset, LPWSTR pszText, DWORD cch) {
+    return dwOffset != 0 && XpdReadStringExW(pFile, dwOffset, pszText, cch);
+}
+
 // The key of a table row (at byte 4, 32 characters, not always terminated).
 VOID RowKey(const BYTE* pbRow, CHAR (&szKey)[33]) {
     memcpy(szKey, pbRow + 4, 32);
@@ -120,7 +155,7 @@ VOID RowKey(const BYTE* pbRow, CHAR (&szKey)[33]) {
 
 // The ASCII key of an entry; empty when it cannot be read.
 VOID EntryKey(PXPDFILE pFile, const XPDENTRY& entry, CHAR (&szKey)[33]) {
-    if (!XpdReadStringExA(pFile, entry.dwKey, szKey, sizeof(szKey))) {
+    if (!ReadTextA(pFile, entry.dwKey, szKey, sizeof(szKey))) {
         szKey[0] = 0;
     }
 }
@@ -204,7 +239,7 @@ VOID LoadWatermarkFonts(PXPDFILE pFile, Description& d) {
             continue;
         }
         WCHAR szName[32] = {};
-        if (!XpdReadStringExW(pFile, entry.dwText, szName, 32)) {
+        if (!ReadTextW(pFile, entry.dwText, szName, 32)) {
             szName[0] = 0;
         }
         memcpy(d.Fonts.aszNames[k], szName, sizeof(szName));
@@ -213,6 +248,75 @@ VOID LoadWatermarkFonts(PXPDFILE pFile, Description& d) {
         if (szDefaultKey[0] != 0 && XpdKeyEquals(szKey, szDefaultKey)) {
             memcpy(d.DefaultOemDev.szCPFontName, szName, sizeof(szName));
         }
+    }
+}
+
+// The capability record does not say yet whether the printer or an option forces secure print; until it
+// does, the option table is made as for a printer that forces nothing.
+constexpr INT kSecurePrintMode = 0;
+
+// The key of the locale's default paper from the user interface's procedure library beside this module;
+// FALSE when the library, its export or a key is missing.
+BOOL GetDefaultPaperKey(PXPDFILE pFile, CHAR (&szKey)[32]) {
+    memset(szKey, 0, sizeof(szKey));
+    WCHAR szPath[MAX_PATH];
+    if (!RdGetModuleRelativePath(RD_UIPROC_LIBRARY, szPath, MAX_PATH)) {
+        return FALSE;
+    }
+    HMODULE hLib = LoadLibraryW(szPath);
+    if (hLib == nullptr) {
+        return FALSE;
+    }
+    auto pfn =
+        reinterpret_cast<PFN_PRC_GETDEFAULTINPAPERKEY>(GetProcAddress(hLib, RD_UIPROC_DEFAULTPAPERKEY));
+    INT nNeeded = pfn != nullptr ? pfn(szKey, static_cast<INT>(sizeof(szKey)), pFile) : 0;
+    FreeLibrary(hLib);
+    szKey[sizeof(szKey) - 1] = 0;
+    return nNeeded != 0 && szKey[0] != 0;
+}
+
+// The paper-table entry of a paper id (user sizes and spooler forms count as the custom entry 256).
+const CMNDCPAPERSIZE* FindPaper(const CMNDCDATA* pCmnDc, LONG nPaperId) {
+    if ((nPaperId >= 512 && nPaperId <= 522) || (nPaperId & 0x1000) != 0) {
+        nPaperId = 256;
+    }
+    for (const CMNDCPAPERSIZE* p = pCmnDc->pPaperSize; p != nullptr && p->head.szKey[0] != 0; ++p) {
+        if (p->head.nId == nPaperId) {
+            return p;
+        }
+    }
+    return nullptr;
+}
+
+// The default paper: the PaperSize entry named by the procedure library, else the section's default.
+VOID LoadDefaultPaper(PXPDFILE pFile, const CMNDCDATA* pCmnDc, Description& d) {
+    CHAR szKey[32];
+    BOOL bKey = GetDefaultPaperKey(pFile, szKey);
+    SHORT nPaperId = 0;
+    if (!GetPaperSizeByName(pFile, bKey ? szKey : nullptr, &nPaperId, nullptr)) {
+        return;
+    }
+    d.nDefaultPaperId = nPaperId;
+    OEMDEV& oem = d.DefaultOemDev;
+    oem.nPaperSize = nPaperId;
+    const CMNDCPAPERSIZE* pPaper = FindPaper(pCmnDc, nPaperId);
+    if (pPaper != nullptr) {
+        CMNDCPAPERSIZE paper = *pPaper;
+        oem.sizPaper.cx = static_cast<SHORT>(paper.nPaperWidth);
+        oem.sizPaper.cy = static_cast<SHORT>(paper.nPaperLength);
+        oem.rcMargin.left = static_cast<SHORT>(paper.rcPaperMargin.left);
+        oem.rcMargin.top = static_cast<SHORT>(paper.rcPaperMargin.top);
+        oem.rcMargin.right = static_cast<SHORT>(paper.rcPaperMargin.right);
+        oem.rcMargin.bottom = static_cast<SHORT>(paper.rcPaperMargin.bottom);
+    }
+}
+
+// The default output method: with job retention, the default of section JobRetention when it is above 0.
+VOID LoadDefaultOutputMethod(PXPDFILE pFile, const CMNDCDATA* pCmnDc, Description& d) {
+    DWORD dwMethod = 0;
+    if (pCmnDc->Feature.fgJobRetention == 1 && pCmnDc->pJobRetention != nullptr &&
+        GetSectionDefaultValue(pFile, "JobRetention", &dwMethod) && static_cast<LONG>(dwMethod) > 0) {
+        d.DefaultOemDev.nOutputMethod = static_cast<BYTE>(dwMethod);
     }
 }
 
@@ -232,9 +336,22 @@ BOOL LoadRecords(Description& d) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;
     }
+    LoadDefaultPaper(pFile, pCmnDc, d);
+    LoadDefaultOutputMethod(pFile, pCmnDc, d);
+    PDEVOPTITEM pDevOptions = CreateDeviceOptionTable(pFile, pCmnDc, kSecurePrintMode);
+    if (pDevOptions == nullptr) {
+        Delete_CmnDevCap(pCmnDc);
+        XpdCloseFile(pFile);
+        SetLastError(ERROR_INVALID_DATA);
+        return FALSE;
+    }
+    Udc_LoadVendorName(pFile);
+    UiCrypt_LoadSettings(pFile);
     RdLoadCopyProtectStrings(pFile, pCmnDc);
     XpdCloseFile(pFile);
     d.pCmnDc = pCmnDc;
+    d.pDevOptions = pDevOptions;
+    SetUserPaperOptionTable(pDevOptions);
     return TRUE;
 }
 
@@ -300,9 +417,36 @@ VOID RdUnloadDescription() {
         return;
     }
     if (--d.cRefs == 0) {
+        SetUserPaperOptionTable(nullptr);
+        DeleteDeviceOptionTable(d.pDevOptions);
+        d.pDevOptions = nullptr;
         Delete_CmnDevCap(d.pCmnDc);
         d.pCmnDc = nullptr;
     }
+}
+
+const DEVOPTITEM* RdGetDeviceOptionTable() {
+    LockHolder hold;
+    return State().pDevOptions;
+}
+
+VOID RdResetDescriptionDefaults() {
+    LockHolder hold;
+    Description& d = State();
+    d.nDefaultPaperId = -1;
+    d.DefaultOemDev = MakeDefaultOemDev();
+    d.Stamps = StampTable();
+    d.Fonts = FontList();
+    d.Separator = SeparatorTexts();
+    UdcResetDescriptionValues();
+}
+
+VOID RdGetSeparatorTexts(RDSEPTEXT* pTexts) {
+    if (pTexts == nullptr) {
+        return;
+    }
+    LockHolder hold;
+    memcpy(pTexts, State().Separator.aRecords, sizeof(State().Separator.aRecords));
 }
 
 DWORD RdGetDescriptionRefCount() {
@@ -332,7 +476,7 @@ BOOL RdReadEntryText(PXPDFILE pFile, const XPDENTRY* pEntry, BYTE* pbRow, LONG n
         return FALSE;
     }
     WCHAR szText[RD_CPSTRING_TEXT + 1] = {};
-    if (!XpdReadStringExW(pFile, pEntry->dwText, szText, RD_CPSTRING_TEXT + 1)) {
+    if (!ReadTextW(pFile, pEntry->dwText, szText, RD_CPSTRING_TEXT + 1)) {
         szText[0] = 0;
     }
     memcpy(pbRow + offsetof(RDCPSTRING, szText), szText, sizeof(szText));
@@ -406,6 +550,49 @@ COLORCMDITEM* ReadColorItems(PXPDFILE pFile, const COLORCMDRECORD& record) {
     return pItems;
 }
 
+// The default entry of section SeparatorPage as the file holds it.
+#pragma pack(push, 1)
+struct SEPARATORITEM {
+    DWORD dwReserved;
+    DWORD dwLabelA;
+    DWORD dwLabelW;
+    DWORD dwFace;
+    LONG nPointSize;
+};
+struct SEPARATORRECORD {
+    BYTE abReserved[8];
+    SEPARATORITEM aItems[6];
+};
+#pragma pack(pop)
+static_assert(sizeof(SEPARATORRECORD) == 128);
+
+// The texts of section SeparatorPage; FALSE without the section or its default entry (the table is then
+// left as it is).
+BOOL ReadSeparatorTexts(PXPDFILE pFile, RDSEPTEXT (&aRecords)[RD_SEPTEXT_RECORDS]) {
+    XPDLISTHEADER list;
+    SEPARATORRECORD record;
+    if (!ReadSectionList(pFile, "SeparatorPage", &list) || list.dwDefault == 0 ||
+        !XpdReadBlock(pFile, list.dwDefault, sizeof(record), &record)) {
+        return FALSE;
+    }
+    memset(aRecords, 0, sizeof(aRecords));
+    for (DWORD i = 0; i < 6; ++i) {
+        SEPARATORITEM item = record.aItems[i];
+        RDSEPTEXT& r = aRecords[i];
+        if (!ReadTextW(pFile, item.dwLabelW, r.szLabel, 32)) {
+            memset(r.szLabel, 0, sizeof(r.szLabel));
+        }
+        if (!ReadTextA(pFile, item.dwLabelA, r.szLabelA, sizeof(r.szLabelA))) {
+            memset(r.szLabelA, 0, sizeof(r.szLabelA));
+        }
+        if (!ReadTextA(pFile, item.dwFace, r.szFace, sizeof(r.szFace))) {
+            memset(r.szFace, 0, sizeof(r.szFace));
+        }
+        r.nPointSize = item.nPointSize;
+    }
+    return TRUE;
+}
+
 } // namespace
 
 VOID RdLoadColorSettingTables(RDPDEV* pdev) {
@@ -445,6 +632,13 @@ VOID RdLoadColorSettingTables(RDPDEV* pdev) {
             }
             pdev->pColorSettingGroups = pGroups;
         }
+    }
+    // The separator texts are shared by every context: read first, then put in place under the lock, so a
+    // separator page of another job never sees them half written.
+    RDSEPTEXT aTexts[RD_SEPTEXT_RECORDS];
+    if (ReadSeparatorTexts(pFile, aTexts)) {
+        LockHolder hold;
+        memcpy(State().Separator.aRecords, aTexts, sizeof(aTexts));
     }
     XpdCloseFile(pFile);
 }

@@ -29,7 +29,11 @@ HINSTANCE RdGetModuleHandle();
 BOOL RdGetModuleRelativePath(LPCWSTR pszFile, LPWSTR pszPath, DWORD cchPath);
 
 // Takes one reference on the description, loading it when no reference is held: TRUE when it is loaded.
-// A failed load (the file missing or unreadable, or the record not made) takes no reference.
+// A load makes the capability record and the installable-option table, completes the default settings
+// (the default paper that the procedure library names or the PaperSize default, the output method of job
+// retention), and reads the vendor name, the cipher settings, the stamp texts and the watermark fonts.
+// A failed load (the file missing or unreadable, the record or the option table not made) takes no
+// reference and keeps nothing.
 BOOL RdLoadDescription();
 // Releases one reference; the last one frees the records. A call without a reference is ignored.
 VOID RdUnloadDescription();
@@ -46,6 +50,24 @@ const OEMDEV* RdGetDefaultOemDev();
 
 // The description's default paper id, -1 until a load has found it.
 SHORT RdGetDefaultPaperId();
+
+// The table of installable device options (section DeviceOption), null when the description is not loaded.
+// Read only while a reference is held.
+const DEVOPTITEM* RdGetDeviceOptionTable();
+
+// Puts the built-in values back into the records that a load completes (default settings, default paper
+// id, stamp texts, watermark fonts, separator texts). The loaded records are not touched. For tests.
+VOID RdResetDescriptionDefaults();
+
+// ---- The default paper of the user interface's procedure library ------------------------------------------
+
+// The library beside this module that knows the locale's default paper, and its export.
+#define RD_UIPROC_LIBRARY TEXT("WDRX7T_U.DLL")
+#define RD_UIPROC_DEFAULTPAPERKEY "Prc_GetDefaultInPaperKey"
+
+// Copies the ASCII key of the locale's default paper into pszKey (cbKey bytes, cut and terminated) and
+// returns the length it needs with the NUL; 0 when there is none.
+typedef INT(WINAPI* PFN_PRC_GETDEFAULTINPAPERKEY)(LPSTR pszKey, INT cbKey, PXPDFILE pFile);
 
 // ---- Copy-protect stamp texts and watermark fonts
 // -----------------------------------------------------------
@@ -94,6 +116,51 @@ BOOL RdReadEntryText(PXPDFILE pFile, const XPDENTRY* pEntry, BYTE* pbRow, LONG n
 // Orders the stamp table when the description's CopyProtect feature is "Driver" (256).
 VOID RdLoadCopyProtectStrings(PXPDFILE pFile, PCMNDCDATA pCmnDc);
 
+// ---- Installable options and the custom paper range -------------------------------------------------------
+
+// TRUE when the job's options select the installed value of the hard disk ("OpHDD" set to "EnaOpHDD") or of
+// the memory card ("OpMemoryCard1" set to "EnaOpMemoryCard1COK"); keys compared without regard to case.
+// FALSE without a table or options, when the table lacks the item, or the selection is not a value of it.
+BOOL RdIsHddEnabled(const DEVOPTITEM* pTable, const DEVOPTION* pDevOption);
+BOOL RdIsMemoryCardEnabled(const DEVOPTITEM* pTable, const DEVOPTION* pDevOption);
+
+// For every item keyed pszItemKey (exact compare), selects its value keyed pszValueKey (exact compare; the
+// last such value wins). TRUE when an index was set. Items beyond the DEVOPTION's index array are skipped.
+BOOL RdSelectDeviceOption(DEVOPTION* pDevOption, const DEVOPTITEM* pTable, LPCSTR pszItemKey,
+                          LPCSTR pszValueKey);
+// Sets the selected index of every item keyed pszItemKey (exact compare) to nValue.
+VOID RdSetDeviceOptionIndex(LONG nValue, DEVOPTION* pDevOption, const DEVOPTITEM* pTable, LPCSTR pszItemKey);
+
+// The range of user-defined paper sizes in 0.1 mm (cx the width, cy the length): the description's user
+// paper range, widened to the long-length range when the printer takes long paper, its length limited by
+// the installable options, then bounded by the limits of the UserPaper record. Either output may be null.
+// FALSE (outputs untouched) without a capability record.
+BOOL RdGetCustomPaperRange(const DEVOPTION* pDevOption, const CMNDCDATA* pCmnDc, SIZEL* pMin, SIZEL* pMax);
+
+// ---- Separator page texts
+// -----------------------------------------------------------------------------------
+
+#define RD_SEPTEXT_RECORDS 7u // six texts and a zero record
+
+#pragma pack(push, 1)
+// One text of the separator pages (132 bytes): 0 the start title, 1 the end title, 2 the user line (its face
+// and size serve every information line), 3 the host line, 4 the access-number line, 5 the sheet-count line.
+struct RDSEPTEXT {
+    WCHAR szLabel[32]; // 0
+    CHAR szLabelA[32]; // 64  the same label, narrow
+    CHAR szFace[32];   // 96  font face, narrow
+    LONG nPointSize;   // 128
+};
+#pragma pack(pop)
+static_assert(sizeof(RDSEPTEXT) == 132);
+static_assert(offsetof(RDSEPTEXT, szLabelA) == 64 && offsetof(RDSEPTEXT, szFace) == 96 &&
+              offsetof(RDSEPTEXT, nPointSize) == 128);
+
+// Copies the separator text table (RD_SEPTEXT_RECORDS records): the built-in texts until a device context
+// is enabled with a description that has section SeparatorPage, then that section's texts. The copy is
+// taken under the lock of the records, so it is never half refilled.
+VOID RdGetSeparatorTexts(RDSEPTEXT* pTexts);
+
 // ---- Colour-setting command tables of a device context --------------------------------------------------
 
 struct RDPDEV;
@@ -113,7 +180,8 @@ struct COLORSETTINGGROUP {
 };
 
 // Reads section ColorSettingCommand of the description into the context's group table
-// (pColorSettingGroups); without the file or the section the context has no table (null).
+// (pColorSettingGroups); without the file or the section the context has no table (null). Refills the
+// separator text table from section SeparatorPage when the description has it.
 VOID RdLoadColorSettingTables(RDPDEV* pdev);
 // Frees the context's group table and every item list; the pointer is null afterwards.
 VOID RdFreeColorSettingTables(RDPDEV* pdev);

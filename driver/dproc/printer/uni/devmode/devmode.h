@@ -1,0 +1,250 @@
+// The settings model of the UI procedure library: the DEVMODE functions, the device capabilities, the
+// sheet decisions and automatic corrections, the paper list and the per-user list store.
+//
+// Every function works on the records it is given and on the process-wide start-up data (the capability
+// record, the installable-option table, the built-in defaults); none keeps state of its own.
+#pragma once
+
+#include <windows.h>
+#include <winspool.h>
+
+#include <cmndcdata.h>
+#include <drvrecords.h>
+
+// ---- Paper ids
+// ---------------------------------------------------------------------------------------------
+#define PAPERID_USER 256
+#define PAPERID_CUSTOM_FIRST 512
+#define PAPERID_CUSTOM_LAST 522
+#define PAPERID_SERVER_FORM 0x1000
+#define PAPERID_OUT_SAME1 356
+#define PAPERID_OUT_SAME2 357
+#define PAPERID_OUT_TWICE 358
+
+// The printer's custom paper list (printer data "CustomPaperData", 1,002 bytes).
+#define CUSTOMPAPER_COUNT 10
+#pragma pack(push, 1)
+typedef struct _CUSTOMPAPER {
+    WCHAR szName[36];  // +0
+    LONG nWidth;       // +72 0.001 mm
+    LONG nLength;      // +76
+    LONG nImageLeft;   // +80
+    LONG nImageTop;    // +84
+    LONG nImageRight;  // +88
+    LONG nImageBottom; // +92
+    SHORT nPaperId;    // +96 512 to 522
+    WORD wUnit;        // +98
+} CUSTOMPAPER;
+typedef struct _CUSTOMPAPERDATA {
+    SHORT nCount;
+    CUSTOMPAPER Papers[CUSTOMPAPER_COUNT];
+} CUSTOMPAPERDATA, *PCUSTOMPAPERDATA;
+
+// The half-sheet of combination and booklet printing (172 bytes).
+typedef struct _HALFSHEETINFO {
+    LONG nWidth;                  // +0 0.1 mm
+    LONG nLength;                 // +4
+    CMNDCMARGIN rcPaperMargin;    // +8
+    CMNDCRESMARGIN aResMargin[6]; // +24
+    DWORD adwValues3[4];          // +144
+    DWORD bMargin;                // +160
+    DWORD bResMargin;             // +164
+    DWORD bValues3;               // +168
+} HALFSHEETINFO, *PHALFSHEETINFO;
+#pragma pack(pop)
+static_assert(sizeof(CUSTOMPAPER) == 100 && sizeof(CUSTOMPAPERDATA) == 1002);
+static_assert(sizeof(HALFSHEETINFO) == 172);
+
+// ---- Paper list (the description's papers, the custom list, the accepted server forms)
+// ---------------------- hOverride: an explicit printer handle, else OEMDEV.hPrinter. pDevDMode may be null
+// (no server forms).
+INT GetPaperListCount(const DEVMODEW* pdm, const OEMDEV* pOemDev, const DEVDMODE* pDevDMode, LPVOID pReserved,
+                      HANDLE hOverride);
+SHORT GetPaperListId(const DEVMODEW* pdm, const OEMDEV* pOemDev, const DEVDMODE* pDevDMode, LPVOID pReserved,
+                     INT nIndex, HANDLE hOverride);
+INT FindPaperListIndex(const DEVMODEW* pdm, const OEMDEV* pOemDev, const DEVDMODE* pDevDMode,
+                       LPVOID pReserved, SHORT nPaperId);
+BOOL GetPaperListName(const DEVMODEW* pdm, const OEMDEV* pOemDev, const DEVDMODE* pDevDMode, LPVOID pReserved,
+                      INT nIndex, LPWSTR pszName, INT cchName, HANDLE hOverride);
+// pSize: width and length in 0.1 mm.
+BOOL GetPaperListSize(const DEVMODEW* pdm, const OEMDEV* pOemDev, const DEVDMODE* pDevDMode, LPVOID pReserved,
+                      INT nIndex, LONG* pSize, HANDLE hOverride);
+// pMargins: left, top, right, bottom in 0.1 mm.
+BOOL GetPaperListMargins(const DEVMODEW* pdm, const OEMDEV* pOemDev, LPVOID pReserved, INT nIndex,
+                         LONG* pMargins);
+void GetUserPaperMargins(LONG* pMargins);
+// The custom paper list of a printer (zeroed first); TRUE when read.
+BOOL ReadCustomPaperData(HANDLE hPrinter, PCUSTOMPAPERDATA pData);
+
+// ---- Paper table and output paper ----------------------------------------------------------------------
+const CMNDCPAPERSIZE* FindPaperEntry(const CMNDCDATA* pCmnDc, INT nPaperId);
+WORD GetDoubledPaper(const CMNDCDATA* pCmnDc, SHORT nPaperId);
+SHORT ResolveOutPaperSize(const CMNDCDATA* pCmnDc, SHORT nPaperSize, SHORT nOutPaperSize);
+SHORT GetOutPaperSize(const CMNDCDATA* pCmnDc, const OEMDEV* pOemDev);
+BOOL GetOutPaperDimension(const CMNDCDATA* pCmnDc, const OEMDEV* pOemDev, LONG* pSize);
+BOOL IsDriverBooklet(const CMNDCDATA* pCmnDc, const OEMDEV* pOemDev);
+BOOL GetCombinedSheetData(const CMNDCDATA* pCmnDc, SHORT nPaperId, BOOL bUseOutputSize, const OEMDEV* pOemDev,
+                          LPCSTR* ppszKey, INT* pnId, PHALFSHEETINFO pInfo, LPCSTR* ppszCmdValue);
+BOOL GetCombinedSheetInfo(const CMNDCDATA* pCmnDc, const OEMDEV* pOemDev, LPCSTR* ppszKey, INT* pnId,
+                          PHALFSHEETINFO pInfo, LPCSTR* ppszCmdValue);
+
+// ---- N-up
+// --------------------------------------------------------------------------------------------------- nNup
+// when bNup is set (posters 7 to 9 read as 0), else 0.
+INT GetNupKind(const OEMDEV* pOemDev);
+INT IsLandscapeSheet(const OEMDEV* pOemDev);
+INT GetNupStyleKind(const OEMDEV* pOemDev);
+INT GetPosterTiles(const OEMDEV* pOemDev);
+
+// ---- Device capabilities
+// ------------------------------------------------------------------------------------
+extern "C" __declspec(dllexport) LONG WINAPI
+    Prc_DeviceCapabilities(PDEVMODEW pdm, POEMDEV pOemDev, PDEVDMODE pDevDMode, LPVOID pReserved,
+                           WORD wCapability, LPVOID pOutput, HANDLE hPrinter);
+INT GetMaxCopies(const DEVMODEW* pdm, const OEMDEV* pOemDev, LPVOID pReserved);
+INT GetResolutionCount(const DEVMODEW* pdm, const OEMDEV* pOemDev, LPVOID pReserved);
+INT GetResolutionX(const DEVMODEW* pdm, const OEMDEV* pOemDev, LPVOID pReserved, INT nIndex);
+INT GetResolutionY(const DEVMODEW* pdm, const OEMDEV* pOemDev, LPVOID pReserved, INT nIndex);
+INT GetResolutionHV(const DEVMODEW* pdm, const OEMDEV* pOemDev, LPVOID pReserved, INT nIndex);
+INT GetMediaTypeCount(const DEVMODEW* pdm, const OEMDEV* pOemDev, LPVOID pReserved);
+INT GetMediaTypeId(const DEVMODEW* pdm, const OEMDEV* pOemDev, LPVOID pReserved, INT nIndex);
+BOOL GetMediaTypeName(const DEVMODEW* pdm, const OEMDEV* pOemDev, LPVOID pReserved, INT nIndex,
+                      LPWSTR pszName, INT cchName);
+INT FindMediaTypeIndex(const DEVMODEW* pdm, const OEMDEV* pOemDev, LPVOID pReserved, INT nId);
+INT FindInTrayIndex(const DEVMODEW* pdm, const OEMDEV* pOemDev, LPVOID pReserved, INT nTrayId);
+INT GetPrintRateInfo(const DEVMODEW* pdm, const OEMDEV* pOemDev, const DEVDMODE* pDevDMode, LPVOID pReserved,
+                     LONG* pnRate, LONG* pnUnit);
+INT GetPrintRatePpm(const DEVMODEW* pdm, const OEMDEV* pOemDev, const DEVDMODE* pDevDMode, LPVOID pReserved,
+                    LONG* pnRate);
+
+// ---- Sheet decisions
+// -----------------------------------------------------------------------------------------
+INT GetSheetOrientation(const CMNDCDATA* pCmnDc, WORD nOrientation, const OEMDEV* pOemDev);
+INT GetNupSheetOrientation(const CMNDCDATA* pCmnDc, WORD nOrientation, const OEMDEV* pOemDev);
+INT GetAutoBindingEdge(const CMNDCDATA* pCmnDc, SHORT nPaperId, INT nSheetOrientation, const OEMDEV* pOemDev);
+INT GetBindingEdge(const CMNDCDATA* pCmnDc, WORD nOrientation, const OEMDEV* pOemDev);
+INT IsVerticalDuplexBinding(const CMNDCDATA* pCmnDc, WORD nOrientation, const OEMDEV* pOemDev);
+INT IsDuplexVertical(const CMNDCDATA* pCmnDc, WORD nOrientation, const OEMDEV* pOemDev);
+INT IsDuplexHorizontal(const CMNDCDATA* pCmnDc, WORD nOrientation, const OEMDEV* pOemDev);
+INT IsBookletVertical(const CMNDCDATA* pCmnDc, WORD nOrientation, const OEMDEV* pOemDev);
+INT IsBookletHorizontal(const CMNDCDATA* pCmnDc, WORD nOrientation, const OEMDEV* pOemDev);
+// nTrayId 0x7FFF: the current nDefaultSource.
+INT GetTrayMediaType(const CMNDCDATA* pCmnDc, INT nTrayId, const OEMDEV* pOemDev);
+INT GetTrayInfoIndex(const CMNDCDATA* pCmnDc, INT nTrayId, const OEMDEV* pOemDev);
+
+// ---- Corrections (1 when a field changed)
+// ---------------------------------------------------------------------
+INT FixBindingEdge(POEMDEV pOemDev);
+INT FixPageLayout(POEMDEV pOemDev);
+INT FixStapleMode(POEMDEV pOemDev);
+INT FixPunchMode(POEMDEV pOemDev);
+INT FixBookletOrder(POEMDEV pOemDev);
+INT FixLayoutMode(POEMDEV pOemDev);
+
+// ---- DEVMODE functions
+// -------------------------------------------------------------------------------------
+#define PRC_DRIVER_VERSION 0x100
+
+extern "C" __declspec(dllexport) DWORD WINAPI Prc_GetDriverVersion(void);
+extern "C" __declspec(dllexport) INT WINAPI
+    Prc_ResetDocDMode(PDEVMODEW pdm, POEMDEV pOemDev, LPVOID pReserved, LPCWSTR pszPrinterName);
+extern "C" __declspec(dllexport) INT WINAPI
+    Prc_ResetDevDMode(PDEVDMODE pDevDMode, LPVOID pReserved, LPCWSTR pszPrinterName);
+extern "C" __declspec(dllexport) void WINAPI Prc_ResetDevOption(PDEVOPTION pDevOption);
+extern "C" __declspec(dllexport) INT WINAPI
+    Prc_UpdateCmnDModeArea(PDEVMODEW pdm, POEMDEV pOemDev, PDEVDMODE pDevDMode, LPVOID pReserved,
+                           LPCWSTR pszPrinterName);
+extern "C" __declspec(dllexport) INT WINAPI
+    Prc_MergeDMode(PDEVMODEW pdmOut, POEMDEV pOemDev, LPVOID pReserved, const DEVMODEW* pdmIn,
+                   LPCWSTR pszPrinterName, const DEVOPTION* pDevOption);
+extern "C" __declspec(dllexport) INT WINAPI
+    Prc_NormalizeDMode(PDEVMODEW pdm, POEMDEV pOemDev, LPVOID pReserved, LPCWSTR pszPrinterName,
+                       PDEVDMODE pDevDMode);
+
+void SetPublicColor(const CMNDCDATA* pCmnDc, PDEVMODEW pdm, const OEMDEV* pOemDev);
+INT SetPublicDuplex(PDEVMODEW pdm, const OEMDEV* pOemDev, INT nExcelSimplex, LPCVOID pExcelGate);
+INT MergeDuplexNone(POEMDEV pOemDev);
+INT MergeDuplexAutoBinding(POEMDEV pOemDev, const DEVMODEW* pdmIn);
+INT MergeDuplexFourEdge(POEMDEV pOemDev, INT nRequest);
+// TRUE when the process's executable is EXCEL.EXE (without regard to case).
+BOOL DmIsExcelProcess(void);
+
+// ---- Per-user keys and the inter-sheet list store -------------------------------------------------------
+#define ISPERPAGE_SIZE 578
+#define INTERSHEETLIST_SIZE 82
+#pragma pack(push, 1)
+typedef struct _ISTABTEXT {
+    WCHAR szText[193];    // +86 of the entry
+    LONG nTabPos;         // +472
+    LONG nOrient;         // +476
+    LONG nPositionV;      // +480
+    LONG nPositionH;      // +484
+    WCHAR szFontName[32]; // +488
+    LONG nStyle;          // +552
+    LONG dwSize;          // +556
+    LONG nRealTabPos;     // +560
+} ISTABTEXT;
+typedef struct _ISPERPAGE {
+    WCHAR szPageNumber[33]; // +0
+    LONG nPrintType;        // +66
+    LONG nPaperSource;      // +70
+    SHORT nStaple;          // +74
+    SHORT nHolePunch;       // +76
+    LONG fgStapleEnd;       // +78
+    LONG fgUseTabPaper;     // +82
+    ISTABTEXT TabText;      // +86
+    BYTE byReserved564[4];  // +564
+    LONG nIndex;            // +568
+    BYTE byReserved572[2];  // +572
+    WORD wSkipMark;         // +574
+    BYTE byReserved576[2];  // +576
+} ISPERPAGE, *PISPERPAGE;
+typedef struct _ISTABSETTING {
+    LONG nPaperSize;
+    LONG cx;
+    LONG cy;
+    LONG ofsHorzTab;
+    LONG nNumberOfTab;
+    LONG nSpaceAbove;
+    LONG nSpaceBelow;
+    LONG nGap;
+    LONG nTextPosition;
+} ISTABSETTING;
+typedef struct _INTERSHEETLIST {
+    WCHAR InterSheetListName[17]; // +0
+    DWORD ISPageListNum;          // +34
+    PISPERPAGE pPages;            // +38
+    ISTABSETTING TabSettingData;  // +46
+} INTERSHEETLIST, *PINTERSHEETLIST;
+#pragma pack(pop)
+static_assert(sizeof(ISPERPAGE) == ISPERPAGE_SIZE && offsetof(ISPERPAGE, TabText) == 86 &&
+              offsetof(ISPERPAGE, nIndex) == 568 && offsetof(ISPERPAGE, wSkipMark) == 574);
+static_assert(sizeof(INTERSHEETLIST) == INTERSHEETLIST_SIZE &&
+              offsetof(INTERSHEETLIST, TabSettingData) == 46);
+
+DWORD OpenAccountRegKey(LPCWSTR pszAccount, LPCWSTR pszServer, BOOL bCreate, LPCWSTR pszSubKey, PHKEY phKey);
+HKEY OpenInterSheetListKey(LPCWSTR pszAccount, LPCWSTR pszComputer, LPCWSTR pszVendor, LPCWSTR pszPrinter,
+                           LPCWSTR pszDriver, INT nList);
+PINTERSHEETLIST LoadInterSheetListEx(LPCWSTR pszAccount, LPCWSTR pszComputer, LPCWSTR pszVendor,
+                                     LPCWSTR pszPrinter, LPCWSTR pszDriver, INT nList, BOOL bFilter);
+PINTERSHEETLIST LoadInterSheetList(LPCWSTR pszVendor, LPCWSTR pszPrinter, LPCWSTR pszDriver, INT nList,
+                                   BOOL bFilter);
+INT SaveInterSheetListEx(LPCWSTR pszAccount, LPCWSTR pszComputer, LPCWSTR pszVendor, LPCWSTR pszPrinter,
+                         LPCWSTR pszDriver, INT nList, const INTERSHEETLIST* pList);
+INT SaveInterSheetList(LPCWSTR pszVendor, LPCWSTR pszPrinter, LPCWSTR pszDriver, INT nList,
+                       const INTERSHEETLIST* pList);
+PINTERSHEETLIST DupInterSheetList(const INTERSHEETLIST* pList);
+void FreeInterSheetList(PINTERSHEETLIST pList);
+INT SetExcelJobCtrl(HANDLE hPrinter, DWORD dwValue, LPCWSTR pszVendor);
+INT SaveUserDevOption(LPVOID pReserved, const BYTE* pData, HKEY hKey, DWORD cbData);
+
+// ---- The types under which the UI core and the rendering core bind the exports ---------------------------
+typedef DWORD(WINAPI* PFN_Prc_GetDriverVersion)(void);
+typedef INT(WINAPI* PFN_Prc_ResetDocDMode)(PDEVMODEW, POEMDEV, LPVOID, LPCWSTR);
+typedef INT(WINAPI* PFN_Prc_ResetDevDMode)(PDEVDMODE, LPVOID, LPCWSTR);
+typedef void(WINAPI* PFN_Prc_ResetDevOption)(PDEVOPTION);
+typedef INT(WINAPI* PFN_Prc_UpdateCmnDModeArea)(PDEVMODEW, POEMDEV, PDEVDMODE, LPVOID, LPCWSTR);
+typedef INT(WINAPI* PFN_Prc_MergeDMode)(PDEVMODEW, POEMDEV, LPVOID, const DEVMODEW*, LPCWSTR,
+                                        const DEVOPTION*);
+typedef INT(WINAPI* PFN_Prc_NormalizeDMode)(PDEVMODEW, POEMDEV, LPVOID, LPCWSTR, PDEVDMODE);
+typedef LONG(WINAPI* PFN_Prc_DeviceCapabilities)(PDEVMODEW, POEMDEV, PDEVDMODE, LPVOID, WORD, LPVOID, HANDLE);

@@ -1,0 +1,671 @@
+// Paper ids, the paper list of a printer (the description's papers, the custom paper list and the accepted
+// print-server forms), output paper, the combined half-sheet and the N-up classifications.
+#include <windows.h>
+#include <winspool.h>
+
+#include <drvdefaults.h>
+
+#include "devmode.h"
+#include "dm_context.h"
+
+namespace {
+
+BOOL IsCustomId(INT nId) {
+    return nId >= PAPERID_CUSTOM_FIRST && nId <= PAPERID_CUSTOM_LAST;
+}
+
+BOOL IsServerFormId(INT nId) {
+    return (nId & PAPERID_SERVER_FORM) != 0;
+}
+
+// (a × b + c / 2) / c.
+LONG MulDivRound(LONG a, LONG b, LONG c) {
+    return static_cast<LONG>((static_cast<LONGLONG>(a) * b + c / 2) / c);
+}
+
+// Number of entries of the description's paper table (up to the first id 0 or empty key).
+INT PaperTableCount(const CMNDCDATA* pCmnDc) {
+    if (!pCmnDc || !pCmnDc->pPaperSize) {
+        return 0;
+    }
+    INT n = 0;
+    for (const CMNDCPAPERSIZE* p = pCmnDc->pPaperSize; p->head.szKey[0] != 0 && p->head.nId != 0; ++p) {
+        ++n;
+    }
+    return n;
+}
+
+HANDLE PrinterOf(const OEMDEV* pOemDev, HANDLE hOverride) {
+    if (hOverride) {
+        return hOverride;
+    }
+    return pOemDev ? pOemDev->hPrinter : nullptr;
+}
+
+BOOL UseServerForms(const DEVDMODE* pDevDMode, HANDLE hPrinter) {
+    return pDevDMode && hPrinter && pDevDMode->DevOption.nUseServerForm != 0;
+}
+
+// The print server's forms (level 1) in a new buffer (LocalFree); null when they cannot be fetched.
+LPBYTE FetchForms(HANDLE hPrinter, DWORD* pdwCount) {
+    *pdwCount = 0;
+    DWORD cbNeeded = 0;
+    DWORD dwCount = 0;
+    if (EnumFormsW(hPrinter, 1, nullptr, 0, &cbNeeded, &dwCount) ||
+        GetLastError() != ERROR_INSUFFICIENT_BUFFER || cbNeeded == 0) {
+        return nullptr;
+    }
+    LPBYTE pBuf = static_cast<LPBYTE>(LocalAlloc(LPTR, cbNeeded));
+    if (!pBuf) {
+        return nullptr;
+    }
+    if (!EnumFormsW(hPrinter, 1, pBuf, cbNeeded, &cbNeeded, &dwCount)) {
+        LocalFree(pBuf);
+        return nullptr;
+    }
+    *pdwCount = dwCount;
+    return pBuf;
+}
+
+BOOL Within(LONG v, LONG nMin, LONG nMax) {
+    return v >= nMin && v <= nMax;
+}
+
+// Whether a server form may be offered as a paper: a size the device takes, a name unlike every device
+// paper and every custom paper.
+BOOL AcceptServerForm(const CMNDCDATA* pCmnDc, const CUSTOMPAPERDATA* pCustom, const FORM_INFO_1W* pForm,
+                      const DEVOPTION* pDevOption) {
+    if (!pCmnDc || !pForm->pName) {
+        return FALSE;
+    }
+    LONG w = pForm->Size.cx;
+    LONG l = pForm->Size.cy;
+    BOOL bNormal = FALSE;
+    BOOL bLong = FALSE;
+    BOOL bLarge = FALSE;
+    ULONGLONG qMin = 0;
+    ULONGLONG qMax = 0;
+    if (GetUserPaperFullLimits(pCmnDc, &qMin, &qMax) &&
+        Within(w, static_cast<LONG>(USERPAPER_WIDTH(qMin)) * 100,
+               static_cast<LONG>(USERPAPER_WIDTH(qMax)) * 100) &&
+        Within(l, static_cast<LONG>(USERPAPER_LENGTH(qMin)) * 100,
+               static_cast<LONG>(USERPAPER_LENGTH(qMax)) * 100)) {
+        bNormal = Within(w, pCmnDc->nUserPaper_WidthMin * 100, pCmnDc->nUserPaper_WidthMax * 100) &&
+                  Within(l, pCmnDc->nUserPaper_LengthMin * 100,
+                         static_cast<LONG>(GetUserPaperMaxLength(pDevOption, pCmnDc)) * 100);
+        bLong = pCmnDc->Feature.fgUseLongLengthPaper &&
+                Within(w, pCmnDc->nUserLongLengthPaper_WidthMin * 100,
+                       pCmnDc->nUserLongLengthPaper_WidthMax * 100) &&
+                Within(l, pCmnDc->nUserLongLengthPaper_LengthMin * 100,
+                       pCmnDc->nUserLongLengthPaper_LengthMax * 100);
+        bLarge = pCmnDc->Feature.fgUseLargeCustomPaper &&
+                 Within(w, pCmnDc->nUserLargePaper_WidthMin * 100, pCmnDc->nUserLargePaper_WidthMax * 100) &&
+                 Within(l, pCmnDc->nUserLargePaper_LengthMin * 100, pCmnDc->nUserLargePaper_LengthMax * 100);
+    }
+    BOOL bModel = FALSE;
+    if (!bNormal && pCmnDc->pPaperSize) {
+        for (const CMNDCPAPERSIZE* p = pCmnDc->pPaperSize; p->head.szKey[0] != 0; ++p) {
+            if (static_cast<LONG>(p->nPaperWidth) * 100 == w &&
+                static_cast<LONG>(p->nPaperLength) * 100 == l) {
+                bModel = TRUE;
+                break;
+            }
+        }
+    }
+    if (pCmnDc->Feature.fgPaper_L_LargerThan_W && w > l) {
+        return FALSE;
+    }
+    if (!bNormal && !bModel && !bLong && !bLarge) {
+        return FALSE;
+    }
+    if (pCmnDc->pPaperSize) {
+        for (const CMNDCPAPERSIZE* p = pCmnDc->pPaperSize; p->head.szKey[0] != 0; ++p) {
+            WCHAR szName[48];
+            lstrcpynW(szName, p->szDispName, ARRAYSIZE(szName));
+            if (lstrcmpW(szName, pForm->pName) == 0) {
+                return FALSE;
+            }
+        }
+    }
+    if (pCustom) {
+        INT nCount = pCustom->nCount;
+        for (INT i = 0; i < nCount && i < CUSTOMPAPER_COUNT; ++i) {
+            WCHAR szName[36];
+            lstrcpynW(szName, pCustom->Papers[i].szName, ARRAYSIZE(szName));
+            if (lstrcmpW(szName, pForm->pName) == 0) {
+                return FALSE;
+            }
+        }
+    }
+    return TRUE;
+}
+
+// The sources of one printer's list.
+struct PAPERSOURCES {
+    const CMNDCDATA* pCmnDc;
+    INT nTable;
+    BOOL bCustom;
+    CUSTOMPAPERDATA Custom;
+    INT nCustom;
+    BOOL bForms;
+    const DEVDMODE* pDevDMode;
+    HANDLE hPrinter;
+};
+
+void ReadSources(PAPERSOURCES* pSrc, const OEMDEV* pOemDev, const DEVDMODE* pDevDMode, HANDLE hPrinter) {
+    ZeroMemory(pSrc, sizeof(*pSrc));
+    pSrc->pCmnDc = DmCmnDc();
+    pSrc->nTable = PaperTableCount(pSrc->pCmnDc);
+    UNREFERENCED_PARAMETER(pOemDev);
+    pSrc->hPrinter = hPrinter;
+    pSrc->pDevDMode = pDevDMode;
+    if (hPrinter && ReadCustomPaperData(hPrinter, &pSrc->Custom)) {
+        pSrc->bCustom = TRUE;
+        SHORT n = pSrc->Custom.nCount;
+        pSrc->nCustom = n < 0 ? 0 : (n > CUSTOMPAPER_COUNT ? CUSTOMPAPER_COUNT : n);
+    }
+    pSrc->bForms = UseServerForms(pDevDMode, hPrinter);
+}
+
+// Walks the accepted forms; pfn returns TRUE to stop. *pnAccepted counts the accepted forms before the stop.
+template <typename F> BOOL WalkAcceptedForms(const PAPERSOURCES* pSrc, INT* pnAccepted, F pfn) {
+    *pnAccepted = 0;
+    if (!pSrc->bForms) {
+        return FALSE;
+    }
+    DWORD dwCount = 0;
+    LPBYTE pBuf = FetchForms(pSrc->hPrinter, &dwCount);
+    if (!pBuf) {
+        return FALSE;
+    }
+    BOOL bStopped = FALSE;
+    const FORM_INFO_1W* pForms = reinterpret_cast<const FORM_INFO_1W*>(pBuf);
+    for (DWORD k = 0; k < dwCount && !bStopped; ++k) {
+        if (!AcceptServerForm(pSrc->pCmnDc, pSrc->bCustom ? &pSrc->Custom : nullptr, &pForms[k],
+                              &pSrc->pDevDMode->DevOption)) {
+            continue;
+        }
+        if (pfn(k, &pForms[k], *pnAccepted)) {
+            bStopped = TRUE;
+        } else {
+            ++*pnAccepted;
+        }
+    }
+    LocalFree(pBuf);
+    return bStopped;
+}
+
+const CUSTOMPAPER* FindCustom(const PAPERSOURCES* pSrc, INT nId) {
+    for (INT i = 0; pSrc->bCustom && i < pSrc->nCustom; ++i) {
+        if (pSrc->Custom.Papers[i].nPaperId == nId) {
+            return &pSrc->Custom.Papers[i];
+        }
+    }
+    return nullptr;
+}
+
+INT ListCount(const PAPERSOURCES* pSrc) {
+    INT n = pSrc->nTable + pSrc->nCustom;
+    INT nForms = 0;
+    WalkAcceptedForms(pSrc, &nForms, [](DWORD, const FORM_INFO_1W*, INT) { return FALSE; });
+    return n + nForms;
+}
+
+SHORT ListId(const PAPERSOURCES* pSrc, const OEMDEV* pOemDev, INT nIndex) {
+    if (nIndex >= 0 && nIndex < pSrc->nTable) {
+        return static_cast<SHORT>(pSrc->pCmnDc->pPaperSize[nIndex].head.nId);
+    }
+    if (nIndex >= pSrc->nTable && nIndex < pSrc->nTable + pSrc->nCustom) {
+        return pSrc->Custom.Papers[nIndex - pSrc->nTable].nPaperId;
+    }
+    INT nWanted = nIndex - pSrc->nTable - pSrc->nCustom;
+    SHORT nId = 0;
+    INT nAccepted = 0;
+    if (nWanted >= 0 && WalkAcceptedForms(pSrc, &nAccepted, [&](DWORD k, const FORM_INFO_1W*, INT nPos) {
+            if (nPos == nWanted) {
+                nId = static_cast<SHORT>((k + 1) | PAPERID_SERVER_FORM);
+                return TRUE;
+            }
+            return FALSE;
+        })) {
+        return nId;
+    }
+    return pOemDev ? pOemDev->nPaperSize : 0;
+}
+
+} // namespace
+
+BOOL ReadCustomPaperData(HANDLE hPrinter, PCUSTOMPAPERDATA pData) {
+    if (!pData) {
+        return FALSE;
+    }
+    ZeroMemory(pData, sizeof(*pData));
+    DWORD dwType = 0;
+    DWORD cbGot = 0;
+    if (!hPrinter ||
+        GetPrinterDataW(hPrinter, const_cast<LPWSTR>(TEXT("CustomPaperData")), &dwType,
+                        reinterpret_cast<LPBYTE>(pData), sizeof(*pData), &cbGot) != ERROR_SUCCESS) {
+        ZeroMemory(pData, sizeof(*pData));
+        return FALSE;
+    }
+    // A record shorter than its count claims reads as zeros beyond what was stored.
+    return TRUE;
+}
+
+INT GetPaperListCount(const DEVMODEW* pdm, const OEMDEV* pOemDev, const DEVDMODE* pDevDMode, LPVOID pReserved,
+                      HANDLE hOverride) {
+    UNREFERENCED_PARAMETER(pdm);
+    UNREFERENCED_PARAMETER(pReserved);
+    PAPERSOURCES src;
+    ReadSources(&src, pOemDev, pDevDMode, PrinterOf(pOemDev, hOverride));
+    return ListCount(&src);
+}
+
+SHORT GetPaperListId(const DEVMODEW* pdm, const OEMDEV* pOemDev, const DEVDMODE* pDevDMode, LPVOID pReserved,
+                     INT nIndex, HANDLE hOverride) {
+    UNREFERENCED_PARAMETER(pdm);
+    UNREFERENCED_PARAMETER(pReserved);
+    PAPERSOURCES src;
+    ReadSources(&src, pOemDev, pDevDMode, PrinterOf(pOemDev, hOverride));
+    return ListId(&src, pOemDev, nIndex);
+}
+
+INT FindPaperListIndex(const DEVMODEW* pdm, const OEMDEV* pOemDev, const DEVDMODE* pDevDMode,
+                       LPVOID pReserved, SHORT nPaperId) {
+    UNREFERENCED_PARAMETER(pdm);
+    UNREFERENCED_PARAMETER(pReserved);
+    const CMNDCDATA* pCmnDc = DmCmnDc();
+    INT nTable = PaperTableCount(pCmnDc);
+    for (INT i = 0; i < nTable; ++i) {
+        if (pCmnDc->pPaperSize[i].head.nId == nPaperId) {
+            return i;
+        }
+    }
+    HANDLE hPrinter = pOemDev ? pOemDev->hPrinter : nullptr;
+    if (!hPrinter) {
+        return -1;
+    }
+    PAPERSOURCES src;
+    ReadSources(&src, pOemDev, pDevDMode, hPrinter);
+    if (IsCustomId(nPaperId)) {
+        for (INT i = 0; src.bCustom && i < src.nCustom; ++i) {
+            if (src.Custom.Papers[i].nPaperId == nPaperId) {
+                return nTable + i;
+            }
+        }
+    }
+    INT nFound = -1;
+    INT nAccepted = 0;
+    WalkAcceptedForms(&src, &nAccepted, [&](DWORD k, const FORM_INFO_1W*, INT nPos) {
+        if (static_cast<SHORT>((k + 1) | PAPERID_SERVER_FORM) == nPaperId) {
+            nFound = nTable + src.nCustom + nPos;
+            return TRUE;
+        }
+        return FALSE;
+    });
+    return nFound;
+}
+
+BOOL GetPaperListName(const DEVMODEW* pdm, const OEMDEV* pOemDev, const DEVDMODE* pDevDMode, LPVOID pReserved,
+                      INT nIndex, LPWSTR pszName, INT cchName, HANDLE hOverride) {
+    UNREFERENCED_PARAMETER(pdm);
+    UNREFERENCED_PARAMETER(pReserved);
+    if (!pszName || cchName <= 0) {
+        return FALSE;
+    }
+    PAPERSOURCES src;
+    ReadSources(&src, pOemDev, pDevDMode, PrinterOf(pOemDev, hOverride));
+    SHORT nId = ListId(&src, pOemDev, nIndex);
+    if (IsCustomId(nId)) {
+        const CUSTOMPAPER* p = FindCustom(&src, nId);
+        if (!p) {
+            return FALSE;
+        }
+        WCHAR szName[36];
+        lstrcpynW(szName, p->szName, ARRAYSIZE(szName));
+        lstrcpynW(pszName, szName, cchName);
+        return TRUE;
+    }
+    if (IsServerFormId(nId)) {
+        BOOL bFound = FALSE;
+        INT nAccepted = 0;
+        WalkAcceptedForms(&src, &nAccepted, [&](DWORD k, const FORM_INFO_1W* pForm, INT) {
+            if (static_cast<SHORT>((k + 1) | PAPERID_SERVER_FORM) == nId) {
+                lstrcpynW(pszName, pForm->pName, cchName);
+                bFound = TRUE;
+                return TRUE;
+            }
+            return FALSE;
+        });
+        return bFound;
+    }
+    const CMNDCPAPERSIZE* pEntry = FindPaperEntry(src.pCmnDc, nId);
+    if (!pEntry) {
+        return FALSE;
+    }
+    WCHAR szName[48];
+    lstrcpynW(szName, pEntry->szDispName, ARRAYSIZE(szName));
+    lstrcpynW(pszName, szName, cchName);
+    return TRUE;
+}
+
+BOOL GetPaperListSize(const DEVMODEW* pdm, const OEMDEV* pOemDev, const DEVDMODE* pDevDMode, LPVOID pReserved,
+                      INT nIndex, LONG* pSize, HANDLE hOverride) {
+    UNREFERENCED_PARAMETER(pdm);
+    UNREFERENCED_PARAMETER(pReserved);
+    if (!pSize) {
+        return FALSE;
+    }
+    PAPERSOURCES src;
+    ReadSources(&src, pOemDev, pDevDMode, PrinterOf(pOemDev, hOverride));
+    SHORT nId = ListId(&src, pOemDev, nIndex);
+    if (IsCustomId(nId)) {
+        const CUSTOMPAPER* p = FindCustom(&src, nId);
+        if (!p) {
+            return FALSE;
+        }
+        pSize[0] = MulDivRound(p->nWidth, 1, 100);
+        pSize[1] = MulDivRound(p->nLength, 1, 100);
+        return TRUE;
+    }
+    if (IsServerFormId(nId)) {
+        BOOL bFound = FALSE;
+        INT nAccepted = 0;
+        WalkAcceptedForms(&src, &nAccepted, [&](DWORD k, const FORM_INFO_1W* pForm, INT) {
+            if (static_cast<SHORT>((k + 1) | PAPERID_SERVER_FORM) == nId) {
+                pSize[0] = MulDivRound(pForm->Size.cx, 1, 100);
+                pSize[1] = MulDivRound(pForm->Size.cy, 1, 100);
+                bFound = TRUE;
+                return TRUE;
+            }
+            return FALSE;
+        });
+        return bFound;
+    }
+    if (nId == PAPERID_USER) {
+        if (!pOemDev) {
+            return FALSE;
+        }
+        pSize[0] = pOemDev->sizInUserDefPaperMM.cx;
+        pSize[1] = pOemDev->sizInUserDefPaperMM.cy;
+        return TRUE;
+    }
+    const CMNDCPAPERSIZE* pEntry = FindPaperEntry(src.pCmnDc, nId);
+    if (!pEntry) {
+        return FALSE;
+    }
+    pSize[0] = static_cast<LONG>(pEntry->nPaperWidth);
+    pSize[1] = static_cast<LONG>(pEntry->nPaperLength);
+    return TRUE;
+}
+
+BOOL GetPaperListMargins(const DEVMODEW* pdm, const OEMDEV* pOemDev, LPVOID pReserved, INT nIndex,
+                         LONG* pMargins) {
+    UNREFERENCED_PARAMETER(pdm);
+    UNREFERENCED_PARAMETER(pOemDev);
+    UNREFERENCED_PARAMETER(pReserved);
+    if (!pMargins) {
+        return FALSE;
+    }
+    const CMNDCDATA* pCmnDc = DmCmnDc();
+    if (nIndex >= 0 && nIndex < PaperTableCount(pCmnDc)) {
+        CMNDCMARGIN m = pCmnDc->pPaperSize[nIndex].rcPaperMargin;
+        pMargins[0] = static_cast<LONG>(m.left);
+        pMargins[1] = static_cast<LONG>(m.top);
+        pMargins[2] = static_cast<LONG>(m.right);
+        pMargins[3] = static_cast<LONG>(m.bottom);
+        return TRUE;
+    }
+    GetUserPaperMargins(pMargins);
+    return TRUE;
+}
+
+void GetUserPaperMargins(LONG* pMargins) {
+    if (!pMargins) {
+        return;
+    }
+    const CMNDCDATA* pCmnDc = DmCmnDc();
+    CMNDCMARGIN m = {0, 0, 0, 0};
+    if (pCmnDc) {
+        m = pCmnDc->rcUserPaperMargin;
+    }
+    pMargins[0] = static_cast<LONG>(m.left);
+    pMargins[1] = static_cast<LONG>(m.top);
+    pMargins[2] = static_cast<LONG>(m.right);
+    pMargins[3] = static_cast<LONG>(m.bottom);
+}
+
+// ---- Paper table and output paper ----------------------------------------------------------------------
+
+const CMNDCPAPERSIZE* FindPaperEntry(const CMNDCDATA* pCmnDc, INT nPaperId) {
+    if (!pCmnDc || !pCmnDc->pPaperSize) {
+        return nullptr;
+    }
+    for (const CMNDCPAPERSIZE* p = pCmnDc->pPaperSize; p->head.szKey[0] != 0; ++p) {
+        if (p->head.nId == nPaperId) {
+            return p;
+        }
+    }
+    return nullptr;
+}
+
+WORD GetDoubledPaper(const CMNDCDATA* pCmnDc, SHORT nPaperId) {
+    if (nPaperId == PAPERID_USER || IsCustomId(nPaperId) || IsServerFormId(nPaperId)) {
+        return static_cast<WORD>(nPaperId);
+    }
+    const CMNDCPAPERSIZE* pEntry = FindPaperEntry(pCmnDc, nPaperId);
+    if (!pEntry) {
+        return 0;
+    }
+    CHAR szKey[CMNDC_KEY_CHARS];
+    lstrcpynA(szKey, pEntry->head.szKey, CMNDC_KEY_CHARS);
+    for (const CMNDCPAPERSIZE* p = pCmnDc->pPaperSize; p->head.szKey[0] != 0; ++p) {
+        if (p->bDouble != 0) {
+            CHAR szDouble[32];
+            lstrcpynA(szDouble, p->szDoubleKey, ARRAYSIZE(szDouble));
+            if (lstrcmpiA(szDouble, szKey) == 0) {
+                return static_cast<WORD>(p->head.nId);
+            }
+        }
+    }
+    return 0;
+}
+
+SHORT ResolveOutPaperSize(const CMNDCDATA* pCmnDc, SHORT nPaperSize, SHORT nOutPaperSize) {
+    if (nOutPaperSize == PAPERID_OUT_SAME1 || nOutPaperSize == PAPERID_OUT_SAME2) {
+        return nPaperSize;
+    }
+    if (nOutPaperSize == PAPERID_OUT_TWICE) {
+        WORD w = GetDoubledPaper(pCmnDc, nPaperSize);
+        return w != 0 ? static_cast<SHORT>(w) : nPaperSize;
+    }
+    return nOutPaperSize;
+}
+
+SHORT GetOutPaperSize(const CMNDCDATA* pCmnDc, const OEMDEV* pOemDev) {
+    if (!pOemDev) {
+        return 0;
+    }
+    return ResolveOutPaperSize(pCmnDc, pOemDev->nPaperSize, pOemDev->nOutPaperSize);
+}
+
+BOOL GetOutPaperDimension(const CMNDCDATA* pCmnDc, const OEMDEV* pOemDev, LONG* pSize) {
+    if (!pOemDev || !pSize) {
+        return FALSE;
+    }
+    SHORT nId = GetOutPaperSize(pCmnDc, pOemDev);
+    SHORT nOut = pOemDev->nOutPaperSize;
+    BOOL bOwn = nId == nOut;
+    LONG w = 0;
+    LONG l = 0;
+    if (IsServerFormId(nId) || IsCustomId(nId)) {
+        SHORTSIZE s = bOwn ? pOemDev->sizOutPaper : pOemDev->sizServerPaper;
+        w = s.cx;
+        l = s.cy;
+    } else if (nId == PAPERID_USER) {
+        SHORTSIZE s = nOut == PAPERID_USER ? pOemDev->sizOutUserDefPaperMM : pOemDev->sizInUserDefPaperMM;
+        w = s.cx;
+        l = s.cy;
+    } else {
+        const CMNDCPAPERSIZE* pEntry = FindPaperEntry(pCmnDc, nId);
+        if (!pEntry) {
+            return FALSE;
+        }
+        pSize[0] = static_cast<LONG>(pEntry->nPaperWidth);
+        pSize[1] = static_cast<LONG>(pEntry->nPaperLength);
+        return TRUE;
+    }
+    if (nOut == PAPERID_OUT_TWICE) {
+        pSize[0] = l;
+        pSize[1] = 2 * w;
+    } else {
+        pSize[0] = w;
+        pSize[1] = l;
+    }
+    return TRUE;
+}
+
+BOOL IsDriverBooklet(const CMNDCDATA* pCmnDc, const OEMDEV* pOemDev) {
+    if (!pCmnDc || !pOemDev) {
+        return FALSE;
+    }
+    return pCmnDc->Feature.fgBookletPrint == 0 && (pOemDev->nDuplex == 3 || pOemDev->nDuplex == 4);
+}
+
+BOOL GetCombinedSheetData(const CMNDCDATA* pCmnDc, SHORT nPaperId, BOOL bUseOutputSize, const OEMDEV* pOemDev,
+                          LPCSTR* ppszKey, INT* pnId, PHALFSHEETINFO pInfo, LPCSTR* ppszCmdValue) {
+    if (ppszKey) {
+        *ppszKey = nullptr;
+    }
+    if (pnId) {
+        *pnId = 0;
+    }
+    if (pInfo) {
+        ZeroMemory(pInfo, sizeof(*pInfo));
+    }
+    if (ppszCmdValue) {
+        *ppszCmdValue = nullptr;
+    }
+    if (!pOemDev) {
+        return FALSE;
+    }
+    const CMNDCPAPERSIZE* pEntry;
+    LONG w;
+    LONG l;
+    LPCSTR pszKey;
+    INT nId;
+    LPCSTR pszCmd;
+    if (nPaperId == PAPERID_USER || IsCustomId(nPaperId) || IsServerFormId(nPaperId)) {
+        pEntry = FindPaperEntry(pCmnDc, PAPERID_USER);
+        if (!pEntry) {
+            return FALSE;
+        }
+        SHORTSIZE s = bUseOutputSize ? pOemDev->sizOutPaper : pOemDev->sizPaper;
+        w = s.cy / 2;
+        l = s.cx;
+        pszKey = pEntry->head.szKey;
+        nId = pEntry->head.nId;
+        pszCmd = pEntry->szCmdValue;
+    } else {
+        pEntry = FindPaperEntry(pCmnDc, nPaperId);
+        if (!pEntry || pEntry->bDouble == 0) {
+            return FALSE;
+        }
+        w = static_cast<LONG>(pEntry->nDoubleWidth);
+        l = static_cast<LONG>(pEntry->nDoubleLength);
+        pszKey = pEntry->szDoubleKey;
+        nId = static_cast<INT>(pEntry->nDoubleId);
+        pszCmd = pEntry->szDoubleCmdValue;
+    }
+    if (ppszKey) {
+        *ppszKey = pszKey;
+    }
+    if (pnId) {
+        *pnId = nId;
+    }
+    if (ppszCmdValue) {
+        *ppszCmdValue = pszCmd;
+    }
+    if (pInfo) {
+        pInfo->nWidth = w;
+        pInfo->nLength = l;
+        pInfo->rcPaperMargin = pEntry->rcPaperMargin;
+        CopyMemory(pInfo->aResMargin,
+                   reinterpret_cast<const BYTE*>(pEntry) + offsetof(CMNDCPAPERSIZE, aResMargin),
+                   sizeof(pInfo->aResMargin));
+        CopyMemory(pInfo->adwValues3,
+                   reinterpret_cast<const BYTE*>(pEntry) + offsetof(CMNDCPAPERSIZE, adwValues3),
+                   sizeof(pInfo->adwValues3));
+        pInfo->bMargin = pEntry->bMargin;
+        pInfo->bResMargin = pEntry->bResMargin;
+        pInfo->bValues3 = pEntry->bValues3;
+    }
+    return TRUE;
+}
+
+BOOL GetCombinedSheetInfo(const CMNDCDATA* pCmnDc, const OEMDEV* pOemDev, LPCSTR* ppszKey, INT* pnId,
+                          PHALFSHEETINFO pInfo, LPCSTR* ppszCmdValue) {
+    if (!pOemDev) {
+        return FALSE;
+    }
+    if (!IsDriverBooklet(pCmnDc, pOemDev) && !pOemDev->bLayout && !pOemDev->bMusenToji) {
+        return FALSE;
+    }
+    SHORT nOut = pOemDev->nOutPaperSize;
+    BOOL bUseOutput = nOut != PAPERID_OUT_SAME1 && nOut != PAPERID_OUT_SAME2 && nOut != PAPERID_OUT_TWICE;
+    return GetCombinedSheetData(pCmnDc, GetOutPaperSize(pCmnDc, pOemDev), bUseOutput, pOemDev, ppszKey, pnId,
+                                pInfo, ppszCmdValue);
+}
+
+// ---- N-up
+// ---------------------------------------------------------------------------------------------------
+
+INT GetNupKind(const OEMDEV* pOemDev) {
+    if (!pOemDev || !pOemDev->bNup) {
+        return 0;
+    }
+    INT n = pOemDev->nNup;
+    return (n == 7 || n == 8 || n == 9) ? 0 : n;
+}
+
+INT IsLandscapeSheet(const OEMDEV* pOemDev) {
+    if (!pOemDev) {
+        return -1;
+    }
+    INT nKind = GetNupKind(pOemDev);
+    if (nKind > 5) {
+        return -1;
+    }
+    BOOL bTurn = nKind == 1 || nKind == 3;
+    if (pOemDev->nOrientation == 1) {
+        return bTurn ? 1 : 0;
+    }
+    return bTurn ? 0 : 1;
+}
+
+INT GetNupStyleKind(const OEMDEV* pOemDev) {
+    INT nKind = GetNupKind(pOemDev);
+    if (nKind == 1) {
+        return pOemDev->nOrientation == 1 ? 0 : 1;
+    }
+    if (nKind >= 2 && nKind <= 5) {
+        return 2;
+    }
+    return -1;
+}
+
+INT GetPosterTiles(const OEMDEV* pOemDev) {
+    if (!pOemDev) {
+        return 1;
+    }
+    switch (pOemDev->nNup) {
+    case 7:
+        return 2;
+    case 8:
+        return 3;
+    case 9:
+        return 4;
+    default:
+        return 1;
+    }
+}

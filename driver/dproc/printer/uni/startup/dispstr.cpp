@@ -1,0 +1,720 @@
+// Display-string tables: one per page and dialog, filled from the description's sections at start-up; the
+// texts that start-up takes out of them; SetDispStringSingle.
+#include <windows.h>
+
+#include <string.h>
+
+#include "startup_internal.h"
+
+namespace {
+
+struct DispTableDef {
+    const char* pszSection;
+    const char* pszAlias; // a second section name that fills the same table
+    UINT nIndex;
+    INT nDialogId;
+    const DLGDISPSTR* pBuiltin;
+    UINT nBuiltin;
+    PDLGDISPSTR pTable;
+    UINT nCapacity;
+};
+
+#define TABLE(builtin, storage)                                                                              \
+    builtin, static_cast<UINT>(sizeof(builtin) / sizeof(builtin[0])), storage,                               \
+        static_cast<UINT>(sizeof(storage) / sizeof(storage[0]))
+
+const DLGDISPSTR kProperty_0_0[] = {
+    {{1130}, TEXT(""), "ViewPrinter"},
+    {{1130}, TEXT(""), "ViewPaper"},
+    {{1130}, TEXT(""), "ViewCover"},
+    {{1130}, TEXT(""), "ViewOverlay"},
+    {{1130}, TEXT(""), "ViewWatermark"},
+    {{1130}, TEXT(""), "ViewQuality"},
+    {{1201}, TEXT(""), "PrinterInfoBT"},
+    {{-1}, TEXT("Default"), "EasySetDefaults"},
+    {{-1}, TEXT("Untitled"), "EasySetUntitled"},
+    {{1131}, TEXT(""), "EasySet"},
+    {{1133}, TEXT(""), "SaveEasySet"},
+    {{1134}, TEXT(""), "EditEasySet"},
+    {{1}, TEXT(""), "OK"},
+    {{2}, TEXT(""), "Cancel"},
+    {{1032}, TEXT(""), "Default"},
+    {{9}, TEXT(""), "Help"},
+};
+const DLGDISPSTR kDlg_SaveEasySet_0[] = {
+    {{167}, TEXT(""), "Dlg_SaveEasySet"},
+};
+const DLGDISPSTR kDlg_SaveEasySet2_0[] = {
+    {{220}, TEXT(""), "Dlg_SaveEasySet2"},
+};
+const DLGDISPSTR kDlg_EditEasySet_0[] = {
+    {{168}, TEXT(""), "Dlg_EditEasySet"},
+};
+const DLGDISPSTR kDlg_EasySetOpt_0[] = {
+    {{170}, TEXT(""), "Dlg_EasySetOpt"},
+};
+const DLGDISPSTR kDlg_ImportEasySet_0[] = {
+    {{169}, TEXT(""), "Dlg_ImportEasySet"},
+};
+const DLGDISPSTR kDlg_ExportEasySet_0[] = {
+    {{169}, TEXT(""), "Dlg_ExportEasySet"},
+};
+const DLGDISPSTR kProperty_MT1_0[] = {
+    {{800}, TEXT(""), "Property_MT1"},
+};
+const DLGDISPSTR kDlg_MyTab_Setting_0[] = {
+    {{820}, TEXT(""), "Dlg_MyTab_Setting"},
+};
+const DLGDISPSTR kPgBar_MyTab_Waiting_0[] = {
+    {{840}, TEXT(""), "PgBar_MyTab_Waiting"},
+};
+const DLGDISPSTR kMyTab_Right_Menu_0[] = {
+    {{900}, TEXT(""), "MyTab_Right_Menu"},
+};
+const DLGDISPSTR kDlg_MyTab_Management_0[] = {
+    {{861}, TEXT(""), "Dlg_MyTab_Management"},
+};
+const DLGDISPSTR kProperty_1_0[] = {
+    {{100}, TEXT(""), "Prop_Basic"},
+    {{1001}, TEXT(""), "PaperSize"},
+    {{1036}, TEXT(""), "OutPaperSize"},
+    {{1227}, TEXT(""), "ZoomAuto"},
+    {{1228}, TEXT(""), "ZoomManual"},
+    {{1178}, TEXT(""), "Zoom"},
+    {{1063}, TEXT(""), "Orientation"},
+    {{1020}, TEXT(""), "Portrait"},
+    {{1023}, TEXT(""), "Landscape"},
+    {{1005}, TEXT(""), "MediaType"},
+    {{1008}, TEXT(""), "InTray"},
+    {{-1}, TEXT(""), "CopiesRange"},
+    {{1064}, TEXT(""), "Copies"},
+    {{1014}, TEXT(""), "Collate"},
+    {{1136}, TEXT(""), "JobRetention"},
+    {{1285}, TEXT(""), "UserSetting"},
+    {{2170}, TEXT(""), "AuthenticationSetting"},
+    {{1193}, TEXT(""), "PaperOption1"},
+    {{1194}, TEXT(""), "PaperOption2"},
+    {{1018}, TEXT(""), "JobOffset"},
+    {{1898}, TEXT(""), "PaperSettingAuto"},
+    {{1287}, TEXT(""), "PaperSourceTraySetting"},
+    {{2500}, TEXT(""), "FullBleed"},
+};
+const DLGDISPSTR kDlg_UserPaper_0[] = {
+    {{151}, TEXT(""), "Dlg_UserPaper"},
+};
+const DLGDISPSTR kDlg_MediaTypeAuto_0[] = {
+    {{164}, TEXT(""), "Dlg_MediaTypeAuto"},
+};
+const DLGDISPSTR kDlg_MediaType_0[] = {
+    {{130}, TEXT(""), "Dlg_MediaType"},
+};
+const DLGDISPSTR kDlg_UserSetting_0[] = {
+    {{131}, TEXT(""), "Dlg_UserSetting"},
+};
+const DLGDISPSTR kDlg_AuthenticationSetting_0[] = {
+    {{2171}, TEXT(""), "Dlg_AuthenticationSetting"},
+};
+const DLGDISPSTR kDlg_AuthenticationSVSetting_0[] = {
+    {{2178}, TEXT(""), "Dlg_AuthenticationSVSetting"},
+};
+const DLGDISPSTR kDlg_InterimAuthenticSetting_0[] = {
+    {{188}, TEXT(""), "Dlg_InterimAuthenticSetting"},
+};
+const DLGDISPSTR kDlg_InterimAuthenticSetting_1[] = {
+    {{1}, TEXT(""), "InterimDATCDateY"}, {{2}, TEXT(""), "InterimDATCDateM"},
+    {{3}, TEXT(""), "InterimDATCDateD"}, {{4}, TEXT(""), "InterimDATCTimeH"},
+    {{5}, TEXT(""), "InterimDATCTimeM"}, {{6}, TEXT(""), "InterimDATCTimeZone"},
+    {{7}, TEXT(""), "InterimDATCSlush"}, {{8}, TEXT(""), "InterimDATCColon"},
+};
+const DLGDISPSTR kProperty_2_0[] = {
+    {{101}, TEXT(""), "Property_2"},
+};
+const DLGDISPSTR kDlg_SetNupStyle_0[] = {
+    {{116}, TEXT(""), "Dlg_SetNupStyle"},
+};
+const DLGDISPSTR kDlg_SetBookletStyle_0[] = {
+    {{134}, TEXT(""), "Dlg_SetBookletStyle"},
+};
+const DLGDISPSTR kDlg_SetBindShift_0[] = {
+    {{117}, TEXT(""), "Dlg_SetBindShift"},
+};
+const DLGDISPSTR kDlg_SetImgShiftPrn_0[] = {
+    {{135}, TEXT(""), "Dlg_SetImgShiftPrn"},
+};
+const DLGDISPSTR kDlg_PrintPosition_0[] = {
+    {{163}, TEXT(""), "Dlg_PrintPosition"},
+};
+const DLGDISPSTR kProperty_12_0[] = {
+    {{109}, TEXT(""), "Property_12"},
+};
+const DLGDISPSTR kDlg_TABImageShift_0[] = {
+    {{2322}, TEXT(""), "Dlg_TABImageShift"},
+};
+const DLGDISPSTR kProperty_3_0[] = {
+    {{112}, TEXT(""), "Prop_CoverPage"}, {{1148}, TEXT(""), "FrontCover"},
+    {{1308}, TEXT(""), "FCoverTray"},    {{1150}, TEXT(""), "BackCover"},
+    {{1315}, TEXT(""), "BCoverTray"},    {{1214}, TEXT(""), "OHP_Interleave"},
+    {{1321}, TEXT(""), "OHPIntTray"},    {{1156}, TEXT(""), "SeparatePageTray"},
+    {{1149}, TEXT(""), "SeparatePage"},
+};
+const DLGDISPSTR kProperty_4_0[] = {
+    {{104}, TEXT(""), "Property_4"},
+};
+const DLGDISPSTR kProperty_4_1[] = {
+    {{190}, TEXT(""), "Property_4"},
+};
+const DLGDISPSTR kDlg_HeaderFooterEdit_0[] = {
+    {{185}, TEXT(""), "Dlg_HeaderFooterEdit"},
+};
+const DLGDISPSTR kDlg_NumberingEdit_0[] = {
+    {{193}, TEXT(""), "Dlg_NumberingEdit"},
+};
+const DLGDISPSTR kDlg_CopyProtectEdit_0[] = {
+    {{2124}, TEXT(""), "Dlg_CopyProtectEdit"},
+};
+const DLGDISPSTR kDlg_CopyProtectEdit_1[] = {
+    {{198}, TEXT(""), "Dlg_CopyProtectEdit"},
+};
+const DLGDISPSTR kDlg_CopyProtect2Edit_0[] = {
+    {{215}, TEXT(""), "Dlg_CopyProtect2Edit"},
+};
+const DLGDISPSTR kDlg_CreateOvlForm_0[] = {
+    {{108}, TEXT(""), "Dlg_CreateOvlForm"},
+};
+const DLGDISPSTR kDlg_ImportOvlForm_0[] = {
+    {{108}, TEXT(""), "Dlg_ImportOvlForm"},
+};
+const DLGDISPSTR kDlg_ManageOvlForm_0[] = {
+    {{127}, TEXT(""), "Dlg_ManageOvlForm"},
+    {{-1}, TEXT("File Name"), "OvlForm_FileNameList"},
+    {{-1}, TEXT("Overlay Name"), "OvlForm_FormNameList"},
+    {{-1}, TEXT("Location"), "OvlForm_LocationList"},
+};
+const DLGDISPSTR kDlg_OverlayInfo_0[] = {
+    {{119}, TEXT(""), "Dlg_OverlayInfo"},           {{-1}, TEXT("Overlay Name:"), "OvlInfo_FormName"},
+    {{-1}, TEXT("File Name:"), "OvlInfo_FileName"}, {{-1}, TEXT("Folder:"), "OvlInfo_Folder"},
+    {{-1}, TEXT("Paper Size:"), "OvlInfo_Paper"},   {{-1}, TEXT("Orientation:"), "OvlInfo_Orientation"},
+    {{-1}, TEXT("Color:"), "OvlInfo_Color"},        {{-1}, TEXT("Resolution:"), "OvlInfo_Resolution"},
+    {{-1}, TEXT("FirstPage"), "OvlInfo_FirstPage"}, {{-1}, TEXT("OtherPages"), "OvlInfo_OtherPages"},
+};
+const DLGDISPSTR kDlg_DevOverlayInfo_0[] = {
+    {{3108}, TEXT(""), "Dlg_DevOverlayInfo"},
+};
+const DLGDISPSTR kDlg_DevOvlDevFile_0[] = {
+    {{3141}, TEXT(""), "Dlg_DevOvlDevFile"},
+};
+const DLGDISPSTR kDlg_Watermark_0[] = {
+    {{111}, TEXT(""), "Dlg_Watermark"},
+};
+const DLGDISPSTR kDlg_DateTimeFormat_0[] = {
+    {{2083}, TEXT(""), "Dlg_DateTimeFormat"},
+};
+const DLGDISPSTR kDlg_DateTimePageEdit_0[] = {
+    {{2055}, TEXT(""), "Dlg_DateTimePageEdit"},
+};
+const DLGDISPSTR kDlg_DateTimePageEdit_1[] = {
+    {{224}, TEXT(""), "Dlg_DateTimePageEdit"},
+};
+const DLGDISPSTR kDlg_DateTimePageEdit_2[] = {
+    {{191}, TEXT(""), "Dlg_DateTimePageEdit"},
+};
+const DLGDISPSTR kDlg_PageNumStartNum_0[] = {
+    {{2551}, TEXT(""), "Dlg_PageNumStartNum"},
+};
+const DLGDISPSTR kDlg_CPE_CP_ColorSetting_0[] = {
+    {{2090}, TEXT(""), "Dlg_CPE_CP_ColorSetting"},
+};
+const DLGDISPSTR kDlg_CPE_SS_ColorSetting_0[] = {
+    {{2103}, TEXT(""), "Dlg_CPE_SS_ColorSetting"},
+};
+const DLGDISPSTR kDlg_CSE_CP_ColorSetting_0[] = {
+    {{216}, TEXT(""), "Dlg_CSE_CP_ColorSetting"},
+};
+const DLGDISPSTR kDlg_DistributionNumEdit_0[] = {
+    {{183}, TEXT(""), "Dlg_DistributionNumEdit"},
+};
+const DLGDISPSTR kProperty_6_0[] = {
+    {{105}, TEXT(""), "Property_6"},
+};
+const DLGDISPSTR kDlg_ColorAdjust_0[] = {
+    {{147}, TEXT(""), "Dlg_ColorAdjust"},
+};
+const DLGDISPSTR kDlg_ColorAdjust_1[] = {
+    {{189}, TEXT(""), "Dlg_ColorAdjust"},
+};
+const DLGDISPSTR kDlg_ColorAdjust_2[] = {
+    {{148}, TEXT(""), "Dlg_ColorAdjust"},
+};
+const DLGDISPSTR kDlg_ColorAdjust_3[] = {
+    {{149}, TEXT(""), "Dlg_ColorAdjust"},
+};
+const DLGDISPSTR kDlg_ColorAdjust_4[] = {
+    {{162}, TEXT(""), "Dlg_ColorAdjust"},
+};
+const DLGDISPSTR kDlg_ColorAdjust_5[] = {
+    {{225}, TEXT(""), "Dlg_ColorAdjust"},
+};
+const DLGDISPSTR kDlg_ColorAdjust_T1_0[] = {
+    {{197}, TEXT(""), "Dlg_ColorAdjust_T1"},
+};
+const DLGDISPSTR kDlg_ICM_0[] = {
+    {{129}, TEXT(""), "Dlg_ICM"},
+};
+const DLGDISPSTR kDlg_ManageProfile_0[] = {
+    {{126}, TEXT(""), "Dlg_ManageProfile"},         {{-1}, TEXT("RGB Color"), "Prof_RGBColor"},
+    {{-1}, TEXT("Simulation"), "Prof_Simulation"},  {{-1}, TEXT("Destination"), "Prof_Destination"},
+    {{-1}, TEXT("File Name"), "Prof_FileNameList"}, {{-1}, TEXT("Profile Name"), "Prof_ProfNameList"},
+    {{-1}, TEXT("Location"), "Prof_LocationList"},
+};
+const DLGDISPSTR kDlg_FontSetting_0[] = {
+    {{121}, TEXT(""), "Dlg_FontSetting"},
+    {{-1}, TEXT("<Not use>"), "PrinterFontNotUse"},
+};
+const DLGDISPSTR kProperty_Other_0[] = {
+    {{187}, TEXT(""), "Property_Other"},
+};
+const DLGDISPSTR kDlg_VersionInfo_0[] = {
+    {{186}, TEXT(""), "Dlg_VersionInfo"},
+    {{-1}, TEXT("Version"), "Version_Driver"},
+};
+const DLGDISPSTR kPop_ChkBlankRatio_0[] = {
+    {{3229}, TEXT(""), "Pop_ChkBlankRatio"},
+};
+const DLGDISPSTR kDlg_Overlay_SharedFolder_0[] = {
+    {{221}, TEXT(""), "Dlg_Overlay_SharedFolder"},
+};
+const DLGDISPSTR kDlg_Overlay_SharedFolderEdit_0[] = {
+    {{222}, TEXT(""), "Dlg_Overlay_SharedFolderEdit"},
+};
+const DLGDISPSTR kProperty_13_0[] = {
+    {{161}, TEXT(""), "Property_13"},
+};
+const DLGDISPSTR kDlg_UserAuthenticationSetting_0[] = {
+    {{158}, TEXT(""), "Dlg_UserAuthenticationSetting"},
+};
+const DLGDISPSTR kDlg_AccountTrackSetting_0[] = {
+    {{160}, TEXT(""), "Dlg_AccountTrackSetting"},
+};
+const DLGDISPSTR kDlg_EmailAddressSetting_0[] = {
+    {{159}, TEXT(""), "Dlg_EmailAddressSetting"},
+};
+const DLGDISPSTR kProperty_10_0[] = {
+    {{102}, TEXT(""), "Property_10"},
+};
+const DLGDISPSTR kDlg_AcquisitionSetting_0[] = {
+    {{154}, TEXT(""), "Dlg_AcquisitionSetting"},
+};
+const DLGDISPSTR kProperty_11_0[] = {
+    {{107}, TEXT(""), "Property_11"},
+};
+const DLGDISPSTR kDlg_CustomPaper_0[] = {
+    {{115}, TEXT(""), "Dlg_CustomPaper"},
+};
+const DLGDISPSTR kCopyProtectDrvEdit[] = {
+    {{3270}, TEXT(""), "Dlg_CopyProtectDrvEdit"},
+    {{-1}, TEXT(""), "CPDE_String"},
+    {{-1}, TEXT(""), "CPDE_TextSize"},
+    {{-1}, TEXT(""), "CPDE_TextAngle"},
+    {{-1}, TEXT(""), "CPDE_Effect"},
+    {{-1}, TEXT(""), "CPDE_Placement"},
+    {{-1}, TEXT(""), "CPDE_Pattern"},
+    {{-1}, TEXT(""), "CPDE_Color"},
+    {{-1}, TEXT(""), "CPDE_Density"},
+};
+DLGDISPSTR s_Property_0_0[17];
+DLGDISPSTR s_Dlg_SaveEasySet_0[2];
+DLGDISPSTR s_Dlg_SaveEasySet2_0[2];
+DLGDISPSTR s_Dlg_EditEasySet_0[2];
+DLGDISPSTR s_Dlg_EasySetOpt_0[2];
+DLGDISPSTR s_Dlg_ImportEasySet_0[2];
+DLGDISPSTR s_Dlg_ExportEasySet_0[2];
+DLGDISPSTR s_Property_MT1_0[2];
+DLGDISPSTR s_Dlg_MyTab_Setting_0[2];
+DLGDISPSTR s_PgBar_MyTab_Waiting_0[2];
+DLGDISPSTR s_MyTab_Right_Menu_0[2];
+DLGDISPSTR s_Dlg_MyTab_Management_0[2];
+DLGDISPSTR s_Property_1_0[24];
+DLGDISPSTR s_Dlg_UserPaper_0[2];
+DLGDISPSTR s_Dlg_MediaTypeAuto_0[2];
+DLGDISPSTR s_Dlg_MediaType_0[2];
+DLGDISPSTR s_Dlg_UserSetting_0[2];
+DLGDISPSTR s_Dlg_AuthenticationSetting_0[2];
+DLGDISPSTR s_Dlg_AuthenticationSVSetting_0[2];
+DLGDISPSTR s_Dlg_InterimAuthenticSetting_0[2];
+DLGDISPSTR s_Dlg_InterimAuthenticSetting_1[9];
+DLGDISPSTR s_Property_2_0[2];
+DLGDISPSTR s_Dlg_SetNupStyle_0[2];
+DLGDISPSTR s_Dlg_SetBookletStyle_0[2];
+DLGDISPSTR s_Dlg_SetBindShift_0[2];
+DLGDISPSTR s_Dlg_SetImgShiftPrn_0[2];
+DLGDISPSTR s_Dlg_PrintPosition_0[2];
+DLGDISPSTR s_Property_12_0[2];
+DLGDISPSTR s_Dlg_TABImageShift_0[2];
+DLGDISPSTR s_Property_3_0[10];
+DLGDISPSTR s_Property_4_0[2];
+DLGDISPSTR s_Property_4_1[2];
+DLGDISPSTR s_Dlg_HeaderFooterEdit_0[2];
+DLGDISPSTR s_Dlg_NumberingEdit_0[2];
+DLGDISPSTR s_Dlg_CopyProtectEdit_0[13];
+DLGDISPSTR s_Dlg_CopyProtectEdit_1[2];
+DLGDISPSTR s_Dlg_CopyProtect2Edit_0[2];
+DLGDISPSTR s_Dlg_CreateOvlForm_0[2];
+DLGDISPSTR s_Dlg_ImportOvlForm_0[2];
+DLGDISPSTR s_Dlg_ManageOvlForm_0[5];
+DLGDISPSTR s_Dlg_OverlayInfo_0[11];
+DLGDISPSTR s_Dlg_DevOverlayInfo_0[2];
+DLGDISPSTR s_Dlg_DevOvlDevFile_0[2];
+DLGDISPSTR s_Dlg_Watermark_0[2];
+DLGDISPSTR s_Dlg_DateTimeFormat_0[2];
+DLGDISPSTR s_Dlg_DateTimePageEdit_0[2];
+DLGDISPSTR s_Dlg_DateTimePageEdit_1[2];
+DLGDISPSTR s_Dlg_DateTimePageEdit_2[2];
+DLGDISPSTR s_Dlg_PageNumStartNum_0[2];
+DLGDISPSTR s_Dlg_CPE_CP_ColorSetting_0[2];
+DLGDISPSTR s_Dlg_CPE_SS_ColorSetting_0[2];
+DLGDISPSTR s_Dlg_CSE_CP_ColorSetting_0[2];
+DLGDISPSTR s_Dlg_DistributionNumEdit_0[2];
+DLGDISPSTR s_Property_6_0[2];
+DLGDISPSTR s_Dlg_ColorAdjust_0[2];
+DLGDISPSTR s_Dlg_ColorAdjust_1[2];
+DLGDISPSTR s_Dlg_ColorAdjust_2[2];
+DLGDISPSTR s_Dlg_ColorAdjust_3[2];
+DLGDISPSTR s_Dlg_ColorAdjust_4[2];
+DLGDISPSTR s_Dlg_ColorAdjust_5[2];
+DLGDISPSTR s_Dlg_ColorAdjust_T1_0[2];
+DLGDISPSTR s_Dlg_ICM_0[2];
+DLGDISPSTR s_Dlg_ManageProfile_0[8];
+DLGDISPSTR s_Dlg_FontSetting_0[3];
+DLGDISPSTR s_Property_Other_0[2];
+DLGDISPSTR s_Dlg_VersionInfo_0[3];
+DLGDISPSTR s_Pop_ChkBlankRatio_0[2];
+DLGDISPSTR s_Dlg_Overlay_SharedFolder_0[2];
+DLGDISPSTR s_Dlg_Overlay_SharedFolderEdit_0[2];
+DLGDISPSTR s_Property_13_0[2];
+DLGDISPSTR s_Dlg_UserAuthenticationSetting_0[2];
+DLGDISPSTR s_Dlg_AccountTrackSetting_0[2];
+DLGDISPSTR s_Dlg_EmailAddressSetting_0[2];
+DLGDISPSTR s_Property_10_0[2];
+DLGDISPSTR s_Dlg_AcquisitionSetting_0[2];
+DLGDISPSTR s_Property_11_0[2];
+DLGDISPSTR s_Dlg_CustomPaper_0[2];
+
+const DispTableDef kTables[] = {
+    {"Property_0", nullptr, 0, 1130, TABLE(kProperty_0_0, s_Property_0_0)},
+    {"Dlg_SaveEasySet", nullptr, 0, 167, TABLE(kDlg_SaveEasySet_0, s_Dlg_SaveEasySet_0)},
+    {"Dlg_SaveEasySet2", nullptr, 0, 220, TABLE(kDlg_SaveEasySet2_0, s_Dlg_SaveEasySet2_0)},
+    {"Dlg_EditEasySet", nullptr, 0, 168, TABLE(kDlg_EditEasySet_0, s_Dlg_EditEasySet_0)},
+    {"Dlg_EasySetOpt", nullptr, 0, 170, TABLE(kDlg_EasySetOpt_0, s_Dlg_EasySetOpt_0)},
+    {"Dlg_ImportEasySet", nullptr, 0, 169, TABLE(kDlg_ImportEasySet_0, s_Dlg_ImportEasySet_0)},
+    {"Dlg_ExportEasySet", nullptr, 0, 169, TABLE(kDlg_ExportEasySet_0, s_Dlg_ExportEasySet_0)},
+    {"Property_MT1", nullptr, 0, 800, TABLE(kProperty_MT1_0, s_Property_MT1_0)},
+    {"Dlg_MyTab_Setting", nullptr, 0, 820, TABLE(kDlg_MyTab_Setting_0, s_Dlg_MyTab_Setting_0)},
+    {"PgBar_MyTab_Waiting", nullptr, 0, 840, TABLE(kPgBar_MyTab_Waiting_0, s_PgBar_MyTab_Waiting_0)},
+    {"MyTab_Right_Menu", nullptr, 0, 900, TABLE(kMyTab_Right_Menu_0, s_MyTab_Right_Menu_0)},
+    {"Dlg_MyTab_Management", nullptr, 0, 861, TABLE(kDlg_MyTab_Management_0, s_Dlg_MyTab_Management_0)},
+    {"Property_1", nullptr, 0, 100, TABLE(kProperty_1_0, s_Property_1_0)},
+    {"Dlg_UserPaper", nullptr, 0, 151, TABLE(kDlg_UserPaper_0, s_Dlg_UserPaper_0)},
+    {"Dlg_MediaTypeAuto", nullptr, 0, 164, TABLE(kDlg_MediaTypeAuto_0, s_Dlg_MediaTypeAuto_0)},
+    {"Dlg_MediaType", nullptr, 0, 130, TABLE(kDlg_MediaType_0, s_Dlg_MediaType_0)},
+    {"Dlg_UserSetting", nullptr, 0, 131, TABLE(kDlg_UserSetting_0, s_Dlg_UserSetting_0)},
+    {"Dlg_AuthenticationSetting", nullptr, 0, 2171,
+     TABLE(kDlg_AuthenticationSetting_0, s_Dlg_AuthenticationSetting_0)},
+    {"Dlg_AuthenticationSVSetting", nullptr, 0, 2178,
+     TABLE(kDlg_AuthenticationSVSetting_0, s_Dlg_AuthenticationSVSetting_0)},
+    {"Dlg_InterimAuthenticSetting", nullptr, 0, 188,
+     TABLE(kDlg_InterimAuthenticSetting_0, s_Dlg_InterimAuthenticSetting_0)},
+    {"Dlg_InterimAuthenticSetting", nullptr, 1, 0,
+     TABLE(kDlg_InterimAuthenticSetting_1, s_Dlg_InterimAuthenticSetting_1)},
+    {"Property_2", nullptr, 0, 101, TABLE(kProperty_2_0, s_Property_2_0)},
+    {"Dlg_SetNupStyle", nullptr, 0, 116, TABLE(kDlg_SetNupStyle_0, s_Dlg_SetNupStyle_0)},
+    {"Dlg_SetBookletStyle", nullptr, 0, 134, TABLE(kDlg_SetBookletStyle_0, s_Dlg_SetBookletStyle_0)},
+    {"Dlg_SetBindShift", nullptr, 0, 117, TABLE(kDlg_SetBindShift_0, s_Dlg_SetBindShift_0)},
+    {"Dlg_SetImgShiftPrn", nullptr, 0, 135, TABLE(kDlg_SetImgShiftPrn_0, s_Dlg_SetImgShiftPrn_0)},
+    {"Dlg_PrintPosition", nullptr, 0, 163, TABLE(kDlg_PrintPosition_0, s_Dlg_PrintPosition_0)},
+    {"Property_12", nullptr, 0, 109, TABLE(kProperty_12_0, s_Property_12_0)},
+    {"Dlg_TABImageShift", nullptr, 0, 2322, TABLE(kDlg_TABImageShift_0, s_Dlg_TABImageShift_0)},
+    {"Property_3", nullptr, 0, 112, TABLE(kProperty_3_0, s_Property_3_0)},
+    {"Property_4", nullptr, 0, 104, TABLE(kProperty_4_0, s_Property_4_0)},
+    {"Property_4", nullptr, 1, 190, TABLE(kProperty_4_1, s_Property_4_1)},
+    {"Dlg_HeaderFooterEdit", nullptr, 0, 185, TABLE(kDlg_HeaderFooterEdit_0, s_Dlg_HeaderFooterEdit_0)},
+    {"Dlg_NumberingEdit", nullptr, 0, 193, TABLE(kDlg_NumberingEdit_0, s_Dlg_NumberingEdit_0)},
+    {"Dlg_CopyProtectEdit", "Dlg_CopyProtectDrvEdit", 0, 2124,
+     TABLE(kDlg_CopyProtectEdit_0, s_Dlg_CopyProtectEdit_0)},
+    {"Dlg_CopyProtectEdit", nullptr, 1, 198, TABLE(kDlg_CopyProtectEdit_1, s_Dlg_CopyProtectEdit_1)},
+    {"Dlg_CopyProtect2Edit", nullptr, 0, 215, TABLE(kDlg_CopyProtect2Edit_0, s_Dlg_CopyProtect2Edit_0)},
+    {"Dlg_CreateOvlForm", nullptr, 0, 108, TABLE(kDlg_CreateOvlForm_0, s_Dlg_CreateOvlForm_0)},
+    {"Dlg_ImportOvlForm", nullptr, 0, 108, TABLE(kDlg_ImportOvlForm_0, s_Dlg_ImportOvlForm_0)},
+    {"Dlg_ManageOvlForm", nullptr, 0, 127, TABLE(kDlg_ManageOvlForm_0, s_Dlg_ManageOvlForm_0)},
+    {"Dlg_OverlayInfo", nullptr, 0, 119, TABLE(kDlg_OverlayInfo_0, s_Dlg_OverlayInfo_0)},
+    {"Dlg_DevOverlayInfo", nullptr, 0, 3108, TABLE(kDlg_DevOverlayInfo_0, s_Dlg_DevOverlayInfo_0)},
+    {"Dlg_DevOvlDevFile", nullptr, 0, 3141, TABLE(kDlg_DevOvlDevFile_0, s_Dlg_DevOvlDevFile_0)},
+    {"Dlg_Watermark", nullptr, 0, 111, TABLE(kDlg_Watermark_0, s_Dlg_Watermark_0)},
+    {"Dlg_DateTimeFormat", nullptr, 0, 2083, TABLE(kDlg_DateTimeFormat_0, s_Dlg_DateTimeFormat_0)},
+    {"Dlg_DateTimePageEdit", nullptr, 0, 2055, TABLE(kDlg_DateTimePageEdit_0, s_Dlg_DateTimePageEdit_0)},
+    {"Dlg_DateTimePageEdit", nullptr, 1, 224, TABLE(kDlg_DateTimePageEdit_1, s_Dlg_DateTimePageEdit_1)},
+    {"Dlg_DateTimePageEdit", nullptr, 2, 191, TABLE(kDlg_DateTimePageEdit_2, s_Dlg_DateTimePageEdit_2)},
+    {"Dlg_PageNumStartNum", nullptr, 0, 2551, TABLE(kDlg_PageNumStartNum_0, s_Dlg_PageNumStartNum_0)},
+    {"Dlg_CPE_CP_ColorSetting", nullptr, 0, 2090,
+     TABLE(kDlg_CPE_CP_ColorSetting_0, s_Dlg_CPE_CP_ColorSetting_0)},
+    {"Dlg_CPE_SS_ColorSetting", nullptr, 0, 2103,
+     TABLE(kDlg_CPE_SS_ColorSetting_0, s_Dlg_CPE_SS_ColorSetting_0)},
+    {"Dlg_CSE_CP_ColorSetting", nullptr, 0, 216,
+     TABLE(kDlg_CSE_CP_ColorSetting_0, s_Dlg_CSE_CP_ColorSetting_0)},
+    {"Dlg_DistributionNumEdit", nullptr, 0, 183,
+     TABLE(kDlg_DistributionNumEdit_0, s_Dlg_DistributionNumEdit_0)},
+    {"Property_6", nullptr, 0, 105, TABLE(kProperty_6_0, s_Property_6_0)},
+    {"Dlg_ColorAdjust", nullptr, 0, 147, TABLE(kDlg_ColorAdjust_0, s_Dlg_ColorAdjust_0)},
+    {"Dlg_ColorAdjust", nullptr, 1, 189, TABLE(kDlg_ColorAdjust_1, s_Dlg_ColorAdjust_1)},
+    {"Dlg_ColorAdjust", nullptr, 2, 148, TABLE(kDlg_ColorAdjust_2, s_Dlg_ColorAdjust_2)},
+    {"Dlg_ColorAdjust", nullptr, 3, 149, TABLE(kDlg_ColorAdjust_3, s_Dlg_ColorAdjust_3)},
+    {"Dlg_ColorAdjust", nullptr, 4, 162, TABLE(kDlg_ColorAdjust_4, s_Dlg_ColorAdjust_4)},
+    {"Dlg_ColorAdjust", nullptr, 5, 225, TABLE(kDlg_ColorAdjust_5, s_Dlg_ColorAdjust_5)},
+    {"Dlg_ColorAdjust_T1", nullptr, 0, 197, TABLE(kDlg_ColorAdjust_T1_0, s_Dlg_ColorAdjust_T1_0)},
+    {"Dlg_ICM", nullptr, 0, 129, TABLE(kDlg_ICM_0, s_Dlg_ICM_0)},
+    {"Dlg_ManageProfile", nullptr, 0, 126, TABLE(kDlg_ManageProfile_0, s_Dlg_ManageProfile_0)},
+    {"Dlg_FontSetting", nullptr, 0, 121, TABLE(kDlg_FontSetting_0, s_Dlg_FontSetting_0)},
+    {"Property_Other", nullptr, 0, 187, TABLE(kProperty_Other_0, s_Property_Other_0)},
+    {"Dlg_VersionInfo", nullptr, 0, 186, TABLE(kDlg_VersionInfo_0, s_Dlg_VersionInfo_0)},
+    {"Pop_ChkBlankRatio", nullptr, 0, 3229, TABLE(kPop_ChkBlankRatio_0, s_Pop_ChkBlankRatio_0)},
+    {"Dlg_Overlay_SharedFolder", nullptr, 0, 221,
+     TABLE(kDlg_Overlay_SharedFolder_0, s_Dlg_Overlay_SharedFolder_0)},
+    {"Dlg_Overlay_SharedFolderEdit", nullptr, 0, 222,
+     TABLE(kDlg_Overlay_SharedFolderEdit_0, s_Dlg_Overlay_SharedFolderEdit_0)},
+    {"Property_13", nullptr, 0, 161, TABLE(kProperty_13_0, s_Property_13_0)},
+    {"Dlg_UserAuthenticationSetting", nullptr, 0, 158,
+     TABLE(kDlg_UserAuthenticationSetting_0, s_Dlg_UserAuthenticationSetting_0)},
+    {"Dlg_AccountTrackSetting", nullptr, 0, 160,
+     TABLE(kDlg_AccountTrackSetting_0, s_Dlg_AccountTrackSetting_0)},
+    {"Dlg_EmailAddressSetting", nullptr, 0, 159,
+     TABLE(kDlg_EmailAddressSetting_0, s_Dlg_EmailAddressSetting_0)},
+    {"Property_10", nullptr, 0, 102, TABLE(kProperty_10_0, s_Property_10_0)},
+    {"Dlg_AcquisitionSetting", nullptr, 0, 154, TABLE(kDlg_AcquisitionSetting_0, s_Dlg_AcquisitionSetting_0)},
+    {"Property_11", nullptr, 0, 107, TABLE(kProperty_11_0, s_Property_11_0)},
+    {"Dlg_CustomPaper", nullptr, 0, 115, TABLE(kDlg_CustomPaper_0, s_Dlg_CustomPaper_0)},
+};
+
+constexpr UINT kTableCount = sizeof(kTables) / sizeof(kTables[0]);
+
+// Texts taken out of the tables.
+WCHAR s_szEasySetDefault[32];
+WCHAR s_szEasySetUntitled[32];
+WCHAR s_szCreateOvlFormTitle[96];
+WCHAR s_szImportOvlFormTitle[96];
+WCHAR s_aszOvlFormColumn[3][96];
+WCHAR s_aszOverlayInfoLabel[9][96];
+WCHAR s_aszProfTypeColumn[3][96];
+WCHAR s_aszProfFileColumn[3][96];
+WCHAR s_szPrinterFontNotUse[96];
+WCHAR s_szVersionDriver[96];
+
+struct TakenText {
+    const char* pszSection;
+    const char* pszKey;
+    LPWSTR pszDst;
+    UINT cchDst;
+    LPCWSTR pszBuiltin;
+};
+
+const TakenText kTaken[] = {
+    {"Property_0", "EasySetDefaults", s_szEasySetDefault, 32, TEXT("Default")},
+    {"Property_0", "EasySetUntitled", s_szEasySetUntitled, 32, TEXT("Untitled")},
+    {"Dlg_CreateOvlForm", "Dlg_CreateOvlForm", s_szCreateOvlFormTitle, 96,
+     TEXT("Create New Overlay Form File")},
+    {"Dlg_ImportOvlForm", "Dlg_ImportOvlForm", s_szImportOvlFormTitle, 96, TEXT("Import Overlay Form File")},
+    {"Dlg_ManageOvlForm", "OvlForm_FileNameList", s_aszOvlFormColumn[0], 96, TEXT("File Name")},
+    {"Dlg_ManageOvlForm", "OvlForm_FormNameList", s_aszOvlFormColumn[1], 96, TEXT("Overlay Name")},
+    {"Dlg_ManageOvlForm", "OvlForm_LocationList", s_aszOvlFormColumn[2], 96, TEXT("Location")},
+    {"Dlg_OverlayInfo", "OvlInfo_FormName", s_aszOverlayInfoLabel[0], 96, TEXT("Overlay Name:")},
+    {"Dlg_OverlayInfo", "OvlInfo_FileName", s_aszOverlayInfoLabel[1], 96, TEXT("File Name:")},
+    {"Dlg_OverlayInfo", "OvlInfo_Folder", s_aszOverlayInfoLabel[2], 96, TEXT("Folder:")},
+    {"Dlg_OverlayInfo", "OvlInfo_Paper", s_aszOverlayInfoLabel[3], 96, TEXT("Paper Size:")},
+    {"Dlg_OverlayInfo", "OvlInfo_Orientation", s_aszOverlayInfoLabel[4], 96, TEXT("Orientation:")},
+    {"Dlg_OverlayInfo", "OvlInfo_Color", s_aszOverlayInfoLabel[5], 96, TEXT("Color:")},
+    {"Dlg_OverlayInfo", "OvlInfo_Resolution", s_aszOverlayInfoLabel[6], 96, TEXT("Resolution:")},
+    {"Dlg_OverlayInfo", "OvlInfo_FirstPage", s_aszOverlayInfoLabel[7], 96, TEXT("FirstPage")},
+    {"Dlg_OverlayInfo", "OvlInfo_OtherPages", s_aszOverlayInfoLabel[8], 96, TEXT("OtherPages")},
+    {"Dlg_ManageProfile", "Prof_RGBColor", s_aszProfTypeColumn[0], 96, TEXT("RGB Color")},
+    {"Dlg_ManageProfile", "Prof_Simulation", s_aszProfTypeColumn[1], 96, TEXT("Simulation")},
+    {"Dlg_ManageProfile", "Prof_Destination", s_aszProfTypeColumn[2], 96, TEXT("Destination")},
+    {"Dlg_ManageProfile", "Prof_FileNameList", s_aszProfFileColumn[0], 96, TEXT("File Name")},
+    {"Dlg_ManageProfile", "Prof_ProfNameList", s_aszProfFileColumn[1], 96, TEXT("Profile Name")},
+    {"Dlg_ManageProfile", "Prof_LocationList", s_aszProfFileColumn[2], 96, TEXT("Location")},
+    {"Dlg_FontSetting", "PrinterFontNotUse", s_szPrinterFontNotUse, 96, TEXT("<Not use>")},
+    {"Dlg_VersionInfo", "Version_Driver", s_szVersionDriver, 96, TEXT("Version")},
+};
+
+BOOL s_bReset = FALSE;
+
+const DispTableDef* FindDef(LPCSTR pszSection, UINT nIndex) {
+    for (const DispTableDef& d : kTables) {
+        if (d.nIndex == nIndex && (lstrcmpiA(d.pszSection, pszSection) == 0 ||
+                                   (d.pszAlias != nullptr && lstrcmpiA(d.pszAlias, pszSection) == 0)))
+            return &d;
+    }
+    return nullptr;
+}
+
+void EnsureReset(void) {
+    if (!s_bReset)
+        ResetDispStrTables();
+}
+
+struct DispContext {
+    PDLGDISPSTR pTable;
+    LPCSTR pszKey; // SetDispStringSingle: the key looked for
+    LPWSTR pszOut; // SetDispStringSingle: the caller's buffer
+    BOOL bFound;
+};
+
+BOOL ApplyDispEntry(const STARTUPENTRY* pEntry, UINT, LPVOID pContext) {
+    const DispContext* pCtx = static_cast<const DispContext*>(pContext);
+    for (PDLGDISPSTR p = pCtx->pTable; p->szKey[0] != 0; p++) {
+        if (!KeyMatchPrefix(p->szKey, pEntry->szKey))
+            continue;
+        if (pEntry->szText[0] != 0)
+            lstrcpynW(p->szText, pEntry->szText, static_cast<int>(sizeof(p->szText) / sizeof(WCHAR)));
+        break;
+    }
+    return TRUE;
+}
+
+BOOL FindSingleEntry(const STARTUPENTRY* pEntry, UINT, LPVOID pContext) {
+    DispContext* pCtx = static_cast<DispContext*>(pContext);
+    if (!KeyMatchPrefix(pEntry->szKey, pCtx->pszKey))
+        return TRUE;
+    if (pEntry->szText[0] != 0)
+        lstrcpynW(pCtx->pszOut, pEntry->szText, XPD_TEXT_BUFFER);
+    pCtx->bFound = TRUE;
+    return FALSE;
+}
+
+void TakeTexts(LPCSTR pszSection, const DLGDISPSTR* pTable) {
+    for (const TakenText& t : kTaken) {
+        if (lstrcmpiA(t.pszSection, pszSection) != 0)
+            continue;
+        LPCWSTR pszText = GetDispStrText(pTable, t.pszKey);
+        if (pszText != nullptr && pszText[0] != 0)
+            lstrcpynW(t.pszDst, pszText, static_cast<int>(t.cchDst));
+    }
+}
+
+} // namespace
+
+void ResetDispStrTables(void) {
+    for (const DispTableDef& d : kTables) {
+        memset(d.pTable, 0, d.nCapacity * sizeof(DLGDISPSTR));
+        memcpy(d.pTable, d.pBuiltin, d.nBuiltin * sizeof(DLGDISPSTR));
+    }
+    for (const TakenText& t : kTaken)
+        lstrcpynW(t.pszDst, t.pszBuiltin, static_cast<int>(t.cchDst));
+    s_bReset = TRUE;
+}
+
+INT LoadDispStrTable(PXPDFILE pFile, LPCSTR pszSection, PDLGDISPSTR pTable) {
+    if (pTable == nullptr)
+        return 0;
+    DispContext ctx = {pTable, nullptr, nullptr, FALSE};
+    return WalkSectionChain(pFile, pszSection, ApplyDispEntry, &ctx) ? 1 : 0;
+}
+
+void LoadDispStr(PXPDFILE pFile, LPCSTR pszSection, UINT nIndex) {
+    PDLGDISPSTR pTable = GetDispStrTable(pszSection, nIndex);
+    if (pTable == nullptr || !LoadDispStrTable(pFile, pszSection, pTable))
+        return;
+    TakeTexts(pszSection, pTable);
+}
+
+void UseCopyProtectDrvTable(void) {
+    PDLGDISPSTR pTable = GetDispStrTable("Dlg_CopyProtectEdit", 0);
+    const DispTableDef* pDef = FindDef("Dlg_CopyProtectEdit", 0);
+    if (pTable == nullptr || pDef == nullptr)
+        return;
+    constexpr UINT nRows = sizeof(kCopyProtectDrvEdit) / sizeof(kCopyProtectDrvEdit[0]);
+    static_assert(nRows < sizeof(s_Dlg_CopyProtectEdit_0) / sizeof(DLGDISPSTR), "room for the ending row");
+    memset(pTable, 0, pDef->nCapacity * sizeof(DLGDISPSTR));
+    memcpy(pTable, kCopyProtectDrvEdit, sizeof(kCopyProtectDrvEdit));
+}
+
+PDLGDISPSTR GetDispStrTable(LPCSTR pszSection, UINT nIndex) {
+    if (pszSection == nullptr)
+        return nullptr;
+    EnsureReset();
+    const DispTableDef* pDef = FindDef(pszSection, nIndex);
+    return pDef != nullptr ? pDef->pTable : nullptr;
+}
+
+PDLGDISPSTR GetDispStrTableById(INT nDialogId) {
+    EnsureReset();
+    for (const DispTableDef& d : kTables) {
+        if (nDialogId != 0 && d.nDialogId == nDialogId)
+            return d.pTable;
+    }
+    return nullptr;
+}
+
+LPCWSTR GetDispStrText(const DLGDISPSTR* pTable, LPCSTR pszKey) {
+    if (pTable == nullptr || pszKey == nullptr)
+        return nullptr;
+    for (const DLGDISPSTR* p = pTable; p->szKey[0] != 0; p++) {
+        if (lstrcmpA(p->szKey, pszKey) == 0)
+            return p->szText;
+    }
+    return nullptr;
+}
+
+LPCWSTR GetEasySetDefaultName(void) {
+    EnsureReset();
+    return s_szEasySetDefault;
+}
+LPCWSTR GetEasySetUntitledName(void) {
+    EnsureReset();
+    return s_szEasySetUntitled;
+}
+LPCWSTR GetCreateOvlFormTitle(void) {
+    EnsureReset();
+    return s_szCreateOvlFormTitle;
+}
+LPCWSTR GetImportOvlFormTitle(void) {
+    EnsureReset();
+    return s_szImportOvlFormTitle;
+}
+LPCWSTR GetOvlFormColumnTitle(UINT nColumn) {
+    EnsureReset();
+    return nColumn < 3 ? s_aszOvlFormColumn[nColumn] : nullptr;
+}
+LPCWSTR GetOverlayInfoLabel(UINT nLabel) {
+    EnsureReset();
+    return nLabel < 9 ? s_aszOverlayInfoLabel[nLabel] : nullptr;
+}
+LPCWSTR GetProfTypeColumnTitle(UINT nColumn) {
+    EnsureReset();
+    return nColumn < 3 ? s_aszProfTypeColumn[nColumn] : nullptr;
+}
+LPCWSTR GetProfFileColumnTitle(UINT nColumn) {
+    EnsureReset();
+    return nColumn < 3 ? s_aszProfFileColumn[nColumn] : nullptr;
+}
+LPCWSTR GetPrinterFontNotUseText(void) {
+    EnsureReset();
+    return s_szPrinterFontNotUse;
+}
+LPCWSTR GetVersionDriverLabel(void) {
+    EnsureReset();
+    return s_szVersionDriver;
+}
+
+extern "C" __declspec(dllexport) INT WINAPI
+    SetDispStringSingle(HINSTANCE hInstance, LPCSTR pszSection, LPCSTR pszKey, LPWSTR pszText) {
+    if (pszSection == nullptr || pszKey == nullptr || pszText == nullptr)
+        return 0;
+    WCHAR szPath[MAX_PATH] = {};
+    if (!BuildSiblingPath(hInstance, TEXT("WDRX7T_D.XPD"), szPath, MAX_PATH))
+        return 0;
+    PXPDFILE pFile = XpdOpenFile(szPath);
+    if (pFile == nullptr)
+        return 0;
+    DispContext ctx = {nullptr, pszKey, pszText, FALSE};
+    WalkSectionChain(pFile, pszSection, FindSingleEntry, &ctx);
+    XpdCloseFile(pFile);
+    return ctx.bFound ? 1 : 0;
+}

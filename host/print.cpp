@@ -1,0 +1,645 @@
+// wdrx7t print: prints through an installed printer with CreateDCW ... EndDoc, as an application does.
+//
+//   wdrx7t print [--root DIR] [--printer NAME] [--output WINDOWS-PATH] [--copies N]
+//                [--paper a4|a3|a5|b5|letter|legal|NUMBER] [--orientation portrait|landscape]
+//                [--color | --mono] [--call-log WINDOWS-PATH] (--test-page | FILE ...)
+//
+// FILE: a PNG or JPEG image (one page, fitted to the printable area) or a plain text file (UTF-8 or
+// UTF-16 with its mark; a form feed starts a new page). The job's bytes go to --output when given, else
+// wherever the printer's port sends them. One progress line is printed per page.
+#include <testkit/machine.hpp>
+#include <winplat/gdi.hpp>
+#include <winplat/machine.hpp>
+#include <winplat/text.hpp>
+
+#include <windows.h>
+#include <winspool.h>
+
+// The Windows headers define INT32 already; libjpeg's own definition steps aside for it.
+#define XMD_H
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+int PrintUsage(const std::string& why) {
+    std::fprintf(
+        stderr,
+        "wdrx7t print: %s\n"
+        "usage: wdrx7t print [--root DIR] [--printer NAME] [--output WINDOWS-PATH] [--copies N]\n"
+        "                    [--paper a4|a3|a5|b5|letter|legal|NUMBER] [--orientation portrait|landscape]\n"
+        "                    [--color | --mono] [--call-log WINDOWS-PATH] (--test-page | FILE ...)\n",
+        why.c_str());
+    return 2;
+}
+
+struct Options {
+    std::u16string printer = u"ORVANTE Q8450N";
+    std::u16string output;
+    std::u16string callLog;
+    int copies = 0;
+    int paper = 0;
+    int orientation = 0;
+    int color = 0;
+    bool testPage = false;
+    std::vector<std::string> files;
+};
+
+bool ParseNumber(const std::string& text, int low, int high, int& value) {
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    value = std::atoi(text.c_str());
+    return value >= low && value <= high;
+}
+
+bool ParsePaper(const std::string& text, int& paper) {
+    struct {
+        const char* name;
+        int id;
+    } const names[] = {{"letter", DMPAPER_LETTER}, {"legal", DMPAPER_LEGAL}, {"a3", DMPAPER_A3},
+                       {"a4", DMPAPER_A4},         {"a5", DMPAPER_A5},       {"b5", DMPAPER_B5}};
+    for (auto& n : names)
+        if (text == n.name) {
+            paper = n.id;
+            return true;
+        }
+    return ParseNumber(text, 1, 32767, paper);
+}
+
+// ---- Images -------------------------------------------------------------------------------------------
+struct Image {
+    int width = 0, height = 0;
+    std::vector<BYTE> rgb; // rows top-down, 3 bytes a pixel
+};
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void JpegFail(j_common_ptr cinfo) {
+    auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+bool ReadJpeg(const std::string& path, Image& image, std::string& error) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        error = "cannot open " + path;
+        return false;
+    }
+    jpeg_decompress_struct cinfo{};
+    JpegError err{};
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = JpegFail;
+    if (setjmp(err.jump)) {
+        error = path + ": " + err.message;
+        jpeg_destroy_decompress(&cinfo);
+        std::fclose(f);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, f);
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    image.width = static_cast<int>(cinfo.output_width);
+    image.height = static_cast<int>(cinfo.output_height);
+    image.rgb.assign(static_cast<size_t>(image.width) * image.height * 3, 0);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = image.rgb.data() + static_cast<size_t>(cinfo.output_scanline) * image.width * 3;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    std::fclose(f);
+    return true;
+}
+
+// A smooth picture made up here, with the colour ranges of a photograph: sky, sun, hills and water.
+Image MakePhoto(int w, int h) {
+    Image img;
+    img.width = w;
+    img.height = h;
+    img.rgb.resize(static_cast<size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double fx = double(x) / w, fy = double(y) / h;
+            double r = 90 + 120 * fy, g = 150 + 60 * fy, b = 235 - 40 * fy; // sky
+            double sun = std::hypot(fx - 0.72, fy - 0.28);
+            if (sun < 0.09) {
+                r = 255;
+                g = 236 - 300 * sun;
+                b = 150;
+            }
+            double hill = 0.62 + 0.08 * std::sin(fx * 9.0) + 0.04 * std::sin(fx * 23.0 + 1.0);
+            if (fy > hill) {
+                double shade = 0.6 + 0.4 * std::sin(fx * 40.0 + fy * 17.0);
+                r = 40 + 50 * shade;
+                g = 110 + 70 * shade * (1 - fy);
+                b = 40 + 20 * shade;
+            }
+            if (fy > 0.86) { // water with ripples
+                double ripple = 0.5 + 0.5 * std::sin(fx * 80.0 + fy * 200.0);
+                r = 30 + 40 * ripple;
+                g = 80 + 60 * ripple;
+                b = 140 + 80 * ripple;
+            }
+            BYTE* p = &img.rgb[(static_cast<size_t>(y) * w + x) * 3];
+            p[0] = static_cast<BYTE>(std::clamp(r, 0.0, 255.0));
+            p[1] = static_cast<BYTE>(std::clamp(g, 0.0, 255.0));
+            p[2] = static_cast<BYTE>(std::clamp(b, 0.0, 255.0));
+        }
+    return img;
+}
+
+// Draws an image into a box with StretchDIBits (a top-down 24-bit DIB).
+bool DrawImage(HDC hdc, const Image& img, const RECT& box) {
+    if (img.width <= 0 || img.height <= 0)
+        return false;
+    size_t stride = (static_cast<size_t>(img.width) * 3 + 3) & ~size_t(3);
+    std::vector<BYTE> bits(stride * img.height);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const BYTE* s = &img.rgb[(static_cast<size_t>(y) * img.width + x) * 3];
+            BYTE* d = &bits[y * stride + static_cast<size_t>(x) * 3];
+            d[0] = s[2];
+            d[1] = s[1];
+            d[2] = s[0];
+        }
+    BITMAPINFO bmi{};
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = img.width;
+    bmi.bmiHeader.biHeight = -img.height;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 24;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    // Fitted into the box with the image's proportions, centred.
+    double scale =
+        std::min(double(box.right - box.left) / img.width, double(box.bottom - box.top) / img.height);
+    int w = std::max(1, static_cast<int>(img.width * scale)),
+        h = std::max(1, static_cast<int>(img.height * scale));
+    int x = box.left + (box.right - box.left - w) / 2, y = box.top + (box.bottom - box.top - h) / 2;
+    SetStretchBltMode(hdc, COLORONCOLOR);
+    return StretchDIBits(hdc, x, y, w, h, 0, 0, img.width, img.height, bits.data(), &bmi, DIB_RGB_COLORS,
+                         SRCCOPY) != 0;
+}
+
+// ---- Pages --------------------------------------------------------------------------------------------
+struct PageGeometry {
+    int width = 0, height = 0, dpi = 300;
+    int Pt(double points) const { return static_cast<int>(std::lround(points * dpi / 72.0)); }
+};
+
+HFONT MakeFont(const PageGeometry& g, const char16_t* face, double points, int weight = FW_NORMAL,
+               bool italic = false, BYTE charset = DEFAULT_CHARSET) {
+    return CreateFontW(-g.Pt(points), 0, 0, 0, weight, italic, 0, 0, charset, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, face);
+}
+
+void Text(HDC hdc, int x, int y, const std::u16string& s) {
+    TextOutW(hdc, x, y, s.c_str(), static_cast<int>(s.size()));
+}
+
+void DrawTestPage(HDC hdc, const PageGeometry& g) {
+    int m = g.Pt(36); // half-inch margins
+    SetBkMode(hdc, TRANSPARENT);
+    SetTextAlign(hdc, TA_LEFT | TA_TOP);
+
+    // Text in several faces and sizes, Japanese included.
+    struct Line {
+        const char16_t* face;
+        double size;
+        int weight;
+        bool italic;
+        BYTE charset;
+        const char16_t* text;
+    } const lines[] = {
+        {u"Arial", 24, FW_BOLD, false, ANSI_CHARSET, u"ORVANTE Q8450N test page"},
+        {u"Arial", 12, FW_NORMAL, false, ANSI_CHARSET,
+         u"Arial 12 pt: The quick brown fox jumps over the lazy dog."},
+        {u"Times New Roman", 14, FW_NORMAL, true, ANSI_CHARSET,
+         u"Times New Roman 14 pt italic: 0123456789 !?&%"},
+        {u"Courier New", 10, FW_NORMAL, false, ANSI_CHARSET,
+         u"Courier New 10 pt: fixed pitch {code} [brackets]"},
+        {u"ＭＳ ゴシック", 12, FW_NORMAL, false, SHIFTJIS_CHARSET,
+         u"ＭＳ ゴシック 12 pt：日本語の印刷テストです。"},
+        {u"ＭＳ 明朝", 16, FW_NORMAL, false, SHIFTJIS_CHARSET, u"ＭＳ 明朝 16 pt：漢字・ひらがな・カタカナ"},
+        {u"Arial", 8, FW_NORMAL, false, ANSI_CHARSET, u"Arial 8 pt with a Japanese word: 世界"},
+    };
+    int y = m;
+    for (const Line& l : lines) {
+        HFONT font = MakeFont(g, l.face, l.size, l.weight, l.italic, l.charset);
+        HGDIOBJ old = SelectObject(hdc, font);
+        SetTextColor(hdc, RGB(0, 0, 0));
+        Text(hdc, m, y, l.text);
+        TEXTMETRICW tm{};
+        GetTextMetricsW(hdc, &tm);
+        y += tm.tmHeight + tm.tmExternalLeading + g.Pt(4);
+        SelectObject(hdc, old);
+        DeleteObject(font);
+    }
+
+    // Lines of several widths, colours and styles.
+    y += g.Pt(12);
+    struct Pen {
+        int style, width;
+        COLORREF color;
+    } const pens[] = {{PS_SOLID, 0, RGB(0, 0, 0)},
+                      {PS_SOLID, g.Pt(1), RGB(200, 0, 0)},
+                      {PS_SOLID, g.Pt(3), RGB(0, 120, 0)},
+                      {PS_DASH, 0, RGB(0, 0, 200)},
+                      {PS_DOT, 0, RGB(80, 80, 80)}};
+    for (const Pen& p : pens) {
+        HPEN pen = CreatePen(p.style, p.width, p.color);
+        HGDIOBJ old = SelectObject(hdc, pen);
+        MoveToEx(hdc, m, y, nullptr);
+        LineTo(hdc, g.width / 2, y);
+        SelectObject(hdc, old);
+        DeleteObject(pen);
+        y += g.Pt(10);
+    }
+
+    // Shapes: rectangle, ellipse, rounded rectangle, star polygon, hatched square.
+    y += g.Pt(10);
+    int s = g.Pt(72);
+    HPEN outline = CreatePen(PS_SOLID, g.Pt(1), RGB(0, 0, 0));
+    HGDIOBJ oldPen = SelectObject(hdc, outline);
+    struct Shape {
+        COLORREF fill;
+        std::function<void(int x)> draw;
+    } const shapes[] = {
+        {RGB(255, 200, 0), [&](int x) { Rectangle(hdc, x, y, x + s, y + s); }},
+        {RGB(0, 160, 255), [&](int x) { Ellipse(hdc, x, y, x + s, y + s); }},
+        {RGB(255, 80, 120), [&](int x) { RoundRect(hdc, x, y, x + s, y + s, s / 4, s / 4); }},
+        {RGB(120, 200, 80),
+         [&](int x) {
+             POINT star[10];
+             for (int i = 0; i < 10; ++i) {
+                 double a = -M_PI / 2 + i * M_PI / 5, r = (i % 2 ? 0.2 : 0.5) * s;
+                 star[i] = POINT{x + s / 2 + static_cast<LONG>(r * std::cos(a)),
+                                 y + s / 2 + static_cast<LONG>(r * std::sin(a))};
+             }
+             SetPolyFillMode(hdc, WINDING);
+             Polygon(hdc, star, 10);
+         }},
+    };
+    int x = m;
+    for (const Shape& sh : shapes) {
+        HBRUSH brush = CreateSolidBrush(sh.fill);
+        HGDIOBJ old = SelectObject(hdc, brush);
+        sh.draw(x);
+        SelectObject(hdc, old);
+        DeleteObject(brush);
+        x += s + g.Pt(18);
+    }
+    HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(120, 0, 160));
+    HGDIOBJ oldBrush = SelectObject(hdc, hatch);
+    Rectangle(hdc, x, y, x + s, y + s);
+    SelectObject(hdc, oldBrush);
+    DeleteObject(hatch);
+    y += s + g.Pt(18);
+
+    // A filled path of lines and Béziers (a drop shape).
+    HBRUSH pathBrush = CreateSolidBrush(RGB(60, 60, 200));
+    oldBrush = SelectObject(hdc, pathBrush);
+    BeginPath(hdc);
+    MoveToEx(hdc, m + s / 2, y, nullptr);
+    POINT curve[6] = {{m + s, y + s / 2}, {m + s, y + s}, {m + s / 2, y + s},
+                      {m, y + s},         {m, y + s / 2}, {m + s / 2, y}};
+    PolyBezierTo(hdc, curve, 6);
+    CloseFigure(hdc);
+    EndPath(hdc);
+    StrokeAndFillPath(hdc);
+    SelectObject(hdc, oldBrush);
+    DeleteObject(pathBrush);
+    SelectObject(hdc, oldPen);
+    DeleteObject(outline);
+
+    // A photographic image and a gradient beside it.
+    RECT photo{m + s + g.Pt(18), y, m + s + g.Pt(18) + g.Pt(200), y + g.Pt(150)};
+    DrawImage(hdc, MakePhoto(320, 240), photo);
+    int gx = photo.right + g.Pt(18);
+    TRIVERTEX v[2] = {{gx, y, 0xFF00, 0x2000, 0x0000, 0},
+                      {std::min(g.width - m, gx + g.Pt(150)), y + g.Pt(70), 0x0000, 0x4000, 0xFF00, 0}};
+    GRADIENT_RECT gr{0, 1};
+    GradientFill(hdc, v, 2, &gr, 1, GRADIENT_FILL_RECT_H);
+    TRIVERTEX t[3] = {{gx, y + g.Pt(150), 0xFF00, 0, 0, 0},
+                      {gx + g.Pt(75), y + g.Pt(80), 0, 0xFF00, 0, 0},
+                      {std::min(g.width - m, gx + g.Pt(150)), y + g.Pt(150), 0, 0, 0xFF00, 0}};
+    GRADIENT_TRIANGLE tri{0, 1, 2};
+    GradientFill(hdc, t, 3, &tri, 1, GRADIENT_FILL_TRIANGLE);
+}
+
+// A plain text file as pages of lines: a form feed starts a new page, long lines wrap.
+std::vector<std::vector<std::u16string>> TextPages(HDC hdc, const std::u16string& text, const PageGeometry& g,
+                                                   int lineHeight) {
+    int m = g.Pt(36);
+    int perPage = std::max(1, (g.height - 2 * m) / std::max(1, lineHeight));
+    int width = g.width - 2 * m;
+    std::vector<std::vector<std::u16string>> pages(1);
+    auto add = [&](const std::u16string& line) {
+        if (static_cast<int>(pages.back().size()) >= perPage)
+            pages.emplace_back();
+        pages.back().push_back(line);
+    };
+    std::u16string line;
+    auto flush = [&]() {
+        // Wrap at the width of the printable area.
+        std::u16string rest = line;
+        do {
+            int fit = static_cast<int>(rest.size());
+            SIZE size{};
+            if (!rest.empty())
+                GetTextExtentExPointW(hdc, rest.c_str(), static_cast<int>(rest.size()), width, &fit, nullptr,
+                                      &size);
+            fit = std::max(1, std::min(fit, static_cast<int>(rest.size())));
+            add(rest.substr(0, rest.empty() ? 0 : static_cast<size_t>(fit)));
+            rest = rest.empty() ? rest : rest.substr(static_cast<size_t>(fit));
+        } while (!rest.empty());
+        line.clear();
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        if (c == u'\r')
+            continue;
+        if (c == u'\n') {
+            flush();
+        } else if (c == u'\f') {
+            if (!line.empty())
+                flush();
+            pages.emplace_back();
+        } else if (c == u'\t') {
+            line.append(4 - line.size() % 4, u' ');
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty())
+        flush();
+    return pages;
+}
+
+std::u16string DecodeText(const std::string& bytes) {
+    if (bytes.size() >= 2 && static_cast<BYTE>(bytes[0]) == 0xFF && static_cast<BYTE>(bytes[1]) == 0xFE) {
+        std::u16string out;
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+            out +=
+                static_cast<char16_t>(static_cast<BYTE>(bytes[i]) | (static_cast<BYTE>(bytes[i + 1]) << 8));
+        return out;
+    }
+    size_t skip = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    return winplat::Utf8ToUtf16(std::string_view(bytes).substr(skip));
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// One unit of the document: draws its pages one by one.
+struct Job {
+    std::string name;
+    std::function<int(HDC, const PageGeometry&)> pageCount;
+    std::function<void(HDC, const PageGeometry&, int)> drawPage;
+};
+
+// The DEVMODE of the job: the printer's own, with the options asked for, merged by the driver when it
+// can; a plain public DEVMODE when the driver offers no document properties.
+std::vector<BYTE> JobDevmode(HANDLE printer, std::u16string& name, const Options& o) {
+    std::vector<BYTE> dm;
+    LONG size = DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0);
+    if (size >= static_cast<LONG>(sizeof(DEVMODEW))) {
+        dm.resize(static_cast<size_t>(size));
+        if (DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(dm.data()),
+                                nullptr, DM_OUT_BUFFER) < 0)
+            dm.clear();
+    }
+    if (dm.empty()) {
+        dm.assign(sizeof(DEVMODEW), 0);
+        auto* d = reinterpret_cast<DEVMODEW*>(dm.data());
+        winplat::CopyOut(name, d->dmDeviceName, CCHDEVICENAME);
+        d->dmSpecVersion = DM_SPECVERSION;
+        d->dmSize = sizeof(DEVMODEW);
+    }
+    auto* d = reinterpret_cast<DEVMODEW*>(dm.data());
+    if (o.copies) {
+        d->dmFields |= DM_COPIES;
+        d->dmCopies = static_cast<short>(o.copies);
+    }
+    if (o.paper) {
+        d->dmFields |= DM_PAPERSIZE;
+        d->dmPaperSize = static_cast<short>(o.paper);
+    }
+    if (o.orientation) {
+        d->dmFields |= DM_ORIENTATION;
+        d->dmOrientation = static_cast<short>(o.orientation);
+    }
+    if (o.color) {
+        d->dmFields |= DM_COLOR;
+        d->dmColor = static_cast<short>(o.color);
+    }
+    if (size >= static_cast<LONG>(sizeof(DEVMODEW))) {
+        std::vector<BYTE> merged(dm.size());
+        if (DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(merged.data()),
+                                reinterpret_cast<DEVMODEW*>(dm.data()), DM_IN_BUFFER | DM_OUT_BUFFER) >= 0)
+            dm = merged;
+    }
+    return dm;
+}
+
+} // namespace
+
+int RunPrint(const std::vector<std::string>& args) {
+    Options o;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size())
+                return false;
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--root") {
+            ++i; // taken by main
+        } else if (a == "--printer" && value(v)) {
+            o.printer = testkit::W(v);
+        } else if (a == "--output" && value(v)) {
+            o.output = testkit::W(v);
+        } else if (a == "--call-log" && value(v)) {
+            o.callLog = testkit::W(v);
+        } else if (a == "--copies" && value(v)) {
+            if (!ParseNumber(v, 1, 999, o.copies))
+                return PrintUsage("bad copy count \"" + v + "\"");
+        } else if (a == "--paper" && value(v)) {
+            if (!ParsePaper(v, o.paper))
+                return PrintUsage("unknown paper \"" + v + "\"");
+        } else if (a == "--orientation" && value(v)) {
+            if (v != "portrait" && v != "landscape")
+                return PrintUsage("orientation is portrait or landscape");
+            o.orientation = v == "portrait" ? DMORIENT_PORTRAIT : DMORIENT_LANDSCAPE;
+        } else if (a == "--color") {
+            o.color = DMCOLOR_COLOR;
+        } else if (a == "--mono") {
+            o.color = DMCOLOR_MONOCHROME;
+        } else if (a == "--test-page") {
+            o.testPage = true;
+        } else if (!a.empty() && a[0] == '-') {
+            return PrintUsage("unknown or incomplete option \"" + a + "\"");
+        } else {
+            o.files.push_back(a);
+        }
+    }
+    if (!o.testPage && o.files.empty())
+        return PrintUsage("nothing to print: give --test-page or files");
+
+    // Every input is read before the job starts, so that a bad file prints nothing.
+    std::vector<Job> jobs;
+    if (o.testPage)
+        jobs.push_back({"test page", [](HDC, const PageGeometry&) { return 1; },
+                        [](HDC hdc, const PageGeometry& g, int) { DrawTestPage(hdc, g); }});
+    for (const std::string& file : o.files) {
+        std::string ext = Lower(
+            file.substr(file.find_last_of('.') == std::string::npos ? file.size() : file.find_last_of('.')));
+        if (ext == ".png" || ext == ".jpg" || ext == ".jpeg") {
+            auto img = std::make_shared<Image>();
+            std::string error;
+            bool ok = ext == ".png" ? winplat::gdi::ReadPng(file, img->width, img->height, img->rgb)
+                                    : ReadJpeg(file, *img, error);
+            if (!ok) {
+                std::fprintf(stderr, "wdrx7t print: cannot read the image %s%s%s\n", file.c_str(),
+                             error.empty() ? "" : ": ", error.c_str());
+                return 1;
+            }
+            jobs.push_back({file, [](HDC, const PageGeometry&) { return 1; },
+                            [img](HDC hdc, const PageGeometry& g, int) {
+                                int m = g.Pt(36);
+                                DrawImage(hdc, *img, RECT{m, m, g.width - m, g.height - m});
+                            }});
+        } else {
+            std::ifstream in(file, std::ios::binary);
+            if (!in) {
+                std::fprintf(stderr, "wdrx7t print: cannot read %s\n", file.c_str());
+                return 1;
+            }
+            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            auto text = std::make_shared<std::u16string>(DecodeText(bytes));
+            auto pages = std::make_shared<std::vector<std::vector<std::u16string>>>();
+            auto font = std::make_shared<HFONT>(nullptr);
+            auto lineHeight = std::make_shared<int>(0);
+            auto setFont = [font, lineHeight](HDC hdc, const PageGeometry& g) {
+                if (!*font)
+                    *font = MakeFont(g, u"ＭＳ ゴシック", 10, FW_NORMAL, false, SHIFTJIS_CHARSET);
+                SelectObject(hdc, *font);
+                TEXTMETRICW tm{};
+                GetTextMetricsW(hdc, &tm);
+                *lineHeight = tm.tmHeight + tm.tmExternalLeading;
+            };
+            jobs.push_back({file,
+                            [=](HDC hdc, const PageGeometry& g) {
+                                setFont(hdc, g);
+                                *pages = TextPages(hdc, *text, g, *lineHeight);
+                                return static_cast<int>(pages->size());
+                            },
+                            [=](HDC hdc, const PageGeometry& g, int page) {
+                                setFont(hdc, g);
+                                SetBkMode(hdc, TRANSPARENT);
+                                SetTextColor(hdc, RGB(0, 0, 0));
+                                int m = g.Pt(36), y = m;
+                                for (const auto& line : (*pages)[static_cast<size_t>(page)]) {
+                                    Text(hdc, m, y, line);
+                                    y += *lineHeight;
+                                }
+                                SelectObject(hdc, GetStockObject(SYSTEM_FONT));
+                            }});
+        }
+    }
+
+    // The recording driver of the tests writes its call log to the file this variable names.
+    if (!o.callLog.empty())
+        SetEnvironmentVariableW(u"WDRX7T_CALL_LOG", o.callLog.c_str());
+
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(o.printer.data(), &printer, nullptr)) {
+        std::fprintf(stderr, "wdrx7t print: no printer \"%s\" (error %u)\n", testkit::U8(o.printer).c_str(),
+                     GetLastError());
+        return 1;
+    }
+    std::vector<BYTE> devmode = JobDevmode(printer, o.printer, o);
+    ClosePrinter(printer);
+
+    HDC hdc = CreateDCW(nullptr, o.printer.c_str(), nullptr, reinterpret_cast<DEVMODEW*>(devmode.data()));
+    if (!hdc) {
+        std::fprintf(stderr, "wdrx7t print: CreateDCW failed for \"%s\" (error %u)\n",
+                     testkit::U8(o.printer).c_str(), GetLastError());
+        return 1;
+    }
+    PageGeometry g;
+    g.width = GetDeviceCaps(hdc, HORZRES);
+    g.height = GetDeviceCaps(hdc, VERTRES);
+    g.dpi = std::max(1, GetDeviceCaps(hdc, LOGPIXELSY));
+    std::u16string docName = u"wdrx7t print";
+    if (jobs.size() == 1)
+        docName = testkit::W(jobs[0].name);
+    DOCINFOW di{sizeof(DOCINFOW), docName.c_str(), o.output.empty() ? nullptr : o.output.c_str(), nullptr, 0};
+    int rc = 0;
+    int jobId = StartDocW(hdc, &di);
+    if (jobId <= 0) {
+        std::fprintf(stderr, "wdrx7t print: StartDoc failed (error %u)\n", GetLastError());
+        DeleteDC(hdc);
+        return 1;
+    }
+    std::printf("job %d on %s, %dx%d pixels at %d dpi\n", jobId, testkit::U8(o.printer).c_str(), g.width,
+                g.height, g.dpi);
+    int total = 0;
+    std::vector<int> counts;
+    for (Job& j : jobs) {
+        counts.push_back(std::max(0, j.pageCount(hdc, g)));
+        total += counts.back();
+    }
+    int page = 0;
+    for (size_t k = 0; k < jobs.size() && rc == 0; ++k)
+        for (int p = 0; p < counts[k] && rc == 0; ++p) {
+            if (StartPage(hdc) <= 0) {
+                std::fprintf(stderr, "wdrx7t print: StartPage failed (error %u)\n", GetLastError());
+                rc = 1;
+                break;
+            }
+            jobs[k].drawPage(hdc, g, p);
+            if (EndPage(hdc) <= 0) {
+                std::fprintf(stderr, "wdrx7t print: EndPage failed (error %u)\n", GetLastError());
+                rc = 1;
+                break;
+            }
+            ++page;
+            std::printf("page %d of %d: %s\n", page, total, jobs[k].name.c_str());
+            std::fflush(stdout);
+        }
+    if (rc == 0) {
+        if (EndDoc(hdc) <= 0) {
+            std::fprintf(stderr, "wdrx7t print: EndDoc failed (error %u)\n", GetLastError());
+            rc = 1;
+        }
+    } else {
+        AbortDoc(hdc);
+    }
+    DeleteDC(hdc);
+    if (rc == 0)
+        std::printf("done: %d page(s)%s%s\n", page, o.output.empty() ? "" : " written to ",
+                    testkit::U8(o.output).c_str());
+    return rc;
+}

@@ -1,0 +1,313 @@
+// Engine string objects: a text run laid out with a font object (glyph handles, device positions and
+// the background box), and the STROBJ_* services that enumerate it.
+#include <cmath>
+#include <string>
+
+#include "registry.hpp"
+#include "text_objects.hpp"
+
+namespace winplat::engine {
+namespace {
+
+struct StrObj {
+    STROBJ pub{};
+    FONTOBJ* font = nullptr;
+    std::u16string text;
+    std::vector<GLYPHPOS> positions;
+    std::vector<POINTL> advances; // per glyph, device pixels
+    FIX charExtra = 0;            // 28.4
+    size_t enumNext = 0;
+};
+
+Registry<STROBJ, StrObj>& StrObjs() {
+    static auto* registry = new Registry<STROBJ, StrObj>();
+    return *registry;
+}
+
+StrObj* Find(STROBJ* pstro) {
+    StrObj* s = StrObjs().Find(pstro);
+    if (s == nullptr)
+        SetLastError(ERROR_INVALID_PARAMETER);
+    return s;
+}
+
+// One laid-out glyph.
+struct Laid {
+    FONTOBJ* font = nullptr;
+    HGLYPH hg = 0;
+    ULONG unit = 0;      // its first UTF-16 unit in the text
+    ULONG units = 1;     // 2 for a surrogate pair
+    LONG ax = 0, ay = 0; // advance to the next glyph, device pixels (y downwards)
+    POINTL at{0, 0};     // its origin
+};
+
+struct Laidout {
+    std::vector<Laid> glyphs;
+    double ux = 1, uy = 0, vx = 0, vy = 1; // along the baseline and down across it
+    LONG ascent = 0, height = 0;
+    bool defaultPlacement = true;
+};
+
+char32_t CodeAt(const WCHAR* s, ULONG n, ULONG& i) {
+    char32_t c = s[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+        ++i;
+    }
+    return c;
+}
+
+// Lays the text out as the GDI text functions do: each character's glyph (from the linked face where
+// `link` allows and the font lacks it), its advance, and the pen positions from the aligned origin.
+bool Layout(FONTOBJ* base, const WCHAR* text, ULONG count, const TextLayout& layout, bool link,
+            Laidout& out) {
+    auto font = text::RealizedOf(base);
+    if (!font || (count > 0 && text == nullptr)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    FONTOBJ* linkedObj = link && !layout.glyphIndexes ? LinkedFontObj(base) : nullptr;
+    auto linked = linkedObj ? text::RealizedOf(linkedObj) : nullptr;
+
+    const TEXTMETRICW& tm = font->Metrics();
+    XFORML m{};
+    XFORMOBJ_iGetXform(FONTOBJ_pxoGetXform(base), &m);
+    const double len = std::hypot(m.eM11, m.eM12);
+    out.ux = len > 0 ? m.eM11 / len : 1;
+    out.uy = len > 0 ? m.eM12 / len : 0;
+    out.vx = -out.uy;
+    out.vy = out.ux;
+    out.ascent = tm.tmAscent;
+    out.height = tm.tmHeight;
+    out.defaultPlacement = layout.dx == nullptr && layout.charExtra == 0;
+
+    for (ULONG i = 0; i < count; ++i) {
+        Laid g;
+        g.unit = i;
+        g.font = base;
+        const char32_t c = layout.glyphIndexes ? text[i] : CodeAt(text, count, i);
+        g.units = i - g.unit + 1;
+        if (layout.glyphIndexes) {
+            g.hg = c < text::GlyphCount(base) ? static_cast<HGLYPH>(c) : 0; // unknown indexes draw glyph 0
+        } else {
+            g.hg = font->GlyphIndex(c);
+            if (g.hg == 0 && c >= 0x80 && linked) {
+                if (UINT li = linked->GlyphIndex(c)) {
+                    g.font = linkedObj;
+                    g.hg = li;
+                }
+            }
+        }
+        fonts::GlyphImage img;
+        (g.font == base ? font : linked)->Glyph(g.hg, img);
+        double ax = img.advanceX + layout.charExtra * out.ux, ay = img.advanceY + layout.charExtra * out.uy;
+        if (layout.dx) {
+            double dx = 0, dy = 0;
+            for (ULONG k = g.unit; k < g.unit + g.units; ++k) {
+                if (layout.pdy) {
+                    dx += layout.dx[2 * k];
+                    dy += layout.dx[2 * k + 1];
+                } else {
+                    dx += layout.dx[k];
+                }
+            }
+            // Given advances run along the baseline (pairs are device x and y as they are).
+            ax = layout.pdy ? dx : dx * out.ux;
+            ay = layout.pdy ? dy : dx * out.uy;
+        }
+        g.ax = static_cast<LONG>(std::lround(ax));
+        g.ay = static_cast<LONG>(std::lround(ay));
+        out.glyphs.push_back(g);
+    }
+
+    // The reference point moved by the alignment, as TextOutW does.
+    double width = 0;
+    for (const Laid& g : out.glyphs)
+        width += g.ax * out.ux + g.ay * out.uy;
+    double along = 0, across = 0;
+    const UINT h = layout.textAlign & (TA_CENTER | TA_RIGHT);
+    if (h == TA_CENTER)
+        along = -width / 2.0;
+    else if (h == TA_RIGHT)
+        along = -width;
+    const UINT v = layout.textAlign & (TA_BASELINE | TA_BOTTOM);
+    if (v == TA_BOTTOM)
+        across = -tm.tmDescent;
+    else if (v != TA_BASELINE)
+        across = tm.tmAscent;
+    double gx = layout.origin.x + along * out.ux + across * out.vx;
+    double gy = layout.origin.y + along * out.uy + across * out.vy;
+    for (Laid& g : out.glyphs) {
+        g.at = POINTL{static_cast<LONG>(std::lround(gx)), static_cast<LONG>(std::lround(gy))};
+        gx += g.ax;
+        gy += g.ay;
+    }
+    return true;
+}
+
+// The string object of the glyphs [first, last) of a layout.
+STROBJ* Make(const Laidout& l, size_t first, size_t last, const WCHAR* text, const TextLayout& layout,
+             FONTOBJ* font) {
+    auto s = std::make_unique<StrObj>();
+    s->font = font;
+    const ULONG unitFirst = first < last ? l.glyphs[first].unit : 0;
+    const ULONG unitLast = first < last ? l.glyphs[last - 1].unit + l.glyphs[last - 1].units : 0;
+    s->text.assign(text ? text + unitFirst : u"", unitLast - unitFirst);
+    bool equal = true;
+    for (size_t i = first; i < last; ++i) {
+        const Laid& g = l.glyphs[i];
+        GLYPHDATA* gd = text::GlyphBits(g.font, g.hg);
+        s->positions.push_back(GLYPHPOS{g.hg, gd ? &gd->gdf : nullptr, g.at});
+        s->advances.push_back(POINTL{g.ax, g.ay});
+        equal = equal && g.ay == 0 && g.ax == l.glyphs[first].ax;
+    }
+    s->charExtra = layout.charExtra * 16;
+
+    // The text cell over the run: ascent above to descent below the baseline.
+    RECTL box{0, 0, 0, 0};
+    if (first < last) {
+        const POINTL start = l.glyphs[first].at;
+        const Laid& end = l.glyphs[last - 1];
+        const double width = (end.at.x + end.ax - start.x) * l.ux + (end.at.y + end.ay - start.y) * l.uy;
+        const double x0 = start.x - l.ascent * l.vx, y0 = start.y - l.ascent * l.vy;
+        const double xs[4] = {x0, x0 + width * l.ux, x0 + width * l.ux + l.height * l.vx,
+                              x0 + l.height * l.vx};
+        const double ys[4] = {y0, y0 + width * l.uy, y0 + width * l.uy + l.height * l.vy,
+                              y0 + l.height * l.vy};
+        double minX = xs[0], maxX = xs[0], minY = ys[0], maxY = ys[0];
+        for (int k = 1; k < 4; ++k) {
+            minX = std::min(minX, xs[k]);
+            maxX = std::max(maxX, xs[k]);
+            minY = std::min(minY, ys[k]);
+            maxY = std::max(maxY, ys[k]);
+        }
+        box = RECTL{static_cast<LONG>(std::lround(minX)), static_cast<LONG>(std::lround(minY)),
+                    static_cast<LONG>(std::lround(maxX)), static_cast<LONG>(std::lround(maxY))};
+    }
+
+    STROBJ& pub = s->pub;
+    pub.cGlyphs = static_cast<ULONG>(s->positions.size());
+    FLONG accel = 0;
+    if (l.defaultPlacement)
+        accel |= SO_FLAG_DEFAULT_PLACEMENT;
+    const bool horizontal = std::abs(l.uy) < 1e-9, vertical = std::abs(l.ux) < 1e-9;
+    if (horizontal)
+        accel |= SO_HORIZONTAL | (l.ux < 0 ? SO_REVERSED : 0);
+    else if (vertical)
+        accel |= SO_VERTICAL | (l.uy < 0 ? SO_REVERSED : 0);
+    if (layout.glyphIndexes)
+        accel |= SO_GLYPHINDEX_TEXTOUT;
+    if (layout.dx && layout.pdy)
+        accel |= SO_DXDY;
+    if (layout.charExtra != 0)
+        accel |= SO_CHARACTER_EXTRA;
+    pub.flAccel = accel;
+    auto realized = text::RealizedOf(font);
+    const bool fixed = realized && (realized->Metrics().tmPitchAndFamily & TMPF_FIXED_PITCH) == 0;
+    pub.ulCharInc = fixed && horizontal && l.defaultPlacement && equal && !s->advances.empty()
+                        ? static_cast<ULONG>(std::abs(s->advances[0].x))
+                        : 0;
+    pub.rclBkGround = box;
+    pub.pgp = s->positions.empty() ? nullptr : s->positions.data();
+    pub.pwszOrg = s->text.data();
+    return StrObjs().Add(std::move(s));
+}
+
+} // namespace
+
+STROBJ* CreateStrObj(FONTOBJ* font, const WCHAR* text, ULONG count, const TextLayout& layout) {
+    Laidout l;
+    if (!Layout(font, text, count, layout, false, l))
+        return nullptr;
+    return Make(l, 0, l.glyphs.size(), text, layout, font);
+}
+
+std::vector<TextRun> CreateTextRuns(FONTOBJ* font, const WCHAR* text, ULONG count, const TextLayout& layout) {
+    std::vector<TextRun> runs;
+    Laidout l;
+    if (!Layout(font, text, count, layout, true, l))
+        return runs;
+    for (size_t first = 0; first < l.glyphs.size();) {
+        size_t last = first + 1;
+        while (last < l.glyphs.size() && l.glyphs[last].font == l.glyphs[first].font)
+            ++last;
+        runs.push_back(TextRun{l.glyphs[first].font, Make(l, first, last, text, layout, l.glyphs[first].font),
+                               l.glyphs[first].unit});
+        first = last;
+    }
+    return runs;
+}
+
+void DeleteStrObj(STROBJ* str) {
+    if (str != nullptr && !StrObjs().Remove(str))
+        SetLastError(ERROR_INVALID_PARAMETER);
+}
+
+} // namespace winplat::engine
+
+using namespace winplat::engine;
+
+extern "C" {
+
+VOID APIENTRY STROBJ_vEnumStart(STROBJ* pstro) {
+    if (StrObj* s = Find(pstro))
+        s->enumNext = 0;
+}
+
+// All glyphs come in one batch: the first call gives them and FALSE (nothing more), later calls none.
+static BOOL EnumGlyphs(STROBJ* pstro, ULONG* pc, PGLYPHPOS* ppgpos) {
+    StrObj* s = Find(pstro);
+    if (s == nullptr || pc == nullptr || ppgpos == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return static_cast<BOOL>(DDI_ERROR);
+    }
+    const size_t left = s->positions.size() - s->enumNext;
+    *pc = static_cast<ULONG>(left);
+    *ppgpos = left ? s->positions.data() + s->enumNext : nullptr;
+    s->enumNext = s->positions.size();
+    return FALSE;
+}
+
+BOOL APIENTRY STROBJ_bEnum(STROBJ* pstro, ULONG* pc, PGLYPHPOS* ppgpos) {
+    return EnumGlyphs(pstro, pc, ppgpos);
+}
+
+BOOL APIENTRY STROBJ_bEnumPositionsOnly(STROBJ* pstro, ULONG* pc, PGLYPHPOS* ppgpos) {
+    return EnumGlyphs(pstro, pc, ppgpos);
+}
+
+DWORD APIENTRY STROBJ_dwGetCodePage(STROBJ* pstro) {
+    StrObj* s = Find(pstro);
+    return s ? text::CodePageOf(s->font) : 0;
+}
+
+// The advance vectors of glyphs iFirst .. iFirst + c - 1 as 32.32 device values (y downwards).
+BOOL APIENTRY STROBJ_bGetAdvanceWidths(STROBJ* pso, ULONG iFirst, ULONG c, POINTQF* pptqD) {
+    StrObj* s = Find(pso);
+    if (s == nullptr)
+        return FALSE;
+    if (iFirst > s->advances.size() || c > s->advances.size() - iFirst || (c > 0 && pptqD == nullptr)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    for (ULONG i = 0; i < c; ++i) {
+        POINTQF q{};
+        q.x.HighPart = s->advances[iFirst + i].x;
+        q.y.HighPart = s->advances[iFirst + i].y;
+        pptqD[i] = q;
+    }
+    return TRUE;
+}
+
+FIX APIENTRY STROBJ_fxCharacterExtra(STROBJ* pstro) {
+    StrObj* s = Find(pstro);
+    return s && (s->pub.flAccel & SO_CHARACTER_EXTRA) ? s->charExtra : 0;
+}
+
+// No break extra is laid out (SetTextJustification is not offered).
+FIX APIENTRY STROBJ_fxBreakExtra(STROBJ* pstro) {
+    Find(pstro);
+    return 0;
+}
+
+} // extern "C"

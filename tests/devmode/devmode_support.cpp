@@ -1,0 +1,77 @@
+// The start-up data of the procedure library as the tests provide it, and the Q8450N description.
+#include "devmode_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <testkit/machine.hpp>
+
+namespace devmodetest {
+
+Startup& CurrentStartup() {
+    static Startup s;
+    return s;
+}
+
+Q8450N::Q8450N() {
+    std::u16string path = testkit::WinPath(testkit::DriverDir() + "/WDRX7T_D.XPD");
+    file_ = XpdOpenFile(reinterpret_cast<LPCWSTR>(path.c_str()));
+    if (!file_) {
+        ADD_FAILURE() << "cannot open the Q8450N description";
+        return;
+    }
+    cap_ = Load_CmnDevCap(file_);
+    items_ = CreateDeviceOptionTable(file_, cap_, 0);
+    ResetBuiltinDefaultOEMDev();
+    ResetBuiltinDefaultDevOption();
+    BuildDefaultDevOption(file_, nullptr, cap_);
+    BuildDefaultOEMDev(file_, cap_, nullptr, nullptr, nullptr);
+    SetUserPaperOptionTable(items_);
+    CurrentStartup() = Startup{};
+    CurrentStartup().pCmnDc = cap_;
+    CurrentStartup().pDevOptItems = items_;
+}
+
+Q8450N::~Q8450N() {
+    CurrentStartup() = Startup{};
+    SetUserPaperOptionTable(nullptr);
+    DeleteDeviceOptionTable(items_);
+    Delete_CmnDevCap(cap_);
+    if (file_)
+        XpdCloseFile(file_);
+    ResetBuiltinDefaultOEMDev();
+    ResetBuiltinDefaultDevOption();
+}
+
+std::unique_ptr<OEMDEV> DefaultOemDev() {
+    auto p = Zeroed<OEMDEV>();
+    CopyMemory(p.get(), GetBuiltinDefaultOEMDev(), sizeof(OEMDEV));
+    return p;
+}
+
+} // namespace devmodetest
+
+// ---- The start-up getters the settings model reads
+// ---------------------------------------------------------
+PCMNDCDATA GetCmnDcData(void) {
+    return devmodetest::CurrentStartup().pCmnDc;
+}
+
+PDEVOPTITEM GetDevOptItemTable(void) {
+    return devmodetest::CurrentStartup().pDevOptItems;
+}
+
+LPCWSTR GetVendorName(void) {
+    return u"ORVANTE";
+}
+
+HINSTANCE GetModuleInstance(void) {
+    return devmodetest::CurrentStartup().hModule;
+}
+
+FARPROC GetDDProc(DDPROCSLOT nSlot) {
+    return nSlot == DDPROC_DeviceCapabilities ? devmodetest::CurrentStartup().pfnDeviceCapabilities : nullptr;
+}
+
+// The tests build the built-in default themselves (Q8450N): the locale refresh of start-up has nothing to
+// add.
+void UiRefreshLocaleDefaults(void) {}

@@ -1,0 +1,310 @@
+// Engine string objects: glyph handles and positions against the GDI text functions of a DC with the
+// same font, runs over the linked face, alignment and given advances, enumeration and bad input.
+#include <vector>
+
+#include "font_fixture.hpp"
+
+namespace {
+
+using fonttest::FontTest;
+using fonttest::kPGothic;
+using fonttest::MakeLogFont;
+using winplat::engine::CreateStrObj;
+using winplat::engine::CreateTextRuns;
+using winplat::engine::DeleteStrObj;
+using winplat::engine::TextLayout;
+using winplat::engine::TextRun;
+
+const char16_t kHello[] = u"Hello, \x4E16\x754C"; // Hello, 世界
+constexpr int kHelloLength = 9;
+
+class EngineString : public FontTest {
+protected:
+    // Every glyph of the runs in text order.
+    static std::vector<GLYPHPOS> Glyphs(const std::vector<TextRun>& runs) {
+        std::vector<GLYPHPOS> all;
+        for (const TextRun& r : runs)
+            all.insert(all.end(), r.str->pgp, r.str->pgp + r.str->cGlyphs);
+        return all;
+    }
+    static void Delete(std::vector<TextRun>& runs) {
+        for (TextRun& r : runs)
+            DeleteStrObj(r.str);
+        runs.clear();
+    }
+};
+
+TEST_F(EngineString, HelloWorldRunsArePlacedAtTheAdvancesOfTheDc) {
+    FONTOBJ* fo = Use(MakeLogFont(u"Arial", -50));
+    ASSERT_NE(fo, nullptr);
+    TextLayout layout;
+    layout.origin = POINTL{100, 200};
+    layout.textAlign = TA_BASELINE;
+    auto runs = CreateTextRuns(fo, kHello, kHelloLength, layout);
+    // "Hello, " in the face itself, the Japanese from the face linked to it.
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].font, fo);
+    EXPECT_EQ(runs[0].first, 0u);
+    EXPECT_EQ(runs[1].font, winplat::engine::LinkedFontObj(fo));
+    EXPECT_EQ(runs[1].first, 7u);
+    EXPECT_EQ(std::u16string(runs[0].str->pwszOrg, runs[0].str->cGlyphs), u"Hello, ");
+    EXPECT_EQ(std::u16string(runs[1].str->pwszOrg, runs[1].str->cGlyphs), u"\x4E16\x754C");
+    EXPECT_EQ(STROBJ_dwGetCodePage(runs[0].str), 1252u);
+    EXPECT_EQ(STROBJ_dwGetCodePage(runs[1].str), 932u);
+
+    auto glyphs = Glyphs(runs);
+    ASSERT_EQ(glyphs.size(), static_cast<size_t>(kHelloLength));
+    for (int i = 0; i < kHelloLength; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(glyphs[i].ptl.x, 100 + Extent(kHello, i));
+        EXPECT_EQ(glyphs[i].ptl.y, 200);
+    }
+    // The handles are the glyph indexes of each run's face.
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(glyphs[i].hg, GlyphIndex(kHello[i]));
+    LOGFONTW japanese = MakeLogFont(u"MS UI Gothic", -50);
+    Use(japanese);
+    EXPECT_EQ(glyphs[7].hg, GlyphIndex(kHello[7]));
+    EXPECT_EQ(glyphs[8].hg, GlyphIndex(kHello[8]));
+    Delete(runs);
+
+    // Each change of face starts a run; runs keep the text order.
+    fo = Use(MakeLogFont(u"Arial", -50));
+    const char16_t mixed[] = u"A\x4E16"
+                             u"B";
+    runs = CreateTextRuns(fo, mixed, 3, layout);
+    ASSERT_EQ(runs.size(), 3u);
+    for (ULONG i = 0; i < 3; ++i) {
+        EXPECT_EQ(runs[i].first, i);
+        EXPECT_EQ(runs[i].str->cGlyphs, 1u);
+        EXPECT_EQ(runs[i].str->pwszOrg[0], mixed[i]);
+        EXPECT_EQ(runs[i].str->pgp[0].ptl.x, 100 + Extent(mixed, static_cast<int>(i)));
+    }
+    EXPECT_EQ(runs[1].font, winplat::engine::LinkedFontObj(fo));
+    Delete(runs);
+}
+
+TEST_F(EngineString, AJapaneseFaceDrawsTheWholeTextInOneString) {
+    FONTOBJ* fo = Use(MakeLogFont(kPGothic, -50));
+    TextLayout layout;
+    layout.origin = POINTL{10, 20}; // TA_TOP: the baseline is an ascent lower
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc_, &tm);
+    auto runs = CreateTextRuns(fo, kHello, kHelloLength, layout);
+    ASSERT_EQ(runs.size(), 1u);
+    STROBJ* so = CreateStrObj(fo, kHello, kHelloLength, layout);
+    ASSERT_NE(so, nullptr);
+    ASSERT_EQ(so->cGlyphs, static_cast<ULONG>(kHelloLength));
+    for (int i = 0; i < kHelloLength; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(so->pgp[i].hg, GlyphIndex(kHello[i]));
+        EXPECT_EQ(so->pgp[i].ptl.x, 10 + Extent(kHello, i));
+        EXPECT_EQ(so->pgp[i].ptl.y, 20 + tm.tmAscent);
+        EXPECT_EQ(so->pgp[i].hg, runs[0].str->pgp[i].hg);
+        EXPECT_EQ(so->pgp[i].ptl.x, runs[0].str->pgp[i].ptl.x);
+    }
+    EXPECT_EQ(std::u16string(so->pwszOrg, kHelloLength), std::u16string(kHello));
+    EXPECT_EQ(so->flAccel, static_cast<FLONG>(SO_FLAG_DEFAULT_PLACEMENT | SO_HORIZONTAL));
+    EXPECT_EQ(so->ulCharInc, 0u); // a proportional face
+    // The background is the text cell.
+    EXPECT_EQ(so->rclBkGround.left, 10);
+    EXPECT_EQ(so->rclBkGround.top, 20);
+    EXPECT_EQ(so->rclBkGround.right, 10 + Extent(kHello, kHelloLength));
+    EXPECT_EQ(so->rclBkGround.bottom, 20 + tm.tmHeight);
+    EXPECT_EQ(STROBJ_dwGetCodePage(so), 932u);
+    DeleteStrObj(so);
+    Delete(runs);
+}
+
+TEST_F(EngineString, EnumerationGivesTheGlyphsWithTheirBitsInOneBatch) {
+    FONTOBJ* fo = Use(MakeLogFont(u"Arial", -40));
+    STROBJ* so = CreateStrObj(fo, u"Tea", 3, TextLayout{});
+    ASSERT_NE(so, nullptr);
+    for (int pass = 0; pass < 2; ++pass) { // vEnumStart starts over
+        STROBJ_vEnumStart(so);
+        ULONG n = 0;
+        GLYPHPOS* pos = nullptr;
+        EXPECT_FALSE(STROBJ_bEnum(so, &n, &pos)); // FALSE: this batch is the last
+        ASSERT_EQ(n, 3u);
+        for (ULONG i = 0; i < n; ++i) {
+            EXPECT_EQ(pos[i].ptl.x, so->pgp[i].ptl.x);
+            HGLYPH hg = pos[i].hg;
+            GLYPHDATA* gd = nullptr;
+            ASSERT_EQ(FONTOBJ_cGetGlyphs(fo, FO_GLYPHBITS, 1, &hg, reinterpret_cast<PVOID*>(&gd)), 1u);
+            ASSERT_NE(pos[i].pgdf, nullptr);
+            EXPECT_EQ(pos[i].pgdf->pgb, gd->gdf.pgb);
+        }
+        EXPECT_FALSE(STROBJ_bEnum(so, &n, &pos));
+        EXPECT_EQ(n, 0u);
+    }
+    STROBJ_vEnumStart(so);
+    ULONG n = 0;
+    GLYPHPOS* pos = nullptr;
+    EXPECT_FALSE(STROBJ_bEnumPositionsOnly(so, &n, &pos));
+    EXPECT_EQ(n, 3u);
+
+    POINTQF adv[3];
+    ASSERT_TRUE(STROBJ_bGetAdvanceWidths(so, 0, 3, adv));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(adv[i].x.HighPart, Extent(u"Tea" + i, 1));
+        EXPECT_EQ(adv[i].x.LowPart, 0u);
+        EXPECT_EQ(adv[i].y.QuadPart, 0);
+    }
+    EXPECT_TRUE(STROBJ_bGetAdvanceWidths(so, 3, 0, adv));
+    EXPECT_FALSE(STROBJ_bGetAdvanceWidths(so, 2, 2, adv));
+    EXPECT_FALSE(STROBJ_bGetAdvanceWidths(so, 0xFFFFFFFF, 2, adv));
+    DeleteStrObj(so);
+}
+
+TEST_F(EngineString, AlignmentAndGivenAdvancesPlaceTheGlyphs) {
+    FONTOBJ* fo = Use(MakeLogFont(u"Arial", -40));
+    const char16_t* text = u"Wave";
+    const LONG width = Extent(text, 4);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc_, &tm);
+    const INT dx[4] = {10, 20, 30, 40};
+    const INT dxdy[8] = {10, 1, 20, 2, 30, 3, 40, 4};
+    struct Case {
+        const char* name;
+        UINT align;
+        const INT* dx;
+        bool pdy;
+        INT extra;
+        LONG x[4], y[4];
+        FLONG accel;
+    } cases[] = {
+        {"left baseline",
+         TA_LEFT | TA_BASELINE,
+         nullptr,
+         false,
+         0,
+         {100, 100 + Extent(text, 1), 100 + Extent(text, 2), 100 + Extent(text, 3)},
+         {50, 50, 50, 50},
+         SO_FLAG_DEFAULT_PLACEMENT | SO_HORIZONTAL},
+        {"right bottom",
+         TA_RIGHT | TA_BOTTOM,
+         nullptr,
+         false,
+         0,
+         {100 - width, 100 - width + Extent(text, 1), 100 - width + Extent(text, 2),
+          100 - width + Extent(text, 3)},
+         {50 - tm.tmDescent, 50 - tm.tmDescent, 50 - tm.tmDescent, 50 - tm.tmDescent},
+         SO_FLAG_DEFAULT_PLACEMENT | SO_HORIZONTAL},
+        {"given advances", TA_BASELINE, dx, false, 0, {100, 110, 130, 160}, {50, 50, 50, 50}, SO_HORIZONTAL},
+        {"advance pairs",
+         TA_BASELINE,
+         dxdy,
+         true,
+         0,
+         {100, 110, 130, 160},
+         {50, 51, 53, 56},
+         SO_HORIZONTAL | SO_DXDY},
+        {"character extra",
+         TA_BASELINE,
+         nullptr,
+         false,
+         3,
+         {100, 103 + Extent(text, 1), 106 + Extent(text, 2), 109 + Extent(text, 3)},
+         {50, 50, 50, 50},
+         SO_HORIZONTAL | SO_CHARACTER_EXTRA},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextLayout layout;
+        layout.origin = POINTL{100, 50};
+        layout.textAlign = c.align;
+        layout.dx = c.dx;
+        layout.pdy = c.pdy;
+        layout.charExtra = c.extra;
+        STROBJ* so = CreateStrObj(fo, text, 4, layout);
+        ASSERT_NE(so, nullptr);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(so->pgp[i].ptl.x, c.x[i]) << i;
+            EXPECT_EQ(so->pgp[i].ptl.y, c.y[i]) << i;
+        }
+        EXPECT_EQ(so->flAccel, c.accel);
+        EXPECT_EQ(STROBJ_fxCharacterExtra(so), c.extra * 16);
+        DeleteStrObj(so);
+    }
+    // Character extra as the DC lays it out.
+    SetTextCharacterExtra(dc_, 3);
+    TextLayout layout;
+    layout.charExtra = 3;
+    STROBJ* so = CreateStrObj(fo, text, 4, layout);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(so->pgp[i].ptl.x, Extent(text, i));
+    DeleteStrObj(so);
+}
+
+TEST_F(EngineString, RotatedTextRunsUpThePage) {
+    FONTOBJ* fo = Use(MakeLogFont(u"Arial", -40, FW_NORMAL, 900));
+    TextLayout layout;
+    layout.origin = POINTL{300, 300};
+    layout.textAlign = TA_BASELINE;
+    STROBJ* so = CreateStrObj(fo, u"up", 2, layout);
+    ASSERT_NE(so, nullptr);
+    EXPECT_EQ(so->pgp[0].ptl.x, 300);
+    EXPECT_EQ(so->pgp[0].ptl.y, 300);
+    EXPECT_EQ(so->pgp[1].ptl.x, 300);
+    EXPECT_LT(so->pgp[1].ptl.y, 300);
+    EXPECT_EQ(so->flAccel, static_cast<FLONG>(SO_FLAG_DEFAULT_PLACEMENT | SO_VERTICAL | SO_REVERSED));
+    // The cell lies to the left of the baseline (the ascent side) and above the origin.
+    EXPECT_LT(so->rclBkGround.left, 300);
+    EXPECT_EQ(so->rclBkGround.bottom, 300);
+    DeleteStrObj(so);
+}
+
+TEST_F(EngineString, GlyphIndexesAndSurrogatePairs) {
+    FONTOBJ* fo = Use(MakeLogFont(u"Courier New", -40));
+    const WORD a = GlyphIndex(u'a'), b = GlyphIndex(u'b');
+    const char16_t indexes[3] = {a, 0xFFF0, b}; // an index past the face's glyphs draws glyph 0
+    TextLayout layout;
+    layout.glyphIndexes = true;
+    STROBJ* so = CreateStrObj(fo, indexes, 3, layout);
+    ASSERT_NE(so, nullptr);
+    EXPECT_EQ(so->pgp[0].hg, a);
+    EXPECT_EQ(so->pgp[1].hg, 0u);
+    EXPECT_EQ(so->pgp[2].hg, b);
+    EXPECT_TRUE(so->flAccel & SO_GLYPHINDEX_TEXTOUT);
+    DeleteStrObj(so);
+
+    // A fixed-pitch face with default placement reports its increment.
+    so = CreateStrObj(fo, u"abc", 3, TextLayout{});
+    EXPECT_EQ(so->ulCharInc, static_cast<ULONG>(Extent(u"a", 1)));
+    DeleteStrObj(so);
+
+    // A surrogate pair is one glyph; the text keeps both units.
+    const char16_t pair[] = u"a\xD83D\xDE00z";
+    so = CreateStrObj(fo, pair, 4, TextLayout{});
+    ASSERT_EQ(so->cGlyphs, 3u);
+    EXPECT_EQ(std::u16string(so->pwszOrg, 4), std::u16string(pair));
+    EXPECT_EQ(so->pgp[2].ptl.x, Extent(pair, 3));
+    DeleteStrObj(so);
+}
+
+TEST_F(EngineString, BadInputFails) {
+    FONTOBJ* fo = Use(MakeLogFont(u"Arial", -30));
+    FONTOBJ stranger{};
+    SetLastError(0);
+    EXPECT_EQ(CreateStrObj(&stranger, u"x", 1, TextLayout{}), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    SetLastError(0);
+    EXPECT_EQ(CreateStrObj(fo, nullptr, 2, TextLayout{}), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_TRUE(CreateTextRuns(nullptr, u"x", 1, TextLayout{}).empty());
+    EXPECT_TRUE(CreateTextRuns(fo, u"", 0, TextLayout{}).empty());
+
+    STROBJ unknown{};
+    ULONG n = 5;
+    GLYPHPOS* pos = nullptr;
+    EXPECT_EQ(STROBJ_bEnum(&unknown, &n, &pos), static_cast<BOOL>(DDI_ERROR));
+    EXPECT_EQ(STROBJ_dwGetCodePage(&unknown), 0u);
+    POINTQF q{};
+    EXPECT_FALSE(STROBJ_bGetAdvanceWidths(&unknown, 0, 1, &q));
+    STROBJ* so = CreateStrObj(fo, u"x", 1, TextLayout{});
+    EXPECT_EQ(STROBJ_bEnum(so, nullptr, &pos), static_cast<BOOL>(DDI_ERROR));
+    EXPECT_FALSE(STROBJ_bGetAdvanceWidths(so, 0, 1, nullptr));
+    DeleteStrObj(so);
+}
+
+} // namespace

@@ -1,0 +1,98 @@
+// Exports of the probe build: the library's own code with a window onto its process-wide state.
+#include <windows.h>
+
+#include <string.h>
+
+#include "probe.h"
+#include "startup/startup_internal.h"
+
+extern "C" __declspec(dllexport) void WINAPI Probe_State(USTARTSTATE* p) {
+    memset(p, 0, sizeof(*p));
+    p->hModule = GetModuleInstance();
+    p->hDlgRes = GetDlgResInst();
+    p->hImgRes = GetImgResInst();
+    p->pCmnDc = GetCmnDcData();
+    p->pDevOptItems = GetDevOptItemTable();
+    p->pMediaTypeList = GetMediaTypeListPtr();
+    p->hCstItems = GetCstItemTable();
+    HGLOBAL ah[PROBE_TABLES] = {GetMessageStrTable(),  GetChgMessageStrTable(), GetCstMessageStrTable(),
+                                GetToolChipStrTable(), GetViewTipsStrTable(),   GetHintStrTable()};
+    memcpy(p->ahMsgTables, ah, sizeof(ah));
+    for (PHINTDLGINFO h = GetHintDlgInfoTable(); h->nDialogId != 0; h++) {
+        p->nHintRows++;
+        p->nHintBlocks += (h->hHintList != NULL ? 1 : 0) + (h->hHintArea != NULL ? 1 : 0);
+    }
+    p->hDDProc = GetDDProcLibHandle();
+    for (UINT i = 0; i < PROBE_SLOTS; i++)
+        p->apfnDDProc[i] = GetDDProc(static_cast<DDPROCSLOT>(i));
+}
+
+extern "C" __declspec(dllexport) void WINAPI Probe_Detach(void) {
+    ProcessDetach();
+}
+
+extern "C" __declspec(dllexport) LPCWSTR WINAPI
+    Probe_DispText(LPCSTR pszSection, UINT nIndex, LPCSTR pszKey) {
+    return GetDispStrText(GetDispStrTable(pszSection, nIndex), pszKey);
+}
+
+extern "C" __declspec(dllexport) BOOL WINAPI
+    Probe_Item(LPCSTR pszList, UINT nIndex, LPCSTR pszKey, LPWSTR pszText, LONG* pnValue) {
+    DWORD cb = 0;
+    const BYTE* p = static_cast<const BYTE*>(GetStartupOptionList(pszList, nIndex, &cb));
+    if (p == NULL)
+        return FALSE;
+    for (; p[4] != 0; p += cb) {
+        CHAR szKey[33] = {};
+        memcpy(szKey, p + 4, 32);
+        if (lstrcmpA(szKey, pszKey) != 0)
+            continue;
+        UINT cch = ItemTextUnits(cb);
+        memset(pszText, 0, (cch + 1) * sizeof(WCHAR));
+        memcpy(pszText, p + 48, cch * sizeof(WCHAR));
+        memcpy(pnValue, p + 36, sizeof(LONG));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+extern "C" __declspec(dllexport) UINT WINAPI Probe_ItemCount(LPCSTR pszList, UINT nIndex) {
+    DWORD cb = 0;
+    const BYTE* p = static_cast<const BYTE*>(GetStartupOptionList(pszList, nIndex, &cb));
+    UINT n = 0;
+    for (; p != NULL && p[4] != 0; p += cb)
+        n++;
+    return n;
+}
+
+extern "C" __declspec(dllexport) BOOL WINAPI Probe_Message(UINT nTable, UINT nEntry, LPWSTR pszText) {
+    HGLOBAL ah[PROBE_TABLES] = {GetMessageStrTable(),  GetChgMessageStrTable(), GetCstMessageStrTable(),
+                                GetToolChipStrTable(), GetViewTipsStrTable(),   GetHintStrTable()};
+    if (nTable >= PROBE_TABLES || ah[nTable] == NULL)
+        return FALSE;
+    LPCWSTR pTable = static_cast<LPCWSTR>(GlobalLock(ah[nTable]));
+    lstrcpynW(pszText, GetMsgStrEntry(pTable, nEntry), MSGSTR_CHARS);
+    GlobalUnlock(ah[nTable]);
+    return TRUE;
+}
+
+extern "C" __declspec(dllexport) LPCWSTR WINAPI Probe_Value(UINT nWhich) {
+    switch (nWhich) {
+    case 0:
+        return GetVendorName();
+    case 1:
+        return GetPageNumPreviewSample();
+    case 2:
+        return GetLegalNoticeText(1);
+    case 3:
+        return GetVersionDriverLabel();
+    case 4:
+        return GetEasySetDefaultName();
+    default:
+        return NULL;
+    }
+}
+
+extern "C" __declspec(dllexport) void WINAPI Probe_BindAgain(void) {
+    LoadDDProcLib(GetModuleInstance());
+}
