@@ -1,5 +1,6 @@
 // PatBlt, BitBlt, StretchBlt and MaskBlt between device contexts.
 #include <winplat/gdi.hpp>
+#include <winplat/printdc.hpp>
 
 #include <sstream>
 
@@ -87,6 +88,27 @@ BOOL WINAPI MaskBlt(HDC hdcDest, int xDest, int yDest, int width, int height, HD
     if (!mask || mask->bpp != 1 || !dst) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
+    }
+    if (dst->printer) {
+        // The driver gets the whole transfer with the mask as a surface and the ROP4.
+        POINT a = ToDevice(*dst, xDest, yDest), b = ToDevice(*dst, xDest + width, yDest + height);
+        const Bitmap* source = nullptr;
+        POINT from{0, 0};
+        COLORREF sourceBk = RGB(255, 255, 255);
+        BYTE fore = static_cast<BYTE>((rop >> 16) & 0xFF), back = static_cast<BYTE>((rop >> 24) & 0xFF);
+        auto usesS = [](BYTE t) { return ((t >> 2) & 0x33) != (t & 0x33); };
+        if (usesS(fore) || usesS(back)) {
+            auto src = DcOf(hdcSrc);
+            if (!src || !src->surface) {
+                SetLastError(ERROR_INVALID_HANDLE);
+                return FALSE;
+            }
+            source = src->surface.get();
+            from = ToDevice(*src, xSrc, ySrc);
+            sourceBk = src->s.bkColor;
+        }
+        return winplat::printdc::MaskBlit(*dst, a, SIZE{b.x - a.x, b.y - a.y}, source, from, sourceBk, *mask,
+                                          POINT{xMask, yMask}, rop);
     }
     // Foreground ROP where the mask is 1, background ROP where it is 0: done pixel by pixel through a
     // one-pixel clip so that the ordinary transfer does the format work.

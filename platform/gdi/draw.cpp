@@ -318,6 +318,15 @@ std::vector<POINT> Device(const Dc& dc, const POINT* pts, int n) {
     return out;
 }
 
+// Logical points in 28.4 device coordinates (paths of printer DCs).
+std::vector<POINT> FixedPoints(const Dc& dc, const POINT* pts, size_t n) {
+    std::vector<POINT> out;
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        out.push_back(winplat::printdc::FixedPoint(dc, pts[i].x, pts[i].y));
+    return out;
+}
+
 RECT DeviceBox(const Dc& dc, int l, int t, int r, int b) {
     POINT p = ToDevice(dc, l, t), q = ToDevice(dc, r, b);
     return RECT{std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
@@ -393,6 +402,8 @@ BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT lppt) {
     if (dc->inPath) {
         dc->figures.push_back({ToDevice(*dc, x, y)});
         dc->figureClosed.push_back(false);
+        if (dc->printer)
+            winplat::printdc::PathMoveTo(*dc, winplat::printdc::FixedPoint(*dc, x, y));
     }
     return TRUE;
 }
@@ -412,6 +423,9 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y) {
     if (Recording())
         Record("LineTo", Args({dc->s.current.x, dc->s.current.y, x, y}));
     POINT a = ToDevice(*dc, dc->s.current.x, dc->s.current.y), b = ToDevice(*dc, x, y);
+    if (dc->inPath && dc->printer)
+        winplat::printdc::PathAppend(*dc, winplat::printdc::FixedPoint(*dc, dc->s.current.x, dc->s.current.y),
+                                     false, {winplat::printdc::FixedPoint(*dc, x, y)});
     dc->s.current = POINT{x, y};
     if (dc->inPath) {
         if (dc->figures.empty() || dc->figureClosed.back())
@@ -437,6 +451,8 @@ BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt) {
     if (Recording())
         Record("Polyline", Args({cpt, apt[0].x, apt[0].y}));
     auto pts = Device(*dc, apt, cpt);
+    if (dc->inPath && dc->printer)
+        winplat::printdc::PathAddFigure(*dc, FixedPoints(*dc, apt, static_cast<size_t>(cpt)), false);
     if (AddToPath(*dc, pts, false))
         return TRUE;
     if (dc->printer)
@@ -451,6 +467,9 @@ BOOL WINAPI PolylineTo(HDC hdc, const POINT* apt, DWORD cpt) {
         return FALSE;
     std::vector<POINT> logical{dc->s.current};
     logical.insert(logical.end(), apt, apt + cpt);
+    if (dc->inPath && dc->printer)
+        winplat::printdc::PathAppend(*dc, winplat::printdc::FixedPoint(*dc, dc->s.current.x, dc->s.current.y),
+                                     false, FixedPoints(*dc, apt, cpt));
     dc->s.current = apt[cpt - 1];
     auto pts = Device(*dc, logical.data(), static_cast<int>(logical.size()));
     if (AddToPath(*dc, pts, false))
@@ -482,6 +501,11 @@ BOOL WINAPI PolyPolygon(HDC hdc, const POINT* apt, const INT* asz, int csz) {
     if (dc->inPath) {
         for (auto& poly : polys)
             AddToPath(*dc, poly, true);
+        if (dc->printer) {
+            const POINT* q = apt;
+            for (int i = 0; i < csz; q += asz[i], ++i)
+                winplat::printdc::PathAddFigure(*dc, FixedPoints(*dc, q, static_cast<size_t>(asz[i])), true);
+        }
         return TRUE;
     }
     if (dc->printer) {
@@ -509,6 +533,9 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     if (auto dc = DcOf(hdc); dc && dc->printer && !dc->inPath)
         return winplat::printdc::DrawShape(*dc, winplat::printdc::Shape::Rectangle,
                                            DeviceBox(*dc, left, top, right, bottom));
+    if (auto dc = DcOf(hdc); dc && dc->printer)
+        winplat::printdc::PathAddShape(*dc, winplat::printdc::Shape::Rectangle,
+                                       DeviceBox(*dc, left, top, right, bottom));
     return DrawBoxShape(hdc, left, top, right, bottom, RectSpans);
 }
 
@@ -518,6 +545,9 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     if (auto dc = DcOf(hdc); dc && dc->printer && !dc->inPath)
         return winplat::printdc::DrawShape(*dc, winplat::printdc::Shape::Ellipse,
                                            DeviceBox(*dc, left, top, right, bottom));
+    if (auto dc = DcOf(hdc); dc && dc->printer)
+        winplat::printdc::PathAddShape(*dc, winplat::printdc::Shape::Ellipse,
+                                       DeviceBox(*dc, left, top, right, bottom));
     return DrawBoxShape(hdc, left, top, right, bottom, EllipseSpans);
 }
 
@@ -531,6 +561,9 @@ BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int wid
     if (dc->printer && !dc->inPath)
         return winplat::printdc::DrawShape(*dc, winplat::printdc::Shape::RoundRect,
                                            DeviceBox(*dc, left, top, right, bottom), w, h);
+    if (dc->printer)
+        winplat::printdc::PathAddShape(*dc, winplat::printdc::Shape::RoundRect,
+                                       DeviceBox(*dc, left, top, right, bottom), w, h);
     return DrawBoxShape(hdc, left, top, right, bottom, [&](int l, int t, int r, int b) {
         int shrink = (r - l) < (std::abs(right - left)) ? 0 : 0;
         (void)shrink;
@@ -648,6 +681,7 @@ BOOL WINAPI BeginPath(HDC hdc) {
     dc->pathDone = false;
     dc->figures.clear();
     dc->figureClosed.clear();
+    dc->fixedPath.clear();
     return TRUE;
 }
 
@@ -669,11 +703,18 @@ BOOL WINAPI AbortPath(HDC hdc) {
     dc->inPath = dc->pathDone = false;
     dc->figures.clear();
     dc->figureClosed.clear();
+    dc->fixedPath.clear();
     return TRUE;
 }
 
 BOOL WINAPI CloseFigure(HDC hdc) {
     auto dc = DcOf(hdc);
+    if (dc && dc->inPath && dc->printer) {
+        if (!dc->figures.empty())
+            dc->figureClosed.back() = true;
+        winplat::printdc::PathClose(*dc);
+        return dc->fixedPath.empty() ? FALSE : TRUE;
+    }
     if (!dc || !dc->inPath || dc->figures.empty())
         return FALSE;
     dc->figureClosed.back() = true;
@@ -692,13 +733,10 @@ static BOOL PathOp(HDC hdc, bool fill, bool stroke) {
                               : "StrokePath",
                Args({static_cast<int64_t>(dc->figures.size())}));
     if (dc->printer) {
-        std::vector<winplat::printdc::Figure> figures;
-        for (size_t i = 0; i < dc->figures.size(); ++i)
-            figures.push_back(winplat::printdc::FigureOf(dc->figures[i], dc->figureClosed[i] || fill));
         dc->pathDone = false;
         dc->figures.clear();
         dc->figureClosed.clear();
-        return winplat::printdc::DrawFigures(*dc, figures, stroke, fill);
+        return winplat::printdc::DrawDcPath(*dc, stroke, fill);
     }
     if (fill) {
         std::vector<std::vector<POINT>> polys;

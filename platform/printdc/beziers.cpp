@@ -1,5 +1,5 @@
-// PolyBezier and PolyBezierTo: Bézier paths for the driver on printer DCs; flattened into lines on the
-// other DCs and in paths under construction.
+// PolyBezier and PolyBezierTo: Bézier paths for the driver on printer DCs (also in paths under
+// construction, which printer DCs keep in 28.4); flattened into lines on the other DCs.
 #include <winplat/gdi.hpp>
 #include <winplat/printdc.hpp>
 
@@ -20,16 +20,19 @@ void Flatten(POINT p0, const POINT* c, std::vector<POINT>& out) {
 }
 
 // Draws curves from `start` through the control points (3 per curve), all logical coordinates.
-BOOL Curves(HDC hdc, Dc& dc, POINT start, const POINT* apt, DWORD cpt) {
-    if (dc.printer && !dc.inPath) {
-        winplat::printdc::Figure f;
-        f.start = ToDevice(dc, start.x, start.y);
-        winplat::printdc::Segment s;
-        s.bezier = true;
+// `newFigure`: PolyBezier, which begins a figure of its own in a path; PolyBezierTo continues one.
+BOOL Curves(HDC hdc, Dc& dc, POINT start, const POINT* apt, DWORD cpt, bool newFigure) {
+    if (dc.printer) {
+        using namespace winplat::printdc;
+        std::vector<POINT> controls;
         for (DWORD i = 0; i < cpt; ++i)
-            s.points.push_back(ToDevice(dc, apt[i].x, apt[i].y));
-        f.segments.push_back(std::move(s));
-        return winplat::printdc::DrawFigures(dc, {f}, true, false);
+            controls.push_back(FixedPoint(dc, apt[i].x, apt[i].y));
+        POINT from = FixedPoint(dc, start.x, start.y);
+        if (!dc.inPath)
+            return DrawFixedFigures(dc, {Figure{from, {Segment{true, controls}}, false}}, true, false);
+        if (newFigure)
+            PathMoveTo(dc, from);
+        PathAppend(dc, from, true, controls);
     }
     std::vector<POINT> line{start};
     for (DWORD i = 0; i + 2 < cpt; i += 3)
@@ -65,7 +68,7 @@ BOOL WINAPI PolyBezier(HDC hdc, const POINT* apt, DWORD cpt) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    return Curves(hdc, *dc, apt[0], apt + 1, cpt - 1);
+    return Curves(hdc, *dc, apt[0], apt + 1, cpt - 1, true);
 }
 
 BOOL WINAPI PolyBezierTo(HDC hdc, const POINT* apt, DWORD cpt) {
@@ -76,7 +79,7 @@ BOOL WINAPI PolyBezierTo(HDC hdc, const POINT* apt, DWORD cpt) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    BOOL ok = Curves(hdc, *dc, dc->s.current, apt, cpt);
+    BOOL ok = Curves(hdc, *dc, dc->s.current, apt, cpt, false);
     if (ok)
         dc->s.current = apt[cpt - 1];
     return ok;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -22,6 +23,7 @@ struct CallObjects {
     std::vector<XLATEOBJ*> xlates;
     std::vector<XFORMOBJ*> xforms;
     std::vector<HSURF> surfaces;
+    std::deque<std::vector<FLOAT_LONG>> styles; // the LINEATTRS style arrays of the call
     ~CallObjects() {
         for (auto* c : clips)
             engine::DeleteClip(c);
@@ -250,7 +252,39 @@ BRUSHOBJ* MakeBrush(Device& d, Dc& dc, const gdi::Brush* brush, CallObjects& obj
     return b;
 }
 
-// The pen as the stroke's brush and line attributes. False for a null pen.
+// The linear part of the DC's world-to-device mapping: what geometric widths and styles are scaled by.
+XFORM WorldToDevice(const Dc& dc) {
+    const gdi::DcState& s = dc.s;
+    double sx = double(s.viewportExt.cx) / s.windowExt.cx, sy = double(s.viewportExt.cy) / s.windowExt.cy;
+    XFORM w = s.graphicsMode == GM_ADVANCED ? s.world : XFORM{1, 0, 0, 1, 0, 0};
+    return XFORM{static_cast<FLOAT>(w.eM11 * sx),
+                 static_cast<FLOAT>(w.eM12 * sy),
+                 static_cast<FLOAT>(w.eM21 * sx),
+                 static_cast<FLOAT>(w.eM22 * sy),
+                 0,
+                 0};
+}
+
+// The dash patterns of the stock styles: for cosmetic pens in style units, for geometric pens in
+// multiples of the pen's width. Empty for the solid styles.
+std::vector<LONG> StockStyle(DWORD style, bool geometric) {
+    switch (style) {
+    case PS_DASH:
+        return geometric ? std::vector<LONG>{3, 1} : std::vector<LONG>{6, 2};
+    case PS_DOT:
+        return {1, 1};
+    case PS_DASHDOT:
+        return geometric ? std::vector<LONG>{3, 1, 1, 1} : std::vector<LONG>{3, 2, 1, 2};
+    case PS_DASHDOTDOT:
+        return {3, 1, 1, 1, 1, 1};
+    default:
+        return {};
+    }
+}
+
+// The pen as the stroke's brush and line attributes: cosmetic pens one pixel wide with their style in
+// the device's style units; geometric pens (ExtCreatePen, or CreatePen wider than one pixel) with
+// width, joins, caps and style in world units, which `xform` takes to the device. False for a null pen.
 bool MakePen(Device& d, Dc& dc, CallObjects& objects, BRUSHOBJ*& brush, LINEATTRS& la, XFORMOBJ*& xform) {
     const gdi::Pen* pen = dc.s.penObj.get();
     if (!pen || (pen->style & PS_STYLE_MASK) == PS_NULL)
@@ -265,10 +299,12 @@ bool MakePen(Device& d, Dc& dc, CallObjects& objects, BRUSHOBJ*& brush, LINEATTR
     objects.brushes.push_back(brush);
 
     la = LINEATTRS{};
-    bool geometric = (pen->style & PS_TYPE_MASK) == PS_GEOMETRIC || (!pen->extended && pen->width > 1);
+    const DWORD style = pen->style & PS_STYLE_MASK;
+    const bool geometric = (pen->style & PS_TYPE_MASK) == PS_GEOMETRIC || (!pen->extended && pen->width > 1);
+    std::vector<FLOAT_LONG> runs;
     if (geometric) {
         la.fl = LA_GEOMETRIC;
-        la.elWidth.e = static_cast<FLOATL>(std::max(1, gdi::ToDeviceDx(dc, pen->width)));
+        la.elWidth.e = static_cast<FLOATL>(pen->width);
         DWORD join = pen->extended ? (pen->style & PS_JOIN_MASK) : PS_JOIN_ROUND;
         DWORD cap = pen->extended ? (pen->style & PS_ENDCAP_MASK) : PS_ENDCAP_ROUND;
         la.iJoin = join == PS_JOIN_MITER ? JOIN_MITER : join == PS_JOIN_BEVEL ? JOIN_BEVEL : JOIN_ROUND;
@@ -276,16 +312,77 @@ bool MakePen(Device& d, Dc& dc, CallObjects& objects, BRUSHOBJ*& brush, LINEATTR
                      : cap == PS_ENDCAP_SQUARE ? ENDCAP_SQUARE
                                                : ENDCAP_ROUND;
         la.eMiterLimit = 10.0f;
+        // CreatePen's styles are for pens of one pixel: a wider one draws solid lines.
+        if (pen->extended && style == PS_USERSTYLE) {
+            for (DWORD v : pen->userStyle) {
+                FLOAT_LONG r{};
+                r.e = static_cast<FLOATL>(v);
+                runs.push_back(r);
+            }
+        } else if (pen->extended) {
+            const FLOATL unit = static_cast<FLOATL>(std::max(1, pen->width));
+            for (LONG v : StockStyle(style, true)) {
+                FLOAT_LONG r{};
+                r.e = static_cast<FLOATL>(v) * unit;
+                runs.push_back(r);
+            }
+        }
+        la.elStyleState.e = 0.0f;
     } else {
         la.elWidth.l = 1;
         la.iJoin = JOIN_ROUND;
         la.iEndCap = ENDCAP_ROUND;
-        if ((pen->style & PS_STYLE_MASK) == PS_ALTERNATE)
+        if (style == PS_ALTERNATE) {
             la.fl |= LA_ALTERNATE;
+        } else if (style == PS_USERSTYLE) {
+            for (DWORD v : pen->userStyle) {
+                FLOAT_LONG r{};
+                r.l = static_cast<LONG>(v);
+                runs.push_back(r);
+            }
+        } else {
+            for (LONG v : StockStyle(style, false)) {
+                FLOAT_LONG r{};
+                r.l = v;
+                runs.push_back(r);
+            }
+        }
+        la.elStyleState.l = 0;
     }
-    xform = engine::CreateXform(XFORM{1, 0, 0, 1, 0, 0});
+    if (!runs.empty()) {
+        la.fl |= LA_STYLED;
+        objects.styles.push_back(std::move(runs));
+        la.cstyle = static_cast<ULONG>(objects.styles.back().size());
+        la.pstyle = objects.styles.back().data();
+    }
+    xform = engine::CreateXform(WorldToDevice(dc));
     objects.xforms.push_back(xform);
     return true;
+}
+
+// The line attributes for the engine's own stroking, which counts cosmetic styles one pixel per unit:
+// the style scaled by the device's style step (denStyleStep / xStyleStep pixels per unit), and the gaps
+// of an alternate line as a style of single pixels.
+LINEATTRS EngineLineAttrs(const Device& d, const LINEATTRS& la, CallObjects& objects) {
+    LINEATTRS out = la;
+    if ((la.fl & (LA_GEOMETRIC | LA_ALTERNATE | LA_STARTGAP)) == (LA_ALTERNATE | LA_STARTGAP)) {
+        FLONG keep = la.fl & ~(LA_ALTERNATE | LA_STYLED);
+        objects.styles.push_back({FLOAT_LONG{}, FLOAT_LONG{}});
+        objects.styles.back()[0].l = objects.styles.back()[1].l = 1;
+        out.fl = keep | LA_STYLED;
+        out.cstyle = 2;
+        out.pstyle = objects.styles.back().data();
+        return out;
+    }
+    const GDIINFO& g = d.gdiInfo;
+    if ((la.fl & LA_GEOMETRIC) || !la.pstyle || la.cstyle == 0 || g.denStyleStep <= 0 || g.xStyleStep <= 0)
+        return out;
+    std::vector<FLOAT_LONG> pixels(la.pstyle, la.pstyle + la.cstyle);
+    for (FLOAT_LONG& r : pixels)
+        r.l = static_cast<LONG>(std::lround(double(r.l) * g.denStyleStep / g.xStyleStep));
+    objects.styles.push_back(std::move(pixels));
+    out.pstyle = objects.styles.back().data();
+    return out;
 }
 
 BOOL CallFill(Device& d, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* org, MIX mix, FLONG mode) {
@@ -298,7 +395,9 @@ BOOL CallStroke(Device& d, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHO
                 LINEATTRS* la, MIX mix) {
     if (auto stroke = d.Hooked<PFN_DrvStrokePath>(INDEX_DrvStrokePath, HOOK_STROKEPATH))
         return stroke(d.pso, path, clip, xform, brush, org, la, mix);
-    return EngStrokePath(d.pso, path, clip, xform, brush, org, la, mix);
+    CallObjects local;
+    LINEATTRS pixels = EngineLineAttrs(d, *la, local);
+    return EngStrokePath(d.pso, path, clip, xform, brush, org, &pixels, mix);
 }
 
 // Strokes and/or fills a finished path with the DC's pen, brush and fill mode.
@@ -314,7 +413,21 @@ BOOL DrawPath(Dc& dc, Device& d, PATHOBJ* path, bool stroke, bool fill, CallObje
     FLONG mode = dc.s.fillMode == WINDING ? FP_WINDINGMODE : FP_ALTERNATEMODE;
     if (!hasPen && !fillBrush)
         return TRUE;
-    if (hasPen && fillBrush) {
+    // The gaps of a styled cosmetic line take the background colour in OPAQUE mode: a stroke of the same
+    // style that starts with a gap, drawn before the dashes.
+    const bool gaps =
+        hasPen && !(la.fl & LA_GEOMETRIC) && (la.fl & (LA_STYLED | LA_ALTERNATE)) && dc.s.bkMode == OPAQUE;
+    LINEATTRS gapLine = la;
+    gapLine.fl |= LA_STARTGAP;
+    BRUSHOBJ* gapBrush = nullptr;
+    if (gaps) {
+        engine::BrushDesc back;
+        back.rgb = dc.s.bkColor & 0xFFFFFF;
+        back.iSolidColor = DeviceColor(d, back.rgb);
+        gapBrush = engine::CreateBrush(back);
+        objects.brushes.push_back(gapBrush);
+    }
+    if (hasPen && fillBrush && !gaps) {
         if (auto both =
                 d.Hooked<PFN_DrvStrokeAndFillPath>(INDEX_DrvStrokeAndFillPath, HOOK_STROKEANDFILLPATH))
             return both(d.pso, path, clip, xform, penBrush, &la, fillBrush, &org, mix, mode);
@@ -322,13 +435,11 @@ BOOL DrawPath(Dc& dc, Device& d, PATHOBJ* path, bool stroke, bool fill, CallObje
     BOOL ok = TRUE;
     if (fillBrush)
         ok = CallFill(d, path, clip, fillBrush, &org, mix, mode);
+    if (ok && hasPen && gaps)
+        ok = CallStroke(d, path, clip, xform, gapBrush, &org, &gapLine, mix);
     if (ok && hasPen)
         ok = CallStroke(d, path, clip, xform, penBrush, &org, &la, mix);
     return ok;
-}
-
-POINTFIX Fix(POINT p) {
-    return POINTFIX{LTOFX(p.x), LTOFX(p.y)};
 }
 
 PATHOBJ* NewPath(CallObjects& objects) {
@@ -337,12 +448,13 @@ PATHOBJ* NewPath(CallObjects& objects) {
     return path;
 }
 
+// A figure in 28.4 as path records: a move, then a record per run of lines or Béziers.
 void AddFigure(PATHOBJ* path, const Figure& f) {
-    PATHOBJ_bMoveTo(path, Fix(f.start));
+    PATHOBJ_bMoveTo(path, POINTFIX{f.start.x, f.start.y});
     for (const Segment& s : f.segments) {
         std::vector<POINTFIX> pts;
         for (POINT p : s.points)
-            pts.push_back(Fix(p));
+            pts.push_back(POINTFIX{p.x, p.y});
         if (pts.empty())
             continue;
         if (s.bezier)
@@ -354,43 +466,77 @@ void AddFigure(PATHOBJ* path, const Figure& f) {
         PATHOBJ_bCloseFigure(path);
 }
 
-// Quarter arcs of an ellipse as Béziers, from the point at angle 0 counter-clockwise on the page.
-void AddEllipse(PATHOBJ* path, double cx, double cy, double rx, double ry) {
-    const double k = 0.5522847498307936;
-    auto fx = [](double x, double y) {
-        return POINTFIX{static_cast<FIX>(std::lround(x * 16)), static_cast<FIX>(std::lround(y * 16))};
-    };
-    PATHOBJ_bMoveTo(path, fx(cx + rx, cy));
-    POINTFIX arcs[12] = {fx(cx + rx, cy - k * ry), fx(cx + k * rx, cy - ry), fx(cx, cy - ry),
-                         fx(cx - k * rx, cy - ry), fx(cx - rx, cy - k * ry), fx(cx - rx, cy),
-                         fx(cx - rx, cy + k * ry), fx(cx - k * rx, cy + ry), fx(cx, cy + ry),
-                         fx(cx + k * rx, cy + ry), fx(cx + rx, cy + k * ry), fx(cx + rx, cy)};
-    PATHOBJ_bPolyBezierTo(path, arcs, 12);
-    PATHOBJ_bCloseFigure(path);
+POINT Fx(double x, double y) {
+    return POINT{static_cast<LONG>(std::lround(x * 16)), static_cast<LONG>(std::lround(y * 16))};
 }
 
-void AddRoundRect(PATHOBJ* path, double l, double t, double r, double b, double w, double h) {
+// The figure of a shape in a device box (right and bottom excluded, as the shapes of a raster DC), in
+// 28.4: a rectangle from its top-left corner; an ellipse as four quarter arcs of Béziers from the point
+// at angle 0, counter-clockwise on the page; a rounded rectangle as its four corner arcs and the sides.
+// Empty (no start, no segments) for an empty box.
+std::optional<Figure> ShapeFigure(Shape shape, const RECT& box, int w, int h) {
+    double l = box.left, t = box.top, r = box.right - 1, b = box.bottom - 1;
+    if (r < l || b < t)
+        return std::nullopt;
     const double k = 0.5522847498307936;
-    double rx = std::min(w / 2, (r - l) / 2), ry = std::min(h / 2, (b - t) / 2);
-    auto fx = [](double x, double y) {
-        return POINTFIX{static_cast<FIX>(std::lround(x * 16)), static_cast<FIX>(std::lround(y * 16))};
-    };
-    PATHOBJ_bMoveTo(path, fx(r, t + ry));
-    POINTFIX c1[3] = {fx(r, t + ry - k * ry), fx(r - rx + k * rx, t), fx(r - rx, t)};
-    PATHOBJ_bPolyBezierTo(path, c1, 3);
-    POINTFIX l1 = fx(l + rx, t);
-    PATHOBJ_bPolyLineTo(path, &l1, 1);
-    POINTFIX c2[3] = {fx(l + rx - k * rx, t), fx(l, t + ry - k * ry), fx(l, t + ry)};
-    PATHOBJ_bPolyBezierTo(path, c2, 3);
-    POINTFIX l2 = fx(l, b - ry);
-    PATHOBJ_bPolyLineTo(path, &l2, 1);
-    POINTFIX c3[3] = {fx(l, b - ry + k * ry), fx(l + rx - k * rx, b), fx(l + rx, b)};
-    PATHOBJ_bPolyBezierTo(path, c3, 3);
-    POINTFIX l3 = fx(r - rx, b);
-    PATHOBJ_bPolyLineTo(path, &l3, 1);
-    POINTFIX c4[3] = {fx(r - rx + k * rx, b), fx(r, b - ry + k * ry), fx(r, b - ry)};
-    PATHOBJ_bPolyBezierTo(path, c4, 3);
-    PATHOBJ_bCloseFigure(path);
+    Figure f;
+    f.closed = true;
+    if (shape == Shape::Ellipse) {
+        double cx = (l + r) / 2, cy = (t + b) / 2, rx = (r - l) / 2, ry = (b - t) / 2;
+        f.start = Fx(cx + rx, cy);
+        f.segments.push_back(Segment{true,
+                                     {Fx(cx + rx, cy - k * ry), Fx(cx + k * rx, cy - ry), Fx(cx, cy - ry),
+                                      Fx(cx - k * rx, cy - ry), Fx(cx - rx, cy - k * ry), Fx(cx - rx, cy),
+                                      Fx(cx - rx, cy + k * ry), Fx(cx - k * rx, cy + ry), Fx(cx, cy + ry),
+                                      Fx(cx + k * rx, cy + ry), Fx(cx + rx, cy + k * ry), Fx(cx + rx, cy)}});
+        return f;
+    }
+    if (shape == Shape::RoundRect && w >= 2 && h >= 2) {
+        double rx = std::min(w / 2.0, (r - l) / 2), ry = std::min(h / 2.0, (b - t) / 2);
+        f.start = Fx(r, t + ry);
+        f.segments = {Segment{true, {Fx(r, t + ry - k * ry), Fx(r - rx + k * rx, t), Fx(r - rx, t)}},
+                      Segment{false, {Fx(l + rx, t)}},
+                      Segment{true, {Fx(l + rx - k * rx, t), Fx(l, t + ry - k * ry), Fx(l, t + ry)}},
+                      Segment{false, {Fx(l, b - ry)}},
+                      Segment{true, {Fx(l, b - ry + k * ry), Fx(l + rx - k * rx, b), Fx(l + rx, b)}},
+                      Segment{false, {Fx(r - rx, b)}},
+                      Segment{true, {Fx(r - rx + k * rx, b), Fx(r, b - ry + k * ry), Fx(r, b - ry)}}};
+        return f;
+    }
+    f.start = Fx(l, t);
+    f.segments.push_back(Segment{false, {Fx(r, t), Fx(r, b), Fx(l, b)}});
+    return f;
+}
+
+// Figures of the page (28.4) in the coordinates of the band being drawn.
+std::vector<Figure> ShiftFixed(const Device& d, std::vector<Figure> figures) {
+    const LONG dx = LTOFX(d.bandOrigin.x), dy = LTOFX(d.bandOrigin.y);
+    for (Figure& f : figures) {
+        f.start = POINT{f.start.x - dx, f.start.y - dy};
+        for (Segment& seg : f.segments)
+            for (POINT& p : seg.points)
+                p = POINT{p.x - dx, p.y - dy};
+    }
+    return figures;
+}
+
+std::vector<Figure> ToFixed(std::vector<Figure> figures) {
+    for (Figure& f : figures) {
+        f.start = POINT{LTOFX(f.start.x), LTOFX(f.start.y)};
+        for (Segment& seg : f.segments)
+            for (POINT& p : seg.points)
+                p = POINT{LTOFX(p.x), LTOFX(p.y)};
+    }
+    return figures;
+}
+
+// Strokes and/or fills figures of the page in 28.4 as one path.
+BOOL DrawFixedNow(Dc& dc, Device& d, const std::vector<Figure>& page, bool stroke, bool fill) {
+    CallObjects objects;
+    PATHOBJ* path = NewPath(objects);
+    for (const Figure& f : ShiftFixed(d, page))
+        AddFigure(path, f);
+    return DrawPath(dc, d, path, stroke, fill, objects);
 }
 
 } // namespace
@@ -413,36 +559,36 @@ BOOL DrawFigures(Dc& dc, const std::vector<Figure>& original, bool stroke, bool 
         return TRUE;
     if (Journaled(dc, [=](Dc& again) { return DrawFigures(again, original, stroke, fill); }))
         return TRUE;
-    std::vector<Figure> figures = original;
-    for (Figure& f : figures) {
-        f.start = Shift(*d, f.start);
-        for (Segment& seg : f.segments)
-            for (POINT& p : seg.points)
-                p = Shift(*d, p);
-    }
-    CallObjects objects;
-    // A single straight line with a cosmetic solid pen is what DrvLineTo draws.
-    const gdi::Pen* pen = dc.s.penObj.get();
-    if (stroke && !fill && figures.size() == 1 && !figures[0].closed && figures[0].segments.size() == 1 &&
-        !figures[0].segments[0].bezier && figures[0].segments[0].points.size() == 1 && pen &&
-        (pen->style & PS_STYLE_MASK) == PS_SOLID && (pen->style & PS_TYPE_MASK) != PS_GEOMETRIC &&
-        pen->width <= 1) {
+    // A single straight line with a solid cosmetic pen is what DrvLineTo draws.
+    if (stroke && !fill && original.size() == 1 && !original[0].closed && original[0].segments.size() == 1 &&
+        !original[0].segments[0].bezier && original[0].segments[0].points.size() == 1) {
         if (auto line = d->Hooked<PFN_DrvLineTo>(INDEX_DrvLineTo, HOOK_LINETO)) {
+            CallObjects objects;
             BRUSHOBJ* brush = nullptr;
             LINEATTRS la{};
             XFORMOBJ* xform = nullptr;
             if (!MakePen(*d, dc, objects, brush, la, xform))
                 return TRUE;
-            POINT a = figures[0].start, b = figures[0].segments[0].points[0];
-            RECTL bounds{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1,
-                         std::max(a.y, b.y) + 1};
-            return line(d->pso, MakeClip(dc, objects), brush, a.x, a.y, b.x, b.y, &bounds, MixOf(dc));
+            if (!(la.fl & (LA_GEOMETRIC | LA_STYLED | LA_ALTERNATE))) {
+                POINT a = Shift(*d, original[0].start), b = Shift(*d, original[0].segments[0].points[0]);
+                RECTL bounds{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1,
+                             std::max(a.y, b.y) + 1};
+                return line(d->pso, MakeClip(dc, objects), brush, a.x, a.y, b.x, b.y, &bounds, MixOf(dc));
+            }
         }
     }
-    PATHOBJ* path = NewPath(objects);
-    for (const Figure& f : figures)
-        AddFigure(path, f);
-    return DrawPath(dc, *d, path, stroke, fill, objects);
+    return DrawFixedNow(dc, *d, ToFixed(original), stroke, fill);
+}
+
+BOOL DrawFixedFigures(Dc& dc, const std::vector<Figure>& figures, bool stroke, bool fill) {
+    Device* d = DrawingDevice(dc);
+    if (!d)
+        return FALSE;
+    if (figures.empty())
+        return TRUE;
+    if (Journaled(dc, [=](Dc& again) { return DrawFixedFigures(again, figures, stroke, fill); }))
+        return TRUE;
+    return DrawFixedNow(dc, *d, figures, stroke, fill);
 }
 
 BOOL DrawShape(Dc& dc, Shape shape, const RECT& pageBox, int w, int h) {
@@ -451,42 +597,15 @@ BOOL DrawShape(Dc& dc, Shape shape, const RECT& pageBox, int w, int h) {
         return FALSE;
     if (Journaled(dc, [=](Dc& again) { return DrawShape(again, shape, pageBox, w, h); }))
         return TRUE;
-    RECT box = Shift(*d, pageBox);
-    // Right and bottom edges are excluded, as the shapes of a raster DC.
-    double l = box.left, t = box.top, r = box.right - 1, b = box.bottom - 1;
-    if (r < l || b < t)
+    std::optional<Figure> f = ShapeFigure(shape, pageBox, w, h);
+    if (!f)
         return TRUE;
-    CallObjects objects;
-    PATHOBJ* path = NewPath(objects);
-    switch (shape) {
-    case Shape::Rectangle: {
-        POINTFIX start{LTOFX(box.left), LTOFX(box.top)};
-        POINTFIX rest[3] = {{LTOFX(box.right - 1), LTOFX(box.top)},
-                            {LTOFX(box.right - 1), LTOFX(box.bottom - 1)},
-                            {LTOFX(box.left), LTOFX(box.bottom - 1)}};
-        PATHOBJ_bMoveTo(path, start);
-        PATHOBJ_bPolyLineTo(path, rest, 3);
-        PATHOBJ_bCloseFigure(path);
-        break;
-    }
-    case Shape::Ellipse:
-        AddEllipse(path, (l + r) / 2, (t + b) / 2, (r - l) / 2, (b - t) / 2);
-        break;
-    case Shape::RoundRect:
-        if (w < 2 || h < 2) {
-            POINTFIX start{LTOFX(box.left), LTOFX(box.top)};
-            POINTFIX rest[3] = {{LTOFX(box.right - 1), LTOFX(box.top)},
-                                {LTOFX(box.right - 1), LTOFX(box.bottom - 1)},
-                                {LTOFX(box.left), LTOFX(box.bottom - 1)}};
-            PATHOBJ_bMoveTo(path, start);
-            PATHOBJ_bPolyLineTo(path, rest, 3);
-            PATHOBJ_bCloseFigure(path);
-        } else {
-            AddRoundRect(path, l, t, r, b, w, h);
-        }
-        break;
-    }
-    return DrawPath(dc, *d, path, true, true, objects);
+    return DrawFixedNow(dc, *d, {*f}, true, true);
+}
+
+void PathAddShape(Dc& dc, Shape shape, const RECT& box, int w, int h) {
+    if (std::optional<Figure> f = ShapeFigure(shape, box, w, h))
+        dc.fixedPath.push_back(std::move(*f));
 }
 
 BOOL Blit(Dc& dc, const RECT& pageDest, const gdi::Bitmap* source, const RECT& srcRect, DWORD rop,
@@ -565,6 +684,94 @@ BOOL Blit(Dc& dc, const RECT& pageDest, const gdi::Bitmap* source, const RECT& s
                           brush, rop4);
     return EngStretchBltROP(d->pso, src, nullptr, clip, xlate, nullptr, &org, &rDest, &rSrc, nullptr, mode,
                             brush, rop4);
+}
+
+namespace {
+
+// A copy of a bitmap's pixels and format (null when it cannot be made).
+std::shared_ptr<gdi::Bitmap> CopyOf(const gdi::Bitmap& b) {
+    auto copy = gdi::MakeBitmap(b.width, b.height, b.bpp, b.topDown, b.colors);
+    if (copy) {
+        std::copy(b.masks, b.masks + 3, copy->masks);
+        std::memcpy(copy->bits, b.bits, static_cast<size_t>(b.stride) * b.height);
+    }
+    return copy;
+}
+
+bool UsesSource(BYTE rop3) {
+    return ((rop3 >> 2) & 0x33) != (rop3 & 0x33);
+}
+bool UsesPattern(BYTE rop3) {
+    return ((rop3 >> 4) & 0x0F) != (rop3 & 0x0F);
+}
+
+} // namespace
+
+BOOL MaskBlit(Dc& dc, POINT pageDest, SIZE size, const gdi::Bitmap* source, POINT srcOrg, COLORREF sourceBk,
+              const gdi::Bitmap& mask, POINT maskOrg, DWORD rop) {
+    Device* d = DrawingDevice(dc);
+    if (!d)
+        return FALSE;
+    const BYTE fore = static_cast<BYTE>((rop >> 16) & 0xFF), back = static_cast<BYTE>((rop >> 24) & 0xFF);
+    const bool usesS = UsesSource(fore) || UsesSource(back), usesP = UsesPattern(fore) || UsesPattern(back);
+    if (mask.bpp != 1 || (usesS && !source)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (size.cx <= 0 || size.cy <= 0)
+        return TRUE;
+    if (d->banding && d->inPage && !d->replaying) {
+        // Source and mask are kept as they are now, for the bands drawn at the end of the page.
+        std::shared_ptr<gdi::Bitmap> src = usesS ? CopyOf(*source) : nullptr, m = CopyOf(mask);
+        if ((usesS && !src) || !m)
+            return FALSE;
+        Journaled(dc, [=](Dc& again) {
+            return MaskBlit(again, pageDest, size, src.get(), srcOrg, sourceBk, *m, maskOrg, rop);
+        });
+        return TRUE;
+    }
+    // The driver reads the mask for every pixel of the area: a mask that does not cover it is widened with
+    // zero bits (the background operation), which is what the missing bits select.
+    std::shared_ptr<gdi::Bitmap> widened;
+    const gdi::Bitmap* m = &mask;
+    if (maskOrg.x < 0 || maskOrg.y < 0 || maskOrg.x + size.cx > mask.width ||
+        maskOrg.y + size.cy > mask.height) {
+        widened = gdi::MakeBitmap(size.cx, size.cy, 1, true, mask.colors);
+        if (!widened)
+            return FALSE;
+        for (int y = 0; y < size.cy; ++y)
+            for (int x = 0; x < size.cx; ++x) {
+                int mx = maskOrg.x + x, my = maskOrg.y + y;
+                if (mx >= 0 && my >= 0 && mx < mask.width && my < mask.height)
+                    widened->Set(x, y, mask.Get(mx, my));
+            }
+        m = widened.get();
+        maskOrg = POINT{0, 0};
+    }
+    POINT dest = Shift(*d, pageDest);
+    CallObjects objects;
+    CLIPOBJ* clip = MakeClip(dc, objects);
+    BRUSHOBJ* brush = usesP ? MakeBrush(*d, dc, dc.s.brushObj.get(), objects) : nullptr;
+    if (usesP && !brush)
+        return TRUE; // a hollow brush paints nothing
+    SURFOBJ* maskSurface = WrapForCall(m, objects);
+    SURFOBJ* src = usesS ? WrapForCall(source, objects) : nullptr;
+    if (!maskSurface || (usesS && !src))
+        return FALSE;
+    XLATEOBJ* xlate = nullptr;
+    if (usesS) {
+        std::vector<COLORREF> mono = {dc.s.textColor, sourceBk};
+        xlate = MakeXlate(*d, PaletteOfBitmap(*source, source->bpp != 1 ? nullptr : &mono), objects);
+    }
+    POINTL org{dc.s.brushOrg.x, dc.s.brushOrg.y};
+    RECTL prcl{dest.x, dest.y, dest.x + size.cx, dest.y + size.cy};
+    POINTL from{srcOrg.x, srcOrg.y}, maskFrom{maskOrg.x, maskOrg.y};
+    ROP4 rop4 = static_cast<ROP4>(fore) | (static_cast<ROP4>(back) << 8);
+    if (auto blt = d->Hooked<PFN_DrvBitBlt>(INDEX_DrvBitBlt, HOOK_BITBLT))
+        return blt(d->pso, src, maskSurface, clip, xlate, &prcl, usesS ? &from : nullptr, &maskFrom, brush,
+                   &org, rop4);
+    return EngBitBlt(d->pso, src, maskSurface, clip, xlate, &prcl, usesS ? &from : nullptr, &maskFrom, brush,
+                     &org, rop4);
 }
 
 BOOL GradientFill(Dc& dc, const TRIVERTEX* vertices, ULONG count, const void* mesh, ULONG meshCount,

@@ -63,6 +63,9 @@ ScopedMachine::~ScopedMachine() {
     for (const char* key : kIdentityKeys)
         ::unsetenv(EnvName(key).c_str());
     ::unsetenv("WINPLAT_ROOT");
+    // The layer must not keep using the folder just removed: later tests of the same process get the default
+    // machine again.
+    winplat::ReloadMachine();
 }
 
 void ScopedMachine::Set(const std::string& key, const std::string& value) {

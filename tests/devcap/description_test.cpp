@@ -460,6 +460,36 @@ TEST_F(Built, DeviceAndMachineInformation) {
     EXPECT_EQ(+record->pMachineInfo[groups.size()].szName[0], 0);
 }
 
+// Each machine that the installable option OpMachine offers has its group, named by the value key, with
+// the items that the print rate, printable width, font budget and cipher key lookups read.
+TEST_F(Built, EachMachineOfTheOptionHasItsMachineInformation) {
+    std::vector<const Statement*> machines = Src("OpMachine").Entries();
+    ASSERT_EQ(machines.size(), 2u);
+    for (const Statement* m : machines) {
+        const std::string& key = m->words[0];
+        SCOPED_TRACE(key);
+        const CMNDCMACHINEINFO* group = nullptr;
+        for (DWORD g = 0; g + 1 < record->nMachineInfoCount; g++)
+            if (key == record->pMachineInfo[g].szName)
+                group = &record->pMachineInfo[g];
+        ASSERT_NE(group, nullptr);
+        std::vector<std::string> names;
+        for (DWORD i = 0; group->pItems[i].szName[0]; i++)
+            names.emplace_back(group->pItems[i].szName);
+        EXPECT_EQ(names, (std::vector<std::string>{"PrintRate", "PrintRateUnit", "PrintRatePPM",
+                                                   "PrintableWidth", "FontMemorySize", "EncryptionKey"}));
+    }
+    // Typed from the source: Q8450N 45 IPM, 45 ppm, 287.0 mm, 8 MB, controller QX8400.
+    const CMNDCMACHINEINFO& q = record->pMachineInfo[0];
+    EXPECT_STREQ(q.szName, "Q8450N");
+    EXPECT_EQ(XpdAtoi(q.pItems[0].szValue), 45);
+    EXPECT_STREQ(q.pItems[1].szValue, "IPM");
+    EXPECT_EQ(XpdAtoi(q.pItems[2].szValue), 45);
+    EXPECT_EQ(XpdAtoi(q.pItems[3].szValue), 2870);
+    EXPECT_EQ(XpdAtoi(q.pItems[4].szValue), 8388608);
+    EXPECT_STREQ(q.pItems[5].szValue, "QX8400");
+}
+
 INT Field(PCMNDCDATA d, size_t offset) {
     return At<INT>(reinterpret_cast<const BYTE*>(&d->Feature), offset);
 }

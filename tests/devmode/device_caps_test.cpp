@@ -1,6 +1,6 @@
 // DeviceCapabilities answers of the Q8450N description. Expected values are typed from
-// data/q8450n/WDRX7T_D.xpds (sections PaperSize, Resolution, MediaType, Copies, DevInfo and the user paper
-// ranges).
+// data/q8450n/WDRX7T_D.xpds (sections PaperSize, Resolution, MediaType, Copies, DevInfo, MachineInfo,
+// OpMachine and the user paper ranges).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -301,6 +301,23 @@ TEST_F(DeviceCapsTest, ThePrintRateFollowsTheSelectedMachine) {
     devmodetest::CurrentStartup().pDevOptItems = savedItems;
     cap->pMachineInfo = saved;
     cap->nMachineInfoCount = savedCount;
+}
+
+// The description's own machines: OpMachine offers Q8450N and Q8440N, each with its MachineInfo group
+// (PrintRate "45"/"40", PrintRateUnit "IPM", PrintRatePPM "45"/"40").
+TEST_F(DeviceCapsTest, ThePrintRateOfEachMachineOfTheDescription) {
+    ASSERT_STREQ(devmodetest::CurrentStartup().pDevOptItems[0].szKey, "OpMachine");
+    struct Case {
+        LONG selected;
+        LONG rate;
+        LONG ppm;
+    } cases[] = {{0, 45, 45}, {1, 40, 40}};
+    for (const Case& c : cases) {
+        dev_->DevOption.nOptionIndex[0] = c.selected;
+        EXPECT_EQ(Ask(DC_PRINTRATE), c.rate) << c.selected;
+        EXPECT_EQ(Ask(DC_PRINTRATEUNIT), PRINTRATEUNIT_IPM) << c.selected;
+        EXPECT_EQ(Ask(DC_PRINTRATEPPM), c.ppm) << c.selected;
+    }
 }
 
 } // namespace

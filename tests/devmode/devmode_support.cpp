@@ -75,3 +75,17 @@ FARPROC GetDDProc(DDPROCSLOT nSlot) {
 // The tests build the built-in default themselves (Q8450N): the locale refresh of start-up has nothing to
 // add.
 void UiRefreshLocaleDefaults(void) {}
+
+// The four N-up tables of start-up, each its own block so that a test sees which one it was handed.
+LPVOID GetStartupOptionList(LPCSTR pszName, UINT nIndex, DWORD* pcbRecord) {
+    static NUPITEM s_aTables[4][9];
+    static const char* const kNames[4] = {"Nup", "Nup_Poster", "Nup_NoPoster1", "Nup_NoPoster2"};
+    for (int i = 0; i < 4; ++i) {
+        if (nIndex == 0 && pszName && lstrcmpiA(pszName, kNames[i]) == 0) {
+            if (pcbRecord)
+                *pcbRecord = sizeof(NUPITEM);
+            return s_aTables[i];
+        }
+    }
+    return nullptr;
+}

@@ -52,3 +52,8 @@ template <typename T> std::unique_ptr<T> Zeroed() {
 std::unique_ptr<OEMDEV> DefaultOemDev();
 
 } // namespace devmodetest
+
+// The N-up table start-up keeps under a list name ("Nup", "Nup_Poster", "Nup_NoPoster1", "Nup_NoPoster2").
+inline PNUPITEM StartupNupTable(const char* name) {
+    return static_cast<PNUPITEM>(GetStartupOptionList(name, 0, nullptr));
+}

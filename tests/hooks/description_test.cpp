@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "render/description.h"
+#include <drvdefaults.h>
 #include <uidata.h>
 #include "render/rdpdev.h"
 
@@ -417,15 +418,48 @@ TEST_F(DescriptionTest, LoadCompletesDefaultsAndOptionTable) {
 
     const DEVOPTITEM* pTable = RdGetDeviceOptionTable();
     ASSERT_NE(pTable, nullptr);
-    EXPECT_EQ(OptionKeys(pTable),
-              (std::vector<std::string>{"OpPaperFeedUnit", "OpLCT", "OpFinisher", "OpPunchUnit",
-                                        "OpPostInserter", "OpHardDisk", "DevUserAuthentication"}));
-    const OPTLISTITEM* pFinisher = pTable[2].pValues;
-    ASSERT_NE(pFinisher, nullptr);
-    EXPECT_STREQ(pFinisher[0].szKey, "OpFinisher_None");
-    EXPECT_EQ(Narrow(pFinisher[1].szText), "Staple Finisher");
-    EXPECT_STREQ(pFinisher[2].szKey, "OpFinisher_Booklet");
-    EXPECT_EQ(pFinisher[3].szKey[0], 0);
+    EXPECT_EQ(OptionKeys(pTable), (std::vector<std::string>{"OpMachine",
+                                                            "OpMemory",
+                                                            "OpInTray1",
+                                                            "OpInTray2",
+                                                            "OpInTray3",
+                                                            "OpInTray4",
+                                                            "OpInTray5",
+                                                            "OpManualFeed",
+                                                            "OpDuplex",
+                                                            "OpA3Unit",
+                                                            "OpStaplerUnit",
+                                                            "OpPunchKit",
+                                                            "OpSaddleKit",
+                                                            "OpMultiFoldUnit",
+                                                            "OpCoverSheetUnit",
+                                                            "OpHDD",
+                                                            "OpMemoryCard1",
+                                                            "OpFixSecurePrint",
+                                                            "DevUserAuthentication",
+                                                            "DevAccountTrack"}));
+    const OPTLISTITEM* pPunch = pTable[11].pValues;
+    ASSERT_NE(pPunch, nullptr);
+    EXPECT_STREQ(pPunch[0].szKey, "DisOpPunchKit");
+    EXPECT_EQ(Narrow(pPunch[1].szText), "2/3 Holes");
+    EXPECT_STREQ(pPunch[2].szKey, "EnaOpPunchKit24");
+    EXPECT_EQ(pPunch[3].szKey[0], 0);
+
+    // The description's defaults: no hard disk, no memory card; installing either is seen by the queries.
+    DEVOPTION installed = {};
+    installed.nOptionCount = GetDeviceOptionDefaults(installed.nOptionIndex);
+    ASSERT_EQ(installed.nOptionCount, 20u);
+    EXPECT_FALSE(RdIsHddEnabled(pTable, &installed));
+    EXPECT_FALSE(RdIsMemoryCardEnabled(pTable, &installed));
+    EXPECT_TRUE(RdSelectDeviceOption(&installed, pTable, "OpHDD", "EnaOpHDD"));
+    EXPECT_EQ(installed.nOptionIndex[15], 1);
+    EXPECT_TRUE(RdIsHddEnabled(pTable, &installed));
+    EXPECT_FALSE(RdIsMemoryCardEnabled(pTable, &installed));
+    EXPECT_TRUE(RdSelectDeviceOption(&installed, pTable, "OpMemoryCard1", "EnaOpMemoryCard1COK"));
+    EXPECT_EQ(installed.nOptionIndex[16], 1);
+    EXPECT_TRUE(RdIsMemoryCardEnabled(pTable, &installed));
+    EXPECT_TRUE(RdSelectDeviceOption(&installed, pTable, "OpHDD", "DisOpHDD"));
+    EXPECT_FALSE(RdIsHddEnabled(pTable, &installed));
 
     EXPECT_EQ(Narrow(Udc_GetVendorName()), "ORVANTE");
     UICRYPTSETTINGS crypt;

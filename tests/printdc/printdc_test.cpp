@@ -369,7 +369,7 @@ TEST_F(PrinterDcTest, LinesWithACosmeticPenUseDrvLineToAndWidePensStrokePaths) {
     ASSERT_EQ(stroke.size(), 1u);
     EXPECT_THAT(stroke[0], HasSubstr("path=[{flags=0x7: 800,960 1120,960}]"));
     EXPECT_THAT(stroke[0], HasSubstr("brush=solid(0xff0000)"));
-    EXPECT_THAT(stroke[0], HasSubstr("line={fl=0x1 join=0 cap=0 width=8}"));
+    EXPECT_THAT(stroke[0], HasSubstr("line={fl=0x1 join=0 cap=0 width=8 miter=10 style=[] state=0}"));
     SelectObject(hdc, old);
     DeleteObject(wide);
     ClosePage(hdc);

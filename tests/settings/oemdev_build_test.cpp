@@ -544,6 +544,23 @@ TEST_F(BuildDefaults, ColourListsMapKeysToTheirIds) {
     EXPECT_EQ(Wide(p->CharRGBSc.szProfileName), u"sRGB");
 }
 
+TEST_F(BuildDefaults, DefaultKeysMapThroughTheBuiltInListsOnly) {
+    // Color_Disable maps an entry of the pages' ColorSetting list, but the built-in list the defaults read
+    // stops before it: the compile-time value stays.
+    auto p = Build("section ColorSetting entries\n  entry Color_Auto\n  entry Color_Disable\n"
+                   "  default Color_Disable\n"
+                   "section Graph_Halftone entries\n  entry Graph_Smooth\n  entry Graph_HalftoneText\n"
+                   "  default Graph_HalftoneText\n"
+                   "section PrintWithBlack_op entries\n  entry PrnBk_All\n  entry PrnBk_Text\n"
+                   "  default PrnBk_Text\n",
+                   "builtinonly");
+    ASSERT_TRUE(p);
+    auto compiled = Compiled();
+    EXPECT_EQ(p->nColorMatch, compiled->nColorMatch);
+    EXPECT_EQ(p->ColorGraphics.nScreen, 3);
+    EXPECT_EQ(p->nPrintBlack, 2);
+}
+
 TEST_F(BuildDefaults, OptionDefaultsFromItemTables) {
     auto file =
         CompileAndOpen("section Smoothing_op\n  entry SmoothingLevel1 \"Low\"\n"

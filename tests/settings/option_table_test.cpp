@@ -60,22 +60,38 @@ TEST(DeviceOptionTable, Q8450NDescription) {
         LONG defaultIndex;
     };
     const Expect expected[] = {
-        {"OpPaperFeedUnit",
-         u"Paper Feed Unit",
-         {"OpPaperFeedUnit_None", "OpPaperFeedUnit_1Tray", "OpPaperFeedUnit_2Tray"},
-         2},
-        {"OpLCT", u"Large Capacity Tray", {"OpLCT_None", "OpLCT_Installed"}, 0},
-        {"OpFinisher", u"Finisher", {"OpFinisher_None", "OpFinisher_Staple", "OpFinisher_Booklet"}, 0},
-        {"OpPunchUnit", u"Punch Unit", {"OpPunchUnit_None", "OpPunchUnit_2_3", "OpPunchUnit_2_4"}, 0},
-        {"OpPostInserter", u"Post Inserter", {"OpPostInserter_None", "OpPostInserter_Installed"}, 0},
-        {"OpHardDisk", u"Hard Disk", {"OpHardDisk_None", "OpHardDisk_Installed"}, 1},
+        {"OpMachine", u"Machine Type", {"Q8450N", "Q8440N"}, 0},
+        {"OpMemory", u"Memory", {"OpMemory2GB", "OpMemory4GB"}, 0},
+        {"OpInTray1", u"Tray 1", {"EnaOpInTray1"}, 0},
+        {"OpInTray2", u"Tray 2", {"DisOpInTray2", "EnaOpInTray2"}, 0},
+        {"OpInTray3", u"Tray 3", {"DisOpInTray3", "EnaOpInTray3"}, 0},
+        {"OpInTray4", u"Tray 4", {"DisOpInTray4", "EnaOpInTray4"}, 0},
+        {"OpInTray5", u"Large Capacity Tray", {"DisOpInTray5", "EnaOpInTray5"}, 0},
+        {"OpManualFeed", u"Bypass Tray", {"DisOpManualFeed", "EnaOpManualFeed"}, 1},
+        {"OpDuplex", u"Duplex Unit", {"DisOpDuplex", "EnaOpDuplex"}, 1},
+        {"OpA3Unit", u"A3/Ledger Feed Unit", {"DisOpA3Unit", "EnaOpA3Unit"}, 1},
+        {"OpStaplerUnit", u"Staple Finisher", {"DisOpStaplerUnit", "EnaOpStaplerUnit"}, 0},
+        {"OpPunchKit", u"Punch Unit", {"DisOpPunchKit", "EnaOpPunchKit23", "EnaOpPunchKit24"}, 0},
+        {"OpSaddleKit", u"Saddle Stitch Unit", {"DisOpSaddleKit", "EnaOpSaddleKit"}, 0},
+        {"OpMultiFoldUnit", u"Folding Unit", {"DisOpMultiFoldUnit", "EnaOpMultiFoldUnit"}, 0},
+        {"OpCoverSheetUnit", u"Post Inserter", {"DisOpCoverSheetUnit", "EnaOpCoverSheetUnit"}, 0},
+        {"OpHDD", u"Hard Disk", {"DisOpHDD", "EnaOpHDD"}, 0},
+        {"OpMemoryCard1", u"Memory Card", {"DisOpMemoryCard1", "EnaOpMemoryCard1COK"}, 0},
+        // Secure print is not forced through the option (mode 0): the option keeps no values.
+        {"OpFixSecurePrint", u"Force Secure Print", {}, 0},
         {"DevUserAuthentication",
          u"User Authentication",
-         {"DevUserAuthentic_Off", "DevUserAuthentic_Device", "DevUserAuthentic_Server"},
+         {"DevUserAuthentic_Dis", "DevUserAuthentic_Engin", "DevUserAuthentic_GeneralSV"},
          0},
+        {"DevAccountTrack", u"Account Track", {"DevAccountTrack_Dis", "DevAccountTrack_Ena"}, 0},
     };
+    size_t count = 0;
+    while (table.get()[count].szKey[0] != 0) {
+        ++count;
+    }
+    ASSERT_EQ(count, std::size(expected));
     LONG defaults[DEVOPTION_MAX_OPTIONS];
-    EXPECT_EQ(GetDeviceOptionDefaults(defaults), 7u);
+    EXPECT_EQ(GetDeviceOptionDefaults(defaults), 20u);
     for (size_t i = 0; i < std::size(expected); ++i) {
         const DEVOPTITEM& item = table.get()[i];
         SCOPED_TRACE(expected[i].key);
@@ -86,18 +102,47 @@ TEST(DeviceOptionTable, Q8450NDescription) {
         EXPECT_EQ(ValueKeys(item), expected[i].values);
         EXPECT_EQ(defaults[i], expected[i].defaultIndex);
     }
-    EXPECT_EQ(table.get()[7].szKey[0], 0);
-    EXPECT_EQ(table.get()[7].cbSize, DEVOPTITEM_SIZE);
-    EXPECT_EQ(Text(table.get()[0].pValues[1].szText), u"1-Tray Paper Feed Unit");
+    EXPECT_EQ(table.get()[20].szKey[0], 0);
+    EXPECT_EQ(table.get()[20].cbSize, DEVOPTITEM_SIZE);
+    EXPECT_EQ(Text(table.get()[0].pValues[1].szText), u"Q8440N (40 ppm)");
+    EXPECT_EQ(Text(table.get()[11].pValues[2].szText), u"2/4 Holes");
+    EXPECT_EQ(Text(table.get()[18].pValues[2].szText), u"Server Authentication");
+}
+
+// The same description where the intermediate server is offered and secure print is forced through the
+// option: OpFixSecurePrint and DevUserAuthentication keep every value of their sections.
+TEST(DeviceOptionTable, Q8450NDescriptionWithInterimServerAndForcingOption) {
+    auto file = settingstest::OpenQ8450N();
+    ASSERT_TRUE(file);
+    std::unique_ptr<CMNDCDATA, CapCloser> cap(Load_CmnDevCap(file.get()));
+    ASSERT_TRUE(cap);
+    cap->Feature.fgInterimAuthenticSetting = 1;
+    Table table(CreateDeviceOptionTable(file.get(), cap.get(), 2));
+    ASSERT_TRUE(table);
+    ASSERT_STREQ(table.get()[17].szKey, "OpFixSecurePrint");
+    ASSERT_STREQ(table.get()[18].szKey, "DevUserAuthentication");
+    EXPECT_EQ(ValueKeys(table.get()[17]),
+              (std::vector<std::string>{"DisOpFixSecurePrint", "EnaOpFixSecurePrint"}));
+    EXPECT_EQ(ValueKeys(table.get()[18]),
+              (std::vector<std::string>{"DevUserAuthentic_Dis", "DevUserAuthentic_Engin",
+                                        "DevUserAuthentic_GeneralSV", "DevUserAuthentic_InterSV"}));
+    DEVOPTION d;
+    ResetDevOption(&d);
+    d.nOptionCount = GetDeviceOptionDefaults(d.nOptionIndex);
+    ASSERT_EQ(d.nOptionCount, 20u);
+    EXPECT_EQ(d.nOptionIndex[18], 0) << "default DevUserAuthentic_Dis";
+    EXPECT_FALSE(IsSecurePrintForced(2, &d, table.get())) << "default DisOpFixSecurePrint";
+    d.nOptionIndex[17] = 1;
+    EXPECT_TRUE(IsSecurePrintForced(2, &d, table.get()));
 }
 
 const char kSecureBody[] = R"(section DeviceOption
   entry DevUserAuthentication "Authentication"
   entry OpFixSecurePrint "Secure Print"
 section DevUserAuthentication entries
-  entry DevUserAuthentic_Off "Off"
+  entry DevUserAuthentic_Dis "Off"
   entry DevUserAuthentic_InterSV "Intermediate"
-  entry DevUserAuthentic_Device "Device"
+  entry DevUserAuthentic_Engin "Device"
   default DevUserAuthentic_InterSV
 section OpFixSecurePrint entries
   entry DisOpFixSecurePrint "Off"
@@ -116,10 +161,10 @@ TEST(DeviceOptionTable, DroppedValuesAndTheForcingMode) {
         LONG authDefault, secureDefault;
     };
     const Case cases[] = {
-        {0, 1, {"DevUserAuthentic_Off", "DevUserAuthentic_Device"}, {}, 0, 0},
+        {0, 1, {"DevUserAuthentic_Dis", "DevUserAuthentic_Engin"}, {}, 0, 0},
         {1,
          2,
-         {"DevUserAuthentic_Off", "DevUserAuthentic_InterSV", "DevUserAuthentic_Device"},
+         {"DevUserAuthentic_Dis", "DevUserAuthentic_InterSV", "DevUserAuthentic_Engin"},
          {"DisOpFixSecurePrint", "EnaOpFixSecurePrint"},
          1,
          1},

@@ -44,6 +44,20 @@ TEST(UserPaperLimits, Q8450NDescription) {
     ExpectPair(hi, {3200, 12000}, "large max (the global width wins over 3300)");
     EXPECT_EQ(GetUserPaperMaxLength(nullptr, cap.get()), 4570u);
 
+    // The description's own OpA3Unit (item 9: DisOpA3Unit, EnaOpA3Unit; installed by default).
+    PDEVOPTITEM table = CreateDeviceOptionTable(file.get(), cap.get(), 0);
+    ASSERT_NE(table, nullptr);
+    ASSERT_STREQ(table[9].szKey, "OpA3Unit");
+    SetUserPaperOptionTable(table);
+    DEVOPTION d;
+    ResetDevOption(&d);
+    d.nOptionCount = GetDeviceOptionDefaults(d.nOptionIndex);
+    EXPECT_EQ(GetUserPaperMaxLength(&d, cap.get()), 4570u);
+    d.nOptionIndex[9] = 0;
+    EXPECT_EQ(GetUserPaperMaxLength(&d, cap.get()), 3556u);
+    SetUserPaperOptionTable(nullptr);
+    DeleteDeviceOptionTable(table);
+
     struct Case {
         DWORD w, l;
         INT kind;

@@ -427,6 +427,72 @@ TEST_F(UStartLoaderTest, ColourMatchingListsTakeTheirIdsFromTheKeyTable) {
     EXPECT_EQ(List("Img_RGBProf", 1).size(), 17u);
 }
 
+TEST_F(UStartLoaderTest, BuiltInItemsKeepTheirListsOrderAndTheKeyRulesMapEveryKey) {
+    // Built-in lists that share their rows with the key rules and the settings defaults.
+    EXPECT_EQ(List("Overlay_Switch"), (std::vector<Item>{{"Ovl_Nosetting", 0, u""},
+                                                         {"Ovl_Host_CreateShare", 4, u""},
+                                                         {"Ovl_Host_Create", 1, u""},
+                                                         {"Ovl_Host_Print", 2, u""},
+                                                         {"Ovl_Device_Print", 3, u""}}));
+    EXPECT_EQ(List("Graph_Halftone"), (std::vector<Item>{{"Graph_HalftoneText", 3, u"Same as Text Setting"},
+                                                         {"Graph_HalftoneImage", 4, u"Same as Image Setting"},
+                                                         {"Graph_UltraDetail", 0, u"UltraDetail"},
+                                                         {"Graph_Detail", 1, u"Detail"},
+                                                         {"Graph_Smooth", 2, u"Smooth"},
+                                                         {"Graph_Halftone_SameAs", 5, u"Same as"}}));
+    std::vector<Item> colour = List("ColorSetting");
+    ASSERT_EQ(colour.size(), 9u);
+    EXPECT_EQ(colour.back(), (Item{"Color_Custom", 8, u""}));
+    EXPECT_EQ(List("RGBProf"), (std::vector<Item>{{"DeviceRGB", 0, u""}, {"sRGB", 1, u""}}));
+    EXPECT_EQ(List("Text_RGBProf", 0),
+              (std::vector<Item>{
+                  {"Text_DeviceRGB", 0, u""}, {"Text_sRGB", 1, u""}, {"Text_RGBProf_SameAs", 2, u""}}));
+    std::vector<Item> full = List("Img_RGBProf", 1);
+    ASSERT_EQ(full.size(), 17u);
+    EXPECT_EQ(full[2], (Item{"Img_AdobeRGB1998", 128, u""}));
+    EXPECT_EQ(full.back(), (Item{"Img_RGBProf_SameAs", 2, u""}));
+    std::vector<Item> stamps = List("CPE_String");
+    ASSERT_EQ(stamps.size(), 16u);
+    EXPECT_EQ(stamps[7], (Item{"CPE_IllegalCopy", 8, u""}));
+    EXPECT_EQ(stamps[8], (Item{"CPE_MachineSetting1", 1, u""}));
+    EXPECT_EQ(stamps[15], (Item{"CPE_MachineSetting8", 8, u""}));
+    UseCopyProtectDrvLists();
+    std::vector<Item> strings = List("CPE_String");
+    ASSERT_EQ(strings.size(), 9u);
+    EXPECT_EQ(strings[0], (Item{"CPDE_String1", 1, u""}));
+    EXPECT_EQ(strings[7], (Item{"CPDE_String8", 8, u""}));
+    EXPECT_EQ(strings[8], (Item{"CPDE_Custom", 100, u""}));
+
+    // The key rules find every key of their tables, whatever the row order; ColorSetting also maps
+    // Color_Disable, which its built-in list does not hold.
+    File file =
+        Open("section ColorSetting entries\n entry Color_Disable \"Off\"\n entry Color_Auto \"Auto\"\n"
+             "section PrintWithBlack_op entries\n entry PrnBk_All \"All\"\n entry PrnBk_Text \"Text\"\n"
+             " entry PrnBk_TextAndGraphics \"TG\"\n"
+             "section Overlay_Switch entries\n entry Ovl_Device_Print \"Dev\"\n"
+             " entry Ovl_Host_CreateShare \"Share\"\n entry Ovl_Nosetting \"Off\"\n"
+             "section Graph_Halftone entries\n entry Graph_Halftone_SameAs \"S\"\n"
+             " entry Graph_HalftoneImage \"I\"\n entry Graph_UltraDetail \"U\"\n");
+    ASSERT_TRUE(file);
+    LoadColorSettingList(file.get());
+    EXPECT_EQ(List("ColorSetting"),
+              (std::vector<Item>{{"Color_Disable", 9, u"Off"}, {"Color_Auto", 0, u"Auto"}}));
+    CMNDCDATA cap = {};
+    cap.Feature.fgOverlay_Shared = TRUE;
+    LoadKeyMapList(file.get(), "PrintWithBlack_op", &cap);
+    EXPECT_EQ(List("PrintWithBlack_op"), (std::vector<Item>{{"PrnBk_All", 1, u"All"},
+                                                            {"PrnBk_Text", 2, u"Text"},
+                                                            {"PrnBk_TextAndGraphics", 0, u"TG"}}));
+    LoadKeyMapList(file.get(), "Overlay_Switch", &cap);
+    EXPECT_EQ(List("Overlay_Switch"), (std::vector<Item>{{"Ovl_Device_Print", 3, u"Dev"},
+                                                         {"Ovl_Host_CreateShare", 4, u"Share"},
+                                                         {"Ovl_Nosetting", 0, u"Off"}}));
+    LoadColorMatchLists(file.get());
+    EXPECT_EQ(List("Graph_Halftone"), (std::vector<Item>{{"Graph_Halftone_SameAs", 5, u"S"},
+                                                         {"Graph_HalftoneImage", 4, u"I"},
+                                                         {"Graph_UltraDetail", 0, u"U"}}));
+}
+
 TEST_F(UStartLoaderTest, DestinationListsKeepTheBuiltInValuesAndTexts) {
     File file = Open(
         "section Text_Destination entries\n entry Text_Destination_SameAs \"Same\"\n entry Text_Other \"?\"\n"

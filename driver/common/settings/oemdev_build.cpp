@@ -1,7 +1,10 @@
 // Completion of the built-in default document settings from the description and the capability record.
 #include <drvdefaults.h>
+#include <optionkeys.h>
 
 #include <string.h>
+
+#include <span>
 
 #include "settings_internal.hpp"
 
@@ -10,67 +13,13 @@ namespace {
 // ---- Built-in option vocabularies -------------------------------------------------------------------------
 // The start-up completes the built-in default before it refreshes the option lists of the pages from the
 // description, so the defaults below map a section's default key through the built-in items of those
-// lists (the same keys and values the refreshed lists keep).
-struct KeyValue {
-    LPCSTR pszKey;
-    INT nValue;
-};
+// lists (the same keys and values the refreshed lists keep): the option key tables, and of ColorSetting
+// only the rows of its built-in list.
+using OptionKeys = std::span<const OPTIONKEY>;
 
-constexpr KeyValue kColorSetting[] = {{"Color_Auto", 0},   {"Color_Doc", 1}, {"Color_Photo", 2},
-                                      {"Color_Presen", 3}, {"Color_DTP", 4}, {"Color_Web", 5},
-                                      {"Color_CAD", 6},    {"Color_ICM", 7}, {"Color_Custom", 8}};
-// Colour matching, grey and halftone by object kind, without the kind prefix ("Text_", "Img_", "Graph_").
-constexpr KeyValue kColorMatch[] = {
-    {"Vivid", 0}, {"Photographic", 1}, {"Proof", 2}, {"Match", 3}, {"RGBColorMatch_SameAs", 4}};
-constexpr KeyValue kGray[] = {{"4Color", 0}, {"BandG", 1}, {"BlackOnly", 2}, {"RGBGray_SameAs", 3}};
-constexpr KeyValue kHalftone[] = {{"UltraDetail", 0}, {"Detail", 1}, {"Smooth", 2}, {"Halftone_SameAs", 5}};
-constexpr KeyValue kGraphHalftone[] = {{"HalftoneText", 3}, {"HalftoneImage", 4}, {"UltraDetail", 0},
-                                       {"Detail", 1},       {"Smooth", 2},        {"Halftone_SameAs", 5}};
-constexpr KeyValue kRGBProf[] = {{"DeviceRGB", 0},      {"sRGB", 1},
-                                 {"AdobeRGB1998", 128}, {"AppleRGB", 129},
-                                 {"CIERGB", 130},       {"ColorMatchRGB", 131},
-                                 {"NTSC1953", 132},     {"PAL", 133},
-                                 {"SMPTE_C", 134},      {"sRGB_MS", 135},
-                                 {"WideGamutRGB", 136}, {"SMPTE_240M", 137},
-                                 {"EFIRGB", 138},       {"sRGB_Standard", 139},
-                                 {"ProPhotoRGB", 140},  {"BlueAdjust", 141},
-                                 {"RGBProf_SameAs", 2}};
-constexpr KeyValue kDestination[] = {{"DestAuto", 0}, {"Destination_SameAs", 1}};
-constexpr KeyValue kSimulationProf[] = {
-    {"Simu_None", 0}, {"Simu_SWOP", 1}, {"Simu_Euroscale", 2}, {"Simu_CommercialPress", 3},
-    {"Simu_TOYO", 4}, {"Simu_DIC", 5},  {"Simu_JapanColor", 6}};
+constexpr OptionKeys kColorSetting = OptionKeys(kColorSettingKeys).first(kColorSettingBuiltinCount);
 
-constexpr KeyValue kEdgeTypeOp[] = {{"EdgeB", 0}, {"EdgeC", 1}, {"EdgeD", 2}};
-constexpr KeyValue kPrintWithBlackOp[] = {{"PrnBk_Text", 2}, {"PrnBk_TextAndGraphics", 0}, {"PrnBk_All", 1}};
-constexpr KeyValue kPureBlack[] = {{"OT_Auto", 0}, {"OT_PureBlack_OFF", 1}, {"OT_PureBlack_ON", 2}};
-constexpr KeyValue kChkBlankRatioOp[] = {{"ChkBlankRatio_75", 75}, {"ChkBlankRatio_50", 50}};
-constexpr KeyValue kBindingPortrait[] = {
-    {"LongEdgeLeft", 0}, {"LongEdgeRight", 1}, {"ShortEdgeTop", 6}, {"ShortEdgeBottom", 7}};
-constexpr KeyValue kBindingLandscape[] = {
-    {"LongEdgeTop", 2}, {"LongEdgeBottom", 3}, {"ShortEdgeLeft", 4}, {"ShortEdgeRight", 5}};
-constexpr KeyValue kFontDownload[] = {
-    {"FontDownloadAuto", 0}, {"OutlineDownload", 1}, {"BitmapDownload", 2}, {"NativeTTDownload", 3}};
-constexpr KeyValue kHeaderPosition[] = {
-    {"HFE_HeaderLeft", 1}, {"HFE_HeaderCenter", 2}, {"HFE_HeaderRight", 3}};
-constexpr KeyValue kFooterPosition[] = {
-    {"HFE_FooterLeft", 1}, {"HFE_FooterCenter", 2}, {"HFE_FooterRight", 3}};
-constexpr KeyValue kCopyProtectOp[] = {
-    {"CP_CopyGuard", 1}, {"CP_PasswordCopy", 2}, {"CP_CopyProtect", 3}, {"CP_RepeatableStamp", 4}};
-constexpr KeyValue kDriverStrings[] = {{"CPDE_String1", 1}, {"CPDE_String2", 2}, {"CPDE_String3", 3},
-                                       {"CPDE_String4", 4}, {"CPDE_String5", 5}, {"CPDE_String6", 6},
-                                       {"CPDE_String7", 7}, {"CPDE_String8", 8}, {"CPDE_Custom", 100}};
-// The stamp strings; the machine (registered) stamps follow the fixed ones.
-constexpr KeyValue kStampStrings[] = {{"CPE_InvalidCopy", 1},     {"CPE_COPY", 2},
-                                      {"CPE_Invalid", 3},         {"CPE_InternalUse", 4},
-                                      {"CPE_Confidential", 5},    {"CPE_DRAFT", 6},
-                                      {"CPE_TopSecret", 7},       {"CPE_IllegalCopy", 8},
-                                      {"CPE_MachineSetting1", 1}, {"CPE_MachineSetting2", 2},
-                                      {"CPE_MachineSetting3", 3}, {"CPE_MachineSetting4", 4},
-                                      {"CPE_MachineSetting5", 5}, {"CPE_MachineSetting6", 6},
-                                      {"CPE_MachineSetting7", 7}, {"CPE_MachineSetting8", 8}};
-constexpr DWORD kFirstMachineStamp = 8; // index of CPE_MachineSetting1 in kStampStrings
-
-template <size_t N> const KeyValue* FindKey(const KeyValue (&map)[N], LPCSTR pszKey, LPCSTR pszPrefix = "") {
+const OPTIONKEY* FindKey(OptionKeys map, LPCSTR pszKey, LPCSTR pszPrefix = "") {
     size_t cchPrefix = strlen(pszPrefix);
     if (cchPrefix > 0) {
         if (strlen(pszKey) < cchPrefix) {
@@ -88,7 +37,7 @@ template <size_t N> const KeyValue* FindKey(const KeyValue (&map)[N], LPCSTR psz
         }
         pszKey += cchPrefix;
     }
-    for (const KeyValue& kv : map) {
+    for (const OPTIONKEY& kv : map) {
         if (XpdKeyEquals(kv.pszKey, pszKey)) {
             return &kv;
         }
@@ -102,14 +51,12 @@ BOOL DefaultKey(PXPDFILE pFile, LPCSTR pszSection, CHAR (&szKey)[XPD_TEXT_BUFFER
     return pFile != NULL && XpdGetDefaultKey(pFile, pszSection, szKey, sizeof(szKey));
 }
 
-template <size_t N>
-BOOL DefaultFromMap(PXPDFILE pFile, LPCSTR pszSection, const KeyValue (&map)[N], INT* pnValue,
-                    LPCSTR pszPrefix = "") {
+BOOL DefaultFromMap(PXPDFILE pFile, LPCSTR pszSection, OptionKeys map, INT* pnValue, LPCSTR pszPrefix = "") {
     CHAR szKey[XPD_TEXT_BUFFER];
     if (!DefaultKey(pFile, pszSection, szKey)) {
         return FALSE;
     }
-    const KeyValue* pFound = FindKey(map, szKey, pszPrefix);
+    const OPTIONKEY* pFound = FindKey(map, szKey, pszPrefix);
     if (pFound == NULL) {
         return FALSE;
     }
@@ -543,18 +490,18 @@ void StepColor(PXPDFILE pFile, const CMNDCDATA* pCmnDc, POEMDEV p) {
         memcpy(&o, reinterpret_cast<BYTE*>(p) + k.cbObject, sizeof(o));
         lstrcpynA(szSection, k.pszPrefix, sizeof(szSection));
         lstrcatA(szSection, "RGBColorMatch");
-        if (DefaultFromMap(pFile, szSection, kColorMatch, &n, k.pszPrefix)) {
+        if (DefaultFromMap(pFile, szSection, kColorMatchKeys, &n, k.pszPrefix)) {
             o.nColorChg = static_cast<BYTE>(n);
         }
         lstrcpynA(szSection, k.pszPrefix, sizeof(szSection));
         lstrcatA(szSection, "Halftone");
-        if (k.bGraphics ? DefaultFromMap(pFile, szSection, kGraphHalftone, &n, k.pszPrefix)
-                        : DefaultFromMap(pFile, szSection, kHalftone, &n, k.pszPrefix)) {
+        if (k.bGraphics ? DefaultFromMap(pFile, szSection, kGraphHalftoneKeys, &n, k.pszPrefix)
+                        : DefaultFromMap(pFile, szSection, kHalftoneKeys, &n, k.pszPrefix)) {
             o.nScreen = static_cast<BYTE>(n);
         }
         lstrcpynA(szSection, k.pszPrefix, sizeof(szSection));
         lstrcatA(szSection, "RGBGray");
-        if (DefaultFromMap(pFile, szSection, kGray, &n, k.pszPrefix)) {
+        if (DefaultFromMap(pFile, szSection, kGrayKeys, &n, k.pszPrefix)) {
             o.nMkBlack = static_cast<BYTE>(n);
         }
         memcpy(reinterpret_cast<BYTE*>(p) + k.cbObject, &o, sizeof(o));
@@ -604,7 +551,7 @@ void StepProfiles(PXPDFILE pFile, const CMNDCDATA* pCmnDc, POEMDEV p) {
         CHAR szSection[48];
         lstrcpynA(szSection, k.pszPrefix, sizeof(szSection));
         lstrcatA(szSection, "RGBProf");
-        if (DefaultFromMap(pFile, szSection, kRGBProf, &n, k.pszPrefix)) {
+        if (DefaultFromMap(pFile, szSection, kRGBProfKeys, &n, k.pszPrefix)) {
             SHORT nId = static_cast<SHORT>(n);
             memcpy(reinterpret_cast<BYTE*>(p) + k.cbId, &nId, sizeof(nId));
             // The name shown for the profile is the text of the entry, as the pages' list shows it.
@@ -615,13 +562,13 @@ void StepProfiles(PXPDFILE pFile, const CMNDCDATA* pCmnDc, POEMDEV p) {
         }
         lstrcpynA(szSection, k.pszPrefix, sizeof(szSection));
         lstrcatA(szSection, "Destination");
-        if (DefaultFromMap(pFile, szSection, kDestination, &n, k.pszPrefix)) {
+        if (DefaultFromMap(pFile, szSection, kDestinationKeys, &n, k.pszPrefix)) {
             SHORT nId = static_cast<SHORT>(n);
             memcpy(reinterpret_cast<BYTE*>(p) + k.cbDest, &nId, sizeof(nId));
         }
     }
     SetLocationDefault(pFile, "Prof_Location", pCmnDc->pProfLocation, p);
-    if (DefaultFromMap(pFile, "SimulationProf", kSimulationProf, &n)) {
+    if (DefaultFromMap(pFile, "SimulationProf", kSimulationProfKeys, &n)) {
         p->nSimProfileMode = static_cast<SHORT>(n);
     }
     if (DefaultPosition(pFile, "DestinationProf", &n)) {
@@ -648,7 +595,7 @@ void StepQuality(PXPDFILE pFile, const CMNDCDATA* pCmnDc, POEMDEV p) {
         p->nThinning = b;
     }
     INT n = 0;
-    if (DefaultFromMap(pFile, "EdgeType_op", kEdgeTypeOp, &n)) {
+    if (DefaultFromMap(pFile, "EdgeType_op", kEdgeTypeKeys, &n)) {
         p->nEdgeType = static_cast<BYTE>(n);
     }
 }
@@ -656,7 +603,7 @@ void StepQuality(PXPDFILE pFile, const CMNDCDATA* pCmnDc, POEMDEV p) {
 void StepCopyProtect(PXPDFILE pFile, const CMNDCDATA* pCmnDc, POEMDEV p) {
     INT n = 0;
     if (pCmnDc->Feature.nCopyProtect == 256) {
-        if (DefaultFromMap(pFile, "CPDE_String", kDriverStrings, &n)) {
+        if (DefaultFromMap(pFile, "CPDE_String", kDriverStringKeys, &n)) {
             p->nFixedStamp = static_cast<BYTE>(n);
         }
         CHAR szKey[XPD_TEXT_BUFFER];
@@ -667,9 +614,9 @@ void StepCopyProtect(PXPDFILE pFile, const CMNDCDATA* pCmnDc, POEMDEV p) {
     }
     CHAR szKey[XPD_TEXT_BUFFER];
     if (pCmnDc->Feature.nCopyProtect_DlgType == 3 && DefaultKey(pFile, "CPE_StringTYPE3_op", szKey)) {
-        const KeyValue* pFound = FindKey(kStampStrings, szKey);
+        const OPTIONKEY* pFound = FindKey(kStampStringKeys, szKey);
         if (pFound != NULL) {
-            if (static_cast<DWORD>(pFound - kStampStrings) >= kFirstMachineStamp) {
+            if (static_cast<DWORD>(pFound - kStampStringKeys) >= kFirstMachineStampKey) {
                 p->nStampType = 1;
                 p->nRecordStamp = static_cast<BYTE>(pFound->nValue);
             } else {
@@ -681,13 +628,13 @@ void StepCopyProtect(PXPDFILE pFile, const CMNDCDATA* pCmnDc, POEMDEV p) {
     if (DefaultKey(pFile, "CPE_CP_Pattern", szKey) && FindPatternNumber(szKey, "CPE_CP_Pattern", &n)) {
         p->nBackPattern = static_cast<BYTE>(n);
     }
-    if (DefaultFromMap(pFile, "HFE_HeaderPosition", kHeaderPosition, &n)) {
+    if (DefaultFromMap(pFile, "HFE_HeaderPosition", kHeaderPositionKeys, &n)) {
         p->nHFE_HeaderPos = static_cast<BYTE>(n);
     }
-    if (DefaultFromMap(pFile, "HFE_FooterPosition", kFooterPosition, &n)) {
+    if (DefaultFromMap(pFile, "HFE_FooterPosition", kFooterPositionKeys, &n)) {
         p->nHFE_FooterPos = static_cast<BYTE>(n);
     }
-    if (DefaultFromMap(pFile, "CopyProtect_op", kCopyProtectOp, &n)) {
+    if (DefaultFromMap(pFile, "CopyProtect_op", kCopyProtectOpKeys, &n)) {
         p->nCSE_CopyProtectOp = static_cast<BYTE>(n);
     }
     if (DefaultKey(pFile, "CSE_CP_Pattern", szKey) && FindPatternNumber(szKey, "CSE_CP_Pattern", &n)) {
@@ -718,13 +665,13 @@ void StepDensityAndSwitches(PXPDFILE pFile, POEMDEV p) {
     if (DefaultId(pFile, "EdgeType", &n)) {
         p->bEdgeType = static_cast<BYTE>(n);
     }
-    if (DefaultFromMap(pFile, "PrintWithBlack_op", kPrintWithBlackOp, &n)) {
+    if (DefaultFromMap(pFile, "PrintWithBlack_op", kPrintWithBlackKeys, &n)) {
         p->nPrintBlack = static_cast<BYTE>(n);
     }
     if (DefaultId(pFile, "AutoTrapping", &n)) {
         p->bAutoTrapping = static_cast<BYTE>(n);
     }
-    if (DefaultFromMap(pFile, "ColAdj_PureBlack", kPureBlack, &n)) {
+    if (DefaultFromMap(pFile, "ColAdj_PureBlack", kPureBlackKeys, &n)) {
         INT8 v = static_cast<INT8>(n);
         p->ColorAdjustMFP.OthersAll.nPureBlack = v;
         p->ColorAdjustMFP.EachText.Others.nPureBlack = v;
@@ -741,7 +688,7 @@ void StepOtherSwitches(PXPDFILE pFile, POEMDEV p) {
     if (DefaultId(pFile, "ChkBlankRatio", &n)) {
         p->bChkBlankRatio = static_cast<BYTE>(n);
     }
-    if (DefaultFromMap(pFile, "ChkBlankRatio_op", kChkBlankRatioOp, &n)) {
+    if (DefaultFromMap(pFile, "ChkBlankRatio_op", kChkBlankRatioKeys, &n)) {
         p->nChkBlankRatio = static_cast<BYTE>(n);
     }
 }
@@ -749,8 +696,9 @@ void StepOtherSwitches(PXPDFILE pFile, POEMDEV p) {
 void StepBindingEdge(PXPDFILE pFile, const CMNDCDATA* pCmnDc, POEMDEV p) {
     INT n = 0;
     if (pCmnDc->Feature.fgBindingEdge == 1) {
-        INT nPortrait = DefaultFromMap(pFile, "BindingEdge_PRN_Portrait", kBindingPortrait, &n) ? n : 0;
-        INT nLandscape = DefaultFromMap(pFile, "BindingEdge_PRN_Landscape", kBindingLandscape, &n) ? n : 2;
+        INT nPortrait = DefaultFromMap(pFile, "BindingEdge_PRN_Portrait", kBindingPortraitKeys, &n) ? n : 0;
+        INT nLandscape =
+            DefaultFromMap(pFile, "BindingEdge_PRN_Landscape", kBindingLandscapeKeys, &n) ? n : 2;
         p->nBinding = static_cast<BYTE>(p->nOrientation == 1 ? nPortrait : nLandscape);
     } else {
         BYTE nBinding = p->nBinding;
@@ -772,7 +720,8 @@ void StepBindingEdge(PXPDFILE pFile, const CMNDCDATA* pCmnDc, POEMDEV p) {
 void StepFonts(PXPDFILE pFile, POEMDEV p) {
     INT n = 0;
     p->nFontDownLoad = 1;
-    if (IsOrderedSection(pFile, "FontDownload") && DefaultFromMap(pFile, "FontDownload", kFontDownload, &n)) {
+    if (IsOrderedSection(pFile, "FontDownload") &&
+        DefaultFromMap(pFile, "FontDownload", kFontDownloadKeys, &n)) {
         p->nFontDownLoad = static_cast<BYTE>(n);
     }
     p->nTTFont = 1;

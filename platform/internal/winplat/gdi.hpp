@@ -157,6 +157,17 @@ struct DcState {
 
 enum class DcKind { Memory, Display, Info, Printer };
 
+// A figure of a path: its first point, then segments of lines or Bézier curves (3 points each).
+struct PathSegment {
+    bool bezier = false;
+    std::vector<POINT> points;
+};
+struct PathFigure {
+    POINT start{0, 0};
+    std::vector<PathSegment> segments;
+    bool closed = false;
+};
+
 struct Dc : Object {
     Dc() : Object(OBJ_DC) {}
     DcKind kind = DcKind::Memory;
@@ -169,6 +180,9 @@ struct Dc : Object {
     bool pathDone = false;
     std::vector<std::vector<POINT>> figures;
     std::vector<bool> figureClosed;
+    // Printer DCs also keep the path as the application drew it: lines and Béziers in 28.4 device
+    // coordinates, which StrokePath and FillPath hand to the driver.
+    std::vector<PathFigure> fixedPath;
     // Printer DCs: drawing goes to the driver instead of a surface; pageSize bounds the clip.
     std::shared_ptr<printdc::Device> printer;
     SIZE pageSize{0, 0};

@@ -5,7 +5,9 @@
 //
 // Settings (environment): WDRX7T_RECORDER_FAIL = EnablePDEV | EnableSurface makes that call fail with
 // ERROR_NOT_SUPPORTED; WDRX7T_RECORDER_BANDING=1 marks the surface for banding (two bands per page);
-// WDRX7T_RECORDER_FONTS=N offers N device fonts.
+// WDRX7T_RECORDER_FONTS=N offers N device fonts; WDRX7T_RECORDER_SURFACE=bitmap makes the surface a white
+// engine bitmap that hooks nothing, so that the engine draws everything, and escape kReadPixels copies
+// its pixels out.
 #include <windows.h>
 #include <winddi.h>
 #include <winspool.h>
@@ -23,6 +25,10 @@ using recorder::LogLine;
 
 // The engine's services, taken directly.
 #define ENG(name) (&name)
+
+// ExtEscape code that copies a rectangle of the bitmap surface (RECTL in) as rows of 24-bit pixels,
+// blue first and without padding, to the output.
+constexpr ULONG kReadPixels = 0x7E01;
 
 struct RecPdev {
     HANDLE hPrinter = nullptr;
@@ -139,18 +145,47 @@ std::string Path(PATHOBJ* ppo) {
     return o.str();
 }
 
+// Line attributes with the style array: cosmetic lengths are whole style units, geometric ones world
+// units.
 std::string Lines(LINEATTRS* pla) {
     if (pla == nullptr) {
         return "null";
     }
+    const bool bGeometric = (pla->fl & LA_GEOMETRIC) != 0;
     std::ostringstream o;
     o << "{fl=0x" << std::hex << pla->fl << std::dec << " join=" << pla->iJoin << " cap=" << pla->iEndCap;
-    if (pla->fl & LA_GEOMETRIC) {
-        o << " width=" << pla->elWidth.e;
+    if (bGeometric) {
+        o << " width=" << pla->elWidth.e << " miter=" << pla->eMiterLimit;
     } else {
         o << " width=" << pla->elWidth.l;
     }
+    o << " style=[";
+    for (ULONG i = 0; i < pla->cstyle && pla->pstyle != nullptr; ++i) {
+        o << (i ? "," : "");
+        if (bGeometric) {
+            o << pla->pstyle[i].e;
+        } else {
+            o << pla->pstyle[i].l;
+        }
+    }
+    o << "] state=";
+    if (bGeometric) {
+        o << pla->elStyleState.e;
+    } else {
+        o << pla->elStyleState.l;
+    }
     o << "}";
+    return o.str();
+}
+
+// A transform's matrix (eM11, eM12, eM21, eM22).
+std::string Xform(XFORMOBJ* pxo) {
+    XFORML m{};
+    if (pxo == nullptr || XFORMOBJ_iGetXform(pxo, &m) == DDI_ERROR) {
+        return "null";
+    }
+    std::ostringstream o;
+    o << "{" << m.eM11 << "," << m.eM12 << "," << m.eM21 << "," << m.eM22 << "}";
     return o.str();
 }
 
@@ -203,6 +238,10 @@ DHPDEV APIENTRY RecEnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, 
     gi.flTextCaps = 0x419;
     gi.szlPhysSize = SIZEL{cx, cy};
     gi.ulHTOutputFormat = HT_FORMAT_24BPP;
+    // A style unit of three pixels.
+    gi.xStyleStep = 1;
+    gi.yStyleStep = 1;
+    gi.denStyleStep = 3;
     std::memcpy(pdevcaps, &gi, cjCaps < sizeof gi ? cjCaps : sizeof gi);
     DEVINFO di{};
     di.flGraphicsCaps =
@@ -210,7 +249,9 @@ DHPDEV APIENTRY RecEnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, 
     di.iDitherFormat = BMF_24BPP;
     di.cFonts = static_cast<ULONG>(std::atoi(recorder::Setting(TEXT("WDRX7T_RECORDER_FONTS")).c_str()));
     if (auto pfn = ENG(EngCreatePalette)) {
-        pdev->hpal = pfn(PAL_RGB, 0, nullptr, 0, 0, 0);
+        // A bitmap surface keeps its pixels blue first, as a DIB does.
+        const bool bBitmap = recorder::Setting(TEXT("WDRX7T_RECORDER_SURFACE")) == "bitmap";
+        pdev->hpal = pfn(bBitmap ? PAL_BGR : PAL_RGB, 0, nullptr, 0, 0, 0);
     }
     di.hpalDefault = pdev->hpal;
     std::memcpy(pdi, &di, cjDevInfo < sizeof di ? cjDevInfo : sizeof di);
@@ -260,13 +301,27 @@ HSURF APIENTRY RecEnableSurface(DHPDEV dhpdev) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
     }
-    HSURF hsurf = create(reinterpret_cast<DHSURF>(pdev), pdev->sizl, BMF_24BPP);
+    const bool bBitmap = recorder::Setting(TEXT("WDRX7T_RECORDER_SURFACE")) == "bitmap";
+    HSURF hsurf = nullptr;
+    if (bBitmap) {
+        hsurf = reinterpret_cast<HSURF>(EngCreateBitmap(pdev->sizl, 0, BMF_24BPP, BMF_TOPDOWN, nullptr));
+        if (SURFOBJ* pso = hsurf != nullptr ? EngLockSurface(hsurf) : nullptr) {
+            for (LONG y = 0; y < pso->sizlBitmap.cy; ++y) {
+                std::memset(static_cast<BYTE*>(pso->pvScan0) + static_cast<ptrdiff_t>(y) * pso->lDelta, 0xFF,
+                            static_cast<size_t>(pso->sizlBitmap.cx) * 3);
+            }
+            EngUnlockSurface(pso);
+        }
+    } else {
+        hsurf = create(reinterpret_cast<DHSURF>(pdev), pdev->sizl, BMF_24BPP);
+    }
     if (hsurf == nullptr) {
         return nullptr;
     }
-    FLONG hooks = HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_PAINT | HOOK_STROKEPATH |
-                  HOOK_FILLPATH | HOOK_STROKEANDFILLPATH | HOOK_LINETO | HOOK_COPYBITS | HOOK_STRETCHBLTROP |
-                  HOOK_GRADIENTFILL;
+    FLONG hooks = bBitmap ? 0
+                          : HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_PAINT | HOOK_STROKEPATH |
+                                HOOK_FILLPATH | HOOK_STROKEANDFILLPATH | HOOK_LINETO | HOOK_COPYBITS |
+                                HOOK_STRETCHBLTROP | HOOK_GRADIENTFILL;
     if (!associate(hsurf, pdev->hdev, hooks)) {
         if (auto del = ENG(EngDeleteSurface)) {
             del(hsurf);
@@ -363,7 +418,26 @@ ULONG APIENTRY RecEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG
     }
     o << ", cjOut=" << cjOut << ", out=" << pvOut << ")";
     LogLine(o.str());
-    (void)pso;
+    if (iEsc == kReadPixels) {
+        if (pso == nullptr || pso->pvScan0 == nullptr || pvIn == nullptr || cjIn < sizeof(RECTL)) {
+            return 0;
+        }
+        RECTL r{};
+        std::memcpy(&r, pvIn, sizeof r);
+        if (r.left < 0 || r.top < 0 || r.right > pso->sizlBitmap.cx || r.bottom > pso->sizlBitmap.cy ||
+            r.left >= r.right || r.top >= r.bottom ||
+            cjOut < static_cast<ULONG>((r.right - r.left) * (r.bottom - r.top) * 3) || pvOut == nullptr) {
+            return 0;
+        }
+        BYTE* out = static_cast<BYTE*>(pvOut);
+        for (LONG y = r.top; y < r.bottom; ++y) {
+            const BYTE* row =
+                static_cast<const BYTE*>(pso->pvScan0) + static_cast<ptrdiff_t>(y) * pso->lDelta;
+            std::memcpy(out, row + r.left * 3, static_cast<size_t>(r.right - r.left) * 3);
+            out += (r.right - r.left) * 3;
+        }
+        return 1;
+    }
     // The answer: the output filled with 0xA0, 0xA1, ... and a result that depends on both sizes.
     for (ULONG i = 0; i < cjOut && pvOut != nullptr; ++i) {
         static_cast<BYTE*>(pvOut)[i] = static_cast<BYTE>(0xA0 + i);
@@ -377,9 +451,9 @@ BOOL APIENTRY RecBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIP
                         ROP4 rop4) {
     std::ostringstream o;
     o << "DrvBitBlt(dest=" << Rect(prclTrg) << ", src=" << Surface(psoSrc) << ", from=" << Point(pptlSrc)
-      << ", mask=" << (psoMask ? "set" + Point(pptlMask) : std::string("null")) << ", clip=" << Clip(pco)
-      << ", xlate=" << (pxlo ? "set" : "null") << ", brush=" << Brush(pbo) << ", org=" << Point(pptlBrush)
-      << ", rop4=0x" << std::hex << rop4 << ")";
+      << ", mask=" << (psoMask ? Surface(psoMask) + " at " + Point(pptlMask) : std::string("null"))
+      << ", clip=" << Clip(pco) << ", xlate=" << (pxlo ? "set" : "null") << ", brush=" << Brush(pbo)
+      << ", org=" << Point(pptlBrush) << ", rop4=0x" << std::hex << rop4 << ")";
     LogLine(o.str());
     (void)psoTrg;
     return TRUE;
@@ -516,7 +590,7 @@ BOOL APIENTRY RecFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pb
 BOOL APIENTRY RecStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
                             POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix) {
     std::ostringstream o;
-    o << "DrvStrokePath(path=" << Path(ppo) << ", clip=" << Clip(pco) << ", xform=" << (pxo ? "set" : "null")
+    o << "DrvStrokePath(path=" << Path(ppo) << ", clip=" << Clip(pco) << ", xform=" << Xform(pxo)
       << ", brush=" << Brush(pbo) << ", org=" << Point(pptlBrushOrg) << ", line=" << Lines(plineattrs)
       << ", mix=0x" << std::hex << mix << ")";
     LogLine(o.str());
@@ -528,10 +602,10 @@ BOOL APIENTRY RecStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFO
                                    BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill,
                                    POINTL* pptlBrushOrg, MIX mixFill, FLONG flOptions) {
     std::ostringstream o;
-    o << "DrvStrokeAndFillPath(path=" << Path(ppo) << ", clip=" << Clip(pco)
-      << ", xform=" << (pxo ? "set" : "null") << ", stroke=" << Brush(pboStroke)
-      << ", line=" << Lines(plineattrs) << ", fill=" << Brush(pboFill) << ", org=" << Point(pptlBrushOrg)
-      << ", mix=0x" << std::hex << mixFill << ", options=" << flOptions << ")";
+    o << "DrvStrokeAndFillPath(path=" << Path(ppo) << ", clip=" << Clip(pco) << ", xform=" << Xform(pxo)
+      << ", stroke=" << Brush(pboStroke) << ", line=" << Lines(plineattrs) << ", fill=" << Brush(pboFill)
+      << ", org=" << Point(pptlBrushOrg) << ", mix=0x" << std::hex << mixFill << ", options=" << flOptions
+      << ")";
     LogLine(o.str());
     (void)pso;
     return TRUE;

@@ -5,6 +5,7 @@
 #include <drvdefaults.h>
 #include <xpdfile.h>
 
+#include "../framework/uisheet.h"
 #include "devmode.h"
 #include "dm_context.h"
 
@@ -234,7 +235,7 @@ INT FindInTrayIndex(const DEVMODEW*, const OEMDEV*, LPVOID, INT nTrayId) {
 INT GetPrintRateInfo(const DEVMODEW*, const OEMDEV*, const DEVDMODE* pDevDMode, LPVOID, LONG* pnRate,
                      LONG* pnUnit) {
     const CMNDCDATA* pCmnDc = DmCmnDc();
-    if (DmOsVersionClass() < 1 || !pCmnDc) {
+    if (UiGetOsVersionClass() < 1 || !pCmnDc) {
         return 0;
     }
     LONG nRate = static_cast<LONG>(pCmnDc->nDevInfo_PrintRate);
@@ -275,7 +276,7 @@ INT GetPrintRateInfo(const DEVMODEW*, const OEMDEV*, const DEVDMODE* pDevDMode, 
 
 INT GetPrintRatePpm(const DEVMODEW*, const OEMDEV*, const DEVDMODE* pDevDMode, LPVOID, LONG* pnRate) {
     const CMNDCDATA* pCmnDc = DmCmnDc();
-    if (DmOsVersionClass() < 1 || !pCmnDc) {
+    if (UiGetOsVersionClass() < 1 || !pCmnDc) {
         return 0;
     }
     LONG nRate = static_cast<LONG>(pCmnDc->nDevInfo_PrintRatePPM);
@@ -381,13 +382,13 @@ extern "C" __declspec(dllexport) LONG WINAPI
         // The list of the settings' own printer, whatever handle the caller gave.
         return PaperNames(pOemDev, pDevDMode, pOutput, nullptr);
     case DC_STAPLE:
-        return DmOsVersionClass() >= 1 && pCmnDc && pCmnDc->nDevInfo_Staple != 0 ? 1 : 0;
+        return UiGetOsVersionClass() >= 1 && pCmnDc && pCmnDc->nDevInfo_Staple != 0 ? 1 : 0;
     case DC_PRINTRATEPPM: {
         LONG nRate = 0;
         return GetPrintRatePpm(pdm, pOemDev, pDevDMode, nullptr, &nRate) ? nRate : -1;
     }
     case DC_COLORDEVICE:
-        return DmOsVersionClass() >= 1 && pCmnDc && pCmnDc->nDevInfo_ColorDevice != 0 ? 1 : 0;
+        return UiGetOsVersionClass() >= 1 && pCmnDc && pCmnDc->nDevInfo_ColorDevice != 0 ? 1 : 0;
     case DC_MEDIATYPENAMES:
     case DC_MEDIATYPES: {
         INT nCount = GetMediaTypeCount(pdm, pOemDev, nullptr);

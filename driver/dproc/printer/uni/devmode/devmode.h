@@ -8,8 +8,12 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include <prsht.h>
+
 #include <cmndcdata.h>
 #include <drvrecords.h>
+
+#include "../startup/uniglobals.h"
 
 // ---- Paper ids
 // ---------------------------------------------------------------------------------------------
@@ -95,6 +99,11 @@ INT GetNupKind(const OEMDEV* pOemDev);
 INT IsLandscapeSheet(const OEMDEV* pOemDev);
 INT GetNupStyleKind(const OEMDEV* pOemDev);
 INT GetPosterTiles(const OEMDEV* pOemDev);
+// One of the four N-up option tables (with or without the poster rows; full UI, or the NT 4.0 plug-in UI for
+// a plug-in sheet on NT 4.0); null for a null sheet or when start-up has no such table.
+PNUPITEM GetNupItemTable(LPCPROPSHEETPAGEW pSheet, BOOL bWithoutPosters);
+// IsLandscapeSheet of the sheet's working private settings.
+INT IsLandscapeSheetCtx(LPCPROPSHEETPAGEW pSheet);
 
 // ---- Device capabilities
 // ------------------------------------------------------------------------------------
@@ -140,6 +149,23 @@ INT FixStapleMode(POEMDEV pOemDev);
 INT FixPunchMode(POEMDEV pOemDev);
 INT FixBookletOrder(POEMDEV pOemDev);
 INT FixLayoutMode(POEMDEV pOemDev);
+
+// The same on a sheet's working private settings (0 without them). FixBindingEdgeCtx acts only with the
+// four-edge binding.
+INT FixBindingEdgeCtx(LPCPROPSHEETPAGEW pSheet);
+INT FixPageLayoutCtx(LPCPROPSHEETPAGEW pSheet);
+INT FixStapleModeCtx(LPCPROPSHEETPAGEW pSheet);
+INT FixBookletOrderCtx(LPCPROPSHEETPAGEW pSheet);
+INT FixLayoutModeCtx(LPCPROPSHEETPAGEW pSheet);
+// On plug-in sheets only: a poster layout, or with BookletPrint a booklet, that the host cannot spool (EMF
+// spooling off, or a raw-only queue) goes back to the built-in default.
+INT FixPosterNoEmf(LPCPROPSHEETPAGEW pSheet);
+INT FixBookletNoEmf(LPCPROPSHEETPAGEW pSheet);
+// All sheet corrections applied to pOemDev (through the sheet's working settings, which are restored); the
+// OR of their results.
+INT FixAllSettings(LPCPROPSHEETPAGEW pSheet, POEMDEV pOemDev);
+// 0 when the first of the host's driver items named by resource 419 has selection 1, else 1.
+INT IsEmfSpoolOn(LPCVOID pPluginDocRecord);
 
 // ---- DEVMODE functions
 // -------------------------------------------------------------------------------------
@@ -237,6 +263,8 @@ PINTERSHEETLIST DupInterSheetList(const INTERSHEETLIST* pList);
 void FreeInterSheetList(PINTERSHEETLIST pList);
 INT SetExcelJobCtrl(HANDLE hPrinter, DWORD dwValue, LPCWSTR pszVendor);
 INT SaveUserDevOption(LPVOID pReserved, const BYTE* pData, HKEY hKey, DWORD cbData);
+// The printer's host address into the sheet work area's host field, as DEVOPTION.nDestCustomize says.
+void GetPrinterHostCtx(LPVOID pReserved, LPCPROPSHEETPAGEW pSheet);
 
 // ---- The types under which the UI core and the rendering core bind the exports ---------------------------
 typedef DWORD(WINAPI* PFN_Prc_GetDriverVersion)(void);

@@ -6,6 +6,7 @@
 #include <drvdefaults.h>
 #include <printerkey.h>
 
+#include "../framework/uisheet.h"
 #include "devmode.h"
 #include "dm_context.h"
 
@@ -164,8 +165,9 @@ void MergePaper(POEMDEV pOemDev, const DEVMODEW* pIn, const DEVDMODE* pScratch) 
         if (old.cx != s.cx || old.cy != s.cy) {
             pOemDev->sizInUserDefPaperMM = s;
             SIZE in;
-            in.cx = UserSizeToInch(s.cx, pCmnDc);
-            in.cy = UserSizeToInch(s.cy, pCmnDc);
+            BOOL bThousandths = pCmnDc && pCmnDc->nPaperSizeFigure != 0;
+            in.cx = bThousandths ? UiMm10ToIn1000(s.cx) : UiMm10ToIn100(s.cx);
+            in.cy = bThousandths ? UiMm10ToIn1000(s.cy) : UiMm10ToIn100(s.cy);
             pOemDev->sizInUserDefPaperIN = in;
         }
         size[0] = s.cx;
@@ -186,8 +188,13 @@ void MergePaper(POEMDEV pOemDev, const DEVMODEW* pIn, const DEVDMODE* pScratch) 
     if (nNew & PAPERID_SERVER_FORM) {
         pOemDev->sizServerPaper = paper;
     }
-    // An automatic zoom (bScaleAuto) keeps its nScale here: the fit-zoom computation belongs to the UI
-    // framework's unit helpers.
+    if (pOemDev->bScaleAuto) {
+        // A fit that cannot be computed (a paper without printable area) keeps the zoom in force.
+        INT nZoom = UiCalcFitZoom(nullptr, pOemDev, nullptr);
+        if (nZoom > 0) {
+            pOemDev->nScale = static_cast<SHORT>(nZoom);
+        }
+    }
     SHORT nOut = pOemDev->nOutPaperSize;
     if (nOut == PAPERID_OUT_SAME1 || nOut == PAPERID_OUT_SAME2) {
         pOemDev->sizOutPaper = paper;

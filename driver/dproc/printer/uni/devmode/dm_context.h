@@ -19,7 +19,3 @@ FARPROC DmDDProc(DDPROCSLOT nSlot);
 // The locale-dependent fields of the built-in default OEMDEV refreshed from the description beside the
 // library (the UI framework's UiRefreshLocaleDefaults).
 void DmRefreshLocaleDefaults(void);
-
-// The operating-system class: 0 NT 4.0, 1 Windows 2000, 2 XP, 3 version 5.2, 4 version 6 or later (and 5.3
-// or later), -1 any other version.
-INT DmOsVersionClass(void);

@@ -4,67 +4,33 @@
 
 #include <string.h>
 
+#include <optionkeys.h>
+
 #include "startup_internal.h"
 
 namespace {
 
-struct KeyValue {
-    const char* pszKey;
-    LONG nValue;
-};
-
+// The maps of the key-map lists and the key-to-id tables of the colour lists are the option key tables;
+// the rules look a key up in them, so the row order of a table does not matter here.
 struct KeyMap {
     const char* pszSection;
-    const KeyValue* pMap;
+    const OPTIONKEY* pMap;
     UINT nMap;
     UINT nMaxItems;
 };
 
 #define MAP(a) a, static_cast<UINT>(sizeof(a) / sizeof(a[0]))
 
-const KeyValue kOverlaySwitchMap[] = {{"Ovl_Nosetting", 0},
-                                      {"Ovl_Host_Create", 1},
-                                      {"Ovl_Host_Print", 2},
-                                      {"Ovl_Device_Print", 3},
-                                      {"Ovl_Host_CreateShare", 4}};
-const KeyValue kPrintWithBlackMap[] = {{"PrnBk_TextAndGraphics", 0}, {"PrnBk_All", 1}, {"PrnBk_Text", 2}};
-const KeyValue kBlackOverPrintMap[] = {{"BlackOverPrintText", 0}, {"BlackOverPrintTextAndGraphics", 1}};
-const KeyValue kChkBlankRatioMap[] = {{"ChkBlankRatio_75", 75}, {"ChkBlankRatio_50", 50}};
-const KeyValue kPortraitMap[] = {
-    {"LongEdgeLeft", 0}, {"LongEdgeRight", 1}, {"ShortEdgeTop", 6}, {"ShortEdgeBottom", 7}};
-const KeyValue kLandscapeMap[] = {
-    {"LongEdgeTop", 2}, {"LongEdgeBottom", 3}, {"ShortEdgeLeft", 4}, {"ShortEdgeRight", 5}};
-const KeyValue kPureBlackMap[] = {{"OT_Auto", 0}, {"OT_PureBlack_OFF", 1}, {"OT_PureBlack_ON", 2}};
-const KeyValue kSimulationMap[] = {
-    {"Simu_None", 0}, {"Simu_SWOP", 1}, {"Simu_Euroscale", 2}, {"Simu_CommercialPress", 3},
-    {"Simu_TOYO", 4}, {"Simu_DIC", 5},  {"Simu_JapanColor", 6}};
-
 const KeyMap kKeyMaps[] = {
-    {"Overlay_Switch", MAP(kOverlaySwitchMap), 5},      {"PrintWithBlack_op", MAP(kPrintWithBlackMap), 3},
-    {"BlackOverPrint_op", MAP(kBlackOverPrintMap), 2},  {"ChkBlankRatio_op", MAP(kChkBlankRatioMap), 2},
-    {"BindingEdge_PRN_Portrait", MAP(kPortraitMap), 4}, {"BindingEdge_PRN_Landscape", MAP(kLandscapeMap), 4},
-    {"ColAdj_PureBlack", MAP(kPureBlackMap), 3},        {"SimulationProf", MAP(kSimulationMap), 7},
+    {"Overlay_Switch", MAP(kOverlaySwitchKeys), 5},
+    {"PrintWithBlack_op", MAP(kPrintWithBlackKeys), 3},
+    {"BlackOverPrint_op", MAP(kBlackOverPrintKeys), 2},
+    {"ChkBlankRatio_op", MAP(kChkBlankRatioKeys), 2},
+    {"BindingEdge_PRN_Portrait", MAP(kBindingPortraitKeys), 4},
+    {"BindingEdge_PRN_Landscape", MAP(kBindingLandscapeKeys), 4},
+    {"ColAdj_PureBlack", MAP(kPureBlackKeys), 3},
+    {"SimulationProf", MAP(kSimulationProfKeys), 7},
 };
-
-// Colour-matching key-to-id rows of one family (keys without the kind prefix).
-const KeyValue kRGBIds[] = {{"DeviceRGB", 0},      {"sRGB", 1},
-                            {"AdobeRGB1998", 128}, {"AppleRGB", 129},
-                            {"CIERGB", 130},       {"ColorMatchRGB", 131},
-                            {"NTSC1953", 132},     {"PAL", 133},
-                            {"SMPTE_C", 134},      {"sRGB_MS", 135},
-                            {"WideGamutRGB", 136}, {"SMPTE_240M", 137},
-                            {"EFIRGB", 138},       {"sRGB_Standard", 139},
-                            {"ProPhotoRGB", 140},  {"BlueAdjust", 141},
-                            {"RGBProf_SameAs", 2}};
-const KeyValue kColorMatchIds[] = {
-    {"Vivid", 0}, {"Photographic", 1}, {"Proof", 2}, {"Match", 3}, {"RGBColorMatch_SameAs", 4}};
-const KeyValue kGrayIds[] = {{"4Color", 0}, {"BandG", 1}, {"BlackOnly", 2}, {"RGBGray_SameAs", 3}};
-const KeyValue kHalftoneIds[] = {{"UltraDetail", 0}, {"Detail", 1}, {"Smooth", 2}, {"Halftone_SameAs", 5}};
-const KeyValue kHalftoneGraphIds[] = {{"UltraDetail", 0},     {"Detail", 1},       {"Smooth", 2},
-                                      {"Halftone_SameAs", 5}, {"HalftoneText", 3}, {"HalftoneImage", 4}};
-const KeyValue kColorSettingIds[] = {
-    {"Color_Auto", 0}, {"Color_Doc", 1}, {"Color_Photo", 2}, {"Color_Presen", 3}, {"Color_DTP", 4},
-    {"Color_Web", 5},  {"Color_CAD", 6}, {"Color_ICM", 7},   {"Color_Custom", 8}, {"Color_Disable", 9}};
 
 struct ListRef {
     LPBYTE pList;
@@ -111,7 +77,7 @@ BOOL AddKeyMapItem(const STARTUPENTRY* pEntry, UINT, LPVOID pContext) {
     if (pCtx->nItems >= pCtx->pMap->nMaxItems)
         return FALSE;
     for (UINT i = 0; i < pCtx->pMap->nMap; i++) {
-        const KeyValue& kv = pCtx->pMap->pMap[i];
+        const OPTIONKEY& kv = pCtx->pMap->pMap[i];
         if (lstrcmpiA(pEntry->szKey, kv.pszKey) != 0)
             continue;
         if (!pCtx->bShareEnabled && lstrcmpA(kv.pszKey, "Ovl_Host_CreateShare") == 0)
@@ -128,7 +94,7 @@ BOOL AddKeyMapItem(const STARTUPENTRY* pEntry, UINT, LPVOID pContext) {
 struct PositionContext {
     ListRef list;
     UINT nMaxItems;
-    const KeyValue* pIds; // null: the value is the position
+    const OPTIONKEY* pIds; // null: the value is the position
     UINT nIds;
     LPCSTR pszPrefix;
 };
@@ -154,7 +120,7 @@ BOOL AddPositionItem(const STARTUPENTRY* pEntry, UINT nIndex, LPVOID pContext) {
 }
 
 // Replaces a list from its section (zeroed first); FALSE (the list untouched) when the section is missing.
-BOOL LoadPositionList(PXPDFILE pFile, LPCSTR pszSection, ListRef list, const KeyValue* pIds, UINT nIds,
+BOOL LoadPositionList(PXPDFILE pFile, LPCSTR pszSection, ListRef list, const OPTIONKEY* pIds, UINT nIds,
                       LPCSTR pszPrefix) {
     if (list.pList == nullptr || pFile == nullptr || XpdFindSection(pFile, pszSection) == 0)
         return FALSE;
@@ -249,8 +215,8 @@ void LoadNupDirectionLists(void) {
 }
 
 void LoadColorSettingList(PXPDFILE pFile) {
-    LoadPositionList(pFile, "ColorSetting", List("ColorSetting"), kColorSettingIds,
-                     sizeof(kColorSettingIds) / sizeof(kColorSettingIds[0]), "");
+    // Every row maps a section entry, Color_Disable too (the built-in list stops before it).
+    LoadPositionList(pFile, "ColorSetting", List("ColorSetting"), MAP(kColorSettingKeys), "");
 }
 
 void LoadColorMatchLists(PXPDFILE pFile) {
@@ -263,28 +229,27 @@ void LoadColorMatchLists(PXPDFILE pFile) {
         {"Text_", {"Text_RGBProf", "Text_RGBColorMatch", "Text_RGBGray", "Text_Halftone"}},
         {"Img_", {"Img_RGBProf", "Img_RGBColorMatch", "Img_RGBGray", "Img_Halftone"}},
         {"Graph_", {"Graph_RGBProf", "Graph_RGBColorMatch", "Graph_RGBGray", "Graph_Halftone"}}};
-    const UINT nRGB = sizeof(kRGBIds) / sizeof(kRGBIds[0]);
     for (const Kind& k : kinds) {
         BOOL bGraph = lstrcmpA(k.pszPrefix, "Graph_") == 0;
-        BOOL bRGB = LoadPositionList(pFile, k.apszSections[0], List(k.apszSections[0], 0), kRGBIds, nRGB,
+        BOOL bRGB = LoadPositionList(pFile, k.apszSections[0], List(k.apszSections[0], 0), MAP(kRGBProfKeys),
                                      k.pszPrefix);
-        LoadPositionList(pFile, k.apszSections[0], List(k.apszSections[0], 1), kRGBIds, nRGB, k.pszPrefix);
+        LoadPositionList(pFile, k.apszSections[0], List(k.apszSections[0], 1), MAP(kRGBProfKeys),
+                         k.pszPrefix);
         if (!bRGB && bGraph) {
             for (UINT i = 0; i < 2; i++) {
                 ListRef list = List(k.apszSections[0], i);
                 memset(list.pList, 0, list.nRecords * list.cbRecord);
             }
         }
-        LoadPositionList(pFile, k.apszSections[1], List(k.apszSections[1]), kColorMatchIds,
-                         sizeof(kColorMatchIds) / sizeof(kColorMatchIds[0]), k.pszPrefix);
-        LoadPositionList(pFile, k.apszSections[2], List(k.apszSections[2]), kGrayIds,
-                         sizeof(kGrayIds) / sizeof(kGrayIds[0]), k.pszPrefix);
+        LoadPositionList(pFile, k.apszSections[1], List(k.apszSections[1]), MAP(kColorMatchKeys),
+                         k.pszPrefix);
+        LoadPositionList(pFile, k.apszSections[2], List(k.apszSections[2]), MAP(kGrayKeys), k.pszPrefix);
         if (bGraph)
-            LoadPositionList(pFile, k.apszSections[3], List(k.apszSections[3]), kHalftoneGraphIds,
-                             sizeof(kHalftoneGraphIds) / sizeof(kHalftoneGraphIds[0]), k.pszPrefix);
+            LoadPositionList(pFile, k.apszSections[3], List(k.apszSections[3]), MAP(kGraphHalftoneKeys),
+                             k.pszPrefix);
         else
-            LoadPositionList(pFile, k.apszSections[3], List(k.apszSections[3]), kHalftoneIds,
-                             sizeof(kHalftoneIds) / sizeof(kHalftoneIds[0]), k.pszPrefix);
+            LoadPositionList(pFile, k.apszSections[3], List(k.apszSections[3]), MAP(kHalftoneKeys),
+                             k.pszPrefix);
     }
     LoadKeyMapList(pFile, "SimulationProf", nullptr);
     LoadPositionList(pFile, "DestinationProf", List("DestinationProf"), nullptr, 0, "");

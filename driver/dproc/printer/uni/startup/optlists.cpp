@@ -3,15 +3,14 @@
 
 #include <string.h>
 
+#include <optionkeys.h>
+
 #include "startup_internal.h"
 
 namespace {
 
-struct Item {
-    const char* pszKey;
-    LONG nValue;
-    LPCWSTR pszText;
-};
+// Built-in items: key, value and the text shown until the description gives one.
+using Item = OPTIONKEY;
 
 // Keys printf-formatted from a number: first..last, values from nValue up.
 struct Run {
@@ -73,10 +72,6 @@ constexpr Item kHfeColor[] = {{"HFE_Black", 1, nullptr},  {"HFE_Red", 2, nullptr
                               {"HFE_Green", 3, nullptr},  {"HFE_Blue", 4, nullptr},
                               {"HFE_Yellow", 5, nullptr}, {"HFE_Magenta", 6, nullptr},
                               {"HFE_Cyan", 7, nullptr}};
-constexpr Item kHfeHeader[] = {
-    {"HFE_HeaderLeft", 1, nullptr}, {"HFE_HeaderCenter", 2, nullptr}, {"HFE_HeaderRight", 3, nullptr}};
-constexpr Item kHfeFooter[] = {
-    {"HFE_FooterLeft", 1, nullptr}, {"HFE_FooterCenter", 2, nullptr}, {"HFE_FooterRight", 3, nullptr}};
 constexpr Item kOvlPages[] = {{"Ovl_AllPage", 2, nullptr},
                               {"Ovl_FirstPage", 3, nullptr},
                               {"Ovl_EvenPage", 4, nullptr},
@@ -190,19 +185,10 @@ constexpr Item kTwoColors[] = {{"BlackRed", 0, nullptr},     {"BlackGreen", 1, n
                                {"BlackMagenta", 4, nullptr}, {"BlackYellow", 5, nullptr}};
 constexpr Item kTwoColorsCN[] = {{"BlackCNRed", 6, nullptr}};
 constexpr Item kPattern[] = {{"Pattern_Fine", 0, nullptr}, {"Pattern_Coarse", 1, nullptr}};
-constexpr Item kEdgeType[] = {{"EdgeB", 0, nullptr}, {"EdgeC", 1, nullptr}, {"EdgeD", 2, nullptr}};
 constexpr Item kImageCompression[] = {{"Comp_DeltaRow", 3, nullptr}, {"Comp_JPEG", 4, nullptr}};
-constexpr Item kFontDownload[] = {{"FontDownloadAuto", 0, nullptr},
-                                  {"OutlineDownload", 1, nullptr},
-                                  {"BitmapDownload", 2, nullptr},
-                                  {"NativeTTDownload", 3, nullptr}};
 constexpr Item kLumeridge[] = {{"WebConnection", 0, nullptr}};
 
 // Copy-protect lists.
-constexpr Item kCpeString[] = {{"CPE_InvalidCopy", 1, nullptr},  {"CPE_COPY", 2, nullptr},
-                               {"CPE_Invalid", 3, nullptr},      {"CPE_InternalUse", 4, nullptr},
-                               {"CPE_Confidential", 5, nullptr}, {"CPE_DRAFT", 6, nullptr},
-                               {"CPE_TopSecret", 7, nullptr},    {"CPE_IllegalCopy", 8, nullptr}};
 constexpr Item kCpeTextSize[] = {{"CPE_TextSize_Small", 0, nullptr},
                                  {"CPE_TextSize_Normal", 1, nullptr},
                                  {"CPE_TextSize_Large", 3, nullptr}};
@@ -215,10 +201,6 @@ constexpr Item kCpeColor[] = {
 constexpr Item kCpeSsPlacement[] = {{"CPE_SS_Front", 0, nullptr}, {"CPE_SS_Back", 1, nullptr}};
 constexpr Item kCpeSsColor[] = {
     {"CPE_SS_Black", 1, nullptr}, {"CPE_SS_Magenta", 6, nullptr}, {"CPE_SS_Cyan", 7, nullptr}};
-constexpr Item kCopyProtectOp[] = {{"CP_CopyGuard", 1, nullptr},
-                                   {"CP_PasswordCopy", 2, nullptr},
-                                   {"CP_CopyProtect", 3, nullptr},
-                                   {"CP_RepeatableStamp", 4, nullptr}};
 constexpr Item kCseString[] = {{"CSE_InvalidCopy", 1, nullptr},  {"CSE_COPY", 2, nullptr},
                                {"CSE_Invalid", 3, nullptr},      {"CSE_InternalUse", 4, nullptr},
                                {"CSE_Confidential", 5, nullptr}, {"CSE_DRAFT", 6, nullptr},
@@ -233,60 +215,13 @@ constexpr Item kCseColor[] = {
 constexpr Item kCsePlacement[] = {{"CSE_CP_Front", 0, nullptr}, {"CSE_CP_Back", 1, nullptr}};
 constexpr Item kCseEffect[] = {{"CSE_CP_EmbossText", 0, nullptr}, {"CSE_CP_EmbossBackground", 1, nullptr}};
 
-// Lists built by key rules.
-constexpr Item kOverlaySwitch[] = {{"Ovl_Nosetting", 0, nullptr},
-                                   {"Ovl_Host_CreateShare", 4, nullptr},
-                                   {"Ovl_Host_Create", 1, nullptr},
-                                   {"Ovl_Host_Print", 2, nullptr},
-                                   {"Ovl_Device_Print", 3, nullptr}};
-constexpr Item kPrintWithBlack[] = {
-    {"PrnBk_Text", 2, nullptr}, {"PrnBk_TextAndGraphics", 0, nullptr}, {"PrnBk_All", 1, nullptr}};
-constexpr Item kBlackOverPrint[] = {{"BlackOverPrintText", 0, nullptr},
-                                    {"BlackOverPrintTextAndGraphics", 1, nullptr}};
-constexpr Item kChkBlankRatio[] = {{"ChkBlankRatio_75", 75, nullptr}, {"ChkBlankRatio_50", 50, nullptr}};
-constexpr Item kPureBlack[] = {
-    {"OT_Auto", 0, nullptr}, {"OT_PureBlack_OFF", 1, nullptr}, {"OT_PureBlack_ON", 2, nullptr}};
-constexpr Item kSimulationProf[] = {{"Simu_None", 0, nullptr},      {"Simu_SWOP", 1, nullptr},
-                                    {"Simu_Euroscale", 2, nullptr}, {"Simu_CommercialPress", 3, nullptr},
-                                    {"Simu_TOYO", 4, nullptr},      {"Simu_DIC", 5, nullptr},
-                                    {"Simu_JapanColor", 6, nullptr}};
-constexpr Item kRGBProf[] = {{"DeviceRGB", 0, nullptr}, {"sRGB", 1, nullptr}};
+// Lists built by key rules: the position-valued lists and the short RGB lists (the built-in items of the
+// others are the option key tables).
 constexpr Item kDestinationProf[] = {{"Dest_Auto", 0, nullptr}};
 constexpr Item kSimuCMYKGray[] = {
     {"Simu_4Color", 0, nullptr}, {"Simu_BandG", 1, nullptr}, {"Simu_BlackOnly", 2, nullptr}};
 constexpr Item kRGBShort[] = {
     {"DeviceRGB", 0, nullptr}, {"sRGB", 1, nullptr}, {"RGBProf_SameAs", 2, nullptr}};
-constexpr Item kRGBFull[] = {{"DeviceRGB", 0, nullptr},      {"sRGB", 1, nullptr},
-                             {"AdobeRGB1998", 128, nullptr}, {"AppleRGB", 129, nullptr},
-                             {"CIERGB", 130, nullptr},       {"ColorMatchRGB", 131, nullptr},
-                             {"NTSC1953", 132, nullptr},     {"PAL", 133, nullptr},
-                             {"SMPTE_C", 134, nullptr},      {"sRGB_MS", 135, nullptr},
-                             {"WideGamutRGB", 136, nullptr}, {"SMPTE_240M", 137, nullptr},
-                             {"EFIRGB", 138, nullptr},       {"sRGB_Standard", 139, nullptr},
-                             {"ProPhotoRGB", 140, nullptr},  {"BlueAdjust", 141, nullptr},
-                             {"RGBProf_SameAs", 2, nullptr}};
-constexpr Item kColorMatch[] = {{"Vivid", 0, nullptr},
-                                {"Photographic", 1, nullptr},
-                                {"Proof", 2, nullptr},
-                                {"Match", 3, nullptr},
-                                {"RGBColorMatch_SameAs", 4, nullptr}};
-constexpr Item kGray[] = {
-    {"4Color", 0, nullptr}, {"BandG", 1, nullptr}, {"BlackOnly", 2, nullptr}, {"RGBGray_SameAs", 3, nullptr}};
-constexpr Item kHalftone[] = {{"UltraDetail", 0, nullptr},
-                              {"Detail", 1, nullptr},
-                              {"Smooth", 2, nullptr},
-                              {"Halftone_SameAs", 5, nullptr}};
-constexpr Item kHalftoneGraph[] = {{"HalftoneText", 3, TEXT("Same as Text Setting")},
-                                   {"HalftoneImage", 4, TEXT("Same as Image Setting")},
-                                   {"UltraDetail", 0, TEXT("UltraDetail")},
-                                   {"Detail", 1, TEXT("Detail")},
-                                   {"Smooth", 2, TEXT("Smooth")},
-                                   {"Halftone_SameAs", 5, TEXT("Same as")}};
-constexpr Item kColorSetting[] = {
-    {"Color_Auto", 0, nullptr},   {"Color_Doc", 1, nullptr}, {"Color_Photo", 2, nullptr},
-    {"Color_Presen", 3, nullptr}, {"Color_DTP", 4, nullptr}, {"Color_Web", 5, nullptr},
-    {"Color_CAD", 6, nullptr},    {"Color_ICM", 7, nullptr}, {"Color_Custom", 8, nullptr}};
-constexpr Item kDestination[] = {{"DestAuto", 0, nullptr}, {"Destination_SameAs", 1, nullptr}};
 
 constexpr ListDef kLists[] = {
     {{"ServerSetting"}, 0, 145, 0, ICON, "", NOITEMS, {"Server%02d", 1, 20, 1}},
@@ -313,8 +248,8 @@ constexpr ListDef kLists[] = {
     {{"HFE_SelectDevSetting_Copy"}, 0, 145, 0, ICON, "", NOITEMS, {"HFE_DevSetting%02d", 1, 20, 1}},
     {{"HFE_PagetoPrint"}, 0, 144, 0, ICON, "", ITEMS(kHfePages), NORUN},
     {{"HFE_TextColor"}, 0, 144, 0, ICON, "", ITEMS(kHfeColor), NORUN},
-    {{"HFE_HeaderPosition"}, 0, 144, 0, ICON, "", ITEMS(kHfeHeader), NORUN},
-    {{"HFE_FooterPosition"}, 0, 144, 0, ICON, "", ITEMS(kHfeFooter), NORUN},
+    {{"HFE_HeaderPosition"}, 0, 144, 0, ICON, "", ITEMS(kHeaderPositionKeys), NORUN},
+    {{"HFE_FooterPosition"}, 0, 144, 0, ICON, "", ITEMS(kFooterPositionKeys), NORUN},
     {{"Ovl_Pages"}, 0, 144, 0, ICON, "", ITEMS(kOvlPages), NORUN},
     {{"Ovl_Placement"}, 0, 144, 0, ICON, "", ITEMS(kOvlPlacement), NORUN},
     {{"DevOvlSurfaceSelName"}, 0, 144, 0, ICON, "", NOITEMS, {"DevOvlDevSetting%02d", 1, 100, 1}},
@@ -369,9 +304,9 @@ constexpr ListDef kLists[] = {
     {{"TwoColors"}, 0, 144, 0, ICON, "", ITEMS(kTwoColors), NORUN},
     {{"TwoColors"}, 1, 144, 0, ICON, "", ITEMS(kTwoColorsCN), NORUN},
     {{"Pattern"}, 0, 144, 0, ICON, "", ITEMS(kPattern), NORUN},
-    {{"EdgeType_op"}, 0, 144, 0, ICON, "", ITEMS(kEdgeType), NORUN},
+    {{"EdgeType_op"}, 0, 144, 0, ICON, "", ITEMS(kEdgeTypeKeys), NORUN},
     {{"ImageCompression"}, 0, 144, 0, ICON, "", ITEMS(kImageCompression), NORUN},
-    {{"FontDownload"}, 0, 144, 0, ICON, "", ITEMS(kFontDownload), NORUN},
+    {{"FontDownload"}, 0, 144, 0, ICON, "", ITEMS(kFontDownloadKeys), NORUN},
     {{"Lumeridge"}, 0, 144, 0, ICON, "", ITEMS(kLumeridge), NORUN},
     // Copy protection: each list answers to the sections of both dialog kinds.
     {{"CPE_String", "CPDE_String", "CPE_StringTYPE3_op"},
@@ -380,9 +315,9 @@ constexpr ListDef kLists[] = {
      17,
      ICON,
      "",
-     ITEMS(kCpeString),
-     {"CPE_MachineSetting%d", 1, 8, 1}},
-    {{"CPE_String_Copy"}, 0, 146, 17, ICON, "", ITEMS(kCpeString), {"CPE_MachineSetting%d", 1, 8, 1}},
+     ITEMS(kStampStringKeys),
+     NORUN},
+    {{"CPE_String_Copy"}, 0, 146, 17, ICON, "", ITEMS(kStampStringKeys), NORUN},
     {{"CPE_TextSize", "CPDE_TextSize"}, 0, 144, 0, ICON, "", ITEMS(kCpeTextSize), NORUN},
     {{"CPE_TextAngle", "CPDE_TextAngle"}, 0, 144, 0, ICON, "", ITEMS(kCpeTextAngle), NORUN},
     {{"CPE_CP_Effect", "CPDE_Effect"}, 0, 144, 0, ICON, "", ITEMS(kCpeEffect), NORUN},
@@ -391,7 +326,7 @@ constexpr ListDef kLists[] = {
     {{"CPE_CP_Color", "CPDE_Color"}, 0, 144, 0, ICON, "", ITEMS(kCpeColor), NORUN},
     {{"CPE_SS_Placement"}, 0, 144, 0, ICON, "", ITEMS(kCpeSsPlacement), NORUN},
     {{"CPE_SS_Color"}, 0, 144, 0, ICON, "", ITEMS(kCpeSsColor), NORUN},
-    {{"CopyProtect_op"}, 0, 144, 0, ICON, "", ITEMS(kCopyProtectOp), NORUN},
+    {{"CopyProtect_op"}, 0, 144, 0, ICON, "", ITEMS(kCopyProtectOpKeys), NORUN},
     {{"CSE_String"}, 0, 146, 17, ICON, "", ITEMS(kCseString), {"CSE_MachineSetting%d", 1, 8, 101}},
     {{"CSE_String_Copy"}, 0, 146, 17, ICON, "", ITEMS(kCseString), {"CSE_MachineSetting%d", 1, 8, 101}},
     {{"CSE_TextSize"}, 0, 144, 0, ICON, "", ITEMS(kCseTextSize), NORUN},
@@ -401,38 +336,38 @@ constexpr ListDef kLists[] = {
     {{"CSE_CP_Pattern"}, 0, 146, 0, ICON, "", NOITEMS, {"CSE_CP_Pattern%d", 1, 8, 1}},
     {{"CSE_CP_Effect"}, 0, 144, 0, ICON, "", ITEMS(kCseEffect), NORUN},
     // Key-map lists: the record counts leave room for their maximum items.
-    {{"Overlay_Switch"}, 0, 144, 6, ICON, "", ITEMS(kOverlaySwitch), NORUN},
-    {{"PrintWithBlack_op"}, 0, 144, 4, ICON, "", ITEMS(kPrintWithBlack), NORUN},
-    {{"BlackOverPrint_op"}, 0, 144, 3, ICON, "", ITEMS(kBlackOverPrint), NORUN},
-    {{"ChkBlankRatio_op"}, 0, 144, 3, ICON, "", ITEMS(kChkBlankRatio), NORUN},
+    {{"Overlay_Switch"}, 0, 144, 6, ICON, "", ITEMS(kOverlaySwitchKeys), NORUN},
+    {{"PrintWithBlack_op"}, 0, 144, 4, ICON, "", ITEMS(kPrintWithBlackKeys), NORUN},
+    {{"BlackOverPrint_op"}, 0, 144, 3, ICON, "", ITEMS(kBlackOverPrintKeys), NORUN},
+    {{"ChkBlankRatio_op"}, 0, 144, 3, ICON, "", ITEMS(kChkBlankRatioKeys), NORUN},
     {{"BindingEdge_PRN_Portrait"}, 0, 144, 5, ICON, "", NOITEMS, NORUN},
     {{"BindingEdge_PRN_Landscape"}, 0, 144, 5, ICON, "", NOITEMS, NORUN},
-    {{"ColAdj_PureBlack"}, 0, 144, 4, ICON, "", ITEMS(kPureBlack), NORUN},
-    {{"SimulationProf"}, 0, 144, 8, ICON, "", ITEMS(kSimulationProf), NORUN},
+    {{"ColAdj_PureBlack"}, 0, 144, 4, ICON, "", ITEMS(kPureBlackKeys), NORUN},
+    {{"SimulationProf"}, 0, 144, 8, ICON, "", ITEMS(kSimulationProfKeys), NORUN},
     // Position-valued lists.
-    {{"RGBProf"}, 0, 144, 4, ICON, "", ITEMS(kRGBProf), NORUN},
+    {{"RGBProf"}, 0, 144, 4, ICON, "", kRGBProfKeys, kRGBProfCommonCount, NORUN},
     {{"DestinationProf"}, 0, 144, 2, ICON, "", ITEMS(kDestinationProf), NORUN},
     {{"Simu_CMYKGray"}, 0, 144, 4, ICON, "", ITEMS(kSimuCMYKGray), NORUN},
     // Colour matching by object kind.
     {{"Text_RGBProf"}, 0, 144, 4, ICON, "Text_", ITEMS(kRGBShort), NORUN},
-    {{"Text_RGBProf"}, 1, 144, 18, ICON, "Text_", ITEMS(kRGBFull), NORUN},
-    {{"Text_RGBColorMatch"}, 0, 144, 6, ICON, "Text_", ITEMS(kColorMatch), NORUN},
-    {{"Text_RGBGray"}, 0, 144, 5, ICON, "Text_", ITEMS(kGray), NORUN},
-    {{"Text_Halftone"}, 0, 144, 5, ICON, "Text_", ITEMS(kHalftone), NORUN},
+    {{"Text_RGBProf"}, 1, 144, 18, ICON, "Text_", ITEMS(kRGBProfKeys), NORUN},
+    {{"Text_RGBColorMatch"}, 0, 144, 6, ICON, "Text_", ITEMS(kColorMatchKeys), NORUN},
+    {{"Text_RGBGray"}, 0, 144, 5, ICON, "Text_", ITEMS(kGrayKeys), NORUN},
+    {{"Text_Halftone"}, 0, 144, 5, ICON, "Text_", ITEMS(kHalftoneKeys), NORUN},
     {{"Img_RGBProf"}, 0, 144, 4, ICON, "Img_", ITEMS(kRGBShort), NORUN},
-    {{"Img_RGBProf"}, 1, 144, 18, ICON, "Img_", ITEMS(kRGBFull), NORUN},
-    {{"Img_RGBColorMatch"}, 0, 144, 6, ICON, "Img_", ITEMS(kColorMatch), NORUN},
-    {{"Img_RGBGray"}, 0, 144, 5, ICON, "Img_", ITEMS(kGray), NORUN},
-    {{"Img_Halftone"}, 0, 144, 5, ICON, "Img_", ITEMS(kHalftone), NORUN},
+    {{"Img_RGBProf"}, 1, 144, 18, ICON, "Img_", ITEMS(kRGBProfKeys), NORUN},
+    {{"Img_RGBColorMatch"}, 0, 144, 6, ICON, "Img_", ITEMS(kColorMatchKeys), NORUN},
+    {{"Img_RGBGray"}, 0, 144, 5, ICON, "Img_", ITEMS(kGrayKeys), NORUN},
+    {{"Img_Halftone"}, 0, 144, 5, ICON, "Img_", ITEMS(kHalftoneKeys), NORUN},
     {{"Graph_RGBProf"}, 0, 144, 4, ICON, "Graph_", ITEMS(kRGBShort), NORUN},
-    {{"Graph_RGBProf"}, 1, 144, 18, ICON, "Graph_", ITEMS(kRGBFull), NORUN},
-    {{"Graph_RGBColorMatch"}, 0, 144, 6, ICON, "Graph_", ITEMS(kColorMatch), NORUN},
-    {{"Graph_RGBGray"}, 0, 144, 5, ICON, "Graph_", ITEMS(kGray), NORUN},
-    {{"Graph_Halftone"}, 0, 144, 7, ICON, "Graph_", ITEMS(kHalftoneGraph), NORUN},
-    {{"ColorSetting"}, 0, 144, 10, ICON, "", ITEMS(kColorSetting), NORUN},
-    {{"Text_Destination"}, 0, 144, 3, ICON, "Text_", ITEMS(kDestination), NORUN},
-    {{"Img_Destination"}, 0, 144, 3, ICON, "Img_", ITEMS(kDestination), NORUN},
-    {{"Graph_Destination"}, 0, 144, 3, ICON, "Graph_", ITEMS(kDestination), NORUN},
+    {{"Graph_RGBProf"}, 1, 144, 18, ICON, "Graph_", ITEMS(kRGBProfKeys), NORUN},
+    {{"Graph_RGBColorMatch"}, 0, 144, 6, ICON, "Graph_", ITEMS(kColorMatchKeys), NORUN},
+    {{"Graph_RGBGray"}, 0, 144, 5, ICON, "Graph_", ITEMS(kGrayKeys), NORUN},
+    {{"Graph_Halftone"}, 0, 144, 7, ICON, "Graph_", ITEMS(kGraphHalftoneKeys), NORUN},
+    {{"ColorSetting"}, 0, 144, 10, ICON, "", kColorSettingKeys, kColorSettingBuiltinCount, NORUN},
+    {{"Text_Destination"}, 0, 144, 3, ICON, "Text_", ITEMS(kDestinationKeys), NORUN},
+    {{"Img_Destination"}, 0, 144, 3, ICON, "Img_", ITEMS(kDestinationKeys), NORUN},
+    {{"Graph_Destination"}, 0, 144, 3, ICON, "Graph_", ITEMS(kDestinationKeys), NORUN},
 };
 
 constexpr UINT kListCount = sizeof(kLists) / sizeof(kLists[0]);
@@ -655,25 +590,22 @@ constexpr Item kCpdeEffect[] = {{"CPDE_EmbossText", 0, nullptr}, {"CPDE_EmbossBa
 constexpr Item kCpdePlacement[] = {{"CPDE_Front", 0, nullptr}, {"CPDE_Back", 1, nullptr}};
 constexpr Item kCpdeColor[] = {
     {"CPDE_Black", 1, nullptr}, {"CPDE_Magenta", 6, nullptr}, {"CPDE_Cyan", 7, nullptr}};
-constexpr Item kCpdeCustom[] = {{"CPDE_Custom", 100, nullptr}};
 
 struct DrvVariant {
     const char* pszList;
     const Item* pItems;
     UINT nItems;
     Run run;
-    const Item* pTail; // items after the run
-    UINT nTail;
 };
 
 const DrvVariant kDrvVariants[] = {
-    {"CPE_String", NOITEMS, {"CPDE_String%d", 1, 8, 1}, ITEMS(kCpdeCustom)},
-    {"CPE_TextSize", ITEMS(kCpdeTextSize), NORUN, NOITEMS},
-    {"CPE_TextAngle", ITEMS(kCpdeTextAngle), NORUN, NOITEMS},
-    {"CPE_CP_Effect", ITEMS(kCpdeEffect), NORUN, NOITEMS},
-    {"CPE_CP_Placement", ITEMS(kCpdePlacement), NORUN, NOITEMS},
-    {"CPE_CP_Pattern", NOITEMS, {"CPDE_Pattern%d", 1, 8, 1}, NOITEMS},
-    {"CPE_CP_Color", ITEMS(kCpdeColor), NORUN, NOITEMS},
+    {"CPE_String", ITEMS(kDriverStringKeys), NORUN},
+    {"CPE_TextSize", ITEMS(kCpdeTextSize), NORUN},
+    {"CPE_TextAngle", ITEMS(kCpdeTextAngle), NORUN},
+    {"CPE_CP_Effect", ITEMS(kCpdeEffect), NORUN},
+    {"CPE_CP_Placement", ITEMS(kCpdePlacement), NORUN},
+    {"CPE_CP_Pattern", NOITEMS, {"CPDE_Pattern%d", 1, 8, 1}},
+    {"CPE_CP_Color", ITEMS(kCpdeColor), NORUN},
 };
 
 } // namespace
@@ -695,8 +627,6 @@ void UseCopyProtectDrvLists(void) {
             wsprintfA(szKey, v.run.pszFormat, k);
             WriteRecord(p + n * cb, cb, "", szKey, v.run.nValue + (k - v.run.nFirst), ICON, nullptr);
         }
-        for (UINT k = 0; k < v.nTail && n + 1 < nRecords; k++, n++)
-            WriteRecord(p + n * cb, cb, "", v.pTail[k].pszKey, v.pTail[k].nValue, ICON, nullptr);
     }
 }
 

@@ -1,0 +1,200 @@
+// UI framework: the sheet context and its settings accessors, the host's option items, the operating-system
+// class, unit helpers, the automatic zoom and the identity exports of the library.
+//
+// A sheet context is the PROPSHEETPAGEW that created a page; its lParam points to the sheet record, either
+// the UI core's UDCCONTEXT (first byte 0) or a plug-in host's PLUGINSHEET (first byte non-zero). Only the
+// functions of this header know the two layouts; everybody else asks them for the settings of a sheet.
+#pragma once
+
+#include <windows.h>
+#include <winspool.h>
+
+#include <stddef.h>
+
+#include <compstui.h>
+#include <prsht.h>
+
+#include <drvrecords.h>
+#include <xpdfile.h>
+
+// Flags of a plug-in host's OEMUIPSPARAM (the document property sheet's fMode bits).
+#define UIPLUGIN_DM_ADVANCED 0x10u
+#define UIPLUGIN_DM_NOPERMISSION 0x20u
+#define UIPLUGIN_DM_USER_DEFAULT 0x40u
+// The printer sheet's no-permission bit of a plug-in host's flags.
+#define UIPLUGIN_PRN_NOPERMISSION 0x1u
+
+// ---- UDCCONTEXT: the UI core's per-sheet context (offsets shared with the UI core) ------------------------
+#define UDCCONTEXT_SIZE 129664u
+#define UDCCTX_KIND 0u                 // u16: 0 document sheets, 256 printer-properties sheets
+#define UDCCTX_PRINTER_HANDLE 3152u    // HANDLE
+#define UDCCTX_MAY_CHANGE 5760u        // u32
+#define UDCCTX_SHEET_MODE 5768u        // u32: 0 document, 1 advanced document, 2 user defaults, 3 printer
+#define UDCCTX_WORKING_SELFDMODE 5776u // PSELFDMODE
+#define UDCCTX_SHEET_BACKUP 28888u     // OEMDEV
+#define UDCCTX_SUBDIALOG_OPEN 36552u   // u32
+#define UDCCTX_DLG_BACKUP 44232u       // OEMDEV
+#define UDCCTX_HOST_FLAG 51904u        // u32, only ever zeroed by the UI core
+#define UDCCTX_CHANGED 51920u          // u32
+#define UDCCTX_SHEETWORK 52086u        // SHEETWORK
+#define UDCCTX_TRAY_INFO 127408u       // tray status block
+
+#define UDCCTX_SHEET_MODE_DOCUMENT 0u
+#define UDCCTX_SHEET_MODE_ADVANCED 1u
+#define UDCCTX_SHEET_MODE_USER_DEFAULT 2u
+#define UDCCTX_SHEET_MODE_PRINTER 3u
+
+// Within the working SELFDMODE.
+#define SELFDMODE_DEVUSERNAME_OFFSET 9540u // the last 144 bytes of its DEVDMODE
+
+// ---- PLUGINSHEET: the record of a plug-in host's sheet ----------------------------------------------------
+// Byte 0 non-zero; byte 1 the kind.
+#define PLUGINSHEET_DOCUMENT 1u
+#define PLUGINSHEET_PRINTER 2u
+
+// Document record.
+#define PLUGINDOC_HOST_VALUE1 8u         // passed on as the first entry of the callback block
+#define PLUGINDOC_HOST_VALUE4 24u        // passed on as the fourth entry
+#define PLUGINDOC_CUIPPARAM 32u          // the host's OEMCUIPPARAM
+#define PLUGINDOC_DRIVERUI 40u           // the host's IPrintOemDriverUI
+#define PLUGINDOC_UIPSPARAM 48u          // the host's OEMUIPSPARAM
+#define PLUGINDOC_DLG_BACKUP 7720u       // OEMDEV
+#define PLUGINDOC_HOST_FLAG 15568u       // u32
+#define PLUGINDOC_CHANGED 15572u         // u32
+#define PLUGINDOC_DEVOPTION 15588u       // DEVOPTION
+#define PLUGINDOC_SHEETWORK 17092u       // SHEETWORK
+#define PLUGINDOC_TRAY_INFO 92412u       // tray status block
+#define PLUGINDOC_SHEET_BACKUP 94664u    // OEMDEV
+#define PLUGINDOC_SUBDIALOG_OPEN 102328u // u32
+
+// Printer-properties record.
+#define PLUGINPRN_PRINTER_HANDLE 8u     // HANDLE
+#define PLUGINPRN_DEVOPTION 16u         // DEVOPTION
+#define PLUGINPRN_HOST_FLAG 3024u       // u32
+#define PLUGINPRN_CHANGED 3028u         // u32
+#define PLUGINPRN_USER_NAME 3036u       // 144 bytes, ANSI
+#define PLUGINPRN_SHEETWORK 3156u       // SHEETWORK
+#define PLUGINPRN_DOC_RECORD 79224u     // the document record of the same host sheet
+#define PLUGINPRN_OEMDEV 79232u         // OEMDEV
+#define PLUGINPRN_SHEET_BACKUP 86896u   // OEMDEV
+#define PLUGINPRN_SUBDIALOG_OPEN 94560u // u32
+
+// Fields of the host's parameter blocks.
+#define OEMCUIPPARAM_PUBLICDM 48u     // PDEVMODEW
+#define OEMCUIPPARAM_DRVOPTITEMS 72u  // POPTITEM
+#define OEMCUIPPARAM_CDRVOPTITEMS 80u // DWORD
+#define OEMCUIPPARAM_CALLBACK 112u    // OEMCUIPCALLBACK
+#define OEMUIPSPARAM_OEMUIOBJ 8u      // PVOID
+#define OEMUIPSPARAM_PRINTER 16u      // HANDLE
+#define OEMUIPSPARAM_OEMDM 56u        // POEMDEV
+#define OEMUIPSPARAM_FLAGS 72u        // DWORD
+
+// The resource id that names the host's EMF-spooling item.
+#define UIPLUGIN_EMFSPOOL_ITEM 419u
+// Sizes of the areas handed out.
+#define UISHEET_DEVUSERNAME_SIZE 144u
+#define UISHEET_TRAYINFO_SIZE 744u
+
+// ---- SHEETWORK: the per-sheet work area of the pages (75,320 bytes) --------------------------------------
+#define SHEETWORK_SIZE 75320u
+#define SHEETWORK_HOST_CHARS 64u
+#pragma pack(push, 1)
+typedef struct _SHEETWORK {
+    BYTE byReserved0[208];                    // 0
+    CHAR szPrinterHost[SHEETWORK_HOST_CHARS]; // 208 ANSI host name or address of the printer
+    BYTE byReserved272[SHEETWORK_SIZE - 272]; // 272
+} SHEETWORK, *PSHEETWORK;
+#pragma pack(pop)
+static_assert(sizeof(SHEETWORK) == SHEETWORK_SIZE && offsetof(SHEETWORK, szPrinterHost) == 208);
+
+// ---- Sheet identity ------------------------------------------------------------------------------------
+// The context a window's DWLP_USER value stands for: the value itself, or, when it is 0, the process-wide
+// fallback context (zeroed anew on each such call) whose record has the UI core layout and keeps what is
+// written through the accessors.
+LPCPROPSHEETPAGEW UiSheetContextFromUserData(LONG_PTR lUserData);
+INT UiIsCoreSheet(LPCPROPSHEETPAGEW pSheet);
+INT UiGetSheetType(LPCPROPSHEETPAGEW pSheet);
+INT UiIsCorePrinterSheet(LPCPROPSHEETPAGEW pSheet);
+INT UiIsApplicationSheet(LPCPROPSHEETPAGEW pSheet);
+DWORD UiGetPluginFlags(LPCPROPSHEETPAGEW pSheet);
+// 0 for a null context.
+INT UiCanModifyDocSettings(LPCPROPSHEETPAGEW pSheet);
+INT UiCanModifyPrnSettings(LPCPROPSHEETPAGEW pSheet);
+INT UiIsEmfSpoolOn(LPCPROPSHEETPAGEW pSheet);
+DWORD UiGetSheetHostFlag(LPCPROPSHEETPAGEW pSheet);
+// The plug-in document record behind a plug-in sheet (its own record, or the one a printer record names);
+// null for UI core sheets, a null context and other kinds.
+LPBYTE UiGetPluginDocRecord(LPCPROPSHEETPAGEW pSheet);
+
+// ---- Settings access (null for a null context)
+// --------------------------------------------------------------
+POEMDEV UiGetPrivDevmode(LPCPROPSHEETPAGEW pSheet);
+// pOEMDM of a plug-in document record's OEMUIPSPARAM; null for a null record.
+POEMDEV UiGetPluginPrivDevmode(LPCVOID pDocRecord);
+PDEVMODEW UiGetPublicDevmode(LPCPROPSHEETPAGEW pSheet);
+// INVALID_HANDLE_VALUE for a null context.
+HANDLE UiGetPrinterHandle(LPCPROPSHEETPAGEW pSheet);
+PSHEETWORK UiGetSheetWork(LPCPROPSHEETPAGEW pSheet);
+PDEVOPTION UiGetDevOption(LPCPROPSHEETPAGEW pSheet);
+// The UISHEET_DEVUSERNAME_SIZE-byte user-name area.
+LPSTR UiGetDevUserName(LPCPROPSHEETPAGEW pSheet);
+// The UISHEET_TRAYINFO_SIZE-byte tray status block.
+LPBYTE UiGetDevTrayInfo(LPCPROPSHEETPAGEW pSheet);
+POEMDEV UiGetDlgBackupDevmode(LPCPROPSHEETPAGEW pSheet);
+POEMDEV UiGetSheetBackupDevmode(LPCPROPSHEETPAGEW pSheet);
+void UiMarkSheetChanged(LPCPROPSHEETPAGEW pSheet);
+
+// ---- The host's option items (plug-in sheets only; nothing on UI core sheets)
+// -------------------------------- A name or data value is a resource id when all its bits above the low 16
+// are zero, else a UTF-16 text.
+POPTITEM UiFindOptItemByDMPubID(POPTITEM pItems, DWORD cItems, DWORD dwDMPubID);
+POPTITEM UiFindOptItemByName(POPTITEM pItems, DWORD cItems, LPCWSTR pszName);
+void UiSelectOptParamByData(POPTITEM pItem, LPCWSTR pData);
+// Each returns the item's new flags, 0 when the item is not there.
+DWORD UiSetOptItemSel(LPCPROPSHEETPAGEW pSheet, DWORD dwDMPubID, LONG nSel);
+DWORD UiSetOptItemSelByData(LPCPROPSHEETPAGEW pSheet, DWORD dwDMPubID, LPCWSTR pData);
+DWORD UiSetOptItemSelByName(LPCPROPSHEETPAGEW pSheet, LPCWSTR pszName, LONG nSel);
+DWORD UiSetOptItemSelLast(LPCPROPSHEETPAGEW pSheet, DWORD dwDMPubID);
+DWORD UiSetOptItemChecked(LPCPROPSHEETPAGEW pSheet, DWORD dwDMPubID, BOOL bOn);
+// Calls the host's items callback (every caller passes CPSUICB_REASON_APPLYNOW).
+void UiCallOemCallback(LPCPROPSHEETPAGEW pSheet, WORD wReason);
+
+// The host's items callback and the slot of IPrintOemDriverUI that the pages call.
+typedef LONG(APIENTRY* PFN_OEMCUIPCALLBACK)(PCPSUICBPARAM pCallbackParam, LPVOID pOemCUIPParam);
+typedef HRESULT(STDMETHODCALLTYPE* PFN_DrvUpdateUISetting)(LPVOID pThis, LPVOID pci, LPVOID pOptItem,
+                                                           DWORD dwPreviousSelection, DWORD dwMode);
+#define UIPLUGIN_DRVUPDATEUISETTING_SLOT 5u
+#define UIPLUGIN_OEMCUIP_DOCPROP 1u
+
+// ---- System
+// ---------------------------------------------------------------------------------------------------- 0
+// NT 4.0, 1 Windows 2000, 2 XP, 3 version 5.2, 4 version 5.3 and above or any major version from 6, -1
+// otherwise (major below 4, or major 4 not on the NT platform).
+INT UiGetOsVersionClass(void);
+// 1 when the printer's PRINTER_INFO_5 has PRINTER_ATTRIBUTE_RAW_ONLY; 0 otherwise or when it cannot be read.
+INT UiIsPrinterRawOnly(HANDLE hPrinter);
+
+// ---- Units
+// ------------------------------------------------------------------------------------------------------- (a
+// * b + c / 2) / c in 32-bit integers; -1 for c = 0.
+INT UiMulDivRound(INT a, INT b, INT c);
+INT UiMm10ToIn100(INT x);
+INT UiMm10ToIn1000(INT x);
+// Width in the low and length in the high 32 bits.
+#define UI_MAKESIZE64(w, l) ((ULONGLONG)(DWORD)(w) | ((ULONGLONG)(DWORD)(l) << 32))
+// min(MulDiv(target width, 100, source width), MulDiv(target length, 100, source length)).
+INT UiFitPercent(ULONGLONG qSource, ULONGLONG qTarget);
+// Size (width, length) and margins (left, top, right, bottom) of a paper in 0.1 mm; 1 when found.
+INT UiGetPaperSizeMargins(LPCPROPSHEETPAGEW pSheet, const OEMDEV* pOemDev, LPVOID pReserved, SHORT nPaperId,
+                          BOOL bOutput, LONG* pSize, LONG* pMargins);
+// The zoom percentage that fits the printable area of the document paper onto that of the output paper.
+INT UiCalcFitZoom(LPCPROPSHEETPAGEW pSheet, const OEMDEV* pOemDev, LPVOID pReserved);
+
+// ---- Identity exports
+// ----------------------------------------------------------------------------------------
+extern "C" __declspec(dllexport) void WINAPI GetCompanyName(LPWSTR pszBuffer, INT cchBuffer);
+extern "C" __declspec(dllexport) INT WINAPI
+    Prc_GetDefaultInPaperKey(LPSTR pszBuffer, INT cbBuffer, PXPDFILE pFile);
+extern "C" __declspec(dllexport) INT WINAPI SetChildInfo(void);
+typedef void(WINAPI* PFN_GetCompanyName)(LPWSTR, INT);
+typedef INT(WINAPI* PFN_Prc_GetDefaultInPaperKey)(LPSTR, INT, PXPDFILE);
