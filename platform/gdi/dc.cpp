@@ -107,7 +107,7 @@ std::shared_ptr<Dc> DcOf(HDC hdc) {
     return dc;
 }
 
-POINT ToDevice(const Dc& dc, int x, int y) {
+void ToDeviceExact(const Dc& dc, double x, double y, double& dx, double& dy) {
     const DcState& s = dc.s;
     double fx = x, fy = y;
     if (s.graphicsMode == GM_ADVANCED) {
@@ -116,8 +116,13 @@ POINT ToDevice(const Dc& dc, int x, int y) {
         fx = nx;
         fy = ny;
     }
-    double dx = (fx - s.windowOrg.x) * s.viewportExt.cx / s.windowExt.cx + s.viewportOrg.x;
-    double dy = (fy - s.windowOrg.y) * s.viewportExt.cy / s.windowExt.cy + s.viewportOrg.y;
+    dx = (fx - s.windowOrg.x) * s.viewportExt.cx / s.windowExt.cx + s.viewportOrg.x;
+    dy = (fy - s.windowOrg.y) * s.viewportExt.cy / s.windowExt.cy + s.viewportOrg.y;
+}
+
+POINT ToDevice(const Dc& dc, int x, int y) {
+    double dx = 0, dy = 0;
+    ToDeviceExact(dc, x, y, dx, dy);
     return POINT{static_cast<LONG>(Round(dx)), static_cast<LONG>(Round(dy))};
 }
 
@@ -320,13 +325,11 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
     case NUMFONTS:
         return 0;
     case CURVECAPS:
-        return CC_CIRCLES | CC_PIE | CC_CHORD | CC_ELLIPSES | CC_WIDE | CC_STYLED | CC_WIDESTYLED |
-               CC_INTERIORS | CC_ROUNDRECT;
+        return kCurveCaps;
     case LINECAPS:
-        return LC_POLYLINE | LC_MARKER | LC_POLYMARKER | LC_WIDE | LC_STYLED | LC_WIDESTYLED | LC_INTERIORS;
+        return kLineCaps;
     case POLYGONALCAPS:
-        return PC_POLYGON | PC_RECTANGLE | PC_WINDPOLYGON | PC_SCANLINE | PC_WIDE | PC_STYLED |
-               PC_WIDESTYLED | PC_INTERIORS;
+        return kPolygonalCaps;
     case TEXTCAPS:
         return TC_OP_CHARACTER | TC_OP_STROKE | TC_CP_STROKE | TC_CR_ANY | TC_SA_DOUBLE | TC_SA_INTEGER |
                TC_SA_CONTIN | TC_UA_ABLE | TC_SO_ABLE | TC_RA_ABLE;

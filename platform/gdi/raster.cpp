@@ -57,9 +57,6 @@ DWORD BrushSource::At(int x, int y, bool* transparent) const {
     return pattern[i];
 }
 
-namespace {
-
-// Hatch patterns, 8 × 8 with the first row at the top: a bit set draws the hatch colour.
 bool HatchBit(int hatch, int x, int y) {
     switch (hatch) {
     case HS_HORIZONTAL:
@@ -78,8 +75,6 @@ bool HatchBit(int hatch, int x, int y) {
         return false;
     }
 }
-
-} // namespace
 
 BrushSource MakeBrushSource(const Dc& dc, const Brush* brush) {
     BrushSource src;

@@ -110,26 +110,6 @@ MIX MixOf(const Dc& dc) {
     return rop2 | (rop2 << 8);
 }
 
-// A monochrome 8 × 8 hatch: a bit set draws the hatch colour.
-bool HatchBit(int hatch, int x, int y) {
-    switch (hatch) {
-    case HS_HORIZONTAL:
-        return y == 0;
-    case HS_VERTICAL:
-        return x == 0;
-    case HS_FDIAGONAL:
-        return x == y;
-    case HS_BDIAGONAL:
-        return x == 7 - y;
-    case HS_CROSS:
-        return x == 0 || y == 0;
-    case HS_DIAGCROSS:
-        return x == y || x == 7 - y;
-    default:
-        return false;
-    }
-}
-
 engine::PaletteInfo PaletteOfBitmap(const gdi::Bitmap& b, const std::vector<COLORREF>* mono = nullptr) {
     engine::PaletteInfo p;
     if (b.bpp <= 8) {
@@ -214,7 +194,7 @@ BRUSHOBJ* MakeBrush(Device& d, Dc& dc, const gdi::Brush* brush, CallObjects& obj
         bool transparent = dc.s.bkMode == TRANSPARENT;
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
-                bool on = HatchBit(brush->hatch, x, y);
+                bool on = gdi::HatchBit(brush->hatch, x, y);
                 if (bits)
                     bits->Set(x, y, on ? 0 : 1);
                 pattern->rgb.push_back(on ? brush->color & 0xFFFFFF : dc.s.bkColor & 0xFFFFFF);

@@ -14,16 +14,8 @@ bool OpenFigure(const gdi::Dc& dc) {
 } // namespace
 
 POINT FixedPoint(const gdi::Dc& dc, int x, int y) {
-    const gdi::DcState& s = dc.s;
-    double fx = x, fy = y;
-    if (s.graphicsMode == GM_ADVANCED) {
-        double nx = fx * s.world.eM11 + fy * s.world.eM21 + s.world.eDx;
-        double ny = fx * s.world.eM12 + fy * s.world.eM22 + s.world.eDy;
-        fx = nx;
-        fy = ny;
-    }
-    double dx = (fx - s.windowOrg.x) * s.viewportExt.cx / s.windowExt.cx + s.viewportOrg.x;
-    double dy = (fy - s.windowOrg.y) * s.viewportExt.cy / s.windowExt.cy + s.viewportOrg.y;
+    double dx = 0, dy = 0;
+    gdi::ToDeviceExact(dc, x, y, dx, dy);
     return POINT{static_cast<LONG>(std::floor(dx * 16 + 0.5)), static_cast<LONG>(std::floor(dy * 16 + 0.5))};
 }
 

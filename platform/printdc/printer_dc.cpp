@@ -464,13 +464,11 @@ int DeviceCaps(const gdi::Dc& dc, int index) {
         return RC_BITBLT | (d.banding ? RC_BANDING : 0) | RC_BITMAP64 | RC_GDI20_OUTPUT | RC_DI_BITMAP |
                RC_DIBTODEV | RC_BIGFONT | RC_STRETCHBLT | RC_STRETCHDIB;
     case CURVECAPS:
-        return CC_CIRCLES | CC_PIE | CC_CHORD | CC_ELLIPSES | CC_WIDE | CC_STYLED | CC_WIDESTYLED |
-               CC_INTERIORS | CC_ROUNDRECT;
+        return gdi::kCurveCaps;
     case LINECAPS:
-        return LC_POLYLINE | LC_MARKER | LC_POLYMARKER | LC_WIDE | LC_STYLED | LC_WIDESTYLED | LC_INTERIORS;
+        return gdi::kLineCaps;
     case POLYGONALCAPS:
-        return PC_POLYGON | PC_RECTANGLE | PC_WINDPOLYGON | PC_SCANLINE | PC_WIDE | PC_STYLED |
-               PC_WIDESTYLED | PC_INTERIORS;
+        return gdi::kPolygonalCaps;
     case CLIPCAPS:
         return CP_RECTANGLE;
     case SIZEPALETTE:

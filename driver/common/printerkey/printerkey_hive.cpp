@@ -5,13 +5,8 @@
 
 #include <printerkey.h>
 
-namespace {
-
-typedef BOOL(WINAPI* PFN_ConvertSidToStringSidW)(PSID, LPWSTR*);
-
-// The SID as text through ADVAPI32.DLL of the system directory (bound for the call); null on failure. The
-// result is freed with LocalFree.
-LPWSTR ConvertSidBound(PSID pSid) {
+LPWSTR Cmn_ConvertSidToStringBound(PSID pSid) {
+    typedef BOOL(WINAPI * PFN_ConvertSidToStringSidW)(PSID, LPWSTR*);
     WCHAR szPath[MAX_PATH];
     UINT cch = GetSystemDirectoryW(szPath, MAX_PATH);
     if (cch == 0 || cch + 14 >= MAX_PATH) {
@@ -30,6 +25,8 @@ LPWSTR ConvertSidBound(PSID pSid) {
     FreeLibrary(hLib);
     return pszSid;
 }
+
+namespace {
 
 // "S-1-<authority>-<sub>..." by hand into pszOut (room cchOut); the length, or 0 when it does not fit.
 int FormatSidByHand(PSID pSid, LPWSTR pszOut, int cchOut) {
@@ -94,7 +91,7 @@ DWORD Udc_GetTokenUserSidString(HANDLE hToken, LPWSTR pszSid, DWORD* pcchSid) {
         } else {
             // Room of the longest SID text: "S-1-0x" + 12 digits + 15 × ("-" + 10 digits) + NUL.
             WCHAR szText[200];
-            LPWSTR pszBound = ConvertSidBound(pSid);
+            LPWSTR pszBound = Cmn_ConvertSidToStringBound(pSid);
             int cchText = 0;
             if (pszBound) {
                 lstrcpynW(szText, pszBound, ARRAYSIZE(szText));

@@ -199,6 +199,8 @@ void SetDisplayBitsPerPixel(int bpp);
 
 // Coordinates.
 POINT ToDevice(const Dc& dc, int x, int y);
+// The same without rounding: the exact device position of a logical point.
+void ToDeviceExact(const Dc& dc, double x, double y, double& dx, double& dy);
 POINT ToLogical(const Dc& dc, int x, int y);
 int ToDeviceDx(const Dc& dc, int dx); // a horizontal length
 int ToDeviceDy(const Dc& dc, int dy);
@@ -226,6 +228,15 @@ struct BrushSource {
     DWORD At(int x, int y, bool* transparent) const;
 };
 BrushSource MakeBrushSource(const Dc& dc, const Brush* brush);
+// What the layer's drawing does, as GetDeviceCaps reports it for every kind of DC.
+constexpr int kCurveCaps = CC_CIRCLES | CC_PIE | CC_CHORD | CC_ELLIPSES | CC_WIDE | CC_STYLED |
+                           CC_WIDESTYLED | CC_INTERIORS | CC_ROUNDRECT;
+constexpr int kLineCaps =
+    LC_POLYLINE | LC_MARKER | LC_POLYMARKER | LC_WIDE | LC_STYLED | LC_WIDESTYLED | LC_INTERIORS;
+constexpr int kPolygonalCaps = PC_POLYGON | PC_RECTANGLE | PC_WINDPOLYGON | PC_SCANLINE | PC_WIDE |
+                               PC_STYLED | PC_WIDESTYLED | PC_INTERIORS;
+// Hatch patterns, 8 × 8 with the first row at the top: true where the hatch colour is drawn.
+bool HatchBit(int hatch, int x, int y);
 
 // Fills spans {y, x0, x1} (x1 exclusive) with a brush through the ROP2 of the DC.
 void FillSpansRop2(Dc& dc, const std::vector<std::array<int, 3>>& spans, const BrushSource& brush);

@@ -40,33 +40,22 @@ inline std::string Setting(const WCHAR* pszName) {
     return value;
 }
 
-// UTF-16 as UTF-8.
+// UTF-16 as UTF-8 (up to cch units or the first NUL).
 inline std::string Utf8(const WCHAR* psz, size_t cch = static_cast<size_t>(-1)) {
-    std::string out;
     if (psz == nullptr) {
         return "(null)";
     }
-    for (size_t i = 0; i < cch && psz[i] != 0; ++i) {
-        unsigned int c = psz[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < cch && psz[i + 1] >= 0xDC00 && psz[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (psz[i + 1] - 0xDC00);
-            ++i;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+    size_t n = 0;
+    while (n < cch && psz[n] != 0) {
+        ++n;
+    }
+    if (n == 0) {
+        return std::string();
+    }
+    int cb = WideCharToMultiByte(CP_UTF8, 0, psz, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
+    std::string out(cb > 0 ? static_cast<size_t>(cb) : 0, '\0');
+    if (cb > 0) {
+        WideCharToMultiByte(CP_UTF8, 0, psz, static_cast<int>(n), out.data(), cb, nullptr, nullptr);
     }
     return out;
 }

@@ -33,6 +33,9 @@ BOOL Udc_MakeUserPrinterKeyPath(HANDLE hPrinter, LPCWSTR pszCompany, LPWSTR pszP
 // ERROR_INVALID_PARAMETER (no length), ERROR_INSUFFICIENT_BUFFER (nothing copied) or the failing call's
 // error.
 DWORD Udc_GetTokenUserSidString(HANDLE hToken, LPWSTR pszSid, DWORD* pcchSid);
+// The SID as text through ConvertSidToStringSidW of ADVAPI32.DLL in the system folder (bound for the call);
+// null on failure. The result is freed with LocalFree.
+LPWSTR Cmn_ConvertSidToStringBound(PSID pSid);
 // Opens (or with bCreate creates) pszSubKey with KEY_ALL_ACCESS in the hive of the calling thread's user:
 // HKEY_USERS\<SID of the thread token, else of the process token>, HKEY_CURRENT_USER when no SID can be had.
 LONG Udc_OpenUserRegKey(BOOL bCreate, LPCWSTR pszSubKey, PHKEY phKey);

@@ -9,28 +9,6 @@
 
 namespace {
 
-typedef BOOL(WINAPI* PFN_ConvertSidToStringSidW)(PSID, LPWSTR*);
-
-LPWSTR SidToString(PSID pSid) {
-    WCHAR szPath[MAX_PATH];
-    UINT cch = GetSystemDirectoryW(szPath, MAX_PATH);
-    if (cch == 0 || cch + 14 >= MAX_PATH) {
-        return nullptr;
-    }
-    lstrcpynW(szPath + cch, TEXT("\\ADVAPI32.DLL"), MAX_PATH - static_cast<int>(cch));
-    HMODULE hLib = LoadLibraryW(szPath);
-    if (!hLib) {
-        return nullptr;
-    }
-    LPWSTR pszSid = nullptr;
-    auto pfn = reinterpret_cast<PFN_ConvertSidToStringSidW>(GetProcAddress(hLib, "ConvertSidToStringSidW"));
-    if (!pfn || !pfn(pSid, &pszSid)) {
-        pszSid = nullptr;
-    }
-    FreeLibrary(hLib);
-    return pszSid;
-}
-
 DWORD OpenAccountOnce(LPCWSTR pszName, LPCWSTR pszServer, BOOL bCreate, LPCWSTR pszSubKey, PHKEY phKey) {
     DWORD cbSid = 0;
     DWORD cchDomain = 0;
@@ -50,7 +28,7 @@ DWORD OpenAccountOnce(LPCWSTR pszName, LPCWSTR pszServer, BOOL bCreate, LPCWSTR 
     } else if (!LookupAccountNameW(pszServer, pszName, pSid, &cbSid, pszDomain, &cchDomain, &use)) {
         dwResult = GetLastError();
     } else {
-        LPWSTR pszSid = SidToString(pSid);
+        LPWSTR pszSid = Cmn_ConvertSidToStringBound(pSid);
         if (!pszSid) {
             dwResult = GetLastError() ? GetLastError() : ERROR_INVALID_SID;
         } else {
