@@ -94,6 +94,9 @@ void JpegFail(j_common_ptr cinfo) {
     std::longjmp(err->jump, 1);
 }
 
+// Pictures above this many pixels are refused rather than held in memory whole.
+constexpr unsigned long long kMaxImagePixels = 200ull * 1000 * 1000;
+
 bool ReadJpeg(const std::string& path, Image& image, std::string& error) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
@@ -115,6 +118,13 @@ bool ReadJpeg(const std::string& path, Image& image, std::string& error) {
     jpeg_read_header(&cinfo, TRUE);
     cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&cinfo);
+    if (static_cast<unsigned long long>(cinfo.output_width) * cinfo.output_height > kMaxImagePixels) {
+        error = path + ": the picture is too large to print (" + std::to_string(cinfo.output_width) + " x " +
+                std::to_string(cinfo.output_height) + " pixels)";
+        jpeg_destroy_decompress(&cinfo);
+        std::fclose(f);
+        return false;
+    }
     image.width = static_cast<int>(cinfo.output_width);
     image.height = static_cast<int>(cinfo.output_height);
     image.rgb.assign(static_cast<size_t>(image.width) * image.height * 3, 0);

@@ -98,6 +98,11 @@ bool ReadPng(const std::string& hostPath, int& width, int& height, std::vector<B
     if (!png_image_begin_read_from_file(&image, hostPath.c_str()))
         return false;
     image.format = PNG_FORMAT_RGB;
+    // A picture too large to hold whole is refused rather than allocated.
+    if (static_cast<unsigned long long>(image.width) * image.height > 200ull * 1000 * 1000) {
+        png_image_free(&image);
+        return false;
+    }
     rgb.assign(PNG_IMAGE_SIZE(image), 0);
     if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
         png_image_free(&image);
