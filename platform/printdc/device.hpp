@@ -66,7 +66,7 @@ struct Device {
     std::vector<DeviceFont> deviceFonts;
 
     // Realised fonts of this device, by the device LOGFONT.
-    std::map<std::vector<BYTE>, FONTOBJ*> fonts;
+    std::map<std::array<BYTE, sizeof(LOGFONTW)>, FONTOBJ*> fonts;
 
     template <class F> F Fn(ULONG index) const {
         return driver && index < driver->fn.size() ? reinterpret_cast<F>(driver->fn[index]) : nullptr;

@@ -837,7 +837,8 @@ BOOL TextOut(Dc& dc, int x, int y, UINT options, const RECT* rect, const WCHAR* 
     };
     lf.lfHeight = toDevice(lf.lfHeight, true);
     lf.lfWidth = toDevice(lf.lfWidth, false);
-    std::vector<BYTE> key(reinterpret_cast<const BYTE*>(&lf), reinterpret_cast<const BYTE*>(&lf) + sizeof lf);
+    std::array<BYTE, sizeof(LOGFONTW)> key;
+    memcpy(key.data(), &lf, sizeof lf);
     FONTOBJ*& font = d->fonts[key];
     if (!font) {
         font = engine::CreateFontObj(lf, dc.dpiX, dc.dpiY);
