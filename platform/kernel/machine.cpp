@@ -31,20 +31,6 @@ MachineState* g_state = nullptr;
 std::vector<std::unique_ptr<MachineState>> g_states;
 std::u16string g_currentDirectory;
 
-void MakeDirs(const std::string& path) {
-    std::string cur;
-    size_t i = 0;
-    while (i <= path.size()) {
-        size_t j = path.find('/', i);
-        if (j == std::string::npos)
-            j = path.size();
-        cur = path.substr(0, j);
-        if (!cur.empty())
-            ::mkdir(cur.c_str(), 0755);
-        i = j + 1;
-    }
-}
-
 std::string Trim(const std::string& s) {
     size_t b = s.find_first_not_of(" \t\r\n");
     if (b == std::string::npos)
@@ -104,7 +90,7 @@ MachineState* Load() {
     auto state = std::make_unique<MachineState>();
     const char* envRoot = std::getenv("WINPLAT_ROOT");
     std::string root = envRoot && *envRoot ? envRoot : DefaultRoot();
-    MakeDirs(root);
+    MakeHostDirs(root);
     char resolved[PATH_MAX];
     if (::realpath(root.c_str(), resolved))
         root = resolved;
@@ -181,10 +167,10 @@ MachineState* Load() {
     std::string user8 = Utf16ToUtf8(id.userName);
     for (const char* dir : {"/c/Windows/System32/spool/drivers/x64/3", "/c/Windows/SysWOW64",
                             "/c/Windows/Temp", "/c/Windows/Fonts", "/c/ProgramData", "/c/Program Files"})
-        MakeDirs(root + dir);
-    MakeDirs(root + "/c/Users/" + user8 + "/AppData/Local/Temp");
-    MakeDirs(root + "/c/Users/" + user8 + "/AppData/Roaming");
-    MakeDirs(root + "/c/Users/" + user8 + "/Documents");
+        MakeHostDirs(root + dir);
+    MakeHostDirs(root + "/c/Users/" + user8 + "/AppData/Local/Temp");
+    MakeHostDirs(root + "/c/Users/" + user8 + "/AppData/Roaming");
+    MakeHostDirs(root + "/c/Users/" + user8 + "/Documents");
 
     g_states.push_back(std::move(state));
     return g_states.back().get();
@@ -241,6 +227,26 @@ bool SplitFull(std::u16string_view full, std::u16string& prefix, std::vector<std
 }
 
 } // namespace
+
+bool IsLocalMachineName(std::u16string_view name) {
+    while (!name.empty() && name.front() == u'\\')
+        name.remove_prefix(1);
+    return name.empty() || EqualsNoCase(name, CurrentIdentity().computerName);
+}
+
+void MakeHostDirs(const std::string& path) {
+    std::string cur;
+    size_t i = 0;
+    while (i <= path.size()) {
+        size_t j = path.find('/', i);
+        if (j == std::string::npos)
+            j = path.size();
+        cur = path.substr(0, j);
+        if (!cur.empty())
+            ::mkdir(cur.c_str(), 0755);
+        i = j + 1;
+    }
+}
 
 const std::string& RootDir() {
     return State().root;

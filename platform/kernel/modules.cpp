@@ -178,16 +178,25 @@ HMODULE Load(LPCWSTR fileName, DWORD flags) {
     bool datafile = flags & (LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE |
                              LOAD_LIBRARY_AS_IMAGE_RESOURCE);
 
+    // A system library, named bare or by its path in the system folder, is the layer's.
+    std::u16string_view bare = name;
+    if (HasPath(name)) {
+        size_t slash = name.find_last_of(u"\\/");
+        bool inSystem =
+            slash != std::u16string::npos && EqualsNoCase(bare.substr(0, slash), SystemDirectory());
+        bare = inSystem ? bare.substr(slash + 1) : std::u16string_view();
+    }
+    for (const char16_t* sys : kSystemLibraries)
+        if (EqualsNoCase(bare, sys)) {
+            Module* m = LoadBuiltin(std::u16string(bare));
+            if (!m)
+                SetLastError(ERROR_MOD_NOT_FOUND);
+            return reinterpret_cast<HMODULE>(m);
+        }
+
     std::optional<std::string> host;
     std::u16string winPath;
     if (!HasPath(name)) {
-        for (const char16_t* sys : kSystemLibraries)
-            if (EqualsNoCase(name, sys)) {
-                Module* m = LoadBuiltin(name);
-                if (!m)
-                    SetLastError(ERROR_MOD_NOT_FOUND);
-                return reinterpret_cast<HMODULE>(m);
-            }
         if (Module* m = FindLoadedByName(name)) {
             ++m->refs;
             return reinterpret_cast<HMODULE>(m);
@@ -202,18 +211,6 @@ HMODULE Load(LPCWSTR fileName, DWORD flags) {
             }
         }
     } else {
-        // A system library named by its path in the system folder is the layer's too.
-        size_t slash = name.find_last_of(u"\\/");
-        if (slash != std::u16string::npos && EqualsNoCase(name.substr(0, slash), SystemDirectory())) {
-            std::u16string base = name.substr(slash + 1);
-            for (const char16_t* sys : kSystemLibraries)
-                if (EqualsNoCase(base, sys)) {
-                    Module* m = LoadBuiltin(base);
-                    if (!m)
-                        SetLastError(ERROR_MOD_NOT_FOUND);
-                    return reinterpret_cast<HMODULE>(m);
-                }
-        }
         host = Existing(name);
     }
     if (!host) {

@@ -247,16 +247,14 @@ LONG OpenOrCreate(HKEY hKey, LPCWSTR lpSubKey, REGSAM sam, bool create, PHKEY ph
         return rc;
     auto key = std::make_shared<OpenKey>();
     key->where = where;
+    if (LONG g = Grant(where, sam, key->granted))
+        return g;
     if (where.kind == HiveKind::UsersRoot) {
-        if (LONG g = Grant(where, sam, key->granted))
-            return g;
         *phkResult = InsertKey(key);
         if (disposition)
             *disposition = REG_OPENED_EXISTING_KEY;
         return ERROR_SUCCESS;
     }
-    if (LONG g = Grant(where, sam, key->granted))
-        return g;
     bool created = false;
     const bool mayCreate = (Allowed(where) & KEY_CREATE_SUB_KEY) != 0;
     rc = WithHive(HiveFile(where), create, [&](Key& root, bool& changed) -> LONG {
@@ -377,10 +375,8 @@ LSTATUS WINAPI RegCreateKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult) {
 }
 
 LSTATUS WINAPI RegCloseKey(HKEY hKey) {
-    OpenKey probe;
-    if (Resolve(hKey, probe) == ERROR_SUCCESS &&
-        (hKey == HKEY_LOCAL_MACHINE || hKey == HKEY_CURRENT_USER || hKey == HKEY_USERS ||
-         hKey == HKEY_CLASSES_ROOT || hKey == HKEY_CURRENT_CONFIG))
+    if (hKey == HKEY_LOCAL_MACHINE || hKey == HKEY_CURRENT_USER || hKey == HKEY_USERS ||
+        hKey == HKEY_CLASSES_ROOT || hKey == HKEY_CURRENT_CONFIG)
         return ERROR_SUCCESS;
     std::lock_guard lock(g_handleMutex);
     return Handles().erase(reinterpret_cast<uintptr_t>(hKey)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
@@ -388,8 +384,7 @@ LSTATUS WINAPI RegCloseKey(HKEY hKey) {
 
 LSTATUS WINAPI RegOpenCurrentUser(REGSAM samDesired, PHKEY phkResult) {
     std::u16string sid = EffectiveAccount().sid;
-    std::u16string path = sid;
-    return OpenOrCreate(HKEY_USERS, path.c_str(), samDesired, false, phkResult, nullptr);
+    return OpenOrCreate(HKEY_USERS, sid.c_str(), samDesired, false, phkResult, nullptr);
 }
 
 LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,

@@ -22,6 +22,7 @@
 // whenever its identity (inode, size, modification time) changed, so every process sees the last write.
 #include "hive.hpp"
 
+#include <winplat/machine.hpp>
 #include <winplat/text.hpp>
 
 #include <cerrno>
@@ -325,12 +326,6 @@ bool SameFile(const struct stat& a, const struct stat& b) {
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-void MakeParents(const std::string& file) {
-    for (size_t i = 1; i < file.size(); ++i)
-        if (file[i] == '/')
-            ::mkdir(file.substr(0, i).c_str(), 0755);
-}
-
 bool ReadWhole(const std::string& file, std::string& out) {
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -541,8 +536,13 @@ bool Parse(const std::string& text, Key& root, std::string& error) {
 
 LONG WithHive(const std::string& file, bool write, const Work& work) {
     std::lock_guard guard(g_mutex);
-    MakeParents(file);
-    int lock = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    std::string lockFile = file + ".lock";
+    int lock = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock < 0 && errno == ENOENT) {
+        // The hive's folder is made with its first use.
+        MakeHostDirs(file.substr(0, file.rfind('/')));
+        lock = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    }
     if (lock < 0)
         return ERROR_REGISTRY_IO_FAILED;
     while (::flock(lock, write ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {

@@ -81,13 +81,6 @@ const WellKnown kWellKnown[] = {
     {u"Users", u"BUILTIN", u"S-1-5-32-545", SidTypeAlias},
 };
 
-bool IsLocalSystemName(LPCWSTR systemName) {
-    std::u16string_view s = View(systemName);
-    while (!s.empty() && s.front() == u'\\')
-        s.remove_prefix(1);
-    return s.empty() || EqualsNoCase(s, CurrentIdentity().computerName);
-}
-
 struct Resolved {
     std::u16string name, domain, sid;
     SID_NAME_USE use;
@@ -179,7 +172,7 @@ BOOL WINAPI LookupAccountNameW(LPCWSTR lpSystemName, LPCWSTR lpAccountName, PSID
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    auto r = IsLocalSystemName(lpSystemName) ? ResolveName(lpAccountName) : std::nullopt;
+    auto r = IsLocalMachineName(View(lpSystemName)) ? ResolveName(lpAccountName) : std::nullopt;
     if (!r) {
         SetLastError(ERROR_NONE_MAPPED);
         return FALSE;
@@ -214,8 +207,8 @@ BOOL WINAPI LookupAccountSidW(LPCWSTR lpSystemName, PSID Sid, LPWSTR Name, LPDWO
         SetLastError(ERROR_INVALID_SID);
         return FALSE;
     }
-    auto r = IsLocalSystemName(lpSystemName) ? ResolveSid(SidToString(static_cast<const BYTE*>(Sid)))
-                                             : std::nullopt;
+    auto r = IsLocalMachineName(View(lpSystemName)) ? ResolveSid(SidToString(static_cast<const BYTE*>(Sid)))
+                                                    : std::nullopt;
     if (!r) {
         SetLastError(ERROR_NONE_MAPPED);
         return FALSE;

@@ -199,7 +199,7 @@ std::u16string FileName(std::u16string_view path) {
 extern "C" {
 
 BOOL WINAPI AddPrinterDriverW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo) {
-    if (!IsLocalServer(View(pName)))
+    if (!IsLocalMachineName(View(pName)))
         return Fail(ERROR_INVALID_NAME);
     if (Level != 2 && Level != 3)
         return Fail(ERROR_INVALID_LEVEL);
@@ -303,7 +303,7 @@ BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level,
 
 BOOL WINAPI GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level,
                                        LPBYTE pDriverDirectory, DWORD cbBuf, LPDWORD pcbNeeded) {
-    if (!IsLocalServer(View(pName)))
+    if (!IsLocalMachineName(View(pName)))
         return Fail(ERROR_INVALID_NAME);
     if (!KnownEnvironment(pEnvironment))
         return Fail(ERROR_INVALID_ENVIRONMENT);
@@ -409,7 +409,7 @@ BOOL WINAPI DeleteFormW(HANDLE hPrinter, LPWSTR pFormName) {
 
 BOOL WINAPI EnumPortsW(LPWSTR pName, DWORD Level, LPBYTE pPort, DWORD cbBuf, LPDWORD pcbNeeded,
                        LPDWORD pcReturned) {
-    if (!IsLocalServer(View(pName)))
+    if (!IsLocalMachineName(View(pName)))
         return Fail(ERROR_INVALID_NAME);
     if (!pcReturned || !pcbNeeded)
         return Fail(ERROR_INVALID_PARAMETER);

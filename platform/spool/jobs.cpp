@@ -50,9 +50,9 @@ struct JobRecord {
 std::string SpoolDir() {
     auto host = HostPath(kSpoolDirectory);
     std::string dir = host ? *host : RootDir() + "/c/Windows/System32/spool/PRINTERS";
-    for (size_t i = 1; i <= dir.size(); ++i)
-        if (i == dir.size() || dir[i] == '/')
-            ::mkdir(dir.substr(0, i).c_str(), 0755);
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0)
+        MakeHostDirs(dir);
     return dir;
 }
 

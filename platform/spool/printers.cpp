@@ -339,7 +339,7 @@ HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
     std::u16string server(View(pName));
     while (!server.empty() && server.front() == u'\\')
         server.erase(0, 1);
-    if (IsLocalServer(server))
+    if (IsLocalMachineName(server))
         server.clear();
     else if (!ValidPrinterName(server) || server.size() > 63) {
         SetLastError(ERROR_INVALID_NAME);
@@ -622,7 +622,7 @@ BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinter
     *pcReturned = 0;
     if (Level != 1 && Level != 2 && Level != 4 && Level != 5)
         return Fail(ERROR_INVALID_LEVEL);
-    if ((Flags & PRINTER_ENUM_NAME) && !IsLocalServer(View(Name)))
+    if ((Flags & PRINTER_ENUM_NAME) && !IsLocalMachineName(View(Name)))
         return Fail(ERROR_INVALID_NAME);
     std::vector<PrinterRecord> printers;
     if (Flags & (PRINTER_ENUM_LOCAL | PRINTER_ENUM_NAME | PRINTER_ENUM_DEFAULT))

@@ -420,12 +420,6 @@ BOOL Image::Deliver(LPBYTE buffer, DWORD size, LPDWORD needed) const {
     return TRUE;
 }
 
-bool IsLocalServer(std::u16string_view name) {
-    while (!name.empty() && name.front() == u'\\')
-        name.remove_prefix(1);
-    return name.empty() || EqualsNoCase(name, CurrentIdentity().computerName);
-}
-
 // ---- Inside services for the kit and the host ----------------------------------------------------------
 
 DWORD AddTcpPort(const std::u16string& name, const std::u16string& host, DWORD portNumber) {

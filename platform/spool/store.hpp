@@ -144,7 +144,4 @@ private:
     std::vector<size_t> slots_;
 };
 
-// Names of the local machine: "\\<computer>" and the plain name compare as the local server.
-bool IsLocalServer(std::u16string_view name);
-
 } // namespace winplat::spool

@@ -68,6 +68,12 @@ std::u16string FullWindowsPath(std::u16string_view windowsPath);
 std::u16string CurrentDirectory();
 bool SetCurrentDirectoryPath(std::u16string_view windowsPath);
 
+// Whether a machine name ("\\<computer>", the plain name or empty) names this machine.
+bool IsLocalMachineName(std::u16string_view name);
+
+// Creates a host folder and the folders above it that are missing (mode 0755).
+void MakeHostDirs(const std::string& path);
+
 // Maps errno to the Windows error code.
 DWORD ErrorFromErrno(int err);
 

@@ -1,12 +1,13 @@
 // The spooler's inside, for the test kit and the host: ports, spool files and injected write results.
 //
-// The spooler keeps its state where Windows does, in the machine hive (written as SYSTEM):
-//   SYSTEM\CurrentControlSet\Control\Print\Printers\<printer>            the printer and its
-//   PrinterDriverData SYSTEM\CurrentControlSet\Control\Print\Environments\Windows
-//   x64\Drivers\Version-3\<driver> SYSTEM\CurrentControlSet\Control\Print\Forms                         user
-//   forms SYSTEM\CurrentControlSet\Control\Print\Monitors\Standard TCP/IP Port\Ports\<port>
-//   SOFTWARE\Microsoft\Windows NT\CurrentVersion\Ports                   local ports (value names)
-// and per user HKEY_USERS\<SID>\Printers\DevModePerUser (value = printer name). Jobs are files of the
+// The spooler keeps its state where Windows does, in the machine hive (written as SYSTEM). Below
+// SYSTEM\CurrentControlSet\Control\Print:
+//   Printers\<printer>                                  the printer and its PrinterDriverData
+//   Environments\Windows x64\Drivers\Version-3\<driver> the driver
+//   Forms                                               user forms
+//   Monitors\Standard TCP/IP Port\Ports\<port>          TCP/IP ports
+// SOFTWARE\Microsoft\Windows NT\CurrentVersion\Ports holds the local ports (value names), and each user
+// has HKEY_USERS\<SID>\Printers\DevModePerUser (value = printer name). Jobs are files of the
 // spool folder C:\Windows\System32\spool\PRINTERS: <id>.SPL (the bytes) and <id>.SHD (the header).
 #pragma once
 
