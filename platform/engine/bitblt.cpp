@@ -8,13 +8,8 @@
 namespace winplat::engine::detail {
 namespace {
 
-// Which operands a ROP3 reads.
-bool UsesPattern(BYTE rop3) {
-    return ((rop3 >> 4) & 0x0F) != (rop3 & 0x0F);
-}
-bool UsesSource(BYTE rop3) {
-    return ((rop3 >> 2) & 0x33) != (rop3 & 0x33);
-}
+using gdi::Rop3UsesPattern;
+using gdi::Rop3UsesSource;
 
 // A copy of a surface's bits, read while the same surface is written.
 struct Snapshot {
@@ -75,7 +70,7 @@ bool Run(Transfer& t, CLIPOBJ* pco, const RECTL& to) {
     }
     const BYTE fore = static_cast<BYTE>(t.rop4 & 0xFF), back = static_cast<BYTE>((t.rop4 >> 8) & 0xFF);
     const bool masked = fore != back;
-    const bool needSource = UsesSource(fore) || UsesSource(back);
+    const bool needSource = Rop3UsesSource(fore) || Rop3UsesSource(back);
     Snapshot keep;
     Target src = t.src;
     if (needSource && src.bitmap == t.dst.bitmap) {
@@ -112,7 +107,7 @@ bool Run(Transfer& t, CLIPOBJ* pco, const RECTL& to) {
                     rop3 = t.mask.Get(static_cast<int>(mx), static_cast<int>(my)) ? fore : back;
                 }
                 ULONG s = 0;
-                if (UsesSource(rop3)) {
+                if (Rop3UsesSource(rop3)) {
                     bool any = false;
                     for (int64_t yy = std::max(sy0, firstY); yy < std::min(sy1, endY); ++yy) {
                         for (int64_t xx = std::max(sx0, firstX); xx < std::min(sx1, endX); ++xx) {
@@ -127,7 +122,7 @@ bool Run(Transfer& t, CLIPOBJ* pco, const RECTL& to) {
                     }
                 }
                 ULONG p = 0;
-                if (UsesPattern(rop3)) {
+                if (Rop3UsesPattern(rop3)) {
                     bool transparent = false;
                     p = t.brush.At(x, y, &transparent);
                     if (transparent) {
@@ -150,7 +145,7 @@ bool Prepare(Transfer& t, SURFOBJ* psoDst, SURFOBJ* psoSrc, SURFOBJ* psoMask, XL
     t.rop4 = rop4 & 0xFFFF;
     t.xlate = pxlo;
     const BYTE fore = static_cast<BYTE>(t.rop4 & 0xFF), back = static_cast<BYTE>((t.rop4 >> 8) & 0xFF);
-    if (UsesSource(fore) || UsesSource(back)) {
+    if (Rop3UsesSource(fore) || Rop3UsesSource(back)) {
         if (psoSrc == nullptr) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return false;
@@ -174,7 +169,7 @@ bool Prepare(Transfer& t, SURFOBJ* psoDst, SURFOBJ* psoSrc, SURFOBJ* psoMask, XL
         }
         t.haveMask = true;
     }
-    if (UsesPattern(fore) || UsesPattern(back)) {
+    if (Rop3UsesPattern(fore) || Rop3UsesPattern(back)) {
         if (!BrushValues(pbo, t.dst, brushOrigin, t.brush)) {
             return false;
         }

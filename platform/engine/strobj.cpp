@@ -48,15 +48,6 @@ struct Laidout {
     bool defaultPlacement = true;
 };
 
-char32_t CodeAt(const WCHAR* s, ULONG n, ULONG& i) {
-    char32_t c = s[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-        ++i;
-    }
-    return c;
-}
-
 // Lays the text out as the GDI text functions do: each character's glyph (from the linked face where
 // `link` allows and the font lacks it), its advance, and the pen positions from the aligned origin.
 bool Layout(FONTOBJ* base, const WCHAR* text, ULONG count, const TextLayout& layout, bool link,
@@ -85,7 +76,7 @@ bool Layout(FONTOBJ* base, const WCHAR* text, ULONG count, const TextLayout& lay
         Laid g;
         g.unit = i;
         g.font = base;
-        const char32_t c = layout.glyphIndexes ? text[i] : CodeAt(text, count, i);
+        const char32_t c = layout.glyphIndexes ? text[i] : fonts::CodeAt(text, count, i);
         g.units = i - g.unit + 1;
         if (layout.glyphIndexes) {
             g.hg = c < text::GlyphCount(base) ? static_cast<HGLYPH>(c) : 0; // unknown indexes draw glyph 0

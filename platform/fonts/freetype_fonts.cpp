@@ -526,11 +526,11 @@ std::shared_ptr<RealizedFont> Realize(const LOGFONTW& lf) {
     const FaceInfo* face = ResolveFace(lf);
     std::lock_guard lock(FontLock());
     static auto* cache = new std::map<std::string, std::shared_ptr<RealizedFont>>();
+    // What a realised font reads of the LOGFONT besides its face; the flags only as set or clear.
     std::string key = Utf16ToUtf8(face->name) + "|" + std::to_string(lf.lfHeight) + "|" +
                       std::to_string(lf.lfWidth) + "|" + std::to_string(lf.lfEscapement) + "|" +
-                      std::to_string(lf.lfWeight >= FW_SEMIBOLD) + "|" + std::to_string(lf.lfItalic != 0) +
-                      "|" + std::to_string(lf.lfUnderline) + std::to_string(lf.lfStrikeOut) + "|" +
-                      std::to_string(lf.lfWeight);
+                      std::to_string(lf.lfWeight) + "|" + std::to_string(lf.lfItalic != 0) +
+                      std::to_string(lf.lfUnderline != 0) + std::to_string(lf.lfStrikeOut != 0);
     auto it = cache->find(key);
     if (it != cache->end())
         return it->second;

@@ -55,15 +55,6 @@ struct Laid {
     int dx = 0, dy = 0; // advance to the next glyph (device)
 };
 
-char32_t CodeAt(const WCHAR* s, size_t n, size_t& i) {
-    char32_t c = s[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-        ++i;
-    }
-    return c;
-}
-
 // Lays out text: each unit's glyph and advance (the second unit of a surrogate pair advances 0).
 std::vector<Laid> Layout(const Dc& dc, const RealizedFont& font, const WCHAR* s, size_t n,
                          bool glyphIndexes) {

@@ -20,7 +20,7 @@ bool Transfer(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSr
     if (!dst)
         return false;
     BYTE t = static_cast<BYTE>((rop >> 16) & 0xFF);
-    bool usesS = ((t >> 2) & 0x33) != (t & 0x33);
+    bool usesS = Rop3UsesSource(t);
     POINT a = ToDevice(*dst, xDest, yDest), b = ToDevice(*dst, xDest + wDest, yDest + hDest);
     int dw = b.x - a.x, dh = b.y - a.y;
     if (!usesS)
@@ -58,7 +58,7 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
     if (Recording())
         Record("PatBlt", BltArgs(x, y, w, h, rop));
     BYTE t = static_cast<BYTE>((rop >> 16) & 0xFF);
-    if (((t >> 2) & 0x33) != (t & 0x33)) {
+    if (Rop3UsesSource(t)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
@@ -96,8 +96,7 @@ BOOL WINAPI MaskBlt(HDC hdcDest, int xDest, int yDest, int width, int height, HD
         POINT from{0, 0};
         COLORREF sourceBk = RGB(255, 255, 255);
         BYTE fore = static_cast<BYTE>((rop >> 16) & 0xFF), back = static_cast<BYTE>((rop >> 24) & 0xFF);
-        auto usesS = [](BYTE t) { return ((t >> 2) & 0x33) != (t & 0x33); };
-        if (usesS(fore) || usesS(back)) {
+        if (Rop3UsesSource(fore) || Rop3UsesSource(back)) {
             auto src = DcOf(hdcSrc);
             if (!src || !src->surface) {
                 SetLastError(ERROR_INVALID_HANDLE);

@@ -158,6 +158,11 @@ int ToDeviceDy(const Dc& dc, int dy) {
     return static_cast<int>(Round(std::fabs(v)));
 }
 
+RECT DeviceBox(const Dc& dc, int left, int top, int right, int bottom) {
+    POINT a = ToDevice(dc, left, top), b = ToDevice(dc, right, bottom);
+    return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
 std::vector<RECT> EffectiveClip(const Dc& dc) {
     std::vector<RECT> bounds;
     if (dc.surface)
@@ -747,16 +752,11 @@ int WINAPI GetClipRgn(HDC hdc, HRGN hrgn) {
     return 1;
 }
 
-static RECT DeviceRect(const Dc& dc, int left, int top, int right, int bottom) {
-    POINT a = ToDevice(dc, left, top), b = ToDevice(dc, right, bottom);
-    return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-}
-
 static int ClipWithRect(HDC hdc, int left, int top, int right, int bottom, int mode) {
     auto dc = DcOf(hdc);
     if (!dc)
         return ERROR;
-    RECT r = DeviceRect(*dc, left, top, right, bottom);
+    RECT r = DeviceBox(*dc, left, top, right, bottom);
     std::vector<RECT> rect;
     if (r.left < r.right && r.top < r.bottom)
         rect.push_back(r);
@@ -817,7 +817,7 @@ BOOL WINAPI RectVisible(HDC hdc, const RECT* lprect) {
     auto dc = DcOf(hdc);
     if (!dc || !lprect)
         return FALSE;
-    RECT r = DeviceRect(*dc, lprect->left, lprect->top, lprect->right, lprect->bottom);
+    RECT r = DeviceBox(*dc, *lprect);
     return CombineRects(EffectiveClip(*dc), {r}, RGN_AND).empty() ? FALSE : TRUE;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <sstream>
 
 namespace winplat::gdi {
@@ -327,13 +328,21 @@ std::vector<POINT> FixedPoints(const Dc& dc, const POINT* pts, size_t n) {
     return out;
 }
 
-RECT DeviceBox(const Dc& dc, int l, int t, int r, int b) {
-    POINT p = ToDevice(dc, l, t), q = ToDevice(dc, r, b);
-    return RECT{std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
-}
-
 Spans Diff(const Spans& a, const Spans& b) {
     return SpansFromRects(CombineRects(RectsFromSpans(a), RectsFromSpans(b), RGN_DIFF));
+}
+
+// A box shape on a printer DC: drawn through the driver outside a path; inside one, kept in 28.4 for the
+// driver while the DC's own path takes it too (no result then). No result on the other DCs.
+std::optional<BOOL> PrinterShape(Dc* dc, winplat::printdc::Shape shape, int left, int top, int right,
+                                 int bottom, int w = 0, int h = 0) {
+    if (!dc || !dc->printer)
+        return std::nullopt;
+    RECT box = DeviceBox(*dc, left, top, right, bottom);
+    if (!dc->inPath)
+        return winplat::printdc::DrawShape(*dc, shape, box, w, h);
+    winplat::printdc::PathAddShape(*dc, shape, box, w, h);
+    return std::nullopt;
 }
 
 // Rectangle-like shapes: `shape(l, t, r, b)` gives the spans of a filled shape in a box.
@@ -530,24 +539,18 @@ BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt) {
 BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     if (Recording())
         Record("Rectangle", Args({left, top, right, bottom}));
-    if (auto dc = DcOf(hdc); dc && dc->printer && !dc->inPath)
-        return winplat::printdc::DrawShape(*dc, winplat::printdc::Shape::Rectangle,
-                                           DeviceBox(*dc, left, top, right, bottom));
-    if (auto dc = DcOf(hdc); dc && dc->printer)
-        winplat::printdc::PathAddShape(*dc, winplat::printdc::Shape::Rectangle,
-                                       DeviceBox(*dc, left, top, right, bottom));
+    if (auto drawn =
+            PrinterShape(DcOf(hdc).get(), winplat::printdc::Shape::Rectangle, left, top, right, bottom))
+        return *drawn;
     return DrawBoxShape(hdc, left, top, right, bottom, RectSpans);
 }
 
 BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     if (Recording())
         Record("Ellipse", Args({left, top, right, bottom}));
-    if (auto dc = DcOf(hdc); dc && dc->printer && !dc->inPath)
-        return winplat::printdc::DrawShape(*dc, winplat::printdc::Shape::Ellipse,
-                                           DeviceBox(*dc, left, top, right, bottom));
-    if (auto dc = DcOf(hdc); dc && dc->printer)
-        winplat::printdc::PathAddShape(*dc, winplat::printdc::Shape::Ellipse,
-                                       DeviceBox(*dc, left, top, right, bottom));
+    if (auto drawn =
+            PrinterShape(DcOf(hdc).get(), winplat::printdc::Shape::Ellipse, left, top, right, bottom))
+        return *drawn;
     return DrawBoxShape(hdc, left, top, right, bottom, EllipseSpans);
 }
 
@@ -558,17 +561,11 @@ BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int wid
     if (!dc)
         return FALSE;
     int w = ToDeviceDx(*dc, width), h = ToDeviceDy(*dc, height);
-    if (dc->printer && !dc->inPath)
-        return winplat::printdc::DrawShape(*dc, winplat::printdc::Shape::RoundRect,
-                                           DeviceBox(*dc, left, top, right, bottom), w, h);
-    if (dc->printer)
-        winplat::printdc::PathAddShape(*dc, winplat::printdc::Shape::RoundRect,
-                                       DeviceBox(*dc, left, top, right, bottom), w, h);
-    return DrawBoxShape(hdc, left, top, right, bottom, [&](int l, int t, int r, int b) {
-        int shrink = (r - l) < (std::abs(right - left)) ? 0 : 0;
-        (void)shrink;
-        return RoundRectSpans(l, t, r, b, w, h);
-    });
+    if (auto drawn =
+            PrinterShape(dc.get(), winplat::printdc::Shape::RoundRect, left, top, right, bottom, w, h))
+        return *drawn;
+    return DrawBoxShape(hdc, left, top, right, bottom,
+                        [&](int l, int t, int r, int b) { return RoundRectSpans(l, t, r, b, w, h); });
 }
 
 COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace winplat::gdi {
 HGDIOBJ StockObject(int index);
@@ -172,61 +173,6 @@ void PlotRop2(Dc& dc, const std::vector<POINT>& points, DWORD value) {
             s.Set(p.x, p.y, ApplyRop2(dc.s.rop2, value, s.Get(p.x, p.y), mask));
 }
 
-std::vector<std::array<int, 3>> PolygonSpans(const std::vector<std::vector<POINT>>& polys, int fillMode) {
-    struct Edge {
-        double x0, y0, x1, y1;
-        int dir;
-    };
-    std::vector<Edge> edges;
-    LONG minY = 0, maxY = 0;
-    bool first = true;
-    for (const auto& poly : polys) {
-        size_t n = poly.size();
-        for (size_t i = 0; i < n; ++i) {
-            const POINT& a = poly[i];
-            const POINT& b = poly[(i + 1) % n];
-            if (first) {
-                minY = maxY = a.y;
-                first = false;
-            }
-            minY = std::min({minY, a.y, b.y});
-            maxY = std::max({maxY, a.y, b.y});
-            if (a.y == b.y)
-                continue;
-            edges.push_back(Edge{double(a.x), double(a.y), double(b.x), double(b.y), a.y < b.y ? 1 : -1});
-        }
-    }
-    std::vector<std::array<int, 3>> spans;
-    std::vector<std::pair<double, int>> xs;
-    for (LONG y = minY; y < maxY; ++y) {
-        xs.clear();
-        for (const Edge& e : edges) {
-            double lo = std::min(e.y0, e.y1), hi = std::max(e.y0, e.y1);
-            if (y < lo || y >= hi)
-                continue;
-            double x = e.x0 + (y - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0);
-            xs.emplace_back(x, e.dir);
-        }
-        std::sort(xs.begin(), xs.end());
-        int winding = 0;
-        for (size_t i = 0; i + 1 < xs.size(); ++i) {
-            winding += fillMode == WINDING ? xs[i].second : 1;
-            bool inside = fillMode == WINDING ? winding != 0 : (winding & 1);
-            if (!inside)
-                continue;
-            int x0 = static_cast<int>(std::ceil(xs[i].first - 1e-9));
-            int x1 = static_cast<int>(std::ceil(xs[i + 1].first - 1e-9));
-            if (x0 < x1) {
-                if (!spans.empty() && spans.back()[0] == y && spans.back()[2] >= x0)
-                    spans.back()[2] = std::max(spans.back()[2], x1);
-                else
-                    spans.push_back({static_cast<int>(y), x0, x1});
-            }
-        }
-    }
-    return spans;
-}
-
 std::vector<std::array<int, 3>> PolygonSpansScaled(const std::vector<std::vector<POINT>>& polys, int fillMode,
                                                    int unit, int yMin, int yMax) {
     struct Edge {
@@ -290,6 +236,11 @@ std::vector<std::array<int, 3>> PolygonSpansScaled(const std::vector<std::vector
     return spans;
 }
 
+std::vector<std::array<int, 3>> PolygonSpans(const std::vector<std::vector<POINT>>& polys, int fillMode) {
+    return PolygonSpansScaled(polys, fillMode, 1, std::numeric_limits<int>::min(),
+                              std::numeric_limits<int>::max());
+}
+
 std::vector<std::array<int, 3>> EllipseSpans(int left, int top, int right, int bottom) {
     std::vector<std::array<int, 3>> spans;
     int64_t w = right - left, h = bottom - top;
@@ -327,8 +278,8 @@ bool Blit(Dc& dst, int dx, int dy, int dw, int dh, const BlitSource* src, int sx
     if (!dst.surface)
         return false;
     BYTE t = static_cast<BYTE>((rop >> 16) & 0xFF);
-    bool usesP = ((t >> 4) & 0x0F) != (t & 0x0F);
-    bool usesS = ((t >> 2) & 0x33) != (t & 0x33);
+    bool usesP = Rop3UsesPattern(t);
+    bool usesS = Rop3UsesSource(t);
     if (usesS && (!src || !src->bitmap)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;

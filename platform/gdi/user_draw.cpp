@@ -59,11 +59,6 @@ std::shared_ptr<Brush> BrushFor(HBRUSH hbr) {
     return LookupAs<Brush>(hbr);
 }
 
-RECT DeviceRect(const Dc& dc, const RECT& r) {
-    POINT a = ToDevice(dc, r.left, r.top), b = ToDevice(dc, r.right, r.bottom);
-    return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-}
-
 bool FillDevice(Dc& dc, const RECT& d, const std::shared_ptr<Brush>& brush, DWORD rop) {
     auto saved = dc.s.brushObj;
     dc.s.brushObj = brush;
@@ -259,7 +254,7 @@ int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
         o << lprc->left << ',' << lprc->top << ',' << lprc->right << ',' << lprc->bottom;
         Record("FillRect", o.str());
     }
-    return FillDevice(*dc, DeviceRect(*dc, *lprc), brush, PATCOPY) ? 1 : 0;
+    return FillDevice(*dc, DeviceBox(*dc, *lprc), brush, PATCOPY) ? 1 : 0;
 }
 
 int WINAPI FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
@@ -267,7 +262,7 @@ int WINAPI FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
     auto brush = BrushFor(hbr);
     if (!dc || !lprc || !brush)
         return 0;
-    RECT d = DeviceRect(*dc, *lprc);
+    RECT d = DeviceBox(*dc, *lprc);
     if (d.right <= d.left || d.bottom <= d.top)
         return 0;
     FillDevice(*dc, RECT{d.left, d.top, d.right, d.top + 1}, brush, PATCOPY);
@@ -281,7 +276,7 @@ BOOL WINAPI InvertRect(HDC hDC, const RECT* lprc) {
     auto dc = DcOf(hDC);
     if (!dc || !lprc)
         return FALSE;
-    RECT d = DeviceRect(*dc, *lprc);
+    RECT d = DeviceBox(*dc, *lprc);
     return Blit(*dc, d.left, d.top, d.right - d.left, d.bottom - d.top, nullptr, 0, 0, 0, 0, DSTINVERT)
                ? TRUE
                : FALSE;
@@ -297,7 +292,7 @@ BOOL WINAPI DrawFocusRect(HDC hDC, const RECT* lprc) {
         Record("DrawFocusRect", o.str());
     }
     // A dotted frame drawn by inverting every other pixel, so that a second call removes it.
-    RECT d = DeviceRect(*dc, *lprc);
+    RECT d = DeviceBox(*dc, *lprc);
     if (d.right <= d.left || d.bottom <= d.top)
         return TRUE;
     std::vector<POINT> pts;
@@ -332,7 +327,7 @@ BOOL WINAPI DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT grfFlags) {
           << grfFlags;
         Record("DrawEdge", o.str());
     }
-    RECT r = DeviceRect(*dc, *qrc);
+    RECT r = DeviceBox(*dc, *qrc);
     UINT sides = grfFlags & BF_RECT;
     COLORREF outerTL, outerBR, innerTL, innerBR;
     UINT outer = edge & BDR_OUTER, inner = edge & BDR_INNER;
@@ -353,10 +348,7 @@ BOOL WINAPI DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT grfFlags) {
         }
     }
     RECT ring = r;
-    if (outer) {
-        EdgeRing(*dc, ring, sides, outerTL, outerBR);
-    }
-    if (outer || (grfFlags & (BF_MONO | BF_FLAT))) {
+    auto shrink = [&] {
         if (sides & BF_LEFT)
             ++ring.left;
         if (sides & BF_TOP)
@@ -365,17 +357,14 @@ BOOL WINAPI DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT grfFlags) {
             --ring.right;
         if (sides & BF_BOTTOM)
             --ring.bottom;
-    }
+    };
+    if (outer)
+        EdgeRing(*dc, ring, sides, outerTL, outerBR);
+    if (outer || (grfFlags & (BF_MONO | BF_FLAT)))
+        shrink();
     if (inner) {
         EdgeRing(*dc, ring, sides, innerTL, innerBR);
-        if (sides & BF_LEFT)
-            ++ring.left;
-        if (sides & BF_TOP)
-            ++ring.top;
-        if (sides & BF_RIGHT)
-            --ring.right;
-        if (sides & BF_BOTTOM)
-            --ring.bottom;
+        shrink();
     }
     if (grfFlags & BF_MIDDLE)
         FillColor(*dc, ring, GetSysColor((grfFlags & BF_MONO) ? COLOR_WINDOW : COLOR_BTNFACE));
@@ -414,7 +403,7 @@ BOOL WINAPI DrawFrameControl(HDC hdc, LPRECT lprc, UINT uType, UINT uState) {
         int size = std::min<LONG>(13, std::min(r.right - r.left, r.bottom - r.top));
         RECT box{r.left, r.top + (r.bottom - r.top - size) / 2, r.left + size,
                  r.top + (r.bottom - r.top - size) / 2 + size};
-        RECT d = DeviceRect(*dc, box);
+        RECT d = DeviceBox(*dc, box);
         if (kind & (DFCS_BUTTONRADIO | DFCS_BUTTONRADIOIMAGE | DFCS_BUTTONRADIOMASK)) {
             FillColor(*dc, d, GetSysColor(COLOR_BTNFACE));
             BrushSource face;
@@ -464,8 +453,8 @@ BOOL WINAPI DrawFrameControl(HDC hdc, LPRECT lprc, UINT uType, UINT uState) {
         if (uType == DFC_CAPTION || uType == DFC_SCROLL)
             DrawEdge(hdc, &r, pushed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_MIDDLE);
         else
-            FillColor(*dc, DeviceRect(*dc, r), GetSysColor(COLOR_MENU));
-        RECT d = DeviceRect(*dc, r);
+            FillColor(*dc, DeviceBox(*dc, r), GetSysColor(COLOR_MENU));
+        RECT d = DeviceBox(*dc, r);
         int cx = (d.left + d.right) / 2, cy = (d.top + d.bottom) / 2;
         int s = std::max<LONG>(2, std::min(d.right - d.left, d.bottom - d.top) / 4);
         UINT kind = uState & 0xFF;

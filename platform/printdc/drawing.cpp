@@ -70,7 +70,6 @@ RECTL ToRectl(const RECT& r) {
     return RECTL{r.left, r.top, r.right, r.bottom};
 }
 
-// The clip of a call: the DC's clip region on the page, or a trivial clip when the DC has none.
 // Device coordinates of the page to those of the band being drawn (the same without banding).
 POINT Shift(const Device& d, POINT p) {
     return POINT{p.x - d.bandOrigin.x, p.y - d.bandOrigin.y};
@@ -80,6 +79,7 @@ RECT Shift(const Device& d, const RECT& r) {
                 r.bottom - d.bandOrigin.y};
 }
 
+// The clip of a call: the DC's clip region on the page, or a trivial clip when the DC has none.
 CLIPOBJ* MakeClip(Dc& dc, CallObjects& objects, const RECT* limit = nullptr) {
     CLIPOBJ* clip;
     const Device& d = *dc.printer;
@@ -611,8 +611,8 @@ BOOL Blit(Dc& dc, const RECT& pageDest, const gdi::Bitmap* source, const RECT& s
     }
     RECT dest = Shift(*d, pageDest);
     BYTE rop3 = static_cast<BYTE>((rop >> 16) & 0xFF);
-    bool usesS = ((rop3 >> 2) & 0x33) != (rop3 & 0x33);
-    bool usesP = ((rop3 >> 4) & 0x0F) != (rop3 & 0x0F);
+    bool usesS = gdi::Rop3UsesSource(rop3);
+    bool usesP = gdi::Rop3UsesPattern(rop3);
     ROP4 rop4 = static_cast<ROP4>(rop3) | (static_cast<ROP4>(rop3) << 8);
     if (dest.left == dest.right || dest.top == dest.bottom)
         return TRUE;
@@ -678,13 +678,6 @@ std::shared_ptr<gdi::Bitmap> CopyOf(const gdi::Bitmap& b) {
     return copy;
 }
 
-bool UsesSource(BYTE rop3) {
-    return ((rop3 >> 2) & 0x33) != (rop3 & 0x33);
-}
-bool UsesPattern(BYTE rop3) {
-    return ((rop3 >> 4) & 0x0F) != (rop3 & 0x0F);
-}
-
 } // namespace
 
 BOOL MaskBlit(Dc& dc, POINT pageDest, SIZE size, const gdi::Bitmap* source, POINT srcOrg, COLORREF sourceBk,
@@ -693,7 +686,8 @@ BOOL MaskBlit(Dc& dc, POINT pageDest, SIZE size, const gdi::Bitmap* source, POIN
     if (!d)
         return FALSE;
     const BYTE fore = static_cast<BYTE>((rop >> 16) & 0xFF), back = static_cast<BYTE>((rop >> 24) & 0xFF);
-    const bool usesS = UsesSource(fore) || UsesSource(back), usesP = UsesPattern(fore) || UsesPattern(back);
+    const bool usesS = gdi::Rop3UsesSource(fore) || gdi::Rop3UsesSource(back),
+               usesP = gdi::Rop3UsesPattern(fore) || gdi::Rop3UsesPattern(back);
     if (mask.bpp != 1 || (usesS && !source)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

@@ -85,4 +85,15 @@ struct GlyphRef {
 };
 GlyphRef ResolveGlyph(const RealizedFont& font, char32_t c);
 
+// The character at s[i] of a text of n units; a surrogate pair is read whole and leaves i on its second
+// unit.
+template <class Index> char32_t CodeAt(const WCHAR* s, Index n, Index& i) {
+    char32_t c = s[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+        ++i;
+    }
+    return c;
+}
+
 } // namespace winplat::fonts

@@ -204,6 +204,11 @@ void ToDeviceExact(const Dc& dc, double x, double y, double& dx, double& dy);
 POINT ToLogical(const Dc& dc, int x, int y);
 int ToDeviceDx(const Dc& dc, int dx); // a horizontal length
 int ToDeviceDy(const Dc& dc, int dy);
+// The device rectangle of a logical box, ordered whichever way the mapping turns it.
+RECT DeviceBox(const Dc& dc, int left, int top, int right, int bottom);
+inline RECT DeviceBox(const Dc& dc, const RECT& r) {
+    return DeviceBox(dc, r.left, r.top, r.right, r.bottom);
+}
 
 // ---- Rasterising ---------------------------------------------------------------------------------------
 // The clip of a drawing call: the DC's clip region intersected with the surface.
@@ -215,6 +220,13 @@ DWORD PixelOf(const Bitmap& surface, COLORREF color);
 // Applies the binary raster operation of the DC to pen value P and destination D.
 DWORD ApplyRop2(int rop2, DWORD p, DWORD d, DWORD mask);
 DWORD ApplyRop3(BYTE rop, DWORD p, DWORD s, DWORD d, DWORD mask);
+// Which operands a ternary raster operation (bits 16 to 23 of a ROP) reads.
+constexpr bool Rop3UsesSource(BYTE rop3) {
+    return ((rop3 >> 2) & 0x33) != (rop3 & 0x33);
+}
+constexpr bool Rop3UsesPattern(BYTE rop3) {
+    return ((rop3 >> 4) & 0x0F) != (rop3 & 0x0F);
+}
 
 // Brush values at a device pixel; `transparent` set where a hatch brush leaves the background.
 struct BrushSource {
