@@ -1,6 +1,6 @@
 // The font substitution table of the document settings from the description's XLFontSubList and the
 // device fonts that the device-font library lists.
-#include <drvdefaults.h>
+#include "settings_internal.hpp"
 
 #include <string.h>
 
@@ -80,10 +80,9 @@ void BuildTable(const FontLibrary& lib, PXPDFILE pFile, DWORD dwSection, POEMDEV
     memset(p->SubTTFontNameNumber, 0, sizeof(p->SubTTFontNameNumber));
     WORD nRows = 0;
     for (DWORD i = 0; i < dwCount && nRows < OEMDEV_SUBFONT_ROWS; ++i) {
-        ULONGLONG at = static_cast<ULONGLONG>(list.dwOffsetArray) + static_cast<ULONGLONG>(i) * sizeof(DWORD);
         DWORD dwRecord = 0;
         BYTE record[kSubListRecord] = {};
-        if (at > 0xFFFFFFFFu || !XpdReadOffset(pFile, static_cast<DWORD>(at), &dwRecord) || dwRecord == 0 ||
+        if (!ReadListElement(pFile, list, i, &dwRecord) || dwRecord == 0 ||
             !XpdReadBlock(pFile, dwRecord, sizeof(record), record)) {
             continue;
         }

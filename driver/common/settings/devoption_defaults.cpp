@@ -1,6 +1,6 @@
 // The built-in default DEVOPTION, its completion from the description, the DEVDMODE reset and the
 // printer's stored default.
-#include <drvdefaults.h>
+#include "settings_internal.hpp"
 
 #include <string.h>
 
@@ -49,15 +49,6 @@ COLORINFO MakePrinterColorInfo() {
     return c;
 }
 
-BOOL ReadListOf(PXPDFILE pFile, LPCSTR pszSection, XPDLISTHEADER* pList) {
-    *pList = XPDLISTHEADER{};
-    DWORD dwSection = XpdFindSection(pFile, pszSection);
-    if (dwSection == 0 || dwSection > 0xFFFFFFFFu - XPD_LIST_OFFSET) {
-        return FALSE;
-    }
-    return XpdReadListHeader(pFile, dwSection + XPD_LIST_OFFSET, pList);
-}
-
 // The word at dwField of the record at dwEntry.
 BOOL ReadEntryWord(PXPDFILE pFile, DWORD dwEntry, DWORD dwField, DWORD* pdwValue) {
     if (dwEntry == 0 || dwEntry > 0xFFFFFFFFu - dwField) {
@@ -80,30 +71,26 @@ BOOL GetSectionDefaultValue(PXPDFILE pFile, LPCSTR pszSection, DWORD* pdwValue) 
     if (pFile == NULL || pszSection == NULL || pdwValue == NULL) {
         return FALSE;
     }
-    XPDLISTHEADER list;
-    if (!ReadListOf(pFile, pszSection, &list)) {
+    SectionList s;
+    if (!OpenList(pFile, pszSection, &s)) {
         return FALSE;
     }
     DWORD dwOffset = XpdKeyEquals(pszSection, "PaperSize") ? kPaperIdOffset : kEntryValueOffset;
-    return ReadEntryWord(pFile, list.dwDefault, dwOffset, pdwValue);
+    return ReadEntryWord(pFile, s.list.dwDefault, dwOffset, pdwValue);
 }
 
 BOOL GetPaperIdByKey(PXPDFILE pFile, LPCSTR pszKey, DWORD* pdwPaperId) {
     if (pFile == NULL || pdwPaperId == NULL) {
         return FALSE;
     }
-    XPDLISTHEADER list;
-    if (!ReadListOf(pFile, "PaperSize", &list)) {
+    SectionList s;
+    if (!OpenList(pFile, "PaperSize", &s)) {
         return FALSE;
     }
     if (pszKey != NULL && pszKey[0] != 0) {
-        DWORD dwCount = XpdClampCount(pFile, list.dwCount, sizeof(DWORD));
-        for (DWORD i = 0; i < dwCount; ++i) {
-            ULONGLONG at =
-                static_cast<ULONGLONG>(list.dwOffsetArray) + static_cast<ULONGLONG>(i) * sizeof(DWORD);
+        for (DWORD i = 0; i < s.dwCount; ++i) {
             DWORD dwEntry = 0;
-            if (list.dwOffsetArray == 0 || at > 0xFFFFFFFFu ||
-                !XpdReadOffset(pFile, static_cast<DWORD>(at), &dwEntry)) {
+            if (!ReadListElement(pFile, s.list, i, &dwEntry)) {
                 break;
             }
             XPDENTRY entry = {};
@@ -117,7 +104,7 @@ BOOL GetPaperIdByKey(PXPDFILE pFile, LPCSTR pszKey, DWORD* pdwPaperId) {
             }
         }
     }
-    return ReadEntryWord(pFile, list.dwDefault, kPaperIdOffset, pdwPaperId);
+    return ReadEntryWord(pFile, s.list.dwDefault, kPaperIdOffset, pdwPaperId);
 }
 
 const DEVOPTION* GetBuiltinDefaultDevOption(void) {
@@ -210,21 +197,7 @@ BOOL ResetDevDMode(PDEVDMODE pDevDMode) {
 }
 
 BOOL ReadDefaultDevOption(HANDLE hPrinter, PDEVOPTION pDevOption) {
-    if (hPrinter == NULL) {
-        return FALSE;
-    }
-    DEVOPTION stored;
-    DWORD dwType = 0, cbNeeded = 0;
-    WCHAR szName[] = PRINTERDATA_DEFAULTDEVOPTION;
-    DWORD dwError = GetPrinterDataW(hPrinter, szName, &dwType, reinterpret_cast<LPBYTE>(&stored),
-                                    sizeof(stored), &cbNeeded);
-    if (dwError != ERROR_SUCCESS || cbNeeded != sizeof(DEVOPTION)) {
-        return FALSE;
-    }
-    if (pDevOption != NULL) {
-        memcpy(pDevOption, &stored, sizeof(DEVOPTION));
-    }
-    return TRUE;
+    return ReadPrinterDataBlock(hPrinter, PRINTERDATA_DEFAULTDEVOPTION, pDevOption, sizeof(DEVOPTION));
 }
 
 BOOL LoadDefaultDevOption(HANDLE hPrinter, PDEVOPTION pDevOption) {

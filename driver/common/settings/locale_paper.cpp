@@ -1,5 +1,5 @@
 // The paper of the user's locale, range defaults, and the printer's stored default document settings.
-#include <drvdefaults.h>
+#include "settings_internal.hpp"
 
 #include <string.h>
 
@@ -79,35 +79,13 @@ BOOL GetRangeDefault(PXPDFILE pFile, LPCSTR pszSection, LONG* pnDefault) {
 }
 
 BOOL ReadDefaultOEMDev(HANDLE hPrinter, POEMDEV pOemDev) {
-    if (hPrinter == NULL) {
-        return FALSE;
-    }
-    HANDLE hHeap = GetProcessHeap();
-    POEMDEV pStored = static_cast<POEMDEV>(HeapAlloc(hHeap, 0, sizeof(OEMDEV)));
-    if (pStored == NULL) {
-        return FALSE;
-    }
-    DWORD dwType = 0, cbNeeded = 0;
-    WCHAR szName[] = PRINTERDATA_DEFAULTOEMDEV;
-    DWORD dwError = GetPrinterDataW(hPrinter, szName, &dwType, reinterpret_cast<LPBYTE>(pStored),
-                                    sizeof(OEMDEV), &cbNeeded);
-    BOOL bRead = dwError == ERROR_SUCCESS && cbNeeded == sizeof(OEMDEV);
-    if (bRead && pOemDev != NULL) {
-        memcpy(pOemDev, pStored, sizeof(OEMDEV));
-    }
-    HeapFree(hHeap, 0, pStored);
-    return bRead;
+    return ReadPrinterDataBlock(hPrinter, PRINTERDATA_DEFAULTOEMDEV, pOemDev, sizeof(OEMDEV));
 }
 
 INT GetDefaultExcelJobCtrl(HANDLE hPrinter, const CMNDCDATA* pCmnDc) {
-    if (hPrinter != NULL) {
-        DWORD dwValue = 0, dwType = 0, cbNeeded = 0;
-        WCHAR szName[] = PRINTERDATA_DEFAULTEXCELJOBCTRL;
-        if (GetPrinterDataW(hPrinter, szName, &dwType, reinterpret_cast<LPBYTE>(&dwValue), sizeof(dwValue),
-                            &cbNeeded) == ERROR_SUCCESS &&
-            cbNeeded == sizeof(DWORD)) {
-            return dwValue != 0 ? 1 : 0;
-        }
+    DWORD dwValue = 0;
+    if (ReadPrinterDataBlock(hPrinter, PRINTERDATA_DEFAULTEXCELJOBCTRL, &dwValue, sizeof(dwValue))) {
+        return dwValue != 0 ? 1 : 0;
     }
     if (pCmnDc == NULL) {
         return 0;

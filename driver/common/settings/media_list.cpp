@@ -1,6 +1,6 @@
 // The media-type list: the texts of the paper size, orientation, media type, weight, colour and pre-punched
 // ids of the tray paper settings.
-#include <drvdefaults.h>
+#include "settings_internal.hpp"
 
 #include <string.h>
 
@@ -117,12 +117,11 @@ BOOL GetListEntryText(PXPDFILE pFile, LPCSTR pszSection, LPCSTR pszKey, LPWSTR p
     XPDLISTHEADER list = {};
     XpdReadListHeader(pFile, dwSection + XPD_LIST_OFFSET, &list);
     DWORD dwCount = XpdClampCount(pFile, list.dwCount, sizeof(DWORD));
-    for (DWORD i = 0; i < dwCount && list.dwOffsetArray != 0; ++i) {
-        ULONGLONG at = static_cast<ULONGLONG>(list.dwOffsetArray) + static_cast<ULONGLONG>(i) * sizeof(DWORD);
+    for (DWORD i = 0; i < dwCount; ++i) {
         DWORD dwEntry = 0;
         XPDENTRY entry = {};
         CHAR szKey[XPD_TEXT_BUFFER] = {};
-        if (at > 0xFFFFFFFFu || !XpdReadOffset(pFile, static_cast<DWORD>(at), &dwEntry)) {
+        if (!ReadListElement(pFile, list, i, &dwEntry)) {
             break;
         }
         if (dwEntry == 0 || !XpdReadEntry(pFile, dwEntry, &entry) || entry.dwKey == 0 ||

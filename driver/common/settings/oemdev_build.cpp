@@ -64,33 +64,10 @@ BOOL DefaultFromMap(PXPDFILE pFile, LPCSTR pszSection, OptionKeys map, INT* pnVa
     return TRUE;
 }
 
-struct SectionList {
-    DWORD dwSection;
-    XPDLISTHEADER list;
-    DWORD dwCount; // bounded by what the file can hold
-};
-
-BOOL OpenList(PXPDFILE pFile, LPCSTR pszSection, SectionList* pList) {
-    *pList = SectionList{};
-    if (pFile == NULL) {
-        return FALSE;
-    }
-    DWORD dwSection = XpdFindSection(pFile, pszSection);
-    if (dwSection == 0 || dwSection > 0xFFFFFFFFu - XPD_LIST_OFFSET ||
-        !XpdReadListHeader(pFile, dwSection + XPD_LIST_OFFSET, &pList->list)) {
-        return FALSE;
-    }
-    pList->dwSection = dwSection;
-    pList->dwCount =
-        pList->list.dwOffsetArray != 0 ? XpdClampCount(pFile, pList->list.dwCount, sizeof(DWORD)) : 0;
-    return TRUE;
-}
-
 // The offset of entry i of the list (0 when it cannot be read).
 DWORD EntryAt(PXPDFILE pFile, const SectionList& s, DWORD i) {
-    ULONGLONG at = static_cast<ULONGLONG>(s.list.dwOffsetArray) + static_cast<ULONGLONG>(i) * sizeof(DWORD);
     DWORD dwEntry = 0;
-    if (at > 0xFFFFFFFFu || !XpdReadOffset(pFile, static_cast<DWORD>(at), &dwEntry)) {
+    if (!ReadListElement(pFile, s.list, i, &dwEntry)) {
         return 0;
     }
     return dwEntry;
@@ -108,7 +85,8 @@ BOOL EntryKey(PXPDFILE pFile, DWORD dwEntry, CHAR (&szKey)[XPD_TEXT_BUFFER]) {
 BOOL DefaultEntryIndex(PXPDFILE pFile, LPCSTR pszSection, DWORD* pdwIndex, DWORD* pdwEntry) {
     CHAR szDefault[XPD_TEXT_BUFFER];
     SectionList s;
-    if (!DefaultKey(pFile, pszSection, szDefault) || !OpenList(pFile, pszSection, &s)) {
+    if (!OpenList(pFile, pszSection, &s) ||
+        !XpdGetDefaultKeyAt(pFile, s.dwSection, szDefault, sizeof(szDefault))) {
         return FALSE;
     }
     for (DWORD i = 0; i < s.dwCount; ++i) {
@@ -217,7 +195,7 @@ void LoadWatermarkFonts(PXPDFILE pFile, POEMDEV p) {
     memset(g_WatermarkFonts, 0, sizeof(g_WatermarkFonts));
     g_dwWatermarkFonts = 0;
     CHAR szDefault[XPD_TEXT_BUFFER];
-    BOOL bDefault = DefaultKey(pFile, "WM_Font", szDefault);
+    BOOL bDefault = XpdGetDefaultKeyAt(pFile, s.dwSection, szDefault, sizeof(szDefault));
     DWORD n = s.dwCount < WATERMARK_FONT_COUNT ? s.dwCount : WATERMARK_FONT_COUNT;
     for (DWORD i = 0; i < n; ++i) {
         DWORD dwEntry = EntryAt(pFile, s, i);
@@ -734,6 +712,22 @@ void StepFonts(PXPDFILE pFile, POEMDEV p) {
 }
 
 } // namespace
+
+BOOL OpenList(PXPDFILE pFile, LPCSTR pszSection, SectionList* pList) {
+    *pList = SectionList{};
+    if (pFile == NULL) {
+        return FALSE;
+    }
+    DWORD dwSection = XpdFindSection(pFile, pszSection);
+    if (dwSection == 0 || dwSection > 0xFFFFFFFFu - XPD_LIST_OFFSET ||
+        !XpdReadListHeader(pFile, dwSection + XPD_LIST_OFFSET, &pList->list)) {
+        return FALSE;
+    }
+    pList->dwSection = dwSection;
+    pList->dwCount =
+        pList->list.dwOffsetArray != 0 ? XpdClampCount(pFile, pList->list.dwCount, sizeof(DWORD)) : 0;
+    return TRUE;
+}
 
 // ---- Pattern keys: "<prefix><n>" with n from 1 to 8
 // ---------------------------------------------------------

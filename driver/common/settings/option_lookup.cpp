@@ -1,5 +1,5 @@
 // The fixed settings of a printer and the lookups in the installable-option table.
-#include <drvdefaults.h>
+#include "settings_internal.hpp"
 
 #include <string.h>
 
@@ -33,24 +33,32 @@ const DEVOPTITEM* FindItem(const DEVOPTITEM* pTable, LPCSTR pszOptionKey, DWORD*
 
 } // namespace
 
+BOOL ReadPrinterDataBlock(HANDLE hPrinter, LPCWSTR pszName, LPVOID pDst, DWORD cb) {
+    if (hPrinter == NULL) {
+        return FALSE;
+    }
+    // Read aside, so a value of another size leaves the destination as it was.
+    HANDLE hHeap = GetProcessHeap();
+    LPBYTE pStored = static_cast<LPBYTE>(HeapAlloc(hHeap, 0, cb));
+    if (pStored == NULL) {
+        return FALSE;
+    }
+    DWORD dwType = 0, cbNeeded = 0;
+    DWORD dwError = GetPrinterDataW(hPrinter, const_cast<LPWSTR>(pszName), &dwType, pStored, cb, &cbNeeded);
+    BOOL bRead = dwError == ERROR_SUCCESS && cbNeeded == cb;
+    if (bRead && pDst != NULL) {
+        memcpy(pDst, pStored, cb);
+    }
+    HeapFree(hHeap, 0, pStored);
+    return bRead;
+}
+
 BOOL ReadFixSetting(HANDLE hPrinter, PFIXSETTING pFixSetting) {
     if (pFixSetting == NULL) {
         return FALSE;
     }
     memset(pFixSetting, 0, sizeof(FIXSETTING));
-    if (hPrinter == NULL) {
-        return FALSE;
-    }
-    FIXSETTING stored;
-    DWORD dwType = 0, cbNeeded = 0;
-    WCHAR szName[] = PRINTERDATA_FIXSETTING;
-    DWORD dwError = GetPrinterDataW(hPrinter, szName, &dwType, reinterpret_cast<LPBYTE>(&stored),
-                                    sizeof(stored), &cbNeeded);
-    if (dwError != ERROR_SUCCESS || cbNeeded != sizeof(FIXSETTING)) {
-        return FALSE;
-    }
-    memcpy(pFixSetting, &stored, sizeof(FIXSETTING));
-    return TRUE;
+    return ReadPrinterDataBlock(hPrinter, PRINTERDATA_FIXSETTING, pFixSetting, sizeof(FIXSETTING));
 }
 
 BOOL IsFixSettingKey(const FIXSETTING* pFixSetting, LPCSTR pszKey) {

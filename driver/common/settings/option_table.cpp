@@ -1,5 +1,5 @@
 // The installable-option table built from section DeviceOption, and the secure-print forcing tests.
-#include <drvdefaults.h>
+#include "settings_internal.hpp"
 
 #include <string.h>
 
@@ -8,26 +8,24 @@ namespace {
 LONG g_anDefaultIndex[DEVOPTION_MAX_OPTIONS];
 DWORD g_dwDefaultCount = 0;
 
-BOOL OpenList(PXPDFILE pFile, LPCSTR pszSection, XPDLISTHEADER* pList, DWORD* pdwCount) {
+// The offset of the section (0 without it) with its list header and the count bounded by the file.
+DWORD OpenOptionList(PXPDFILE pFile, LPCSTR pszSection, XPDLISTHEADER* pList, DWORD* pdwCount) {
     *pList = XPDLISTHEADER{};
     *pdwCount = 0;
     DWORD dwSection = XpdFindSection(pFile, pszSection);
     if (dwSection == 0 || dwSection > 0xFFFFFFFFu - XPD_LIST_OFFSET) {
-        return FALSE;
+        return 0;
     }
     XpdReadListHeader(pFile, dwSection + XPD_LIST_OFFSET, pList);
     *pdwCount = XpdClampCount(pFile, pList->dwCount, sizeof(DWORD));
-    return TRUE;
+    return dwSection;
 }
 
 // The entry at position i of the list, zeroed when it cannot be read.
 DWORD EntryAt(PXPDFILE pFile, const XPDLISTHEADER& list, DWORD i, XPDENTRY* pEntry) {
     *pEntry = XPDENTRY{};
-    ULONGLONG at = static_cast<ULONGLONG>(list.dwOffsetArray) + static_cast<ULONGLONG>(i) * sizeof(DWORD);
     DWORD dwEntry = 0;
-    if (list.dwOffsetArray == 0 || at > 0xFFFFFFFFu ||
-        !XpdReadOffset(pFile, static_cast<DWORD>(at), &dwEntry) || dwEntry == 0 ||
-        !XpdReadEntry(pFile, dwEntry, pEntry)) {
+    if (!ReadListElement(pFile, list, i, &dwEntry) || dwEntry == 0 || !XpdReadEntry(pFile, dwEntry, pEntry)) {
         *pEntry = XPDENTRY{};
         return 0;
     }
@@ -54,6 +52,12 @@ LPVOID AllocZero(SIZE_T cb) {
 
 } // namespace
 
+BOOL ReadListElement(PXPDFILE pFile, const XPDLISTHEADER& list, DWORD i, DWORD* pdwOffset) {
+    ULONGLONG at = static_cast<ULONGLONG>(list.dwOffsetArray) + static_cast<ULONGLONG>(i) * sizeof(DWORD);
+    return list.dwOffsetArray != 0 && at <= 0xFFFFFFFFu &&
+           XpdReadOffset(pFile, static_cast<DWORD>(at), pdwOffset);
+}
+
 POPTLISTITEM CreateDeviceOptionValues(PXPDFILE pFile, const CMNDCDATA* pCmnDc, INT nSecurePrintMode,
                                       LPCSTR pszOptionKey, LONG* pnDefault) {
     if (pFile == NULL || pszOptionKey == NULL) {
@@ -61,11 +65,12 @@ POPTLISTITEM CreateDeviceOptionValues(PXPDFILE pFile, const CMNDCDATA* pCmnDc, I
     }
     XPDLISTHEADER list;
     DWORD dwCount = 0;
-    if (!OpenList(pFile, pszOptionKey, &list, &dwCount)) {
+    DWORD dwSection = OpenOptionList(pFile, pszOptionKey, &list, &dwCount);
+    if (dwSection == 0) {
         return NULL;
     }
     CHAR szDefault[XPD_TEXT_BUFFER] = {};
-    XpdGetDefaultKey(pFile, pszOptionKey, szDefault, sizeof(szDefault));
+    XpdGetDefaultKeyAt(pFile, dwSection, szDefault, sizeof(szDefault));
 
     POPTLISTITEM pValues =
         static_cast<POPTLISTITEM>(AllocZero((static_cast<SIZE_T>(dwCount) + 1) * sizeof(OPTLISTITEM)));
@@ -119,7 +124,7 @@ PDEVOPTITEM CreateDeviceOptionTable(PXPDFILE pFile, const CMNDCDATA* pCmnDc, INT
     }
     XPDLISTHEADER list;
     DWORD dwCount = 0;
-    if (!OpenList(pFile, "DeviceOption", &list, &dwCount)) {
+    if (OpenOptionList(pFile, "DeviceOption", &list, &dwCount) == 0) {
         return NULL;
     }
     PDEVOPTITEM pTable =

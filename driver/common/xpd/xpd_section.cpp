@@ -167,10 +167,13 @@ BOOL XpdReadKeyValueBlock(PXPDFILE pFile, DWORD dwSection, LPCSTR pszSection, LP
 }
 
 BOOL XpdGetDefaultKey(PXPDFILE pFile, LPCSTR pszSection, LPSTR pszDst, DWORD cbDst) {
+    return XpdGetDefaultKeyAt(pFile, XpdFindSection(pFile, pszSection), pszDst, cbDst);
+}
+
+BOOL XpdGetDefaultKeyAt(PXPDFILE pFile, DWORD dwSection, LPSTR pszDst, DWORD cbDst) {
     if (pszDst == NULL || cbDst == 0)
         return FALSE;
     memset(pszDst, 0, cbDst);
-    DWORD dwSection = XpdFindSection(pFile, pszSection);
     XPDSECTIONHEADER header = {};
     if (dwSection == 0 || !XpdReadSectionHeader(pFile, dwSection, &header))
         return FALSE;

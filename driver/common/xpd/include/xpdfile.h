@@ -320,6 +320,8 @@ BOOL XpdReadRange(PXPDFILE pFile, DWORD dwOffset, PXPDRANGE pOut);
 BOOL XpdReadKeyValueBlock(PXPDFILE pFile, DWORD dwSection, LPCSTR pszSection, LPDWORD pdwCount,
                           LPDWORD pdwRecords);
 BOOL XpdGetDefaultKey(PXPDFILE pFile, LPCSTR pszSection, LPSTR pszDst, DWORD cbDst);
+// The same for the section already found at dwSection.
+BOOL XpdGetDefaultKeyAt(PXPDFILE pFile, DWORD dwSection, LPSTR pszDst, DWORD cbDst);
 
 // ---- Texts -----------------------------------------------------------------------------------------------
 // pszDst takes XPD_TEXT_BUFFER characters.
