@@ -80,11 +80,10 @@ struct PAPERSOURCES {
     HANDLE hPrinter;
 };
 
-void ReadSources(PAPERSOURCES* pSrc, const OEMDEV* pOemDev, const DEVDMODE* pDevDMode, HANDLE hPrinter) {
+void ReadSources(PAPERSOURCES* pSrc, const DEVDMODE* pDevDMode, HANDLE hPrinter) {
     ZeroMemory(pSrc, sizeof(*pSrc));
     pSrc->pCmnDc = DmCmnDc();
     pSrc->nTable = PaperTableCount(pSrc->pCmnDc);
-    UNREFERENCED_PARAMETER(pOemDev);
     pSrc->hPrinter = hPrinter;
     pSrc->pDevDMode = pDevDMode;
     if (hPrinter && ReadCustomPaperData(hPrinter, &pSrc->Custom)) {
@@ -123,6 +122,11 @@ template <typename F> BOOL WalkAcceptedForms(const PAPERSOURCES* pSrc, INT* pnAc
     return bStopped;
 }
 
+// The list id of the server's form k.
+SHORT ServerFormId(DWORD k) {
+    return static_cast<SHORT>((k + 1) | PAPERID_SERVER_FORM);
+}
+
 const CUSTOMPAPER* FindCustom(const PAPERSOURCES* pSrc, INT nId) {
     for (INT i = 0; pSrc->bCustom && i < pSrc->nCustom; ++i) {
         if (pSrc->Custom.Papers[i].nPaperId == nId) {
@@ -151,7 +155,7 @@ SHORT ListId(const PAPERSOURCES* pSrc, const OEMDEV* pOemDev, INT nIndex) {
     INT nAccepted = 0;
     if (nWanted >= 0 && WalkAcceptedForms(pSrc, &nAccepted, [&](DWORD k, const FORM_INFO_1W*, INT nPos) {
             if (nPos == nWanted) {
-                nId = static_cast<SHORT>((k + 1) | PAPERID_SERVER_FORM);
+                nId = ServerFormId(k);
                 return TRUE;
             }
             return FALSE;
@@ -185,7 +189,7 @@ INT GetPaperListCount(const DEVMODEW* pdm, const OEMDEV* pOemDev, const DEVDMODE
     UNREFERENCED_PARAMETER(pdm);
     UNREFERENCED_PARAMETER(pReserved);
     PAPERSOURCES src;
-    ReadSources(&src, pOemDev, pDevDMode, PrinterOf(pOemDev, hOverride));
+    ReadSources(&src, pDevDMode, PrinterOf(pOemDev, hOverride));
     return ListCount(&src);
 }
 
@@ -194,7 +198,7 @@ SHORT GetPaperListId(const DEVMODEW* pdm, const OEMDEV* pOemDev, const DEVDMODE*
     UNREFERENCED_PARAMETER(pdm);
     UNREFERENCED_PARAMETER(pReserved);
     PAPERSOURCES src;
-    ReadSources(&src, pOemDev, pDevDMode, PrinterOf(pOemDev, hOverride));
+    ReadSources(&src, pDevDMode, PrinterOf(pOemDev, hOverride));
     return ListId(&src, pOemDev, nIndex);
 }
 
@@ -214,18 +218,16 @@ INT FindPaperListIndex(const DEVMODEW* pdm, const OEMDEV* pOemDev, const DEVDMOD
         return -1;
     }
     PAPERSOURCES src;
-    ReadSources(&src, pOemDev, pDevDMode, hPrinter);
+    ReadSources(&src, pDevDMode, hPrinter);
     if (IsCustomId(nPaperId)) {
-        for (INT i = 0; src.bCustom && i < src.nCustom; ++i) {
-            if (src.Custom.Papers[i].nPaperId == nPaperId) {
-                return nTable + i;
-            }
+        if (const CUSTOMPAPER* p = FindCustom(&src, nPaperId)) {
+            return nTable + static_cast<INT>(p - src.Custom.Papers);
         }
     }
     INT nFound = -1;
     INT nAccepted = 0;
     WalkAcceptedForms(&src, &nAccepted, [&](DWORD k, const FORM_INFO_1W*, INT nPos) {
-        if (static_cast<SHORT>((k + 1) | PAPERID_SERVER_FORM) == nPaperId) {
+        if (ServerFormId(k) == nPaperId) {
             nFound = nTable + src.nCustom + nPos;
             return TRUE;
         }
@@ -242,7 +244,7 @@ BOOL GetPaperListName(const DEVMODEW* pdm, const OEMDEV* pOemDev, const DEVDMODE
         return FALSE;
     }
     PAPERSOURCES src;
-    ReadSources(&src, pOemDev, pDevDMode, PrinterOf(pOemDev, hOverride));
+    ReadSources(&src, pDevDMode, PrinterOf(pOemDev, hOverride));
     SHORT nId = ListId(&src, pOemDev, nIndex);
     if (IsCustomId(nId)) {
         const CUSTOMPAPER* p = FindCustom(&src, nId);
@@ -258,7 +260,7 @@ BOOL GetPaperListName(const DEVMODEW* pdm, const OEMDEV* pOemDev, const DEVDMODE
         BOOL bFound = FALSE;
         INT nAccepted = 0;
         WalkAcceptedForms(&src, &nAccepted, [&](DWORD k, const FORM_INFO_1W* pForm, INT) {
-            if (static_cast<SHORT>((k + 1) | PAPERID_SERVER_FORM) == nId) {
+            if (ServerFormId(k) == nId) {
                 lstrcpynW(pszName, pForm->pName, cchName);
                 bFound = TRUE;
                 return TRUE;
@@ -285,7 +287,7 @@ BOOL GetPaperListSize(const DEVMODEW* pdm, const OEMDEV* pOemDev, const DEVDMODE
         return FALSE;
     }
     PAPERSOURCES src;
-    ReadSources(&src, pOemDev, pDevDMode, PrinterOf(pOemDev, hOverride));
+    ReadSources(&src, pDevDMode, PrinterOf(pOemDev, hOverride));
     SHORT nId = ListId(&src, pOemDev, nIndex);
     if (IsCustomId(nId)) {
         const CUSTOMPAPER* p = FindCustom(&src, nId);
@@ -300,7 +302,7 @@ BOOL GetPaperListSize(const DEVMODEW* pdm, const OEMDEV* pOemDev, const DEVDMODE
         BOOL bFound = FALSE;
         INT nAccepted = 0;
         WalkAcceptedForms(&src, &nAccepted, [&](DWORD k, const FORM_INFO_1W* pForm, INT) {
-            if (static_cast<SHORT>((k + 1) | PAPERID_SERVER_FORM) == nId) {
+            if (ServerFormId(k) == nId) {
                 pSize[0] = MulDivRound(pForm->Size.cx, 1, 100);
                 pSize[1] = MulDivRound(pForm->Size.cy, 1, 100);
                 bFound = TRUE;

@@ -35,15 +35,19 @@ void UiLoadTabToolTips(PXPDFILE pFile) {
 // TODO(UI framework): destroy the tool windows of the STOPICONINFO rows.
 void UiDestroyToolWnds(void) {}
 
-void UiRefreshLocaleDefaults(void) {
-    WCHAR szPath[MAX_PATH] = {};
-    PXPDFILE pFile = NULL;
-    if (BuildSiblingPath(GetModuleInstance(), TEXT("WDRX7T_D.XPD"), szPath, MAX_PATH))
-        pFile = XpdOpenFile(szPath);
-    // A missing file still refreshes the defaults, with no description.
+void UiRefreshLocaleDefaultsFrom(PXPDFILE pFile) {
     INT nPaperId = SetDefaultPaperByLocale(GetCmnDcData(), NULL, pFile);
     if (nPaperId > 0)
         s_adwTabPaperDefaults[0] = static_cast<DWORD>(nPaperId);
+}
+
+void UiRefreshLocaleDefaults(void) {
+    WCHAR szPath[MAX_PATH] = {};
+    PXPDFILE pFile = NULL;
+    if (BuildSiblingPath(GetModuleInstance(), DESCRIPTION_FILE_NAME, szPath, MAX_PATH))
+        pFile = XpdOpenFile(szPath);
+    // A missing file still refreshes the defaults, with no description.
+    UiRefreshLocaleDefaultsFrom(pFile);
     XpdCloseFile(pFile);
 }
 

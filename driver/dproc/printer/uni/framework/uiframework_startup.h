@@ -12,6 +12,8 @@ void UiEditRulesLoad(PXPDFILE pFile, const CMNDCDATA* pCmnDc);
 void UiEditRulesFree(void);
 void UiLoadTabToolTips(PXPDFILE pFile);
 void UiDestroyToolWnds(void);
+// The locale's default paper from an open description (null: none), or from the one beside the library.
+void UiRefreshLocaleDefaultsFrom(PXPDFILE pFile);
 void UiRefreshLocaleDefaults(void);
 void UiInitTabPaperDefaults(void);
 

@@ -178,7 +178,10 @@ INT UiIsApplicationSheet(LPCPROPSHEETPAGEW pSheet) {
     return (dwFlags & UIPLUGIN_DM_ADVANCED) || !(dwFlags & UIPLUGIN_DM_USER_DEFAULT) ? 1 : 0;
 }
 
-INT UiCanModifyDocSettings(LPCPROPSHEETPAGEW pSheet) {
+namespace {
+
+// The core's own right to change settings, else the plug-in's flag that withholds it.
+INT CanModifySettings(LPCPROPSHEETPAGEW pSheet, DWORD dwNoPermission) {
     LPBYTE pRecord = Record(pSheet);
     if (!pRecord) {
         return 0; // no sheet, no right to change its settings
@@ -186,18 +189,17 @@ INT UiCanModifyDocSettings(LPCPROPSHEETPAGEW pSheet) {
     if (IsCore(pRecord)) {
         return static_cast<INT>(ReadAt<DWORD>(pRecord, UDCCTX_MAY_CHANGE));
     }
-    return UiGetPluginFlags(pSheet) & UIPLUGIN_DM_NOPERMISSION ? 0 : 1;
+    return UiGetPluginFlags(pSheet) & dwNoPermission ? 0 : 1;
+}
+
+} // namespace
+
+INT UiCanModifyDocSettings(LPCPROPSHEETPAGEW pSheet) {
+    return CanModifySettings(pSheet, UIPLUGIN_DM_NOPERMISSION);
 }
 
 INT UiCanModifyPrnSettings(LPCPROPSHEETPAGEW pSheet) {
-    LPBYTE pRecord = Record(pSheet);
-    if (!pRecord) {
-        return 0; // no sheet, no right to change its settings
-    }
-    if (IsCore(pRecord)) {
-        return static_cast<INT>(ReadAt<DWORD>(pRecord, UDCCTX_MAY_CHANGE));
-    }
-    return UiGetPluginFlags(pSheet) & UIPLUGIN_PRN_NOPERMISSION ? 0 : 1;
+    return CanModifySettings(pSheet, UIPLUGIN_PRN_NOPERMISSION);
 }
 
 INT UiIsEmfSpoolOn(LPCPROPSHEETPAGEW pSheet) {

@@ -39,8 +39,6 @@ namespace {
 
 DDPROCTABLE s_DDProc = {};
 
-// The own file name, whose place in the module path the device-dependent library takes.
-const WCHAR s_szOwnName[] = TEXT("WDRX7T_U.DLL");
 const WCHAR s_szDDProcName[] = TEXT("WDRX7T_D.DLL");
 
 } // namespace
@@ -48,15 +46,8 @@ const WCHAR s_szDDProcName[] = TEXT("WDRX7T_D.DLL");
 void LoadDDProcLib(HINSTANCE hInstance) {
     if (s_DDProc.hModule != NULL)
         return;
-    WCHAR szPath[MAX_PATH] = {};
-    DWORD cch = GetModuleFileNameW(hInstance, szPath, MAX_PATH);
-    int cchOwn = lstrlenW(s_szOwnName);
-    if (cch == 0 || cch >= MAX_PATH || static_cast<int>(cch) < cchOwn)
-        return;
     // The library lies in the folder of this module only.
-    int cchKept = static_cast<int>(cch) - cchOwn;
-    lstrcpynW(szPath + cchKept, s_szDDProcName, MAX_PATH - cchKept);
-    HMODULE hModule = LoadLibraryW(szPath);
+    HMODULE hModule = LoadSiblingLibrary(hInstance, s_szDDProcName);
     if (hModule == NULL)
         return;
     for (UINT i = 0; i < DDPROC_SLOT_COUNT; i++)

@@ -57,8 +57,8 @@ void InitGlobalTables(HINSTANCE hInstance) {
     UiCrypt_LoadSettings(pFile);
     SetMediaTypeListPtr(CreateMediaTypeList(pFile, pCmnDc));
     Udc_LoadMessageStr(pFile);
+    UiRefreshLocaleDefaultsFrom(pFile);
     XpdCloseFile(pFile);
-    UiRefreshLocaleDefaults();
     UiInitTabPaperDefaults();
 }
 

@@ -325,13 +325,12 @@ void ApplyFinishingSubstitutes(PCMNDCDATA pCmnDc) {
         return;
     PCMNDCFINISHOPTION pStaple = pCmnDc->pStaple;
     PCMNDCFINISHOPTION pPunch = pCmnDc->pHolePunch;
-    for (const Substitute* pTable : {static_cast<const Substitute*>(kStapleSubstitutes),
-                                     static_cast<const Substitute*>(kPunchSubstitutes)}) {
-        UINT n = pTable == kStapleSubstitutes ? sizeof(kStapleSubstitutes) / sizeof(Substitute)
-                                              : sizeof(kPunchSubstitutes) / sizeof(Substitute);
-        for (UINT i = 0; i < n; i++) {
-            if (!ApplySubstituteTo(pStaple, pTable[i]))
-                ApplySubstituteTo(pPunch, pTable[i]);
+    auto applyAll = [&](const auto& table) {
+        for (const Substitute& s : table) {
+            if (!ApplySubstituteTo(pStaple, s))
+                ApplySubstituteTo(pPunch, s);
         }
-    }
+    };
+    applyAll(kStapleSubstitutes);
+    applyAll(kPunchSubstitutes);
 }

@@ -392,26 +392,6 @@ BOOL NameEquals(LPCSTR a, LPCSTR b) {
     return a != nullptr && b != nullptr && lstrcmpiA(a, b) == 0;
 }
 
-void WriteRecord(LPBYTE pRecord, DWORD cbRecord, LPCSTR pszPrefix, LPCSTR pszKey, LONG nValue, WORD wIcon,
-                 LPCWSTR pszText) {
-    OPTLISTITEM head = {};
-    head.cbSize = cbRecord;
-    CHAR szKey[128];
-    wsprintfA(szKey, "%.60s%.60s", pszPrefix, pszKey);
-    lstrcpynA(head.szKey, szKey, sizeof(head.szKey));
-    head.nId = nValue;
-    head.wIconId = wIcon;
-    memcpy(pRecord, &head, 48);
-    if (pszText != nullptr) {
-        UINT cch = ItemTextUnits(cbRecord);
-        UINT n = static_cast<UINT>(lstrlenW(pszText));
-        if (n >= cch)
-            n = cch - 1;
-        memcpy(pRecord + 48, pszText, n * sizeof(WCHAR));
-        memset(pRecord + 48 + n * sizeof(WCHAR), 0, sizeof(WCHAR));
-    }
-}
-
 // Text of an entry into a record's text field (which may lie unaligned), cut and terminated.
 void SetRecordText(LPBYTE pRecord, DWORD cbRecord, LPCWSTR pszText) {
     UINT cch = ItemTextUnits(cbRecord);
@@ -422,6 +402,20 @@ void SetRecordText(LPBYTE pRecord, DWORD cbRecord, LPCWSTR pszText) {
         n = cch - 1;
     memcpy(pRecord + 48, pszText, n * sizeof(WCHAR));
     memset(pRecord + 48 + n * sizeof(WCHAR), 0, sizeof(WCHAR));
+}
+
+void WriteRecord(LPBYTE pRecord, DWORD cbRecord, LPCSTR pszPrefix, LPCSTR pszKey, LONG nValue, WORD wIcon,
+                 LPCWSTR pszText) {
+    OPTLISTITEM head = {};
+    head.cbSize = cbRecord;
+    CHAR szKey[128];
+    wsprintfA(szKey, "%.60s%.60s", pszPrefix, pszKey);
+    lstrcpynA(head.szKey, szKey, sizeof(head.szKey));
+    head.nId = nValue;
+    head.wIconId = wIcon;
+    memcpy(pRecord, &head, 48);
+    if (pszText != nullptr)
+        SetRecordText(pRecord, cbRecord, pszText);
 }
 
 // The first record of the list whose key matches; null when none does.
