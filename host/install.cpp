@@ -10,8 +10,9 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include "args.h"
+
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -27,10 +28,8 @@ int InstallUsage(const char* why) {
 }
 
 bool ParsePort(const std::string& text, DWORD& port) {
-    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    unsigned long v = std::strtoul(text.c_str(), nullptr, 10);
-    if (v == 0 || v > 65535)
+    int v = 0;
+    if (!ParseNumber(text, 1, 65535, v))
         return false;
     port = static_cast<DWORD>(v);
     return true;

@@ -15,6 +15,8 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include "args.h"
+
 // The Windows headers define INT32 already; libjpeg's own definition steps aside for it.
 #define XMD_H
 #include <jpeglib.h>
@@ -54,13 +56,6 @@ struct Options {
     bool testPage = false;
     std::vector<std::string> files;
 };
-
-bool ParseNumber(const std::string& text, int low, int high, int& value) {
-    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    value = std::atoi(text.c_str());
-    return value >= low && value <= high;
-}
 
 bool ParsePaper(const std::string& text, int& paper) {
     struct {
@@ -414,12 +409,6 @@ std::u16string DecodeText(const std::string& bytes) {
     return winplat::Utf8ToUtf16(std::string_view(bytes).substr(skip));
 }
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // One unit of the document: draws its pages one by one.
 struct Job {
     std::string name;
@@ -523,13 +512,15 @@ int RunPrint(const std::vector<std::string>& args) {
         jobs.push_back({"test page", [](HDC, const PageGeometry&) { return 1; },
                         [](HDC hdc, const PageGeometry& g, int) { DrawTestPage(hdc, g); }});
     for (const std::string& file : o.files) {
-        std::string ext = Lower(
-            file.substr(file.find_last_of('.') == std::string::npos ? file.size() : file.find_last_of('.')));
-        if (ext == ".png" || ext == ".jpg" || ext == ".jpeg") {
+        size_t dot = file.find_last_of('.');
+        std::string_view ext =
+            dot == std::string::npos ? std::string_view() : std::string_view(file).substr(dot);
+        bool png = winplat::EqualsNoCaseUtf8(ext, ".png");
+        if (png || winplat::EqualsNoCaseUtf8(ext, ".jpg") || winplat::EqualsNoCaseUtf8(ext, ".jpeg")) {
             auto img = std::make_shared<Image>();
             std::string error;
-            bool ok = ext == ".png" ? winplat::gdi::ReadPng(file, img->width, img->height, img->rgb)
-                                    : ReadJpeg(file, *img, error);
+            bool ok = png ? winplat::gdi::ReadPng(file, img->width, img->height, img->rgb)
+                          : ReadJpeg(file, *img, error);
             if (!ok) {
                 std::fprintf(stderr, "wdrx7t print: cannot read the image %s%s%s\n", file.c_str(),
                              error.empty() ? "" : ": ", error.c_str());
@@ -549,7 +540,12 @@ int RunPrint(const std::vector<std::string>& args) {
             std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             auto text = std::make_shared<std::u16string>(DecodeText(bytes));
             auto pages = std::make_shared<std::vector<std::vector<std::u16string>>>();
-            auto font = std::make_shared<HFONT>(nullptr);
+            // Made at the first page, when the page size is known; deleted with the last copy of the job.
+            std::shared_ptr<HFONT> font(new HFONT(nullptr), [](HFONT* p) {
+                if (*p)
+                    DeleteObject(*p);
+                delete p;
+            });
             auto lineHeight = std::make_shared<int>(0);
             auto setFont = [font, lineHeight](HDC hdc, const PageGeometry& g) {
                 if (!*font)

@@ -83,6 +83,22 @@ enum JPEGFETCH : BYTE {
     JPEG_FETCH_BGR32,
 };
 
+// The source bytes of one pixel of a fetch kind.
+constexpr BYTE JpegBytesPerPixel(JPEGFETCH e) {
+    switch (e) {
+    case JPEG_FETCH_GREY8:
+        return 1;
+    case JPEG_FETCH_RGB16:
+    case JPEG_FETCH_BGR16:
+        return 2;
+    case JPEG_FETCH_RGB24:
+    case JPEG_FETCH_BGR24:
+        return 3;
+    default:
+        return 4;
+    }
+}
+
 struct JPEGSETTINGS {
     WORD wVersion;
     WORD wVariant;

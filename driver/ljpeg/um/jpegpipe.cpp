@@ -11,21 +11,6 @@ namespace {
 constexpr int kMaxMcuPixels = 256;
 constexpr DWORD kPrefetchMcus = 4;
 
-BYTE BytesPerPixel(JPEGFETCH e) {
-    switch (e) {
-    case JPEG_FETCH_GREY8:
-        return 1;
-    case JPEG_FETCH_RGB16:
-    case JPEG_FETCH_BGR16:
-        return 2;
-    case JPEG_FETCH_RGB24:
-    case JPEG_FETCH_BGR24:
-        return 3;
-    default:
-        return 4;
-    }
-}
-
 // ---------------------------------------------------------------------------------------------------
 // Fetchers.
 
@@ -150,9 +135,7 @@ template <JPEGFETCH F> BOOL FetchColour(JPEGSTATE* st, LPBYTE pbMcu) {
     const MCUPLACE p = PlaceMcu(st);
     const DWORD mw = st->bMcuWidth;
     const DWORD mh = st->bMcuHeight;
-    constexpr DWORD cbPixel = F == JPEG_FETCH_RGB16 || F == JPEG_FETCH_BGR16   ? 2
-                              : F == JPEG_FETCH_RGB24 || F == JPEG_FETCH_BGR24 ? 3
-                                                                               : 4;
+    constexpr DWORD cbPixel = JpegBytesPerPixel(F);
     const JPEGSTREAM* src = st->pSrc;
     // The pixels of the MCU, rows of mw, padded by replication; the conversion is per pixel, so
     // replicating source pixels gives the same samples as replicating converted ones.
@@ -196,9 +179,7 @@ template <JPEGFETCH F> BOOL FetchColourSimd(JPEGSTATE* st, LPBYTE pbMcu) {
     const MCUPLACE p = PlaceMcu(st);
     const DWORD mw = st->bMcuWidth;
     const DWORD mh = st->bMcuHeight;
-    constexpr DWORD cbPixel = F == JPEG_FETCH_RGB16 || F == JPEG_FETCH_BGR16   ? 2
-                              : F == JPEG_FETCH_RGB24 || F == JPEG_FETCH_BGR24 ? 3
-                                                                               : 4;
+    constexpr DWORD cbPixel = JpegBytesPerPixel(F);
     const JPEGSTREAM* src = st->pSrc;
     const BOOL f444 = st->bSampling == JPEG_SAMPLING_444;
     const DWORD cYBlocks = mw / 8 * (mh / 8);
@@ -413,7 +394,7 @@ BOOL JpegSetupState(JPEGSTATE* st, const JPEGSETTINGS* set, PJPEGENCPARAM pParam
     st->wRestart = set->wRestart;
     st->eFetch = set->eFetch;
     st->pfnFetch = SelectFetcher(set->eFetch, st->fSimd);
-    st->cbPixel = BytesPerPixel(set->eFetch);
+    st->cbPixel = JpegBytesPerPixel(set->eFetch);
     st->dwWidth = pParam->dwWidth;
     st->dwHeight = pParam->dwHeight;
     st->wWidth16 = LOWORD(pParam->dwWidth);

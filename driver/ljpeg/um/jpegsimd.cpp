@@ -127,9 +127,7 @@ template <JPEGFETCH F> JPEG_AVX2 inline void Load8(const BYTE* pb, __m128i* r, _
 template <JPEGFETCH F>
 JPEG_AVX2 inline void FetchRow(const BYTE* pbSrc, DWORD cPixels, LPBYTE pbY0, LPBYTE pbY1, LPBYTE pbCb,
                                LPBYTE pbCr) {
-    constexpr DWORD cbPixel = (F == JPEG_FETCH_RGB16 || F == JPEG_FETCH_BGR16)   ? 2
-                              : (F == JPEG_FETCH_RGB24 || F == JPEG_FETCH_BGR24) ? 3
-                                                                                 : 4;
+    constexpr DWORD cbPixel = JpegBytesPerPixel(F);
     __m128i r, g, b, y0, cb0, cr0;
     Load8<F>(pbSrc, &r, &g, &b);
     Convert8(r, g, b, &y0, &cb0, &cr0);

@@ -61,6 +61,15 @@ BOOL IsNearWhite(const BYTE* p) {
     return FALSE;
 }
 
+// The scale of colour patterns for the job's settings.
+LONG PatternScaleFactor(const XLJOBINFO& info) {
+    if (info.bPatternFeature && info.nColorPattern == 1 &&
+        (info.nResolutionFactor == 4 || info.nResolutionFactor == 8)) {
+        return info.nResolutionFactor;
+    }
+    return 4;
+}
+
 // The 16 x 16 checkerboard of 4 x 4 squares, as delta-row data: per group one row of two bytes, then three
 // rows that repeat it.
 const BYTE kTwoTonePattern[44] = {
@@ -159,7 +168,7 @@ VOID XlWriteRastPattern(RDPDEV* pdev, SHORT sPatternId, const BYTE* pData, WORD 
     XLJOBINFO info{};
     RdGetXlJobInfo(pdev, &info);
     if (info.nColorPattern != 0) {
-        wDest = static_cast<WORD>(8 * XlGetPatternScaleFactor(pdev));
+        wDest = static_cast<WORD>(8 * PatternScaleFactor(info));
     }
     XlWriteBeginRastPattern(pdev, sPatternId, wWidth, wHeight, wDest, wDest, 1, 1);
 
@@ -208,11 +217,7 @@ VOID XlWriteRastPattern(RDPDEV* pdev, SHORT sPatternId, const BYTE* pData, WORD 
 LONG XlGetPatternScaleFactor(RDPDEV* pdev) {
     XLJOBINFO info{};
     RdGetXlJobInfo(pdev, &info);
-    if (info.bPatternFeature && info.nColorPattern == 1 &&
-        (info.nResolutionFactor == 4 || info.nResolutionFactor == 8)) {
-        return info.nResolutionFactor;
-    }
-    return 4;
+    return PatternScaleFactor(info);
 }
 
 VOID XlBeginRastPatternScaled(RDPDEV* pdev, WORD wWidth, WORD wHeight, BYTE bDepthCode, BYTE bColorMapping) {
@@ -221,7 +226,7 @@ VOID XlBeginRastPatternScaled(RDPDEV* pdev, WORD wWidth, WORD wHeight, BYTE bDep
     WORD wDestW = wWidth;
     WORD wDestH = wHeight;
     if (info.nColorPattern != 0) {
-        LONG f = XlGetPatternScaleFactor(pdev);
+        LONG f = PatternScaleFactor(info);
         wDestW = static_cast<WORD>(wWidth * f);
         wDestH = static_cast<WORD>(wHeight * f);
     }

@@ -75,11 +75,8 @@ BOOL RdSpoolWrite(RDPDEV* pdev, const VOID* pvData, DWORD cbData) {
         }
         return SendToSpooler(pdev, static_cast<const BYTE*>(pvData), cbData);
     }
-    if (dev.cbSpoolFill + cbData >= dev.cbSpoolCapacity) {
-        RdFlushOutput(pdev);
-        if ((dev.dwState & RDST_FAILED) != 0) {
-            return FALSE;
-        }
+    if (dev.cbSpoolFill + cbData >= dev.cbSpoolCapacity && !RdFlushOutput(pdev)) {
+        return FALSE;
     }
     memcpy(dev.pSpoolBuffer + dev.cbSpoolFill, pvData, cbData);
     dev.cbSpoolFill += cbData;
