@@ -109,15 +109,17 @@ int main(int argc, char** argv) {
     bool failed = false;
     std::set<std::string> names; // section names, upper case: unique across all the sources
     more.insert(more.begin(), input);
-    for (const std::string& file : more) {
-        if (file != input && !ReadAll(file, data)) {
+    for (size_t n = 0; n < more.size(); n++) {
+        const std::string& file = more[n];
+        const bool first = n == 0; // the main source, read above
+        if (!first && !ReadAll(file, data)) {
             std::cerr << file << ": error: cannot read the file\n";
             return 1;
         }
         xpdc::Source part;
         xpdc::Diagnostics diag;
         diag.file = file;
-        if (xpdc::Parse(data, part, diag) && file != input && part.layout != source.layout)
+        if (xpdc::Parse(data, part, diag) && !first && part.layout != source.layout)
             diag.Error(1, "every source of one file has the same layout");
         for (const xpdc::Section& s : part.sections) {
             std::string upper = s.name;
@@ -132,7 +134,7 @@ int main(int argc, char** argv) {
             failed = true;
             continue;
         }
-        if (file == input)
+        if (first)
             source = std::move(part);
         else
             for (xpdc::Section& s : part.sections)
