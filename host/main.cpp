@@ -4,6 +4,7 @@
 //   wdrx7t install [--root DIR] [options]   a printer with this driver (install.cpp)
 //   wdrx7t printers [--root DIR]            the printers of the machine (install.cpp)
 //   wdrx7t print [--root DIR] [options] FILE...  a document through the printer DC (print.cpp)
+//   wdrx7t describe [--root DIR] [--printer NAME] [--section NAME]  the printer's description (describe.cpp)
 #include <testkit/machine.hpp>
 #include <winplat/machine.hpp>
 
@@ -19,6 +20,7 @@
 int RunInstall(const std::vector<std::string>& args, const std::string& defaultDriverDir);
 int RunPrinters(const std::vector<std::string>& args);
 int RunPrint(const std::vector<std::string>& args);
+int RunDescribe(const std::vector<std::string>& args);
 
 namespace {
 
@@ -42,7 +44,8 @@ int Usage() {
                  "       wdrx7t printers [--root DIR]\n"
                  "       wdrx7t print [--root DIR] [--printer NAME] [--output WINDOWS-PATH] [--copies N]\n"
                  "                    [--paper NAME] [--orientation portrait|landscape] [--color | --mono]\n"
-                 "                    [--call-log WINDOWS-PATH] (--test-page | FILE ...)\n");
+                 "                    [--call-log WINDOWS-PATH] (--test-page | FILE ...)\n"
+                 "       wdrx7t describe [--root DIR] [--printer NAME] [--section NAME]\n");
     return 2;
 }
 
@@ -104,5 +107,7 @@ int main(int argc, char** argv) {
         return RunPrinters(args);
     if (command == "print")
         return RunPrint(args);
+    if (command == "describe")
+        return RunDescribe(args);
     return Usage();
 }
