@@ -243,19 +243,72 @@ void Options(PXPDFILE file, const CMNDCDATA& dc, HANDLE printer) {
     DeleteDeviceOptionTable(table);
 }
 
-// Any other section: its list entries (key, text and the record's first value, mostly an id).
+bool EqualsNoCase(const std::string& a, const char* b) {
+    return XpdKeyEquals(a.c_str(), b) != FALSE;
+}
+
+// The record size of the key/value sections (0: the section is a list or a fixed record).
+DWORD KeyValueRecordSize(const std::string& name) {
+    for (const char* kv : {"FeatureSetting", "DevInfo", "PaperSizeFigure", "UI_Encryption", "PJL_Encryption"})
+        if (EqualsNoCase(name, kv))
+            return sizeof(XPDKEYVALUE);
+    for (const char* kv : {"ConsumSetting", "FetchDeskSetting", "RegistryKeySetting"})
+        if (EqualsNoCase(name, kv))
+            return sizeof(XPDLONGKEYVALUE);
+    return 0;
+}
+
+bool IsSizePair(const std::string& name) {
+    for (const char* s : {"UserLongLengthPaper_Width", "UserLongLengthPaper_Length", "UserLargePaper_Width",
+                          "UserLargePaper_Length"})
+        if (EqualsNoCase(name, s))
+            return true;
+    return false;
+}
+
+// Any other section: its key/value pairs, its range, or its list entries (key and text).
 bool RawSection(PXPDFILE file, const std::string& name) {
     DWORD section = XpdFindSection(file, name.c_str());
-    if (section == 0)
+    if (section == 0 || section > 0xFFFFFFFFu - XPD_EDITFIELD_OFFSET)
         return false;
     XPDSECTIONHEADER header{};
     XpdReadSectionHeader(file, section, &header);
+    std::string title = Key(header.szName);
+    if (DWORD size = KeyValueRecordSize(name)) {
+        DWORD count = 0, records = 0;
+        XpdReadKeyValueBlock(file, section, name.c_str(), &count, &records);
+        count = XpdClampCount(file, count, size);
+        std::printf("Section %s: %u pair%s\n", title.c_str(), count, count == 1 ? "" : "s");
+        for (DWORD i = 0; records != 0 && i < count; ++i) {
+            XPDLONGKEYVALUE kv{};
+            ULONGLONG at = static_cast<ULONGLONG>(records) + static_cast<ULONGLONG>(i) * size;
+            if (at > 0xFFFFFFFFu || !XpdReadBlock(file, static_cast<DWORD>(at), size, &kv))
+                break;
+            std::string value = size == sizeof(XPDKEYVALUE) ? Key(reinterpret_cast<XPDKEYVALUE&>(kv).szValue)
+                                                            : Key(kv.szValue);
+            std::printf("  %s = %s\n", Key(kv.szKey).c_str(), Quoted(value).c_str());
+        }
+        return true;
+    }
     XPDLISTHEADER list{};
-    if (section <= 0xFFFFFFFFu - XPD_LIST_OFFSET)
-        XpdReadListHeader(file, section + XPD_LIST_OFFSET, &list);
+    XpdReadListHeader(file, section + XPD_LIST_OFFSET, &list);
     DWORD count = XpdClampCount(file, list.dwCount, sizeof(DWORD));
+    if (count == 0 && IsSizePair(name)) {
+        XPDSIZEPAIR pair{};
+        XpdReadBlock(file, section + XPD_RECORD_OFFSET, sizeof(pair), &pair);
+        std::printf("Section %s: from %s to %s mm\n", title.c_str(), Mm(pair.dwMin).c_str(),
+                    Mm(pair.dwMax).c_str());
+        return true;
+    }
+    if (count == 0) {
+        XPDRANGE range{};
+        CmnDevCap_ReadRangeSection(file, name.c_str(), &range);
+        std::printf("Section %s: range %d to %d, default %d\n", title.c_str(), range.nMin, range.nMax,
+                    range.nDefault);
+        return true;
+    }
     std::string def = DefaultKey(file, name.c_str());
-    std::printf("Section %s: %u entr%s%s%s\n", Key(header.szName).c_str(), count, count == 1 ? "y" : "ies",
+    std::printf("Section %s: %u entr%s%s%s\n", title.c_str(), count, count == 1 ? "y" : "ies",
                 def.empty() ? "" : ", default ", def.c_str());
     for (DWORD i = 0; i < count; ++i) {
         DWORD at = 0;
@@ -274,14 +327,9 @@ bool RawSection(PXPDFILE file, const std::string& name) {
             XpdReadStringExA(file, entry.dwKey, key, XPD_TEXT_BUFFER);
         if (entry.dwText)
             XpdReadStringExW(file, entry.dwText, text, XPD_TEXT_BUFFER);
-        std::printf("  %s  %s  first value %u\n", key[0] ? key : "-", Quoted(Text(text)).c_str(),
-                    entry.dwNext);
+        std::printf("  %s  %s\n", key[0] ? key : "-", Quoted(Text(text)).c_str());
     }
     return true;
-}
-
-bool EqualsNoCase(const std::string& a, const char* b) {
-    return XpdKeyEquals(a.c_str(), b) != FALSE;
 }
 
 // One group or section by name; false when the name is neither.

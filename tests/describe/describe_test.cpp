@@ -35,6 +35,8 @@ struct SourceEntry {
 struct SourceSection {
     std::vector<SourceEntry> entries;
     std::string defaultKey;
+    std::vector<std::pair<std::string, std::string>> pairs; // pair KEY "VALUE"
+    std::map<std::string, std::string> values;              // values name=value ...
 };
 
 // Words of a statement: bare words, "quoted texts" and name=value / name="quoted value".
@@ -86,6 +88,15 @@ std::map<std::string, SourceSection> ReadSource() {
             current->entries.push_back(e);
         } else if (current && line.rfind("  default ", 0) == 0) {
             current->defaultKey = Words(line)[1];
+        } else if (current && line.rfind("  pair ", 0) == 0) {
+            std::vector<std::string> w = Words(line);
+            current->pairs.emplace_back(w[1], w.size() > 2 ? w[2] : "");
+        } else if (current && line.rfind("  values ", 0) == 0) {
+            for (const std::string& w : Words(line)) {
+                size_t eq = w.find('=');
+                if (eq != std::string::npos)
+                    current->values[w.substr(0, eq)] = w.substr(eq + 1);
+            }
         }
     }
     return sections;
@@ -333,6 +344,22 @@ TEST_F(DescribeTest, OneSectionAlone) {
     }
     Result media = Describe("--section MediaType");
     ExpectChoices(media.out, source_["MediaType"], "MediaType");
+
+    // Sections without a table of their own: key/value pairs, a range, a size pair.
+    Result features = Describe("--section FeatureSetting");
+    const auto& pairs = source_["FeatureSetting"].pairs;
+    EXPECT_THAT(features.out,
+                HasSubstr("Section FeatureSetting: " + std::to_string(pairs.size()) + " pairs\n"));
+    for (const auto& [key, value] : pairs)
+        EXPECT_THAT(features.out, HasSubstr("\n  " + key + " = \"" + value + "\"\n"));
+    const auto& copies = source_["Copies"].values;
+    EXPECT_EQ(Describe("--section Copies").out, "Section Copies: range " + copies.at("min") + " to " +
+                                                    copies.at("max") + ", default " + copies.at("default") +
+                                                    "\n");
+    const auto& large = source_["UserLargePaper_Width"].values;
+    EXPECT_EQ(Describe("--section UserLargePaper_Width").out, "Section UserLargePaper_Width: from " +
+                                                                  Mm(large.at("min")) + " to " +
+                                                                  Mm(large.at("max")) + " mm\n");
 
     Result unknown = Describe("--section NoSuchSection");
     EXPECT_NE(unknown.rc, 0);
