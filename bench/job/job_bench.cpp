@@ -135,7 +135,10 @@ bool WritePhoto(const std::string& path) {
                 b = b * (1 - cloud) + (160 * lit) * cloud;
             } else if (sv < near[sx]) { // the far ridge in haze, rock and snow
                 double rock = Fbm(su * 40, sv * 40, 5, 53);
-                double snow = sv < far[sx] + 0.015 + 0.02 * rock ? 1.0 : 0.0;
+                // Snow lies in patches below the crest, thinning out down the slope.
+                double depth = (sv - far[sx]) / 0.035;
+                double snow =
+                    std::clamp(1.6 - 1.8 * depth + 2.2 * (Fbm(su * 90, sv * 70, 4, 57) - 0.5), 0.0, 1.0);
                 r = 95 + 40 * rock + 110 * snow;
                 g = 100 + 35 * rock + 105 * snow;
                 b = 130 + 30 * rock + 95 * snow;
