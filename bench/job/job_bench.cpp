@@ -6,6 +6,8 @@
 // A job the driver cannot print gives an error row saying why; Ghostscript's row still runs.
 #include <benchmark/benchmark.h>
 
+#include <fastest_reporter.hpp>
+
 #include <testkit/machine.hpp>
 #include <testkit/printer.hpp>
 
@@ -341,31 +343,16 @@ BENCHMARK_CAPTURE(BM_Driver, test_page, "driver test page", false)
     ->UseManualTime()
     ->MinTime(2.0);
 
-// Console output, and the time of each run kept for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration)
-                continue;
-            const std::string n = run.benchmark_name();
-            std::string key = n.find("ghostscript") != std::string::npos ? "ghostscript photo"
-                              : n.find("photo") != std::string::npos     ? "driver photo"
-                                                                         : "driver test page";
-            double seconds = run.GetAdjustedRealTime() / 1e3; // reported in milliseconds
-            double& best = Results()[key].seconds;
-            if (best == 0 || seconds < best)
-                best = seconds;
-        }
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    benchsupport::FastestReporter reporter([](const std::string& n) {
+        std::string key = n.find("ghostscript") != std::string::npos ? "ghostscript photo"
+                          : n.find("photo") != std::string::npos     ? "driver photo"
+                                                                     : "driver test page";
+        return &Results()[key].seconds;
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nphotograph: %d x %d pixels (A4 at 600 dpi), JPEG of %ju bytes\n", kPhotoWidth,
                 kPhotoHeight, FileSize(Bench().photo));

@@ -10,6 +10,8 @@
 
 #include <testkit/machine.hpp>
 
+#include <fastest_reporter.hpp>
+
 #include "jpeg_support.hpp"
 
 namespace {
@@ -136,41 +138,22 @@ BENCHMARK_CAPTURE(BM_Driver, encode, false)->Apply(Args);
 BENCHMARK_CAPTURE(BM_Driver, measure_and_encode, true)->Apply(Args);
 BENCHMARK(BM_Turbo)->Apply(Args);
 
-// Console output, and the time of each run kept for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration) {
-                continue;
-            }
-            const std::string name = run.benchmark_name();
-            std::string who;
-            if (name.rfind("BM_Driver/encode/", 0) == 0) {
-                who = "wdrx7t ";
-            } else if (name.rfind("BM_Turbo/", 0) == 0) {
-                who = "turbo ";
-            } else {
-                continue;
-            }
-            const std::string args = name.substr(name.find('/', who == "turbo " ? 0 : 10) + 1);
-            const std::string key = args.substr(0, args.find("/real_time"));
-            // Reported in milliseconds; of repeated runs the fastest counts.
-            const double seconds = run.GetAdjustedRealTime() / 1e3;
-            double& best = Results()[who + key].seconds;
-            if (best == 0 || seconds < best) {
-                best = seconds;
-            }
-        }
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    benchsupport::FastestReporter reporter([](const std::string& name) -> double* {
+        std::string who;
+        if (name.rfind("BM_Driver/encode/", 0) == 0) {
+            who = "wdrx7t ";
+        } else if (name.rfind("BM_Turbo/", 0) == 0) {
+            who = "turbo ";
+        } else {
+            return nullptr;
+        }
+        const std::string args = name.substr(name.find('/', who == "turbo " ? 0 : 10) + 1);
+        return &Results()[who + args.substr(0, args.find("/real_time"))].seconds;
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf(
         "\nquality/sampling  wdrx7t MP/s  turbo MP/s  time ratio  wdrx7t bytes  turbo bytes  size ratio\n");
