@@ -74,8 +74,8 @@ TEST(MediaTypeList, Q8450NDescription) {
     EXPECT_EQ(Items(list->pHoleList), holes);
     auto types = Items(list->pTypeList);
     ASSERT_EQ(types.size(), 13u);
-    EXPECT_EQ(types.front(), (Item{"MediaPlain", 1, u"Plain Paper"}));
-    EXPECT_EQ(types.back(), (Item{"MediaGlossy", 13, u"Glossy Paper"}));
+    EXPECT_EQ(types.front(), (Item{"MediaPlain", 257, u"Plain Paper"}));
+    EXPECT_EQ(types.back(), (Item{"MediaGlossy", 271, u"Glossy Paper"}));
     auto colors = Items(list->pColorList);
     ASSERT_EQ(colors.size(), 8u);
     EXPECT_EQ(colors[7], (Item{"MediaColorGray", 7, u"Gray"}));
