@@ -140,7 +140,7 @@ TEST_F(BuildDefaults, Q8450NDescriptionGivesItsDefaults) {
     e->bCollate = 1;                      // CollateOn id=1
     e->nStapleMode = 0;                   // StapleOff
     e->nPunchNum = 0;                     // PunchOff
-    e->nFoldingMode = 0;                  // FoldingOff
+    e->nFoldingMode = 3;                  // FoldCntrFoldIn id=3
     e->nOutBin = 257;                     // OutTrayAuto id=257
     e->nOHPMode = 0;                      // OHPInterleaveOff
     e->dwOvlSrcType = 1;                  // OvlForm_HDD id=1
