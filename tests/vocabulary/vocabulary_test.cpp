@@ -132,6 +132,7 @@ struct Entry {
 // The entries of a list section in the order of its offset array.
 std::vector<Entry> ListEntries(PXPDFILE f, DWORD dwSection, const std::string& name = "") {
     const bool idAtSixteen = name == "PaperSize" || name == "OutPaperSize";
+    const bool idIsPosition = name == "Resolution";
     std::vector<Entry> entries;
     XPDLISTHEADER list = {};
     if (!XpdReadListHeader(f, dwSection + XPD_LIST_OFFSET, &list) || list.dwOffsetArray == 0)
@@ -151,9 +152,11 @@ std::vector<Entry> ListEntries(PXPDFILE f, DWORD dwSection, const std::string& n
         if (e.dwText != 0 && XpdReadStringExW(f, e.dwText, text, 400))
             out.text = reinterpret_cast<const char16_t*>(text);
         out.id = e.dwNext;
-        // The paper records keep a reserved word before their id.
+        // The paper records keep a reserved word before their id; a resolution's id is its position.
         if (idAtSixteen)
             XpdReadBlock(f, at + 16, sizeof(out.id), &out.id);
+        if (idIsPosition)
+            out.id = i;
         entries.push_back(out);
     }
     return entries;
