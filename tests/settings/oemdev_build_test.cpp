@@ -135,8 +135,8 @@ TEST_F(BuildDefaults, Q8450NDescriptionGivesItsDefaults) {
     e->rcMargin = {42, 42, 42, 42}; // A4 margin="42 42 42 42"
     e->nMediaType = 257;            // MediaPlain id=257
     e->PTInfoAuto.nPaperType2 = 257;
-    e->PTInfoAuto.nPaperWeight = 0;       // MediaWeightAuto id=0
-    e->PTInfoAuto.nPaperColor = 0;        // MediaColorAuto id=0
+    e->PTInfoAuto.nPaperWeight = 257;     // MediaWeightAuto id=257
+    e->PTInfoAuto.nPaperColor = 257;      // MediaColorAuto id=257
     e->bCollate = 1;                      // CollateOn id=1
     e->nStapleMode = 0;                   // StapleOff
     e->nPunchNum = 0;                     // PunchOff
@@ -176,8 +176,8 @@ TEST_F(BuildDefaults, Q8450NDescriptionGivesItsDefaults) {
         SetAnsi(e->PTInfoEach[i].szKey, 32, trays[i].key);
         e->PTInfoEach[i].nValue = trays[i].id;
         e->PTInfoEach[i].nPaperType2 = 257;
-        e->PTInfoEach[i].nPaperWeight = 0;
-        e->PTInfoEach[i].nPaperColor = 0;
+        e->PTInfoEach[i].nPaperWeight = 257;
+        e->PTInfoEach[i].nPaperColor = 257;
     }
     ExpectSameRecord(built, e.get());
 
