@@ -37,6 +37,8 @@ const char16_t* const kMedia[] = {u"Plain Paper",   u"Thin Paper",     u"Thick P
                                   u"Thick Paper 3", u"Recycled Paper", u"Colored Paper", u"Letterhead",
                                   u"Preprinted",    u"Labels",         u"Envelope",      u"Transparency",
                                   u"Glossy Paper"};
+// The ids of section MediaType, in its order.
+const DWORD kMediaIds[] = {257, 258, 259, 260, 265, 261, 262, 263, 264, 268, 269, 270, 271};
 
 class DeviceCapsTest : public testkit::PrinterTest {
 protected:
@@ -164,7 +166,7 @@ TEST_F(DeviceCapsTest, ResolutionsMediaAndTheRest) {
     Ask(DC_MEDIATYPES, mediaIds.data());
     Ask(DC_MEDIATYPENAMES, mediaNames.data());
     for (LONG i = 0; i < m; ++i) {
-        EXPECT_EQ(mediaIds[i], static_cast<DWORD>(i + 1));
+        EXPECT_EQ(mediaIds[i], kMediaIds[i]);
         EXPECT_EQ(std::u16string(&mediaNames[i * 64]), kMedia[i]);
     }
 
@@ -255,8 +257,9 @@ TEST_F(DeviceCapsTest, ListLookups) {
     EXPECT_EQ(FindInTrayIndex(nullptr, nullptr, nullptr, 7), 0);
     EXPECT_EQ(FindInTrayIndex(nullptr, nullptr, nullptr, 1000), 6);
     EXPECT_EQ(FindInTrayIndex(nullptr, nullptr, nullptr, 261), -1);
-    EXPECT_EQ(FindMediaTypeIndex(nullptr, nullptr, nullptr, 13), 12);
-    EXPECT_EQ(FindMediaTypeIndex(nullptr, nullptr, nullptr, 14), -1);
+    EXPECT_EQ(FindMediaTypeIndex(nullptr, nullptr, nullptr, 271), 12);
+    EXPECT_EQ(FindMediaTypeIndex(nullptr, nullptr, nullptr, 265), 4);
+    EXPECT_EQ(FindMediaTypeIndex(nullptr, nullptr, nullptr, 13), -1);
     EXPECT_EQ(GetResolutionHV(nullptr, nullptr, nullptr, 1), 1200);
     EXPECT_EQ(GetResolutionX(nullptr, nullptr, nullptr, 2), 0);
 }

@@ -56,23 +56,23 @@ TEST_F(MergeTest, OnlyTheFieldsThatDmFieldsNames) {
     in_->dmOrientation = 2;
     in_->dmCopies = 5;
     in_->dmDefaultSource = 258;
-    in_->dmMediaType = 13;
+    in_->dmMediaType = 271;
     in_->dmFields = DM_COPIES;
     BYTE before = oem_->nOrientation;
     Merge();
     EXPECT_EQ(oem_->nCopies, 5);
     EXPECT_EQ(oem_->nOrientation, before);
     EXPECT_NE(oem_->nDefaultSource, 258);
-    EXPECT_NE(oem_->nMediaType, 13);
+    EXPECT_NE(oem_->nMediaType, 271);
     in_->dmFields = DM_ORIENTATION | DM_DEFAULTSOURCE | DM_MEDIATYPE;
     Merge();
     EXPECT_EQ(oem_->nOrientation, 2);
     EXPECT_EQ(oem_->nDefaultSource, 258);
-    EXPECT_EQ(oem_->nMediaType, 13);
+    EXPECT_EQ(oem_->nMediaType, 271);
     // The public part is rebuilt from the settings.
     EXPECT_EQ(out_->dmOrientation, 2);
     EXPECT_EQ(out_->dmCopies, 5);
-    EXPECT_EQ(out_->dmMediaType, 13u);
+    EXPECT_EQ(out_->dmMediaType, 271u);
     EXPECT_TRUE(out_->dmFields & DM_COLLATE);
 }
 
@@ -83,7 +83,7 @@ TEST_F(MergeTest, FieldsBeyondDmSizeAreNotRead) {
     in_->dmFields = DM_COPIES | DM_COLLATE | DM_MEDIATYPE;
     in_->dmCopies = 3;
     in_->dmCollate = 1;
-    in_->dmMediaType = 13;
+    in_->dmMediaType = 271;
     out_->dmCollate = 7;
     SHORT media = oem_->nMediaType;
     Merge();

@@ -110,7 +110,7 @@ TEST_F(DevOptionDefaults, Q8450NDescriptionGivesItsDefaultEntries) {
         ResetBuiltinDefaultDevOption();
         BuildDefaultDevOption(file.get(), c.key, cap.get());
         DEVOPTION d = *GetBuiltinDefaultDevOption();
-        ExpectTrays(d, {c.paper, 1, 1, 257, 257, 0});
+        ExpectTrays(d, {c.paper, 1, 257, 257, 257, 0}); // MediaPlain id=257
         ExpectSwitches(d, {1, 0, 0, 0, 0});
     }
 }

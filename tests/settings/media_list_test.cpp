@@ -64,21 +64,21 @@ TEST(MediaTypeList, Q8450NDescription) {
     EXPECT_EQ(Items(list->pSizeList), sizes);
     EXPECT_EQ(Items(list->pOrientList), std::vector<Item>{});
     const std::vector<Item> weights = {
-        {"MediaWeightAuto", 0, u"Printer Default"}, {"MediaWeight1", 1, u"60-63 g/m2"},
-        {"MediaWeight2", 2, u"64-90 g/m2"},         {"MediaWeight3", 3, u"91-105 g/m2"},
-        {"MediaWeight4", 4, u"106-163 g/m2"},       {"MediaWeight5", 5, u"164-220 g/m2"},
-        {"MediaWeight6", 6, u"221-300 g/m2"}};
+        {"MediaWeightAuto", 257, u"Printer Default"}, {"MediaWeight1", 258, u"60-63 g/m2"},
+        {"MediaWeight2", 259, u"64-90 g/m2"},         {"MediaWeight3", 260, u"91-105 g/m2"},
+        {"MediaWeight4", 261, u"106-163 g/m2"},       {"MediaWeight5", 262, u"164-220 g/m2"},
+        {"MediaWeight6", 263, u"221-300 g/m2"}};
     EXPECT_EQ(Items(list->pWeightList), weights);
     const std::vector<Item> holes = {{"PrePunchedOff", 0, u"Not Pre-punched"},
                                      {"PrePunchedOn", 1, u"Pre-punched"}};
     EXPECT_EQ(Items(list->pHoleList), holes);
     auto types = Items(list->pTypeList);
     ASSERT_EQ(types.size(), 13u);
-    EXPECT_EQ(types.front(), (Item{"MediaPlain", 1, u"Plain Paper"}));
-    EXPECT_EQ(types.back(), (Item{"MediaGlossy", 13, u"Glossy Paper"}));
+    EXPECT_EQ(types.front(), (Item{"MediaPlain", 257, u"Plain Paper"}));
+    EXPECT_EQ(types.back(), (Item{"MediaGlossy", 271, u"Glossy Paper"}));
     auto colors = Items(list->pColorList);
     ASSERT_EQ(colors.size(), 8u);
-    EXPECT_EQ(colors[7], (Item{"MediaColorGray", 7, u"Gray"}));
+    EXPECT_EQ(colors[7], (Item{"MediaColorGray", 264, u"Gray"}));
 
     // Dlg_MediaType "TYPE2" turns the weight column off; MediaColor and MediaPrePunched are "Enable".
     EXPECT_EQ(IsMediaWeightEnabled(cap.get()), 0);

@@ -133,15 +133,15 @@ TEST_F(BuildDefaults, Q8450NDescriptionGivesItsDefaults) {
 
     auto e = Compiled();
     e->rcMargin = {42, 42, 42, 42}; // A4 margin="42 42 42 42"
-    e->nMediaType = 1;              // MediaPlain id=1
-    e->PTInfoAuto.nPaperType2 = 1;
-    e->PTInfoAuto.nPaperWeight = 0;       // MediaWeightAuto id=0
-    e->PTInfoAuto.nPaperColor = 0;        // MediaColorAuto id=0
+    e->nMediaType = 257;            // MediaPlain id=257
+    e->PTInfoAuto.nPaperType2 = 257;
+    e->PTInfoAuto.nPaperWeight = 257;     // MediaWeightAuto id=257
+    e->PTInfoAuto.nPaperColor = 257;      // MediaColorAuto id=257
     e->bCollate = 1;                      // CollateOn id=1
     e->nStapleMode = 0;                   // StapleOff
     e->nPunchNum = 0;                     // PunchOff
-    e->nFoldingMode = 0;                  // FoldingOff
-    e->nOutBin = 0;                       // OutTrayAuto
+    e->nFoldingMode = 3;                  // FoldCntrFoldIn id=3
+    e->nOutBin = 257;                     // OutTrayAuto id=257
     e->nOHPMode = 0;                      // OHPInterleaveOff
     e->dwOvlSrcType = 1;                  // OvlForm_HDD id=1
     e->DateTimePageNo.nPN_PrintCover = 0; // DateTimePage_DlgType TYPE4
@@ -175,9 +175,9 @@ TEST_F(BuildDefaults, Q8450NDescriptionGivesItsDefaults) {
     for (DWORD i = 0; i < 6; ++i) {
         SetAnsi(e->PTInfoEach[i].szKey, 32, trays[i].key);
         e->PTInfoEach[i].nValue = trays[i].id;
-        e->PTInfoEach[i].nPaperType2 = 1;
-        e->PTInfoEach[i].nPaperWeight = 0;
-        e->PTInfoEach[i].nPaperColor = 0;
+        e->PTInfoEach[i].nPaperType2 = 257;
+        e->PTInfoEach[i].nPaperWeight = 257;
+        e->PTInfoEach[i].nPaperColor = 257;
     }
     ExpectSameRecord(built, e.get());
 

@@ -155,7 +155,7 @@ TEST_F(UStartModuleTest, AttachFillsTheTablesFromTheBuiltDescriptionAndDetachRel
                             {5, 2, "HintStr", "Hint_002"}};
     for (const MsgCase& c : msgs)
         EXPECT_EQ(Message(c.table, c.entry), src.Text(c.section, c.key)) << c.key;
-    EXPECT_EQ(Message(0, 3), u"");
+    EXPECT_EQ(Message(0, 9), u"");
 
     struct ItemCase {
         const char* list;
