@@ -1,6 +1,6 @@
 // Loading the capability record of the built description with each of its allocations failing in turn: the
 // record's own allocation gives no record, any other leaves just that table out (null, read as empty) and
-// every other member as a full load has it; nothing leaks (the leak checker of the sanitizer build).
+// every other member as a full load has it; deleting the record gives back every block the load took.
 #include "devcap_support.hpp"
 
 #include <gtest/gtest.h>
@@ -130,6 +130,7 @@ TEST_F(DevCapTest, EachFailedAllocationOfTheLoadLeavesOnlyItsTableOut) {
     const int fullBlocks = BlockCount(full.get());
     for (int n = 1; n <= total; ++n) {
         SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(total));
+        const size_t blocksBefore = winplat::LiveMemoryBlockCount();
         Record r;
         DWORD error = 0;
         {
@@ -142,6 +143,7 @@ TEST_F(DevCapTest, EachFailedAllocationOfTheLoadLeavesOnlyItsTableOut) {
         if (n == 1) {
             EXPECT_FALSE(r) << "the record itself";
             EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+            EXPECT_EQ(winplat::LiveMemoryBlockCount(), blocksBefore) << "nothing left allocated";
             continue;
         }
         ASSERT_TRUE(r);
@@ -161,6 +163,8 @@ TEST_F(DevCapTest, EachFailedAllocationOfTheLoadLeavesOnlyItsTableOut) {
             --missing;
         EXPECT_EQ(missing, 1) << "exactly the failed table is left out";
         EXPECT_EQ(Differences(Scalars(r.get()), fullScalars), "") << "every other member as in a full load";
+        r.reset();
+        EXPECT_EQ(winplat::LiveMemoryBlockCount(), blocksBefore) << "the delete gives back every block";
     }
 }
 

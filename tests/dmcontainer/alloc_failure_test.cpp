@@ -75,6 +75,7 @@ TEST_F(DmContainerAllocTest, EachFailedAllocationOfAConversion) {
     for (int n = 1; n <= total; ++n) {
         SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(total));
         Bytes out(DRVDEVMODE_SIZE, 0xCD);
+        const size_t blocksBefore = winplat::LiveMemoryBlockCount();
         DWORD result = 0, error = 0;
         std::string api;
         {
@@ -85,6 +86,7 @@ TEST_F(DmContainerAllocTest, EachFailedAllocationOfAConversion) {
             ASSERT_TRUE(fail.Failed());
             api = fail.FailedApi();
         }
+        EXPECT_EQ(winplat::LiveMemoryBlockCount(), blocksBefore) << "every block is given back: " << api;
         if (result == 0) {
             EXPECT_EQ(n, 1) << "only the work container is needed: " << api;
             EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));

@@ -44,11 +44,13 @@ TEST_F(XlTest, EachFailedCacheCopyWritesOnlyItsValueAgain) {
         SCOPED_TRACE("copy " + std::to_string(n));
         XlWritePopGS(pdev_); // the printer's state is unknown again: every value is written
         Take();
+        const size_t blocksBefore = winplat::LiveMemoryBlockCount();
         {
             testkit::FailNthAllocation fail(n);
             SetCachedState(pdev_);
             ASSERT_TRUE(fail.Failed());
         }
+        EXPECT_EQ(winplat::LiveMemoryBlockCount(), blocksBefore + total - 1) << "the copies made, no more";
         EXPECT_EQ(Take(), full) << "the failure changes nothing that is written";
         SetCachedState(pdev_);
         xldec::Result again = TakeDecoded();

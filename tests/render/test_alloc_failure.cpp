@@ -2,6 +2,7 @@
 // of a captured page into the job's records. Each failure is reported by the call's result (and, for the
 // spool buffer, the last error), leaves what existed as it was and leaks nothing.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,11 @@ std::string Contents(PAGESTORE* store, DWORD offset, DWORD length) {
 }
 
 // Runs call with each of its allocations failing in turn (counted by a first, unfailed call made on a fresh
-// state by setup), then checks the state with check.
+// state by setup), then checks the state with check. A failed call gives back every block it took, except
+// those that owned counts (chunks a store keeps as its capacity).
 template <typename Setup, typename Call, typename Check>
-void EveryAllocation(Setup setup, Call call, Check check) {
+void EveryAllocation(
+    Setup setup, Call call, Check check, std::function<size_t()> owned = [] { return 0; }) {
     int total = 0;
     {
         setup();
@@ -53,6 +56,7 @@ void EveryAllocation(Setup setup, Call call, Check check) {
     for (int n = 1; n <= total; ++n) {
         SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(total));
         setup();
+        const size_t blocksBefore = winplat::LiveMemoryBlockCount(), ownedBefore = owned();
         BOOL ok = TRUE;
         {
             testkit::FailNthAllocation fail(n);
@@ -61,6 +65,8 @@ void EveryAllocation(Setup setup, Call call, Check check) {
             ASSERT_TRUE(fail.Failed());
         }
         EXPECT_FALSE(ok);
+        EXPECT_EQ(winplat::LiveMemoryBlockCount() - blocksBefore, owned() - ownedBefore)
+            << "the failed call gives back what it took";
         check();
     }
 }
@@ -127,8 +133,8 @@ TEST_F(RenderAllocTest, PageStoreGrowthThroughTheSink) {
 }
 
 // Closing a captured page into the job's records (the job store in memory, so that its growth allocates):
-// when any allocation fails the call fails and the records already made, their count and their bytes stay
-// as they were.
+// when any allocation fails the call fails, the records already made, their count, their bytes and the job
+// store's size stay as they were, and the last record can still be extended.
 TEST_F(RenderAllocTest, ClosingAPageIntoTheJobRecords) {
     pdev_ = RdAllocPdev();
     ASSERT_NE(pdev_, nullptr);
@@ -161,7 +167,13 @@ TEST_F(RenderAllocTest, ClosingAPageIntoTheJobRecords) {
             EXPECT_EQ(Val(rec->dwOffset), 0u);
             EXPECT_EQ(Val(rec->cbLength), static_cast<DWORD>(first.size()));
             EXPECT_EQ(Contents(job_, 0, static_cast<DWORD>(first.size())), first);
-        });
+            EXPECT_EQ(RdStoreSize(job_), first.size()) << "no bytes of an unlisted record";
+            // The last record ends where the job store ends: it can still grow.
+            ASSERT_TRUE(RdWriteOutput(pdev_, "tail", 4));
+            EXPECT_TRUE(RdExtendPageRecord(pdev_));
+            EXPECT_EQ(Contents(job_, static_cast<DWORD>(first.size()), 4), "tail");
+        },
+        [&] { return static_cast<size_t>(job_->cChunks); });
 }
 
 } // namespace
