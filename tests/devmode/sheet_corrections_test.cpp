@@ -256,14 +256,10 @@ TEST_F(SheetCorrectionsTest, FixAllSettingsCorrectsTheGivenRecordAndKeepsTheShee
 // On a printer whose driver is the "Mono" one, FixAllSettings also sets the mono defaults into the record,
 // but that change alone does not count in its result.
 TEST_F(SheetCorrectionsTest, FixAllSettingsSetsMonoDefaultsWithoutCountingThem) {
-    testkit::PrinterSetup mono = Installed();
-    mono.printerName = u"Q8450N Mono";
-    mono.driverName = u"ORVANTE Q8450N PCL XL Mono";
-    mono.driverDir = testkit::MakeStandInDriver(Machine().Root() + "/mono", mono);
-    std::string message;
-    ASSERT_EQ(testkit::InstallPrinter(mono, &message), 0u) << message;
+    ASSERT_EQ(devmodetest::InstallMonoPrinter(Installed(), Machine().Root() + "/mono"), "");
+    std::u16string monoName = u"Q8450N Mono";
     HANDLE hMono = nullptr;
-    ASSERT_TRUE(OpenPrinterW(mono.printerName.data(), &hMono, nullptr));
+    ASSERT_TRUE(OpenPrinterW(monoName.data(), &hMono, nullptr));
     HANDLE hColour = Open();
     ASSERT_NE(hColour, nullptr);
     struct Case {

@@ -13,31 +13,11 @@
 #include "render/pagestore.h"
 #include "render/rdpdev.h"
 #include "render/sink.h"
+#include "store_helpers.hpp"
 
 namespace {
 
-// Packed fields are compared by value.
-template <typename T> T Val(T v) {
-    return v;
-}
-
-std::string Pattern(size_t n, char first) {
-    std::string s(n, '\0');
-    for (size_t i = 0; i < n; i++) {
-        s[i] = static_cast<char>(first + i % 29);
-    }
-    return s;
-}
-
-std::string Contents(PAGESTORE* store, DWORD offset, DWORD length) {
-    std::string s(length, '\0');
-    DWORD read = 0;
-    if (length != 0) {
-        EXPECT_TRUE(RdStoreReadAt(store, offset, s.data(), length, &read));
-    }
-    s.resize(read);
-    return s;
-}
+using namespace rendertest;
 
 // Runs call with each of its allocations failing in turn (counted by a first, unfailed call made on a fresh
 // state by setup), then checks the state with check. A failed call gives back every block it took, except
@@ -110,8 +90,8 @@ TEST_F(RenderAllocTest, SpoolBufferThatCannotBeAllocated) {
 TEST_F(RenderAllocTest, PageStoreGrowthThroughTheSink) {
     pdev_ = RdAllocPdev();
     ASSERT_NE(pdev_, nullptr);
-    const std::string kept = Pattern(1000, 'a');
-    const std::string big = Pattern(3 * PAGESTORE_CHUNK + 1, 'A');
+    const std::string kept = Bytes(1000, 'a');
+    const std::string big = Bytes(3 * PAGESTORE_CHUNK + 1, 'A');
     EveryAllocation(
         [&] {
             RdDestroyPageStore(page_);
@@ -138,8 +118,8 @@ TEST_F(RenderAllocTest, PageStoreGrowthThroughTheSink) {
 TEST_F(RenderAllocTest, ClosingAPageIntoTheJobRecords) {
     pdev_ = RdAllocPdev();
     ASSERT_NE(pdev_, nullptr);
-    const std::string first = Pattern(PAGESTORE_CHUNK - 10, 'a');
-    const std::string second = Pattern(PAGESTORE_CHUNK, 'K');
+    const std::string first = Bytes(PAGESTORE_CHUNK - 10, 'a');
+    const std::string second = Bytes(PAGESTORE_CHUNK, 'K');
     EveryAllocation(
         [&] {
             RdFreeIfSet(pdev_->Xl.pPageRecords);
