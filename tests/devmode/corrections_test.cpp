@@ -36,13 +36,17 @@ TEST_F(CorrectionsTest, SheetOrientation) {
         BYTE nDuplex;
         INT booklet; // feature BookletPrint
         INT sheet;
+        INT nupSheet; // GetNupSheetOrientation: without the turn of combination printing
     } cases[] = {
-        {1, 1, 1, 0, 1, 0, 2}, // portrait 2-up: landscape sheet
-        {1, 1, 1, 1, 1, 0, 1}, // with combination as well
-        {1, 1, 7, 1, 1, 0, 1}, // a poster: the combination does not turn the sheet
-        {2, 0, 0, 0, 1, 0, 2}, {1, 1, 2, 0, 1, 0, 1},
-        {1, 1, 1, 0, 3, 1, 2}, // booklet imposed by the printer: the opposite, whatever the N-up
-        {2, 1, 1, 0, 4, 1, 1}, {1, 1, 1, 0, 3, 0, 2}, // a driver booklet keeps the N-up rule
+        {1, 1, 1, 0, 1, 0, 2, 2}, // portrait 2-up: landscape sheet
+        {1, 1, 1, 1, 1, 0, 1, 2}, // with combination as well
+        {1, 1, 7, 1, 1, 0, 1, 1}, // a poster: the combination does not turn the sheet
+        {2, 0, 0, 0, 1, 0, 2, 2}, {1, 1, 2, 0, 1, 0, 1, 1},
+        {1, 1, 1, 0, 3, 1, 2, 2}, // booklet imposed by the printer: the opposite, whatever the N-up
+        {2, 1, 1, 0, 4, 1, 1, 1}, {1, 1, 1, 0, 3, 0, 2, 2}, // a driver booklet keeps the N-up rule
+        {2, 1, 1, 1, 1, 0, 2, 1}, {1, 0, 0, 1, 1, 0, 2, 1},
+        {1, 1, 1, 1, 3, 1, 2, 2}, // a printer booklet: combination or not
+        {2, 1, 6, 1, 1, 0, 2, 2}, // kinds above 5 keep the orientation, the combination included
     };
     for (const Case& c : cases) {
         oem_->nOrientation = c.orientation;
@@ -52,6 +56,8 @@ TEST_F(CorrectionsTest, SheetOrientation) {
         oem_->nDuplex = c.nDuplex;
         Cap()->Feature.fgBookletPrint = c.booklet;
         EXPECT_EQ(GetSheetOrientation(Cap(), c.orientation, oem_.get()), c.sheet)
+            << int(c.orientation) << "/" << int(c.nNup) << "/" << int(c.bLayout) << "/" << int(c.nDuplex);
+        EXPECT_EQ(GetNupSheetOrientation(Cap(), c.orientation, oem_.get()), c.nupSheet)
             << int(c.orientation) << "/" << int(c.nNup) << "/" << int(c.bLayout) << "/" << int(c.nDuplex);
     }
 }
@@ -242,7 +248,7 @@ TEST_F(CorrectionsTest, AutomaticTrayMediaAndTheTrayTablesAutomaticId) {
     CmnDevCap_ResetTrayTable();
 }
 
-TEST_F(CorrectionsTest, BindingEdgeOfAPrinterBookletAndTheNupSheet) {
+TEST_F(CorrectionsTest, BindingEdgeOfAPrinterBooklet) {
     // A4 has a feed code: its automatic edge is the top one on a portrait sheet, the left one on a landscape
     // sheet. A booklet that the printer imposes (BookletPrint exactly 1) always takes the automatic edge.
     struct Case {
@@ -266,34 +272,6 @@ TEST_F(CorrectionsTest, BindingEdgeOfAPrinterBookletAndTheNupSheet) {
         oem_->nOrientation = c.orientation;
         oem_->nBinding = c.binding;
         EXPECT_EQ(GetBindingEdge(Cap(), c.orientation, oem_.get()), c.edge) << c.what;
-    }
-
-    // The N-up sheet leaves out the turn of combination printing.
-    struct Nup {
-        BYTE orientation;
-        BYTE bNup;
-        BYTE nNup;
-        BYTE bLayout;
-        BYTE nDuplex;
-        INT booklet;
-        INT nupSheet;
-        INT sheet;
-    } nups[] = {
-        {1, 1, 1, 1, 1, 0, 2, 1}, // 2-up with combination: the N-up sheet is landscape, the sheet portrait
-        {2, 1, 1, 1, 1, 0, 1, 2}, {1, 0, 0, 1, 1, 0, 1, 2}, {1, 1, 2, 0, 1, 0, 1, 1},
-        {1, 1, 1, 1, 3, 1, 2, 2}, // a printer booklet: the opposite of the document in both
-        {2, 1, 6, 1, 1, 0, 2, 2}, // kinds above 5 keep the orientation, the combination included
-    };
-    for (const Nup& c : nups) {
-        oem_->bNup = c.bNup;
-        oem_->nNup = c.nNup;
-        oem_->bLayout = c.bLayout;
-        oem_->nDuplex = c.nDuplex;
-        Cap()->Feature.fgBookletPrint = c.booklet;
-        EXPECT_EQ(GetNupSheetOrientation(Cap(), c.orientation, oem_.get()), c.nupSheet)
-            << int(c.orientation) << "/" << int(c.nNup) << "/" << int(c.bLayout) << "/" << int(c.nDuplex);
-        EXPECT_EQ(GetSheetOrientation(Cap(), c.orientation, oem_.get()), c.sheet)
-            << int(c.orientation) << "/" << int(c.nNup) << "/" << int(c.bLayout) << "/" << int(c.nDuplex);
     }
 }
 
