@@ -480,3 +480,22 @@ BOOL WINAPI IsBadWritePtr(LPVOID lp, UINT_PTR ucb) {
 }
 
 } // extern "C"
+
+namespace winplat {
+
+size_t LiveMemoryBlockCount() {
+    size_t n = 0;
+    {
+        auto& t = Blocks();
+        std::lock_guard lock(t.mutex);
+        n += t.byHandle.size();
+    }
+    std::lock_guard lock(g_heapsMutex);
+    for (const auto& [handle, heap] : Heaps()) {
+        std::lock_guard heapLock(heap->mutex);
+        n += heap->blocks.size();
+    }
+    return n;
+}
+
+} // namespace winplat

@@ -243,6 +243,25 @@ TEST_F(DevCapTest, ValueFillingItsFieldEndsThere) {
     EXPECT_EQ(+r->Feature.fgStaple, 1);
 }
 
+// Each "PaperMergeSize" record copies all 32 value bytes: a short value leaves nothing of the default or of
+// an earlier, longer value behind its NUL.
+TEST_F(DevCapTest, ShortPaperMergeSizeReplacesTheWholeText) {
+    for (const char* pairs :
+         {"  pair PaperMergeSize \"A4\"\n",
+          "  pair PaperMergeSize \"LongerPaperMergeName\"\n  pair PaperMergeSize \"A4\"\n"}) {
+        Record r = LoadSource(std::string("section FeatureSetting duplicates=allow\n") + pairs,
+                              "feature-merge-size");
+        ASSERT_TRUE(r);
+        std::vector<char> expected(sizeof(r->Feature.szPaperMergeSize), 0);
+        expected[0] = 'A';
+        expected[1] = '4';
+        EXPECT_EQ(std::vector<char>(r->Feature.szPaperMergeSize,
+                                    r->Feature.szPaperMergeSize + sizeof(r->Feature.szPaperMergeSize)),
+                  expected)
+            << pairs;
+    }
+}
+
 TEST(TypeNumber, Parse) {
     const std::pair<const char*, int> cases[] = {
         {"TYPE1", 1},  {"type255", 255}, {"TYPE256", 0}, {"TYPE0", 0},  {"TYPE01", 0}, {"TYPE", 0},

@@ -36,13 +36,17 @@ TEST_F(CorrectionsTest, SheetOrientation) {
         BYTE nDuplex;
         INT booklet; // feature BookletPrint
         INT sheet;
+        INT nupSheet; // GetNupSheetOrientation: without the turn of combination printing
     } cases[] = {
-        {1, 1, 1, 0, 1, 0, 2}, // portrait 2-up: landscape sheet
-        {1, 1, 1, 1, 1, 0, 1}, // with combination as well
-        {1, 1, 7, 1, 1, 0, 1}, // a poster: the combination does not turn the sheet
-        {2, 0, 0, 0, 1, 0, 2}, {1, 1, 2, 0, 1, 0, 1},
-        {1, 1, 1, 0, 3, 1, 2}, // booklet imposed by the printer: the opposite, whatever the N-up
-        {2, 1, 1, 0, 4, 1, 1}, {1, 1, 1, 0, 3, 0, 2}, // a driver booklet keeps the N-up rule
+        {1, 1, 1, 0, 1, 0, 2, 2}, // portrait 2-up: landscape sheet
+        {1, 1, 1, 1, 1, 0, 1, 2}, // with combination as well
+        {1, 1, 7, 1, 1, 0, 1, 1}, // a poster: the combination does not turn the sheet
+        {2, 0, 0, 0, 1, 0, 2, 2}, {1, 1, 2, 0, 1, 0, 1, 1},
+        {1, 1, 1, 0, 3, 1, 2, 2}, // booklet imposed by the printer: the opposite, whatever the N-up
+        {2, 1, 1, 0, 4, 1, 1, 1}, {1, 1, 1, 0, 3, 0, 2, 2}, // a driver booklet keeps the N-up rule
+        {2, 1, 1, 1, 1, 0, 2, 1}, {1, 0, 0, 1, 1, 0, 2, 1},
+        {1, 1, 1, 1, 3, 1, 2, 2}, // a printer booklet: combination or not
+        {2, 1, 6, 1, 1, 0, 2, 2}, // kinds above 5 keep the orientation, the combination included
     };
     for (const Case& c : cases) {
         oem_->nOrientation = c.orientation;
@@ -52,6 +56,8 @@ TEST_F(CorrectionsTest, SheetOrientation) {
         oem_->nDuplex = c.nDuplex;
         Cap()->Feature.fgBookletPrint = c.booklet;
         EXPECT_EQ(GetSheetOrientation(Cap(), c.orientation, oem_.get()), c.sheet)
+            << int(c.orientation) << "/" << int(c.nNup) << "/" << int(c.bLayout) << "/" << int(c.nDuplex);
+        EXPECT_EQ(GetNupSheetOrientation(Cap(), c.orientation, oem_.get()), c.nupSheet)
             << int(c.orientation) << "/" << int(c.nNup) << "/" << int(c.bLayout) << "/" << int(c.nDuplex);
     }
 }
@@ -207,6 +213,66 @@ TEST_F(CorrectionsTest, BindingDirectionAndTrays) {
     EXPECT_EQ(GetTrayInfoIndex(Cap(), 259, oem_.get()), 2);
     EXPECT_EQ(GetTrayMediaType(Cap(), 4242, oem_.get()), 0);
     EXPECT_EQ(GetTrayInfoIndex(Cap(), 7, oem_.get()), 10);
+}
+
+TEST_F(CorrectionsTest, AutomaticTrayMediaAndTheTrayTablesAutomaticId) {
+    PTINFO autoTray = oem_->PTInfoAuto;
+    autoTray.nPaperType2 = 11;
+    oem_->PTInfoAuto = autoTray;
+    oem_->nMediaType = 4;
+    PTINFO seven = oem_->PTInfoEach[3];
+    seven.nValue = 7;
+    seven.nPaperType2 = 5;
+    oem_->PTInfoEach[3] = seven;
+    struct Case {
+        const char* what;
+        INT detail;  // MediaTypeDetail
+        WORD autoId; // id of the tray-name row InTrayAuto
+        INT tray;
+        INT media;
+        INT index;
+    } cases[] = {
+        {"the automatic tray without the detailed media type", 0, 7, 7, 4, 10},
+        {"the automatic tray with the detailed media type", 1, 7, 7, 11, 10},
+        {"the current tray when it is the automatic one", 1, 7, 0x7FFF, 11, 10},
+        {"a description that gives the automatic tray id 9", 1, 9, 9, 11, 10},
+        {"then 7 is a tray like any other", 1, 9, 7, 5, 3},
+    };
+    for (const Case& c : cases) {
+        Cap()->Feature.fgMediaTypeDetail = c.detail;
+        CmnDevCap_SetTrayTableEntry("InTrayAuto", c.autoId, nullptr);
+        oem_->nDefaultSource = 7;
+        EXPECT_EQ(GetTrayMediaType(Cap(), c.tray, oem_.get()), c.media) << c.what;
+        EXPECT_EQ(GetTrayInfoIndex(Cap(), c.tray, oem_.get()), c.index) << c.what;
+    }
+    CmnDevCap_ResetTrayTable();
+}
+
+TEST_F(CorrectionsTest, BindingEdgeOfAPrinterBooklet) {
+    // A4 has a feed code: its automatic edge is the top one on a portrait sheet, the left one on a landscape
+    // sheet. A booklet that the printer imposes (BookletPrint exactly 1) always takes the automatic edge.
+    struct Case {
+        const char* what;
+        INT booklet; // BookletPrint
+        BYTE nDuplex;
+        BYTE orientation;
+        BYTE binding;
+        INT edge;
+    } cases[] = {
+        {"a chosen edge on a two-sided sheet stays", 1, 2, 1, 16, 16},
+        {"a printer booklet of a portrait document lies on a landscape sheet", 1, 3, 1, 16, 15},
+        {"a printer booklet of a landscape document", 1, 4, 2, 16, 17},
+        {"a driver booklet keeps the chosen edge", 0, 3, 1, 16, 16},
+        {"BookletPrint other than 1 keeps the chosen edge", 2, 3, 1, 16, 16},
+        {"the automatic edge without a booklet", 1, 2, 1, 14, 17},
+    };
+    for (const Case& c : cases) {
+        Cap()->Feature.fgBookletPrint = c.booklet;
+        oem_->nDuplex = c.nDuplex;
+        oem_->nOrientation = c.orientation;
+        oem_->nBinding = c.binding;
+        EXPECT_EQ(GetBindingEdge(Cap(), c.orientation, oem_.get()), c.edge) << c.what;
+    }
 }
 
 } // namespace

@@ -48,6 +48,14 @@ std::unique_ptr<OEMDEV> DefaultOemDev() {
     return p;
 }
 
+std::string InstallMonoPrinter(testkit::PrinterSetup base, const std::string& root) {
+    base.printerName = u"Q8450N Mono";
+    base.driverName = u"ORVANTE Q8450N PCL XL Mono";
+    base.driverDir = testkit::MakeStandInDriver(root, base);
+    std::string message;
+    return testkit::InstallPrinter(base, &message) == 0 ? std::string() : "install failed: " + message;
+}
+
 } // namespace devmodetest
 
 // ---- The start-up getters the settings model reads

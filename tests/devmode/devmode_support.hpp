@@ -11,6 +11,8 @@
 #include <drvdefaults.h>
 #include <drvrecords.h>
 
+#include <testkit/printer.hpp>
+
 #include "../../driver/dproc/printer/uni/startup/uniglobals.h"
 
 namespace devmodetest {
@@ -50,6 +52,10 @@ template <typename T> std::unique_ptr<T> Zeroed() {
 
 // The built-in default document settings.
 std::unique_ptr<OEMDEV> DefaultOemDev();
+
+// Installs "Q8450N Mono", a printer like base whose driver is the "Mono" one (its stand-in driver under
+// root); the install's message, empty on success.
+std::string InstallMonoPrinter(testkit::PrinterSetup base, const std::string& root);
 
 } // namespace devmodetest
 

@@ -237,12 +237,7 @@ TEST_F(MergeTest, Colour) {
 }
 
 TEST_F(MergeTest, ColourOnAMonoDriver) {
-    testkit::PrinterSetup mono = Installed();
-    mono.printerName = u"Q8450N Mono";
-    mono.driverName = u"ORVANTE Q8450N PCL XL Mono";
-    mono.driverDir = testkit::MakeStandInDriver(Machine().Root() + "/mono", mono);
-    std::string message;
-    ASSERT_EQ(testkit::InstallPrinter(mono, &message), 0u) << message;
+    ASSERT_EQ(devmodetest::InstallMonoPrinter(Installed(), Machine().Root() + "/mono"), "");
     in_->dmFields = DM_COLOR;
     in_->dmColor = DMCOLOR_COLOR;
     oem_->nColorMode = 0;

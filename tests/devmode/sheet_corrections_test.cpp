@@ -253,6 +253,67 @@ TEST_F(SheetCorrectionsTest, FixAllSettingsCorrectsTheGivenRecordAndKeepsTheShee
     ClosePrinter(core.record.Get<HANDLE>(3152));
 }
 
+// On a printer whose driver is the "Mono" one, FixAllSettings also sets the mono defaults into the record,
+// but that change alone does not count in its result.
+TEST_F(SheetCorrectionsTest, FixAllSettingsSetsMonoDefaultsWithoutCountingThem) {
+    ASSERT_EQ(devmodetest::InstallMonoPrinter(Installed(), Machine().Root() + "/mono"), "");
+    std::u16string monoName = u"Q8450N Mono";
+    HANDLE hMono = nullptr;
+    ASSERT_TRUE(OpenPrinterW(monoName.data(), &hMono, nullptr));
+    HANDLE hColour = Open();
+    ASSERT_NE(hColour, nullptr);
+    struct Case {
+        const char* what;
+        HANDLE printer;
+        BYTE colourAfter;
+    } cases[] = {{"a mono driver", hMono, 1}, {"a colour driver", hColour, 0}};
+    for (const Case& c : cases) {
+        CoreSheet core;
+        core.record.Put<HANDLE>(3152, c.printer);
+        Plain(core.Oem());
+        core.Oem()->nColorMode = 0;
+        OEMDEV working;
+        std::memcpy(&working, core.Oem(), sizeof(OEMDEV));
+        auto record = devmodetest::Zeroed<OEMDEV>();
+        Plain(record.get());
+        record->nColorMode = 0; // colour
+        EXPECT_EQ(FixAllSettings(core.Ctx(), record.get()), 0) << c.what;
+        EXPECT_EQ(record->nColorMode, c.colourAfter) << c.what;
+        EXPECT_EQ(std::memcmp(&working, core.Oem(), sizeof(OEMDEV)), 0) << c.what;
+    }
+    ClosePrinter(hMono);
+    ClosePrinter(hColour);
+}
+
+// A host block without an item list, or without the EMF item, counts as spooling EMF.
+TEST_F(SheetCorrectionsTest, EmfSpoolingWithoutTheHostsItem) {
+    PluginDocSheet doc;
+    OPTITEM other = {};
+    other.pName = MAKEINTRESOURCEW(420);
+    other.Sel = 1;
+    OPTITEM emf = {};
+    emf.pName = MAKEINTRESOURCEW(419);
+    emf.Sel = 1;
+    struct Case {
+        const char* what;
+        POPTITEM items;
+        DWORD count;
+        INT on;
+    } cases[] = {
+        {"no item list", nullptr, 0, 1},
+        {"a count without a list", nullptr, 3, 1},
+        {"only another item", &other, 1, 1},
+        {"the EMF item switched off", &emf, 1, 0},
+    };
+    for (const Case& c : cases) {
+        doc.Items(c.items, c.count);
+        EXPECT_EQ(IsEmfSpoolOn(doc.record.Bytes()), c.on) << c.what;
+    }
+    doc.record.Put<BYTE*>(32, nullptr);
+    EXPECT_EQ(IsEmfSpoolOn(doc.record.Bytes()), 1) << "no common-UI block";
+    EXPECT_EQ(IsEmfSpoolOn(nullptr), 1);
+}
+
 TEST_F(SheetCorrectionsTest, NupTableOfASheet) {
     CoreSheet core;
     PluginDocSheet doc;

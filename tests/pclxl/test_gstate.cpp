@@ -171,6 +171,22 @@ TEST_F(XlTest, RopUpdateSetsOpaqueTransferModesOnce) {
     ExpectStream("C1 2C 01 F8 4B 7A");
 }
 
+// The unset pen width has the bits of 65,535: that width is still written first after a reset, and again
+// each time (the cache cannot tell it from unset), while other widths stay cached.
+TEST_F(XlTest, WidestPenWidthIsWrittenAfterAReset) {
+    XlUpdatePenWidth(pdev_, 0xFFFF);
+    ExpectStream("C1 FF FF F8 4B 7A");
+    XlUpdatePenWidth(pdev_, 0xFFFF);
+    ExpectStream("C1 FF FF F8 4B 7A");
+    XlUpdatePenWidth(pdev_, 1);
+    XlUpdatePenWidth(pdev_, 1);
+    ExpectStream("C1 01 00 F8 4B 7A");
+    XlWritePopGS(pdev_);
+    Take();
+    XlUpdatePenWidth(pdev_, 0xFFFF);
+    ExpectStream("C1 FF FF F8 4B 7A");
+}
+
 TEST_F(XlTest, CompressionSettingsFromTheJob) {
     struct {
         LONG setting;

@@ -10,23 +10,11 @@
 #include "render/pagestore.h"
 #include "render/rdpdev.h"
 #include "render/sink.h"
+#include "store_helpers.hpp"
 
 namespace {
 
-// Packed fields are compared by value.
-template <typename T> T Val(T v) {
-    return v;
-}
-
-std::string Contents(PAGESTORE* store, DWORD offset, DWORD length) {
-    std::string s(length, '\0');
-    DWORD read = 0;
-    if (length != 0) {
-        EXPECT_TRUE(RdStoreReadAt(store, offset, s.data(), length, &read));
-    }
-    s.resize(read);
-    return s;
-}
+using namespace rendertest;
 
 class CaptureTest : public testkit::MachineTest {
 protected:

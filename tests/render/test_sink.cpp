@@ -13,21 +13,11 @@
 #include "render/pagestore.h"
 #include "render/rdpdev.h"
 #include "render/sink.h"
+#include "store_helpers.hpp"
 
 namespace {
 
-// Packed fields are compared by value.
-template <typename T> T Val(T v) {
-    return v;
-}
-
-std::string Bytes(size_t n, char first) {
-    std::string s(n, '\0');
-    for (size_t i = 0; i < n; i++) {
-        s[i] = static_cast<char>(first + i % 23);
-    }
-    return s;
-}
+using namespace rendertest;
 
 class SinkTest : public testkit::PrinterTest {
 protected:

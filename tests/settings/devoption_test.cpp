@@ -286,7 +286,7 @@ TEST_F(StoredDevOption, ValueWrittenByOneProcessIsReadByAnother) {
     DEVOPTION read;
     std::memset(&read, 0, sizeof(read));
     EXPECT_TRUE(ReadDefaultDevOption(h, nullptr));
-    ASSERT_TRUE(LoadDefaultDevOption(h, &read));
+    ASSERT_TRUE(FillDefaultDevOption(h, &read));
     DEVOPTION expected = Marked();
     EXPECT_EQ(std::memcmp(&read, &expected, sizeof(read)), 0);
     ClosePrinter(h);
@@ -309,13 +309,13 @@ TEST_F(StoredDevOption, OtherSizesAndNoValueGiveTheBuiltinDefault) {
         DEVOPTION d;
         std::memset(&d, 0x77, sizeof(d));
         EXPECT_FALSE(ReadDefaultDevOption(admin, &d));
-        ASSERT_TRUE(LoadDefaultDevOption(admin, &d));
+        ASSERT_TRUE(FillDefaultDevOption(admin, &d));
         EXPECT_EQ(std::memcmp(&d, &builtin, sizeof(d)), 0);
     }
     EXPECT_FALSE(ReadDefaultDevOption(nullptr, nullptr));
-    EXPECT_FALSE(LoadDefaultDevOption(admin, nullptr));
+    EXPECT_FALSE(FillDefaultDevOption(admin, nullptr));
     DEVOPTION d;
-    ASSERT_TRUE(LoadDefaultDevOption(nullptr, &d));
+    ASSERT_TRUE(FillDefaultDevOption(nullptr, &d));
     EXPECT_EQ(std::memcmp(&d, &builtin, sizeof(d)), 0);
     ClosePrinter(admin);
 }

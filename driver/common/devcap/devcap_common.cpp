@@ -65,7 +65,8 @@ BOOL OpenKeyValueSection(PXPDFILE pFile, LPCSTR pszName, KeyValueWalk* pOut) {
     return TRUE;
 }
 
-void ReadKeyValue(PXPDFILE pFile, const KeyValueWalk& w, DWORD i, CHAR (&szKey)[33], CHAR (&szValue)[33]) {
+void ReadKeyValue(PXPDFILE pFile, const KeyValueWalk& w, DWORD i, CHAR (&szKey)[33], CHAR (&szValue)[33],
+                  CHAR* pRawValue) {
     XPDKEYVALUE record = {};
     ULONGLONG at = (ULONGLONG)w.dwRecords + (ULONGLONG)i * sizeof(XPDKEYVALUE);
     if (at <= 0xFFFFFFFFu)
@@ -73,6 +74,8 @@ void ReadKeyValue(PXPDFILE pFile, const KeyValueWalk& w, DWORD i, CHAR (&szKey)[
     // A text that fills its 32 bytes ends there.
     CopyField(szKey, record.szKey);
     CopyField(szValue, record.szValue);
+    if (pRawValue != nullptr)
+        memcpy(pRawValue, record.szValue, sizeof(record.szValue));
 }
 
 } // namespace devcap

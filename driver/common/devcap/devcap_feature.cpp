@@ -9,6 +9,9 @@ namespace {
 
 #define FIELD(name) ((WORD)offsetof(CMNDCFEATURE, name))
 
+// The value half of a key/value record.
+constexpr size_t kValueBytes = sizeof(XPDKEYVALUE::szValue);
+
 // Value rules.
 enum Rule : BYTE {
     kEnable,        // "Enable" 1, anything else 0
@@ -281,7 +284,7 @@ void ApplyRule(const Keyword& k, PCMNDCFEATURE pF, LPCSTR pszValue) {
     }
 }
 
-void ApplyFirstSpecial(const Keyword& k, PCMNDCDATA pData, LPCSTR pszValue) {
+void ApplyFirstSpecial(const Keyword& k, PCMNDCDATA pData, LPCSTR pszValue, const CHAR* pRawValue) {
     PCMNDCFEATURE pF = &pData->Feature;
     LPCSTR key = k.pszKey;
     if (Is(key, "SeparatePagePrint")) {
@@ -372,15 +375,17 @@ void ApplyFirstSpecial(const Keyword& k, PCMNDCDATA pData, LPCSTR pszValue) {
     } else if (Is(key, "PPS_LVEditLines")) {
         pF->nPPS_LVEditLines = LVEditLines(pszValue);
     } else if (Is(key, "PaperMergeSize")) {
-        // The value fills the start of the field; the field always ends in a NUL.
-        memcpy(pF->szPaperMergeSize, pszValue, strlen(pszValue) + 1);
+        // All 32 value bytes fill the start of the field, so nothing of an earlier text shows after a
+        // shorter one; the field always ends in a NUL.
+        memcpy(pF->szPaperMergeSize, pRawValue, kValueBytes);
         pF->szPaperMergeSize[sizeof(pF->szPaperMergeSize) - 1] = 0;
     } else if (Is(key, "PaperMergeRange")) {
         pF->nPaperMergeRange = XpdAtoi(pszValue);
     }
 }
 
-void ApplySecondSpecial(const Keyword& k, PCMNDCDATA pData, LPCSTR pszValue) {
+void ApplySecondSpecial(const Keyword& k, PCMNDCDATA pData, LPCSTR pszValue, const CHAR* pRawValue) {
+    UNREFERENCED_PARAMETER(pRawValue);
     PCMNDCFEATURE pF = &pData->Feature;
     LPCSTR key = k.pszKey;
     if (Is(key, "Overlay_DlgType")) {
@@ -420,15 +425,15 @@ void WalkPass(PXPDFILE pFile, PCMNDCDATA pData, const Keyword (&keywords)[N], Sp
     if (!OpenKeyValueSection(pFile, "FeatureSetting", &walk))
         return;
     for (DWORD i = 0; i < walk.dwCount; i++) {
-        CHAR szKey[33], szValue[33];
-        ReadKeyValue(pFile, walk, i, szKey, szValue);
+        CHAR szKey[33], szValue[33], rawValue[kValueBytes];
+        ReadKeyValue(pFile, walk, i, szKey, szValue, rawValue);
         if (szKey[0] == 0)
             continue;
         for (const Keyword& k : keywords) {
             if (!XpdKeyEquals(szKey, k.pszKey))
                 continue;
             if (k.rule == kSpecial)
-                special(k, pData, szValue);
+                special(k, pData, szValue, rawValue);
             else
                 ApplyRule(k, &pData->Feature, szValue);
         }

@@ -71,7 +71,9 @@ struct KeyValueWalk {
 BOOL OpenKeyValueSection(PXPDFILE pFile, LPCSTR pszName, KeyValueWalk* pOut);
 // The i-th record split into a terminated key and value (each at most 32 characters). An unreadable
 // record gives two empty texts.
-void ReadKeyValue(PXPDFILE pFile, const KeyValueWalk& w, DWORD i, CHAR (&szKey)[33], CHAR (&szValue)[33]);
+// pRawValue, when given, receives the 32 value bytes as the file holds them.
+void ReadKeyValue(PXPDFILE pFile, const KeyValueWalk& w, DWORD i, CHAR (&szKey)[33], CHAR (&szValue)[33],
+                  CHAR* pRawValue = nullptr);
 
 // A table pointer of the record by its offset (the record is byte-packed: no pointers to its members).
 inline LPVOID GetTable(PCMNDCDATA pData, size_t cbAt) {

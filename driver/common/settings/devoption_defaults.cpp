@@ -200,7 +200,7 @@ BOOL ReadDefaultDevOption(HANDLE hPrinter, PDEVOPTION pDevOption) {
     return ReadPrinterDataBlock(hPrinter, PRINTERDATA_DEFAULTDEVOPTION, pDevOption, sizeof(DEVOPTION));
 }
 
-BOOL LoadDefaultDevOption(HANDLE hPrinter, PDEVOPTION pDevOption) {
+BOOL FillDefaultDevOption(HANDLE hPrinter, PDEVOPTION pDevOption) {
     if (pDevOption == NULL) {
         return FALSE;
     }

@@ -16,6 +16,10 @@ namespace winplat {
 using AllocationFailureHook = std::function<bool(const char* api, size_t bytes)>;
 void SetAllocationFailureHook(AllocationFailureHook hook);
 bool ShouldFailAllocation(const char* api, size_t bytes);
+// The blocks of global and local memory and of every heap that are allocated now: a test that compares the
+// count before and after a call sees what the call did not give back (the layer's own bookkeeping keeps such
+// blocks reachable, so the leak checker cannot).
+size_t LiveMemoryBlockCount();
 
 // The clock. By default the host's clock; once fixed (UTC, 100 ns units since 1601 as in FILETIME) it
 // stands still and only Sleep moves it on, so waits in tests cost nothing. WINPLAT_CLOCK in the

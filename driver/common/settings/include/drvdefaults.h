@@ -39,8 +39,9 @@ BOOL ResetDevDMode(PDEVDMODE pDevDMode);
 // to pDevOption when given. FALSE otherwise (pDevOption untouched) or without a printer handle.
 BOOL ReadDefaultDevOption(HANDLE hPrinter, PDEVOPTION pDevOption);
 // The printer's default DEVOPTION into pDevOption: "DefaultDevOption" when stored with the right size, else
-// the built-in default. FALSE only for a null buffer.
-BOOL LoadDefaultDevOption(HANDLE hPrinter, PDEVOPTION pDevOption);
+// the built-in default. FALSE only for a null buffer. (A sheet's form, LoadDefaultDevOption, lives with the
+// sheet accessors of the UI procedure library.)
+BOOL FillDefaultDevOption(HANDLE hPrinter, PDEVOPTION pDevOption);
 
 // ---- Description readers ---------------------------------------------------------------------------------
 // The id word of a section's default entry (the word at +12 of its record; PaperSize +16). FALSE when the

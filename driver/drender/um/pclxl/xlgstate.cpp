@@ -242,7 +242,8 @@ VOID XlUpdateRop(RDPDEV* pdev, DWORD dwUnused, BYTE bRop3) {
 
 VOID XlUpdatePenWidth(RDPDEV* pdev, WORD wWidth) {
     XLSTATE* xl = RdGetXlState(pdev);
-    if (static_cast<WORD>(xl->sPenWidth) != wWidth) {
+    // -1 is the unset value, which shares its bits with the width 65,535: unset is always written.
+    if (xl->sPenWidth == -1 || static_cast<WORD>(xl->sPenWidth) != wWidth) {
         XlWriteSetPenWidth(pdev, wWidth);
         xl->sPenWidth = static_cast<SHORT>(wWidth);
     }

@@ -18,11 +18,17 @@ BOOL CloseRecord(RDPDEV* pdev, DWORD dwKind, const RDPAGESETUP* pSetup, VOID** p
     RdInitPageRecord(&rec, dwKind, pPage, pSetup);
     LONG cRecords = *pcRecords;
     auto* pRecords = static_cast<PAGEREC*>(*ppRecords);
+    DWORD cbJob = RdStoreSize(pJob);
     PAGEREC* pNew = cRecords >= 0 ? RdAppendPageRecord(pRecords, static_cast<DWORD>(cRecords), &rec, pJob,
                                                        pdev->Device.cPagesJob)
                                   : nullptr;
     RdResetPageStore(pPage, TRUE);
     if (pNew == nullptr) {
+        // Bytes already moved for a record that could not be listed belong to no record: the job store
+        // ends where its last record ends again, so that record can still be extended.
+        if (pJob->cbSize > cbJob) {
+            pJob->cbSize = cbJob;
+        }
         return FALSE;
     }
     *ppRecords = pNew;

@@ -10,6 +10,17 @@ namespace {
 constexpr INT kTrayAuto = 7;
 constexpr WORD kCurrentTray = 0x7FFF;
 
+// The automatic tray: the id of the tray-name row "InTrayAuto", which the description may change.
+INT AutoTrayId() {
+    const CMNDCTRAYNAME* pRows = CmnDevCap_TrayNameTable();
+    for (int r = 0; pRows && pRows[r].szName[0] != 0; ++r) {
+        if (XpdKeyEquals(pRows[r].szName, "InTrayAuto")) {
+            return pRows[r].nTrayId;
+        }
+    }
+    return kTrayAuto;
+}
+
 BOOL IsBooklet(const OEMDEV* p) {
     return p->nDuplex == 3 || p->nDuplex == 4;
 }
@@ -159,7 +170,7 @@ INT GetTrayInfoIndex(const CMNDCDATA* pCmnDc, INT nTrayId, const OEMDEV* pOemDev
         return OEMDEV_TRAY_COUNT;
     }
     INT nTray = nTrayId == kCurrentTray ? pOemDev->nDefaultSource : nTrayId;
-    if (nTray == kTrayAuto) {
+    if (nTray == AutoTrayId()) {
         return OEMDEV_TRAY_COUNT;
     }
     for (UINT i = 0; i < OEMDEV_TRAY_COUNT; ++i) {
@@ -175,7 +186,7 @@ INT GetTrayMediaType(const CMNDCDATA* pCmnDc, INT nTrayId, const OEMDEV* pOemDev
         return 0;
     }
     INT nTray = nTrayId == kCurrentTray ? pOemDev->nDefaultSource : nTrayId;
-    if (nTray == kTrayAuto) {
+    if (nTray == AutoTrayId()) {
         return pCmnDc && pCmnDc->Feature.fgMediaTypeDetail ? pOemDev->PTInfoAuto.nPaperType2
                                                            : pOemDev->nMediaType;
     }

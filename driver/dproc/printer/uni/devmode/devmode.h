@@ -265,6 +265,10 @@ INT SetExcelJobCtrl(HANDLE hPrinter, DWORD dwValue, LPCWSTR pszVendor);
 INT SaveUserDevOption(LPVOID pReserved, const BYTE* pData, HKEY hKey, DWORD cbData);
 // The printer's host address into the sheet work area's host field, as DEVOPTION.nDestCustomize says.
 void GetPrinterHostCtx(LPVOID pReserved, LPCPROPSHEETPAGEW pSheet);
+// The sheet's DEVOPTION (UiGetDevOption) filled with the printer's default: the printer data
+// "DefaultDevOption" of the sheet's printer when it is stored with exactly DEVOPTION_SIZE bytes, else the
+// built-in default. Null when the sheet has no such area (nothing is written then).
+PDEVOPTION LoadDefaultDevOption(LPCPROPSHEETPAGEW pSheet);
 
 // ---- The types under which the UI core and the rendering core bind the exports ---------------------------
 typedef DWORD(WINAPI* PFN_Prc_GetDriverVersion)(void);

@@ -1,6 +1,7 @@
 // The settings-model functions that work on a property sheet: the corrections applied to the sheet's working
 // private settings, the poster and booklet checks of plug-in hosts without EMF spooling, the N-up tables of a
-// sheet and the printer host address of the sheet's work area.
+// sheet, the printer host address of the sheet's work area and the printer's default device settings of a
+// sheet.
 #include <windows.h>
 #include <winspool.h>
 
@@ -193,6 +194,15 @@ PNUPITEM GetNupItemTable(LPCPROPSHEETPAGEW pSheet, BOOL bWithoutPosters) {
 
 INT IsLandscapeSheetCtx(LPCPROPSHEETPAGEW pSheet) {
     return IsLandscapeSheet(UiGetPrivDevmode(pSheet));
+}
+
+PDEVOPTION LoadDefaultDevOption(LPCPROPSHEETPAGEW pSheet) {
+    PDEVOPTION pDevOption = UiGetDevOption(pSheet);
+    if (!pDevOption) {
+        return nullptr;
+    }
+    FillDefaultDevOption(UiGetPrinterHandle(pSheet), pDevOption);
+    return pDevOption;
 }
 
 void GetPrinterHostCtx(LPVOID pReserved, LPCPROPSHEETPAGEW pSheet) {
