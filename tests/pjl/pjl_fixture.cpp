@@ -1,9 +1,13 @@
+// The test fixture of the PJL tests. DES of libcrypto is a deprecated interface, still the reference here.
+#define OPENSSL_SUPPRESS_DEPRECATED 1
 #include "pjl_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
 #include <drvcrypt.h>
+#include <openssl/des.h>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
@@ -39,7 +43,18 @@ Bytes Cipher(const EVP_CIPHER* cipher, const Bytes& key, const Bytes* iv, const 
 } // namespace
 
 Bytes RefDesEcb(const Bytes& key8, const Bytes& data) {
-    return Cipher(EVP_des_ecb(), key8, nullptr, data);
+    DES_cblock key;
+    std::copy(key8.begin(), key8.end(), key);
+    DES_key_schedule schedule;
+    DES_set_key_unchecked(&key, &schedule);
+    Bytes out(data.size());
+    for (size_t off = 0; off + 8 <= data.size(); off += 8) {
+        DES_cblock in, res;
+        std::copy(data.begin() + off, data.begin() + off + 8, in);
+        DES_ecb_encrypt(&in, &res, &schedule, DES_ENCRYPT);
+        std::copy(res, res + 8, out.begin() + off);
+    }
+    return out;
 }
 Bytes RefAesCbc(const Bytes& key32, const Bytes& iv16, const Bytes& data) {
     return Cipher(EVP_aes_256_cbc(), key32, &iv16, data);
