@@ -1,5 +1,3 @@
-// The test fixture of the PJL tests. DES of libcrypto is a deprecated interface, still the reference here.
-#define OPENSSL_SUPPRESS_DEPRECATED 1
 #include "pjl_fixture.h"
 
 #include <algorithm>
@@ -7,63 +5,12 @@
 #include <fstream>
 
 #include <drvcrypt.h>
-#include <openssl/des.h>
-#include <openssl/evp.h>
-#include <openssl/sha.h>
 
 #include "render/description.h"
 
 namespace pjltest {
 
 using testkit::WinPath;
-
-std::string Hex(const BYTE* p, size_t n) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string s;
-    for (size_t i = 0; i < n; i++) {
-        s += kHex[p[i] >> 4];
-        s += kHex[p[i] & 15];
-    }
-    return s;
-}
-
-namespace {
-Bytes Cipher(const EVP_CIPHER* cipher, const Bytes& key, const Bytes* iv, const Bytes& data) {
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    Bytes out(data.size() + 32);
-    int n1 = 0, n2 = 0;
-    EVP_EncryptInit_ex(ctx, cipher, nullptr, key.data(), iv != nullptr ? iv->data() : nullptr);
-    EVP_CIPHER_CTX_set_padding(ctx, 0);
-    EVP_EncryptUpdate(ctx, out.data(), &n1, data.data(), static_cast<int>(data.size()));
-    EVP_EncryptFinal_ex(ctx, out.data() + n1, &n2);
-    EVP_CIPHER_CTX_free(ctx);
-    out.resize(n1 + n2);
-    return out;
-}
-} // namespace
-
-Bytes RefDesEcb(const Bytes& key8, const Bytes& data) {
-    DES_cblock key;
-    std::copy(key8.begin(), key8.end(), key);
-    DES_key_schedule schedule;
-    DES_set_key_unchecked(&key, &schedule);
-    Bytes out(data.size());
-    for (size_t off = 0; off + 8 <= data.size(); off += 8) {
-        DES_cblock in, res;
-        std::copy(data.begin() + off, data.begin() + off + 8, in);
-        DES_ecb_encrypt(&in, &res, &schedule, DES_ENCRYPT);
-        std::copy(res, res + 8, out.begin() + off);
-    }
-    return out;
-}
-Bytes RefAesCbc(const Bytes& key32, const Bytes& iv16, const Bytes& data) {
-    return Cipher(EVP_aes_256_cbc(), key32, &iv16, data);
-}
-Bytes RefSha256(const Bytes& data) {
-    Bytes out(32);
-    SHA256(data.data(), data.size(), out.data());
-    return out;
-}
 
 void PjlTest::SetUp() {
     MachineTest::SetUp();

@@ -1,5 +1,5 @@
 // Shared pieces of the PJL tests: a driver folder with a module, the description, the command file and the
-// test key file; a render context whose output is captured; and the reference ciphers of libcrypto.
+// test key file; and a render context whose output is captured.
 #pragma once
 
 #include <string>
@@ -16,14 +16,6 @@
 namespace pjltest {
 
 using Bytes = std::vector<BYTE>;
-
-std::string Hex(const BYTE* p, size_t n);
-inline std::string Hex(const std::string& s) {
-    return Hex(reinterpret_cast<const BYTE*>(s.data()), s.size());
-}
-Bytes RefDesEcb(const Bytes& key8, const Bytes& data);
-Bytes RefAesCbc(const Bytes& key32, const Bytes& iv16, const Bytes& data);
-Bytes RefSha256(const Bytes& data);
 
 // A machine with a driver folder: a module that plays the rendering core (its folder is the core's), the
 // built description and command file, and the test key file.

@@ -8,6 +8,7 @@
 #include <uicrypt.h>
 #include <uidata.h>
 
+#include "crypt_test_util.h"
 #include "pjl_fixture.h"
 #include "render/description.h"
 
@@ -16,34 +17,27 @@ using testkit::WinPath;
 
 namespace {
 
-Bytes B(const std::string& s) {
-    return Bytes(s.begin(), s.end());
-}
-
-// AES-256-CBC of the driver's padding (pad bytes of the value pad length - 1) under 20 bytes of material.
-std::string RefAesField(const std::string& material, const std::string& text) {
-    Bytes m = B(material);
-    m.resize(20, 0);
-    Bytes key = RefSha256(Bytes(m.begin(), m.begin() + 10));
-    Bytes iv = RefSha256(Bytes(m.begin() + 10, m.end()));
-    iv.resize(16);
-    Bytes data = B(text);
-    size_t pad = 16 - data.size() % 16;
-    data.insert(data.end(), pad, static_cast<BYTE>(pad - 1));
-    Bytes c = RefAesCbc(key, iv, data);
-    return Hex(c.data(), c.size());
-}
-
-std::string RefDesField(const std::string& key16hex, const std::string& text) {
-    Bytes key;
-    for (size_t i = 0; i < 16; i += 2) {
-        key.push_back(static_cast<BYTE>(std::stoi(key16hex.substr(i, 2), nullptr, 16)));
+// The references of the cipher tests (libcrypto), as the line writes them: upper-case hexadecimal digits.
+std::string Upper(std::string s) {
+    for (char& c : s) {
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
     }
-    Bytes data = B(text);
+    return s;
+}
+
+// AES-256-CBC of the driver's padding under 20 bytes of key material.
+std::string RefAesField(const std::string& material, const std::string& text) {
+    crypttest::Bytes m(material.begin(), material.end());
+    m.resize(20, 0);
+    return Upper(crypttest::Hex(crypttest::RefDerivedAesEncrypt(m, crypttest::FromText(text))));
+}
+
+// DES-ECB of the text padded with '+' to 64 bytes and one block of padding.
+std::string RefDesField(const std::string& key16hex, const std::string& text) {
+    crypttest::Bytes data = crypttest::FromText(text);
     data.resize(64, '+');
     data.insert(data.end(), 8, 8);
-    Bytes c = RefDesEcb(key, data);
-    return Hex(c.data(), c.size());
+    return Upper(crypttest::Hex(crypttest::RefDesEcb(crypttest::FromHex(key16hex), data, true)));
 }
 
 class CryptTest : public PjlTest {

@@ -257,6 +257,26 @@ TEST_F(TablesTest, EveryVariableOfTheLanguageAppearsInTheShippedTemplates) {
         ++count;
     }
     EXPECT_GT(count, 125u);
+    // Enciphered fields declare a Length that holds their whole hexadecimal form: a DES field is 144 digits,
+    // an AES field 32 digits per started block of 16 bytes.
+    size_t ciphers = 0;
+    for (size_t at = all.find("%s{"); at != std::string::npos; at = all.find("%s{", at + 1)) {
+        std::string p = all.substr(at, all.find('}', at) - at);
+        size_t c1 = p.find(',', p.find(')'));
+        size_t c2 = p.find(',', c1 + 1);
+        size_t c3 = p.find(',', c2 + 1);
+        int length = std::stoi(p.substr(c1 + 1, c2 - c1 - 1));
+        std::string cipher = p.substr(c3 + 1);
+        if (cipher == "DES") {
+            EXPECT_GE(length, 144) << p;
+        } else if (cipher == "AES") {
+            EXPECT_TRUE(length >= 64 && length % 32 == 0) << p;
+        } else {
+            continue;
+        }
+        ++ciphers;
+    }
+    EXPECT_GT(ciphers, 10u);
     for (const char* name :
          {"UserName", "PPSIndex", "DPE_NumberingDensit", "InpDateTime4", "TISInfo", "CSE_Password"}) {
         EXPECT_NE(all.find(std::string("(") + name), std::string::npos) << name;

@@ -44,6 +44,9 @@ BOOL CryptKeysPjlEnabled(void);
 INT32 CryptKeysPjlDefaultKeyId(void);
 // The 20-digit fallback key text of the AES string cipher; FALSE when off.
 BOOL CryptKeysGetFallbackKey(BYTE abKey[20]);
+// TRUE when the two names are equal without regard to case over the shorter of their lengths (either may be
+// a prefix of the other; an empty name matches every name).
+BOOL CryptNamesMatchOverShorter(LPCSTR pszA, LPCSTR pszB);
 // The first row of the AES (fDes FALSE) or DES controller table whose name matches pszController without
 // regard to case over the shorter of the two lengths (either may be a prefix of the other; an empty name
 // matches every row). FALSE, outputs untouched, when no row matches or encipherment is off.

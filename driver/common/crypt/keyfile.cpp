@@ -95,18 +95,16 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
-    for (size_t i = 0; i < a.size(); i++) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
+    for (size_t i = 0; i < a.size(); i++)
+        if (Lower(a[i]) != Lower(b[i]))
             return false;
-    }
     return true;
 }
 
@@ -179,16 +177,21 @@ bool ParseDesKey(std::string_view s, BYTE abKey[8]) {
     return true;
 }
 
-bool ParseAesKey(std::string_view s, CHAR achKey[CRYPT_AES_KEYSTRING_LENGTH]) {
-    if (s.size() != CRYPT_AES_KEYSTRING_LENGTH + 2 || s.front() != '"' || s.back() != '"')
+// A quoted text of exactly n characters, each printable ASCII other than '"' (with fDigits: a decimal digit).
+bool ParseQuotedKey(std::string_view s, CHAR* pchKey, int n, bool fDigits) {
+    if (s.size() != static_cast<size_t>(n) + 2 || s.front() != '"' || s.back() != '"')
         return false;
-    for (int i = 0; i < CRYPT_AES_KEYSTRING_LENGTH; i++) {
+    for (int i = 0; i < n; i++) {
         char c = s[i + 1];
-        if (c < ' ' || c > '~' || c == '"')
+        if (c < ' ' || c > '~' || c == '"' || (fDigits && (c < '0' || c > '9')))
             return false;
-        achKey[i] = c;
+        pchKey[i] = c;
     }
     return true;
+}
+
+bool ParseAesKey(std::string_view s, CHAR achKey[CRYPT_AES_KEYSTRING_LENGTH]) {
+    return ParseQuotedKey(s, achKey, CRYPT_AES_KEYSTRING_LENGTH, false);
 }
 
 // One table as it is being read.
@@ -256,29 +259,7 @@ bool ParseControllerRow(std::string_view value, CRYPTCONTROLLERROW& row) {
 }
 
 bool ParseFallbackKey(std::string_view s, CHAR achKey[CRYPT_FALLBACK_KEY_LENGTH]) {
-    if (s.size() != CRYPT_FALLBACK_KEY_LENGTH + 2 || s.front() != '"' || s.back() != '"')
-        return false;
-    for (int i = 0; i < CRYPT_FALLBACK_KEY_LENGTH; i++) {
-        char c = s[i + 1];
-        if (c < '0' || c > '9')
-            return false;
-        achKey[i] = c;
-    }
-    return true;
-}
-
-// Matches over the shorter of the two lengths, without regard to case.
-bool PrefixMatchNoCase(const CHAR* pszA, const CHAR* pszB) {
-    for (; *pszA && *pszB; pszA++, pszB++) {
-        char x = *pszA, y = *pszB;
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
+    return ParseQuotedKey(s, achKey, CRYPT_FALLBACK_KEY_LENGTH, true);
 }
 
 } // namespace
@@ -539,6 +520,13 @@ BOOL CryptKeysLoadFile(LPCWSTR pszPath) {
     return TRUE;
 }
 
+BOOL CryptNamesMatchOverShorter(LPCSTR pszA, LPCSTR pszB) {
+    for (; *pszA && *pszB; pszA++, pszB++)
+        if (Lower(*pszA) != Lower(*pszB))
+            return FALSE;
+    return TRUE;
+}
+
 BOOL CryptKeysPjlEnabled(void) {
     const CRYPTKEYSET* pSet = CryptKeysAcquire();
     return pSet != nullptr && pSet->fPjlValid;
@@ -564,7 +552,7 @@ BOOL CryptKeysFindPjlController(BOOL fDes, LPCSTR pszController, INT32* pnKeyId,
     const CRYPTCONTROLLERROW* pRows = fDes ? pSet->aPjlDesRows : pSet->aPjlAesRows;
     INT32 n = fDes ? pSet->nPjlDesRows : pSet->nPjlAesRows;
     for (INT32 i = 0; i < n; i++) {
-        if (PrefixMatchNoCase(pRows[i].szController, pszController)) {
+        if (CryptNamesMatchOverShorter(pRows[i].szController, pszController)) {
             *pnKeyId = pRows[i].nKeyId;
             *pnModelId = pRows[i].nModelId;
             return TRUE;

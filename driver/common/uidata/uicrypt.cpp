@@ -137,6 +137,22 @@ BOOL UiCrypt_GetDerivedKey(HANDLE hPrinter, BYTE abKey[UICRYPT_KEY_MATERIAL]) {
     return TRUE;
 }
 
+namespace {
+
+// AES under the printer's derived key text, else the key file's fallback key text (read for key id 0 only).
+INT DecryptAesWithPrinterKey(HANDLE hPrinter, CHAR* pText, INT cbCipher, INT cbBuffer, INT nKeyId,
+                             INT nModelId) {
+    BYTE abKey[UICRYPT_KEY_MATERIAL];
+    BOOL fKey = UiCrypt_GetDerivedKey(hPrinter, abKey) || CryptKeysGetFallbackKey(abKey);
+    INT n = fKey || nKeyId != 0
+                ? UiCrypt_DecryptAes(pText, cbCipher, cbBuffer, fKey ? abKey : nullptr, nKeyId, nModelId)
+                : 0;
+    SecureZeroMemory(abKey, sizeof(abKey));
+    return n;
+}
+
+} // namespace
+
 INT UiCrypt_DecryptPassword(HANDLE hPrinter, CHAR* pText, INT cbCipher, INT cbBuffer) {
     if (pText == nullptr) {
         return 0;
@@ -147,11 +163,7 @@ INT UiCrypt_DecryptPassword(HANDLE hPrinter, CHAR* pText, INT cbCipher, INT cbBu
     if (settings.nMode == UICRYPT_MODE_DES) {
         n = UiCrypt_DecryptDes(pText, cbCipher, cbBuffer, settings.nKeyId, settings.nModelId);
     } else if (settings.nMode == UICRYPT_MODE_AES) {
-        BYTE abKey[UICRYPT_KEY_MATERIAL];
-        BOOL fKey = UiCrypt_GetDerivedKey(hPrinter, abKey) || CryptKeysGetFallbackKey(abKey);
-        n = UiCrypt_DecryptAes(pText, cbCipher, cbBuffer, fKey ? abKey : nullptr, settings.nKeyId,
-                               settings.nModelId);
-        SecureZeroMemory(abKey, sizeof(abKey));
+        n = DecryptAesWithPrinterKey(hPrinter, pText, cbCipher, cbBuffer, settings.nKeyId, settings.nModelId);
     } else {
         n = TextLength(pText, cbBuffer);
     }
@@ -167,10 +179,7 @@ INT UiCrypt_DecryptPasswordAes(HANDLE hPrinter, CHAR* pText, INT cbCipher, INT c
     UiCrypt_GetSettings(&settings);
     INT n = 0;
     if (settings.nMode == UICRYPT_MODE_AES) {
-        BYTE abKey[UICRYPT_KEY_MATERIAL];
-        BOOL fKey = UiCrypt_GetDerivedKey(hPrinter, abKey) || CryptKeysGetFallbackKey(abKey);
-        n = fKey ? UiCrypt_DecryptAes(pText, cbCipher, cbBuffer, abKey, 0, 0) : 0;
-        SecureZeroMemory(abKey, sizeof(abKey));
+        n = DecryptAesWithPrinterKey(hPrinter, pText, cbCipher, cbBuffer, 0, 0);
     } else if (settings.nMode == UICRYPT_MODE_DES) {
         n = UiCrypt_DecryptAes(pText, cbCipher, cbBuffer, nullptr, CryptKeysPjlDefaultKeyId(), 0);
     } else {

@@ -12,24 +12,6 @@
 
 namespace {
 
-// Either name a prefix of the other, letter case ignored.
-BOOL PrefixMatch(const CHAR* pszA, const CHAR* pszB) {
-    for (; *pszA != 0 && *pszB != 0; ++pszA, ++pszB) {
-        CHAR x = *pszA;
-        CHAR y = *pszB;
-        if (x >= 'A' && x <= 'Z') {
-            x = static_cast<CHAR>(x - 'A' + 'a');
-        }
-        if (y >= 'A' && y <= 'Z') {
-            y = static_cast<CHAR>(y - 'A' + 'a');
-        }
-        if (x != y) {
-            return FALSE;
-        }
-    }
-    return TRUE;
-}
-
 VOID SelectKey(BOOL fDes, const DEVOPTION* pDevOption, const DEVOPTITEM* pOptions, INT* pnKeyId,
                INT* pnModelId) {
     PjlGetKeyDefaults(pnKeyId, pnModelId);
@@ -70,7 +52,7 @@ VOID SelectKey(BOOL fDes, const DEVOPTION* pDevOption, const DEVOPTITEM* pOption
         for (DWORD g = 0; !fFound && g < pCmnDc->nMachineInfoCount && pCmnDc->pMachineInfo[g].szName[0] != 0;
              ++g) {
             const CMNDCMACHINEINFO& group = pCmnDc->pMachineInfo[g];
-            if (!PrefixMatch(group.szName, szMachine) || group.pItems == nullptr) {
+            if (!CryptNamesMatchOverShorter(group.szName, szMachine) || group.pItems == nullptr) {
                 continue;
             }
             for (DWORD k = 0; k < group.nItems && group.pItems[k].szName[0] != 0; ++k) {

@@ -49,14 +49,20 @@ INT VarJobName(RDPDEV* pdev, INT fApi, INT fUtf8, BYTE, CHAR* pValue, INT cbValu
     return PjlPutJobText(szDoc, ARRAYSIZE(szDoc), fUtf8, pValue, cbValue);
 }
 
-INT VarJobNameCustom(RDPDEV* pdev, INT fApi, INT fUtf8, BYTE, CHAR* pValue, INT cbValue, LONG) {
+// A UTF-16 text of the job's private settings (plain form only), copied out of the packed record.
+template <SIZE_T N>
+INT PutOemText(RDPDEV* pdev, WCHAR (OEMDEV::*pField)[N], INT fApi, INT fUtf8, CHAR* pValue, INT cbValue) {
     OEMDEV* pOem = JobOemDev(pdev);
     if (fApi || pOem == nullptr) {
         return fApi ? 0 : 1;
     }
-    WCHAR szName[ARRAYSIZE(pOem->szJobName)];
-    memcpy(szName, pOem->szJobName, sizeof(szName));
-    return PjlPutJobText(szName, ARRAYSIZE(szName), fUtf8, pValue, cbValue);
+    WCHAR szText[N];
+    memcpy(szText, pOem->*pField, sizeof(szText));
+    return PjlPutJobText(szText, static_cast<INT>(N), fUtf8, pValue, cbValue);
+}
+
+INT VarJobNameCustom(RDPDEV* pdev, INT fApi, INT fUtf8, BYTE, CHAR* pValue, INT cbValue, LONG) {
+    return PutOemText(pdev, &OEMDEV::szJobName, fApi, fUtf8, pValue, cbValue);
 }
 
 INT VarHostName(RDPDEV* pdev, INT fApi, INT fUtf8, BYTE, CHAR* pValue, INT cbValue, LONG) {
@@ -106,13 +112,7 @@ INT VarAccessNumber(RDPDEV* pdev, INT fApi, INT fUtf8, BYTE, CHAR* pValue, INT c
 }
 
 INT VarEmailAddress(RDPDEV* pdev, INT fApi, INT fUtf8, BYTE, CHAR* pValue, INT cbValue, LONG) {
-    OEMDEV* pOem = JobOemDev(pdev);
-    if (fApi || pOem == nullptr) {
-        return fApi ? 0 : 1;
-    }
-    WCHAR szMail[ARRAYSIZE(pOem->szEmailAddress)];
-    memcpy(szMail, pOem->szEmailAddress, sizeof(szMail));
-    return PjlPutJobText(szMail, ARRAYSIZE(szMail), fUtf8, pValue, cbValue);
+    return PutOemText(pdev, &OEMDEV::szEmailAddress, fApi, fUtf8, pValue, cbValue);
 }
 
 // The quotient that the parser works out: a sign for 1 and more.
