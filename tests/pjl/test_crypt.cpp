@@ -1,7 +1,9 @@
 // Enciphered password fields against libcrypto: DES-ECB of the '+'-padded 64 bytes, AES-256-CBC with the key
 // and IV from SHA-256 of the key material; the key selection by controller family; the stored device pass
 // phrase; and every way a field that asks for a cipher fails its line instead of going out in clear.
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <fstream>
 
 #include <drvcrypt.h>
@@ -200,12 +202,62 @@ TEST_F(CryptTest, TheStringCipherRoundTripsAndKeepsAPlusInside) {
     ASSERT_EQ(UiCrypt_EncryptAes(aes, sizeof(aes), nullptr, 5, 0), 32);
     EXPECT_EQ(UiCrypt_DecryptAes(aes, 32, sizeof(aes), nullptr, 5, 0), 16);
     EXPECT_STREQ(aes, "0123456789abcdef");
+    // A value that the user interface stored with its AES string cipher: the fallback key text under key id 0
+    // when the printer has no derived key (the description's UI cipher is AES).
+    CHAR stored[64] = "interim-input";
+    BYTE fallback[20];
+    ASSERT_TRUE(CryptKeysGetFallbackKey(fallback));
+    ASSERT_EQ(UiCrypt_EncryptAes(stored, sizeof(stored), fallback, 0, 0), 16);
+    EXPECT_EQ(UiCrypt_DecryptPasswordAes(nullptr, stored, 16, sizeof(stored)), 13);
+    EXPECT_STREQ(stored, "interim-input");
     // Stored lengths that are no cipher text inside the buffer decipher to nothing.
     for (INT bad : {-8, 0, 7, 200}) {
         CHAR buf[80] = "unchanged";
         EXPECT_EQ(UiCrypt_DecryptDes(buf, bad, sizeof(buf), 3, 0), 0) << bad;
         EXPECT_STREQ(buf, "unchanged");
     }
+}
+
+TEST_F(CryptTest, TheShippedKeyFileServesTheShippedController) {
+    ASSERT_TRUE(CryptKeysLoadFile(WinPath(testkit::DriverDir() + "/WDRX7T_K.KEY").c_str()));
+    EXPECT_TRUE(CryptKeysPjlEnabled());
+    EXPECT_EQ(CryptKeysPjlDefaultKeyId(), 1);
+    INT32 keyId = 0, modelId = -1;
+    ASSERT_TRUE(CryptKeysFindPjlController(FALSE, "QX8400", &keyId, &modelId));
+    EXPECT_GT(keyId, 0);
+    ASSERT_TRUE(CryptKeysFindPjlController(TRUE, "QX8400", &keyId, &modelId));
+    EXPECT_GT(keyId, 0);
+    // The machine of the shipped description names that controller, so its fields are enciphered.
+    std::string field = Field("secret", "160", "AES");
+    EXPECT_EQ(field.size(), 32u);
+    EXPECT_EQ(field.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+}
+
+TEST_F(CryptTest, KeyDefaultsStaySoundWhileOtherContextsLoad) {
+    ASSERT_TRUE(PutCommandSource("section PJL_Encryption\n  pair EncKeyID \"5\"\n  pair ModelID \"7\"\n"));
+    std::atomic<bool> bad{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int k = 0; k < 20; ++k) {
+                RDPDEV* pdev = RdAllocPdev();
+                PjlLoadCommandTables(pdev);
+                PjlFreeCommandTables(pdev);
+                RdFreePdev(pdev);
+                INT keyId = 0, modelId = 0;
+                PjlGetKeyDefaults(&keyId, &modelId);
+                bad = bad || (keyId != 3 && keyId != 5) || (modelId != 0 && modelId != 7);
+            }
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    EXPECT_FALSE(bad);
+    INT keyId = 0, modelId = 0;
+    PjlGetKeyDefaults(&keyId, &modelId);
+    EXPECT_EQ(keyId, 5);
+    EXPECT_EQ(modelId, 7);
 }
 
 } // namespace
