@@ -260,4 +260,20 @@ TEST_F(CryptTest, KeyDefaultsStaySoundWhileOtherContextsLoad) {
     EXPECT_EQ(modelId, 7);
 }
 
+TEST_F(CryptTest, TheUiCipherTakesTheKeyFilesDefaultKeyIdWhenTheDescriptionNamesNone) {
+    std::string source = Folder() + "/ui.xpds";
+    std::ofstream(source) << "xpd description\nsection UI_Encryption\n  pair Encryption \"DES\"\n";
+    std::string output = Folder() + "/ui.xpd";
+    ASSERT_EQ(system((std::string(PJL_XPDC) + " '" + source + "' -o '" + output + "'").c_str()), 0);
+    PXPDFILE file = XpdOpenFile(WinPath(output).c_str());
+    ASSERT_NE(file, nullptr);
+    UiCrypt_LoadSettings(file);
+    XpdCloseFile(file);
+    CHAR text[80] = "pw";
+    ASSERT_EQ(UiCrypt_EncryptDes(text, sizeof(text), 3, 0), 72); // the test key file's DefaultKeyId
+    EXPECT_EQ(UiCrypt_DecryptPassword(nullptr, text, 72, sizeof(text)), 2);
+    EXPECT_STREQ(text, "pw");
+    UdcResetDescriptionValues();
+}
+
 } // namespace

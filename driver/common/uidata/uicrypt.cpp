@@ -24,6 +24,19 @@ VOID Terminate(CHAR* pText, INT n, INT cbBuffer) {
     }
 }
 
+// The settings with the key id that the ciphers use: the description's, else the key file's default key id.
+UICRYPTSETTINGS Settings() {
+    UICRYPTSETTINGS settings;
+    UiCrypt_GetSettings(&settings);
+    if (!settings.fOwnKeyId) {
+        INT32 nKeyId = CryptKeysPjlDefaultKeyId();
+        if (nKeyId > 0) {
+            settings.nKeyId = nKeyId;
+        }
+    }
+    return settings;
+}
+
 // A stored length that describes whole cipher blocks inside the buffer.
 BOOL IsCipherLength(INT cbCipher, INT cbBuffer, INT cbBlock) {
     return cbCipher > 0 && cbCipher <= cbBuffer && cbCipher % cbBlock == 0;
@@ -157,8 +170,7 @@ INT UiCrypt_DecryptPassword(HANDLE hPrinter, CHAR* pText, INT cbCipher, INT cbBu
     if (pText == nullptr) {
         return 0;
     }
-    UICRYPTSETTINGS settings;
-    UiCrypt_GetSettings(&settings);
+    UICRYPTSETTINGS settings = Settings();
     INT n = 0;
     if (settings.nMode == UICRYPT_MODE_DES) {
         n = UiCrypt_DecryptDes(pText, cbCipher, cbBuffer, settings.nKeyId, settings.nModelId);
@@ -175,13 +187,12 @@ INT UiCrypt_DecryptPasswordAes(HANDLE hPrinter, CHAR* pText, INT cbCipher, INT c
     if (pText == nullptr) {
         return 0;
     }
-    UICRYPTSETTINGS settings;
-    UiCrypt_GetSettings(&settings);
+    UICRYPTSETTINGS settings = Settings();
     INT n = 0;
     if (settings.nMode == UICRYPT_MODE_AES) {
         n = DecryptAesWithPrinterKey(hPrinter, pText, cbCipher, cbBuffer, 0, 0);
     } else if (settings.nMode == UICRYPT_MODE_DES) {
-        n = UiCrypt_DecryptAes(pText, cbCipher, cbBuffer, nullptr, CryptKeysPjlDefaultKeyId(), 0);
+        n = UiCrypt_DecryptAes(pText, cbCipher, cbBuffer, nullptr, settings.nKeyId, 0);
     } else {
         n = TextLength(pText, cbBuffer);
     }
