@@ -37,6 +37,16 @@ UICRYPTSETTINGS Settings() {
     return settings;
 }
 
+// The caller's 20 bytes of key material, or the fallback key text where key id 0 needs one. FALSE when key id
+// 0 has neither.
+BOOL CallerKeyMaterial(const BYTE* pbKey, INT nKeyId, BYTE abKey[UICRYPT_KEY_MATERIAL]) {
+    if (pbKey != nullptr) {
+        memcpy(abKey, pbKey, UICRYPT_KEY_MATERIAL);
+        return TRUE;
+    }
+    return nKeyId != 0 || CryptKeysGetFallbackKey(abKey);
+}
+
 // A stored length that describes whole cipher blocks inside the buffer.
 BOOL IsCipherLength(INT cbCipher, INT cbBuffer, INT cbBlock) {
     return cbCipher > 0 && cbCipher <= cbBuffer && cbCipher % cbBlock == 0;
@@ -76,9 +86,7 @@ INT UiCrypt_EncryptAes(CHAR* pText, INT cbBuffer, const BYTE* pbKey, INT nKeyId,
         return 0;
     }
     BYTE abKey[UICRYPT_KEY_MATERIAL] = {};
-    if (pbKey != nullptr) {
-        memcpy(abKey, pbKey, sizeof(abKey));
-    } else if (nKeyId == 0 && !CryptKeysGetFallbackKey(abKey)) {
+    if (!CallerKeyMaterial(pbKey, nKeyId, abKey)) {
         return 0;
     }
     INT32 cbOut = 0;
@@ -109,9 +117,7 @@ INT UiCrypt_DecryptAes(CHAR* pText, INT cbCipher, INT cbBuffer, const BYTE* pbKe
         return 0;
     }
     BYTE abKey[UICRYPT_KEY_MATERIAL] = {};
-    if (pbKey != nullptr) {
-        memcpy(abKey, pbKey, sizeof(abKey));
-    } else if (nKeyId == 0 && !CryptKeysGetFallbackKey(abKey)) {
+    if (!CallerKeyMaterial(pbKey, nKeyId, abKey)) {
         return 0;
     }
     INT32 cbOut = 0;

@@ -669,15 +669,15 @@ typedef struct _DEVOPTION {
 // Printer data "Private DevMode01" (bytes 0 to 1023) and "Private DevMode02" (the other 756), and the device
 // part of every SELFDMODE.
 typedef struct _DEVDMODE {
-    DWORD dwHeader1;          // 0    2
-    DWORD dwHeader2;          // 4    7
-    DWORD dwHeader3;          // 8    0
-    COLORINFO ColorInfo;      // 12
-    DEVOPTION DevOption;      // 132
-    BYTE byReserved1636[81];  // 1636
-    WCHAR szHostName[17];     // 1717 the host name the job carries
-    CHAR szAccessNumber[5];   // 1751 access-number text, NUL-terminated
-    BYTE byRenderTable[24];   // 1756 kept 0 by the settings model
+    DWORD dwHeader1;         // 0    2
+    DWORD dwHeader2;         // 4    7
+    DWORD dwHeader3;         // 8    0
+    COLORINFO ColorInfo;     // 12
+    DEVOPTION DevOption;     // 132
+    BYTE byReserved1636[81]; // 1636
+    WCHAR szHostName[17];    // 1717 the host name the job carries
+    CHAR szAccessNumber[5];  // 1751 access-number text, NUL-terminated
+    BYTE byRenderTable[24];  // 1756 kept 0 by the settings model
 } DEVDMODE, *PDEVDMODE;
 
 #define DEVDMODE_CHUNK_SIZE 1024u // size of "Private DevMode01"; the rest goes to "Private DevMode02"
