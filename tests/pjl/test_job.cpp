@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 
 #include <pjlreader.h>
 #include <winplat/hooks.hpp>
@@ -196,6 +197,50 @@ TEST_F(JobTest, NoCommandTablesWriteNoHeaderAndNoTrailer) {
     ASSERT_TRUE(PutCommandSource("section PJL_StartCommand\nsection PJL_EndCommand\n"));
     LoadTables();
     EXPECT_EQ(Header(), "");
+}
+
+TEST_F(JobTest, EveryItemOfTheShippedFileWritesWellFormedPjlLines) {
+    // Items whose placeholders are all variables of the job's identity (or that have none) are written with
+    // the reference job's settings; every line they give must be a well-formed PJL line.
+    const std::set<std::string> identity = {
+        "UserName", "JobName",      "JobNameCustom", "HostName",          "DateStamp",       "DriverJobId",
+        "Copies",   "AccessNumber", "EmailAddress",  "ColAdj_Brightness", "ColAdj_Contrast", "Dnst_Density"};
+    LoadTables();
+    size_t written = 0;
+    for (const PJLCMDLINEGROUP* table : {pdev_->pStartCommandGroups, pdev_->pEndCommandGroups}) {
+        for (const PJLCMDLINEGROUP* g = table; g->szName[0] != 0; ++g) {
+            for (const PJLCMDLINEITEM* i = g->pItems; i->szName[0] != 0; ++i) {
+                std::string text = i->szText;
+                bool ours = true;
+                for (size_t at = text.find("%s{"); at != std::string::npos; at = text.find("%s{", at + 1)) {
+                    size_t open = text.find('(', at);
+                    ours =
+                        ours && identity.count(text.substr(open + 1, text.find(')', open) - open - 1)) != 0;
+                }
+                if (!ours) {
+                    continue;
+                }
+                ClearOutput();
+                ASSERT_NE(PjlWriteCommandLine(pdev_, i->szText), 0) << g->szName << "/" << i->szName;
+                std::string out = Output();
+                for (size_t p; (p = out.find(pjldec::kUel)) != std::string::npos;) {
+                    out.erase(p, 9);
+                }
+                ASSERT_FALSE(out.empty()) << g->szName << "/" << i->szName;
+                ASSERT_EQ(out.substr(out.size() - 2), "\r\n") << g->szName << "/" << i->szName;
+                for (size_t start = 0; start < out.size();) {
+                    size_t end = out.find("\r\n", start);
+                    pjldec::Line line;
+                    std::string why = pjldec::CheckLine(out.substr(start, end - start), &line);
+                    EXPECT_EQ(why, "")
+                        << g->szName << "/" << i->szName << ": " << out.substr(start, end - start);
+                    start = end + 2;
+                }
+                ++written;
+            }
+        }
+    }
+    EXPECT_GT(written, 250u);
 }
 
 } // namespace
