@@ -190,4 +190,29 @@ std::string RawListener::Received() {
     return bytes_;
 }
 
+DWORD AddUsbPrinterDevice(const std::u16string& model, const std::u16string& instance,
+                          const std::u16string& portName) {
+    winplat::ScopedThreadAccount system(winplat::SpoolerAccount());
+    std::u16string path = u"SYSTEM\\CurrentControlSet\\Enum\\USBPRINT\\" + model + u"\\" + instance;
+    HKEY hInstance = nullptr;
+    LSTATUS rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                 &hInstance, nullptr);
+    if (rc != ERROR_SUCCESS)
+        return static_cast<DWORD>(rc);
+    std::u16string desc = model + u" (USB)";
+    rc = RegSetValueExW(hInstance, u"DeviceDesc", 0, REG_SZ, reinterpret_cast<const BYTE*>(desc.c_str()),
+                        static_cast<DWORD>((desc.size() + 1) * 2));
+    HKEY hParams = nullptr;
+    if (rc == ERROR_SUCCESS)
+        rc = RegCreateKeyExW(hInstance, u"Device Parameters", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                             &hParams, nullptr);
+    if (rc == ERROR_SUCCESS) {
+        rc = RegSetValueExW(hParams, u"PortName", 0, REG_SZ, reinterpret_cast<const BYTE*>(portName.c_str()),
+                            static_cast<DWORD>((portName.size() + 1) * 2));
+        RegCloseKey(hParams);
+    }
+    RegCloseKey(hInstance);
+    return static_cast<DWORD>(rc);
+}
+
 } // namespace testkit

@@ -22,6 +22,18 @@ typedef struct _AESKEYROW {
 } AESKEYROW;
 static_assert(sizeof(AESKEYROW) == 28);
 
+// Rows of the PJL key-selection tables and the length of a controller name.
+#define CRYPT_PJL_AES_ROWS 114
+#define CRYPT_PJL_DES_ROWS 23
+#define CRYPT_CONTROLLER_CHARS 31
+#define CRYPT_FALLBACK_KEY_LENGTH 20
+
+typedef struct _CRYPTCONTROLLERROW {
+    CHAR szController[CRYPT_CONTROLLER_CHARS + 1];
+    INT32 nKeyId;
+    INT32 nModelId;
+} CRYPTCONTROLLERROW;
+
 // One loaded key file. Immutable once published; kept until CryptKeysUnload.
 typedef struct _CRYPTKEYSET {
     DESKEYROW aDesRows[CRYPT_MAX_KEYROWS + 1]; // ended by the terminating row
@@ -30,7 +42,16 @@ typedef struct _CRYPTKEYSET {
     AESKEYROW aAesRows[CRYPT_MAX_KEYROWS + 1];
     INT32 nAesRows;
     BYTE abAesScramble[CRYPT_AES_KEYSTRING_LENGTH]; // character k goes to position abAesScramble[k]
-    struct _CRYPTKEYSET* pOlder;                    // the sets loaded before this one
+    // The PJL encipherment: controller tables, the default key id and the fallback key text. fPjlValid is
+    // FALSE when their sections are missing or malformed: PJL encipherment is then off.
+    CRYPTCONTROLLERROW aPjlAesRows[CRYPT_PJL_AES_ROWS];
+    INT32 nPjlAesRows;
+    CRYPTCONTROLLERROW aPjlDesRows[CRYPT_PJL_DES_ROWS];
+    INT32 nPjlDesRows;
+    INT32 nDefaultKeyId;
+    CHAR achFallbackKey[CRYPT_FALLBACK_KEY_LENGTH];
+    BOOL fPjlValid;
+    struct _CRYPTKEYSET* pOlder; // the sets loaded before this one
 } CRYPTKEYSET;
 
 // The current key tables (read on first use), or null with the last error set when ciphering is off.

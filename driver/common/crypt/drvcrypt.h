@@ -36,6 +36,22 @@ DWORD CryptKeysStatus(void);
 // call runs any more); the next use reads the key file again.
 void CryptKeysUnload(void);
 
+// ---- PJL encipherment settings of the key file ---------------------------------------------------------
+
+// TRUE when the key file's PJL sections are loaded and well formed; otherwise PJL encipherment is off.
+BOOL CryptKeysPjlEnabled(void);
+// The default key id of the PJL encipherment (the same value serves the UI string cipher); 0 when off.
+INT32 CryptKeysPjlDefaultKeyId(void);
+// The 20-digit fallback key text of the AES string cipher; FALSE when off.
+BOOL CryptKeysGetFallbackKey(BYTE abKey[20]);
+// TRUE when the two names are equal without regard to case over the shorter of their lengths (either may be
+// a prefix of the other; an empty name matches every name).
+BOOL CryptNamesMatchOverShorter(LPCSTR pszA, LPCSTR pszB);
+// The first row of the AES (fDes FALSE) or DES controller table whose name matches pszController without
+// regard to case over the shorter of the two lengths (either may be a prefix of the other; an empty name
+// matches every row). FALSE, outputs untouched, when no row matches or encipherment is off.
+BOOL CryptKeysFindPjlController(BOOL fDes, LPCSTR pszController, INT32* pnKeyId, INT32* pnModelId);
+
 // ---- SHA-256 (FIPS 180-4) -----------------------------------------------------------------------------
 
 typedef void (*PFNSHA256BLOCK)(DWORD adwState[8], const DWORD* pdwWords, INT32 nByteCount);

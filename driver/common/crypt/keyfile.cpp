@@ -25,6 +25,21 @@
 // - Both sections come exactly once and hold exactly these names; other sections are left to other
 //   readers. Numbers are decimal, names are compared without regard to case. At most 64 KB.
 // Anything else makes the file malformed, and ciphering stays off.
+//
+// The PJL encipherment of the job header reads three more sections:
+//
+//   [PjlAesControllers]                         at most 114 rows, searched in file order
+//   Row = "<controller>", <key id>, <model id>
+//   [PjlDesControllers]                         at most 23 rows, searched in file order
+//   Row = "<controller>", <key id>, <model id>
+//   [CipherDefaults]
+//   DefaultKeyId = <key id>                     the PJL default key id, the UI string cipher's likewise
+//   FallbackKey = "<20 decimal digits>"         the AES string cipher's key text when none is given
+//
+// - Controller names are 1 to 31 printable ASCII characters other than '"'; key ids are 1 or more, model
+//   ids 0 or more; DefaultKeyId is 1 or more. Each section comes once, each name of [CipherDefaults] once.
+// - When one of the three is missing or malformed, PJL encipherment is off (lines that ask for a cipher
+//   fail); the tables of the first two sections are not affected.
 #include "cryptkeys.h"
 
 #include <atomic>
@@ -80,18 +95,16 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
-    for (size_t i = 0; i < a.size(); i++) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
+    for (size_t i = 0; i < a.size(); i++)
+        if (Lower(a[i]) != Lower(b[i]))
             return false;
-    }
     return true;
 }
 
@@ -164,16 +177,21 @@ bool ParseDesKey(std::string_view s, BYTE abKey[8]) {
     return true;
 }
 
-bool ParseAesKey(std::string_view s, CHAR achKey[CRYPT_AES_KEYSTRING_LENGTH]) {
-    if (s.size() != CRYPT_AES_KEYSTRING_LENGTH + 2 || s.front() != '"' || s.back() != '"')
+// A quoted text of exactly n characters, each printable ASCII other than '"' (with fDigits: a decimal digit).
+bool ParseQuotedKey(std::string_view s, CHAR* pchKey, int n, bool fDigits) {
+    if (s.size() != static_cast<size_t>(n) + 2 || s.front() != '"' || s.back() != '"')
         return false;
-    for (int i = 0; i < CRYPT_AES_KEYSTRING_LENGTH; i++) {
+    for (int i = 0; i < n; i++) {
         char c = s[i + 1];
-        if (c < ' ' || c > '~' || c == '"')
+        if (c < ' ' || c > '~' || c == '"' || (fDigits && (c < '0' || c > '9')))
             return false;
-        achKey[i] = c;
+        pchKey[i] = c;
     }
     return true;
+}
+
+bool ParseAesKey(std::string_view s, CHAR achKey[CRYPT_AES_KEYSTRING_LENGTH]) {
+    return ParseQuotedKey(s, achKey, CRYPT_AES_KEYSTRING_LENGTH, false);
 }
 
 // One table as it is being read.
@@ -221,14 +239,39 @@ bool ParseAesRowKey(std::string_view s, AESKEYROW& row) {
     return ParseAesKey(s, row.achKey);
 }
 
+// A PJL controller row: "<name>", key id, model id.
+bool ParseControllerRow(std::string_view value, CRYPTCONTROLLERROW& row) {
+    std::string_view rest = value;
+    std::string_view name = NextField(rest);
+    std::string_view keyId = NextField(rest);
+    std::string_view modelId = NextField(rest);
+    if (!rest.empty() || name.size() < 3 || name.size() > CRYPT_CONTROLLER_CHARS + 2 || name.front() != '"' ||
+        name.back() != '"' || !ParseInt(keyId, &row.nKeyId) || !ParseInt(modelId, &row.nModelId) ||
+        row.nKeyId < 1 || row.nModelId < 0)
+        return false;
+    name = name.substr(1, name.size() - 2);
+    for (char c : name)
+        if (c < ' ' || c > '~' || c == '"')
+            return false;
+    ZeroMemory(row.szController, sizeof(row.szController));
+    CopyMemory(row.szController, name.data(), name.size());
+    return true;
+}
+
+bool ParseFallbackKey(std::string_view s, CHAR achKey[CRYPT_FALLBACK_KEY_LENGTH]) {
+    return ParseQuotedKey(s, achKey, CRYPT_FALLBACK_KEY_LENGTH, true);
+}
+
 } // namespace
 
 BOOL CryptKeysParse(const CHAR* pchText, SIZE_T cchText, CRYPTKEYSET* pSet) {
     ZeroMemory(pSet, sizeof(*pSet));
     TableReader<DESKEYROW> des{pSet->aDesRows, &pSet->nDesRows};
     TableReader<AESKEYROW> aes{pSet->aAesRows, &pSet->nAesRows};
-    enum { kOther, kDes, kAes } section = kOther;
+    enum { kOther, kDes, kAes, kPjlAes, kPjlDes, kDefaults } section = kOther;
     bool fSeenDes = false, fSeenAes = false;
+    bool fSeenPjlAes = false, fSeenPjlDes = false, fSeenDefaults = false, fPjlBad = false;
+    bool fSeenKeyId = false, fSeenFallback = false;
 
     std::string_view text(pchText, cchText);
     while (!text.empty()) {
@@ -257,6 +300,18 @@ BOOL CryptKeysParse(const CHAR* pchText, SIZE_T cchText, CRYPTKEYSET* pSet) {
                     return FALSE;
                 fSeenAes = true;
                 section = kAes;
+            } else if (EqualsNoCase(name, "PjlAesControllers")) {
+                fPjlBad |= fSeenPjlAes;
+                fSeenPjlAes = true;
+                section = kPjlAes;
+            } else if (EqualsNoCase(name, "PjlDesControllers")) {
+                fPjlBad |= fSeenPjlDes;
+                fSeenPjlDes = true;
+                section = kPjlDes;
+            } else if (EqualsNoCase(name, "CipherDefaults")) {
+                fPjlBad |= fSeenDefaults;
+                fSeenDefaults = true;
+                section = kDefaults;
             } else {
                 section = kOther;
             }
@@ -264,6 +319,31 @@ BOOL CryptKeysParse(const CHAR* pchText, SIZE_T cchText, CRYPTKEYSET* pSet) {
         }
         if (section == kOther)
             continue;
+        if (section == kPjlAes || section == kPjlDes || section == kDefaults) {
+            // Faults here turn only the PJL encipherment off.
+            size_t eq = line.find('=');
+            std::string_view name = Trim(line.substr(0, eq == std::string_view::npos ? line.size() : eq));
+            std::string_view value =
+                eq == std::string_view::npos ? std::string_view() : Trim(line.substr(eq + 1));
+            bool ok = eq != std::string_view::npos;
+            if (ok && section == kDefaults) {
+                if (EqualsNoCase(name, "DefaultKeyId") && !fSeenKeyId)
+                    ok = fSeenKeyId = ParseInt(value, &pSet->nDefaultKeyId) && pSet->nDefaultKeyId > 0;
+                else if (EqualsNoCase(name, "FallbackKey") && !fSeenFallback)
+                    ok = fSeenFallback = ParseFallbackKey(value, pSet->achFallbackKey);
+                else
+                    ok = false;
+            } else if (ok) {
+                CRYPTCONTROLLERROW* pRows = section == kPjlAes ? pSet->aPjlAesRows : pSet->aPjlDesRows;
+                INT32* pn = section == kPjlAes ? &pSet->nPjlAesRows : &pSet->nPjlDesRows;
+                INT32 nMax = section == kPjlAes ? CRYPT_PJL_AES_ROWS : CRYPT_PJL_DES_ROWS;
+                ok = EqualsNoCase(name, "Row") && *pn < nMax && ParseControllerRow(value, pRows[*pn]);
+                if (ok)
+                    ++*pn;
+            }
+            fPjlBad |= !ok;
+            continue;
+        }
         size_t eq = line.find('=');
         if (eq == std::string_view::npos)
             return FALSE;
@@ -284,6 +364,11 @@ BOOL CryptKeysParse(const CHAR* pchText, SIZE_T cchText, CRYPTKEYSET* pSet) {
         }
         if (!ok)
             return FALSE;
+    }
+    pSet->fPjlValid = !fPjlBad && fSeenPjlAes && fSeenPjlDes && fSeenKeyId && fSeenFallback;
+    if (!pSet->fPjlValid) {
+        SecureZeroMemory(pSet->achFallbackKey, sizeof(pSet->achFallbackKey));
+        pSet->nDefaultKeyId = 0;
     }
     return fSeenDes && fSeenAes && des.fEnded && aes.fEnded && des.fPermutation && aes.fPermutation;
 }
@@ -433,6 +518,47 @@ BOOL CryptKeysLoadFile(LPCWSTR pszPath) {
         return FALSE;
     }
     return TRUE;
+}
+
+BOOL CryptNamesMatchOverShorter(LPCSTR pszA, LPCSTR pszB) {
+    for (; *pszA && *pszB; pszA++, pszB++)
+        if (Lower(*pszA) != Lower(*pszB))
+            return FALSE;
+    return TRUE;
+}
+
+BOOL CryptKeysPjlEnabled(void) {
+    const CRYPTKEYSET* pSet = CryptKeysAcquire();
+    return pSet != nullptr && pSet->fPjlValid;
+}
+
+INT32 CryptKeysPjlDefaultKeyId(void) {
+    const CRYPTKEYSET* pSet = CryptKeysAcquire();
+    return pSet != nullptr && pSet->fPjlValid ? pSet->nDefaultKeyId : 0;
+}
+
+BOOL CryptKeysGetFallbackKey(BYTE abKey[20]) {
+    const CRYPTKEYSET* pSet = CryptKeysAcquire();
+    if (pSet == nullptr || !pSet->fPjlValid)
+        return FALSE;
+    CopyMemory(abKey, pSet->achFallbackKey, CRYPT_FALLBACK_KEY_LENGTH);
+    return TRUE;
+}
+
+BOOL CryptKeysFindPjlController(BOOL fDes, LPCSTR pszController, INT32* pnKeyId, INT32* pnModelId) {
+    const CRYPTKEYSET* pSet = CryptKeysAcquire();
+    if (pSet == nullptr || !pSet->fPjlValid || pszController == nullptr)
+        return FALSE;
+    const CRYPTCONTROLLERROW* pRows = fDes ? pSet->aPjlDesRows : pSet->aPjlAesRows;
+    INT32 n = fDes ? pSet->nPjlDesRows : pSet->nPjlAesRows;
+    for (INT32 i = 0; i < n; i++) {
+        if (CryptNamesMatchOverShorter(pRows[i].szController, pszController)) {
+            *pnKeyId = pRows[i].nKeyId;
+            *pnModelId = pRows[i].nModelId;
+            return TRUE;
+        }
+    }
+    return FALSE;
 }
 
 DWORD CryptKeysStatus(void) {

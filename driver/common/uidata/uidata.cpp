@@ -99,6 +99,7 @@ VOID UiCrypt_LoadSettings(PXPDFILE pFile) {
                 INT n = XpdAtoi(szValue);
                 if (n > 0) {
                     settings.nKeyId = n;
+                    settings.fOwnKeyId = TRUE;
                 }
             } else if (XpdKeyEquals(szKey, "ModelID")) {
                 INT n = XpdAtoi(szValue);

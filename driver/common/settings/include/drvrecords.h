@@ -669,13 +669,15 @@ typedef struct _DEVOPTION {
 // Printer data "Private DevMode01" (bytes 0 to 1023) and "Private DevMode02" (the other 756), and the device
 // part of every SELFDMODE.
 typedef struct _DEVDMODE {
-    DWORD dwHeader1;          // 0    2
-    DWORD dwHeader2;          // 4    7
-    DWORD dwHeader3;          // 8    0
-    COLORINFO ColorInfo;      // 12
-    DEVOPTION DevOption;      // 132
-    BYTE byReserved1636[120]; // 1636
-    BYTE byRenderTable[24];   // 1756 kept 0 by the settings model
+    DWORD dwHeader1;         // 0    2
+    DWORD dwHeader2;         // 4    7
+    DWORD dwHeader3;         // 8    0
+    COLORINFO ColorInfo;     // 12
+    DEVOPTION DevOption;     // 132
+    BYTE byReserved1636[81]; // 1636
+    WCHAR szHostName[17];    // 1717 the host name the job carries
+    CHAR szAccessNumber[5];  // 1751 access-number text, NUL-terminated
+    BYTE byRenderTable[24];  // 1756 kept 0 by the settings model
 } DEVDMODE, *PDEVDMODE;
 
 #define DEVDMODE_CHUNK_SIZE 1024u // size of "Private DevMode01"; the rest goes to "Private DevMode02"
@@ -1315,6 +1317,8 @@ DRVRECORDS_AT(DEVDMODE, dwHeader3, 8);
 DRVRECORDS_AT(DEVDMODE, ColorInfo, 12);
 DRVRECORDS_AT(DEVDMODE, DevOption, 132);
 DRVRECORDS_AT(DEVDMODE, byReserved1636, 1636);
+DRVRECORDS_AT(DEVDMODE, szHostName, 1717);
+DRVRECORDS_AT(DEVDMODE, szAccessNumber, 1751);
 DRVRECORDS_AT(DEVDMODE, byRenderTable, 1756);
 static_assert(DEVDMODE_CHUNK_SIZE < DEVDMODE_SIZE && DEVDMODE_SIZE - DEVDMODE_CHUNK_SIZE == 756);
 

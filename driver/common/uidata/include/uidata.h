@@ -29,9 +29,10 @@ LPCWSTR Udc_GetVendorName();
 #define UICRYPT_DEFAULT_MODELID 0
 
 struct UICRYPTSETTINGS {
-    INT nMode;    // UICRYPT_MODE_*
-    INT nKeyId;   // row of the key file's tables; never 0
-    INT nModelId; // 0: the key id's first row
+    INT nMode;      // UICRYPT_MODE_*
+    INT nKeyId;     // row of the key file's tables; never 0
+    INT nModelId;   // 0: the key id's first row
+    BOOL fOwnKeyId; // the description named the key id; otherwise the ciphers take the key file's default
 };
 
 // Reads section UI_Encryption: "Encryption" "AES" or "DES" (whole words, any letter case) chooses the

@@ -51,6 +51,7 @@
 // Filled by the PJL command-template loader and by the colour-setting table loader.
 struct COLORSETTINGGROUP;
 struct INTERSHEETLIST;
+struct PJLCMDLINEGROUP; // the start- and end-command tables (pjl/pjlcmd.h)
 
 #pragma pack(push, 1)
 
@@ -198,8 +199,8 @@ struct RDPDEV {
     WORD wGuard;                            // 31000 RDPDEV_SIGNATURE
     BYTE abZero31002[6];                    // 31002
     PJLCMDGROUP* pBeginPageGroups;          // 31008 PJL command tables, null until loaded
-    PJLCMDGROUP* pStartCommandGroups;       // 31016
-    PJLCMDGROUP* pEndCommandGroups;         // 31024
+    PJLCMDLINEGROUP* pStartCommandGroups;   // 31016
+    PJLCMDLINEGROUP* pEndCommandGroups;     // 31024
     COLORSETTINGGROUP* pColorSettingGroups; // 31032
     BYTE abZero31040[8];                    // 31040
     INTERSHEETLIST* pChapterList;           // 31048 PJL state of the job header

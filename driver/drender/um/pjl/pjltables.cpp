@@ -1,0 +1,246 @@
+// The command tables of WDRX7T_M.XPD: the loader of "BeginPage", "PJL_StartCommand" and "PJL_EndCommand",
+// the PJL key defaults of "PJL_Encryption", the lookups by name and the freeing.
+//
+// The file is outside input. Counts are bounded by what the file can hold and a section of more than
+// PJL_MAX_GROUPS groups is refused (its table stays null), so no count can overrun a buffer or wrap a size.
+#include <atomic>
+#include <cstring>
+#include <type_traits>
+
+#include <drvcrypt.h>
+
+#include "pjl/pjlcmd.h"
+#include "render/description.h"
+
+namespace {
+
+// The key defaults: written while a render context loads its command file and read while lines are written,
+// on any thread, so each is one atomic word.
+std::atomic<INT> g_nPjlKeyId{-1}; // -1: not yet taken from the key file
+std::atomic<INT> g_nPjlModelId{0};
+
+INT DefaultPjlKeyId() {
+    INT n = CryptKeysPjlDefaultKeyId();
+    return n > 0 ? n : 0;
+}
+
+#pragma pack(push, 1)
+struct PJLGROUPHDR {
+    CHAR szName[32];
+    DWORD dwItemCount;
+    DWORD dwFirstItem;
+};
+struct PJLITEMHDR {
+    CHAR szName[32];
+    DWORD dwTextLength;
+    DWORD dwTextOffset;
+    DWORD dwNextItem;
+};
+struct PJLKEYVALUEBLOCK {
+    DWORD dwCount;
+    DWORD dwRecordOffset;
+};
+#pragma pack(pop)
+static_assert(sizeof(PJLGROUPHDR) == 40 && sizeof(PJLITEMHDR) == 44 && sizeof(PJLKEYVALUEBLOCK) == 8);
+
+VOID CopyName(CHAR (&szDst)[PJL_NAME_FIELD], const CHAR (&szSrc)[32]) {
+    memcpy(szDst, szSrc, PJL_NAME_FIELD - 1);
+    szDst[PJL_NAME_FIELD - 1] = 0;
+}
+
+template <typename ITEM> constexpr SIZE_T cbTextOf() {
+    return std::is_same_v<ITEM, PJLCMDITEM> ? PJL_BEGINPAGE_TEXT : PJL_COMMAND_TEXT;
+}
+
+// The two item layouts share their loader: the name field, then the text.
+template <typename ITEM, typename GROUP> GROUP* LoadSection(PXPDFILE pFile, LPCSTR pszSection, DWORD cbText) {
+    DWORD dwSection = PjlFindSection(pFile, pszSection);
+    XPDCMDSECTIONHEADER header;
+    if (!PjlReadSectionHeader(pFile, dwSection, &header)) {
+        return nullptr;
+    }
+    PJLSECTIONLIST list = {};
+    if (!PjlReadSectionList(pFile, dwSection + sizeof(XPDCMDSECTIONHEADER), &list)) {
+        list = {};
+    }
+    if (list.dwCount > PJL_MAX_GROUPS) {
+        return nullptr;
+    }
+    DWORD cGroups = list.dwCount;
+    DWORD adwGroups[PJL_MAX_GROUPS] = {};
+    if (cGroups != 0) {
+        // Offsets the file does not hold read as 0 (an empty group name, which ends the table).
+        XpdReadAt(pFile, adwGroups, cGroups * sizeof(DWORD), list.dwTableOffset);
+    }
+    auto* pGroups =
+        static_cast<GROUP*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, (cGroups + 1) * sizeof(GROUP)));
+    if (pGroups == nullptr) {
+        return nullptr;
+    }
+    for (DWORD g = 0; g < cGroups; ++g) {
+        PJLGROUPHDR group = {};
+        XpdReadAt(pFile, &group, sizeof(group), adwGroups[g]);
+        if (group.szName[0] == 0) {
+            break; // an empty name ends the table: what follows is never seen
+        }
+        CopyName(pGroups[g].szName, group.szName);
+        // Each item needs its 44-byte header in the file: more items than that cannot be there.
+        DWORD cItems = XpdClampCount(pFile, group.dwItemCount, sizeof(PJLITEMHDR));
+        auto* pItems = static_cast<ITEM*>(
+            HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, (SIZE_T{cItems} + 1) * sizeof(ITEM)));
+        pGroups[g].pItems = pItems;
+        if (pItems == nullptr) {
+            continue;
+        }
+        DWORD dwItem = group.dwFirstItem;
+        for (DWORD i = 0; i < cItems; ++i) {
+            PJLITEMHDR item = {};
+            XpdReadAt(pFile, &item, sizeof(item), dwItem);
+            CopyName(pItems[i].szName, item.szName);
+            DWORD n = item.dwTextLength < cbText ? item.dwTextLength : cbText;
+            if (n > 1) {
+                // Both layouts keep the text right after the 32-byte name.
+                static_assert(sizeof(ITEM) == PJL_NAME_FIELD + cbTextOf<ITEM>());
+                XpdReadAt(pFile, reinterpret_cast<CHAR*>(&pItems[i]) + PJL_NAME_FIELD, n - 1,
+                          item.dwTextOffset);
+            }
+            dwItem = item.dwNextItem;
+        }
+    }
+    return pGroups;
+}
+
+template <typename GROUP> VOID FreeTable(GROUP* pGroups) {
+    if (pGroups == nullptr) {
+        return;
+    }
+    for (GROUP* p = pGroups; p->szName[0] != 0; ++p) {
+        if (p->pItems != nullptr) {
+            HeapFree(GetProcessHeap(), 0, p->pItems);
+        }
+    }
+    HeapFree(GetProcessHeap(), 0, pGroups);
+}
+
+} // namespace
+
+VOID PjlGetKeyDefaults(INT* pnKeyId, INT* pnModelId) {
+    INT nKeyId = g_nPjlKeyId.load();
+    if (nKeyId < 0) {
+        nKeyId = DefaultPjlKeyId();
+    }
+    *pnKeyId = nKeyId;
+    *pnModelId = g_nPjlModelId.load();
+}
+
+VOID PjlResetKeyDefaults() {
+    g_nPjlKeyId.store(-1);
+    g_nPjlModelId.store(0);
+}
+
+DWORD PjlFindSection(PXPDFILE pFile, LPCSTR pszName) {
+    return XpdFindCommandSection(pFile, pszName);
+}
+
+BOOL PjlReadSectionHeader(PXPDFILE pFile, DWORD dwOffset, XPDCMDSECTIONHEADER* pHeader) {
+    return XpdReadCommandSectionHeader(pFile, dwOffset, pHeader);
+}
+
+BOOL PjlReadSectionList(PXPDFILE pFile, DWORD dwOffset, PJLSECTIONLIST* pList) {
+    return XpdReadBlock(pFile, dwOffset, sizeof(*pList), pList);
+}
+
+VOID PjlLoadEncryptionSettings(PXPDFILE pFile) {
+    DWORD dwSection = PjlFindSection(pFile, "PJL_Encryption");
+    XPDCMDSECTIONHEADER header;
+    if (!PjlReadSectionHeader(pFile, dwSection, &header)) {
+        return;
+    }
+    PJLSECTIONLIST list = {};
+    DWORD dwBlock = 0;
+    PJLKEYVALUEBLOCK block = {};
+    if (!PjlReadSectionList(pFile, dwSection + sizeof(header), &list) || list.dwCount == 0 ||
+        !XpdReadOffset(pFile, list.dwTableOffset, &dwBlock) ||
+        !XpdReadBlock(pFile, dwBlock, sizeof(block), &block)) {
+        return;
+    }
+    DWORD cRecords = XpdClampCount(pFile, block.dwCount, sizeof(XPDKEYVALUE));
+    for (DWORD i = 0; i < cRecords; ++i) {
+        ULONGLONG at = block.dwRecordOffset + ULONGLONG{i} * sizeof(XPDKEYVALUE);
+        XPDKEYVALUE record = {};
+        if (at > 0xFFFFFFFFu ||
+            XpdReadAt(pFile, &record, sizeof(record), static_cast<DWORD>(at)) != sizeof(record)) {
+            break;
+        }
+        CHAR szKey[33] = {};
+        CHAR szValue[33] = {};
+        memcpy(szKey, record.szKey, 32);
+        memcpy(szValue, record.szValue, 32);
+        INT n = XpdAtoi(szValue);
+        if (n <= 0) {
+            continue;
+        }
+        if (XpdKeyEquals(szKey, "EncKeyID")) {
+            g_nPjlKeyId.store(n);
+        } else if (XpdKeyEquals(szKey, "ModelID")) {
+            g_nPjlModelId.store(n);
+        }
+    }
+}
+
+VOID PjlLoadCommandTablesFrom(RDPDEV* pdev, PXPDFILE pFile) {
+    pdev->pBeginPageGroups = LoadSection<PJLCMDITEM, PJLCMDGROUP>(pFile, "BeginPage", PJL_BEGINPAGE_TEXT);
+    pdev->pStartCommandGroups =
+        LoadSection<PJLCMDLINEITEM, PJLCMDLINEGROUP>(pFile, "PJL_StartCommand", PJL_COMMAND_TEXT);
+    pdev->pEndCommandGroups =
+        LoadSection<PJLCMDLINEITEM, PJLCMDLINEGROUP>(pFile, "PJL_EndCommand", PJL_COMMAND_TEXT);
+    PjlLoadEncryptionSettings(pFile);
+}
+
+VOID PjlLoadCommandTables(RDPDEV* pdev) {
+    if (pdev == nullptr) {
+        return;
+    }
+    WCHAR szPath[MAX_PATH];
+    if (!RdGetModuleRelativePath(PJL_COMMAND_FILE, szPath, MAX_PATH)) {
+        return;
+    }
+    PXPDFILE pFile = XpdOpenFile(szPath);
+    if (pFile == nullptr) {
+        return;
+    }
+    PjlLoadCommandTablesFrom(pdev, pFile);
+    XpdCloseFile(pFile);
+}
+
+VOID PjlFreeCommandTables(RDPDEV* pdev) {
+    if (pdev == nullptr) {
+        return;
+    }
+    FreeTable(pdev->pBeginPageGroups);
+    FreeTable(pdev->pStartCommandGroups);
+    FreeTable(pdev->pEndCommandGroups);
+}
+
+UINT PjlFindCommandItem(const PJLCMDLINEITEM* pItems, LPCSTR pszName) {
+    if (pItems == nullptr) {
+        return 0;
+    }
+    UINT i = 0;
+    for (; pItems[i].szName[0] != 0; ++i) {
+        if (strcmp(pItems[i].szName, pszName) == 0) {
+            break;
+        }
+    }
+    return i;
+}
+
+UINT PjlFindSettingRow(const COLORCMDITEM* pRows, const PJLCMDLINEGROUP* pGroup) {
+    UINT i = 0;
+    for (; pRows[i].szKey[0] != 0; ++i) {
+        if (strcmp(pRows[i].szKey, pGroup->szName) == 0) {
+            break;
+        }
+    }
+    return i;
+}
