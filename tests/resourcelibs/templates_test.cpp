@@ -1,0 +1,152 @@
+// The dialog templates of WDRX7T_S, read back through the resource functions and parsed by the
+// independent reader of dlgreader.hpp.
+#include "dlgreader.hpp"
+#include "libfixture.hpp"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace {
+
+struct Row {
+    int id;
+    int language;
+    const char* caption; // nullptr: none
+    int cx, cy;
+    const char* kind;
+    bool ex;
+    bool secondFont;
+    int controls;
+};
+
+// The templates as the library's description tables them.
+const Row kTemplates[] = {
+#include "templates.inc"
+};
+
+const std::map<std::string, uint32_t> kKindStyle = {
+    {"P", 0x90C800C0}, {"M", 0x80C820C0},  {"Mv", 0x90C820C0}, {"m", 0x80C800C0}, {"m0", 0x80C000C0},
+    {"C", 0x40000440}, {"Cv", 0x54000444}, {"Cc", 0x50C00440}, {"W", 0x90040040},
+};
+
+const std::map<int, std::pair<int, int>> kPlaced = {{820, {50, 150}}, {840, {37, 48}}, {861, {10, 140}}};
+
+class Templates : public ResourceLibraryTest {
+protected:
+    Templates() : ResourceLibraryTest("WDRX7T_S.DLL") {}
+    std::optional<dlg::Template> Get(int id, WORD language = 0xFFFF) const {
+        std::string d = Data(RT_DIALOG, id, language);
+        if (d.empty())
+            return std::nullopt;
+        return dlg::Read(d.data(), d.size());
+    }
+};
+
+TEST_F(Templates, EveryTemplateIsAsTabled) {
+    for (const Row& r : kTemplates) {
+        SCOPED_TRACE("template " + std::to_string(r.id));
+        auto t = Get(r.id, static_cast<WORD>(r.language));
+        ASSERT_TRUE(t) << "missing or unreadable in its language";
+        EXPECT_EQ(t->style, kKindStyle.at(r.kind));
+        EXPECT_EQ(t->ex, r.ex);
+        EXPECT_EQ(t->caption, r.caption ? testkit::W(r.caption) : u"");
+        EXPECT_EQ(t->cx, r.cx);
+        EXPECT_EQ(t->cy, r.cy);
+        auto placed = kPlaced.find(r.id);
+        EXPECT_EQ(std::make_pair(t->x, t->y),
+                  placed == kPlaced.end() ? std::make_pair(0, 0) : placed->second);
+        EXPECT_EQ(t->pointSize, 9);
+        EXPECT_EQ(t->face, r.secondFont ? testkit::W("ＭＳ Ｐゴシック") : u"MS Shell Dlg");
+        EXPECT_EQ(static_cast<int>(t->items.size()), r.controls);
+    }
+}
+
+TEST_F(Templates, TheLibraryHoldsExactlyTheTabledTemplates) {
+    std::set<int> names;
+    EnumResourceNamesW(
+        module_, RT_DIALOG,
+        [](HMODULE, LPCWSTR, LPWSTR name, LONG_PTR p) -> BOOL {
+            reinterpret_cast<std::set<int>*>(p)->insert(static_cast<int>(reinterpret_cast<uintptr_t>(name)));
+            return TRUE;
+        },
+        reinterpret_cast<LONG_PTR>(&names));
+    std::set<int> tabled;
+    int japanese = 0, english = 0, ex = 0;
+    for (const Row& r : kTemplates) {
+        tabled.insert(r.id);
+        (r.language == 1041 ? japanese : english)++;
+        ex += r.ex;
+    }
+    EXPECT_EQ(names, tabled);
+    EXPECT_EQ(names.size(), 160u);
+    EXPECT_EQ(japanese, 155);
+    EXPECT_EQ(english, 5);
+    EXPECT_EQ(ex, 8);
+}
+
+TEST_F(Templates, TheEnglishTemplatesAreFoundByTheDefaultSearchFromAJapaneseSystem) {
+    for (int id : {800, 802, 820, 840, 861}) {
+        auto t = Get(id);
+        ASSERT_TRUE(t) << id;
+        EXPECT_FALSE(t->items.empty()) << id;
+    }
+}
+
+// Pairs of controls that lie over each other on purpose (a container laid over a tab control is not
+// nested in it, and so on); every other overlap is a fault.
+const std::set<std::tuple<int, uint32_t, uint32_t>> kDeclaredOverlaps = {
+    // the containers laid over the tab controls of the My Tab edit dialog, and what is moved into them
+    {820, 851, 822}, {820, 852, 845}, {820, 852, 846}, {820, 852, 823}, {820, 852, 824}, {820, 852, 825},
+    {820, 852, 826}, {820, 852, 830}, {820, 852, 831}, {820, 852, 838}, {820, 852, 829},
+};
+
+// The part of a control that is seen: a combo box's closed field, not its drop-down list.
+struct Box {
+    int x, y, cx, cy;
+};
+Box Seen(const dlg::Item& i) {
+    return {i.x, i.y, i.cx, i.cls == u"COMBOBOX" ? std::min(i.cy, 12) : i.cy};
+}
+bool Within(const Box& o, const Box& i) {
+    return i.x >= o.x && i.y >= o.y && i.x + i.cx <= o.x + o.cx && i.y + i.cy <= o.y + o.cy;
+}
+bool Meet(const Box& a, const Box& b) {
+    return a.x < b.x + b.cx && b.x < a.x + a.cx && a.y < b.y + b.cy && b.y < a.y + a.cy;
+}
+bool Holder(const dlg::Item& i) {
+    uint32_t type = i.style & 0x1F;
+    if (i.cls == u"BUTTON")
+        return (i.style & 0xF) == 7; // group box
+    if (i.cls == u"STATIC")
+        return type == 0x12 || (i.style & 0x10000000) == 0; // etched frame, hidden placeholder
+    return i.cls == u"SYSTABCONTROL32";
+}
+
+TEST_F(Templates, EveryControlLiesInsideItsDialogAndOverlapsOnlyWhereDeclared) {
+    for (const Row& r : kTemplates) {
+        auto t = Get(r.id, static_cast<WORD>(r.language));
+        ASSERT_TRUE(t) << r.id;
+        for (size_t i = 0; i < t->items.size(); ++i) {
+            const dlg::Item& a = t->items[i];
+            EXPECT_TRUE(Within(Box{0, 0, t->cx, t->cy}, Seen(a)))
+                << "control " << a.id << " of " << r.id << " at " << a.x << "," << a.y << " " << a.cx << "x"
+                << a.cy;
+            EXPECT_GT(a.cx, 0) << a.id;
+            EXPECT_GT(a.cy, 0) << a.id;
+            for (size_t j = 0; j < i; ++j) {
+                const dlg::Item& b = t->items[j];
+                if (!Meet(Seen(a), Seen(b)))
+                    continue;
+                if ((Holder(a) && Within(Seen(a), Seen(b))) || (Holder(b) && Within(Seen(b), Seen(a))))
+                    continue;
+                bool declared = kDeclaredOverlaps.count({r.id, a.id, b.id}) ||
+                                kDeclaredOverlaps.count({r.id, b.id, a.id});
+                EXPECT_TRUE(declared)
+                    << "controls " << b.id << " and " << a.id << " of " << r.id << " overlap";
+            }
+        }
+    }
+}
+
+} // namespace
