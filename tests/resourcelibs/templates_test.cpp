@@ -3,6 +3,8 @@
 #include "dlgreader.hpp"
 #include "libfixture.hpp"
 
+#include <testkit/gdi.hpp>
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -29,6 +31,10 @@ const std::map<std::string, uint32_t> kKindStyle = {
     {"P", 0x90C800C0}, {"M", 0x80C820C0},  {"Mv", 0x90C820C0}, {"m", 0x80C800C0}, {"m0", 0x80C000C0},
     {"C", 0x40000440}, {"Cv", 0x54000444}, {"Cc", 0x50C00440}, {"W", 0x90040040},
 };
+
+// Templates that hold every control their page names, more than the table counts (the page finds its
+// controls by id): the Basics page names 60 and its taller form 69.
+const std::map<int, int> kMoreThanTabled = {{100, 60}, {200, 69}};
 
 const std::map<int, std::pair<int, int>> kPlaced = {{820, {50, 150}}, {840, {37, 48}}, {861, {10, 140}}};
 
@@ -58,7 +64,9 @@ TEST_F(Templates, EveryTemplateIsAsTabled) {
                   placed == kPlaced.end() ? std::make_pair(0, 0) : placed->second);
         EXPECT_EQ(t->pointSize, 9);
         EXPECT_EQ(t->face, r.secondFont ? testkit::W("ＭＳ Ｐゴシック") : u"MS Shell Dlg");
-        EXPECT_EQ(static_cast<int>(t->items.size()), r.controls);
+        auto more = kMoreThanTabled.find(r.id);
+        EXPECT_EQ(static_cast<int>(t->items.size()),
+                  more == kMoreThanTabled.end() ? r.controls : more->second);
     }
 }
 
@@ -147,6 +155,51 @@ TEST_F(Templates, EveryControlLiesInsideItsDialogAndOverlapsOnlyWhereDeclared) {
             }
         }
     }
+}
+
+// A picture of the property pages' templates: every control's rectangle at two pixels a dialog unit,
+// its id inside; the pages are not drawn by the window layer here, this shows their layout.
+TEST_F(Templates, PictureOfThePageLayouts) {
+    const int pages[] = {100, 101, 105, 112, 187, 190, 800, 102, 107, 200};
+    const int scale = 2, cellW = 450 * scale, cellH = 315 * scale;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP sheet = CreateCompatibleBitmap(screen, 2 * cellW, 5 * cellH);
+    HGDIOBJ old = SelectObject(dc, sheet);
+    RECT all{0, 0, 2 * cellW, 5 * cellH};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SelectObject(dc, GetStockObject(NULL_BRUSH));
+    SetBkMode(dc, TRANSPARENT);
+    for (int n = 0; n < 10; ++n) {
+        auto t = Get(pages[n]);
+        ASSERT_TRUE(t) << pages[n];
+        int ox = (n % 2) * cellW + 4, oy = (n / 2) * cellH + 4;
+        Rectangle(dc, ox, oy, ox + t->cx * scale, oy + t->cy * scale);
+        std::u16string title = testkit::W(std::to_string(pages[n]) + " ") + t->caption;
+        TextOutW(dc, ox + 4, oy + t->cy * scale + 2, reinterpret_cast<LPCWSTR>(title.c_str()),
+                 static_cast<int>(title.size()));
+        for (const dlg::Item& i : t->items) {
+            Box b = Seen(i);
+            COLORREF c = i.cls == u"BUTTON"   ? RGB(0, 0, 200)
+                         : i.cls == u"STATIC" ? RGB(120, 120, 120)
+                                              : RGB(200, 0, 0);
+            HPEN pen = CreatePen(PS_SOLID, 1, c);
+            HGDIOBJ op = SelectObject(dc, pen);
+            Rectangle(dc, ox + b.x * scale, oy + b.y * scale, ox + (b.x + b.cx) * scale,
+                      oy + (b.y + b.cy) * scale);
+            SelectObject(dc, op);
+            DeleteObject(pen);
+            std::u16string id = testkit::W(std::to_string(i.id == 0xFFFF ? -1 : static_cast<int>(i.id)));
+            SetTextColor(dc, c);
+            TextOutW(dc, ox + b.x * scale + 2, oy + b.y * scale + 1, reinterpret_cast<LPCWSTR>(id.c_str()),
+                     static_cast<int>(id.size()));
+        }
+    }
+    SelectObject(dc, old);
+    EXPECT_TRUE(testkit::SavePng(sheet, testkit::BinaryDir() + "/tests/resourcelibs_pages.png"));
+    DeleteObject(sheet);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
 }
 
 } // namespace

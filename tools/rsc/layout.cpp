@@ -17,17 +17,17 @@ struct KindRow {
 
 // The one table of control kinds: the class and the window style each kind word stands for.
 const KindRow kKinds[] = {
-    {"label", "Static", kChild | 0x0000},                          // SS_LEFT
-    {"rlabel", "Static", kChild | 0x0002},                         // SS_RIGHT
-    {"check", "Button", kChild | kTab | 0x0003},                   // BS_AUTOCHECKBOX
-    {"radio", "Button", kChild | 0x0009},                          // BS_AUTORADIOBUTTON
-    {"group", "Button", kChild | 0x0007},                          // BS_GROUPBOX
-    {"push", "Button", kChild | kTab | 0x0000},                    // BS_PUSHBUTTON
-    {"default", "Button", kChild | kTab | 0x0001},                 // BS_DEFPUSHBUTTON
-    {"ownerbutton", "Button", kChild | kTab | 0x000B},             // BS_OWNERDRAW
-    {"stop", "Static", kChild | 0x0100 | 0x0003},                  // SS_NOTIFY | SS_ICON
-    {"edit", "Edit", kChild | kTab | 0x00800000 | 0x0080},         // WS_BORDER | ES_AUTOHSCROLL
-    {"number", "Edit", kChild | kTab | 0x00800000 | 0x2080},       // ... | ES_NUMBER
+    {"label", "Static", kChild | 0x0000},                    // SS_LEFT
+    {"rlabel", "Static", kChild | 0x0002},                   // SS_RIGHT
+    {"check", "Button", kChild | kTab | 0x0003},             // BS_AUTOCHECKBOX
+    {"radio", "Button", kChild | 0x0009},                    // BS_AUTORADIOBUTTON
+    {"group", "Button", kChild | 0x0007},                    // BS_GROUPBOX
+    {"push", "Button", kChild | kTab | 0x0000},              // BS_PUSHBUTTON
+    {"default", "Button", kChild | kTab | 0x0001},           // BS_DEFPUSHBUTTON
+    {"ownerbutton", "Button", kChild | kTab | 0x000B},       // BS_OWNERDRAW
+    {"stop", "Button", kChild | 0x000B},                     // BS_OWNERDRAW: a stop icon, drawn by its page
+    {"edit", "Edit", kChild | kTab | 0x00800000 | 0x0080},   // WS_BORDER | ES_AUTOHSCROLL
+    {"number", "Edit", kChild | kTab | 0x00800000 | 0x2080}, // ... | ES_NUMBER
     {"dropdown", "ComboBox", kChild | kTab | 0x00200000 | 0x0003}, // WS_VSCROLL | CBS_DROPDOWNLIST
     // CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS
     {"ownerlist", "ComboBox", kChild | kTab | 0x00200000 | 0x0213},
@@ -72,6 +72,12 @@ const WordRow kWords[] = {
     {"ownerfixed", "ListBox", 0x0010, 0},
     {"hasstrings", "ListBox", 0x0040, 0},
     {"sort", "ListBox", 0x0002, 0},
+    {"sort", "ComboBox", 0x0100, 0},
+    {"usetabs", "ListBox", 0x0080, 0},
+    {"nointegral", "ListBox", 0x0100, 0},
+    {"ownerfixed", "SysListView32", 0x0400, 0},
+    {"password", "Edit", 0x0020, 0},
+    {"uppercase", "Edit", 0x0008, 0},
     {"ownerdraw", "Button", 0x000B, 0x000F},
     {"icon", "Button", 0x0040, 0}, // BS_ICON
     {"horizontal", "ScrollBar", 0, 0x0001},
@@ -324,7 +330,7 @@ void Layout(Dialog& d) {
     TemplateStyle(d.kind, style);
     const bool modal = d.kind == "M" || d.kind == "Mv" || d.kind == "m" || d.kind == "m0";
     std::vector<Control*> flow, bottom;
-    int declaredBottom = 0;
+    int declaredBottom = 0, declaredRight = 0;
     for (Control& c : d.controls) {
         KindOf(c.kind, c.cls, c.style);
         for (const std::string& w : c.words) {
@@ -341,6 +347,7 @@ void Layout(Dialog& d) {
         if (c.rect) {
             c.placed = *c.rect;
             declaredBottom = std::max(declaredBottom, c.placed.y + c.placed.h);
+            declaredRight = std::max(declaredRight, c.placed.x + c.placed.w);
         } else if (modal && (c.id == 1 || c.id == 2 || c.id == 9 || Has(c, "bottom"))) {
             bottom.push_back(&c);
         } else {
@@ -362,13 +369,19 @@ void Layout(Dialog& d) {
         contentBottom = y - 5;
     }
     if (!flow.empty()) {
-        Rect area{margin, declaredBottom ? declaredBottom + 4 : margin, d.w - 2 * margin, 0};
-        area.h = contentBottom - area.y;
+        // The free area: the whole dialog, or, beside controls with rectangles, the larger of the band below
+        // them and the band to their right.
+        Rect area{margin, margin, d.w - 2 * margin, contentBottom - margin};
+        if (declaredBottom) {
+            Rect below{margin, declaredBottom + 4, d.w - 2 * margin, contentBottom - declaredBottom - 4};
+            Rect right{declaredRight + 4, margin, d.w - margin - declaredRight - 4, contentBottom - margin};
+            area = below.w * std::max(below.h, 0) >= right.w * std::max(right.h, 0) ? below : right;
+        }
         bool done = false;
         for (int compact = 0; compact < 2 && !done; ++compact) {
             auto blocks = Blocks(flow, compact);
             for (int columns = 1; columns <= 6 && !done; ++columns)
-                if (Flow(blocks, area, columns, false)) {
+                if (area.h > 0 && Flow(blocks, area, columns, false)) {
                     Flow(blocks, area, columns, true);
                     done = true;
                 }
