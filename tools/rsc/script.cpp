@@ -67,8 +67,10 @@ std::string Script(const Module& m) {
         o << "\nBEGIN\n";
         for (const Control& c : d.controls)
             o << "    CONTROL " << Quote(c.text) << ", " << c.id << ", " << Quote(c.cls) << ", "
-              << Hex(c.style) << ", " << c.placed.x << ", " << c.placed.y << ", " << c.placed.w << ", "
-              << c.placed.h << "\n";
+              << Hex(c.style)
+              << ((c.style & 0x10000000) ? ""
+                                         : " | NOT 0x10000000") // windres adds WS_VISIBLE unless told not to
+              << ", " << c.placed.x << ", " << c.placed.y << ", " << c.placed.w << ", " << c.placed.h << "\n";
         o << "END\n\n";
     }
     for (const Menu& mn : m.menus) {
