@@ -39,7 +39,7 @@ const std::map<int, int> kMoreThanTabled = {{100, 60}, {200, 69}, {187, 32}, {20
 const std::map<int, std::pair<int, int>> kPlaced = {{820, {50, 150}}, {840, {37, 48}}, {861, {10, 140}}};
 
 class Templates : public ResourceLibraryTest {
-protected:
+public:
     Templates() : ResourceLibraryTest("WDRX7T_S.DLL") {}
     std::optional<dlg::Template> Get(int id, WORD language = 0xFFFF) const {
         std::string d = Data(RT_DIALOG, id, language);
@@ -159,8 +159,7 @@ TEST_F(Templates, EveryControlLiesInsideItsDialogAndOverlapsOnlyWhereDeclared) {
 
 // A picture of the property pages' templates: every control's rectangle at two pixels a dialog unit,
 // its id inside; the pages are not drawn by the window layer here, this shows their layout.
-TEST_F(Templates, PictureOfThePageLayouts) {
-    const int pages[] = {100, 101, 105, 112, 187, 190, 800, 102, 107, 200};
+void DrawLayouts(const Templates& self, const std::vector<int>& pages, const std::string& name) {
     const int scale = 2, cellW = 450 * scale, cellH = 315 * scale;
     HDC screen = GetDC(nullptr);
     HDC dc = CreateCompatibleDC(screen);
@@ -170,9 +169,11 @@ TEST_F(Templates, PictureOfThePageLayouts) {
     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     SelectObject(dc, GetStockObject(NULL_BRUSH));
     SetBkMode(dc, TRANSPARENT);
-    for (int n = 0; n < 10; ++n) {
-        auto t = Get(pages[n]);
-        ASSERT_TRUE(t) << pages[n];
+    for (int n = 0; n < static_cast<int>(pages.size()); ++n) {
+        auto t = self.Get(pages[n]);
+        EXPECT_TRUE(t) << pages[n];
+        if (!t)
+            continue;
         int ox = (n % 2) * cellW + 4, oy = (n / 2) * cellH + 4;
         Rectangle(dc, ox, oy, ox + t->cx * scale, oy + t->cy * scale);
         std::u16string title = testkit::W(std::to_string(pages[n]) + " ") + t->caption;
@@ -196,10 +197,18 @@ TEST_F(Templates, PictureOfThePageLayouts) {
         }
     }
     SelectObject(dc, old);
-    EXPECT_TRUE(testkit::SavePng(sheet, testkit::BinaryDir() + "/tests/resourcelibs_pages.png"));
+    EXPECT_TRUE(testkit::SavePng(sheet, testkit::BinaryDir() + "/tests/resourcelibs_" + name + ".png"));
     DeleteObject(sheet);
     DeleteDC(dc);
     ReleaseDC(nullptr, screen);
+}
+
+TEST_F(Templates, PictureOfThePageLayouts) {
+    DrawLayouts(*this, {100, 101, 105, 112, 187, 190, 800, 102, 107, 200}, "pages");
+}
+
+TEST_F(Templates, PictureOfSomeDialogLayouts) {
+    DrawLayouts(*this, {111, 117, 121, 127, 135, 151, 163, 2322, 820, 861}, "dialogs");
 }
 
 } // namespace

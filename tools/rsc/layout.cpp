@@ -273,7 +273,7 @@ void PlaceRow(Row& r, int x, int y, int w) {
 bool Flow(std::vector<Block>& blocks, const Rect& area, int columns, bool place) {
     const int cgap = 6;
     int cw = (area.w - (columns - 1) * cgap) / columns;
-    if (cw < 40)
+    if (cw < 36)
         return false;
     int col = 0, y = area.y;
     for (Block& b : blocks) {
@@ -380,7 +380,23 @@ void Layout(Dialog& d) {
         bool done = false;
         for (int compact = 0; compact < 2 && !done; ++compact) {
             auto blocks = Blocks(flow, compact);
-            for (int columns = 1; columns <= 6 && !done; ++columns)
+            // A group box taller than the area keeps the rows that fit; the rows after it go on unboxed.
+            for (size_t b = 0; b < blocks.size(); ++b) {
+                if (!blocks[b].group || blocks[b].height <= area.h)
+                    continue;
+                const int gap = compact ? 2 : 3, head = (compact ? 8 : 11) + 3;
+                int h = head;
+                size_t keep = 0;
+                while (keep < blocks[b].rows.size() && h + blocks[b].rows[keep].height + gap <= area.h)
+                    h += blocks[b].rows[keep++].height + gap;
+                std::vector<Block> rest;
+                for (size_t r = keep; r < blocks[b].rows.size(); ++r)
+                    rest.push_back(Block{nullptr, {blocks[b].rows[r]}, blocks[b].rows[r].height + gap});
+                blocks[b].rows.resize(keep);
+                blocks[b].height = h;
+                blocks.insert(blocks.begin() + static_cast<long>(b) + 1, rest.begin(), rest.end());
+            }
+            for (int columns = 1; columns <= 8 && !done; ++columns)
                 if (area.h > 0 && Flow(blocks, area, columns, false)) {
                     Flow(blocks, area, columns, true);
                     done = true;
