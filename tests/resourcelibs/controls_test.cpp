@@ -287,6 +287,7 @@ const PageKinds kKinds[] = {
       {kCheck, {2266, 1106, 1238, 1864, 1863, 2189, 2190, 3287}},
       {kPush, {3288, 860, 1232}},
       {kEdit, {1016}}}},
+    {3229, {{kOwnerButton, {1201}}, {kLabel, {3230, 3232}}, {kEdit, {3231}}, {kPush, {6, 7}}}},
 };
 
 TEST_F(Controls, ThePropertyPagesControlsHaveTheirKinds) {
@@ -307,6 +308,10 @@ TEST_F(Controls, ThePropertyPagesControlsHaveTheirKinds) {
     EXPECT_EQ(Items(100)[1132].style & 0x0233, 0x0213u);
     EXPECT_EQ(Items(820)[822].style & 0x0050, 0x0050u);
     EXPECT_EQ(Items(802)[816].style & 0x0804, 0x0804u);
+    EXPECT_EQ(Items(3229)[3231].style & 0x00200804, 0x00200804u); // with its vertical scroll bar
+    EXPECT_EQ(Items(3229)[6].style & 0xF, 1u);                    // Yes is the default button
+    EXPECT_EQ(Items(102)[2188].style, 0u) << "the short form has no key";
+    EXPECT_EQ(Items(156)[2188].style & 0x20, 0x20u); // a password edit
 }
 
 } // namespace
