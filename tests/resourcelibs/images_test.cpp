@@ -145,14 +145,7 @@ const Group kGroups[] = {
 };
 
 TEST_F(Bitmaps, TheGroupsHoldTheirCountsAndNothingLiesOutside) {
-    std::set<int> ids;
-    EnumResourceNamesW(
-        module_, RT_BITMAP,
-        [](HMODULE, LPCWSTR, LPWSTR name, LONG_PTR p) -> BOOL {
-            reinterpret_cast<std::set<int>*>(p)->insert(static_cast<int>(reinterpret_cast<uintptr_t>(name)));
-            return TRUE;
-        },
-        reinterpret_cast<LONG_PTR>(&ids));
+    std::set<int> ids = ResourceNames(module_, RT_BITMAP);
     EXPECT_EQ(ids.size(), 1058u);
     size_t grouped = 0;
     for (const Group& g : kGroups) {

@@ -6,7 +6,21 @@
 
 #include <windows.h>
 
+#include <set>
 #include <string>
+
+// The numeric names of a module's resources of one type.
+inline std::set<int> ResourceNames(HMODULE m, LPCWSTR type) {
+    std::set<int> ids;
+    EnumResourceNamesW(
+        m, type,
+        [](HMODULE, LPCWSTR, LPWSTR name, LONG_PTR p) -> BOOL {
+            reinterpret_cast<std::set<int>*>(p)->insert(static_cast<int>(reinterpret_cast<uintptr_t>(name)));
+            return TRUE;
+        },
+        reinterpret_cast<LONG_PTR>(&ids));
+    return ids;
+}
 
 class ResourceLibraryTest : public testkit::MachineTest {
 protected:

@@ -17,18 +17,6 @@ protected:
     DialogLibrary() : ResourceLibraryTest("WDRX7T_S.DLL") {}
 };
 
-std::set<int> Names(HMODULE m, LPCWSTR type) {
-    std::set<int> ids;
-    EnumResourceNamesW(
-        m, type,
-        [](HMODULE, LPCWSTR, LPWSTR name, LONG_PTR p) -> BOOL {
-            reinterpret_cast<std::set<int>*>(p)->insert(static_cast<int>(reinterpret_cast<uintptr_t>(name)));
-            return TRUE;
-        },
-        reinterpret_cast<LONG_PTR>(&ids));
-    return ids;
-}
-
 uint16_t U16(const std::string& d, size_t at) {
     return static_cast<uint16_t>(static_cast<uint8_t>(d[at]) | static_cast<uint8_t>(d[at + 1]) << 8);
 }
@@ -69,7 +57,7 @@ TEST_F(ImageLibrary, IconGroupsHoldTheirImagesAndLoadAtTheirSizes) {
     const std::set<int> expected = {135, 136, 137, 138, 140, 142,  143,  144,  145,  146,  147,  148,
                                     149, 150, 151, 152, 153, 154,  155,  453,  454,  456,  458,  460,
                                     473, 474, 477, 478, 479, 1054, 1055, 1056, 1057, 1058, 1091, 1092};
-    EXPECT_EQ(Names(module_, RT_GROUP_ICON), expected);
+    EXPECT_EQ(ResourceNames(module_, RT_GROUP_ICON), expected);
     size_t images = 0;
     for (int id : expected) {
         auto sizes = GroupSizes(Data(RT_GROUP_ICON, id, 1041));
@@ -83,7 +71,7 @@ TEST_F(ImageLibrary, IconGroupsHoldTheirImagesAndLoadAtTheirSizes) {
         }
     }
     EXPECT_EQ(images, 48u);
-    EXPECT_EQ(Names(module_, RT_ICON).size(), 48u);
+    EXPECT_EQ(ResourceNames(module_, RT_ICON).size(), 48u);
     // The icons loaded by fixed id: the media-type list view and the device overlay file dialog (16 x 16).
     for (int id : {473, 474, 1091, 1092}) {
         HICON icon = static_cast<HICON>(LoadImageW(module_, MAKEINTRESOURCEW(id), IMAGE_ICON, 16, 16, 0));
@@ -95,7 +83,7 @@ TEST_F(ImageLibrary, IconGroupsHoldTheirImagesAndLoadAtTheirSizes) {
 }
 
 TEST_F(ImageLibrary, CursorsAreMonochrome32By32WithTheirHotSpot) {
-    EXPECT_EQ(Names(module_, RT_GROUP_CURSOR), (std::set<int>{10032, 10033}));
+    EXPECT_EQ(ResourceNames(module_, RT_GROUP_CURSOR), (std::set<int>{10032, 10033}));
     for (int id : {10032, 10033}) {
         HCURSOR c = static_cast<HCURSOR>(LoadImageW(module_, MAKEINTRESOURCEW(id), IMAGE_CURSOR, 0, 0, 0));
         ASSERT_NE(c, nullptr) << id;
@@ -200,7 +188,7 @@ TEST_F(ImageLibrary, StringsAre512In85BlocksWithinTheTabledRanges) {
         {1, 17},      {2001, 2051}, {4008, 4047}, {6027, 6039}, {6063, 6065}, {6073, 6074},
         {6054, 6061}, {6075, 6088}, {6101, 6111}, {6201, 6215}, {7227, 7247}, {7301, 7308},
         {7900, 7901}, {7501, 7523}, {8001, 8975}, {9001, 9062}, {9950, 9955}};
-    auto blocks = Names(module_, RT_STRING);
+    auto blocks = ResourceNames(module_, RT_STRING);
     EXPECT_EQ(blocks.size(), 85u);
     int strings = 0;
     for (int block : blocks) {
@@ -318,7 +306,7 @@ TEST_F(DialogLibrary, TheMyTabIconsHaveTheirSizes) {
         EXPECT_EQ(IconSize(icon), size) << id;
         DestroyIcon(icon);
     }
-    EXPECT_EQ(Names(module_, RT_GROUP_ICON), ids); // 924 is absent
+    EXPECT_EQ(ResourceNames(module_, RT_GROUP_ICON), ids); // 924 is absent
 }
 
 TEST_F(DialogLibrary, BothModulesExportOnlyTheirEntry) {

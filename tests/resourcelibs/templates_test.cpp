@@ -72,14 +72,7 @@ TEST_F(Templates, EveryTemplateIsAsTabled) {
 }
 
 TEST_F(Templates, TheLibraryHoldsExactlyTheTabledTemplates) {
-    std::set<int> names;
-    EnumResourceNamesW(
-        module_, RT_DIALOG,
-        [](HMODULE, LPCWSTR, LPWSTR name, LONG_PTR p) -> BOOL {
-            reinterpret_cast<std::set<int>*>(p)->insert(static_cast<int>(reinterpret_cast<uintptr_t>(name)));
-            return TRUE;
-        },
-        reinterpret_cast<LONG_PTR>(&names));
+    std::set<int> names = ResourceNames(module_, RT_DIALOG);
     std::set<int> tabled;
     int japanese = 0, english = 0, ex = 0;
     for (const Row& r : kTemplates) {
