@@ -34,8 +34,10 @@ const std::map<std::string, uint32_t> kKindStyle = {
 
 // Templates that hold every control their page names, more than the table counts (the page finds its
 // controls by id): the Basics page names 60 and its taller form 69, the Other page 32 and its taller form 31,
-// the full forms of the Configure page 22.
-const std::map<int, int> kMoreThanTabled = {{100, 60}, {200, 69}, {187, 32}, {206, 31}, {156, 22}, {207, 22}};
+// the full forms of the Configure page 22, the paper dialogs one line more than tabled, the Overlay
+// Information dialog the 23 of its table.
+const std::map<int, int> kMoreThanTabled = {{100, 60}, {200, 69}, {187, 32}, {206, 31}, {156, 22},
+                                            {207, 22}, {130, 17}, {164, 16}, {212, 23}};
 
 const std::map<int, std::pair<int, int>> kPlaced = {{820, {50, 150}}, {840, {37, 48}}, {861, {10, 140}}};
 
@@ -202,7 +204,7 @@ TEST_F(Templates, PictureOfThePageLayouts) {
 }
 
 TEST_F(Templates, PictureOfSomeDialogLayouts) {
-    DrawLayouts(*this, {111, 117, 121, 127, 135, 151, 163, 2322, 820, 861}, "dialogs");
+    DrawLayouts(*this, {111, 117, 2055, 224, 3108, 168, 185, 2551, 820, 861}, "dialogs");
 }
 
 } // namespace
