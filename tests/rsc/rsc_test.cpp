@@ -123,6 +123,10 @@ const BadCase kBad[] = {
     {"BadDepth", "language 1041\nbitmap 5 4x4 3 paper \"a\"\n", ":2:", "depth is 1, 4, 8 or 24"},
     {"NoLanguage", "string 1 \"a\"\n", ":1:", "no 'language' statement"},
     {"OpenText", "language 1041\nstring 1 \"a\n", ":2:", "closing quote"},
+    {"ResourceIdOutOfRange", "language 1041\nstring 70000 \"a\"\n",
+     ":2:", "string id 70000 is not in 1 to 65535"},
+    {"ControlIdOutOfRange", "language 1041\ndialog 1 C 100x50\ncount 1\n70000 label \"a\"\nend\n",
+     ":4:", "control id 70000 is not in -1 to 65535"},
     {"HotSpotOutside", "language 1041\ncursor 1 arrow 32x32 hotspot 40 6 \"c\"\n",
      ":2:", "hot spot lies outside"},
 };

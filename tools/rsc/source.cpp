@@ -420,6 +420,9 @@ private:
 template <class T> void Unique(const std::vector<T>& items, const char* what) {
     std::map<std::pair<int, int>, const T*> seen;
     for (const T& i : items) {
+        if (i.id < 1 || i.id > 0xFFFF)
+            throw SourceError(i.at.file, i.at.line,
+                              std::string(what) + " id " + std::to_string(i.id) + " is not in 1 to 65535");
         auto [it, fresh] = seen.emplace(std::make_pair(i.id, i.language), &i);
         if (!fresh)
             throw SourceError(i.at.file, i.at.line,
@@ -444,9 +447,11 @@ void Resolve(Module& m) {
     Unique(m.cursors, "cursor");
     Unique(m.avis, "animation");
     Unique(m.strings, "string");
-    for (const String& s : m.strings)
-        if (s.id < 0 || s.id > 0xFFFF)
-            throw SourceError(s.at.file, s.at.line, "a string id lies in 0 to 65535");
+    for (const Dialog& d : m.dialogs)
+        for (const Control& c : d.controls)
+            if (c.id > 0xFFFF)
+                throw SourceError(c.at.file, c.at.line,
+                                  "control id " + std::to_string(c.id) + " is not in -1 to 65535");
 
     std::map<int, const Bitmap*> byId;
     for (const Bitmap& b : m.bitmaps)
