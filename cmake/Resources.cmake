@@ -45,3 +45,20 @@ function(wdrx7t_resources target)
             $<TARGET_FILE:${target}>
     VERBATIM)
 endfunction()
+
+# wdrx7t_compiled_resources(<module target> SOURCES <glob>)
+#
+# The resources of a module authored as readable sources (data/resources/, docs/resource-source-format.md):
+# the resource compiler tools/rsc turns the sources matching the glob, in name order, into a script and its
+# images in the build folder, which wdrx7t_resources compiles and embeds.
+function(wdrx7t_compiled_resources target)
+  cmake_parse_arguments(R "" "SOURCES" "" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${R_SOURCES})
+  list(SORT sources)
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/resources/${target}.rc)
+  add_custom_command(OUTPUT ${rc}
+                     COMMAND rsc -o ${rc} ${sources}
+                     DEPENDS rsc ${sources}
+                     COMMENT "Resource script and images of ${target}")
+  wdrx7t_resources(${target} RC ${rc} DEPENDS ${rc})
+endfunction()

@@ -1,0 +1,351 @@
+// The controls of the templates against the pages that use them: every id that a page's tables name
+// (help, no-permission, availability and display-string tables, and the driver's built-in display-string
+// tables) exists in the page's template or in one of its forms, and the property pages' controls have the
+// kinds their pages use them as.
+#include "dlgreader.hpp"
+#include "libfixture.hpp"
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace {
+
+class Controls : public ResourceLibraryTest {
+protected:
+    Controls() : ResourceLibraryTest("WDRX7T_S.DLL") {}
+    std::map<uint32_t, dlg::Item> Items(int id) const {
+        std::string d = Data(RT_DIALOG, id);
+        std::map<uint32_t, dlg::Item> out;
+        if (d.empty())
+            return out;
+        auto t = dlg::Read(d.data(), d.size());
+        if (t)
+            for (const dlg::Item& i : t->items)
+                out[i.id] = i;
+        return out;
+    }
+    // Whether the control is in at least one of the forms.
+    bool InSome(const std::vector<int>& forms, int control) const {
+        for (int f : forms)
+            if (Items(f).count(static_cast<uint32_t>(control)))
+                return true;
+        return false;
+    }
+};
+
+struct PageIds {
+    std::vector<int> forms; // the template and its other forms
+    const char* table;      // which of the page's tables the ids come from
+    std::vector<int> ids;
+};
+
+const PageIds kPageIds[] = {
+    {{100, 200},
+     "Basics no-permission list",
+     {1235, 1123, 1130, 1131, 1132, 1133, 1134, 1001, 1000, 1036, 1040, 1063, 1020, 1023, 1005, 1003, 1008,
+      1006, 1064, 1011, 1012, 1126, 1014, 1018, 1178, 1227, 1228, 1033, 1206, 1067, 1136, 1138, 1032}},
+    {{100, 200}, "Basics help table", {1199, 1235, 1123, 1069, 1135, 1074, 1015, 1016, 1131, 1132, 1133, 1134,
+                                       1140, 1136, 1138, 1285, 1063, 1211, 1020, 1023, 1001, 1000, 1141, 1036,
+                                       1040, 1178, 1115, 1227, 1228, 1033, 1206, 1067, 1064, 1011, 1012, 1126,
+                                       1111, 1203, 1014, 1145, 1018, 2242, 1005, 1003, 1108, 1110, 1008, 1006,
+                                       1898, 1287, 1195, 1193, 1196, 1194, 2170, 2504, 1201, 1032, 1130}},
+    {{100, 200}, "Basics availability", {1005, 1003, 1898, 1108, 1287, 1136, 1138, 1140,
+                                         1285, 1014, 1111, 1203, 1018, 1145, 2242, 1193,
+                                         1195, 1194, 1196, 2170, 2504, 3051, 2500, 2600}},
+    {{200}, "entry paper name group", {3102, 3014, 3070, 3150, 3010, 3165}},
+    {{101}, "Layout no-permission list", {1235, 1123, 1130, 1131, 1132, 1133, 1134, 1779,
+                                          1025, 1065, 1286, 1230, 1049, 1046, 1288, 1289,
+                                          1290, 1291, 1204, 1294, 1035, 1147, 2306, 1032}},
+    {{101}, "Layout help table", {1199, 1235, 1123, 1069, 1135, 1074, 1015, 1016, 1131, 1132, 1133, 1134,
+                                  1112, 1296, 1031, 1779, 1025, 1124, 1125, 1289, 1290, 2279, 2211, 1294,
+                                  1147, 1035, 1065, 1113, 1286, 1230, 1128, 1049, 1046, 2223, 1288, 2224,
+                                  1052, 2212, 1291, 1212, 1204, 2306, 2307, 1201, 1130, 1032}},
+    {{112}, "Cover Page help table", {1131, 1132, 1133, 1134, 1148, 1217, 1305, 1308, 1151, 1311,
+                                      1150, 1152, 1314, 1315, 1153, 1316, 1214, 1154, 1320, 1321,
+                                      1155, 1322, 1149, 1158, 1317, 1156, 1160, 1327, 1201, 1032,
+                                      1130, 1199, 1235, 1123, 1069, 1135, 1074, 1015, 1016}},
+    {{112}, "Cover Page no-permission list", {1235, 1123, 1130, 1131, 1132, 1133, 1134, 1305, 1308, 1311,
+                                              1314, 1315, 1316, 1317, 1156, 1327, 1320, 1321, 1322, 1032}},
+    {{187, 206}, "Other help table", {1199, 1235, 1123, 1131, 1132, 1133, 1134, 1069, 1135, 1865,
+                                      2263, 2261, 2264, 2262, 2501, 1218, 1880, 2527, 2528, 2592,
+                                      2591, 2597, 2596, 2598, 1074, 1015, 1016, 1201, 1032, 1130}},
+    {{187},
+     "Other availability",
+     {2263, 2264, 2261, 2262, 2527, 2528, 2592, 2591, 2597, 2598, 2596, 3297, 3298}},
+    {{190}, "Watermark/Overlay help table", {1199, 1235, 1123, 1131, 1132, 1133, 1134, 1069, 1208,
+                                             1280, 1255, 1202, 1162, 1164, 1166, 2191, 2113, 2114,
+                                             2115, 1135, 1205, 1219, 1326, 1276, 3103, 3104, 1279,
+                                             3107, 1074, 1015, 1016, 1201, 1130, 1032, 2338}},
+    {{105}, "Quality controls", {1292, 1060, 1061, 2220, 1832, 1833, 2280, 1834, 1835, 2355, 2354, 2356,
+                                 1295, 1117, 1019, 1028, 1007, 1119, 1165, 1297, 1013, 1304, 1307, 1299,
+                                 1300, 2544, 1298, 2213, 1310, 1168, 1009, 1167, 2256, 2257, 2258, 2259,
+                                 2347, 2346, 2348, 3156, 3159, 3157, 3160, 3158, 1301, 1032, 1236, 1123,
+                                 1130, 1201, 1131, 1132, 1133, 1134, 1015, 1016, 1199, 1069, 1135, 1074}},
+    {{102},
+     "Configure help table",
+     {1200, 1104, 1329, 1078, 1079, 1081, 1120, 1062, 1858, 1840, 1841, 1842, 1015, 1016}},
+    {{107},
+     "Settings help table",
+     {2266, 1106, 1238, 860, 1232, 1104, 1200, 1864, 1863, 2189, 2190, 3287, 3288, 1015, 1016}},
+    {{156, 207},
+     "Configure help table, full forms",
+     {1200, 1104, 1329, 1078, 1079, 1081, 1120, 1062, 1845, 1844, 1847, 1858, 2187, 2188, 1840, 1841, 1842,
+      1015, 1016}},
+    {{177}, "Configure short form", {1329, 1078, 1079, 1081, 1062, 1858, 2187, 2188, 1015, 1016}},
+    {{157, 208},
+     "Settings help table, forms with the security print boxes",
+     {2266, 1106, 1238, 860, 1232, 1104, 1200, 1864, 1863, 2189, 2190, 3287, 3288, 1015, 1016, 2583, 2584,
+      2585, 2586}},
+    {{184}, "Settings short form", {2266, 1106, 1238, 1232, 1864, 1863, 2189, 2190, 1015, 1016, 2574}},
+    {{3229}, "blank-page check dialog", {1201, 3230, 3231, 3232, 6, 7}},
+    {{130},
+     "Paper Setting help table",
+     {1845, 1844, 1846, 1848, 1005, 1003, 1084, 1086, 1089, 1091, 1097, 1094, 1899, 1069, 1, 2, 9}},
+    {{164},
+     "auto-tray paper help table",
+     {1845, 1844, 1005, 1003, 1084, 1086, 1089, 1091, 1097, 1094, 1069, 1032, 1074, 1, 2, 9}},
+    {{106}, "Version page help table", {1224, 1225, 1226, 1170, 1171, 1172, 1174, 2227}},
+    {{186}, "Version dialog help table", {1224, 1225, 1226, 1170, 1171, 1172, 1174, 2227, 2265, 1069}},
+    {{2083}, "date and time format dialog", {2084, 2085, 2086, 2087, 2088, 2089, 1, 2, 1032, 9}},
+    {{192},
+     "copy-protect composite page, simple form",
+     {2150, 2151, 2152, 2153, 2156, 2157, 2158, 2581, 1032}},
+    {{3141}, "device overlay file order dialog", {3142, 3143, 1, 2, 9}},
+    // the forms of the Overlay Information dialog, each with the controls its table marks for it
+    {{212},
+     "Overlay Information, two kinds of pages",
+     {2122, 1326, 1277, 1278, 3289, 3168, 3169, 1435, 3170, 2123, 1271, 1272, 1274, 1275, 1032, 1, 2, 9}},
+    {{119},
+     "Overlay Information, host forms",
+     {2122, 1326, 1277, 1278, 1435, 1436, 2123, 1271, 1272, 1274, 1275, 1032, 1, 2, 9}},
+    {{195},
+     "Overlay Information, driver forms",
+     {2122, 1326, 1278, 1143, 1210, 1197, 1192, 2123, 1271, 1272, 1032, 1, 2, 9}},
+    {{800},
+     "My Tab help table",
+     {1199, 1235, 1123, 1131, 1132, 1133, 1134, 1069, 811, 1074, 1032, 1130, 1201}},
+    {{820},
+     "My Tab edit help table",
+     {821, 822, 843, 827, 828, 844, 823, 824, 845, 825, 826, 846, 830, 831, 838, 829}},
+    {{802}, "My Tab hosted area", {1135, 812, 815, 816, 813, 814}},
+    {{840}, "My Tab wait window", {841, 842}},
+    {{861}, "My Tab Setting help table", {862, 863, 864, 865}},
+};
+
+TEST_F(Controls, EveryIdOfThePagesTablesIsInTheTemplate) {
+    for (const PageIds& p : kPageIds)
+        for (int id : p.ids)
+            EXPECT_TRUE(InSome(p.forms, id)) << id << " of the " << p.table;
+}
+
+TEST_F(Controls, EveryIdOfTheBuiltInDisplayStringTablesIsInItsTemplate) {
+    // The display-string tables built into the UI procedure library: a table's first record names its
+    // dialog, the further records its controls (-1: a text without a control).
+    std::ifstream in(testkit::SourceDir() + "/driver/dproc/printer/uni/startup/dispstr.cpp");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string src = text.str();
+    const std::regex table(R"(const DLGDISPSTR (k\w+)\[\] = \{([^;]*)\};)");
+    const std::regex record(R"(\{\{(-?\d+)\})");
+    // The common items go on every page that has them; the forms of a page share its table.
+    const std::map<int, std::vector<int>> forms = {{100, {100, 200}}, {187, {187, 206}}};
+    int checked = 0;
+    for (auto t = std::sregex_iterator(src.begin(), src.end(), table); t != std::sregex_iterator(); ++t) {
+        std::string body = (*t)[2];
+        std::vector<int> ids;
+        for (auto r = std::sregex_iterator(body.begin(), body.end(), record); r != std::sregex_iterator();
+             ++r)
+            ids.push_back(std::stoi((*r)[1]));
+        if (ids.size() < 2 || (*t)[1] == "kProperty_0_0" || Items(ids[0]).size() < 2)
+            continue; // the common items, and records of a table that names no controls
+        auto f = forms.find(ids[0]);
+        std::vector<int> in = f == forms.end() ? std::vector<int>{ids[0]} : f->second;
+        for (size_t i = 1; i < ids.size(); ++i)
+            if (ids[i] != -1) {
+                EXPECT_TRUE(InSome(in, ids[i])) << ids[i] << " of " << (*t)[1];
+                ++checked;
+            }
+    }
+    EXPECT_GT(checked, 20);
+    // The common items of the document pages.
+    for (int page : {100, 101, 105, 112, 187, 190, 800})
+        for (int id : {1130, 1201, 1131, 1133, 1134, 1032})
+            EXPECT_TRUE(Items(page).count(static_cast<uint32_t>(id))) << id << " on page " << page;
+}
+
+// Kinds, as the pages use their controls.
+enum Kind {
+    kLabel,
+    kCheck,
+    kRadio,
+    kGroup,
+    kPush,
+    kOwnerButton,
+    kEdit,
+    kCombo,
+    kOwnerCombo,
+    kList,
+    kUpDown,
+    kListView,
+    kLine,
+    kFrame,
+    kScroll,
+    kTab,
+    kProgress,
+    kHidden
+};
+
+Kind KindOf(const dlg::Item& i) {
+    uint32_t s = i.style;
+    if (i.cls == u"BUTTON") {
+        switch (s & 0xF) {
+        case 3:
+        case 2:
+            return kCheck;
+        case 9:
+        case 4:
+            return kRadio;
+        case 7:
+            return kGroup;
+        case 0xB:
+            return kOwnerButton;
+        default:
+            return kPush;
+        }
+    }
+    if (i.cls == u"STATIC") {
+        if (!(s & 0x10000000))
+            return kHidden;
+        uint32_t t = s & 0x1F;
+        return t == 0x10 || t == 0x11 ? kLine : t == 0x12 || t == 7 || t == 8 ? kFrame : kLabel;
+    }
+    if (i.cls == u"EDIT")
+        return kEdit;
+    if (i.cls == u"COMBOBOX")
+        return (s & 0x30) ? kOwnerCombo : kCombo;
+    if (i.cls == u"LISTBOX")
+        return kList;
+    if (i.cls == u"SCROLLBAR")
+        return kScroll;
+    if (i.cls == u"MSCTLS_UPDOWN32")
+        return kUpDown;
+    if (i.cls == u"SYSLISTVIEW32")
+        return kListView;
+    if (i.cls == u"SYSTABCONTROL32")
+        return kTab;
+    if (i.cls == u"MSCTLS_PROGRESS32")
+        return kProgress;
+    return kLabel;
+}
+
+struct PageKinds {
+    int page;
+    std::vector<std::pair<Kind, std::vector<int>>> kinds;
+};
+
+const PageKinds kKinds[] = {
+    {100,
+     {{kFrame, {1199}},
+      {kOwnerButton,
+       {1235, 1123, 1211, 1141, 1203, 1145, 1015, 1115, 1110, 1108, 1140, 2504, 2260, 1111, 2242, 1195,
+        1196}},
+      {kPush, {1130, 1201, 1133, 1134, 1898, 1287, 1285, 2170, 1032}},
+      {kLabel, {1131, 1001, 1036, 1067, 1008, 1005, 1136, 1064, 1126}},
+      {kOwnerCombo, {1132, 1000, 1040, 1006, 1003, 1138}},
+      {kGroup, {1063, 1178}},
+      {kRadio, {1020, 1023, 1227, 1228}},
+      {kEdit, {1033, 1011, 1016}},
+      {kUpDown, {1206, 1012}},
+      {kCheck, {1014, 1018, 1193, 1194}},
+      {kLine, {1069, 1074, 1135}}}},
+    {101,
+     {{kOwnerButton, {1235, 1123, 1112, 1125, 2210, 2279, 2211, 3145, 1113, 2209, 2223, 2224, 2212, 1015}},
+      {kCheck, {1779, 1296, 1289, 1290, 1294, 1230, 1288, 1291, 2306}},
+      {kOwnerCombo, {1025, 1031, 1286, 1046, 1132}},
+      {kPush, {1124, 1204, 1128, 1052, 1212, 2307, 1130, 1201, 1032}},
+      {kLabel, {1035, 1065, 1049}},
+      {kEdit, {1147, 1016}}}},
+    {105,
+     {{kGroup, {1292}},
+      {kRadio, {1060, 1061}},
+      {kOwnerButton,
+       {2220, 2280, 2354, 1117, 1119, 1297, 2544, 2213, 1168, 1167, 2257, 2259, 2346, 3159, 3160, 1236, 1123,
+        1015}},
+      {kLabel, {1832, 1834, 1019, 1165, 1304, 1299}},
+      {kOwnerCombo, {1833, 1835, 2356, 1013, 1307, 1300, 2348, 3158}},
+      {kCheck, {2355, 1298, 1310, 1009, 2256, 2258, 2347, 3156, 3157}},
+      {kPush, {1295, 1007, 1301, 1032}},
+      {kList, {1028}}}},
+    {112,
+     {{kCheck, {1148, 1150, 1149, 1214}},
+      {kOwnerCombo, {1305, 1311, 1314, 1316, 1317, 1327, 1320, 1322}},
+      {kLabel, {1308, 1315, 1156, 1321}},
+      {kOwnerButton, {1217, 1151, 1152, 1153, 1158, 1160, 1154, 1155, 1235, 1123, 1015}}}},
+    {187,
+     {{kCheck, {2263, 2261, 3297, 1218, 2527, 2592, 2597}},
+      {kOwnerButton, {2264, 2262, 3298, 2501, 2528, 2591, 2596}},
+      {kEdit, {1880}},
+      {kOwnerCombo, {2598}},
+      {kPush, {1865, 1032}}}},
+    {190,
+     {{kCheck, {1208, 1276, 1205, 1164, 1202, 2338, 2113, 2114}},
+      {kList, {1280, 1326}},
+      {kPush, {1255, 1279, 3107, 1166, 1162, 2115, 1032}},
+      {kLabel, {3103}},
+      {kOwnerCombo, {3104}},
+      {kEdit, {3106}},
+      {kOwnerButton, {2216, 2523, 2215, 2533, 1219, 3105, 2191, 2194, 2340, 2192, 2193}}}},
+    {800,
+     {{kFrame, {1199}},
+      {kOwnerButton, {1235, 1123}},
+      {kScroll, {836}},
+      {kLine, {1069, 1074}},
+      {kHidden, {1878}},
+      {kPush, {1130, 1201, 811, 1032, 1133, 1134}},
+      {kLabel, {1131}}}},
+    {102,
+     {{kFrame, {1200}},
+      {kOwnerButton, {1104, 2502, 1120, 1122, 2222, 1015}},
+      {kGroup, {1329}},
+      {kList, {1078}},
+      {kLabel, {1079, 1840}},
+      {kOwnerCombo, {1081, 1841}},
+      {kPush, {1062, 1858, 1842}},
+      {kEdit, {1016}}}},
+    {107,
+     {{kFrame, {1200}},
+      {kOwnerButton, {1104, 2503, 2534, 2535, 3286, 1015}},
+      {kCheck, {2266, 1106, 1238, 1864, 1863, 2189, 2190, 3287}},
+      {kPush, {3288, 860, 1232}},
+      {kEdit, {1016}}}},
+    {3229, {{kOwnerButton, {1201}}, {kLabel, {3230, 3232}}, {kEdit, {3231}}, {kPush, {6, 7}}}},
+};
+
+TEST_F(Controls, ThePropertyPagesControlsHaveTheirKinds) {
+    for (const PageKinds& p : kKinds) {
+        auto items = Items(p.page);
+        for (auto& [kind, ids] : p.kinds)
+            for (int id : ids) {
+                auto it = items.find(static_cast<uint32_t>(id));
+                ASSERT_NE(it, items.end()) << id << " of " << p.page;
+                EXPECT_EQ(KindOf(it->second), kind) << id << " of " << p.page;
+            }
+    }
+    // Styles the pages rely on: the hint text is a read-only multi-line edit, the Deve Zer list an
+    // owner-drawn drop-down list with strings, the list of the edit dialog owner-drawn with strings, the key
+    // a password.
+    for (int page : {100, 101, 105, 112, 187, 190})
+        EXPECT_EQ(Items(page)[1016].style & 0x0804, 0x0804u) << page;
+    EXPECT_EQ(Items(100)[1132].style & 0x0233, 0x0213u);
+    EXPECT_EQ(Items(820)[822].style & 0x0050, 0x0050u);
+    EXPECT_EQ(Items(802)[816].style & 0x0804, 0x0804u);
+    EXPECT_EQ(Items(3229)[3231].style & 0x00200804, 0x00200804u); // with its vertical scroll bar
+    EXPECT_EQ(Items(3229)[6].style & 0xF, 1u);                    // Yes is the default button
+    EXPECT_EQ(Items(102)[2188].style, 0u) << "the short form has no key";
+    EXPECT_EQ(Items(156)[2188].style & 0x20, 0x20u); // a password edit
+}
+
+} // namespace
