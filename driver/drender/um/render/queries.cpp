@@ -1,0 +1,288 @@
+// Paper, tray and media queries over the job settings and the description, and the device-capability
+// predicates.
+#include <cstring>
+
+#include "render/description.h"
+#include "render/jobsettings.h"
+#include "render/pagesetup.h"
+
+BOOL RdIsUserPaperId(LONG nId) {
+    return nId == RD_PAPER_USER || (nId >= 512 && nId <= 522) || (nId & 0x1000) != 0;
+}
+
+const CMNDCPAPERSIZE* RdFindPaperEntry(const CMNDCDATA* pCmnDc, LONG nId) {
+    if (pCmnDc == nullptr || pCmnDc->pPaperSize == nullptr) {
+        return nullptr;
+    }
+    if (RdIsUserPaperId(nId)) {
+        nId = RD_PAPER_USER;
+    }
+    for (const CMNDCPAPERSIZE* p = pCmnDc->pPaperSize; p->head.szKey[0] != '\0'; ++p) {
+        if (p->head.nId == nId) {
+            return p;
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
+VOID EntryMargins(const CMNDCPAPERSIZE* pEntry, LONG* pal) {
+    CMNDCMARGIN m = pEntry->rcPaperMargin;
+    pal[0] = static_cast<LONG>(m.left);
+    pal[1] = static_cast<LONG>(m.top);
+    pal[2] = static_cast<LONG>(m.right);
+    pal[3] = static_cast<LONG>(m.bottom);
+}
+
+VOID DocumentPaper(const OEMDEV* pOem, SIZEL* pSize, LONG* pal) {
+    if (pSize) {
+        pSize->cx = pOem->sizPaper.cx;
+        pSize->cy = pOem->sizPaper.cy;
+    }
+    if (pal) {
+        SHORTRECT m = pOem->rcMargin;
+        pal[0] = m.left;
+        pal[1] = m.top;
+        pal[2] = m.right;
+        pal[3] = m.bottom;
+    }
+}
+
+// TODO(common): booklet, combination and borderless-binding jobs print on a combined sheet; until the
+// settings model's sheet helpers are one source for U and X, the render core knows no combined sheet.
+BOOL GetCombinedSheet(const CMNDCDATA*, const OEMDEV*) {
+    return FALSE;
+}
+
+} // namespace
+
+BOOL RdGetPaperSize(const CMNDCDATA* pCmnDc, const OEMDEV* pOem, SIZEL* pSize, LONG* pal) {
+    if (pSize) {
+        pSize->cx = pSize->cy = 0;
+    }
+    if (pal) {
+        memset(pal, 0, 4 * sizeof(LONG));
+    }
+    SHORT nOut = pOem->nOutPaperSize;
+    if (nOut == RD_OUTPAPER_SAME1 || nOut == RD_OUTPAPER_SAME2 || nOut == RD_OUTPAPER_TWICE) {
+        GetCombinedSheet(pCmnDc, pOem);
+        DocumentPaper(pOem, pSize, pal);
+        return TRUE;
+    }
+    if (RdIsUserPaperId(nOut)) {
+        if (pSize) {
+            SHORTSIZE s = nOut == RD_PAPER_USER ? pOem->sizOutUserDefPaperMM : pOem->sizOutPaper;
+            pSize->cx = s.cx;
+            pSize->cy = s.cy;
+        }
+        if (pal) {
+            const CMNDCPAPERSIZE* pEntry = RdFindPaperEntry(pCmnDc, RD_PAPER_USER);
+            if (pEntry == nullptr) {
+                return FALSE;
+            }
+            EntryMargins(pEntry, pal);
+        }
+        return TRUE;
+    }
+    const CMNDCPAPERSIZE* pEntry = RdFindPaperEntry(pCmnDc, nOut);
+    if (pEntry == nullptr) {
+        return FALSE;
+    }
+    if (pSize) {
+        pSize->cx = static_cast<LONG>(pEntry->nPaperWidth);
+        pSize->cy = static_cast<LONG>(pEntry->nPaperLength);
+    }
+    if (pal) {
+        EntryMargins(pEntry, pal);
+    }
+    return TRUE;
+}
+
+BOOL RdGetPaperInfo(const CMNDCDATA* pCmnDc, const OEMDEV* pOem, LPCSTR* ppszKey, SHORT* pnId,
+                    PAPERINFO* pInfo, LPCSTR* ppszText) {
+    if (ppszKey) {
+        *ppszKey = nullptr;
+    }
+    if (pnId) {
+        *pnId = 0;
+    }
+    if (pInfo) {
+        memset(pInfo, 0, sizeof(*pInfo));
+    }
+    if (ppszText) {
+        *ppszText = nullptr;
+    }
+    SHORT nOut = pOem->nOutPaperSize;
+    LONG nId = nOut == RD_OUTPAPER_SAME1 || nOut == RD_OUTPAPER_SAME2 || nOut == RD_OUTPAPER_TWICE
+                   ? pOem->nPaperSize
+                   : nOut;
+    if (RdIsUserPaperId(nId)) {
+        nId = RD_PAPER_USER;
+    }
+    const CMNDCPAPERSIZE* pEntry = RdFindPaperEntry(pCmnDc, nId);
+    if (pEntry == nullptr) {
+        return FALSE;
+    }
+    if (ppszKey) {
+        *ppszKey = pEntry->head.szKey;
+    }
+    if (pnId) {
+        *pnId = static_cast<SHORT>(nId);
+    }
+    if (pInfo) {
+        SIZEL siz;
+        if (!RdGetPaperSize(pCmnDc, pOem, &siz, pInfo->alMargin)) {
+            return FALSE;
+        }
+        pInfo->cx = siz.cx;
+        pInfo->cy = siz.cy;
+        memcpy(pInfo->aResMargin, pEntry->aResMargin, sizeof(pInfo->aResMargin));
+        memcpy(pInfo->alValues, pEntry->adwValues3, sizeof(pInfo->alValues));
+        pInfo->alFlags[0] = static_cast<LONG>(pEntry->bMargin);
+        pInfo->alFlags[1] = static_cast<LONG>(pEntry->bResMargin);
+        pInfo->alFlags[2] = static_cast<LONG>(pEntry->bValues3);
+    }
+    if (ppszText) {
+        *ppszText = pEntry->szCmdValue;
+    }
+    return TRUE;
+}
+
+BOOL RdIsSpecialPaper(const CMNDCDATA* pCmnDc, const OEMDEV* pOem) {
+    SHORT nOut = pOem->nOutPaperSize;
+    return ((nOut == RD_OUTPAPER_SAME1 || nOut == RD_OUTPAPER_SAME2) && !GetCombinedSheet(pCmnDc, pOem)) ||
+           nOut == RD_OUTPAPER_TWICE;
+}
+
+VOID RdGetUserPaperMargins(const CMNDCDATA* pCmnDc, LONG* pal, LONG nDpi) {
+    for (const CMNDCRESMARGIN& r : pCmnDc->UserPaperResMargin) {
+        if (static_cast<LONG>(r.dwResolution) == nDpi) {
+            pal[0] = static_cast<LONG>(r.rcMargin.left);
+            pal[1] = static_cast<LONG>(r.rcMargin.top);
+            pal[2] = static_cast<LONG>(r.rcMargin.right);
+            pal[3] = static_cast<LONG>(r.rcMargin.bottom);
+            return;
+        }
+    }
+    CMNDCMARGIN m = pCmnDc->rcUserPaperMargin;
+    const DWORD adw[4] = {m.left, m.top, m.right, m.bottom};
+    for (int i = 0; i < 4; ++i) {
+        LONG lIn1000 = (static_cast<LONG>(adw[i]) * 1000 + 127) / 254;
+        pal[i] = static_cast<LONG>(static_cast<LONGLONG>(lIn1000) * nDpi / 1000);
+    }
+}
+
+WORD RdGetTrayPaperType(const CMNDCDATA* pCmnDc, LONG nTray, const OEMDEV* pOem) {
+    if (nTray == 0x7FFF) {
+        nTray = pOem->nDefaultSource;
+    }
+    if (nTray == RD_TRAY_AUTO) {
+        PTINFO auto_ = pOem->PTInfoAuto;
+        return pCmnDc != nullptr && pCmnDc->Feature.fgMediaTypeDetail ? auto_.nPaperType2
+                                                                      : static_cast<WORD>(pOem->nMediaType);
+    }
+    for (UINT i = 0; i < OEMDEV_TRAY_COUNT; ++i) {
+        PTINFO info = pOem->PTInfoEach[i];
+        if (info.nValue == nTray) {
+            return info.nPaperType2;
+        }
+    }
+    return 0;
+}
+
+LONG RdGetNupMode(const OEMDEV* pOem) {
+    if (!pOem->bNup) {
+        return 0;
+    }
+    LONG n = pOem->nNup;
+    return n == 7 || n == 8 || n == 9 ? 0 : n;
+}
+
+// ---- Capability predicates -----------------------------------------------------------------------------
+
+LONG RdGetDevCapability(DWORD dwIndex) {
+    const CMNDCDATA* p = RdGetCmnDevCap();
+    if (p == nullptr) {
+        return 0;
+    }
+    const CMNDCFEATURE& f = p->Feature;
+    switch (dwIndex & 0xFF) {
+    case 0:
+        return f.fgBookletPrint;
+    case 1:
+        return f.fgImageShiftPrint;
+    case 2:
+        return f.fgFCoverPrint;
+    case 3:
+        return f.fgBCoverPrint;
+    case 4:
+        return f.fgOHPPrint;
+    case 5:
+        return f.fgSeparatePagePrintDriver;
+    case 6:
+        return f.fgAccountTrackSetting;
+    case 7:
+        return f.fgMultiDepartmentMng;
+    case 8:
+        return f.fgSeparatePagePrint;
+    default:
+        return 1;
+    }
+}
+
+BOOL RdIsBooklet(const OEMDEV* pOem) {
+    return (pOem->nDuplex == 3 || pOem->nDuplex == 4) && RdGetDevCapability(0) != 0;
+}
+
+BOOL RdIsNupOrBooklet(const OEMDEV* pOem) {
+    return RdGetNupMode(pOem) != 0 || RdIsBooklet(pOem);
+}
+
+BOOL RdIsOhpInterleave(const OEMDEV* pOem) {
+    return pOem->bOHP && RdGetDevCapability(4) != 0;
+}
+
+BOOL RdCanDrawSeparatorPage() {
+    return RdGetDevCapability(5) != 0;
+}
+
+BOOL RdIsSeparatorPageOn(const OEMDEV* pOem) {
+    return RdGetDevCapability(8) != 0 && pOem->CoverPrinter.bSeparator;
+}
+
+BOOL RdIsFrontCoverOn(const OEMDEV* pOem) {
+    return pOem->bFrontCover && RdGetDevCapability(2) != 0;
+}
+
+BOOL RdIsBackCoverOn(const OEMDEV* pOem) {
+    return pOem->bBackCover && RdGetDevCapability(3) != 0;
+}
+
+BOOL RdIsImageShiftOn(const OEMDEV* pOem) {
+    return pOem->bImgShift && RdGetDevCapability(1) != 0;
+}
+
+BOOL RdIsDuplexablePaper(const RDPAGESETUP* pSetup) {
+    SHORT nOut = pSetup->nOutPaperSize;
+    BOOL bOwn = nOut == RD_OUTPAPER_SAME1 || nOut == RD_OUTPAPER_SAME2;
+    LONG nId = bOwn ? pSetup->nPaperSize : nOut;
+    LONG cx = bOwn ? pSetup->cxPaper : pSetup->cxOutPaper;
+    LONG cy = bOwn ? pSetup->cyPaper : pSetup->cyOutPaper;
+    static const LONG kSmallPapers[] = {6, 11, 20, 27, 28, 31, 37, 43, 73, 74, 82, 91, 267, 272, 275};
+    for (LONG n : kSmallPapers) {
+        if (nId == n) {
+            return FALSE;
+        }
+    }
+    if (cy < 2570 || cx < 1820) {
+        return FALSE;
+    }
+    static const LONG kSimplexMedia[] = {265, 268, 269, 270, 271, 273, 275, 277};
+    for (LONG n : kSimplexMedia) {
+        if (pSetup->nMediaType == n) {
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
