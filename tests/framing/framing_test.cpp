@@ -516,6 +516,33 @@ TEST_F(HookFramingTest, GdiInfoAndDevInfoOfTheJob) {
     Disable(pdev);
 }
 
+TEST_F(HookFramingTest, JournalingRulesOfTheCallingProcess) {
+    struct Case {
+        const char* image;
+        bool watermark;
+        bool journalOff; // GCAPS_DONTJOURNAL, when the device settings do not spool EMF
+    };
+    const Case cases[] = {
+        {"EXCEL.EXE", true, true},
+        {"SPLWOW64.EXE", false, true},
+        {"splwow64.exe", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        Machine().Set("image", c.image);
+        DEVINFO dev{};
+        RDPDEV* pdev = Enable(Devmode([&](DEVMODEW*, OEMDEV* o) { o->bWmk = c.watermark ? 1 : 0; }),
+                              sizeof(GDIINFO), nullptr, sizeof(dev), &dev);
+        ASSERT_NE(pdev, nullptr);
+        SHORT nEmfSpool = pdev->JobDevmode.DevDMode.DevOption.nEmfSpool;
+        bool off = (dev.flGraphicsCaps & GCAPS_DONTJOURNAL) != 0;
+        EXPECT_EQ(off, c.journalOff && nEmfSpool == 0);
+        EXPECT_EQ(dev.flGraphicsCaps & ~static_cast<FLONG>(GCAPS_DONTJOURNAL), 0x11Du);
+        Disable(pdev);
+    }
+    Machine().Unset("image");
+}
+
 TEST_F(HookFramingTest, LandscapeMonoAndShortBuffers) {
     struct Case {
         const char* name;

@@ -414,6 +414,33 @@ TEST_F(JobSettingsTest, PaperSizeOfTheOutputPaper) {
     EXPECT_EQ(RdGetTrayPaperType(p, 4444, &o), 0);
 }
 
+TEST(JobSettingsNames, CopyNameFieldModes) {
+    struct Case {
+        const char16_t* name;
+        DWORD mode;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {u"ORVANTE Q8450N,winspool,Ne00:", 1, u"ORVANTE Q8450N"},
+        {u"ORVANTE Q8450N,winspool", 0, u"ORVANTE Q8450N,wi"},
+        {u"\\\\srv\\Q8450N,LPT1", 2, u"Q8450N"},
+        {u"\\\\srv\\a,b\\Q8450N", 2, u"Q8450N"},
+        {u"ABCDEFGHIJKLMNOPQR", 1, u"ABCDEFGHIJKLMNOPQ"},
+        {u"ABCDEFGHIJKLMNOPQR", 2, u"ABCDEFGHIJKLMNOPQ"},
+    };
+    for (const Case& c : cases) {
+        WCHAR out[18];
+        memset(out, 0x55, sizeof(out));
+        EXPECT_EQ(RdCopyNameField(out, c.name, 18, c.mode), out);
+        EXPECT_EQ(std::u16string(out), c.expected) << c.mode;
+        EXPECT_EQ(out[17], 0);
+    }
+    WCHAR out[4] = {1, 2, 3, 4};
+    EXPECT_EQ(RdCopyNameField(out, nullptr, 4, 1), nullptr);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[3], 0);
+}
+
 // ---- Page setup ---------------------------------------------------------------------------------------
 
 TEST_F(JobSettingsTest, PageSetupRoundTripKeepsOffsetsZeroTo513AndJobWideFields) {

@@ -199,6 +199,32 @@ VOID CopyResolution(OEMDEV* pOem, const OEMDEV* pFrom) {
 
 } // namespace
 
+LPWSTR RdCopyNameField(LPWSTR pszOut, LPCWSTR pszName, DWORD cch, DWORD dwMode) {
+    if (pszOut == nullptr || cch == 0) {
+        return nullptr;
+    }
+    memset(pszOut, 0, cch * sizeof(WCHAR));
+    if (pszName == nullptr) {
+        return nullptr;
+    }
+    if (dwMode == 2) {
+        for (LPCWSTR p = pszName; *p; ++p) {
+            if (*p == u'\\') {
+                pszName = p + 1;
+            }
+        }
+    }
+    DWORD i = 0;
+    for (; i + 1 < cch && pszName[i] != 0; ++i) {
+        if (dwMode != 0 && pszName[i] == u',') {
+            break;
+        }
+        pszOut[i] = pszName[i];
+    }
+    pszOut[i] = 0;
+    return pszOut;
+}
+
 DWORD RdMm10ToDots(DWORD a, DWORD b) {
     return (a * b + 127) / 254;
 }
@@ -479,10 +505,8 @@ VOID RdUpdatePublicDevmode(SELFDMODE* pSelf, HANDLE hPrinter, LPCWSTR pszPrinter
     const OEMDEV* p = RdGetPrivateDevmode(pSelf);
     const CMNDCDATA* pCmnDc = RdGetCmnDevCap();
     if (pszPrinterName != nullptr) {
-        WCHAR szName[32] = {};
-        for (int i = 0; i < 31 && pszPrinterName[i] != 0 && pszPrinterName[i] != u','; ++i) {
-            szName[i] = pszPrinterName[i];
-        }
+        WCHAR szName[CCHDEVICENAME];
+        RdCopyNameField(szName, pszPrinterName, CCHDEVICENAME, 1);
         memcpy(pub->dmDeviceName, szName, sizeof(pub->dmDeviceName));
     }
     pub->dmOrientation = p->nOrientation;

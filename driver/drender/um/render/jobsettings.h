@@ -64,6 +64,11 @@ VOID RdFixResolutionForPaper(const CMNDCDATA* pCmnDc, DEVMODEW* pPublic, OEMDEV*
 // (a x b + 127) / 254.
 DWORD RdMm10ToDots(DWORD a, DWORD b);
 
+// Copies a name into a field of cch characters, cleared first; the last character is always a terminator.
+// Mode 0: the whole name, cut. Mode 1: up to its first comma. Mode 2: from behind its last backslash, up to
+// the first comma after it. Null without a name.
+LPWSTR RdCopyNameField(LPWSTR pszOut, LPCWSTR pszName, DWORD cch, DWORD dwMode);
+
 // ---- Queries ---------------------------------------------------------------------------------------------
 
 #define RD_PAPER_USER 256
