@@ -142,6 +142,10 @@ BOOL RdHookStartBanding(RDPDEV* pdev, SURFOBJ* pso, POINTL* pptl) {
 }
 
 BOOL RdHookNextBand(RDPDEV* pdev, SURFOBJ* pso, POINTL* pptl) {
+    // The bits of a drawn band of a banding bitmap are kept for the band's output.
+    if (pso != nullptr && RdIsBandingBitmap(pdev) && RdIsBandFlagSet(pdev)) {
+        pdev->Device.pBandBits = static_cast<BYTE*>(pso->pvBits);
+    }
     EraseBand(pdev, pso);
     return RdNextBand(pdev, pptl);
 }

@@ -95,6 +95,19 @@ VOID StartPage(RDPDEV* pdev) {
     XlUpdateRop(pdev, 0, 0xCC);
 }
 
+// Makes band i the current band and reports its origin.
+VOID SelectBand(RDPDEV* pdev, DWORD i, POINTL* pptl) {
+    RDDEVICE& dev = pdev->Device;
+    dev.iBand = i;
+    RDBAND band = dev.aBands[i < RDBAND_MAX ? i : 0];
+    dev.xBandOrigin = band.x;
+    dev.yBandOrigin = band.y;
+    if (pptl != nullptr) {
+        pptl->x = band.x;
+        pptl->y = band.y;
+    }
+}
+
 VOID EndPage(RDPDEV* pdev) {
     RdEndSheet(pdev);
 }
@@ -253,10 +266,7 @@ VOID RdStartPageFrame(RDPDEV* pdev) {
         RdBeginSession(pdev);
     }
     RdBeginPage(pdev);
-    dev.iBand = 0;
-    RDBAND band = dev.aBands[0];
-    dev.xBandOrigin = band.x;
-    dev.yBandOrigin = band.y;
+    SelectBand(pdev, 0, nullptr);
 }
 
 VOID RdSendPageFrame(RDPDEV* pdev) {
@@ -279,15 +289,7 @@ VOID RdEndDoc(RDPDEV* pdev, FLONG fl) {
 }
 
 BOOL RdStartBanding(RDPDEV* pdev, POINTL* pptl) {
-    RDDEVICE& dev = pdev->Device;
-    dev.iBand = 0;
-    RDBAND band = dev.aBands[0];
-    dev.xBandOrigin = band.x;
-    dev.yBandOrigin = band.y;
-    if (pptl != nullptr) {
-        pptl->x = band.x;
-        pptl->y = band.y;
-    }
+    SelectBand(pdev, 0, pptl);
     return TRUE;
 }
 
@@ -298,9 +300,6 @@ BOOL RdNextBand(RDPDEV* pdev, POINTL* pptl) {
             RdBeginSession(pdev);
         }
         RdBeginPage(pdev);
-    }
-    if (RdIsBandingBitmap(pdev) && RdIsBandFlagSet(pdev)) {
-        dev.pBandBits = nullptr; // the bits live in the engine's bitmap of the band
     }
     DWORD iNext = dev.iBand + 1;
     if (iNext >= dev.cBands) {
@@ -313,13 +312,6 @@ BOOL RdNextBand(RDPDEV* pdev, POINTL* pptl) {
         dev.iBand = 0;
         return TRUE;
     }
-    dev.iBand = iNext;
-    RDBAND band = dev.aBands[iNext < RDBAND_MAX ? iNext : 0];
-    dev.xBandOrigin = band.x;
-    dev.yBandOrigin = band.y;
-    if (pptl != nullptr) {
-        pptl->x = band.x;
-        pptl->y = band.y;
-    }
+    SelectBand(pdev, iNext, pptl);
     return TRUE;
 }

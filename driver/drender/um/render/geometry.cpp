@@ -22,15 +22,7 @@ VOID DeviceMargins(const CMNDCDATA* pCmnDc, const CMNDCPAPERSIZE* pEntry, LONG l
         return;
     }
     if (pEntry->bResMargin) {
-        for (const CMNDCRESMARGIN& r : pEntry->aResMargin) {
-            if (static_cast<LONG>(r.dwResolution) == lDpi) {
-                pal[0] = static_cast<LONG>(r.rcMargin.left);
-                pal[1] = static_cast<LONG>(r.rcMargin.top);
-                pal[2] = static_cast<LONG>(r.rcMargin.right);
-                pal[3] = static_cast<LONG>(r.rcMargin.bottom);
-                break;
-            }
-        }
+        RdFindResMargins(pEntry->aResMargin, lDpi, pal);
     } else if (pEntry->bMargin) {
         CMNDCMARGIN m = pEntry->rcPaperMargin;
         pal[0] = Mm10ToDots(static_cast<LONG>(m.left), lDpi);

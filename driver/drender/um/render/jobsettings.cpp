@@ -78,43 +78,17 @@ WORD CopiesMax(const CMNDCDATA* pCmnDc) {
     return w != 0 ? w : 1;
 }
 
-LONG FindMediaTypeIndex(const CMNDCDATA* pCmnDc, LONG nId) {
-    if (pCmnDc->pMediaType == nullptr) {
+// The index of the first item of a description table (ended by an empty key) with an id; -1 when none.
+template <typename T> LONG FindItemIndex(const T* pTable, LONG nId) {
+    if (pTable == nullptr) {
         return -1;
     }
-    for (LONG i = 0; pCmnDc->pMediaType[i].head.szKey[0] != '\0'; ++i) {
-        if (pCmnDc->pMediaType[i].head.nId == nId) {
+    for (LONG i = 0; pTable[i].head.szKey[0] != '\0'; ++i) {
+        if (pTable[i].head.nId == nId) {
             return i;
         }
     }
     return -1;
-}
-
-LONG FindTrayIndex(const CMNDCDATA* pCmnDc, LONG nId) {
-    if (pCmnDc->pInTray == nullptr) {
-        return -1;
-    }
-    for (LONG i = 0; pCmnDc->pInTray[i].head.szKey[0] != '\0'; ++i) {
-        if (pCmnDc->pInTray[i].head.nId == nId) {
-            return i;
-        }
-    }
-    return -1;
-}
-
-BOOL IsExcelProcess() {
-    WCHAR szPath[MAX_PATH] = {};
-    DWORD cch = GetModuleFileNameW(nullptr, szPath, MAX_PATH);
-    if (cch == 0) {
-        return FALSE;
-    }
-    LPCWSTR pszName = szPath;
-    for (LPCWSTR p = szPath; *p; ++p) {
-        if (*p == u'\\' || *p == u'/') {
-            pszName = p + 1;
-        }
-    }
-    return lstrcmpiW(pszName, TEXT("EXCEL.EXE")) == 0;
 }
 
 // Size and margins of the document (0) or output (1) paper.
@@ -198,6 +172,20 @@ VOID CopyResolution(OEMDEV* pOem, const OEMDEV* pFrom) {
 }
 
 } // namespace
+
+BOOL RdIsProcessImage(LPCWSTR pszImage) {
+    WCHAR szPath[MAX_PATH] = {};
+    if (GetModuleFileNameW(nullptr, szPath, MAX_PATH) == 0) {
+        return FALSE;
+    }
+    LPCWSTR pszName = szPath;
+    for (LPCWSTR p = szPath; *p; ++p) {
+        if (*p == u'\\' || *p == u'/') {
+            pszName = p + 1;
+        }
+    }
+    return lstrcmpiW(pszName, pszImage) == 0;
+}
 
 LPWSTR RdCopyNameField(LPWSTR pszOut, LPCWSTR pszName, DWORD cch, DWORD dwMode) {
     if (pszOut == nullptr || cch == 0) {
@@ -394,7 +382,7 @@ VOID RdMergePublicFields(SELFDMODE* pSelf, const DEVMODEW* pIn, HANDLE hPrinter,
     }
     // 4. Media type.
     if (has(DM_MEDIATYPE, RD_END(dmMediaType)) &&
-        FindMediaTypeIndex(pCmnDc, static_cast<LONG>(pIn->dmMediaType)) >= 0) {
+        FindItemIndex(pCmnDc->pMediaType, static_cast<LONG>(pIn->dmMediaType)) >= 0) {
         p->nMediaType = static_cast<SHORT>(pIn->dmMediaType);
     }
     // 5. Copies: collated copies are cut to the maximum; uncollated ones above it are one copy.
@@ -413,11 +401,12 @@ VOID RdMergePublicFields(SELFDMODE* pSelf, const DEVMODEW* pIn, HANDLE hPrinter,
         p->nCopies = wCopies;
     }
     // 6. Tray.
-    if (has(DM_DEFAULTSOURCE, RD_END(dmDefaultSource)) && FindTrayIndex(pCmnDc, pIn->dmDefaultSource) >= 0) {
+    if (has(DM_DEFAULTSOURCE, RD_END(dmDefaultSource)) &&
+        FindItemIndex(pCmnDc->pInTray, pIn->dmDefaultSource) >= 0) {
         p->nDefaultSource = pIn->dmDefaultSource;
     }
     // 7, 8. Duplex (not from Excel with its job control on; a booklet keeps its kind).
-    BOOL bExcel = dwExcelCtrl != 0 && IsExcelProcess();
+    BOOL bExcel = dwExcelCtrl != 0 && RdIsProcessImage(TEXT("EXCEL.EXE"));
     if (!bExcel && has(DM_DUPLEX, RD_END(dmDuplex)) && p->nDuplex != 3 && p->nDuplex != 4) {
         SHORT d = pIn->dmDuplex == 2 || pIn->dmDuplex == 3 ? pIn->dmDuplex : 1;
         p->nDuplex = d == 1 ? 1 : 2;

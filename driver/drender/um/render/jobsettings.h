@@ -64,6 +64,9 @@ VOID RdFixResolutionForPaper(const CMNDCDATA* pCmnDc, DEVMODEW* pPublic, OEMDEV*
 // (a x b + 127) / 254.
 DWORD RdMm10ToDots(DWORD a, DWORD b);
 
+// TRUE when the file name of the calling process is pszImage (without regard to case).
+BOOL RdIsProcessImage(LPCWSTR pszImage);
+
 // Copies a name into a field of cch characters, cleared first; the last character is always a terminator.
 // Mode 0: the whole name, cut. Mode 1: up to its first comma. Mode 2: from behind its last backslash, up to
 // the first comma after it. Null without a name.
@@ -101,6 +104,8 @@ BOOL RdGetPaperSize(const CMNDCDATA* pCmnDc, const OEMDEV* pOem, SIZEL* pSize, L
 BOOL RdGetPaperInfo(const CMNDCDATA* pCmnDc, const OEMDEV* pOem, LPCSTR* ppszKey, SHORT* pnId,
                     PAPERINFO* pInfo, LPCSTR* ppszText);
 BOOL RdIsSpecialPaper(const CMNDCDATA* pCmnDc, const OEMDEV* pOem);
+// The margins (dots) of the per-resolution entry of nDpi; FALSE when no entry has that resolution.
+BOOL RdFindResMargins(const CMNDCRESMARGIN (&aResMargin)[6], LONG nDpi, LONG* palMargins);
 // The description's user-paper margins for a resolution, in dots.
 VOID RdGetUserPaperMargins(const CMNDCDATA* pCmnDc, LONG* palMargins, LONG nDpi);
 // Tray-paper values of a tray id (0x7FFF: the job's tray); 0 when no record names the tray.

@@ -56,20 +56,6 @@ HANDLE LoadFontModule(HANDLE hPrinter) {
     return hModule;
 }
 
-BOOL IsSplWow64() {
-    WCHAR szPath[MAX_PATH] = {};
-    if (GetModuleFileNameW(nullptr, szPath, MAX_PATH) == 0) {
-        return FALSE;
-    }
-    LPCWSTR pszName = szPath;
-    for (LPCWSTR p = szPath; *p; ++p) {
-        if (*p == u'\\' || *p == u'/') {
-            pszName = p + 1;
-        }
-    }
-    return lstrcmpiW(pszName, TEXT("SPLWOW64.EXE")) == 0;
-}
-
 // Before Windows NT 6.0 a connection to a remote printer keeps journaling: TRUE when the printer has its own
 // key on this machine.
 BOOL IsLocalPrinterKey(LPCWSTR pszPrinterName) {
@@ -264,7 +250,7 @@ VOID RdFillDevInfo(RDPDEV* pdev, DEVINFO* d) {
     if (opt.nEmfSpool == 0) {
         fl |= GCAPS_DONTJOURNAL;
     }
-    if (IsSplWow64()) {
+    if (RdIsProcessImage(TEXT("SPLWOW64.EXE"))) {
         OSVERSIONINFOW vi{};
         vi.dwOSVersionInfoSize = sizeof(vi);
         BOOL bOld = GetVersionExW(&vi) && vi.dwMajorVersion < 6;

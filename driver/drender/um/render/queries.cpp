@@ -155,15 +155,22 @@ BOOL RdIsSpecialPaper(const CMNDCDATA* pCmnDc, const OEMDEV* pOem) {
            nOut == RD_OUTPAPER_TWICE;
 }
 
-VOID RdGetUserPaperMargins(const CMNDCDATA* pCmnDc, LONG* pal, LONG nDpi) {
-    for (const CMNDCRESMARGIN& r : pCmnDc->UserPaperResMargin) {
+BOOL RdFindResMargins(const CMNDCRESMARGIN (&aResMargin)[6], LONG nDpi, LONG* pal) {
+    for (const CMNDCRESMARGIN& r : aResMargin) {
         if (static_cast<LONG>(r.dwResolution) == nDpi) {
             pal[0] = static_cast<LONG>(r.rcMargin.left);
             pal[1] = static_cast<LONG>(r.rcMargin.top);
             pal[2] = static_cast<LONG>(r.rcMargin.right);
             pal[3] = static_cast<LONG>(r.rcMargin.bottom);
-            return;
+            return TRUE;
         }
+    }
+    return FALSE;
+}
+
+VOID RdGetUserPaperMargins(const CMNDCDATA* pCmnDc, LONG* pal, LONG nDpi) {
+    if (RdFindResMargins(pCmnDc->UserPaperResMargin, nDpi, pal)) {
+        return;
     }
     CMNDCMARGIN m = pCmnDc->rcUserPaperMargin;
     const DWORD adw[4] = {m.left, m.top, m.right, m.bottom};
