@@ -622,6 +622,27 @@ TEST_F(JobSettingsTest, CollateAndSheetCount) {
     RdFreePdev(pdev);
 }
 
+// Two contexts hold a description reference each; a failed enable gives its reference back.
+TEST_F(JobSettingsTest, ContextsHoldOneDescriptionReferenceEach) {
+    DWORD base = RdGetDescriptionRefCount();
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        RDPDEV* a = RdEnablePdev(nullptr, u"C:\\Output\\a.prn", printer_);
+        RDPDEV* b = RdEnablePdev(nullptr, u"C:\\Output\\b.prn", printer_);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(RdGetDescriptionRefCount(), base + 2);
+        HANDLE hFont = a->Device.hFontModule;
+        EXPECT_NE(hFont, nullptr);
+        for (RDPDEV* p : {b, a}) {
+            RdRenderStateEvent(p, RdGetJobDevmode(p), RDEVENT_DISABLEPDEV);
+            RdDisablePdev(p);
+        }
+        EXPECT_EQ(RdGetDescriptionRefCount(), base);
+    }
+    EXPECT_EQ(RdEnablePdev(nullptr, nullptr, reinterpret_cast<HANDLE>(0x77)), nullptr);
+    EXPECT_EQ(RdGetDescriptionRefCount(), base);
+}
+
 // Every input kept from fuzzing, merged again by every build.
 TEST_F(JobSettingsTest, FuzzCorpusReplays) {
     RenderMergeFuzzSetPrinter(printer_, queue_.c_str());

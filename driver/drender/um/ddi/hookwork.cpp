@@ -5,8 +5,6 @@
 
 #include <cstring>
 
-#include <udcprinter.h>
-
 #include "ddi/engine.h"
 #include "graphics/coverage.h"
 #include "render/description.h"
@@ -21,55 +19,16 @@ RDPDEV* RdHookEnablePdev(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF
                          LPWSTR pwszDeviceName, HANDLE hDriver) {
     UNREFERENCED_PARAMETER(hdev);
     UNREFERENCED_PARAMETER(pwszDeviceName);
-    // 1. Every enabled context holds the description until it is disabled.
-    if (!RdLoadDescription()) {
-        return nullptr;
-    }
-    // 2. The printer's name.
-    WCHAR szPrinter[260] = {};
-    if (!Udc_GetPrinterInfo(hDriver, nullptr, szPrinter, sizeof(szPrinter), UDC_PI_PRINTER_NAME)) {
-        RdUnloadDescription();
-        return nullptr;
-    }
-    // 3 to 5. The context with the job's settings.
-    RDPDEV* pdev = RdAllocPdev();
+    RDPDEV* pdev = RdEnablePdev(pdm, pwszLogAddress, hDriver);
     if (pdev == nullptr) {
-        RdUnloadDescription();
         return nullptr;
     }
-    BOOL bOk =
-        RdMergeDevmode(RdGetJobDevmode(pdev), pdm, hDriver, szPrinter, RDMERGE_COPYALL | RDMERGE_INPUT2) != 0;
-    // 6. The blocks and the first render-state event.
-    SELFDMODE* pJob = RdGetJobDevmode(pdev);
-    bOk = bOk && RdFillSettingBlock(pdev, pJob) &&
-          RdFillDeviceBlock(pdev, pJob, hDriver, szPrinter, pwszLogAddress) &&
-          RdRenderStateEvent(pdev, pJob, RDEVENT_ENABLEPDEV) && TxtFontCacheEvent(pdev, RDEVENT_ENABLEPDEV);
-    if (!bOk) {
-        DWORD dwError = GetLastError();
+    // The font cache's twin of event 1 follows the render-state event.
+    if (!TxtFontCacheEvent(pdev, RDEVENT_ENABLEPDEV)) {
         RdHookDisablePdev(pdev);
-        SetLastError(dwError);
         return nullptr;
     }
-    // 7. No device fonts are counted yet.
-    pdev->Device.cDeviceFonts = 0;
-    pdev->Device.dwFontCounter2 = 0;
-    pdev->Device.dwFontCounter3 = 0;
-    // 8. What the device is, up to the caller's sizes.
-    GDIINFO gdi;
-    RdFillGdiInfo(pdev, &gdi);
-    if (pdevcaps != nullptr && cjCaps != 0) {
-        memset(pdevcaps, 0, cjCaps);
-        memcpy(pdevcaps, &gdi, cjCaps < sizeof(gdi) ? cjCaps : sizeof(gdi));
-    }
-    DEVINFO info;
-    RdFillDevInfo(pdev, &info);
-    if (pdi != nullptr && cjDevInfo != 0) {
-        memset(pdi, 0, cjDevInfo);
-        memcpy(pdi, &info, cjDevInfo < sizeof(info) ? cjDevInfo : sizeof(info));
-    }
-    for (ULONG i = 0; phsurfPatterns != nullptr && i < cPat; ++i) {
-        phsurfPatterns[i] = nullptr;
-    }
+    RdReportPdev(pdev, cPat, phsurfPatterns, cjCaps, pdevcaps, cjDevInfo, pdi);
     return pdev;
 }
 
@@ -80,21 +39,7 @@ VOID RdHookCompletePdev(RDPDEV* pdev, HDEV hdev) {
 VOID RdHookDisablePdev(RDPDEV* pdev) {
     RdRenderStateEvent(pdev, RdGetJobDevmode(pdev), RDEVENT_DISABLEPDEV);
     TxtFontCacheEvent(pdev, RDEVENT_DISABLEPDEV);
-    RDDEVICE& dev = pdev->Device;
-    if (dev.hPalette != nullptr) {
-        EngDeletePalette(dev.hPalette);
-        dev.hPalette = nullptr;
-    }
-    if (dev.hFontModule != nullptr) {
-        EngFreeModule(dev.hFontModule);
-        dev.hFontModule = nullptr;
-    }
-    // TODO(escapes): the overlay-form file handle of the job is closed here once escapes hand it over.
-    RdDeleteSurface(pdev);
-    RDPDEV* pSelf = dev.pSelf;
-    dev.pSelf = nullptr;
-    RdFreePdev(pSelf);
-    RdUnloadDescription();
+    RdDisablePdev(pdev);
 }
 
 BOOL RdHookResetPdev(RDPDEV* pdevOld, RDPDEV* pdevNew) {

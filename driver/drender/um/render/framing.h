@@ -40,6 +40,15 @@ VOID RdResetPageClip(RDPDEV* pdev);
 // ---- PDEV life
 // -----------------------------------------------------------------------------------------------
 
+// DrvEnablePDEV without the font cache: the description reference, the printer's name, the context with the
+// job's settings, its blocks and render-state event 1. Null on any failure, with the reference given back.
+RDPDEV* RdEnablePdev(const DEVMODEW* pdm, LPCWSTR pwszLogAddress, HANDLE hPrinter);
+// GDIINFO and DEVINFO up to the caller's sizes (each buffer zeroed first), and no standard patterns.
+VOID RdReportPdev(RDPDEV* pdev, ULONG cPat, HSURF* phsurfPatterns, ULONG cjCaps, ULONG* pdevcaps,
+                  ULONG cjDevInfo, DEVINFO* pdi);
+// Frees what the context holds and the context, and drops its description reference (after event 2).
+VOID RdDisablePdev(RDPDEV* pdev);
+
 // The built-in colour block and colour adjustment of the device block.
 VOID RdGetBuiltinColorBlock(RDCOLORBLOCK* pBlock, BYTE* pbColorAdjustment24);
 

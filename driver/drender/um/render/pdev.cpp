@@ -3,6 +3,8 @@
 
 #include <winspool.h>
 
+#include <udcprinter.h>
+
 #include "render/description.h"
 #include "render/framing.h"
 
@@ -274,4 +276,78 @@ VOID RdFillDevInfo(RDPDEV* pdev, DEVINFO* d) {
     d->cFonts = pdev->Device.cDeviceFonts;
     d->iDitherFormat = BMF_24BPP;
     d->hpalDefault = pdev->Device.hPalette;
+}
+
+// ---- PDEV life
+// ----------------------------------------------------------------------------------------------
+
+RDPDEV* RdEnablePdev(const DEVMODEW* pdm, LPCWSTR pwszLogAddress, HANDLE hPrinter) {
+    // Every enabled context holds the description until it is disabled.
+    if (!RdLoadDescription()) {
+        return nullptr;
+    }
+    WCHAR szPrinter[260] = {};
+    if (!Udc_GetPrinterInfo(hPrinter, nullptr, szPrinter, sizeof(szPrinter), UDC_PI_PRINTER_NAME)) {
+        RdUnloadDescription();
+        return nullptr;
+    }
+    RDPDEV* pdev = RdAllocPdev();
+    if (pdev == nullptr) {
+        RdUnloadDescription();
+        return nullptr;
+    }
+    SELFDMODE* pJob = RdGetJobDevmode(pdev);
+    BOOL bOk = RdMergeDevmode(pJob, pdm, hPrinter, szPrinter, RDMERGE_COPYALL | RDMERGE_INPUT2) != 0 &&
+               RdFillSettingBlock(pdev, pJob) &&
+               RdFillDeviceBlock(pdev, pJob, hPrinter, szPrinter, pwszLogAddress) &&
+               RdRenderStateEvent(pdev, pJob, RDEVENT_ENABLEPDEV);
+    if (!bOk) {
+        DWORD dwError = GetLastError();
+        RdRenderStateEvent(pdev, pJob, RDEVENT_DISABLEPDEV);
+        RdDisablePdev(pdev);
+        SetLastError(dwError);
+        return nullptr;
+    }
+    // No device fonts are counted yet.
+    pdev->Device.cDeviceFonts = 0;
+    pdev->Device.dwFontCounter2 = 0;
+    pdev->Device.dwFontCounter3 = 0;
+    return pdev;
+}
+
+VOID RdReportPdev(RDPDEV* pdev, ULONG cPat, HSURF* phsurfPatterns, ULONG cjCaps, ULONG* pdevcaps,
+                  ULONG cjDevInfo, DEVINFO* pdi) {
+    GDIINFO gdi;
+    RdFillGdiInfo(pdev, &gdi);
+    if (pdevcaps != nullptr && cjCaps != 0) {
+        memset(pdevcaps, 0, cjCaps);
+        memcpy(pdevcaps, &gdi, cjCaps < sizeof(gdi) ? cjCaps : sizeof(gdi));
+    }
+    DEVINFO info;
+    RdFillDevInfo(pdev, &info);
+    if (pdi != nullptr && cjDevInfo != 0) {
+        memset(pdi, 0, cjDevInfo);
+        memcpy(pdi, &info, cjDevInfo < sizeof(info) ? cjDevInfo : sizeof(info));
+    }
+    for (ULONG i = 0; phsurfPatterns != nullptr && i < cPat; ++i) {
+        phsurfPatterns[i] = nullptr;
+    }
+}
+
+VOID RdDisablePdev(RDPDEV* pdev) {
+    RDDEVICE& dev = pdev->Device;
+    if (dev.hPalette != nullptr) {
+        EngDeletePalette(dev.hPalette);
+        dev.hPalette = nullptr;
+    }
+    if (dev.hFontModule != nullptr) {
+        EngFreeModule(dev.hFontModule);
+        dev.hFontModule = nullptr;
+    }
+    // TODO(escapes): the overlay-form file handle of the job is closed here once escapes hand it over.
+    RdDeleteSurface(pdev);
+    RDPDEV* pSelf = dev.pSelf;
+    dev.pSelf = nullptr;
+    RdFreePdev(pSelf);
+    RdUnloadDescription();
 }
