@@ -441,6 +441,72 @@ TEST(JobSettingsNames, CopyNameFieldModes) {
     EXPECT_EQ(out[3], 0);
 }
 
+TEST_F(JobSettingsTest, TrayFeedPositionAndTextQueries) {
+    const CMNDCDATA* p = RdGetCmnDevCap();
+    OEMDEV o = *RdGetDefaultOemDev();
+    o.nDefaultSource = 258;
+    o.nMediaType = 1;
+    PTINFO auto_{};
+    auto_.nValue = 7;
+    auto_.nPaperType2 = 300;
+    auto_.nPaperWeight = 11;
+    auto_.nPaperColor = 12;
+    auto_.nPaperPrePunched = 13;
+    o.PTInfoAuto = auto_;
+    for (UINT i = 0; i < OEMDEV_TRAY_COUNT; ++i) {
+        PTINFO t{};
+        t.nValue = static_cast<LONG>(257 + i);
+        t.nPaperType2 = static_cast<SHORT>(400 + i);
+        t.nPaperWeight = static_cast<SHORT>(20 + i);
+        t.nPaperColor = static_cast<SHORT>(30 + i);
+        t.nPaperPrePunched = static_cast<BYTE>(40 + i);
+        o.PTInfoEach[i] = t;
+    }
+    // The job's tray (0x7FFF), another tray, the automatic tray and a tray no record names.
+    EXPECT_EQ(RdGetTrayPaperType(p, 0x7FFF, &o), 401);
+    EXPECT_EQ(RdGetTrayPaperWeight(p, 0x7FFF, &o), 21);
+    EXPECT_EQ(RdGetTrayPaperColor(p, 259, &o), 32);
+    EXPECT_EQ(RdGetTrayPrePunched(p, 260, &o), 43);
+    EXPECT_EQ(RdGetTrayPaperType(p, 7, &o), p->Feature.fgMediaTypeDetail ? 300 : 1);
+    EXPECT_EQ(RdGetTrayPaperWeight(p, 7, &o), 11);
+    for (LONG tray : {4444L, 0L}) {
+        EXPECT_EQ(RdGetTrayPaperType(p, tray, &o), 0);
+        EXPECT_EQ(RdGetTrayPaperWeight(p, tray, &o), 0);
+        EXPECT_EQ(RdGetTrayPaperColor(p, tray, &o), 0);
+        EXPECT_EQ(RdGetTrayPrePunched(p, tray, &o), 0);
+    }
+    // The resolution entry of the job.
+    SHORT nIndex = -1;
+    o.byResolution = static_cast<BYTE>(p->pResolution[0].head.nId);
+    EXPECT_TRUE(RdFindResolutionIndex(p, &o, &nIndex));
+    EXPECT_EQ(nIndex, 0);
+    o.byResolution = 0xEE;
+    EXPECT_FALSE(RdFindResolutionIndex(p, &o, &nIndex));
+    // A4 carries a feed code: a portrait sheet binds on 17, a landscape one on 15; the layout turns the
+    // sheet.
+    o.bLayout = 0;
+    o.nDuplex = 1;
+    EXPECT_EQ(RdGetFeedDirection(p, 9, 1, &o), 17);
+    EXPECT_EQ(RdGetFeedDirection(p, 9, 2, &o), 15);
+    o.bLayout = 1;
+    EXPECT_EQ(RdGetFeedDirection(p, 9, 1, &o), 15);
+    o.bLayout = 0;
+    EXPECT_EQ(RdGetFeedDirection(p, 4444, 2, &o), 15);
+    // Print position: user sizes always, a paper by its flag, the document paper through 357.
+    EXPECT_TRUE(RdPaperAllowsPrintPosition(p, 256, 357));
+    EXPECT_TRUE(RdPaperAllowsPrintPosition(p, 9, 357));
+    EXPECT_EQ(RdResolveOutPaper(p, 9, 358), 11);
+    EXPECT_EQ(RdResolveOutPaper(p, 9, 8), 8);
+    // Text conversion always leaves the last byte 0.
+    CHAR sz[6];
+    memset(sz, 'x', sizeof(sz));
+    EXPECT_EQ(RdWideToMultiByte(u"abcdefgh", -1, sz, 6, 1252), 5);
+    EXPECT_EQ(sz[5], 0);
+    EXPECT_EQ(RdWideToMultiByte(u"日本", -1, sz, 6, 932), 4);
+    EXPECT_EQ(static_cast<BYTE>(sz[0]), 0x93);
+    EXPECT_EQ(RdWideToMultiByte(nullptr, -1, sz, 6, -1), 0);
+}
+
 // ---- Page setup ---------------------------------------------------------------------------------------
 
 TEST_F(JobSettingsTest, PageSetupRoundTripKeepsOffsetsZeroTo513AndJobWideFields) {

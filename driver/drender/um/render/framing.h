@@ -49,6 +49,9 @@ VOID RdReportPdev(RDPDEV* pdev, ULONG cPat, HSURF* phsurfPatterns, ULONG cjCaps,
 // Frees what the context holds and the context, and drops its description reference (after event 2).
 VOID RdDisablePdev(RDPDEV* pdev);
 
+// A resource of the font module (EngFindResource); null with a size of 0 when no font module is loaded.
+PVOID RdFindFontResource(RDPDEV* pdev, INT iName, INT iType, ULONG* pulSize);
+
 // The built-in colour block and colour adjustment of the device block.
 VOID RdGetBuiltinColorBlock(RDCOLORBLOCK* pBlock, BYTE* pbColorAdjustment24);
 

@@ -87,15 +87,7 @@ VOID FinishGeometry(RDPAPERGEOM* g, BOOL bPortrait, BOOL bTurn270, const LONG* m
 
 // The paper id whose entry describes the output sheet.
 LONG ResolvedOutPaper(const CMNDCDATA* pCmnDc, const OEMDEV* p) {
-    SHORT nOut = p->nOutPaperSize;
-    if (nOut == RD_OUTPAPER_SAME1 || nOut == RD_OUTPAPER_SAME2) {
-        return p->nPaperSize;
-    }
-    if (nOut == RD_OUTPAPER_TWICE) {
-        const CMNDCPAPERSIZE* pEntry = RdFindPaperEntry(pCmnDc, p->nPaperSize);
-        return pEntry != nullptr && pEntry->bDouble ? static_cast<LONG>(pEntry->nDoubleId) : p->nPaperSize;
-    }
-    return nOut;
+    return RdResolveOutPaper(pCmnDc, p->nPaperSize, p->nOutPaperSize);
 }
 
 } // namespace

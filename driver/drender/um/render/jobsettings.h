@@ -110,6 +110,22 @@ BOOL RdFindResMargins(const CMNDCRESMARGIN (&aResMargin)[6], LONG nDpi, LONG* pa
 VOID RdGetUserPaperMargins(const CMNDCDATA* pCmnDc, LONG* palMargins, LONG nDpi);
 // Tray-paper values of a tray id (0x7FFF: the job's tray); 0 when no record names the tray.
 WORD RdGetTrayPaperType(const CMNDCDATA* pCmnDc, LONG nTray, const OEMDEV* pOem);
+WORD RdGetTrayPaperWeight(const CMNDCDATA* pCmnDc, LONG nTray, const OEMDEV* pOem);
+WORD RdGetTrayPaperColor(const CMNDCDATA* pCmnDc, LONG nTray, const OEMDEV* pOem);
+BYTE RdGetTrayPrePunched(const CMNDCDATA* pCmnDc, LONG nTray, const OEMDEV* pOem);
+// The MediaType index of the job's media (with MediaTypeDetail: of its tray's record); FALSE when absent.
+BOOL RdGetSourcePaperType(const CMNDCDATA* pCmnDc, const OEMDEV* pOem, SHORT* pnIndex);
+// The Resolution index of the job's byResolution; FALSE when absent.
+BOOL RdFindResolutionIndex(const CMNDCDATA* pCmnDc, const OEMDEV* pOem, SHORT* pnIndex);
+// The binding edge (15 or 17) that fits a paper and a sheet orientation.
+LONG RdGetFeedDirection(const CMNDCDATA* pCmnDc, LONG nId, LONG nOrientation, const OEMDEV* pOem);
+// The paper printed for an output-paper code: the document paper for 356 and 357, the paper of twice its
+// size for 358, else the output paper itself.
+LONG RdResolveOutPaper(const CMNDCDATA* pCmnDc, LONG nPaperId, LONG nOutId);
+BOOL RdPaperAllowsPrintPosition(const CMNDCDATA* pCmnDc, LONG nPaperId, LONG nOutId);
+// Converts to a code page (-1 the ANSI one) into a zeroed buffer whose last byte is always 0; the length of
+// the text it holds.
+INT RdWideToMultiByte(LPCWSTR pszWide, INT cch, LPSTR pszOut, INT cbOut, INT nCodePage);
 LONG RdGetNupMode(const OEMDEV* pOem);
 
 // ---- Predicates (device capabilities with the job settings)

@@ -351,3 +351,14 @@ VOID RdDisablePdev(RDPDEV* pdev) {
     RdFreePdev(pSelf);
     RdUnloadDescription();
 }
+
+PVOID RdFindFontResource(RDPDEV* pdev, INT iName, INT iType, ULONG* pulSize) {
+    if (pulSize != nullptr) {
+        *pulSize = 0;
+    }
+    HANDLE hModule = pdev->Device.hFontModule;
+    if (hModule == nullptr) {
+        return nullptr;
+    }
+    return EngFindResource(hModule, iName, iType, pulSize);
+}

@@ -180,22 +180,147 @@ VOID RdGetUserPaperMargins(const CMNDCDATA* pCmnDc, LONG* pal, LONG nDpi) {
     }
 }
 
-WORD RdGetTrayPaperType(const CMNDCDATA* pCmnDc, LONG nTray, const OEMDEV* pOem) {
+namespace {
+
+// The tray-paper record of a tray id (0x7FFF: the job's tray): the automatic tray's own, else the first
+// per-tray record that names the tray; FALSE when none does.
+BOOL FindTrayRecord(LONG nTray, const OEMDEV* pOem, PTINFO* pInfo, BOOL* pbAuto) {
     if (nTray == 0x7FFF) {
         nTray = pOem->nDefaultSource;
     }
-    if (nTray == RD_TRAY_AUTO) {
-        PTINFO auto_ = pOem->PTInfoAuto;
-        return pCmnDc != nullptr && pCmnDc->Feature.fgMediaTypeDetail ? auto_.nPaperType2
-                                                                      : static_cast<WORD>(pOem->nMediaType);
+    *pbAuto = nTray == RD_TRAY_AUTO;
+    if (*pbAuto) {
+        *pInfo = pOem->PTInfoAuto;
+        return TRUE;
     }
     for (UINT i = 0; i < OEMDEV_TRAY_COUNT; ++i) {
         PTINFO info = pOem->PTInfoEach[i];
         if (info.nValue == nTray) {
-            return info.nPaperType2;
+            *pInfo = info;
+            return TRUE;
         }
     }
-    return 0;
+    return FALSE;
+}
+
+} // namespace
+
+WORD RdGetTrayPaperType(const CMNDCDATA* pCmnDc, LONG nTray, const OEMDEV* pOem) {
+    PTINFO info;
+    BOOL bAuto;
+    if (!FindTrayRecord(nTray, pOem, &info, &bAuto)) {
+        return 0;
+    }
+    if (bAuto && !(pCmnDc != nullptr && pCmnDc->Feature.fgMediaTypeDetail)) {
+        return static_cast<WORD>(pOem->nMediaType);
+    }
+    return static_cast<WORD>(info.nPaperType2);
+}
+
+WORD RdGetTrayPaperWeight(const CMNDCDATA*, LONG nTray, const OEMDEV* pOem) {
+    PTINFO info;
+    BOOL bAuto;
+    return FindTrayRecord(nTray, pOem, &info, &bAuto) ? static_cast<WORD>(info.nPaperWeight) : 0;
+}
+
+WORD RdGetTrayPaperColor(const CMNDCDATA*, LONG nTray, const OEMDEV* pOem) {
+    PTINFO info;
+    BOOL bAuto;
+    return FindTrayRecord(nTray, pOem, &info, &bAuto) ? static_cast<WORD>(info.nPaperColor) : 0;
+}
+
+BYTE RdGetTrayPrePunched(const CMNDCDATA*, LONG nTray, const OEMDEV* pOem) {
+    PTINFO info;
+    BOOL bAuto;
+    return FindTrayRecord(nTray, pOem, &info, &bAuto) ? info.nPaperPrePunched : 0;
+}
+
+BOOL RdGetSourcePaperType(const CMNDCDATA* pCmnDc, const OEMDEV* pOem, SHORT* pnIndex) {
+    *pnIndex = 0;
+    if (pCmnDc == nullptr || pCmnDc->pMediaType == nullptr) {
+        return FALSE;
+    }
+    LONG nType = pOem->nMediaType;
+    if (pCmnDc->Feature.fgMediaTypeDetail) {
+        PTINFO info;
+        BOOL bAuto;
+        if (!FindTrayRecord(pOem->nDefaultSource, pOem, &info, &bAuto)) {
+            return FALSE;
+        }
+        nType = info.nPaperType2;
+    }
+    for (SHORT i = 0; pCmnDc->pMediaType[i].head.szKey[0] != '\0'; ++i) {
+        if (pCmnDc->pMediaType[i].head.nId == nType) {
+            *pnIndex = i;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+BOOL RdFindResolutionIndex(const CMNDCDATA* pCmnDc, const OEMDEV* pOem, SHORT* pnIndex) {
+    *pnIndex = 0;
+    if (pCmnDc == nullptr || pCmnDc->pResolution == nullptr) {
+        return FALSE;
+    }
+    for (SHORT i = 0; pCmnDc->pResolution[i].head.szKey[0] != '\0'; ++i) {
+        if (pCmnDc->pResolution[i].head.nId == pOem->byResolution) {
+            *pnIndex = i;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+LONG RdGetFeedDirection(const CMNDCDATA* pCmnDc, LONG nId, LONG nOrientation, const OEMDEV* pOem) {
+    if (pOem->bLayout) {
+        nOrientation = nOrientation == 1 ? 2 : 1;
+    }
+    if ((pOem->nDuplex == 3 || pOem->nDuplex == 4) &&
+        !(pCmnDc != nullptr && pCmnDc->Feature.fgBookletPrint)) {
+        return nOrientation == 1 ? 15 : 17;
+    }
+    const CMNDCPAPERSIZE* pEntry = RdFindPaperEntry(pCmnDc, nId);
+    if (pEntry == nullptr) {
+        return 15;
+    }
+    if (pEntry->nFeedCode != 0) {
+        return nOrientation == 1 ? 17 : 15;
+    }
+    return nOrientation == 1 ? 15 : 17;
+}
+
+LONG RdResolveOutPaper(const CMNDCDATA* pCmnDc, LONG nPaperId, LONG nOutId) {
+    if (nOutId == RD_OUTPAPER_SAME1 || nOutId == RD_OUTPAPER_SAME2) {
+        return nPaperId;
+    }
+    if (nOutId == RD_OUTPAPER_TWICE) {
+        const CMNDCPAPERSIZE* pEntry = RdFindPaperEntry(pCmnDc, nPaperId);
+        return pEntry != nullptr && pEntry->bDouble ? static_cast<LONG>(pEntry->nDoubleId) : nPaperId;
+    }
+    return nOutId;
+}
+
+BOOL RdPaperAllowsPrintPosition(const CMNDCDATA* pCmnDc, LONG nPaperId, LONG nOutId) {
+    LONG r = RdResolveOutPaper(pCmnDc, nPaperId, nOutId);
+    if (RdIsUserPaperId(r)) {
+        return TRUE;
+    }
+    const CMNDCPAPERSIZE* pEntry = RdFindPaperEntry(pCmnDc, r);
+    return pEntry == nullptr || pEntry->nPrintPosition != 0;
+}
+
+INT RdWideToMultiByte(LPCWSTR pszWide, INT cch, LPSTR pszOut, INT cbOut, INT nCodePage) {
+    if (pszOut == nullptr || cbOut <= 0) {
+        return 0;
+    }
+    memset(pszOut, 0, static_cast<size_t>(cbOut));
+    UINT cp = nCodePage == -1 ? GetACP() : static_cast<UINT>(nCodePage);
+    if (pszWide != nullptr) {
+        WideCharToMultiByte(cp, 0, pszWide, cch, pszOut, cbOut, nullptr, nullptr);
+    }
+    pszOut[cbOut - 1] = 0;
+    return static_cast<INT>(strlen(pszOut));
 }
 
 LONG RdGetNupMode(const OEMDEV* pOem) {
