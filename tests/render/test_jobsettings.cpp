@@ -288,6 +288,62 @@ TEST_F(JobSettingsTest, PublicFieldsMerge) {
              EXPECT_EQ(o.nDefaultSource, 7);
              EXPECT_EQ(o.nMediaType, 1);
          }},
+        {"binding 14, long-edge duplex of a landscape A4 (automatic edge 15): 17",
+         [](DEVMODEW* d, OEMDEV* o) {
+             o->nBinding = 14;
+             o->nDuplex = 1;
+             o->bNup = 0;
+             o->bLayout = 0;
+             o->nOutPaperSize = 357;
+             d->dmFields = DM_DUPLEX | DM_ORIENTATION;
+             d->dmDuplex = 2;
+             d->dmOrientation = 2;
+         },
+         [](const OEMDEV& o) {
+             EXPECT_EQ(o.nDuplex, 2);
+             EXPECT_EQ(o.nBinding, 17);
+         }},
+        {"binding 14, long-edge duplex of a portrait A4 (automatic edge 17): 15",
+         [](DEVMODEW* d, OEMDEV* o) {
+             o->nBinding = 14;
+             o->nDuplex = 1;
+             o->bNup = 0;
+             o->bLayout = 0;
+             o->nOutPaperSize = 357;
+             d->dmFields = DM_DUPLEX | DM_ORIENTATION;
+             d->dmDuplex = 2;
+             d->dmOrientation = 1;
+         },
+         [](const OEMDEV& o) { EXPECT_EQ(o.nBinding, 15); }},
+        {"binding 14 stays when the automatic edge is the wanted one",
+         [](DEVMODEW* d, OEMDEV* o) {
+             o->nBinding = 14;
+             o->nDuplex = 1;
+             o->bNup = 0;
+             o->bLayout = 0;
+             o->nOutPaperSize = 357;
+             d->dmFields = DM_DUPLEX | DM_ORIENTATION;
+             d->dmDuplex = 3;
+             d->dmOrientation = 1;
+         },
+         [](const OEMDEV& o) {
+             EXPECT_EQ(o.nDuplex, 2);
+             EXPECT_EQ(o.nBinding, 14);
+         }},
+        {"simplex from the application",
+         [](DEVMODEW* d, OEMDEV* o) {
+             o->nDuplex = 2;
+             d->dmFields = DM_DUPLEX;
+             d->dmDuplex = 1;
+         },
+         [](const OEMDEV& o) { EXPECT_EQ(o.nDuplex, 1); }},
+        {"a booklet is never changed by dmDuplex",
+         [](DEVMODEW* d, OEMDEV* o) {
+             o->nDuplex = 3;
+             d->dmFields = DM_DUPLEX;
+             d->dmDuplex = 1;
+         },
+         [](const OEMDEV& o) { EXPECT_EQ(o.nDuplex, 3); }},
         {"collate 1 sets it, 0 keeps it",
          [](DEVMODEW* d, OEMDEV* o) {
              o->bCollate = 0;

@@ -409,9 +409,15 @@ VOID RdMergePublicFields(SELFDMODE* pSelf, const DEVMODEW* pIn, HANDLE hPrinter,
     BOOL bExcel = dwExcelCtrl != 0 && RdIsProcessImage(TEXT("EXCEL.EXE"));
     if (!bExcel && has(DM_DUPLEX, RD_END(dmDuplex)) && p->nDuplex != 3 && p->nDuplex != 4) {
         SHORT d = pIn->dmDuplex == 2 || pIn->dmDuplex == 3 ? pIn->dmDuplex : 1;
-        p->nDuplex = d == 1 ? 1 : 2;
-        // TODO(common): the binding edges of four-edge devices and the automatic edge (nBinding 14) follow
-        // once the settings model's sheet helpers are one source for U and X.
+        if (d == 1) {
+            p->nDuplex = 1;
+        } else if (pCmnDc->Feature.fgBindingEdge) {
+            // TODO(common): the four-edge binding merge of the settings model, once its sheet helpers are one
+            // source for U and X; the job is made two-sided with its binding edge as it stands.
+            p->nDuplex = 2;
+        } else {
+            RdMergeDuplexOn(p, pIn);
+        }
     }
     // 9. Resolution.
     if ((has(DM_PRINTQUALITY, RD_END(dmPrintQuality)) || has(DM_YRESOLUTION, RD_END(dmYResolution))) &&
@@ -434,6 +440,45 @@ VOID RdMergePublicFields(SELFDMODE* pSelf, const DEVMODEW* pIn, HANDLE hPrinter,
     FixSpecialOutPaper(RdGetDefaultOemDev()->nPaperSize, pCmnDc, p);
     RdFixResolutionForPaper(pCmnDc, nullptr, p);
     RdUpdatePublicDevmode(pSelf, hPrinter, pszPrinterName);
+}
+
+BOOL RdMergeDuplexOn(OEMDEV* p, const DEVMODEW* pIn) {
+    BOOL bChanged = FALSE;
+    if (p->nDuplex != 2) {
+        p->nDuplex = 2;
+        bChanged = TRUE;
+    }
+    if (p->nBinding != 14) {
+        return bChanged;
+    }
+    LONG k = p->bNup == 1 && p->nNup != 7 && p->nNup != 8 && p->nNup != 9 ? p->nNup : 0;
+    BOOL bGroupA = p->bNup == 0 || (p->bNup == 1 && (k == 2 || k == 4 || k == 5));
+    BOOL bGroupB = p->bNup == 1 && (k == 1 || k == 3);
+    if (!bGroupA && !bGroupB) {
+        return bChanged;
+    }
+    // The automatic edge of the output paper on the sheet as it lies (1-up and 2- or 6-up sheets are turned).
+    const CMNDCDATA* pCmnDc = RdGetCmnDevCap();
+    LONG nSheet = p->nOrientation;
+    if (bGroupB) {
+        nSheet = nSheet == 1 ? 2 : 1;
+    }
+    LONG e =
+        RdGetFeedDirection(pCmnDc, RdResolveOutPaper(pCmnDc, p->nPaperSize, p->nOutPaperSize), nSheet, p);
+    SHORT d = pIn->dmDuplex;
+    SHORT o = pIn->dmOrientation;
+    BOOL bTurned = (p->bLayout != 0) != (bGroupB != 0);
+    LONG w = 0;
+    if ((d == 3 && o == 1) || (d == 2 && o == 2)) {
+        w = bTurned ? 15 : 17;
+    } else if ((d == 3 && o == 2) || (d == 2 && o == 1)) {
+        w = bTurned ? 17 : 15;
+    }
+    if (w != 0 && e != w) {
+        p->nBinding = static_cast<BYTE>(w);
+        bChanged = TRUE;
+    }
+    return bChanged;
 }
 
 BOOL RdCalcFitZoom(const CMNDCDATA* pCmnDc, const OEMDEV* pOem, LONG* pnPercent) {

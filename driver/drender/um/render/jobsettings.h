@@ -56,6 +56,10 @@ INT RdMergeDevmode(SELFDMODE* pOut, const DEVMODEW* pIn, HANDLE hPrinter, LPCWST
 // Carries the application's flagged public fields into the container's private part, then rebuilds the
 // public part from it.
 VOID RdMergePublicFields(SELFDMODE* pSelf, const DEVMODEW* pIn, HANDLE hPrinter, LPCWSTR pszPrinterName);
+// Two-sided printing from the application's dmDuplex (2 long edge, 3 short edge); an automatic binding edge
+// (14) that the sheet would not bind on becomes the wanted edge (15 or 17). TRUE when nDuplex or nBinding
+// changed.
+BOOL RdMergeDuplexOn(OEMDEV* pOem, const DEVMODEW* pIn);
 VOID RdUpdatePublicDevmode(SELFDMODE* pSelf, HANDLE hPrinter, LPCWSTR pszPrinterName);
 // The output paper's fit zoom in percent; FALSE without a usable printable area.
 BOOL RdCalcFitZoom(const CMNDCDATA* pCmnDc, const OEMDEV* pOem, LONG* pnPercent);
