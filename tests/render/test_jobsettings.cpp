@@ -372,6 +372,35 @@ TEST_F(JobSettingsTest, PublicFieldsMerge) {
     EXPECT_EQ(RdMm10ToDots(14000, 600), 33071u);
 }
 
+// A spooler form's size comes from the procedure library's device capabilities; an id it does not list leaves
+// the paper as it was, and so does a folder without the library.
+TEST_F(JobSettingsTest, SpoolerFormsThroughTheProcedureLibrary) {
+    std::string folder = BareFolder();
+    ASSERT_TRUE(testkit::CopyHostFile(testkit::TestLibDir() + "/render_uiproc/WDRX7T_U.DLL",
+                                      folder + "/WDRX7T_U.DLL"));
+    UseFolder(folder);
+    auto form = [](SHORT nId) {
+        return [nId](DEVMODEW* d, OEMDEV*) {
+            d->dmFields = DM_PAPERSIZE;
+            d->dmPaperSize = nId;
+        };
+    };
+    SELFDMODE s = Merge(reinterpret_cast<DEVMODEW*>(AppDevmode(form(0x1003)).data()));
+    OEMDEV o = s.DrvDevMode.OemDev;
+    EXPECT_EQ(o.nPaperSize, 0x1003);
+    EXPECT_EQ(o.sizPaper.cx, 1234);
+    EXPECT_EQ(o.sizPaper.cy, 2345);
+    EXPECT_EQ(o.rcMargin.left, 42);
+    s = Merge(reinterpret_cast<DEVMODEW*>(AppDevmode(form(0x1007)).data()));
+    o = s.DrvDevMode.OemDev;
+    EXPECT_EQ(o.nPaperSize, RdGetDefaultOemDev()->nPaperSize);
+    ASSERT_TRUE(DeleteFileW(WinPath(folder + "/WDRX7T_U.DLL").c_str()));
+    UseFolder(folder);
+    s = Merge(reinterpret_cast<DEVMODEW*>(AppDevmode(form(0x1003)).data()));
+    o = s.DrvDevMode.OemDev;
+    EXPECT_EQ(o.nPaperSize, RdGetDefaultOemDev()->nPaperSize);
+}
+
 TEST_F(JobSettingsTest, MergeFlagsAndShortOutputs) {
     EXPECT_EQ(RdMergeDevmode(nullptr, nullptr, printer_, queue_.c_str(), 0),
               static_cast<INT>(sizeof(SELFDMODE)));

@@ -7,6 +7,7 @@
 #include <drvdefaults.h>
 #include <printerkey.h>
 #include <udcprinter.h>
+#include <winspool.h>
 
 #include "render/description.h"
 
@@ -378,6 +379,21 @@ VOID RdMergePublicFields(SELFDMODE* pSelf, const DEVMODEW* pIn, HANDLE hPrinter,
             p->rcMargin.top = static_cast<SHORT>(m.top);
             p->rcMargin.right = static_cast<SHORT>(m.right);
             p->rcMargin.bottom = static_cast<SHORT>(m.bottom);
+        } else if ((nId & 0x1000) != 0) {
+            // A form of the spooler, as the procedure library knows it.
+            SHORTSIZE siz{};
+            if (RdLookupCustomPaper(nId, pSelf, &siz, pszPrinterName)) {
+                p->nPaperSize = nId;
+                p->sizPaper = siz;
+                const CMNDCPAPERSIZE* pUser = RdFindPaperEntry(pCmnDc, RD_PAPER_USER);
+                if (pUser != nullptr) {
+                    CMNDCMARGIN m = pUser->rcPaperMargin;
+                    p->rcMargin.left = static_cast<SHORT>(m.left);
+                    p->rcMargin.top = static_cast<SHORT>(m.top);
+                    p->rcMargin.right = static_cast<SHORT>(m.right);
+                    p->rcMargin.bottom = static_cast<SHORT>(m.bottom);
+                }
+            }
         }
     }
     // 4. Media type.
@@ -440,6 +456,62 @@ VOID RdMergePublicFields(SELFDMODE* pSelf, const DEVMODEW* pIn, HANDLE hPrinter,
     FixSpecialOutPaper(RdGetDefaultOemDev()->nPaperSize, pCmnDc, p);
     RdFixResolutionForPaper(pCmnDc, nullptr, p);
     RdUpdatePublicDevmode(pSelf, hPrinter, pszPrinterName);
+}
+
+BOOL RdLookupCustomPaper(LONG nId, SELFDMODE* pSelf, SHORTSIZE* pSize, LPCWSTR pszPrinterName) {
+    WCHAR szPath[MAX_PATH];
+    if (!RdGetModuleRelativePath(RD_UIPROC_LIBRARY, szPath, MAX_PATH)) {
+        return FALSE;
+    }
+    HMODULE hLib = LoadLibraryW(szPath);
+    if (hLib == nullptr) {
+        return FALSE;
+    }
+    BOOL bFound = FALSE;
+    auto pfn =
+        reinterpret_cast<PFN_PRC_DEVICECAPABILITIES>(GetProcAddress(hLib, RD_UIPROC_DEVICECAPABILITIES));
+    HANDLE hPrinter = nullptr;
+    if (pfn != nullptr && pszPrinterName != nullptr &&
+        OpenPrinterW(const_cast<LPWSTR>(pszPrinterName), &hPrinter, nullptr)) {
+        DEVMODEW* pPub = RdGetPublicDevmode(pSelf);
+        OEMDEV* pOem = RdGetPrivateDevmode(pSelf);
+        DEVDMODE* pDev = RdGetDevmodeExtra(pSelf);
+        LONG cPapers = pfn(pPub, pOem, pDev, nullptr, DC_PAPERS, nullptr, hPrinter);
+        LONG cSizes = pfn(pPub, pOem, pDev, nullptr, DC_PAPERSIZE, nullptr, hPrinter);
+        WORD* pPapers = nullptr;
+        POINT* pSizes = nullptr;
+        if (cPapers > 0 && cSizes > 0) {
+            pPapers =
+                static_cast<WORD*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, cPapers * sizeof(WORD)));
+            pSizes =
+                static_cast<POINT*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, cSizes * sizeof(POINT)));
+        }
+        if (pPapers != nullptr && pSizes != nullptr) {
+            // The second answers may not be longer than the arrays the first ones sized.
+            LONG c2Papers = pfn(pPub, pOem, pDev, nullptr, DC_PAPERS, pPapers, hPrinter);
+            LONG c2Sizes = pfn(pPub, pOem, pDev, nullptr, DC_PAPERSIZE, pSizes, hPrinter);
+            LONG n = c2Papers < c2Sizes ? c2Papers : c2Sizes;
+            n = n < cPapers ? n : cPapers;
+            n = n < cSizes ? n : cSizes;
+            for (LONG i = 0; i < n; ++i) {
+                if (pPapers[i] == static_cast<WORD>(nId)) {
+                    pSize->cx = static_cast<SHORT>(pSizes[i].x);
+                    pSize->cy = static_cast<SHORT>(pSizes[i].y);
+                    bFound = TRUE;
+                    break;
+                }
+            }
+        }
+        if (pPapers != nullptr) {
+            HeapFree(GetProcessHeap(), 0, pPapers);
+        }
+        if (pSizes != nullptr) {
+            HeapFree(GetProcessHeap(), 0, pSizes);
+        }
+        ClosePrinter(hPrinter);
+    }
+    FreeLibrary(hLib);
+    return bFound;
 }
 
 BOOL RdMergeDuplexOn(OEMDEV* p, const DEVMODEW* pIn) {

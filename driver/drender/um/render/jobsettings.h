@@ -56,6 +56,11 @@ INT RdMergeDevmode(SELFDMODE* pOut, const DEVMODEW* pIn, HANDLE hPrinter, LPCWST
 // Carries the application's flagged public fields into the container's private part, then rebuilds the
 // public part from it.
 VOID RdMergePublicFields(SELFDMODE* pSelf, const DEVMODEW* pIn, HANDLE hPrinter, LPCWSTR pszPrinterName);
+// The size (0.1 mm) of a paper id as the procedure library's device capabilities list it (DC_PAPERS,
+// DC_PAPERSIZE for the container's settings); FALSE without the library, its export, the printer or the id.
+#define RD_UIPROC_DEVICECAPABILITIES "Prc_DeviceCapabilities"
+typedef LONG(WINAPI* PFN_PRC_DEVICECAPABILITIES)(PDEVMODEW, POEMDEV, PDEVDMODE, LPVOID, WORD, LPVOID, HANDLE);
+BOOL RdLookupCustomPaper(LONG nId, SELFDMODE* pSelf, SHORTSIZE* pSize, LPCWSTR pszPrinterName);
 // Two-sided printing from the application's dmDuplex (2 long edge, 3 short edge); an automatic binding edge
 // (14) that the sheet would not bind on becomes the wanted edge (15 or 17). TRUE when nDuplex or nBinding
 // changed.
