@@ -139,6 +139,33 @@ TEST_F(JobSettingsTest, StoredDefaultMissingOrShortIsResetByTheUiCore) {
     }
 }
 
+// A valid default DEVMODE of the user and a whole device part are taken as they are.
+TEST_F(JobSettingsTest, StoredDefaultIsUsedUnchanged) {
+    std::vector<BYTE> dm = AppDevmode([](DEVMODEW*, OEMDEV* o) { o->nScale = 61; });
+    {
+        // The printer's global default, set as the spooler.
+        testkit::PlaySpooler(Machine());
+        HANDLE h = nullptr;
+        PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        ASSERT_TRUE(OpenPrinterW(queue_.data(), &h, &defaults));
+        PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(dm.data())};
+        EXPECT_TRUE(SetPrinterW(h, 8, reinterpret_cast<LPBYTE>(&info), 0)) << GetLastError();
+        ClosePrinter(h);
+    }
+    std::vector<BYTE> device(DEVDMODE_SIZE);
+    for (size_t i = 0; i < device.size(); ++i) {
+        device[i] = static_cast<BYTE>(i * 7);
+    }
+    ASSERT_TRUE(SetData(u"Private DevMode01", device.data(), DEVDMODE_CHUNK_SIZE));
+    ASSERT_TRUE(SetData(u"Private DevMode02", device.data() + DEVDMODE_CHUNK_SIZE,
+                        DEVDMODE_SIZE - DEVDMODE_CHUNK_SIZE));
+    SELFDMODE s{};
+    ASSERT_TRUE(RdLoadDefaultDevmode(&s, printer_, queue_.c_str()));
+    SHORT nScale = s.DrvDevMode.OemDev.nScale;
+    EXPECT_EQ(nScale, 61);
+    EXPECT_EQ(memcmp(&s.DevDMode, device.data(), DEVDMODE_SIZE), 0);
+}
+
 TEST_F(JobSettingsTest, WithoutTheUiCoreTheBuiltInSettingsAreSignedWithAZeroedDevicePart) {
     UseFolder(BareFolder());
     SELFDMODE s;
@@ -737,6 +764,21 @@ TEST_F(JobSettingsTest, SurfaceEventsGiveAFreshDownloadListAndTheMachineBudget) 
     EXPECT_EQ(list.cRecords, 0);
     EXPECT_EQ(list.sCurFont, -1);
     EXPECT_EQ(list.sCurPage, -1);
+    // The compression setting of the job.
+    struct Compression {
+        BYTE nMode;
+        LONG lKind;
+    };
+    for (Compression c : {Compression{0, 0}, Compression{1, -1}, Compression{2, 1}, Compression{3, 3},
+                          Compression{4, 2}, Compression{5, 2}, Compression{9, -1}}) {
+        job.DrvDevMode.OemDev.nCompressMode = c.nMode;
+        job.DrvDevMode.OemDev.nJpegSamplingRate = 0;
+        job.DrvDevMode.OemDev.nJpegCompressRatio = 80;
+        ASSERT_EQ(RdRenderStateEvent(pdev, &job, RDEVENT_ENABLESURFACE), 1);
+        LONG lKind = pdev->Xl.lCompressMode;
+        EXPECT_EQ(lKind, c.lKind) << static_cast<int>(c.nMode);
+        EXPECT_EQ(pdev->Xl.bJpegSampling, c.lKind == 2 ? 2 : 0);
+    }
     ASSERT_EQ(RdRenderStateEvent(pdev, &job, RDEVENT_DISABLEPDEV), 1);
     RdFreePdev(pdev);
 
