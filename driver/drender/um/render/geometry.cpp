@@ -8,12 +8,6 @@
 
 namespace {
 
-// 0.1 mm to 1/1000 inch, rounded; then to dots, truncated.
-LONG Mm10ToDots(LONG lMm10, LONG lDpi) {
-    LONG lIn1000 = (lMm10 * 1000 + 127) / 254;
-    return static_cast<LONG>(static_cast<LONGLONG>(lIn1000) * lDpi / 1000);
-}
-
 // Device margins in dots (left, top, right, bottom) of a paper entry at a resolution: the entry's margins per
 // resolution, else its fixed margins, else the description's user-paper margins.
 VOID DeviceMargins(const CMNDCDATA* pCmnDc, const CMNDCPAPERSIZE* pEntry, LONG lDpi, LONG* pal) {
@@ -25,10 +19,10 @@ VOID DeviceMargins(const CMNDCDATA* pCmnDc, const CMNDCPAPERSIZE* pEntry, LONG l
         RdFindResMargins(pEntry->aResMargin, lDpi, pal);
     } else if (pEntry->bMargin) {
         CMNDCMARGIN m = pEntry->rcPaperMargin;
-        pal[0] = Mm10ToDots(static_cast<LONG>(m.left), lDpi);
-        pal[1] = Mm10ToDots(static_cast<LONG>(m.top), lDpi);
-        pal[2] = Mm10ToDots(static_cast<LONG>(m.right), lDpi);
-        pal[3] = Mm10ToDots(static_cast<LONG>(m.bottom), lDpi);
+        pal[0] = RdMm10ToDotsVia1000(static_cast<LONG>(m.left), lDpi);
+        pal[1] = RdMm10ToDotsVia1000(static_cast<LONG>(m.top), lDpi);
+        pal[2] = RdMm10ToDotsVia1000(static_cast<LONG>(m.right), lDpi);
+        pal[3] = RdMm10ToDotsVia1000(static_cast<LONG>(m.bottom), lDpi);
     }
 }
 

@@ -113,6 +113,8 @@ BOOL RdGetPaperSize(const CMNDCDATA* pCmnDc, const OEMDEV* pOem, SIZEL* pSize, L
 BOOL RdGetPaperInfo(const CMNDCDATA* pCmnDc, const OEMDEV* pOem, LPCSTR* ppszKey, SHORT* pnId,
                     PAPERINFO* pInfo, LPCSTR* ppszText);
 BOOL RdIsSpecialPaper(const CMNDCDATA* pCmnDc, const OEMDEV* pOem);
+// A length in 0.1 mm to 1/1000 inch, rounded, then to dots at a resolution, truncated.
+LONG RdMm10ToDotsVia1000(LONG lMm10, LONG lDpi);
 // The margins (dots) of the per-resolution entry of nDpi; FALSE when no entry has that resolution.
 BOOL RdFindResMargins(const CMNDCRESMARGIN (&aResMargin)[6], LONG nDpi, LONG* palMargins);
 // The description's user-paper margins for a resolution, in dots.

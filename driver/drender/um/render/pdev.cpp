@@ -203,8 +203,7 @@ VOID RdFillGdiInfo(RDPDEV* pdev, GDIINFO* g) {
         LONG lAcross = bPortrait ? G.cxPrintable : G.cyPrintable;
         if (lLimit > 0 && lAcross >= lLimit) {
             ULONG ulSize = static_cast<ULONG>(lLimit / 10);
-            ULONG ulRes = static_cast<ULONG>(static_cast<LONGLONG>((lLimit * 1000 + 127) / 254) *
-                                             g->ulLogPixelsX / 1000);
+            ULONG ulRes = static_cast<ULONG>(RdMm10ToDotsVia1000(lLimit, static_cast<LONG>(g->ulLogPixelsX)));
             if (bPortrait) {
                 g->ulHorzSize = ulSize;
                 g->ulHorzRes = ulRes;

@@ -155,6 +155,11 @@ BOOL RdIsSpecialPaper(const CMNDCDATA* pCmnDc, const OEMDEV* pOem) {
            nOut == RD_OUTPAPER_TWICE;
 }
 
+LONG RdMm10ToDotsVia1000(LONG lMm10, LONG lDpi) {
+    LONG lIn1000 = (lMm10 * 1000 + 127) / 254;
+    return static_cast<LONG>(static_cast<LONGLONG>(lIn1000) * lDpi / 1000);
+}
+
 BOOL RdFindResMargins(const CMNDCRESMARGIN (&aResMargin)[6], LONG nDpi, LONG* pal) {
     for (const CMNDCRESMARGIN& r : aResMargin) {
         if (static_cast<LONG>(r.dwResolution) == nDpi) {
@@ -175,8 +180,7 @@ VOID RdGetUserPaperMargins(const CMNDCDATA* pCmnDc, LONG* pal, LONG nDpi) {
     CMNDCMARGIN m = pCmnDc->rcUserPaperMargin;
     const DWORD adw[4] = {m.left, m.top, m.right, m.bottom};
     for (int i = 0; i < 4; ++i) {
-        LONG lIn1000 = (static_cast<LONG>(adw[i]) * 1000 + 127) / 254;
-        pal[i] = static_cast<LONG>(static_cast<LONGLONG>(lIn1000) * nDpi / 1000);
+        pal[i] = RdMm10ToDotsVia1000(static_cast<LONG>(adw[i]), nDpi);
     }
 }
 
