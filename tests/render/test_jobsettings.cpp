@@ -239,6 +239,19 @@ TEST_F(JobSettingsTest, PublicFieldsMerge) {
         std::function<void(DEVMODEW*, OEMDEV*)> edit;
         std::function<void(const OEMDEV&)> check;
     };
+    // A one-sided 1-up job on the automatic binding edge that the application asks to print two-sided.
+    auto autoBinding = [](SHORT nDuplex, SHORT nOrientation) {
+        return [=](DEVMODEW* d, OEMDEV* o) {
+            o->nBinding = 14;
+            o->nDuplex = 1;
+            o->bNup = 0;
+            o->bLayout = 0;
+            o->nOutPaperSize = 357;
+            d->dmFields = DM_DUPLEX | DM_ORIENTATION;
+            d->dmDuplex = nDuplex;
+            d->dmOrientation = nOrientation;
+        };
+    };
     const std::vector<Case> cases = {
         {"uncollated copies above the maximum stay one",
          [&](DEVMODEW* d, OEMDEV* o) {
@@ -315,44 +328,14 @@ TEST_F(JobSettingsTest, PublicFieldsMerge) {
              EXPECT_EQ(o.nDefaultSource, 7);
              EXPECT_EQ(o.nMediaType, 1);
          }},
-        {"binding 14, long-edge duplex of a landscape A4 (automatic edge 15): 17",
-         [](DEVMODEW* d, OEMDEV* o) {
-             o->nBinding = 14;
-             o->nDuplex = 1;
-             o->bNup = 0;
-             o->bLayout = 0;
-             o->nOutPaperSize = 357;
-             d->dmFields = DM_DUPLEX | DM_ORIENTATION;
-             d->dmDuplex = 2;
-             d->dmOrientation = 2;
-         },
+        {"binding 14, long-edge duplex of a landscape A4 (automatic edge 15): 17", autoBinding(2, 2),
          [](const OEMDEV& o) {
              EXPECT_EQ(o.nDuplex, 2);
              EXPECT_EQ(o.nBinding, 17);
          }},
-        {"binding 14, long-edge duplex of a portrait A4 (automatic edge 17): 15",
-         [](DEVMODEW* d, OEMDEV* o) {
-             o->nBinding = 14;
-             o->nDuplex = 1;
-             o->bNup = 0;
-             o->bLayout = 0;
-             o->nOutPaperSize = 357;
-             d->dmFields = DM_DUPLEX | DM_ORIENTATION;
-             d->dmDuplex = 2;
-             d->dmOrientation = 1;
-         },
+        {"binding 14, long-edge duplex of a portrait A4 (automatic edge 17): 15", autoBinding(2, 1),
          [](const OEMDEV& o) { EXPECT_EQ(o.nBinding, 15); }},
-        {"binding 14 stays when the automatic edge is the wanted one",
-         [](DEVMODEW* d, OEMDEV* o) {
-             o->nBinding = 14;
-             o->nDuplex = 1;
-             o->bNup = 0;
-             o->bLayout = 0;
-             o->nOutPaperSize = 357;
-             d->dmFields = DM_DUPLEX | DM_ORIENTATION;
-             d->dmDuplex = 3;
-             d->dmOrientation = 1;
-         },
+        {"binding 14 stays when the automatic edge is the wanted one", autoBinding(3, 1),
          [](const OEMDEV& o) {
              EXPECT_EQ(o.nDuplex, 2);
              EXPECT_EQ(o.nBinding, 14);
