@@ -649,6 +649,30 @@ TEST_F(HookFramingTest, OneDeviceSurfaceWithOneBandAndTheBandingBitmapLayout) {
     Disable(pdev);
 }
 
+// A surface that cannot be made leaves nothing behind and says memory was short.
+TEST_F(HookFramingTest, SurfaceFailuresAreOutOfMemory) {
+    RDPDEV* pdev = Enable(Devmode());
+    ASSERT_NE(pdev, nullptr);
+    auto enableSurface = Hook<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface);
+    for (DWORD kind : {0u, 3u}) {
+        pdev->Setting.dwSurfaceKind = kind;
+        SetLastError(0);
+        EXPECT_EQ(enableSurface(reinterpret_cast<DHPDEV>(pdev)), nullptr);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+        HANDLE hSurface = pdev->Device.hSurface;
+        EXPECT_EQ(hSurface, nullptr);
+        EXPECT_EQ(pdev->Device.pSpoolBuffer, nullptr);
+    }
+    // An engine device the surface cannot be associated with.
+    pdev->Setting.dwSurfaceKind = RDSURFACE_DEVICE;
+    pdev->Device.hdev = reinterpret_cast<HANDLE>(0x1234);
+    SetLastError(0);
+    EXPECT_EQ(enableSurface(reinterpret_cast<DHPDEV>(pdev)), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    pdev->Device.hdev = hdev_;
+    Disable(pdev);
+}
+
 TEST_F(HookFramingTest, DocumentNameIsKeptCutAndTheJobIdSurvivesUntilTheEnd) {
     RDPDEV* pdev = Enable(Devmode());
     ASSERT_NE(pdev, nullptr);
