@@ -21,7 +21,9 @@
 #include "render/description.h"
 #include "render/framing.h"
 #include "render/jobsettings.h"
+#include "pclxl/xlpage.h"
 #include "render_merge_fuzz.hpp"
+#include "xldecoder.h"
 
 namespace {
 
@@ -817,6 +819,41 @@ TEST_F(JobSettingsTest, ContextsHoldOneDescriptionReferenceEach) {
     }
     EXPECT_EQ(RdEnablePdev(nullptr, nullptr, reinterpret_cast<HANDLE>(0x77)), nullptr);
     EXPECT_EQ(RdGetDescriptionRefCount(), base);
+}
+
+// The writer's page frame over a real render context: what it asks of the render core comes from the job.
+TEST_F(JobSettingsTest, WriterFramesAPageOverTheRealContext) {
+    std::vector<BYTE> dm = AppDevmode([](DEVMODEW* d, OEMDEV* o) {
+        o->nOrientation = 2;
+        o->nCopies = 3;
+        o->bCollate = 0;
+        d->dmCopies = 3;
+        d->dmOrientation = 2;
+        d->dmCollate = 0;
+    });
+    RDPDEV* pdev = RdEnablePdev(reinterpret_cast<DEVMODEW*>(dm.data()), u"C:\\Output\\w.prn", printer_);
+    ASSERT_NE(pdev, nullptr);
+    ASSERT_TRUE(RdAllocOutputBuffers(pdev));
+    RDPAGESETUP setup;
+    RdGetPageSetup(pdev, &setup);
+    EXPECT_EQ(setup.bTabMark, 0xFF);
+    XlWriteBeginPage(pdev, &setup);
+    XlEndPageJobCopies(pdev);
+    // The bytes are still in the spool buffer (nothing was flushed).
+    std::vector<uint8_t> bytes(pdev->Device.pSpoolBuffer,
+                               pdev->Device.pSpoolBuffer + pdev->Device.cbSpoolFill);
+    xldec::Options opt;
+    opt.expectHeader = false;
+    xldec::Result r = xldec::Decode(bytes, opt);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.Names(), (std::vector<std::string>{"BeginPage", "EndPage"})) << r.Listing();
+    EXPECT_EQ(r.ops[0].At(0x28).Int(), 1); // landscape
+    EXPECT_EQ(r.ops[1].At(0x31).Int(), 3); // PageCopies
+    // A one-sided sheet counts both its sides.
+    EXPECT_EQ(RdGetPageSides(pdev), 2);
+    RdFreeOutputBuffers(pdev);
+    RdRenderStateEvent(pdev, RdGetJobDevmode(pdev), RDEVENT_DISABLEPDEV);
+    RdDisablePdev(pdev);
 }
 
 // Every input kept from fuzzing, merged again by every build.
