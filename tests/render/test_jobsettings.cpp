@@ -200,7 +200,7 @@ TEST_F(JobSettingsTest, OnlyAValidPrivatePartIsTakenAndPublicFieldsMergeWithinDm
          },
          true, false},
         {"bad checksum", marked, false, false},
-        {"wrong spec version",
+        {"wrong DEVMODE version",
          [&](DEVMODEW* d, OEMDEV* o) {
              marked(d, o);
              d->dmSpecVersion = 0x400;
