@@ -104,6 +104,8 @@ BOOL RdHookStartDoc(RDPDEV* pdev, SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobI
 }
 
 BOOL RdHookStartPage(RDPDEV* pdev, SURFOBJ* pso) {
+    RdCountPageStart(pdev);
+    RdRenderStateEvent(pdev, RdGetJobDevmode(pdev), RDEVENT_STARTPAGE);
     TxtFontCacheEvent(pdev, RDEVENT_STARTPAGE);
     RdStartPageFrame(pdev);
     if (!pdev->Device.bBanding) {

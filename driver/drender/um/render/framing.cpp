@@ -256,8 +256,6 @@ VOID RdFreeDownloadFonts(RDPDEV* pdev) {
 }
 
 VOID RdStartPageFrame(RDPDEV* pdev) {
-    RdCountPageStart(pdev);
-    RdRenderStateEvent(pdev, RdGetJobDevmode(pdev), RDEVENT_STARTPAGE);
     RDDEVICE& dev = pdev->Device;
     if (dev.bBanding) {
         return;

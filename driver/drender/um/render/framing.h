@@ -116,6 +116,8 @@ LONG RdCaptureReason(RDPDEV* pdev);
 BOOL RdPerPageFontsNeeded(RDPDEV* pdev);
 
 VOID RdStartDoc(RDPDEV* pdev, LPCWSTR pwszDocName, DWORD dwJobId);
+// DrvStartPage after the page count and the page-start events: the session at the context's first page and
+// the page, unless banding starts them.
 VOID RdStartPageFrame(RDPDEV* pdev);
 VOID RdSendPageFrame(RDPDEV* pdev);
 VOID RdEndDoc(RDPDEV* pdev, FLONG fl);
