@@ -856,6 +856,63 @@ TEST_F(JobSettingsTest, WriterFramesAPageOverTheRealContext) {
     RdDisablePdev(pdev);
 }
 
+// A page on its own sheet: the page origin and scale of an A4 page, as itself and fitted to an A3 sheet.
+TEST_F(JobSettingsTest, PageTransformOfAPageOnItsOwnSheet) {
+    EXPECT_EQ(RdCalcFitPercent(2000, 2870, 1900, 2770), 95);
+    struct Case {
+        const char* name;
+        SHORT nOut;
+        BYTE bScaleAuto;
+        SHORT nScale;
+        int x, y;    // SetPageOrigin
+        float scale; // SetPageScale
+    };
+    // A4 prints 4,763 x 6,818 dots, A3 6,818 x 9,723: the fit is the smaller ratio, 9,723 / 6,818 (1.426) of
+    // the lengths against 6,818 / 4,763 (1.431) of the widths.
+    const Case cases[] = {
+        {"A4 as itself", 357, 1, 100, 99, 99, 1.0f},
+        {"A4 at 50 %", 357, 0, 50, 99, 99, 0.5f},
+        {"A4 fitted to A3", 8, 1, 100, 0, 0, 1.426f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<BYTE> dm = AppDevmode([&](DEVMODEW* d, OEMDEV* o) {
+            o->nOrientation = 1;
+            d->dmOrientation = 1;
+            o->nPaperSize = 9;
+            d->dmPaperSize = 9;
+            o->nOutPaperSize = c.nOut;
+            o->bScaleAuto = c.bScaleAuto;
+            o->nScale = c.nScale;
+        });
+        RDPDEV* pdev = RdEnablePdev(reinterpret_cast<DEVMODEW*>(dm.data()), u"C:\\Output\\t.prn", printer_);
+        ASSERT_NE(pdev, nullptr);
+        ASSERT_TRUE(RdAllocOutputBuffers(pdev));
+        RdApplyPageTransform(pdev, 0);
+        std::vector<uint8_t> bytes(pdev->Device.pSpoolBuffer,
+                                   pdev->Device.pSpoolBuffer + pdev->Device.cbSpoolFill);
+        xldec::Options opt;
+        opt.expectHeader = false;
+        xldec::Result r = xldec::Decode(bytes, opt);
+        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_GE(r.ops.size(), 2u) << r.Listing();
+        EXPECT_EQ(r.ops[0].name, "SetPageOrigin");
+        EXPECT_EQ(r.ops[1].name, "SetPageScale");
+        if (c.nOut == 357) {
+            EXPECT_EQ(r.ops[0].At(0x2A).Int(0), c.x);
+            EXPECT_EQ(r.ops[0].At(0x2A).Int(1), c.y);
+        } else {
+            // Centred on the larger sheet.
+            EXPECT_GT(r.ops[0].At(0x2A).Int(0), 99);
+        }
+        EXPECT_NEAR(r.ops[1].At(0x2B).Real(0), c.scale, 0.002);
+        EXPECT_FLOAT_EQ(r.ops[1].At(0x2B).Real(0), r.ops[1].At(0x2B).Real(1));
+        RdFreeOutputBuffers(pdev);
+        RdRenderStateEvent(pdev, RdGetJobDevmode(pdev), RDEVENT_DISABLEPDEV);
+        RdDisablePdev(pdev);
+    }
+}
+
 // Every input kept from fuzzing, merged again by every build.
 TEST_F(JobSettingsTest, FuzzCorpusReplays) {
     RenderMergeFuzzSetPrinter(printer_, queue_.c_str());
