@@ -2,7 +2,8 @@
 # Runs the merge fuzz target (built by CMake with the build's sanitizers and libFuzzer's driver) for a
 # bounded time over the kept corpus.
 #
-#   run_fuzz.sh FUZZER OUTDIR [SECONDS]     exit status 1 on a finding
+#   run_fuzz.sh FUZZER OUTDIR [SECONDS [CORPUS [MAXLEN]]]   exit status 1 on a finding (CORPUS: this folder's
+#                                                        fuzz_corpus unless given, MAXLEN 1,024)
 #
 # Findings are written to OUTDIR as crash-*, timeout-*, leak-*. Inputs worth keeping are added to
 # tests/devmode/fuzz_corpus by hand (or with DEVMODE_FUZZ_KEEP=1, which merges new coverage into it).
@@ -11,9 +12,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 fuzzer=${1:?usage: run_fuzz.sh FUZZER OUTDIR [SECONDS]}
 out=${2:?usage: run_fuzz.sh FUZZER OUTDIR [SECONDS]}
 seconds=${3:-60}
+corpus=${4:-$here/fuzz_corpus}
+maxlen=${5:-1024}
 mkdir -p "$out/work"
-"$fuzzer" -max_total_time="$seconds" -max_len=1024 -timeout=10 -rss_limit_mb=4096 \
-    -artifact_prefix="$out/" -print_final_stats=1 "$out/work" "$here/fuzz_corpus"
+"$fuzzer" -max_total_time="$seconds" -max_len="$maxlen" -timeout=10 -rss_limit_mb=4096 \
+    -artifact_prefix="$out/" -print_final_stats=1 "$out/work" "$corpus"
 if [ "${DEVMODE_FUZZ_KEEP:-0}" = 1 ]; then
-    "$fuzzer" -merge=1 "$here/fuzz_corpus" "$out/work"
+    "$fuzzer" -merge=1 "$corpus" "$out/work"
 fi

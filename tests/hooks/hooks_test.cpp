@@ -4,6 +4,7 @@
 
 #include <testkit/fixture.hpp>
 #include <testkit/machine.hpp>
+#include <testkit/printer.hpp>
 
 #include <algorithm>
 #include <cstring>
@@ -492,7 +493,14 @@ TEST_F(HookTest, EnabledContextPassesEveryCheck) {
     auto enablePdev = Hook<PFN_DrvEnablePDEV>(INDEX_DrvEnablePDEV);
     auto completePdev = Hook<PFN_DrvCompletePDEV>(INDEX_DrvCompletePDEV);
     auto disablePdev = Hook<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV);
-    HANDLE hPrinter = reinterpret_cast<HANDLE>(0x77);
+    // A context is made for a printer the spooler knows: the installed Q8450N.
+    testkit::PrinterSetup setup;
+    setup.driverDir = testkit::DriverDir();
+    std::string message;
+    ASSERT_EQ(testkit::InstallPrinter(setup, &message), 0u) << message;
+    std::u16string queue = testkit::QueueNameOf(setup);
+    HANDLE hPrinter = nullptr;
+    ASSERT_TRUE(OpenPrinterW(queue.data(), &hPrinter, nullptr));
     DHPDEV dhpdev =
         enablePdev(nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, hPrinter);
     ASSERT_NE(dhpdev, nullptr);
@@ -536,13 +544,14 @@ TEST_F(HookTest, EnabledContextPassesEveryCheck) {
         EXPECT_EQ(GetLastError(), expectedError);
     }
 
-    // An abort is recorded once the check has passed; the abort alone is no failure.
+    // An abort is no failure; the document's state ends with it.
     SetLastError(kSentinelError);
     EXPECT_TRUE(Hook<PFN_DrvEndDoc>(INDEX_DrvEndDoc)(&so, ED_ABORTDOC));
     DWORD state = pdev->Device.dwState;
-    EXPECT_NE(state & RDST_FAILED, 0u);
+    EXPECT_EQ(state, 0u);
 
     disablePdev(dhpdev);
+    ClosePrinter(hPrinter);
 }
 
 // ---- The module's load ----------------------------------------------------------------------------------

@@ -6,34 +6,29 @@
 #include <cstring>
 
 #include "ddi/engine.h"
+#include "graphics/coverage.h"
 #include "render/description.h"
+#include "render/framing.h"
 #include "render/sink.h"
+#include "text/fontcache.h"
 
 // ---- PDEV life ------------------------------------------------------------------------------------------
 
 RDPDEV* RdHookEnablePdev(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* phsurfPatterns,
                          ULONG cjCaps, ULONG* pdevcaps, ULONG cjDevInfo, DEVINFO* pdi, HDEV hdev,
                          LPWSTR pwszDeviceName, HANDLE hDriver) {
-    UNREFERENCED_PARAMETER(pdm);
-    UNREFERENCED_PARAMETER(pwszLogAddress);
-    UNREFERENCED_PARAMETER(cPat);
-    UNREFERENCED_PARAMETER(phsurfPatterns);
-    UNREFERENCED_PARAMETER(cjCaps);
-    UNREFERENCED_PARAMETER(pdevcaps);
-    UNREFERENCED_PARAMETER(cjDevInfo);
-    UNREFERENCED_PARAMETER(pdi);
     UNREFERENCED_PARAMETER(hdev);
     UNREFERENCED_PARAMETER(pwszDeviceName);
-    // Every enabled context holds the description until it is disabled.
-    if (!RdLoadDescription()) {
-        return nullptr;
-    }
-    RDPDEV* pdev = RdAllocPdev();
+    RDPDEV* pdev = RdEnablePdev(pdm, pwszLogAddress, hDriver);
     if (pdev == nullptr) {
-        RdUnloadDescription();
         return nullptr;
     }
-    pdev->Device.hPrinter = hDriver;
+    // The font cache's twin of event 1 follows the render-state event.
+    if (!TxtFontCacheEvent(pdev, RDEVENT_ENABLEPDEV)) {
+        RdHookDisablePdev(pdev);
+        return nullptr;
+    }
+    RdReportPdev(pdev, cPat, phsurfPatterns, cjCaps, pdevcaps, cjDevInfo, pdi);
     return pdev;
 }
 
@@ -42,12 +37,13 @@ VOID RdHookCompletePdev(RDPDEV* pdev, HDEV hdev) {
 }
 
 VOID RdHookDisablePdev(RDPDEV* pdev) {
-    RdFreePdev(pdev);
-    RdUnloadDescription();
+    RdRenderStateEvent(pdev, RdGetJobDevmode(pdev), RDEVENT_DISABLEPDEV);
+    TxtFontCacheEvent(pdev, RDEVENT_DISABLEPDEV);
+    RdDisablePdev(pdev);
 }
 
 BOOL RdHookResetPdev(RDPDEV* pdevOld, RDPDEV* pdevNew) {
-    // Nothing of the old context is carried into the new one yet.
+    // TODO(escapes): the carry-over of the old context's job state into the new one.
     UNREFERENCED_PARAMETER(pdevOld);
     UNREFERENCED_PARAMETER(pdevNew);
     return TRUE;
@@ -55,70 +51,96 @@ BOOL RdHookResetPdev(RDPDEV* pdevOld, RDPDEV* pdevNew) {
 
 // ---- Surfaces and bands ---------------------------------------------------------------------------------
 
+namespace {
+
+VOID EraseBand(RDPDEV* pdev, SURFOBJ* pso) {
+    if (pso != nullptr && RdIsBandingBitmap(pdev)) {
+        RECTL rc = pdev->Device.rcBand;
+        EngEraseSurface(pso, &rc, 0xFFFFFFFF);
+    }
+}
+
+} // namespace
+
 HSURF RdHookEnableSurface(RDPDEV* pdev) {
-    // No drawing surface can be made yet.
-    UNREFERENCED_PARAMETER(pdev);
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return nullptr;
+    SELFDMODE* pJob = RdGetJobDevmode(pdev);
+    if (!RdCreateSurface(pdev) || !RdAllocOutputBuffers(pdev) ||
+        !RdRenderStateEvent(pdev, pJob, RDEVENT_ENABLESURFACE) ||
+        !TxtFontCacheEvent(pdev, RDEVENT_ENABLESURFACE)) {
+        RdDeleteSurface(pdev);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    return static_cast<HSURF>(pdev->Device.hSurface);
 }
 
 VOID RdHookDisableSurface(RDPDEV* pdev) {
-    RdFreeOutputBuffers(pdev);
+    RdDeleteSurface(pdev);
+    RdRenderStateEvent(pdev, RdGetJobDevmode(pdev), RDEVENT_DISABLESURFACE);
+    TxtFontCacheEvent(pdev, RDEVENT_DISABLESURFACE);
 }
 
 BOOL RdHookStartBanding(RDPDEV* pdev, SURFOBJ* pso, POINTL* pptl) {
-    UNREFERENCED_PARAMETER(pdev);
-    UNREFERENCED_PARAMETER(pso);
-    // One band: the whole page.
-    if (pptl != nullptr) {
-        pptl->x = 0;
-        pptl->y = 0;
-    }
+    RdStartBanding(pdev, pptl);
+    EraseBand(pdev, pso);
     return TRUE;
 }
 
 BOOL RdHookNextBand(RDPDEV* pdev, SURFOBJ* pso, POINTL* pptl) {
-    UNREFERENCED_PARAMETER(pdev);
-    UNREFERENCED_PARAMETER(pso);
-    // The page had its one band: no more bands.
-    if (pptl != nullptr) {
-        pptl->x = -1;
-        pptl->y = 0;
+    // The bits of a drawn band of a banding bitmap are kept for the band's output.
+    if (pso != nullptr && RdIsBandingBitmap(pdev) && RdIsBandFlagSet(pdev)) {
+        pdev->Device.pBandBits = static_cast<BYTE*>(pso->pvBits);
     }
-    return TRUE;
+    EraseBand(pdev, pso);
+    return RdNextBand(pdev, pptl);
 }
 
 // ---- Document and page framing --------------------------------------------------------------------------
 
 BOOL RdHookStartDoc(RDPDEV* pdev, SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
     UNREFERENCED_PARAMETER(pso);
-    RDDEVICE& dev = pdev->Device;
-    WCHAR szDocName[260] = {};
-    if (pwszDocName != nullptr) {
-        lstrcpynW(szDocName, pwszDocName, 260);
-    }
-    memcpy(dev.szDocName, szDocName, sizeof(szDocName));
-    dev.dwJobId = dwJobId;
+    RdStartDoc(pdev, pwszDocName, dwJobId);
     return TRUE;
 }
 
 BOOL RdHookStartPage(RDPDEV* pdev, SURFOBJ* pso) {
-    UNREFERENCED_PARAMETER(pdev);
-    UNREFERENCED_PARAMETER(pso);
+    RdCountPageStart(pdev);
+    RdRenderStateEvent(pdev, RdGetJobDevmode(pdev), RDEVENT_STARTPAGE);
+    TxtFontCacheEvent(pdev, RDEVENT_STARTPAGE);
+    RdStartPageFrame(pdev);
+    if (!pdev->Device.bBanding) {
+        EraseBand(pdev, pso);
+    }
     return TRUE;
 }
 
 BOOL RdHookSendPage(RDPDEV* pdev, SURFOBJ* pso) {
-    UNREFERENCED_PARAMETER(pso);
-    RdFlushOutput(pdev);
+    if (!pdev->Device.bBanding) {
+        EraseBand(pdev, pso);
+    }
+    RdSendPageFrame(pdev);
+    GrMeasurePageCoverage(pdev);
     return RdReportOutputResult(pdev);
 }
 
 BOOL RdHookEndDoc(RDPDEV* pdev, SURFOBJ* pso, FLONG fl) {
     UNREFERENCED_PARAMETER(pso);
-    UNREFERENCED_PARAMETER(fl);
-    RdFlushOutput(pdev);
-    return RdReportOutputResult(pdev);
+    RdEndDoc(pdev, fl);
+    // The spooler's verdict is taken before the state flags are cleared.
+    BOOL bResult = RdReportOutputResult(pdev);
+    DWORD dwError = GetLastError();
+    RDDEVICE& dev = pdev->Device;
+    dev.cPagesContext = 0;
+    dev.cPagesJob = 0;
+    dev.dwState = 0;
+    pdev->Xl.wNupPagesPlaced = 0;
+    pdev->Xl.bSheetOpen = 0;
+    RdRenderStateEvent(pdev, RdGetJobDevmode(pdev), RDEVENT_ENDDOC);
+    TxtFontCacheEvent(pdev, RDEVENT_ENDDOC);
+    if (!bResult) {
+        SetLastError(dwError);
+    }
+    return bResult;
 }
 
 // ---- Graphics -------------------------------------------------------------------------------------------

@@ -178,7 +178,8 @@ VOID XlWriteBeginPage(RDPDEV* pdev, const RDPAGESETUP* pSetupIn) {
     BOOL bDuplexGroup = XlFindTemplateGroup("BP_DoubleSides", pdev) != nullptr;
 
     // 2. Paper fallback to the printer's default input paper.
-    if (info.nOutPaperSize == 357 && (info.nPaperSize & 0x1000) == 0 &&
+    // A user-defined size (256, 512 to 522, a spooler form) is printed as it is, never as the default paper.
+    if (info.nOutPaperSize == 357 && (info.nPaperSize & 0x1000) == 0 && info.nPaperSize != 256 &&
         !(info.nPaperSize >= 512 && info.nPaperSize <= 522) && info.nDefaultInPaper != -1) {
         CHAR szKey[33];
         if (!RdXlFindOptionKey(pdev, XLOPT_OUTPAPERSIZE, info.nPaperSize, szKey, sizeof(szKey))) {

@@ -49,6 +49,34 @@ BOOL GetCurrentDefaultDevmode(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf) {
     return bOk;
 }
 
+// The name of PRINTER_INFO_4, at most cch - 1 code units and the NUL; FALSE when the printer has none.
+BOOL GetPrinterName(HANDLE hPrinter, WCHAR* pszName, DWORD cch) {
+    if (cch == 0) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    DWORD cbNeeded = 0;
+    if (GetPrinterW(hPrinter, 4, nullptr, 0, &cbNeeded) || GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
+        cbNeeded < sizeof(PRINTER_INFO_4W)) {
+        return FALSE;
+    }
+    BYTE* pInfo = static_cast<BYTE*>(LocalAlloc(LPTR, cbNeeded));
+    if (!pInfo) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
+    BOOL bOk = FALSE;
+    if (GetPrinterW(hPrinter, 4, pInfo, cbNeeded, &cbNeeded)) {
+        LPCWSTR pszPrinter = reinterpret_cast<PRINTER_INFO_4W*>(pInfo)->pPrinterName;
+        if (pszPrinter && pszPrinter[0]) {
+            lstrcpynW(pszName, pszPrinter, static_cast<INT>(cch));
+            bOk = TRUE;
+        }
+    }
+    LocalFree(pInfo);
+    return bOk;
+}
+
 } // namespace
 
 BOOL Udc_GetPrinterInfo(HANDLE hPrinter, LPCWSTR pszPrinterName, LPVOID pBuf, DWORD cbBuf, DWORD dwCode) {
@@ -61,6 +89,8 @@ BOOL Udc_GetPrinterInfo(HANDLE hPrinter, LPCWSTR pszPrinterName, LPVOID pBuf, DW
     switch (dwCode) {
     case UDC_PI_DEFAULT_DEVMODE:
         return GetCurrentDefaultDevmode(hPrinter, pBuf, cbBuf);
+    case UDC_PI_PRINTER_NAME:
+        return GetPrinterName(hPrinter, static_cast<WCHAR*>(pBuf), cbBuf / sizeof(WCHAR));
     default:
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

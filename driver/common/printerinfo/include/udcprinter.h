@@ -6,6 +6,8 @@
 
 // The printer's current default DEVMODE: the current user's own when there is one, else the printer's.
 #define UDC_PI_DEFAULT_DEVMODE 10
+// The printer's name (PRINTER_INFO_4): at most cbBuf / 2 code units with the NUL.
+#define UDC_PI_PRINTER_NAME 14
 
 // The buffer is zeroed first; at most cbBuf bytes are copied. TRUE when the fact was found and copied.
 BOOL Udc_GetPrinterInfo(HANDLE hPrinter, LPCWSTR pszPrinterName, LPVOID pBuf, DWORD cbBuf, DWORD dwCode);

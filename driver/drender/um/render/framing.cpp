@@ -1,0 +1,315 @@
+// Document and page framing: the PJL job header and the PCL XL session at the first page, a page description
+// per page, and the end of the job. The capture decision is taken at the session start.
+#include <cstdio>
+#include <cstring>
+
+#include "pclxl/xlgstate.h"
+#include "pclxl/xlpage.h"
+#include "pclxl/xlpath.h"
+#include "pjl/pjljob.h"
+#include "render/description.h"
+#include "render/framing.h"
+
+namespace {
+
+const OEMDEV* JobOem(RDPDEV* pdev) {
+    return RdGetPrivateDevmode(RdGetJobDevmode(pdev));
+}
+
+LONG OverlayKind() {
+    const CMNDCDATA* p = RdGetCmnDevCap();
+    return p != nullptr ? p->Feature.nOverlay_DlgType : 1;
+}
+
+BOOL IsCreatingForm(const OEMDEV* p) {
+    LONG k = OverlayKind();
+    return (k == 1 && p->bCreateForm) ||
+           (k == 2 && (p->nOverlay_Switch_op == 1 || p->nOverlay_Switch_op == 4));
+}
+
+BOOL IsApplyingForm(const OEMDEV* p) {
+    LONG k = OverlayKind();
+    return ((k == 1 && p->bOverlay) || (k == 2 && p->nOverlay_Switch_op == 2)) &&
+           static_cast<WORD>(p->nFormListPos) != 0xFFFF;
+}
+
+BOOL DriverCollates(RDPDEV* pdev) {
+    const CMNDCDATA* pCmnDc = RdGetCmnDevCap();
+    if (pCmnDc == nullptr || !pCmnDc->Feature.fgCollate || !RdIsCollatedCopies(pdev)) {
+        return FALSE;
+    }
+    const DEVOPTION* pOpt = &RdGetDevmodeExtra(RdGetJobDevmode(pdev))->DevOption;
+    const DEVOPTITEM* pTable = RdGetDeviceOptionTable();
+    return !RdIsHddEnabled(pTable, pOpt) && !RdIsMemoryCardEnabled(pTable, pOpt);
+}
+
+VOID WriteStreamHeader(RDPDEV* pdev) {
+    const CMNDCDATA* p = RdGetCmnDevCap();
+    CHAR szHeader[64];
+    INT cch = snprintf(szHeader, sizeof(szHeader), ") HP-PCL XL;%d;%d;\n", p ? p->nDevInfo_PDLTypeMajor : 2,
+                       p ? p->nDevInfo_PDLTypeMinor : 1);
+    RdWriteOutput(pdev, szHeader, static_cast<DWORD>(cch));
+}
+
+// Starts the session at the first page of the render context.
+VOID StartSession(RDPDEV* pdev) {
+    XLSTATE& xl = pdev->Xl;
+    // TODO(imposition): N-up and booklet jobs turn the job to the sheet orientation here.
+    // TODO(compose): a job the decision captures is written uncomposed until its pages can be composed at the
+    // end of the document; the decision is kept for that work.
+    RdCaptureReason(pdev);
+    xl.bCapture = 0;
+    xl.bPerPageFonts = RdPerPageFontsNeeded(pdev);
+    RDDOWNLOADLIST list = RdGetDownloadList(pdev);
+    if (list.pRecords == nullptr) {
+        list.pRecords = static_cast<BYTE*>(
+            HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, RD_DOWNLOAD_RECORDS * RD_DOWNLOAD_RECORD_SIZE));
+        list.cRecords = 0;
+        list.iNextSlot = 0;
+        list.sCurFont = -1;
+        list.sCurPage = -1;
+        RdSetDownloadList(pdev, list);
+    }
+    if (xl.bSessionHeader) {
+        return;
+    }
+    PjlStartJob(pdev);
+    WriteStreamHeader(pdev);
+    XlWriteBeginSession(pdev);
+    XlWriteOpenDataSource(pdev);
+    xl.bSessionHeader = 1;
+}
+
+VOID StartPage(RDPDEV* pdev) {
+    XLSTATE& xl = pdev->Xl;
+    // One page per sheet. TODO(imposition): N-up and booklet sheets place their pages here.
+    // TODO(tab): tab-paper kinds 0 and 1 replay the saved tab post page first.
+    XlBeginPage(pdev);
+    xl.bSheetOpen = 1;
+    RdApplyPageTransform(pdev, xl.wNupPagesPlaced);
+    memset(&xl.PageSetup, 0, sizeof(xl.PageSetup));
+    xl.dwPageMarks = 0;
+    XlSetPageClip(pdev);
+    XlUpdateClipMode(pdev, 0);
+    XlUpdateFillMode(pdev, 0);
+    XlUpdateRop(pdev, 0, 0xCC);
+}
+
+// Makes band i the current band and reports its origin.
+VOID SelectBand(RDPDEV* pdev, DWORD i, POINTL* pptl) {
+    RDDEVICE& dev = pdev->Device;
+    dev.iBand = i;
+    RDBAND band = dev.aBands[i < RDBAND_MAX ? i : 0];
+    dev.xBandOrigin = band.x;
+    dev.yBandOrigin = band.y;
+    if (pptl != nullptr) {
+        pptl->x = band.x;
+        pptl->y = band.y;
+    }
+}
+
+VOID EndPage(RDPDEV* pdev) {
+    RdEndSheet(pdev);
+}
+
+VOID EndJob(RDPDEV* pdev) {
+    XLSTATE& xl = pdev->Xl;
+    // The page a document started but never sent is ended as it stands.
+    if (!RdIsPageEnded(pdev) && xl.bSheetOpen) {
+        XlEndPageJobCopies(pdev);
+        RdResetPageState(pdev);
+    }
+    // TODO(tab): tab-paper kinds 0 and 1 emit the tab post page here.
+    RdFreeDownloadFonts(pdev);
+    RdReleaseDownloadList(pdev);
+    XlWriteCloseDataSource(pdev);
+    XlWriteEndSession(pdev);
+    PjlEndJob(pdev);
+    RdSetPageSides(pdev, 0);
+    xl.bSheetOpen = 0;
+    xl.bSheetBreak = 0;
+    xl.wNupPagesPlaced = 0;
+    RdSetOutputSides(pdev, 0);
+}
+
+} // namespace
+
+LONG RdCaptureReason(RDPDEV* pdev) {
+    const OEMDEV* p = JobOem(pdev);
+    const CMNDCDATA* pCmnDc = RdGetCmnDevCap();
+    COVERPRINTER cover = p->CoverPrinter;
+    LONG nReason = 0;
+    if (p->bStopBlankPaper) {
+        nReason = 1;
+    } else if (RdIsFrontCoverOn(p) && p->nFrontCoverMode != 0) {
+        nReason = 2;
+    } else if (RdIsBackCoverOn(p) && p->nBackCoverMode != 0) {
+        nReason = 3;
+    } else if (RdIsSeparatorPageOn(p) && cover.nSeparatorMode != 0) {
+        nReason = 4;
+    } else if (RdIsOhpInterleave(p) && p->nOHPMode != 0) {
+        nReason = 5;
+    } else if (RdIsBooklet(p)) {
+        nReason = 6;
+    } else if (IsCreatingForm(p)) {
+        nReason = 7;
+    } else if (IsApplyingForm(p)) {
+        nReason = 8;
+    } else if (DriverCollates(pdev)) {
+        nReason = 9;
+    } else if (pCmnDc != nullptr && !pCmnDc->Feature.fgCollate && RdIsCollatedCopies(pdev)) {
+        nReason = 10;
+    } else if (p->bNup && (p->nNup == 7 || p->nNup == 8 || p->nNup == 9)) {
+        nReason = 11;
+    }
+    if (nReason == 0 && pCmnDc != nullptr && pCmnDc->Feature.fgChkBlankRatio && p->bChkBlankRatio) {
+        nReason = 12;
+    }
+    return nReason;
+}
+
+BOOL RdPerPageFontsNeeded(RDPDEV* pdev) {
+    const OEMDEV* p = JobOem(pdev);
+    const CMNDCDATA* pCmnDc = RdGetCmnDevCap();
+    COVERPRINTER cover = p->CoverPrinter;
+    return (RdIsOhpInterleave(p) && p->nOHPMode != 0) || RdIsBooklet(p) ||
+           (RdIsCollatedCopies(pdev) && RdIsSeparatorPageOn(p) && cover.nSeparatorMode == 1) ||
+           IsCreatingForm(p) || IsApplyingForm(p) || p->bStopBlankPaper || DriverCollates(pdev) ||
+           (pCmnDc != nullptr && !pCmnDc->Feature.fgCollate && RdIsCollatedCopies(pdev)) ||
+           (p->bNup && (p->nNup == 7 || p->nNup == 8 || p->nNup == 9));
+}
+
+VOID RdStartDoc(RDPDEV* pdev, LPCWSTR pwszDocName, DWORD dwJobId) {
+    RDDEVICE& dev = pdev->Device;
+    if (pwszDocName != nullptr) {
+        WCHAR szName[260] = {};
+        lstrcpynW(szName, pwszDocName, 260);
+        for (INT i = 0; szName[i]; ++i) {
+            if (szName[i] == u'\n') {
+                szName[i] = 0;
+                break;
+            }
+        }
+        memcpy(dev.szDocName, szName, sizeof(szName));
+    }
+    if (dwJobId != 0) {
+        pdev->Xl.dwKeptJobId = dwJobId;
+    }
+    dev.dwJobId = dwJobId;
+}
+
+VOID RdCountPageStart(RDPDEV* pdev) {
+    pdev->Device.cPagesContext++;
+    pdev->Device.cPagesJob++;
+    pdev->Device.cPagesAll++;
+}
+
+VOID RdBeginSession(RDPDEV* pdev) {
+    StartSession(pdev);
+    pdev->Device.dwState |= RDST_SESSION;
+}
+
+VOID RdBeginPage(RDPDEV* pdev) {
+    StartPage(pdev);
+    pdev->Device.dwState |= RDST_PAGE;
+}
+
+VOID RdFinishPage(RDPDEV* pdev) {
+    EndPage(pdev);
+    pdev->Device.dwState = (pdev->Device.dwState & ~RDST_PAGE) | RDST_PAGEENDED;
+}
+
+VOID RdFinishJob(RDPDEV* pdev) {
+    EndJob(pdev);
+    pdev->Device.dwState &= ~RDST_SESSION;
+}
+
+VOID RdEndSheet(RDPDEV* pdev) {
+    // TODO(tab): tab-paper kinds 0 and 1 run the pending tab stream first.
+    XlEndPageJobCopies(pdev);
+    RdResetPageState(pdev);
+    pdev->Xl.bSheetOpen = 0;
+    pdev->Xl.bSheetBreak = 0;
+}
+
+VOID RdResetPageState(RDPDEV* pdev) {
+    const OEMDEV* p = JobOem(pdev);
+    if (p->nFontDownLoad == 2) {
+        RdFreeDownloadFonts(pdev);
+    }
+    RdResetXlGraphicsState(pdev);
+    XlResetCharTransformCache(pdev, RdGetNupMode(p) != 0);
+}
+
+VOID RdFreeDownloadFonts(RDPDEV* pdev) {
+    RDDOWNLOADLIST list = RdGetDownloadList(pdev);
+    // TODO(text): RemoveFont for every glyph page of every downloaded font once fonts are downloaded; no
+    // record is kept before then.
+    list.cRecords = 0;
+    list.iNextSlot = 0;
+    list.sCurFont = -1;
+    list.sCurPage = -1;
+    if (list.pRecords != nullptr) {
+        memset(list.pRecords, 0, RD_DOWNLOAD_RECORDS * RD_DOWNLOAD_RECORD_SIZE);
+    }
+    RdSetDownloadList(pdev, list);
+}
+
+VOID RdStartPageFrame(RDPDEV* pdev) {
+    RDDEVICE& dev = pdev->Device;
+    if (dev.bBanding) {
+        return;
+    }
+    if (dev.cPagesContext == 1) {
+        RdBeginSession(pdev);
+    }
+    RdBeginPage(pdev);
+    SelectBand(pdev, 0, nullptr);
+}
+
+VOID RdSendPageFrame(RDPDEV* pdev) {
+    if (!pdev->Device.bBanding) {
+        RdFinishPage(pdev);
+        RdFlushOutput(pdev);
+    }
+}
+
+VOID RdEndDoc(RDPDEV* pdev, FLONG fl) {
+    if (fl == ED_ABORTDOC) {
+        RdAbortOutput(pdev);
+    }
+    pdev->Xl.bSessionHeader = 0;
+    pdev->Xl.dwKeptJobId = 0;
+    if (RdIsSessionOpen(pdev)) {
+        RdFinishJob(pdev);
+    }
+    RdFlushOutput(pdev);
+}
+
+BOOL RdStartBanding(RDPDEV* pdev, POINTL* pptl) {
+    SelectBand(pdev, 0, pptl);
+    return TRUE;
+}
+
+BOOL RdNextBand(RDPDEV* pdev, POINTL* pptl) {
+    RDDEVICE& dev = pdev->Device;
+    if (dev.iBand == 0) {
+        if (dev.cPagesContext == 1 && !RdIsSessionOpen(pdev)) {
+            RdBeginSession(pdev);
+        }
+        RdBeginPage(pdev);
+    }
+    DWORD iNext = dev.iBand + 1;
+    if (iNext >= dev.cBands) {
+        RdFinishPage(pdev);
+        RdFlushOutput(pdev);
+        if (pptl != nullptr) {
+            pptl->x = -1;
+            pptl->y = -1;
+        }
+        dev.iBand = 0;
+        return TRUE;
+    }
+    SelectBand(pdev, iNext, pptl);
+    return TRUE;
+}

@@ -1,0 +1,132 @@
+// The life of a render context and of its job: PDEV enable and disable with GDIINFO and DEVINFO, the
+// render-state events, the device surface and its bands, the document and page framing, the page geometry and
+// transform of a page on its own sheet, the page-setup transfer and the side and sheet counters.
+#pragma once
+
+#include <windows.h>
+#include <winddi.h>
+
+#include "render/jobsettings.h"
+#include "render/rdpdev.h"
+
+// ---- Page setup and counters ------------------------------------------------------------------------------
+
+VOID RdPageSetupFromDevmode(const OEMDEV* pOem, RDPAGESETUP* pSetup);
+VOID RdPageSetupToDevmode(OEMDEV* pOem, const RDPAGESETUP* pSetup);
+VOID RdSetPageSetup(RDPDEV* pdev, const RDPAGESETUP* pSetup);
+
+BOOL RdIsCollate(RDPDEV* pdev);
+BOOL RdIsCollatedCopies(RDPDEV* pdev);
+LONG RdGetPageSides(RDPDEV* pdev);
+VOID RdSetPageSides(RDPDEV* pdev, LONG n);
+VOID RdSetOutputSides(RDPDEV* pdev, LONG n);
+DWORD RdGetSheetCount(RDPDEV* pdev);
+
+// ---- Geometry
+// ----------------------------------------------------------------------------------------------
+
+// The paper geometry of the job's document paper for an orientation (1 portrait, other landscape); the
+// 16-byte block is zeroed.
+VOID RdCalcPaperGeometry(RDPAPERGEOM* pGeom, LONG* palZero4, const SELFDMODE* pJob, DWORD dwOrientation);
+// The geometry of the output sheet.
+VOID RdCalcPageGeometry(RDPAPERGEOM* pGeom, SELFDMODE* pJob, DWORD dwOrientation);
+LONG RdCalcScalePercent(RDPDEV* pdev);
+LONG RdCalcFitPercent(LONG cx1, LONG cy1, LONG cx2, LONG cy2);
+VOID RdCalcFitScale(RDPDEV* pdev, LONG* plScaleX, LONG* plScaleY);
+BOOL RdSetPageOriginForPage(RDPDEV* pdev, WORD wPage);
+VOID RdApplyPageTransform(RDPDEV* pdev, WORD wPage);
+VOID RdResetPageClip(RDPDEV* pdev);
+
+// ---- PDEV life
+// -----------------------------------------------------------------------------------------------
+
+// DrvEnablePDEV without the font cache: the description reference, the printer's name, the context with the
+// job's settings, its blocks and render-state event 1. Null on any failure, with the reference given back.
+RDPDEV* RdEnablePdev(const DEVMODEW* pdm, LPCWSTR pwszLogAddress, HANDLE hPrinter);
+// GDIINFO and DEVINFO up to the caller's sizes (each buffer zeroed first), and no standard patterns.
+VOID RdReportPdev(RDPDEV* pdev, ULONG cPat, HSURF* phsurfPatterns, ULONG cjCaps, ULONG* pdevcaps,
+                  ULONG cjDevInfo, DEVINFO* pdi);
+// Frees what the context holds and the context, and drops its description reference (after event 2).
+VOID RdDisablePdev(RDPDEV* pdev);
+
+// A resource of the font module (EngFindResource); null with a size of 0 when no font module is loaded.
+PVOID RdFindFontResource(RDPDEV* pdev, INT iName, INT iType, ULONG* pulSize);
+
+// The built-in colour block and colour adjustment of the device block.
+VOID RdGetBuiltinColorBlock(RDCOLORBLOCK* pBlock, BYTE* pbColorAdjustment24);
+
+BOOL RdFillDeviceBlock(RDPDEV* pdev, const SELFDMODE* pJob, HANDLE hPrinter, LPCWSTR pszPrinterName,
+                       LPCWSTR pszLogAddress);
+// GDIINFO and DEVINFO of the context.
+VOID RdFillGdiInfo(RDPDEV* pdev, GDIINFO* pGdi);
+VOID RdFillDevInfo(RDPDEV* pdev, DEVINFO* pDev);
+
+// The render-state events (1 enable, 2 disable, 3 end of document, 4 page start, 5 surface enable, 6 surface
+// disable); 1 in every case.
+#define RDEVENT_ENABLEPDEV 1
+#define RDEVENT_DISABLEPDEV 2
+#define RDEVENT_ENDDOC 3
+#define RDEVENT_STARTPAGE 4
+#define RDEVENT_ENABLESURFACE 5
+#define RDEVENT_DISABLESURFACE 6
+#define RD_DOWNLOAD_RECORDS 20
+#define RD_DOWNLOAD_RECORD_SIZE 80
+// The job's watermark lists: loaded at event 1 (the job watermark chosen from them), freed at event 2.
+VOID RdLoadJobWatermarks(RDPDEV* pdev, SELFDMODE* pJob);
+VOID RdFreeJobWatermarks(RDPDEV* pdev);
+INT RdRenderStateEvent(RDPDEV* pdev, SELFDMODE* pJob, DWORD dwEvent);
+// The font-memory budget of the installed machine: the last "FontMemorySize" of the MachineInfo groups that
+// match the selected OpMachine value; 0 without them.
+DWORD RdGetFontMemoryBudget(const CMNDCDATA* pCmnDc, const DEVOPTITEM* pOptions, const DEVOPTION* pDevOption);
+
+// The download-font list of the writer state (XLSTATE.abDownloadList): 20 zeroed records, their count, the
+// next ring slot, the current font and page (-1 none). Read and written by value.
+#pragma pack(push, 1)
+struct RDDOWNLOADLIST {
+    BYTE* pRecords; // RD_DOWNLOAD_RECORDS x RD_DOWNLOAD_RECORD_SIZE bytes
+    WORD cRecords;
+    WORD iNextSlot;
+    SHORT sCurFont;
+    SHORT sCurPage;
+};
+#pragma pack(pop)
+RDDOWNLOADLIST RdGetDownloadList(RDPDEV* pdev);
+VOID RdSetDownloadList(RDPDEV* pdev, const RDDOWNLOADLIST& list);
+// Frees the glyph pages of every record, the records and the list (no RemoveFont is written).
+VOID RdReleaseDownloadList(RDPDEV* pdev);
+VOID RdFreeDownloadFonts(RDPDEV* pdev);
+
+// ---- Surfaces and bands
+// ---------------------------------------------------------------------------------------
+
+BOOL RdIsBandingBitmap(RDPDEV* pdev);
+BOOL RdIsDeviceSurface(RDPDEV* pdev);
+BOOL RdIsBandFlagSet(RDPDEV* pdev);
+// The band layout for n bands; returns the band count t.
+DWORD RdCalcBands(RDPDEV* pdev, DWORD n);
+BOOL RdCreateSurface(RDPDEV* pdev);
+VOID RdDeleteSurface(RDPDEV* pdev);
+
+// ---- Document and page framing
+// ------------------------------------------------------------------------------
+
+// The capture decision: 0 none, else the number (1 to 11) of the first condition that holds; 12 when only the
+// blank-ratio check asks for capture.
+LONG RdCaptureReason(RDPDEV* pdev);
+BOOL RdPerPageFontsNeeded(RDPDEV* pdev);
+
+VOID RdStartDoc(RDPDEV* pdev, LPCWSTR pwszDocName, DWORD dwJobId);
+// DrvStartPage after the page count and the page-start events: the session at the context's first page and
+// the page, unless banding starts them.
+VOID RdStartPageFrame(RDPDEV* pdev);
+VOID RdSendPageFrame(RDPDEV* pdev);
+VOID RdEndDoc(RDPDEV* pdev, FLONG fl);
+VOID RdBeginSession(RDPDEV* pdev);
+VOID RdBeginPage(RDPDEV* pdev);
+VOID RdFinishPage(RDPDEV* pdev);
+VOID RdFinishJob(RDPDEV* pdev);
+VOID RdEndSheet(RDPDEV* pdev);
+VOID RdResetPageState(RDPDEV* pdev);
+VOID RdCountPageStart(RDPDEV* pdev);
+BOOL RdStartBanding(RDPDEV* pdev, POINTL* pptl);
+BOOL RdNextBand(RDPDEV* pdev, POINTL* pptl);
