@@ -397,8 +397,15 @@ DWORD CopyToFile(const std::string& spoolFile, const std::string& target, std::u
             why = u"cannot write " + Utf8ToUtf16(target);
             return errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno);
         }
-        out << in.rdbuf();
-        if (!out.flush()) {
+        // Copied in blocks: streaming an empty spool file with operator<< would set the fail bit and
+        // report a job without bytes as a write fault.
+        char block[65536];
+        while (in.read(block, sizeof(block)) || in.gcount() > 0) {
+            if (!out.write(block, in.gcount())) {
+                break;
+            }
+        }
+        if (in.bad() || !out.flush()) {
             ::unlink(tmp.c_str());
             why = u"cannot write " + Utf8ToUtf16(target);
             return ERROR_WRITE_FAULT;

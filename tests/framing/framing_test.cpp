@@ -1,5 +1,6 @@
 // Printing through the installed Q8450N and the real rendering core: what a job file holds, what the device
 // reports, and the life of a render context and its surface, through the printer DC and through the hooks.
+#include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -377,10 +378,12 @@ TEST_F(FramingTest, DocumentWithoutAPageOrAbortedWritesNothingMore) {
         ASSERT_NE(hdc, nullptr);
         DOCINFOW di{sizeof(DOCINFOW), u"empty", u"C:\\Output\\empty.prn", nullptr, 0};
         ASSERT_GT(StartDocW(hdc, &di), 0);
-        EndDoc(hdc);
+        EXPECT_GT(EndDoc(hdc), 0); // an empty job is delivered as an empty file, not a write fault
         DeleteDC(hdc);
     }
     EXPECT_EQ(writes_, 0);
+    EXPECT_TRUE(std::filesystem::exists(Machine().Host(u"C:\\Output\\empty.prn")));
+    EXPECT_TRUE(testkit::ReadHostFile(Machine().Host(u"C:\\Output\\empty.prn")).empty());
     // An abort after the first page: the job ends with what the first page sent.
     HDC hdc = CreateDCW(nullptr, queue_.c_str(), nullptr, nullptr);
     ASSERT_NE(hdc, nullptr);
