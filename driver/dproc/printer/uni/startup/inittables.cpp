@@ -100,7 +100,7 @@ void ProcessAttach(HINSTANCE hInstance) {
     PCMNDCDATA pCmnDc = GetCmnDcData();
     if (pCmnDc != NULL) {
         Cst_SetBindingEdgeKeyword(pCmnDc, GetBuiltinDefaultOEMDev());
-        Cst_BuildRuleIndex(Cst_GetRules(), pHeader->dwRuleCount, GetCstItemTable(), pCmnDc);
+        Cst_BuildRuleIndex(Cst_GetRules(), (DWORD)pHeader->nRules, GetCstItemTable(), pCmnDc);
     }
     XpdVer_ReadDriverVersion(hInstance);
     XpdVer_ReadCommandVersion(hInstance);
