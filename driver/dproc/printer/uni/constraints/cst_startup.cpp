@@ -216,33 +216,10 @@ void Cst_LoadRuleFile(HINSTANCE hInstance, PCSTFILEHEADER pHeader) {
     XpdCloseFile(pFile);
 }
 
-// TODO(constraint engine): the static CSTITEMDEF table.
-PCSTITEMDEF Cst_GetItemDefinitions(void) {
-    return NULL;
-}
-
-// TODO(constraint engine): build the CSTITEMDEF rows into the item table.
-HGLOBAL Cst_BuildItemTable(PCSTITEMDEF pDefinitions, const DEVOPTITEM* pDevOptItems) {
-    UNREFERENCED_PARAMETER(pDefinitions);
-    UNREFERENCED_PARAMETER(pDevOptItems);
-    return NULL;
-}
-
-// TODO(constraint engine): relabel the binding-edge row of the definitions and the item table.
+// TODO(constraints): relabelling the binding-edge row belongs to the keyword binding of the settings; until
+// then the row keeps the keyword "BindingEdge" and nothing is changed.
 BOOL Cst_SetBindingEdgeKeyword(PCMNDCDATA pCmnDc, POEMDEV pOemDev) {
     UNREFERENCED_PARAMETER(pCmnDc);
     UNREFERENCED_PARAMETER(pOemDev);
     return FALSE;
 }
-
-// TODO(constraint engine): the per-rule index.
-INT Cst_BuildRuleIndex(PCSTRULE pRules, DWORD dwRuleCount, HGLOBAL hItemTable, PCMNDCDATA pCmnDc) {
-    UNREFERENCED_PARAMETER(pRules);
-    UNREFERENCED_PARAMETER(dwRuleCount);
-    UNREFERENCED_PARAMETER(hItemTable);
-    UNREFERENCED_PARAMETER(pCmnDc);
-    return 0;
-}
-
-// TODO(constraint engine): free the per-rule index.
-void Cst_FreeRuleIndex(void) {}
