@@ -104,8 +104,16 @@ TEST_F(CstTest, EveryStaticListHasItsKeysValuesAndRecordSize) {
         withList++;
         ASSERT_NE(p, nullptr);
         DWORD cbStartup = 0;
-        LPVOID pStartup = GetStartupOptionList(kw.c_str(), 0, &cbStartup);
-        if (pStartup != nullptr) {
+        static const std::map<std::string, std::string> sections = {{"Nup_op", "Nup"},
+                                                                    {"BorderLine_op", "BorderLine"},
+                                                                    {"FrontCover_op", "FrontCover"},
+                                                                    {"BackCover_op", "BackCover"},
+                                                                    {"SeparatePage_op", "SeparatePage"}};
+        auto section = sections.find(kw);
+        LPVOID pStartup = GetStartupOptionList(
+            section != sections.end() ? section->second.c_str() : kw.c_str(), 0, &cbStartup);
+        if (pStartup != nullptr &&
+            lstrcmpiA(static_cast<LPCSTR>(pStartup) + 4, e->second.records[0].first.c_str()) == 0) {
             // Start-up's own list, never a copy.
             EXPECT_EQ(p, pStartup);
             EXPECT_EQ(cb, cbStartup);

@@ -834,6 +834,19 @@ BOOL KeywordEquals(LPCSTR a, LPCSTR b) {
     return lstrcmpiA(a, b) == 0;
 }
 
+// Features whose start-up list is named after the section that fills it.
+struct CSTLISTALIAS {
+    LPCSTR pszKeyword;
+    LPCSTR pszStartupName;
+};
+const CSTLISTALIAS kAliases[] = {
+    {"Nup_op", "Nup"},
+    {"BorderLine_op", "BorderLine"},
+    {"FrontCover_op", "FrontCover"},
+    {"BackCover_op", "BackCover"},
+    {"SeparatePage_op", "SeparatePage"},
+};
+
 } // namespace
 
 UINT Cst_GetStaticListCount(void) {
@@ -852,10 +865,15 @@ LPVOID Cst_GetStaticListAt(UINT nIndex, DWORD* pcbRecord) {
     const CSTSTATICLIST& pair = s_aStaticLists[nIndex];
     if (pair.pList == NULL)
         return NULL;
-    // Start-up's own list of the keyword, when it holds one, is the list the pages fill and read.
+    // Start-up's own list of the feature, when it holds one, is the list the pages fill and read: the list
+    // of that name (or of the section that fills it) with the same options.
+    LPCSTR pszName = pair.pszKeyword;
+    for (const CSTLISTALIAS& a : kAliases)
+        if (KeywordEquals(a.pszKeyword, pair.pszKeyword))
+            pszName = a.pszStartupName;
     DWORD cb = 0;
-    LPVOID pStartup = GetStartupOptionList(pair.pszKeyword, 0, &cb);
-    if (pStartup != NULL) {
+    LPVOID pStartup = GetStartupOptionList(pszName, 0, &cb);
+    if (pStartup != NULL && cb >= 44 && KeywordEquals((LPCSTR)pStartup + 4, (LPCSTR)pair.pList + 4)) {
         if (pcbRecord != NULL)
             *pcbRecord = cb;
         return pStartup;
