@@ -13,6 +13,10 @@
 
 #include <windows.h>
 
+#include <drvdefaults.h>
+
+#include "constraints/cstbind.h"
+#include "constraints/cstentry.h"
 #include "constraints/cstpasses.h"
 #include "startup/startup_internal.h"
 
@@ -308,6 +312,120 @@ TEST_F(Q8450NTest, MarksAreTheOrOfTheRulesAndSkipWhatTheListLacks) {
             EXPECT_EQ(h->dwDisabled, 0u);
     }
     EXPECT_TRUE(userMarked);
+}
+
+} // namespace
+
+namespace {
+
+class Q8450NSheetTest : public Q8450NTest {
+protected:
+    void SetUp() override {
+        Q8450NTest::SetUp();
+        // The evaluation binds the sheet's own records.
+        memset(&sheetOem_, 0, sizeof(sheetOem_));
+        memset(&devOption_, 0, sizeof(devOption_));
+        state_.pOemDev = &sheetOem_;
+        state_.pDevOption = &devOption_;
+        state_.dwDialogId = 100;
+        state_.pdwFlags = &flags_;
+    }
+    INT OptionPosition(const char* option, const char* value) {
+        const DEVOPTITEM* d = GetDevOptItemTable();
+        for (INT i = 0; d != nullptr && d[i].szKey[0] != 0; i++) {
+            if (lstrcmpA(d[i].szKey, option) != 0)
+                continue;
+            for (INT k = 0; d[i].pValues[k].szKey[0] != 0; k++)
+                if (lstrcmpA(d[i].pValues[k].szKey, value) == 0)
+                    return d[i].pValues[k].nId;
+        }
+        ADD_FAILURE() << option << "=" << value;
+        return -1;
+    }
+    void SetDeviceOption(const char* option, const char* value) {
+        const DEVOPTITEM* d = GetDevOptItemTable();
+        for (INT i = 0; d[i].szKey[0] != 0; i++)
+            if (lstrcmpA(d[i].szKey, option) == 0) {
+                INT v = OptionPosition(option, value);
+                memcpy(reinterpret_cast<BYTE*>(&devOption_) + 696 + 4 * i, &v, 4);
+            }
+    }
+    BYTE& Duplex() { return reinterpret_cast<BYTE*>(&sheetOem_)[2436]; }
+    OEMDEV sheetOem_;
+    DEVOPTION devOption_;
+    DWORD flags_ = 0;
+    CSTSHEETSTATE state_ = {};
+};
+
+TEST_F(Q8450NSheetTest, AnEvaluationBindsTheSheetAndForcesIntoItsSettings) {
+    // Every device option installed: nothing is forced.
+    SetDeviceOption("OpDuplex", "EnaOpDuplex");
+    SetDeviceOption("OpStaplerUnit", "EnaOpStaplerUnit");
+    SetDeviceOption("OpPunchKit", "EnaOpPunchKit23");
+    Duplex() = static_cast<BYTE>(Value("DoubleSides", "Duplex"));
+    EXPECT_EQ(Cst_EvaluateSheet(0, nullptr, nullptr, 0, nullptr, &state_), 199u);
+    EXPECT_EQ(Duplex(), Value("DoubleSides", "Duplex"));
+    // The duplex unit removed: one-sided, and 2-sided marked unavailable.
+    SetDeviceOption("OpDuplex", "DisOpDuplex");
+    EXPECT_EQ(Cst_EvaluateSheet(0, nullptr, nullptr, 0, nullptr, &state_), 199u);
+    EXPECT_EQ(Duplex(), Value("DoubleSides", "Simplex"));
+    EXPECT_TRUE(Marked("DoubleSides", "Duplex"));
+    EXPECT_EQ(Rows()[Row("DoubleSides")].pField, reinterpret_cast<BYTE*>(&sheetOem_) + 2436);
+    EXPECT_EQ(Rows()[Row("OpDuplex")].dwDevicePart, 1u);
+}
+
+TEST_F(Q8450NSheetTest, ModeOneEvaluatesNothingButBindsAndACacheFailureChangesNoResult) {
+    SetDeviceOption("OpDuplex", "DisOpDuplex");
+    Duplex() = static_cast<BYTE>(Value("DoubleSides", "Duplex"));
+    EXPECT_EQ(Cst_EvaluateSheet(1, nullptr, nullptr, 0, nullptr, &state_), 0u);
+    EXPECT_EQ(Duplex(), Value("DoubleSides", "Duplex"));
+    EXPECT_EQ(Rows()[Row("DoubleSides")].pField, reinterpret_cast<BYTE*>(&sheetOem_) + 2436);
+    // Without the cache the same evaluation gives the same settings.
+    OEMDEV first = sheetOem_;
+    EXPECT_EQ(Cst_EvaluateSheet(0, nullptr, nullptr, 0, nullptr, &state_), 199u);
+    OEMDEV withCache = sheetOem_;
+    sheetOem_ = first;
+    Cst_FailCacheAllocations(1);
+    EXPECT_EQ(Cst_EvaluateSheet(0, nullptr, nullptr, 0, nullptr, &state_), 199u);
+    Cst_FailCacheAllocations(0);
+    EXPECT_EQ(memcmp(&withCache, &sheetOem_, sizeof(OEMDEV)), 0);
+    EXPECT_EQ(Cst_GetContext()->pLookupCache, nullptr);
+}
+
+TEST_F(Q8450NSheetTest, TheFixedBindingsNameTheSettingsFilesFields) {
+    UINT n = 0;
+    const CSTFIELDBINDING* b = Cst_GetOemDevBindings(&n);
+    UINT known = 0;
+    for (UINT i = 0; i < n; i++) {
+        OEMDEVFIELDINFO info = {};
+        if (!FindOemDevField(b[i].pszField, &info))
+            continue; // fields without a settings-file key bear their keyword's name
+        known++;
+        EXPECT_EQ(info.dwOffset, b[i].dwOffset) << b[i].pszField;
+    }
+    EXPECT_GT(known, n / 2);
+}
+
+TEST(DoConstraintsExport, ADialogWithoutASheetEvaluatesNothing) {
+    testkit::ScopedMachine machine;
+    HMODULE h = LoadLibraryW(WinPath(std::string(CST_DRIVER_DIR) + "/WDRX7T_U.DLL").c_str());
+    ASSERT_NE(h, nullptr);
+    auto pfn = reinterpret_cast<PFN_DoConstraints>(GetProcAddress(h, "DoConstraints"));
+    ASSERT_NE(pfn, nullptr);
+    EXPECT_EQ(pfn(0, nullptr, nullptr, 1011, -5, 0), 0u);
+    EXPECT_EQ(pfn(1, nullptr, nullptr, 0, -1, 12345), 0u);
+    FreeLibrary(h);
+}
+
+TEST(HostTests, TheProcessNameComparesWithoutCase) {
+    WCHAR sz[8] = {};
+    Cst_GetProcessFileName(sz, 8);
+    EXPECT_LT(lstrlenW(sz), 8);
+    Cst_GetProcessFileName(nullptr, 8);
+    WCHAR one[1] = {u'x'};
+    Cst_GetProcessFileName(one, 1);
+    EXPECT_EQ(one[0], 0);
+    EXPECT_EQ(Cst_IsSplWow64Host(), 0);
 }
 
 } // namespace
