@@ -6,6 +6,7 @@
 #include <testkit/fixture.hpp>
 #include <testkit/machine.hpp>
 
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -426,6 +427,69 @@ TEST(HostTests, TheProcessNameComparesWithoutCase) {
     Cst_GetProcessFileName(one, 1);
     EXPECT_EQ(one[0], 0);
     EXPECT_EQ(Cst_IsSplWow64Host(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The fuzz target's body: a replaced rule file is loaded, indexed and evaluated in full on a fixed sheet.
+// Whatever the bytes, the evaluation stays inside its arrays and answers 199.
+void RunRuleFile(const std::string& dir, const std::string& bytes, CSTSHEETSTATE* state, HGLOBAL table) {
+    std::string path = dir + "/WDRX7T_C.XPD";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    PCSTFILEHEADER h = Cst_GetFileHeader();
+    Cst_FreeRuleIndex();
+    Cst_FreeRuleTables(h);
+    Cst_LoadRuleFileFrom(WinPath(path).c_str(), h);
+    if (h->nRules > 0)
+        Cst_BuildRuleIndex(Cst_GetRules(), static_cast<DWORD>(h->nRules), table, GetCmnDcData());
+    EXPECT_EQ(Cst_EvaluateSheet(0, nullptr, nullptr, 0, nullptr, state), 199u);
+    EXPECT_EQ(Cst_EvaluateSheet(0, nullptr, nullptr, 1011, nullptr, state), 199u);
+}
+
+TEST_F(Q8450NSheetTest, ReplacedRuleFilesAreBoundedWhateverTheirBytes) {
+    std::string shipped = testkit::ReadHostFile(std::string(CST_DRIVER_DIR) + "/WDRX7T_C.XPD");
+    ASSERT_GT(shipped.size(), 240u);
+    std::vector<std::string> inputs = {shipped, "", std::string(100, '\xFF'), shipped.substr(0, 240),
+                                       shipped.substr(0, shipped.size() / 2)};
+    for (const char* name : {"BAD_NEGATIVE_C.XPD", "BAD_RUNPAST_C.XPD", "BAD_OFFSET_C.XPD", "BAD_HUGE_C.XPD",
+                             "BAD_TOKENS_C.XPD", "REF_THREE_C.XPD"})
+        inputs.push_back(testkit::ReadHostFile(std::string(CST_TEST_DATA) + "/" + name));
+    // Deterministic mutations of the shipped file: counts, offsets, kinds, tokens and texts.
+    unsigned seed = 12345;
+    auto next = [&]() { return seed = seed * 1103515245u + 12345u; };
+    for (int i = 0; i < 300; i++) {
+        std::string m = shipped;
+        int flips = 1 + static_cast<int>(next() % 4);
+        for (int k = 0; k < flips; k++) {
+            size_t at = (next() >> 8) % (i % 3 == 0 ? 48 : m.size());
+            m[at] = static_cast<char>(next() >> 16);
+        }
+        inputs.push_back(m);
+    }
+    for (size_t i = 0; i < inputs.size(); i++) {
+        SCOPED_TRACE("input " + std::to_string(i));
+        RunRuleFile(Machine().Root(), inputs[i], &state_, table_);
+    }
+}
+
+TEST_F(Q8450NSheetTest, FixedSettingsCopiesWithTooManyOrUnterminatedKeysAreBounded) {
+    FIXSETTING fix;
+    memset(&fix, 'A', sizeof(fix)); // keys without terminators
+    fix.dwCount = 1000;
+    state_.pFixSettings = &fix;
+    SetDeviceOption("OpDuplex", "DisOpDuplex");
+    Duplex() = static_cast<BYTE>(Value("DoubleSides", "Duplex"));
+    EXPECT_EQ(Cst_EvaluateSheet(0, nullptr, nullptr, 0, nullptr, &state_), 199u);
+    EXPECT_EQ(Duplex(), Value("DoubleSides", "Simplex"));
+    // A pinned DoubleSides is never forced, whatever the count says.
+    memset(&fix, 0, sizeof(fix));
+    fix.dwCount = 99;
+    lstrcpyA(fix.Pairs[6].szKey, "DoubleSides");
+    Duplex() = static_cast<BYTE>(Value("DoubleSides", "Duplex"));
+    EXPECT_EQ(Cst_EvaluateSheet(0, nullptr, nullptr, 0, nullptr, &state_), 199u);
+    EXPECT_EQ(Duplex(), Value("DoubleSides", "Duplex"));
 }
 
 } // namespace

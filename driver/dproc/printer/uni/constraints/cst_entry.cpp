@@ -69,8 +69,7 @@ CSTCACHESLOT* Cst_AllocLookupCache(HGLOBAL* phCache) {
         GlobalFree(h);
         return NULL;
     }
-    memset(p, 0, CST_CACHE_BYTES);
-    *phCache = h;
+    *phCache = h; // zero-filled by GMEM_ZEROINIT
     return p;
 }
 

@@ -198,13 +198,34 @@ DWORD Cst_GetStopIconId(const CSTITEMDEF* pDef) {
     return pDef->dwStopIconId;
 }
 
+namespace {
+// The count of the last table counted; every build starts a new generation.
+HGLOBAL s_hCounted = NULL;
+INT s_nCounted = 0;
+DWORD s_dwGeneration = 1;
+DWORD s_dwCountedGeneration = 0;
+} // namespace
+
+DWORD Cst_GetItemTableGeneration(void) {
+    return s_dwGeneration;
+}
+
+void Cst_ItemTableChanged(void) {
+    s_dwGeneration++;
+}
+
 INT Cst_GetItemCount(HGLOBAL hItemTable) {
     PCSTITEM p = Rows(hItemTable);
     if (p == NULL)
         return 0;
+    if (hItemTable == s_hCounted && s_dwCountedGeneration == s_dwGeneration)
+        return s_nCounted;
     INT n = 0;
     while (p[n].szKeyword[0] != 0)
         n++;
+    s_hCounted = hItemTable;
+    s_nCounted = n;
+    s_dwCountedGeneration = s_dwGeneration;
     return n;
 }
 
@@ -268,6 +289,7 @@ void Cst_AttachSheetPaperLists(HGLOBAL hItemTable, LPVOID pPaperList, LPVOID pOu
 
 // ---- The table --------------------------------------------------------------------------------------------
 HGLOBAL Cst_BuildItemTable(PCSTITEMDEF pDefinitions, const DEVOPTITEM* pDevOptItems) {
+    Cst_ItemTableChanged();
     memset(s_anRemembered, 0, sizeof(s_anRemembered));
     s_pDescPaperList = NULL;
     s_pDescOutPaperList = NULL;

@@ -24,3 +24,5 @@ const CSTFIELDBINDING* Cst_GetDevOptionBindings(UINT* pnCount);
 // Binds every row of the table to the sheet's settings (null records skip their steps).
 void Cst_BindItemFields(HWND hDlg, DWORD dwCtrlId, HGLOBAL hItemTable, POEMDEV pOemDev, PDEVOPTION pDevOption,
                         LPVOID pSheetWork, const DEVOPTITEM* pDevOptItems);
+// Frees what the binder derived from the last table (at process detach).
+void Cst_FreeBindings(void);

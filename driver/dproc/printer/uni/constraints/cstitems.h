@@ -143,6 +143,10 @@ DWORD Cst_GetStopIconId(const CSTITEMDEF* pDef);
 INT Cst_FindItemRow(HGLOBAL hItemTable, DWORD dwCtrlId);
 INT Cst_FindItemIndex(HGLOBAL hItemTable, DWORD dwCtrlId);
 INT Cst_FindItemDefIndex(DWORD dwCtrlId);
+// A number that changes whenever a table is built or its keywords change (what is derived from a table is
+// kept per generation).
+DWORD Cst_GetItemTableGeneration(void);
+void Cst_ItemTableChanged(void);
 // The row count of a table (rows before the empty keyword); 0 for none.
 INT Cst_GetItemCount(HGLOBAL hItemTable);
 // The sheet's own paper lists for the PaperSize and OutPaperSize rows; null gives the description's back.
