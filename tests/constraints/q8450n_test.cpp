@@ -19,6 +19,7 @@
 #include "constraints/cstbind.h"
 #include "constraints/cstentry.h"
 #include "constraints/cstpasses.h"
+#include "constraints/uiframework_rules.h"
 #include "startup/startup_internal.h"
 
 namespace {
@@ -101,16 +102,8 @@ protected:
         std::istringstream in(settings);
         std::string item;
         while (in >> item) {
-            if (item == "UserLong") {
-                SHORT paper = 256, w = 2100, l = 10000;
-                BYTE* b = reinterpret_cast<BYTE*>(&oem_);
-                memcpy(b + offsetof(OEMDEV, nPaperSize), &paper, 2);
-                memcpy(b + offsetof(OEMDEV, sizInUserDefPaperMM), &w, 2);
-                memcpy(b + offsetof(OEMDEV, sizInUserDefPaperMM) + 2, &l, 2);
-                continue;
-            }
-            if (item == "UserNormal") {
-                SHORT paper = 256, w = 2100, l = 2970;
+            if (item == "UserLong" || item == "UserNormal") {
+                SHORT paper = 256, w = 2100, l = item == "UserLong" ? 10000 : 2970;
                 BYTE* b = reinterpret_cast<BYTE*>(&oem_);
                 memcpy(b + offsetof(OEMDEV, nPaperSize), &paper, 2);
                 memcpy(b + offsetof(OEMDEV, sizInUserDefPaperMM), &w, 2);
@@ -490,6 +483,68 @@ TEST_F(Q8450NSheetTest, FixedSettingsCopiesWithTooManyOrUnterminatedKeysAreBound
     Duplex() = static_cast<BYTE>(Value("DoubleSides", "Duplex"));
     EXPECT_EQ(Cst_EvaluateSheet(0, nullptr, nullptr, 0, nullptr, &state_), 199u);
     EXPECT_EQ(Duplex(), Value("DoubleSides", "Duplex"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Q8450NTest, TheStapleAndPunchPositionsCarryTheConflictTablesNames) {
+    // The positions are found by the names the start-up conflict table and the rules use.
+    for (const char* key : {"OneStapleLeftTop", "OneStapleRightTop", "TwoStaplesLeft", "TwoStaplesCenter"})
+        EXPECT_NE(Cst_FindOptionIndex(W(key).c_str(), Row("Staple_op")), CST_OPT_NOTFOUND) << key;
+    for (const char* key : {"TwoHolesLeft", "ThreeHolesLeft", "FourHolesLeft"})
+        EXPECT_NE(Cst_FindOptionIndex(W(key).c_str(), Row("HolePunch_op")), CST_OPT_NOTFOUND) << key;
+    const CMNDCFINISHOPTION* staple = GetCmnDcData()->pStaple;
+    ASSERT_NE(staple, nullptr);
+    // The Q8450N has no binding-edge feature, so start-up fills the conflicts by name: OneStapleLeftTop
+    // conflicts with edge 16, TwoHolesLeft with edges 16 and 17.
+    ASSERT_EQ(GetCmnDcData()->Feature.fgBindingEdge, 0);
+    EXPECT_EQ(staple[1].aBind[1].dwConflict, 1u);
+    EXPECT_EQ(staple[1].aBind[1].dwCstMessage, 110u);
+    const CMNDCFINISHOPTION* punch = GetCmnDcData()->pHolePunch;
+    ASSERT_NE(punch, nullptr);
+    EXPECT_EQ(punch[1].aBind[1].dwSubstitute, 5u);
+    EXPECT_EQ(punch[1].aBind[2].dwChgMessage, 124u);
+}
+
+TEST(Messages, PiecesAreCutAndTheBufferNeverOverflows) {
+    testkit::ScopedMachine machine;
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, MSGSTR_TABLE_BYTES);
+    ASSERT_NE(h, nullptr);
+    auto* t = static_cast<WCHAR*>(GlobalLock(h));
+    const std::u16string lead = u"Lead\\nline";
+    std::copy(lead.begin(), lead.end(), t + MSGSTR_CHARS);
+    for (int n = 2; n < 12; n++)
+        for (UINT k = 0; k < MSGSTR_CHARS - 1; k++)
+            t[n * MSGSTR_CHARS + k] = static_cast<WCHAR>(u'a' + n);
+    GlobalUnlock(h);
+    CSTCOLLECTION c;
+    Cst_CollectionReset(&c);
+    EXPECT_TRUE(Cst_AddMessage(&c, h, 2));
+    std::u16string text(c.szText);
+    EXPECT_EQ(text.rfind(u"Lead \nline", 0), 0u);
+    EXPECT_EQ(text.size(), 10u + 349u); // lead and the whole entry fit one piece
+    EXPECT_TRUE(Cst_AddMessage(&c, h, 3));
+    EXPECT_EQ(std::u16string(c.szText).substr(359, 2), u"\r\n");
+    for (int n = 4; n < 12; n++)
+        Cst_AddMessage(&c, h, n);
+    EXPECT_EQ(std::u16string(c.szText).size(), 1023u);
+    EXPECT_EQ(std::u16string(c.szText).find(u"Lead", 1), std::u16string::npos);
+    GlobalFree(h);
+}
+
+TEST(FrameworkText, AppendLineAndNewlineEscapes) {
+    WCHAR b[8] = {};
+    UiAppendLine(b, 8, u"abc");
+    UiAppendLine(b, 8, u"defgh");
+    EXPECT_EQ(std::u16string(b), u"abc\r\nde");
+    UiAppendLine(b, 8, u"x"); // full: unchanged
+    EXPECT_EQ(std::u16string(b), u"abc\r\nde");
+    WCHAR e[] = u"a\\nb\\c\\";
+    UiExpandNewlineEscapes(e);
+    EXPECT_EQ(std::u16string(e), u"a \nb\\c\\");
+    UiExpandNewlineEscapes(nullptr);
 }
 
 } // namespace

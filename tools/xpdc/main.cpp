@@ -53,6 +53,22 @@ bool EndsWithNoCase(const std::string& s, const std::string& tail) {
     return xpdc::EqualsNoCase(std::string_view(s).substr(s.size() - tail.size()), tail);
 }
 
+// Writes a dump to the output file or the standard output, with its warnings.
+int PrintDump(const std::string& input, const std::string& output, const std::string& text,
+              const std::vector<std::string>& warnings) {
+    for (const std::string& w : warnings)
+        std::cerr << input << ": warning: " << w << "\n";
+    if (output.empty()) {
+        std::cout << text;
+        return std::cout ? 0 : 1;
+    }
+    if (!WriteAll(output, text)) {
+        std::cerr << output << ": error: cannot write the file\n";
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -86,17 +102,7 @@ int main(int argc, char** argv) {
     if (dump && (layoutName == "constraints" || (layoutName.empty() && EndsWithNoCase(input, "_C.XPD")))) {
         std::vector<std::string> warnings;
         std::string text = xpdc::cst::Dump(std::vector<uint8_t>(data.begin(), data.end()), warnings);
-        for (const std::string& w : warnings)
-            std::cerr << input << ": warning: " << w << "\n";
-        if (output.empty()) {
-            std::cout << text;
-            return std::cout ? 0 : 1;
-        }
-        if (!WriteAll(output, text)) {
-            std::cerr << output << ": error: cannot write the file\n";
-            return 1;
-        }
-        return 0;
+        return PrintDump(input, output, text, warnings);
     }
 
     if (dump) {
@@ -109,17 +115,7 @@ int main(int argc, char** argv) {
             return Usage();
         std::vector<std::string> warnings;
         std::string text = xpdc::Dump(std::vector<uint8_t>(data.begin(), data.end()), layout, warnings);
-        for (const std::string& w : warnings)
-            std::cerr << input << ": warning: " << w << "\n";
-        if (output.empty()) {
-            std::cout << text;
-            return std::cout ? 0 : 1;
-        }
-        if (!WriteAll(output, text)) {
-            std::cerr << output << ": error: cannot write the file\n";
-            return 1;
-        }
-        return 0;
+        return PrintDump(input, output, text, warnings);
     }
 
     // A constraint table is one source of its own layout.

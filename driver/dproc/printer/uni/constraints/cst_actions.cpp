@@ -19,21 +19,6 @@ INT Count(void) {
     return Cst_GetItemCount(Cst_GetEvalItemTable());
 }
 
-BOOL Equals32(LPCWSTR a, LPCWSTR b) {
-    for (int i = 0; i < 32; i++) {
-        if (a[i] != b[i])
-            return FALSE;
-        if (a[i] == 0)
-            return TRUE;
-    }
-    return TRUE;
-}
-
-BOOL IsUserPaperSpecial(DWORD dwIndex) {
-    return dwIndex == CST_OPT_USERPAPER || dwIndex == CST_OPT_USERLONGPAPER ||
-           dwIndex == CST_OPT_USERLARGEPAPER;
-}
-
 const CSTRULE* Rule(INT n) {
     return &Cst_GetRules()[n];
 }
@@ -79,8 +64,8 @@ BOOL Cst_IsCurrentUserPaperKind(INT nRow, DWORD dwSpecial, INT nPaper) {
     PCSTITEM p = Items();
     if (p == NULL || nRow < 0 || nRow >= Count())
         return FALSE;
-    BOOL bOut = Equals32(p[nRow].szKeyword, u"OutPaperSize");
-    if (!bOut && !Equals32(p[nRow].szKeyword, u"PaperSize"))
+    BOOL bOut = Cst_KeywordEquals32(p[nRow].szKeyword, u"OutPaperSize");
+    if (!bOut && !Cst_KeywordEquals32(p[nRow].szKeyword, u"PaperSize"))
         return FALSE;
     return PaperKind(bOut, nPaper) == KindOf(dwSpecial);
 }
@@ -89,7 +74,8 @@ BOOL Cst_IsCustomPaperPair(INT nRow, INT a, INT b) {
     PCSTITEM p = Items();
     if (p == NULL || nRow < 0 || nRow >= Count())
         return FALSE;
-    if (!Equals32(p[nRow].szKeyword, u"PaperSize") && !Equals32(p[nRow].szKeyword, u"OutPaperSize"))
+    if (!Cst_KeywordEquals32(p[nRow].szKeyword, u"PaperSize") &&
+        !Cst_KeywordEquals32(p[nRow].szKeyword, u"OutPaperSize"))
         return FALSE;
     return (Cst_IsCustomPaper(a) || a == 256) && (Cst_IsCustomPaper(b) || b == 256);
 }
@@ -204,7 +190,7 @@ void Cst_UpdateControlStates(HWND hDlg, DWORD dwCtrlId, BOOL bPrinterSheet) {
                         continue;
                     WCHAR sz[32] = {};
                     MultiByteToWideChar(CP_ACP, 0, pDev[k].szKey, -1, sz, 31);
-                    bCounts = Equals32(r->Item.szKeyword, sz);
+                    bCounts = Cst_KeywordEquals32(r->Item.szKeyword, sz);
                 }
                 if (bCounts)
                     pnStates[s] = 1;
@@ -247,7 +233,7 @@ BOOL Cst_CollectSelectionMessages(DWORD dwDialogId, DWORD dwCtrlId, BOOL bPrinte
             if (dwIndex == CST_OPT_NOTFOUND)
                 continue;
             INT f = Cst_ReadField(p[nChanged].pField, nChanged);
-            INT v = IsUserPaperSpecial(dwIndex)
+            INT v = Cst_IsUserPaperSpecial(dwIndex)
                         ? (Cst_IsCurrentUserPaperKind(nChanged, dwIndex, f) ? f : f + 1)
                         : Cst_GetOptionValue(nChanged, dwIndex);
             if (v == f || Cst_IsCustomPaperPair(nChanged, v, f))
@@ -271,8 +257,9 @@ BOOL Cst_WarnDisabledSelections(HWND hDlg, DWORD dwCtrlId, BOOL bPrinterSheet, C
         DWORD dwIndex = Cst_FindOptionIndex(r->Target.szOption, nRow);
         if (dwIndex == CST_OPT_NOTFOUND || dwIndex == CST_OPT_EMPTY || dwIndex == CST_OPT_DEFAULTPAPER)
             continue;
-        if (IsUserPaperSpecial(dwIndex)) {
-            if (!Equals32(p[nRow].szKeyword, u"PaperSize") && !Equals32(p[nRow].szKeyword, u"OutPaperSize"))
+        if (Cst_IsUserPaperSpecial(dwIndex)) {
+            if (!Cst_KeywordEquals32(p[nRow].szKeyword, u"PaperSize") &&
+                !Cst_KeywordEquals32(p[nRow].szKeyword, u"OutPaperSize"))
                 continue;
             // The record of the document's paper stands for the user-paper option.
             INT nPaper = p[nRow].pField != NULL ? Cst_ReadField(p[nRow].pField, nRow) : -1;

@@ -27,16 +27,6 @@ INT ItemCount(void) {
     return Cst_GetItemCount(Cst_GetEvalItemTable());
 }
 
-BOOL Equals32(LPCWSTR a, LPCWSTR b) {
-    for (int i = 0; i < 32; i++) {
-        if (a[i] != b[i])
-            return FALSE;
-        if (a[i] == 0)
-            return TRUE;
-    }
-    return TRUE;
-}
-
 SIZE_T Length32(LPCWSTR s) {
     SIZE_T n = 0;
     while (n < 32 && s[n] != 0)
@@ -62,13 +52,13 @@ BOOL CurrentPaper(LPCWSTR pszKeyword, INT* pnPaper, INT* pnWidth, INT* pnLength)
     const BYTE* p = (const BYTE*)s_Sheet.pOemDev;
     if (p == NULL)
         return FALSE;
-    if (Equals32(pszKeyword, u"PaperSize")) {
+    if (Cst_KeywordEquals32(pszKeyword, u"PaperSize")) {
         *pnPaper = ReadShort(p + offsetof(OEMDEV, nPaperSize));
         *pnWidth = ReadShort(p + offsetof(OEMDEV, sizInUserDefPaperMM));
         *pnLength = ReadShort(p + offsetof(OEMDEV, sizInUserDefPaperMM) + 2);
         return TRUE;
     }
-    if (Equals32(pszKeyword, u"OutPaperSize")) {
+    if (Cst_KeywordEquals32(pszKeyword, u"OutPaperSize")) {
         *pnPaper = ReadShort(p + offsetof(OEMDEV, nOutPaperSize));
         *pnWidth = ReadShort(p + offsetof(OEMDEV, sizOutUserDefPaperMM));
         *pnLength = ReadShort(p + offsetof(OEMDEV, sizOutUserDefPaperMM) + 2);
@@ -131,17 +121,18 @@ INT CompareCustomPaperSize(INT nRow, INT nNumber, DWORD dwCode) {
     PCSTITEM p = Items();
     INT nPaperRow;
     BOOL bOut, bWidth;
-    if (Equals32(p[nRow].szKeyword, u"UserPaper_Width") || Equals32(p[nRow].szKeyword, u"UserPaper_Length")) {
+    if (Cst_KeywordEquals32(p[nRow].szKeyword, u"UserPaper_Width") ||
+        Cst_KeywordEquals32(p[nRow].szKeyword, u"UserPaper_Length")) {
         nPaperRow = Cst_GetRememberedRow(CST_ROW_PAPERSIZE);
         bOut = FALSE;
-    } else if (Equals32(p[nRow].szKeyword, u"OutUserPaper_Width") ||
-               Equals32(p[nRow].szKeyword, u"OutUserPaper_Length")) {
+    } else if (Cst_KeywordEquals32(p[nRow].szKeyword, u"OutUserPaper_Width") ||
+               Cst_KeywordEquals32(p[nRow].szKeyword, u"OutUserPaper_Length")) {
         nPaperRow = Cst_GetRememberedRow(CST_ROW_OUTPAPERSIZE);
         bOut = TRUE;
     } else {
         return 0;
     }
-    bWidth = Equals32(p[nRow].szKeyword + (bOut ? 3 : 0), u"UserPaper_Width");
+    bWidth = Cst_KeywordEquals32(p[nRow].szKeyword + (bOut ? 3 : 0), u"UserPaper_Width");
     if (nPaperRow >= ItemCount() || p[nPaperRow].pField == NULL)
         return 0;
     INT nPaper = Cst_ReadField(p[nPaperRow].pField, nPaperRow);
@@ -179,6 +170,11 @@ void Cst_SetDefaultPaper(INT nPaper) {
 
 void Cst_FailAllocationsAfter(INT n) {
     s_nFailAfter = n;
+}
+
+BOOL Cst_IsUserPaperSpecial(DWORD dwOptionIndex) {
+    return dwOptionIndex == CST_OPT_USERPAPER || dwOptionIndex == CST_OPT_USERLONGPAPER ||
+           dwOptionIndex == CST_OPT_USERLARGEPAPER;
 }
 
 BOOL Cst_IsCustomPaper(INT nPaper) {
@@ -254,13 +250,13 @@ DWORD Cst_FindOptionIndex(LPCWSTR pszName, INT nRow) {
         memcpy(sz, pszName, Length32(pszName) * sizeof(WCHAR));
         return (DWORD)UiParseRuleNumber(sz);
     }
-    if (Equals32(pszName, u"DefaultPaper"))
+    if (Cst_KeywordEquals32(pszName, u"DefaultPaper"))
         return CST_OPT_DEFAULTPAPER;
-    if (Equals32(pszName, u"UserPaper"))
+    if (Cst_KeywordEquals32(pszName, u"UserPaper"))
         return CST_OPT_USERPAPER;
-    if (Equals32(pszName, u"UserLongLengthPaper"))
+    if (Cst_KeywordEquals32(pszName, u"UserLongLengthPaper"))
         return CST_OPT_USERLONGPAPER;
-    if (Equals32(pszName, u"UserLargePaper"))
+    if (Cst_KeywordEquals32(pszName, u"UserLargePaper"))
         return CST_OPT_USERLARGEPAPER;
     if (r.pOptionList == NULL)
         return CST_OPT_NOTFOUND;
@@ -268,7 +264,7 @@ DWORD Cst_FindOptionIndex(LPCWSTR pszName, INT nRow) {
     CSTCACHESLOT* pSlot = NULL;
     if (s_Context.pLookupCache != NULL) {
         pSlot = &s_Context.pLookupCache[Hash(pszName, nRow)];
-        if (pSlot->szName[0] != 0 && Equals32(pSlot->szName, pszName) && pSlot->nRow == nRow &&
+        if (pSlot->szName[0] != 0 && Cst_KeywordEquals32(pSlot->szName, pszName) && pSlot->nRow == nRow &&
             pSlot->cchName == cchName)
             return (DWORD)pSlot->nOptionIndex;
     }
@@ -373,7 +369,8 @@ INT Cst_MatchUserPaperKind(const CSTCOND* pCond, DWORD dwSpecial, BOOL* pbOnCust
     } else if (Cst_IsCustomPaper(nPaper)) {
         if (pbOnCustom != NULL)
             *pbOnCustom = TRUE;
-        const CSTCUSTOMPAPER* c = FindCustomPaper(Equals32(pCond->szKeyword, u"OutPaperSize"), nPaper);
+        const CSTCUSTOMPAPER* c =
+            FindCustomPaper(Cst_KeywordEquals32(pCond->szKeyword, u"OutPaperSize"), nPaper);
         nKind = c != NULL ? KindOfSize(c->nWidth, c->nLength) : 0;
     }
     return nKind == KindOfSpecial(dwSpecial) ? 1 : 0;
@@ -393,7 +390,7 @@ DWORD Cst_FindChangedItem(DWORD dwDialogId, DWORD dwCtrlId) {
             WCHAR sz[32] = {};
             MultiByteToWideChar(CP_ACP, 0, d[k].szKey, -1, sz, 31);
             for (INT i = 0; i < nCount; i++)
-                if (Equals32(p[i].szKeyword, sz))
+                if (Cst_KeywordEquals32(p[i].szKeyword, sz))
                     return (DWORD)i;
             return 0xFFFFu;
         }
@@ -442,7 +439,7 @@ DWORD Cst_EvalRule(DWORD dwDialogId, DWORD dwCtrlId, INT nRule, INT nConds, BOOL
         }
         BOOL bNamed = FALSE;
         for (INT j = 0; j < nConds && j < nAll; j++)
-            if (Equals32(r->pConds[j].szKeyword, p[dwChanged].szKeyword))
+            if (Cst_KeywordEquals32(r->pConds[j].szKeyword, p[dwChanged].szKeyword))
                 bNamed = TRUE;
         if (!bNamed) {
             LocalFree(pn);
@@ -468,7 +465,8 @@ DWORD Cst_EvalRule(DWORD dwDialogId, DWORD dwCtrlId, INT nRule, INT nConds, BOOL
             }
             if (KindOfSpecial(dwIndex) > 0) {
                 BOOL bCustom = FALSE;
-                pn[j] = (Equals32(c.szKeyword, u"PaperSize") || Equals32(c.szKeyword, u"OutPaperSize"))
+                pn[j] = (Cst_KeywordEquals32(c.szKeyword, u"PaperSize") ||
+                         Cst_KeywordEquals32(c.szKeyword, u"OutPaperSize"))
                             ? Cst_MatchUserPaperKind(&c, dwIndex, &bCustom)
                             : 0;
                 if (bCustom)
@@ -483,9 +481,10 @@ DWORD Cst_EvalRule(DWORD dwDialogId, DWORD dwCtrlId, INT nRule, INT nConds, BOOL
                 break;
             }
             if (bRetry && pass == 2 &&
-                (Equals32(c.szKeyword, u"UserPaper_Width") || Equals32(c.szKeyword, u"UserPaper_Length") ||
-                 Equals32(c.szKeyword, u"OutUserPaper_Width") ||
-                 Equals32(c.szKeyword, u"OutUserPaper_Length")))
+                (Cst_KeywordEquals32(c.szKeyword, u"UserPaper_Width") ||
+                 Cst_KeywordEquals32(c.szKeyword, u"UserPaper_Length") ||
+                 Cst_KeywordEquals32(c.szKeyword, u"OutUserPaper_Width") ||
+                 Cst_KeywordEquals32(c.szKeyword, u"OutUserPaper_Length")))
                 pn[j] = CompareCustomPaperSize(nRow, v, c.nCompare);
             else
                 pn[j] = Cst_EvalCondition(j, r, p[nRow].pField, v, nRow);

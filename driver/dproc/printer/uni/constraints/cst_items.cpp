@@ -22,19 +22,8 @@ BOOL AnsiEqualsNoCase(LPCSTR a, LPCSTR b) {
     return lstrcmpiA(a, b) == 0;
 }
 
-// Compares two keywords over at most 32 characters, case counting.
-BOOL WideEquals32(LPCWSTR a, LPCWSTR b) {
-    for (int i = 0; i < 32; i++) {
-        if (a[i] != b[i])
-            return FALSE;
-        if (a[i] == 0)
-            return TRUE;
-    }
-    return TRUE;
-}
-
 BOOL WideEqualsText(LPCWSTR a32, LPCWSTR text) {
-    return WideEquals32(a32, text);
+    return Cst_KeywordEquals32(a32, text);
 }
 
 // Widens an ASCII key of the ANSI code page: at most 31 characters and the terminator.
@@ -155,6 +144,16 @@ INT PaperFlag(const CSTRULE* r) {
 
 } // namespace
 
+BOOL Cst_KeywordEquals32(LPCWSTR a, LPCWSTR b) {
+    for (int i = 0; i < 32; i++) {
+        if (a[i] != b[i])
+            return FALSE;
+        if (a[i] == 0)
+            return TRUE;
+    }
+    return TRUE;
+}
+
 // ---- Filters and lookups ----------------------------------------------------------------------------------
 BOOL Cst_IsItemLeftOut(const CSTITEMDEF* pDef) {
     if (pDef == NULL)
@@ -266,8 +265,9 @@ INT Cst_FindItemRowByKeyword(HGLOBAL hItemTable, LPCWSTR pszKeyword, LPCWSTR psz
                               WideEqualsText(pszKeyword, u"BindingEdge_PS");
     const BOOL bEdgeOn = pCmnDc != NULL && pCmnDc->Feature.fgBindingEdge != 0;
     for (INT i = 0; p[i].szKeyword[0] != 0; i++) {
-        if (WideEquals32(p[i].szKeyword, pszKeyword) && (pszOption[0] == 0 || p[i].szSecondKeyword[0] == 0 ||
-                                                         WideEquals32(p[i].szSecondKeyword, pszOption)))
+        if (Cst_KeywordEquals32(p[i].szKeyword, pszKeyword) &&
+            (pszOption[0] == 0 || p[i].szSecondKeyword[0] == 0 ||
+             Cst_KeywordEquals32(p[i].szSecondKeyword, pszOption)))
             return i;
         if (bEdgeOn && bEdgeVariant && p[i].dwCtrlId == 1046)
             return i;

@@ -21,21 +21,6 @@ PCSTITEM Items(void) {
     return (PCSTITEM)Cst_GetEvalItemTable();
 }
 
-BOOL Equals32(LPCWSTR a, LPCWSTR b) {
-    for (int i = 0; i < 32; i++) {
-        if (a[i] != b[i])
-            return FALSE;
-        if (a[i] == 0)
-            return TRUE;
-    }
-    return TRUE;
-}
-
-BOOL IsUserPaperSpecial(DWORD dwIndex) {
-    return dwIndex == CST_OPT_USERPAPER || dwIndex == CST_OPT_USERLONGPAPER ||
-           dwIndex == CST_OPT_USERLARGEPAPER;
-}
-
 const CSTRULE* Rule(INT n) {
     return &Cst_GetRules()[n];
 }
@@ -137,7 +122,7 @@ INT Cst_CollectForcedValues(DWORD dwDialogId, DWORD dwCtrlId, BOOL bPrinterSheet
             if (nRow < 0 || p[nRow].pField == NULL)
                 continue;
             DWORD dwIndex = Cst_FindOptionIndex(Rule(i)->Target.szOption, nRow);
-            if (dwIndex == CST_OPT_NOTFOUND || dwIndex == CST_OPT_EMPTY || IsUserPaperSpecial(dwIndex))
+            if (dwIndex == CST_OPT_NOTFOUND || dwIndex == CST_OPT_EMPTY || Cst_IsUserPaperSpecial(dwIndex))
                 continue;
             INT v = Cst_GetOptionValue(nRow, dwIndex);
             if (v == (INT)CST_OPT_NOVALUE || v == (INT)CST_OPT_NOLIST_VALUE)
@@ -200,7 +185,7 @@ INT Cst_MarkOption(CSTMARKS* pMarks, INT nRow, DWORD dwOptionIndex, INT nTruth) 
     pMarks->pdwOptions[s] = dwOptionIndex;
     if (nTruth != 0)
         pMarks->pnMarks[s] = nTruth;
-    if (IsUserPaperSpecial(dwOptionIndex)) {
+    if (Cst_IsUserPaperSpecial(dwOptionIndex)) {
         Cst_SetUserPaperMarks(nRow, dwOptionIndex, pMarks->pnMarks[s]);
         return 1;
     }
@@ -220,8 +205,8 @@ void Cst_SetUserPaperMarks(INT nRow, DWORD dwSpecial, INT nMark) {
     PCSTITEM p = Items();
     if (p == NULL || nRow < 0)
         return;
-    const BOOL bOut = Equals32(p[nRow].szKeyword, u"OutPaperSize");
-    if (!bOut && !Equals32(p[nRow].szKeyword, u"PaperSize"))
+    const BOOL bOut = Cst_KeywordEquals32(p[nRow].szKeyword, u"OutPaperSize");
+    if (!bOut && !Cst_KeywordEquals32(p[nRow].szKeyword, u"PaperSize"))
         return;
     const INT nLength = Cst_ListLength(p[nRow].pOptionList);
     for (INT i = 0; i < nLength; i++) {
@@ -303,7 +288,7 @@ DWORD Cst_EvaluateRules(HWND hDlg, DWORD dwCtrlId, BOOL bPrinterSheet, BOOL bSho
                 INT nRow = Cst_GetRuleItemRow(Cst_GetEvalItemTable(), bPrinterSheet, i);
                 DWORD dwIndex =
                     nRow >= 0 ? Cst_FindOptionIndex(Rule(i)->Target.szOption, nRow) : CST_OPT_NOTFOUND;
-                if (dwIndex == CST_OPT_NOTFOUND || IsUserPaperSpecial(dwIndex))
+                if (dwIndex == CST_OPT_NOTFOUND || Cst_IsUserPaperSpecial(dwIndex))
                     continue;
                 Cst_ApplyForcedValue(hDlg, nRow, &pnForced[i]);
             }
@@ -315,7 +300,7 @@ DWORD Cst_EvaluateRules(HWND hDlg, DWORD dwCtrlId, BOOL bPrinterSheet, BOOL bSho
                 if (nRow < 0 || !Cst_DialogHasItem(hDlg, p[nRow].dwCtrlId))
                     continue;
                 DWORD dwIndex = Cst_FindOptionIndex(Rule(i)->Target.szOption, nRow);
-                if (dwIndex == CST_OPT_NOTFOUND || IsUserPaperSpecial(dwIndex))
+                if (dwIndex == CST_OPT_NOTFOUND || Cst_IsUserPaperSpecial(dwIndex))
                     continue;
                 Cst_RunActions(hDlg, dwCtrlId, i, nRow, dwIndex, NULL, NULL, NULL);
             }

@@ -192,10 +192,8 @@ void LoadFromFile(PXPDFILE pFile, PCSTFILEHEADER pHeader) {
 }
 } // namespace
 
-void Cst_LoadRuleFileFrom(LPCWSTR pszPath, PCSTFILEHEADER pHeader) {
-    if (pHeader == NULL)
-        return;
-    PXPDFILE pFile = pszPath != NULL ? XpdOpenFile(pszPath) : NULL;
+namespace {
+void LoadOpened(PXPDFILE pFile, PCSTFILEHEADER pHeader) {
     if (pFile == NULL) {
         Cst_InitEmptyRules(pHeader);
         return;
@@ -203,17 +201,16 @@ void Cst_LoadRuleFileFrom(LPCWSTR pszPath, PCSTFILEHEADER pHeader) {
     LoadFromFile(pFile, pHeader);
     XpdCloseFile(pFile);
 }
+} // namespace
+
+void Cst_LoadRuleFileFrom(LPCWSTR pszPath, PCSTFILEHEADER pHeader) {
+    if (pHeader != NULL)
+        LoadOpened(pszPath != NULL ? XpdOpenFile(pszPath) : NULL, pHeader);
+}
 
 void Cst_LoadRuleFile(HINSTANCE hInstance, PCSTFILEHEADER pHeader) {
-    if (pHeader == NULL)
-        return;
-    PXPDFILE pFile = Cst_OpenRuleFile(hInstance);
-    if (pFile == NULL) {
-        Cst_InitEmptyRules(pHeader);
-        return;
-    }
-    LoadFromFile(pFile, pHeader);
-    XpdCloseFile(pFile);
+    if (pHeader != NULL)
+        LoadOpened(Cst_OpenRuleFile(hInstance), pHeader);
 }
 
 // TODO(constraints): relabelling the binding-edge row belongs to the keyword binding of the settings; until

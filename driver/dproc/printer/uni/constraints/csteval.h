@@ -68,6 +68,9 @@ typedef struct _CSTCUSTOMPAPER {
     INT nLength;
 } CSTCUSTOMPAPER;
 
+// "UserPaper", "UserLongLengthPaper" or "UserLargePaper" as an option index.
+BOOL Cst_IsUserPaperSpecial(DWORD dwOptionIndex);
+
 CSTCONTEXT* Cst_GetContext(void);
 CSTSHEET* Cst_GetSheet(void);
 // The item table that evaluations use (the process's own; tests may set another).

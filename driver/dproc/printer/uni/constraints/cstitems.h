@@ -128,6 +128,9 @@ enum CSTREMEMBERED {
     CST_ROW_PAPERSIZETWICE, // 1 when the OutPaperSize table has the key "PaperSizeTwice"
 };
 
+// Two keywords compared over at most 32 characters, case counting.
+BOOL Cst_KeywordEquals32(LPCWSTR a, LPCWSTR b);
+
 // ---- Static data ------------------------------------------------------------------------------------------
 UINT Cst_GetStaticListCount(void);
 LPCSTR Cst_GetStaticListKeyword(UINT nIndex);
