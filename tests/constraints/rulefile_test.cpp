@@ -13,6 +13,8 @@
 
 #include <windows.h>
 
+#include <cmndcdata.h>
+
 #include "constraints/cstengine.h"
 
 namespace {
@@ -128,6 +130,14 @@ TEST_F(RuleFileTest, ATokenListOutsideThePostfixFormMakesItsRuleNotEvaluable) {
     EXPECT_TRUE(r[4].bTokensSound); // 20 values: the deepest the engine takes
 }
 
+TEST_F(RuleFileTest, TheVersionKeyIsMatchedWithoutCase) {
+    XpdVer_ResetVersions();
+    Load(Data("REF_THREE_C.XPD")); // key "VER_cst", text "2.10"
+    XpdVer_SetCstVersion(&header_);
+    EXPECT_EQ(std::u16string(szCstVersion), u"2.10");
+    XpdVer_ResetVersions();
+}
+
 TEST(PostfixForm, SoundListsAndTheirEdges) {
     struct Case {
         std::vector<DWORD> tokens;
@@ -182,6 +192,28 @@ TEST(ConstraintCompiler, TheDumpCompilesBackToTheSameBytes) {
         ASSERT_EQ(status, 0) << msg;
         EXPECT_EQ(testkit::ReadHostFile(out + "_C.XPD"), testkit::ReadHostFile(file));
     }
+}
+
+TEST(ConstraintCompiler, AForeignFileDumpsWithWarningsToASourceThatLoadsAlike) {
+    testkit::ScopedMachine machine;
+    std::string out = std::string(CST_TEST_DATA) + "/foreign";
+    int status = 0;
+    std::string msg = Shell(
+        std::string(CST_XPDC) + " --dump '" + Data("REF_THREE_C.XPD") + "' -o '" + out + ".xpds'", status);
+    ASSERT_EQ(status, 0) << msg;
+    EXPECT_NE(msg.find("warning: the header word at 8 is not zero"), std::string::npos) << msg;
+    EXPECT_NE(msg.find("warning: rule 0: the compare words of the item and target blocks are not kept"),
+              std::string::npos)
+        << msg;
+    msg = Shell(std::string(CST_XPDC) + " '" + out + ".xpds' -o '" + out + "_C.XPD'", status);
+    ASSERT_EQ(status, 0) << msg;
+    CSTFILEHEADER a = {}, b = {};
+    Cst_LoadRuleFileFrom(WinPath(Data("REF_THREE_C.XPD")).c_str(), &a);
+    std::string first = Listing(a, Cst_GetRules());
+    Cst_FreeRuleTables(&a);
+    Cst_LoadRuleFileFrom(WinPath(out + "_C.XPD").c_str(), &b);
+    EXPECT_EQ(Listing(b, Cst_GetRules()), first);
+    Cst_FreeRuleTables(&b);
 }
 
 TEST(ConstraintCompiler, RefusedSourcesNameFileAndLineAndWriteNothing) {
