@@ -377,3 +377,39 @@ TEST_F(CstTest, TheIndexResolvesRowsAndMarksPaperRules) {
 }
 
 } // namespace
+
+#include "framework/uistopicons.h"
+
+namespace {
+
+TEST(StopIconTable, RowsBitmapsAndTheTwiceListedControl) {
+    PSTOPICONINFO t = UiGetStopIconTable();
+    int n = 0;
+    std::map<std::pair<WORD, WORD>, int> pairs;
+    int rows1120 = 0;
+    while (t[n].dwCtrlId != 0) {
+        pairs[{t[n].wImageId, t[n].wMaskId}]++;
+        if (t[n].dwCtrlId == 1120)
+            rows1120++;
+        EXPECT_EQ(t[n].dwShow, 0u);
+        EXPECT_EQ(t[n].hToolTip, nullptr);
+        n++;
+    }
+    EXPECT_EQ(n, 179);
+    EXPECT_EQ(rows1120, 2);
+    EXPECT_EQ((pairs[{198, 199}]), 122);
+    EXPECT_EQ((pairs[{202, 203}]), 51);
+    EXPECT_EQ((pairs[{403, 404}]), 2);
+    EXPECT_EQ((pairs[{405, 406}]), 4);
+    EXPECT_EQ(t[0].dwCtrlId, 1115u);
+    EXPECT_EQ(t[178].dwCtrlId, 2233u);
+    // The stop icons of the item rows given in full are rows of the table.
+    for (DWORD id : {1140u, 1115u, 2260u, 1108u, 2224u, 2197u, 2354u, 2231u, 2502u}) {
+        bool found = false;
+        for (int i = 0; i < n; i++)
+            found = found || t[i].dwCtrlId == id;
+        EXPECT_TRUE(found) << id;
+    }
+}
+
+} // namespace
