@@ -7,6 +7,7 @@
 #include <drvdefaults.h>
 
 #include "../startup/uniglobals.h"
+#include "cstentry.h"
 #include "cstpasses.h"
 
 namespace {
@@ -282,6 +283,7 @@ BOOL Cst_WarnDisabledSelections(HWND hDlg, DWORD dwCtrlId, BOOL bPrinterSheet, C
         INT v = h->nValue, f = Cst_ReadField(p[nRow].pField, nRow);
         if (v == f || Cst_IsCustomPaperPair(nRow, v, f)) {
             Cst_ShowWarning(hDlg, pWarning);
+            Cst_RebindSheet();
             return TRUE;
         }
     }

@@ -40,6 +40,28 @@ void EnsureLock(void) {
 
 INT s_nCacheFailures = 0;
 
+// The sheet of the evaluation under way: a message box pumps messages, and another evaluation on this thread
+// may bind the item table to another sheet meanwhile; the engine binds its own sheet again after each box.
+struct BoundSheet {
+    HWND hDlg;
+    DWORD dwCtrlId;
+    const CSTSHEETSTATE* pState;
+};
+BoundSheet s_Bound = {};
+
+void BindSheet(HWND hDlg, DWORD dwCtrlId, const CSTSHEETSTATE* pState) {
+    CSTSHEET* s = Cst_GetSheet();
+    CSTCONTEXT* c = Cst_GetContext();
+    s->pOemDev = pState->pOemDev;
+    s->pDevOption = pState->pDevOption;
+    s->dwDialogId = pState->dwDialogId;
+    s->pdwFlags = pState->pdwFlags;
+    c->nPaperListsReady = pState->nPaperListsReady;
+    c->pFixSettings = pState->pFixSettings;
+    Cst_BindItemFields(hDlg, dwCtrlId, Cst_GetEvalItemTable(), pState->pOemDev, pState->pDevOption,
+                       pState->pSheetWork, GetDevOptItemTable());
+}
+
 } // namespace
 
 void Cst_EnterEngine(void) {
@@ -98,6 +120,11 @@ void EasySet_SyncCommonItems(LPCPROPSHEETPAGEW pSheet) {
     UNREFERENCED_PARAMETER(pSheet);
 }
 
+void Cst_RebindSheet(void) {
+    if (s_Bound.pState != NULL)
+        BindSheet(s_Bound.hDlg, s_Bound.dwCtrlId, s_Bound.pState);
+}
+
 DWORD Cst_RunConstraints(HWND hDlg, HWND hTip, DWORD dwCtrlId, BOOL bPrinterSheet, BOOL bShowMessages,
                          LPCPROPSHEETPAGEW pSheet) {
     UNREFERENCED_PARAMETER(hTip);
@@ -125,17 +152,11 @@ DWORD Cst_RunConstraints(HWND hDlg, HWND hTip, DWORD dwCtrlId, BOOL bPrinterShee
 DWORD Cst_EvaluateSheet(INT nMode, HWND hDlg, HWND hTip, DWORD dwCtrlId, LPCPROPSHEETPAGEW pSheet,
                         const CSTSHEETSTATE* pState) {
     CSTCONTEXT* c = Cst_GetContext();
-    CSTSHEET* s = Cst_GetSheet();
     HGLOBAL hCache = NULL;
     c->pLookupCache = Cst_AllocLookupCache(&hCache);
-    s->pOemDev = pState->pOemDev;
-    s->pDevOption = pState->pDevOption;
-    s->dwDialogId = pState->dwDialogId;
-    s->pdwFlags = pState->pdwFlags;
-    c->nPaperListsReady = pState->nPaperListsReady;
-    c->pFixSettings = pState->pFixSettings;
-    Cst_BindItemFields(hDlg, dwCtrlId, Cst_GetEvalItemTable(), pState->pOemDev, pState->pDevOption,
-                       pState->pSheetWork, GetDevOptItemTable());
+    const BoundSheet outer = s_Bound;
+    s_Bound = {hDlg, dwCtrlId, pState};
+    BindSheet(hDlg, dwCtrlId, pState);
     BOOL bShow = FALSE;
     if (pState->pDevOption != NULL) {
         SHORT nDisplay = 0;
@@ -147,6 +168,10 @@ DWORD Cst_EvaluateSheet(INT nMode, HWND hDlg, HWND hTip, DWORD dwCtrlId, LPCPROP
         dwResult = Cst_RunConstraints(hDlg, hTip, dwCtrlId, pState->bPrinterSheet, bShow, pSheet);
     Cst_FreeLookupCache(hCache);
     c->pLookupCache = NULL;
+    // An evaluation that ran inside a box of an outer one gives the outer one its sheet back.
+    s_Bound = outer;
+    if (outer.pState != NULL)
+        BindSheet(outer.hDlg, outer.dwCtrlId, outer.pState);
     return dwResult;
 }
 
@@ -155,6 +180,8 @@ extern "C" __declspec(dllexport) UINT WINAPI
     UNREFERENCED_PARAMETER(lExtra);
     Cst_EnterEngine();
     CSTCONTEXT* c = Cst_GetContext();
+    const CSTCONTEXT outer = *c;
+    const CSTSHEET outerSheet = *Cst_GetSheet();
     c->pLookupCache = NULL;
     c->nOptionIndex = nOptionIndex >= 0 ? nOptionIndex : -1;
     c->nPaperListsReady = 0;
@@ -169,6 +196,11 @@ extern "C" __declspec(dllexport) UINT WINAPI
         state.bPrinterSheet =
             UiIsCoreSheet(pSheet) ? UiIsCorePrinterSheet(pSheet) != 0 : UiGetSheetType(pSheet) == 2;
         dwResult = Cst_EvaluateSheet(nMode, hDlg, hTip, wCtrlId, pSheet, &state);
+    }
+    // Inside a box of an outer evaluation: the outer one goes on with its own context.
+    if (outerSheet.pOemDev != NULL || outer.pLookupCache != NULL) {
+        *c = outer;
+        *Cst_GetSheet() = outerSheet;
     }
     Cst_LeaveEngine();
     return dwResult;

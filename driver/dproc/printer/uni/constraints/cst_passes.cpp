@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "../startup/uniglobals.h"
+#include "cstentry.h"
 #include "cstpasses.h"
 #include "uiframework_rules.h"
 
@@ -255,6 +256,7 @@ DWORD Cst_EvaluateRules(HWND hDlg, DWORD dwCtrlId, BOOL bPrinterSheet, BOOL bSho
             bDone = TRUE;
         } else if (bRefused) {
             Cst_ShowWarning(hDlg, pWarning);
+            Cst_RebindSheet();
             dwResult = 101;
             bDone = TRUE;
         }
@@ -268,7 +270,12 @@ DWORD Cst_EvaluateRules(HWND hDlg, DWORD dwCtrlId, BOOL bPrinterSheet, BOOL bSho
                                             bShowMessages, bChanged);
         BOOL bSecure =
             Cst_IsSecurePrintControl(dwCtrlId) && Cst_CheckSecurePrintRules(hDlg, dwCtrlId, pQuestion);
-        if (bChanged && (bAsk || bSecure) && !Cst_AskChangeQuestion(hDlg, pQuestion)) {
+        BOOL bDeclined = FALSE;
+        if (bChanged && (bAsk || bSecure)) {
+            bDeclined = !Cst_AskChangeQuestion(hDlg, pQuestion);
+            Cst_RebindSheet();
+        }
+        if (bDeclined) {
             // Declined: nothing is written; the finishing positions forget what they were to take.
             dwResult = 100;
             INT nStaple = Cst_GetRememberedRow(CST_ROW_STAPLE_OP),

@@ -34,6 +34,8 @@ DWORD Cst_EvaluateSheet(INT nMode, HWND hDlg, HWND hTip, DWORD dwCtrlId, LPCPROP
                         const CSTSHEETSTATE* pState);
 DWORD Cst_RunConstraints(HWND hDlg, HWND hTip, DWORD dwCtrlId, BOOL bPrinterSheet, BOOL bShowMessages,
                          LPCPROPSHEETPAGEW pSheet);
+// Binds the sheet of the evaluation under way again (after a message box).
+void Cst_RebindSheet(void);
 LPCPROPSHEETPAGEW Cst_GetSheetContext(HWND hDlg);
 DWORD Cst_GetDialogId(HWND hDlg);
 void EasySet_SyncCommonItems(LPCPROPSHEETPAGEW pSheet);
