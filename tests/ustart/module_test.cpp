@@ -218,7 +218,8 @@ TEST_F(UStartModuleTest, WithoutTheDescriptionEveryTableKeepsItsBuiltInContent) 
     EXPECT_EQ(s.pCmnDc, nullptr);
     EXPECT_EQ(s.pDevOptItems, nullptr);
     EXPECT_EQ(s.pMediaTypeList, nullptr);
-    EXPECT_EQ(s.hCstItems, nullptr);
+    // The item table is built from the item definitions alone; its rows then have no description lists.
+    EXPECT_NE(s.hCstItems, nullptr);
     for (HGLOBAL h : s.ahMsgTables)
         EXPECT_NE(h, nullptr);
     EXPECT_EQ(Message(0, 2), u"");

@@ -2,7 +2,8 @@
 // file back as source.
 //
 //   xpdc SOURCE [MORE...] -o OUTPUT
-//   xpdc --dump FILE [--layout description|command] [-o OUTPUT]
+//   xpdc --dump FILE [--layout description|command|constraints] [-o OUTPUT]
+#include "constraints.hpp"
 #include "dump.hpp"
 #include "source.hpp"
 
@@ -42,7 +43,7 @@ bool WriteAll(const std::string& path, const std::string& data) {
 
 int Usage() {
     std::cerr << "usage: xpdc SOURCE [MORE...] -o OUTPUT\n"
-                 "       xpdc --dump FILE [--layout description|command] [-o OUTPUT]\n";
+                 "       xpdc --dump FILE [--layout description|command|constraints] [-o OUTPUT]\n";
     return 2;
 }
 
@@ -50,6 +51,22 @@ bool EndsWithNoCase(const std::string& s, const std::string& tail) {
     if (s.size() < tail.size())
         return false;
     return xpdc::EqualsNoCase(std::string_view(s).substr(s.size() - tail.size()), tail);
+}
+
+// Writes a dump to the output file or the standard output, with its warnings.
+int PrintDump(const std::string& input, const std::string& output, const std::string& text,
+              const std::vector<std::string>& warnings) {
+    for (const std::string& w : warnings)
+        std::cerr << input << ": warning: " << w << "\n";
+    if (output.empty()) {
+        std::cout << text;
+        return std::cout ? 0 : 1;
+    }
+    if (!WriteAll(output, text)) {
+        std::cerr << output << ": error: cannot write the file\n";
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace
@@ -82,6 +99,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    if (dump && (layoutName == "constraints" || (layoutName.empty() && EndsWithNoCase(input, "_C.XPD")))) {
+        std::vector<std::string> warnings;
+        std::string text = xpdc::cst::Dump(std::vector<uint8_t>(data.begin(), data.end()), warnings);
+        return PrintDump(input, output, text, warnings);
+    }
+
     if (dump) {
         xpdc::Layout layout = xpdc::Layout::Description;
         if (layoutName == "command")
@@ -92,13 +115,24 @@ int main(int argc, char** argv) {
             return Usage();
         std::vector<std::string> warnings;
         std::string text = xpdc::Dump(std::vector<uint8_t>(data.begin(), data.end()), layout, warnings);
-        for (const std::string& w : warnings)
-            std::cerr << input << ": warning: " << w << "\n";
-        if (output.empty()) {
-            std::cout << text;
-            return std::cout ? 0 : 1;
+        return PrintDump(input, output, text, warnings);
+    }
+
+    // A constraint table is one source of its own layout.
+    if (xpdc::cst::IsConstraintSource(data)) {
+        if (!more.empty()) {
+            std::cerr << input << ": error: a constraint table is compiled from one source\n";
+            return 1;
         }
-        if (!WriteAll(output, text)) {
+        xpdc::Diagnostics diag;
+        diag.file = input;
+        std::vector<uint8_t> bytes;
+        if (!xpdc::cst::Compile(data, bytes, diag)) {
+            for (const std::string& m : diag.messages)
+                std::cerr << m << "\n";
+            return 1;
+        }
+        if (!WriteAll(output, std::string(bytes.begin(), bytes.end()))) {
             std::cerr << output << ": error: cannot write the file\n";
             return 1;
         }

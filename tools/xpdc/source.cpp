@@ -445,6 +445,11 @@ uint32_t RawSize(const FieldDef& f, const Token& tok) {
 
 } // namespace
 
+bool DecodeText(const std::string& raw, bool wide, std::string& bytes, std::u16string& units,
+                std::string& error) {
+    return Decode(raw, wide, bytes, units, error);
+}
+
 void Diagnostics::Error(int line, const std::string& message) {
     messages.push_back(file + ":" + std::to_string(line) + ": error: " + message);
 }

@@ -47,7 +47,7 @@ struct Section {
     uint32_t keyMax = 31;
     uint32_t textMax = 350;
     bool duplicatesAllowed = false;
-    bool ordered = false; // bit 0x100 of the header word at +44: entries are taken in list order
+    bool ordered = false;     // bit 0x100 of the header word at +44: entries are taken in list order
     std::vector<Rec> records; // entries, records, pairs, groups
     // default entry: key, index, or none
     std::optional<std::string> defaultKey;
@@ -83,6 +83,10 @@ bool BuildRecord(const KindInfo& info, uint32_t recordSize, const std::vector<To
 
 bool Parse(const std::string& text, Source& source, Diagnostics& diag);
 std::vector<uint8_t> Write(const Source& source);
+
+// Decodes the escaped content of a quoted text into bytes (wide false) or UTF-16 units (wide true).
+bool DecodeText(const std::string& raw, bool wide, std::string& bytes, std::u16string& units,
+                std::string& error);
 
 // Escaping for the dump.
 std::string QuoteBytes(const std::string& bytes);

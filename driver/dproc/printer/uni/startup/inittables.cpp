@@ -7,6 +7,7 @@
 #include <drvdefaults.h>
 
 #include "../auth/vxlk_binding.h"
+#include "../constraints/cstbind.h"
 #include "../constraints/cstengine.h"
 #include "../framework/uiframework_startup.h"
 #include "../presets/sprinst_messages.h"
@@ -100,7 +101,7 @@ void ProcessAttach(HINSTANCE hInstance) {
     PCMNDCDATA pCmnDc = GetCmnDcData();
     if (pCmnDc != NULL) {
         Cst_SetBindingEdgeKeyword(pCmnDc, GetBuiltinDefaultOEMDev());
-        Cst_BuildRuleIndex(Cst_GetRules(), pHeader->dwRuleCount, GetCstItemTable(), pCmnDc);
+        Cst_BuildRuleIndex(Cst_GetRules(), (DWORD)pHeader->nRules, GetCstItemTable(), pCmnDc);
     }
     XpdVer_ReadDriverVersion(hInstance);
     XpdVer_ReadCommandVersion(hInstance);
@@ -135,6 +136,7 @@ void ProcessDetach(void) {
     }
     Cst_FreeRuleTables(Cst_GetFileHeader());
     Cst_FreeRuleIndex();
+    Cst_FreeBindings();
     ReleaseGlobalTables();
     HGLOBAL hItems = GetCstItemTable();
     if (hItems != NULL)

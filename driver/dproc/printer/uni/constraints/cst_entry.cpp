@@ -1,0 +1,232 @@
+// Constraint engine: DoConstraints, the one entry of the pages into the engine, with its evaluation context,
+// the per-call lookup cache, the guard that keeps evaluations from overlapping, and the host tests.
+#include <windows.h>
+
+#include <string.h>
+
+#include <drvdefaults.h>
+#include <printerkey.h>
+
+#include "../framework/uirights.h"
+#include "../framework/uisheet.h"
+#include "../startup/uniglobals.h"
+#include "cstbind.h"
+#include "cstentry.h"
+#include "cstpasses.h"
+
+namespace {
+
+// One evaluation at a time in the process: the context, the cache pointer, the item table's per-row fields
+// and the option marks are shared. The lock is recursive, so that a message box pumping messages into the
+// same dialog on this thread runs its own evaluation.
+struct EngineLock {
+    CRITICAL_SECTION cs;
+    LONG nState = 0; // 0 not made, 1 being made, 2 ready
+    ~EngineLock() {
+        if (nState == 2)
+            DeleteCriticalSection(&cs);
+    }
+};
+EngineLock s_Lock;
+
+void EnsureLock(void) {
+    if (InterlockedCompareExchange(&s_Lock.nState, 1, 0) == 0) {
+        InitializeCriticalSection(&s_Lock.cs);
+        InterlockedExchange(&s_Lock.nState, 2);
+    }
+    while (s_Lock.nState != 2)
+        Sleep(0);
+}
+
+INT s_nCacheFailures = 0;
+
+// The sheet of the evaluation under way: a message box pumps messages, and another evaluation on this thread
+// may bind the item table to another sheet meanwhile; the engine binds its own sheet again after each box.
+struct BoundSheet {
+    HWND hDlg;
+    DWORD dwCtrlId;
+    const CSTSHEETSTATE* pState;
+};
+BoundSheet s_Bound = {};
+
+void BindSheet(HWND hDlg, DWORD dwCtrlId, const CSTSHEETSTATE* pState) {
+    CSTSHEET* s = Cst_GetSheet();
+    CSTCONTEXT* c = Cst_GetContext();
+    s->pOemDev = pState->pOemDev;
+    s->pDevOption = pState->pDevOption;
+    s->dwDialogId = pState->dwDialogId;
+    s->pdwFlags = pState->pdwFlags;
+    c->nPaperListsReady = pState->nPaperListsReady;
+    c->pFixSettings = pState->pFixSettings;
+    Cst_BindItemFields(hDlg, dwCtrlId, Cst_GetEvalItemTable(), pState->pOemDev, pState->pDevOption,
+                       pState->pSheetWork, GetDevOptItemTable());
+}
+
+} // namespace
+
+void Cst_EnterEngine(void) {
+    EnsureLock();
+    EnterCriticalSection(&s_Lock.cs);
+}
+
+void Cst_LeaveEngine(void) {
+    LeaveCriticalSection(&s_Lock.cs);
+}
+
+void Cst_FailCacheAllocations(INT n) {
+    s_nCacheFailures = n;
+}
+
+CSTCACHESLOT* Cst_AllocLookupCache(HGLOBAL* phCache) {
+    *phCache = NULL;
+    if (s_nCacheFailures > 0) {
+        s_nCacheFailures--;
+        return NULL;
+    }
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, CST_CACHE_BYTES);
+    if (h == NULL)
+        return NULL;
+    CSTCACHESLOT* p = (CSTCACHESLOT*)GlobalLock(h);
+    if (p == NULL) {
+        GlobalFree(h);
+        return NULL;
+    }
+    *phCache = h; // zero-filled by GMEM_ZEROINIT
+    return p;
+}
+
+void Cst_FreeLookupCache(HGLOBAL hCache) {
+    if (hCache != NULL) {
+        GlobalUnlock(hCache);
+        GlobalFree(hCache);
+    }
+}
+
+// TODO(constraints): the sheet context in the dialog's DWLP_USER slot (UiGetSheetContext). Without the
+// window layer no dialog carries one, so DoConstraints finds no sheet and evaluates nothing (result 0).
+LPCPROPSHEETPAGEW Cst_GetSheetContext(HWND hDlg) {
+    UNREFERENCED_PARAMETER(hDlg);
+    return NULL;
+}
+
+// TODO(constraints): the dialog's window identifier (GWLP_ID), which the item rows list as dialog ids.
+DWORD Cst_GetDialogId(HWND hDlg) {
+    UNREFERENCED_PARAMETER(hDlg);
+    return 0;
+}
+
+// TODO(presets): the common property-sheet items of a plug-in document sheet follow the private settings.
+void EasySet_SyncCommonItems(LPCPROPSHEETPAGEW pSheet) {
+    UNREFERENCED_PARAMETER(pSheet);
+}
+
+void Cst_RebindSheet(void) {
+    if (s_Bound.pState != NULL)
+        BindSheet(s_Bound.hDlg, s_Bound.dwCtrlId, s_Bound.pState);
+}
+
+DWORD Cst_RunConstraints(HWND hDlg, HWND hTip, DWORD dwCtrlId, BOOL bPrinterSheet, BOOL bShowMessages,
+                         LPCPROPSHEETPAGEW pSheet) {
+    UNREFERENCED_PARAMETER(hTip);
+    CSTCONTEXT* c = Cst_GetContext();
+    HANDLE hPrinter = pSheet != NULL ? UiGetPrinterHandle(pSheet) : INVALID_HANDLE_VALUE;
+    WCHAR szPrinter[261] = {};
+    if (hPrinter != INVALID_HANDLE_VALUE && hPrinter != NULL)
+        Cmn_GetPrinterName(hPrinter, szPrinter, 260);
+    BOOL bHavePrinter = hPrinter != INVALID_HANDLE_VALUE && hPrinter != NULL;
+    c->bCanAdminister = UiCanAdministerPrinter(szPrinter);
+    c->bRawOnly = bHavePrinter ? UiIsPrinterRawOnly(hPrinter) : 0;
+    c->bVistaOrLater = UiIsVistaOrLater();
+    c->bConnection = bHavePrinter ? IsConnectionPrinter(hPrinter) : 0;
+    c->bCoreSheet = pSheet != NULL ? UiIsCoreSheet(pSheet) : 0;
+    c->bMonoDriver = bHavePrinter ? IsMonoDriver(hPrinter, szPrinter) : 0;
+    BOOL bChanged = dwCtrlId != 0;
+    if (bChanged)
+        Cst_InvalidateDialog(hDlg);
+    DWORD dwResult = Cst_EvaluateRules(hDlg, dwCtrlId, bPrinterSheet, bShowMessages, bChanged);
+    if (pSheet != NULL && !c->bCoreSheet && !bPrinterSheet)
+        EasySet_SyncCommonItems(pSheet);
+    return dwResult;
+}
+
+DWORD Cst_EvaluateSheet(INT nMode, HWND hDlg, HWND hTip, DWORD dwCtrlId, LPCPROPSHEETPAGEW pSheet,
+                        const CSTSHEETSTATE* pState) {
+    CSTCONTEXT* c = Cst_GetContext();
+    HGLOBAL hCache = NULL;
+    c->pLookupCache = Cst_AllocLookupCache(&hCache);
+    const BoundSheet outer = s_Bound;
+    s_Bound = {hDlg, dwCtrlId, pState};
+    BindSheet(hDlg, dwCtrlId, pState);
+    BOOL bShow = FALSE;
+    if (pState->pDevOption != NULL) {
+        SHORT nDisplay = 0;
+        memcpy(&nDisplay, (const BYTE*)pState->pDevOption + 954, sizeof(nDisplay));
+        bShow = nDisplay != 0;
+    }
+    DWORD dwResult = 0;
+    if (nMode == 0)
+        dwResult = Cst_RunConstraints(hDlg, hTip, dwCtrlId, pState->bPrinterSheet, bShow, pSheet);
+    Cst_FreeLookupCache(hCache);
+    c->pLookupCache = NULL;
+    // An evaluation that ran inside a box of an outer one gives the outer one its sheet back.
+    s_Bound = outer;
+    if (outer.pState != NULL)
+        BindSheet(outer.hDlg, outer.dwCtrlId, outer.pState);
+    return dwResult;
+}
+
+extern "C" __declspec(dllexport) UINT WINAPI
+    DoConstraints(INT nMode, HWND hDlg, HWND hTip, WORD wCtrlId, INT nOptionIndex, LONG_PTR lExtra) {
+    UNREFERENCED_PARAMETER(lExtra);
+    Cst_EnterEngine();
+    CSTCONTEXT* c = Cst_GetContext();
+    const CSTCONTEXT outer = *c;
+    const CSTSHEET outerSheet = *Cst_GetSheet();
+    c->pLookupCache = NULL;
+    c->nOptionIndex = nOptionIndex >= 0 ? nOptionIndex : -1;
+    c->nPaperListsReady = 0;
+    DWORD dwResult = 0;
+    LPCPROPSHEETPAGEW pSheet = Cst_GetSheetContext(hDlg);
+    if (pSheet != NULL) {
+        CSTSHEETSTATE state = {};
+        state.pOemDev = UiGetPrivDevmode(pSheet);
+        state.pDevOption = UiGetDevOption(pSheet);
+        state.pSheetWork = UiGetSheetWork(pSheet);
+        state.dwDialogId = Cst_GetDialogId(hDlg);
+        state.bPrinterSheet =
+            UiIsCoreSheet(pSheet) ? UiIsCorePrinterSheet(pSheet) != 0 : UiGetSheetType(pSheet) == 2;
+        dwResult = Cst_EvaluateSheet(nMode, hDlg, hTip, wCtrlId, pSheet, &state);
+    }
+    // Inside a box of an outer evaluation: the outer one goes on with its own context.
+    if (outerSheet.pOemDev != NULL || outer.pLookupCache != NULL) {
+        *c = outer;
+        *Cst_GetSheet() = outerSheet;
+    }
+    Cst_LeaveEngine();
+    return dwResult;
+}
+
+// ---- Host tests -------------------------------------------------------------------------------------------
+void Cst_GetProcessFileName(LPWSTR pszBuffer, INT cchBuffer) {
+    if (pszBuffer == NULL || cchBuffer <= 0)
+        return;
+    WCHAR szPath[520] = {};
+    GetModuleFileNameW(NULL, szPath, 519);
+    LPCWSTR pszName = szPath;
+    for (LPCWSTR p = szPath; *p != 0; p++)
+        if (*p == u'\\' || *p == u'/')
+            pszName = p + 1;
+    lstrcpynW(pszBuffer, pszName, cchBuffer);
+}
+
+INT Cst_IsSplWow64Host(void) {
+    WCHAR sz[256] = {};
+    Cst_GetProcessFileName(sz, 256);
+    return lstrcmpiW(sz, u"SPLWOW64.EXE") == 0 ? 1 : 0;
+}
+
+INT Cst_IsExplorerHost(void) {
+    WCHAR sz[256] = {};
+    Cst_GetProcessFileName(sz, 256);
+    return lstrcmpiW(sz, u"Explorer.EXE") == 0 ? 1 : 0;
+}

@@ -1,0 +1,315 @@
+// Rule evaluation over the item table: option lookups and their cache, field access by width kind, the
+// conditions, the postfix expression, the user-paper cases and the mends (sound tokens only, a failed
+// allocation evaluates nothing). Rules are compiled by xpdc from small sources.
+#include "cst_fixture.hpp"
+
+#include <testkit/machine.hpp>
+
+#include <cstdio>
+#include <fstream>
+
+#include "constraints/uiframework_rules.h"
+
+namespace {
+
+using csttest::W;
+
+class EvalTest : public csttest::CstTest {
+protected:
+    void SetUp() override {
+        CstTest::SetUp();
+        memset(&oem_, 0, sizeof(oem_));
+        Cst_GetSheet()->pOemDev = &oem_;
+        *Cst_GetContext() = CSTCONTEXT{-1, 0, nullptr, nullptr, 0, 0, 0, 0, 0, 0};
+        Cst_FailAllocationsAfter(-1);
+    }
+    void TearDown() override {
+        Cst_FreeRuleTables(Cst_GetFileHeader());
+        *Cst_GetSheet() = CSTSHEET{};
+        *Cst_GetContext() = CSTCONTEXT{-1, 0, nullptr, nullptr, 0, 0, 0, 0, 0, 0};
+        Cst_FailAllocationsAfter(-1);
+        CstTest::TearDown();
+    }
+    // Compiles the rules with xpdc, loads them and indexes them over a fresh item table.
+    void Rules(const std::string& body) {
+        std::string dir = Machine().Root();
+        std::string source = dir + "/rules.xpds", file = dir + "/WDRX7T_C.XPD";
+        std::ofstream(source, std::ios::binary) << "xpd constraints\n" << body << "\n";
+        std::string cmd = std::string(CST_XPDC) + " '" + source + "' -o '" + file + "' 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        char buffer[512];
+        std::string out;
+        while (fgets(buffer, sizeof(buffer), p) != nullptr)
+            out += buffer;
+        ASSERT_EQ(pclose(p), 0) << out;
+        if (table_ == nullptr)
+            Build();
+        PCSTFILEHEADER h = Cst_GetFileHeader();
+        Cst_FreeRuleTables(h);
+        Cst_LoadRuleFileFrom(testkit::WinPath(file).c_str(), h);
+        ASSERT_EQ(Cst_BuildRuleIndex(Cst_GetRules(), static_cast<DWORD>(h->nRules), table_, dc_.get()), 1);
+    }
+    // Binds a row to a field of the test.
+    template <typename T> void Bind(const char* keyword, T* field, DWORD kind, const char* option = "") {
+        INT r = Row(keyword, option);
+        ASSERT_GE(r, 0) << keyword;
+        Rows()[r].pField = field;
+        Rows()[r].dwWidthKind = kind;
+    }
+    // Evaluates rule n with all its conditions; the truth, or -1 when not evaluated.
+    int Truth(int n, DWORD* result = nullptr) {
+        INT truth = -7;
+        DWORD r = Cst_EvalRule(100, 0, n, Cst_GetRules()[n].byCondCount, FALSE, nullptr, &truth);
+        if (result != nullptr)
+            *result = r;
+        return r == CST_EVALUATED ? (truth != 0 ? 1 : 0) : -1;
+    }
+    OEMDEV oem_;
+};
+
+TEST_F(EvalTest, ConditionsCompareTheFieldWithTheOptionsValue) {
+    Rules("rule force item=Copies\n when Orientation = Landscape\nend\n"
+          "rule force item=Copies\n when Orientation != Landscape\nend\n");
+    INT orientation = 2;
+    Bind("Orientation", &orientation, 1, "Portrait");
+    Bind("Orientation", &orientation, 1, "Landscape");
+    EXPECT_EQ(Truth(0), 1);
+    EXPECT_EQ(Truth(1), 0);
+    // Compare code 1007 (and every unknown code) is false.
+    CSTRULE r = Cst_GetRules()[0];
+    CSTCOND c = r.pConds[0];
+    c.nCompare = 1007;
+    r.pConds = &c;
+    EXPECT_EQ(Cst_EvalCondition(0, &r, &orientation, 2, Row("Orientation", "Landscape")), 0);
+}
+
+TEST_F(EvalTest, CompareCodesOverEveryNarrowWidthKind) {
+    Rules("rule force item=Copies\n when Copies = 1\nend\n");
+    INT row = Row("Copies");
+    BYTE field[4] = {};
+    struct Case {
+        DWORD kind;
+        BYTE b0, b1;
+        INT read;
+    } kinds[] = {{4, 0xFE, 0xFF, 254}, {5, 0xFE, 0xFF, -2}, {6, 0xFE, 0xFF, 65534}, {9, 0xFE, 0xFF, -2}};
+    struct Cmp {
+        DWORD code;
+        int v;
+    } codes[] = {{1005, 0}, {1006, 0}, {1009, 0}, {1010, 0}, {1011, 0}, {1012, 0}, {1013, 0}, {1014, 0}};
+    for (const Case& k : kinds) {
+        field[0] = k.b0;
+        field[1] = k.b1;
+        field[2] = field[3] = 0x5A;
+        Rows()[row].pField = field;
+        Rows()[row].dwWidthKind = k.kind;
+        EXPECT_EQ(Cst_ReadField(field, row), k.read) << "kind " << k.kind;
+        for (const Cmp& c : codes) {
+            for (int v : {k.read - 1, k.read, k.read + 1}) {
+                CSTRULE r = Cst_GetRules()[0];
+                CSTCOND cond = r.pConds[0];
+                cond.nCompare = c.code;
+                r.pConds = &cond;
+                bool expect = c.code == 1005   ? k.read == v
+                              : c.code == 1006 ? k.read != v
+                              : c.code == 1009 ? k.read < v
+                              : c.code == 1010 ? k.read > v
+                              : c.code <= 1012 ? k.read <= v
+                                               : k.read >= v;
+                EXPECT_EQ(Cst_EvalCondition(0, &r, field, v, row), expect ? 1 : 0)
+                    << "kind " << k.kind << " code " << c.code << " v " << v;
+            }
+        }
+        // Writing keeps to the width: the bytes behind the field stay.
+        Cst_WriteField(row, field, 0x1234567);
+        EXPECT_EQ(field[2], (k.kind == 5 || k.kind == 6) ? 0x5A : 0x5A);
+        EXPECT_EQ(field[1], (k.kind == 4 || k.kind == 9) ? k.b1 : 0x45);
+    }
+    // Kind 10 is read only.
+    INT wide = 5;
+    Rows()[row].pField = &wide;
+    Rows()[row].dwWidthKind = 10;
+    Cst_WriteField(row, &wide, 9);
+    EXPECT_EQ(wide, 5);
+    EXPECT_EQ(Cst_ReadField(&wide, row), 5);
+}
+
+TEST_F(EvalTest, PostfixExpressionsAndTheConditionsLeftOut) {
+    Rules("rule force item=Copies\n when Copies = 1 AND Copies = 2 OR Copies = 3\nend\n"
+          "rule force item=Copies\n when Copies = 1 AND ( Collate = CollateON OR Copies = 3 )\nend\n");
+    const CSTRULE* r = Cst_GetRules();
+    INT results[3] = {1, 0, 1};
+    EXPECT_EQ(Cst_EvalPostfix(&r[0], results), 1);
+    INT noEnd[2] = {1, 1};
+    CSTRULE cut = r[0];
+    cut.nTokenCount = 2; // tokens 0, 1 without the end token
+    EXPECT_EQ(Cst_EvalPostfix(&cut, noEnd), 0);
+    // Condition 2 left out (n = 2) counts as true.
+    INT copies = 1, collate = 0;
+    Bind("Copies", &copies, 1);
+    Bind("Collate", &collate, 1);
+    INT truth = 0;
+    // Rule 1 with n = 1: "Copies = 1 AND (<true> OR <true>)".
+    EXPECT_EQ(Cst_EvalRule(100, 0, 1, 1, FALSE, nullptr, &truth), CST_EVALUATED);
+    EXPECT_NE(truth, 0);
+}
+
+TEST_F(EvalTest, OptionNamesResolveByListCaseAndNumber) {
+    Rules("rule force item=Copies\n when Zoom = zoomauto AND ZoomValue = -12\nend\n");
+    INT zoomRow = Row("Zoom", "ZoomAuto");
+    EXPECT_EQ(Cst_FindOptionIndex(u"ZoomAuto", zoomRow), 0u);
+    EXPECT_EQ(Cst_GetOptionValue(zoomRow, 0), 1);
+    EXPECT_EQ(Cst_FindOptionIndex(u"zoomauto", zoomRow), 0u);
+    EXPECT_EQ(Cst_FindOptionIndex(u"ZoomManual", zoomRow), 1u);
+    EXPECT_EQ(Cst_FindOptionIndex(u"NoSuch", zoomRow), CST_OPT_NOTFOUND);
+    EXPECT_EQ(Cst_FindOptionIndex(u"", zoomRow), CST_OPT_EMPTY);
+    EXPECT_EQ(Cst_FindOptionIndex(u"DefaultPaper", zoomRow), CST_OPT_DEFAULTPAPER);
+    EXPECT_EQ(Cst_FindOptionIndex(u"UserLongLengthPaper", zoomRow), CST_OPT_USERLONGPAPER);
+    INT zoomValue = Row("ZoomValue");
+    EXPECT_EQ(static_cast<INT>(Cst_FindOptionIndex(u"-12", zoomValue)), -12);
+    EXPECT_EQ(Cst_GetOptionValue(zoomValue, static_cast<DWORD>(-12)), -12);
+    // Whole numbers only: the digits after a point are dropped.
+    struct Case {
+        const char16_t* text;
+        INT value;
+    } numbers[] = {{u"12", 12}, {u"-12", -12}, {u"-12.5", -12},
+                   {u"3.9", 3}, {u"", 0},      {u"99999999999", 0x7FFFFFFF}};
+    for (const Case& c : numbers)
+        EXPECT_EQ(UiParseRuleNumber(c.text), c.value);
+    // An item without a list: not found, and no value.
+    INT noList = Row("MediaWeight");
+    EXPECT_EQ(Cst_FindOptionIndex(u"x", noList), CST_OPT_NOTFOUND);
+}
+
+TEST_F(EvalTest, CollidingNamesBothResolveAndOnlyTheFirstIsCached) {
+    Build();
+    std::vector<CSTCACHESLOT> cache(CST_CACHE_SLOTS);
+    memset(cache.data(), 0, CST_CACHE_BYTES);
+    Cst_GetContext()->pLookupCache = cache.data();
+    // "AB" and "BA" have one code-unit sum: one slot.
+    csttest::List48 list({{"AB", 5}, {"BA", 6}});
+    INT row = Row("Zoom", "ZoomAuto");
+    Rows()[row].pOptionList = list.data();
+    EXPECT_EQ(Cst_FindOptionIndex(u"AB", row), 0u);
+    EXPECT_EQ(Cst_FindOptionIndex(u"BA", row), 1u);
+    EXPECT_EQ(Cst_FindOptionIndex(u"AB", row), 0u);
+    size_t used = 0;
+    for (const CSTCACHESLOT& s : cache)
+        if (s.szName[0] != 0) {
+            used++;
+            EXPECT_EQ(csttest::Narrow(s.szName), "AB");
+            EXPECT_EQ(s.nRow, row);
+            EXPECT_EQ(s.cchName, 2u);
+        }
+    EXPECT_EQ(used, 1u);
+    EXPECT_EQ(cache[(u'A' + u'B' + row) % CST_CACHE_MODULUS].nOptionIndex, 0);
+    Cst_GetContext()->pLookupCache = nullptr;
+}
+
+TEST_F(EvalTest, FixedSettingsKeepAForcingRuleFromHolding) {
+    Rules("rule force item=DoubleSides target=DoubleSides:Simplex\n when Copies = 2\nend\n"
+          "rule exclude item=DoubleSides target=DoubleSides:Duplex\n when Copies = 2\nend\n");
+    INT copies = 2;
+    Bind("Copies", &copies, 1);
+    FIXSETTING fix = {};
+    fix.dwCount = 1;
+    lstrcpyA(fix.Pairs[0].szKey, "doublesides");
+    EXPECT_EQ(Truth(0), 1);
+    Cst_GetContext()->pFixSettings = &fix;
+    EXPECT_EQ(Truth(0), 0);
+    EXPECT_EQ(Truth(1), 1); // only forcing rules
+    fix.dwCount = 0;
+    EXPECT_EQ(Truth(0), 1);
+}
+
+TEST_F(EvalTest, UserPaperKindsAndTheRetryOverTheSheetsCustomPapers) {
+    dc_->nUserPaperMinWidth = 500;
+    dc_->nUserPaperMaxWidth = 3300;
+    dc_->nUserPaperMinLength = 500;
+    dc_->nUserPaperMaxLength = 12000;
+    dc_->nUserPaper_WidthMin = 500;
+    dc_->nUserPaper_WidthMax = 3000;
+    dc_->nUserPaper_LengthMin = 500;
+    dc_->nUserPaper_LengthMax = 4500;
+    dc_->Feature.fgUseLongLengthPaper = 1;
+    dc_->nUserLongLengthPaper_WidthMin = 500;
+    dc_->nUserLongLengthPaper_WidthMax = 3000;
+    dc_->nUserLongLengthPaper_LengthMin = 4501;
+    dc_->nUserLongLengthPaper_LengthMax = 12000;
+    Rules("rule force item=Copies\n when PaperSize = UserLongLengthPaper\nend\n"
+          "rule force item=Copies\n when PaperSize = UserPaper\nend\n"
+          "rule force item=Copies\n when UserPaper_Width > 2000\nend\n");
+    csttest::List48 papers({{"A4", 9}, {"User", 256}, {"Mine", 513}});
+    INT paperRow = Row("PaperSize");
+    Rows()[paperRow].pOptionList = papers.data();
+    SHORT paper = 256, width = 2100, length = 6000;
+    memcpy(reinterpret_cast<BYTE*>(&oem_) + offsetof(OEMDEV, nPaperSize), &paper, 2);
+    memcpy(reinterpret_cast<BYTE*>(&oem_) + offsetof(OEMDEV, sizInUserDefPaperMM), &width, 2);
+    memcpy(reinterpret_cast<BYTE*>(&oem_) + offsetof(OEMDEV, sizInUserDefPaperMM) + 2, &length, 2);
+    EXPECT_EQ(Truth(0), 1);
+    EXPECT_EQ(Truth(1), 0);
+    // A custom paper: its size comes from the sheet's list, and the width rule needs the second pass.
+    paper = 513;
+    memcpy(reinterpret_cast<BYTE*>(&oem_) + offsetof(OEMDEV, nPaperSize), &paper, 2);
+    INT paperField = 513, userWidth = 0;
+    Bind("PaperSize", &paperField, 1);
+    Bind("UserPaper_Width", &userWidth, 1);
+    CSTCUSTOMPAPER custom[] = {{513, 2500, 3000}};
+    Cst_GetSheet()->pPapers = custom;
+    Cst_GetSheet()->nPapers = 1;
+    EXPECT_EQ(Truth(1), 1); // normal range
+    EXPECT_EQ(Truth(2), 0); // without the sheet's lists: the field (0) is compared
+    Cst_GetContext()->nPaperListsReady = 1;
+    EXPECT_EQ(Truth(2), 1); // second pass: the custom paper's width 2500 > 2000
+    custom[0].nWidth = 1500;
+    EXPECT_EQ(Truth(2), 0);
+}
+
+TEST_F(EvalTest, RulesThatCannotBeEvaluatedReportNoTruth) {
+    Rules("rule force item=Copies\n when NoSuchItem = 1\nend\n"
+          "rule force item=Copies\n when Zoom = NoSuchOption\nend\n"
+          "rule force item=Copies\n when MediaWeight = Heavy\nend\n"
+          "rule force item=Copies\n when Copies = 1\nend\n");
+    INT copies = 1;
+    Bind("Copies", &copies, 1);
+    DWORD result = 0;
+    EXPECT_EQ(Truth(0, &result), -1);
+    EXPECT_EQ(result, 0xFFFFu);
+    EXPECT_EQ(Truth(1, &result), -1);
+    EXPECT_EQ(result, 0xFFFFu);
+    EXPECT_EQ(Truth(2, &result), -1);
+    EXPECT_EQ(result, 0xFFFFu); // no list: the name is not found
+    // A failed allocation evaluates nothing and leaves the truth alone.
+    Cst_FailAllocationsAfter(0);
+    INT truth = -7;
+    EXPECT_EQ(Cst_EvalRule(100, 0, 3, 1, FALSE, nullptr, &truth), 0xFFFFu);
+    EXPECT_EQ(truth, -7);
+    Cst_FailAllocationsAfter(-1);
+    EXPECT_EQ(Truth(3), 1);
+}
+
+TEST_F(EvalTest, TheTriggerCheckLooksForTheChangedControlInTheConditions) {
+    Rules("rule force item=DoubleSides\n when Copies = 1\nend\n");
+    INT copies = 1;
+    Bind("Copies", &copies, 1);
+    INT truth = 0, first = -1;
+    EXPECT_EQ(Cst_EvalRule(100, 1011, 0, 1, TRUE, &first, &truth), CST_EVALUATED);
+    EXPECT_EQ(first, Row("Copies"));
+    EXPECT_EQ(Cst_EvalRule(100, 1014, 0, 1, TRUE, nullptr, &truth), CST_NOT_CONCERNED); // Collate
+    EXPECT_EQ(Cst_EvalRule(999, 1011, 0, 1, TRUE, nullptr, &truth), 0xFFFFu);           // no such dialog
+    EXPECT_EQ(Cst_FindChangedItem(200, 1011), static_cast<DWORD>(Row("Copies")));
+}
+
+TEST_F(EvalTest, MalformedTokenListsAreNeverEvaluated) {
+    Build();
+    PCSTFILEHEADER h = Cst_GetFileHeader();
+    Cst_LoadRuleFileFrom(testkit::WinPath(std::string(CST_TEST_DATA) + "/BAD_TOKENS_C.XPD").c_str(), h);
+    ASSERT_EQ(Cst_BuildRuleIndex(Cst_GetRules(), static_cast<DWORD>(h->nRules), table_, dc_.get()), 1);
+    INT results[4] = {1, 1, 1, 1};
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(Cst_EvalRule(100, 0, i, 1, FALSE, nullptr, nullptr), 0xFFFFu) << i;
+        EXPECT_EQ(Cst_EvalPostfix(&Cst_GetRules()[i], results), 0) << i;
+    }
+    EXPECT_EQ(Cst_EvalPostfix(&Cst_GetRules()[3], results), 1);
+}
+
+} // namespace
