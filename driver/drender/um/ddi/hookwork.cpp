@@ -10,6 +10,7 @@
 #include "ddi/engine.h"
 #include "graphics/coverage.h"
 #include "render/description.h"
+#include "render/escape.h"
 #include "render/framing.h"
 #include "render/sink.h"
 #include "text/fontcache.h"
@@ -89,7 +90,7 @@ VOID RdHookDisablePdev(RDPDEV* pdev) {
         EngFreeModule(dev.hFontModule);
         dev.hFontModule = nullptr;
     }
-    // TODO(escapes): the overlay-form file handle of the job is closed here once escapes hand it over.
+    RdFreeEscapeState(pdev); // the job's form file is closed, the escapes' copies freed
     RdDeleteSurface(pdev);
     RDPDEV* pSelf = dev.pSelf;
     dev.pSelf = nullptr;
@@ -334,5 +335,5 @@ LONG TxtHookQueryTrueTypeOutline(RDPDEV* pdev, FONTOBJ* pfo, HGLYPH hglyph, BOOL
 
 ULONG RdHookEscape(RDPDEV* pdev, SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
     UNREFERENCED_PARAMETER(pso);
-    return RdStandardEscape(pdev, iEsc, cjIn, pvIn, cjOut, pvOut);
+    return RdDriverEscape(pdev, iEsc, cjIn, pvIn, cjOut, pvOut);
 }
