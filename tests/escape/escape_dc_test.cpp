@@ -12,6 +12,8 @@
 #include <winspool.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -19,6 +21,7 @@
 
 #include <drvrecords.h>
 
+#include "escape_fuzz.hpp"
 #include "xldecoder.h"
 
 namespace {
@@ -523,6 +526,42 @@ TEST_F(EscapeDcTest, JobMessagesSwitchOffTheMarkedFeatures) {
         EXPECT_EQ(after, before);
         EXPECT_EQ(Esc(0x3001B, nullptr, 0), 1);
         EXPECT_EQ(Esc(0x3001C, nullptr, 0), 0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The fuzz target's corpus, replayed on a DC with an open page and then on one without a document.
+TEST_F(EscapeDcTest, FuzzCorpusReplays) {
+    for (bool inPage : {true, false}) {
+        SCOPED_TRACE(inPage);
+        if (hdc_ != nullptr) {
+            DeleteDC(hdc_);
+            hdc_ = nullptr;
+        }
+        if (inPage) {
+            DOCINFOW di{sizeof(DOCINFOW), u"fuzz", u"C:\\Output\\fuzz.prn", nullptr, 0};
+            ASSERT_GT(StartDocW(Dc(), &di), 0);
+            ASSERT_GT(StartPage(Dc()), 0);
+        }
+        EscapeFuzzSetDc(Dc());
+        size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(ESCAPE_CORPUS)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>());
+            SCOPED_TRACE(entry.path().filename().string());
+            EXPECT_EQ(EscapeFuzzOne(bytes.data(), bytes.size()), 0);
+            ++count;
+        }
+        EXPECT_GE(count, 20u);
+        if (inPage) {
+            EndPage(Dc());
+            EndDoc(Dc());
+        }
+        EscapeFuzzSetDc(nullptr);
     }
 }
 

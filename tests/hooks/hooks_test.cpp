@@ -524,7 +524,8 @@ TEST_F(HookTest, EnabledContextPassesEveryCheck) {
     EXPECT_EQ(std::u16string(kept), u"Report");
 
     WORD query = QUERYESCSUPPORT;
-    EXPECT_EQ(Hook<PFN_DrvEscape>(INDEX_DrvEscape)(&so, QUERYESCSUPPORT, sizeof(query), &query, 0, nullptr), 1u);
+    EXPECT_EQ(Hook<PFN_DrvEscape>(INDEX_DrvEscape)(&so, QUERYESCSUPPORT, sizeof(query), &query, 0, nullptr),
+              1u);
 
     // The blit, text and line hooks with a good context still reach the engine's routines.
     for (const HookCase& hook : HookCases()) {
