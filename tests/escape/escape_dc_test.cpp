@@ -566,3 +566,236 @@ TEST_F(EscapeDcTest, FuzzCorpusReplays) {
 }
 
 } // namespace
+
+namespace {
+
+// ---- Watermark lists -------------------------------------------------------------------------------------
+
+constexpr size_t kLists = 28528;
+
+Bytes Watermark(const char* key, const char16_t* title, const char16_t* text, DWORD color = 0) {
+    Bytes b(449);
+    auto* w = reinterpret_cast<WMINFO*>(b.data());
+    strncpy(w->szKey, key, 31);
+    for (size_t i = 0; title[i] != 0 && i < 31; ++i) {
+        w->szWmkTitle[i] = title[i];
+    }
+    for (size_t i = 0; text[i] != 0 && i < 128; ++i) {
+        w->szWmkStr[i] = text[i];
+    }
+    w->crColor = color;
+    return b;
+}
+
+Bytes Order(const char* key, bool bPublic, const char16_t* title) {
+    Bytes b(100);
+    auto* o = reinterpret_cast<WMORDER*>(b.data());
+    strncpy(o->szKey, key, 31);
+    o->bPublic = bPublic ? 1 : 0;
+    for (size_t i = 0; title[i] != 0 && i < 31; ++i) {
+        o->szName[i] = title[i];
+    }
+    return b;
+}
+
+std::u16string Name(const char* format, int n) {
+    char sz[32];
+    snprintf(sz, sizeof(sz), format, n);
+    return std::u16string(sz, sz + strlen(sz));
+}
+
+class WatermarkListTest : public EscapeDcTest {
+protected:
+    void Public(const std::vector<Bytes>& marks, DWORD count = 0xFFFFFFFE) {
+        DWORD n = count == 0xFFFFFFFE ? static_cast<DWORD>(marks.size()) : count;
+        Bytes cnt(4);
+        memcpy(cnt.data(), &n, 4);
+        StorePrinterData(u"WMInfoCnt", cnt);
+        for (size_t i = 0; i < marks.size(); ++i) {
+            StorePrinterData(Name("WaterMark%d", static_cast<int>(i + 1)).c_str(), marks[i]);
+        }
+    }
+    HKEY UserKey(const char16_t* suffix = u"") {
+        std::u16string path = u"Software\\ORVANTE\\ORVANTE Q8450N PCL XL\\ORVANTE Q8450N";
+        path += suffix;
+        HKEY h = nullptr;
+        EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h,
+                                  nullptr),
+                  0);
+        return h;
+    }
+    void User(const std::vector<Bytes>& marks) {
+        HKEY h = UserKey();
+        DWORD n = static_cast<DWORD>(marks.size());
+        RegSetValueExW(h, u"WMInfoCnt", 0, REG_DWORD, reinterpret_cast<BYTE*>(&n), 4);
+        for (size_t i = 0; i < marks.size(); ++i) {
+            RegSetValueExW(h, Name("WaterMark%d", static_cast<int>(i + 1)).c_str(), 0, REG_BINARY,
+                           marks[i].data(), static_cast<DWORD>(marks[i].size()));
+        }
+        RegCloseKey(h);
+    }
+    void OrderValues(const std::vector<Bytes>& entries, int first = 0) {
+        HKEY h = UserKey(u"\\WMOrder");
+        for (size_t i = 0; i < entries.size(); ++i) {
+            RegSetValueExW(h, Name("WMOrder%02d", first + static_cast<int>(i)).c_str(), 0, REG_BINARY,
+                           entries[i].data(), 100);
+        }
+        RegCloseKey(h);
+    }
+    // The lists of a fresh DC (enabled with the job settings given, or the printer's).
+    struct Lists {
+        std::vector<WMINFO> pub, user;
+        std::vector<WMORDER> order;
+    };
+    Lists Read(const Bytes& devmode = {}) {
+        if (hdc_ != nullptr) {
+            DeleteDC(hdc_);
+        }
+        hdc_ = CreateDCW(nullptr, queue_.c_str(), nullptr,
+                         devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devmode.data()));
+        EXPECT_NE(hdc_, nullptr);
+        Bytes c = Context();
+        Lists l;
+        auto* pub = reinterpret_cast<WMINFO*>(At<uint64_t>(c, kLists));
+        auto* user = reinterpret_cast<WMINFO*>(At<uint64_t>(c, kLists + 16));
+        auto* order = reinterpret_cast<WMORDER*>(At<uint64_t>(c, kLists + 32));
+        EXPECT_TRUE(pub != nullptr && user != nullptr && order != nullptr); // loaded even when empty
+        l.pub.assign(pub, pub + At<DWORD>(c, kLists + 8));
+        l.user.assign(user, user + At<DWORD>(c, kLists + 24));
+        l.order.assign(order, order + At<DWORD>(c, kLists + 40));
+        return l;
+    }
+    Bytes JobDevmode(WORD pos, const Bytes& wm) {
+        Bytes c = Context();
+        Bytes dm(c.begin() + 8, c.begin() + 8 + 7896);
+        auto* o = reinterpret_cast<OEMDEV*>(dm.data() + 224);
+        o->wWmkListPos = pos;
+        memcpy(&o->WmkInfo, wm.data(), 449);
+        SetOemDevChecksum(o);
+        return dm;
+    }
+};
+
+// A wide text of a packed record, read by value.
+std::u16string Text(const void* p, size_t cch) {
+    std::vector<char16_t> buf(cch + 1);
+    memcpy(buf.data(), p, cch * 2);
+    return std::u16string(buf.data());
+}
+std::u16string Title(const WMINFO& w) {
+    return Text(w.szWmkTitle, 32);
+}
+std::u16string Title(const WMORDER& o) {
+    return Text(o.szName, 32);
+}
+std::u16string JobText(const Bytes& c) {
+    return Text(c.data() + kOem + 2556 + 96, 129);
+}
+DWORD JobColor(const Bytes& c) {
+    return At<DWORD>(c, kOem + 2556 + 422);
+}
+
+TEST_F(WatermarkListTest, PublicListIsCappedAndAnyBadRecordEmptiesIt) {
+    std::vector<Bytes> marks;
+    for (int i = 0; i < 35; ++i) {
+        marks.push_back(Watermark("", Name("P%d", i).c_str(), u"text"));
+    }
+    Public(marks);
+    Lists l = Read();
+    ASSERT_EQ(l.pub.size(), 30u);
+    EXPECT_EQ(Title(l.pub[29]), u"P29");
+    EXPECT_EQ(l.order.size(), 30u);
+    // A 448-byte second record empties the whole list.
+    Bytes shortRecord(marks[1].begin(), marks[1].begin() + 448);
+    StorePrinterData(u"WaterMark2", shortRecord);
+    EXPECT_TRUE(Read().pub.empty());
+    // A wild count allocates nothing large and, with its records missing, gives an empty list.
+    Public({}, 0xFFFFFFFF);
+    EXPECT_TRUE(Read().pub.empty());
+}
+
+TEST_F(WatermarkListTest, OrderDropsDeletedEntriesAndUnnamedOnesFollowPublicFirst) {
+    Public({Watermark("WM_001", u"Draft", u"DRAFT"), Watermark("WM_002", u"Copy", u"COPY")});
+    User({Watermark("", u"Mine", u"MINE"), Watermark("", u"Other", u"OTHER")});
+    OrderValues({Order("", false, u"Other"), Order("WM_009", true, u"Gone"), Order("WM_002", true, u"Copy")});
+    Lists l = Read();
+    ASSERT_EQ(l.user.size(), 2u);
+    ASSERT_EQ(l.order.size(), 4u);
+    EXPECT_EQ(Title(l.order[0]), u"Other");
+    EXPECT_EQ(Title(l.order[1]), u"Copy");
+    EXPECT_EQ(Title(l.order[2]), u"Draft");
+    EXPECT_EQ(l.order[2].bPublic, 1);
+    EXPECT_EQ(Title(l.order[3]), u"Mine");
+    EXPECT_EQ(l.order[3].bPublic, 0);
+}
+
+TEST_F(WatermarkListTest, OrderWithoutItsFirstValueIsAllPublicThenAllUser) {
+    Public({Watermark("WM_001", u"Draft", u"DRAFT")});
+    User({Watermark("", u"Mine", u"MINE")});
+    OrderValues({Order("", false, u"Mine")}, 1); // WMOrder01 only
+    Lists l = Read();
+    ASSERT_EQ(l.order.size(), 2u);
+    EXPECT_EQ(Title(l.order[0]), u"Draft");
+    EXPECT_EQ(Title(l.order[1]), u"Mine");
+}
+
+TEST_F(WatermarkListTest, KeyBeatsTitleAndEmptyKeysMatchByTitle) {
+    // The order's entry for key WM_002 names a watermark whose title has changed.
+    Public({Watermark("WM_001", u"Draft", u"DRAFT"), Watermark("WM_002", u"Renamed", u"COPY")});
+    User({Watermark("", u"A", u"first"), Watermark("", u"B", u"second")});
+    OrderValues({Order("WM_002", true, u"Copy"), Order("", false, u"B"), Order("", false, u"A")});
+    Lists l = Read();
+    ASSERT_EQ(l.order.size(), 4u);
+    EXPECT_EQ(std::string(l.order[0].szKey), "WM_002");
+    EXPECT_EQ(Title(l.order[1]), u"B");
+    EXPECT_EQ(Title(l.order[2]), u"A");
+    EXPECT_EQ(Title(l.order[3]), u"Draft");
+    // The job at position 1 gets the user's "B".
+    Bytes dm = JobDevmode(1, Watermark("", u"Old", u"old"));
+    Read(dm);
+    Bytes c = Context();
+    EXPECT_EQ(JobText(c), u"second");
+    // Position 0 names WM_002 by its key.
+    Read(JobDevmode(0, Watermark("", u"Old", u"old")));
+    c = Context();
+    EXPECT_EQ(JobText(c), u"COPY");
+}
+
+TEST_F(WatermarkListTest, PositionBeyondTheOrderBecomesTheFirstAndAMatchingCopyIsKept) {
+    Public({Watermark("", u"P1", u"one"), Watermark("", u"P2", u"two"), Watermark("", u"P3", u"three")});
+    User({Watermark("", u"U1", u"u-one"), Watermark("", u"U2", u"u-two")});
+    Read(JobDevmode(7, Watermark("", u"X", u"x")));
+    Bytes c = Context();
+    EXPECT_EQ(At<WORD>(c, kOem + 2554), 0);
+    EXPECT_EQ(JobText(c), u"one");
+    // Same title and text: the job's own colour stays.
+    Read(JobDevmode(1, Watermark("", u"P2", u"two", 0x0000FF)));
+    c = Context();
+    EXPECT_EQ(JobColor(c), 0x0000FFu);
+    // Another text: replaced.
+    Read(JobDevmode(1, Watermark("", u"P2", u"changed", 0x0000FF)));
+    c = Context();
+    EXPECT_EQ(JobColor(c), 0u);
+    EXPECT_EQ(JobText(c), u"two");
+}
+
+TEST_F(WatermarkListTest, StoredValuesOfWrongSizeOrWildCountsGiveEmptyLists) {
+    HKEY h = UserKey();
+    DWORD wild = 0xFFFFFFFF;
+    RegSetValueExW(h, u"WMInfoCnt", 0, REG_DWORD, reinterpret_cast<BYTE*>(&wild), 4);
+    RegCloseKey(h);
+    EXPECT_TRUE(Read().user.empty());
+    User({Watermark("", u"A", u"a"), Bytes(100, 1)});
+    EXPECT_TRUE(Read().user.empty());
+    h = UserKey();
+    BYTE two[2] = {1, 0};
+    RegSetValueExW(h, u"WMInfoCnt", 0, REG_BINARY, two, 2);
+    RegCloseKey(h);
+    EXPECT_TRUE(Read().user.empty());
+    // No watermark anywhere: the job keeps its own.
+    Bytes own = Watermark("", u"Own", u"own text");
+    Read(JobDevmode(0, own));
+    EXPECT_EQ(memcmp(Context().data() + kOem + 2556, own.data(), 449), 0);
+}
+
+} // namespace
