@@ -799,3 +799,60 @@ TEST_F(WatermarkListTest, StoredValuesOfWrongSizeOrWildCountsGiveEmptyLists) {
 }
 
 } // namespace
+
+namespace {
+
+// ---- Escapes that touch authentication -------------------------------------------------------------------
+
+// The device option slot whose selection an authentication-type escape changed; -1 when none did.
+int ChangedSlot(const Bytes& before, const Bytes& after) {
+    int slot = -1;
+    for (int i = 0; i < 64; ++i) {
+        if (At<LONG>(before, kDevOpt + 696 + 4 * i) != At<LONG>(after, kDevOpt + 696 + 4 * i)) {
+            slot = i;
+        }
+    }
+    return slot;
+}
+
+TEST_F(EscapeDcTest, AuthenticationIsNeverSwitchedOffByAnEscape) {
+    // The type may be set to any value of its list except "off" (the list's first value).
+    Bytes before = Context();
+    for (LONG value : {0, -1, 99}) {
+        Bytes in(4);
+        memcpy(in.data(), &value, 4);
+        EXPECT_EQ(Esc(0x20016, &in, 4), 0) << value;
+    }
+    EXPECT_EQ(Context(), before);
+    LONG device = 1;
+    Bytes in(4);
+    memcpy(in.data(), &device, 4);
+    ASSERT_EQ(Esc(0x20016, &in, 4), 1);
+    Bytes raised = Context();
+    int slot = ChangedSlot(before, raised);
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(At<LONG>(raised, kDevOpt + 696 + 4 * slot), 1);
+    // A replaced device option block keeps the job's authentication selection and its EMF spool,
+    // VerifyAuthentic and PopupAuthenticDlg words.
+    Bytes devopt(raised.begin() + kDevOpt, raised.begin() + kDevOpt + 1504);
+    LONG off = 0;
+    memcpy(devopt.data() + 696 + 4 * slot, &off, 4);
+    SHORT words[3] = {1, 0, 0};
+    memcpy(devopt.data() + 952, &words[0], 2);
+    memcpy(devopt.data() + 962, &words[1], 2);
+    memcpy(devopt.data() + 964, &words[2], 2);
+    devopt[564] = 'Q';
+    ASSERT_EQ(Esc(0x40020, &devopt, devopt.size()), 1);
+    Bytes after = Context();
+    EXPECT_EQ(after[kDevOpt + 564], 'Q');
+    EXPECT_EQ(At<LONG>(after, kDevOpt + 696 + 4 * slot), 1);
+    for (size_t w : {952u, 962u, 964u}) {
+        EXPECT_EQ(At<SHORT>(after, kDevOpt + w), At<SHORT>(raised, kDevOpt + w)) << w;
+    }
+    // Without EMF spool in the job, clearing the device authentication changes nothing.
+    ASSERT_EQ(At<SHORT>(after, kDevOpt + 952), 0);
+    EXPECT_EQ(Esc(0x30014, nullptr, 0), 1);
+    EXPECT_EQ(Context(), after);
+}
+
+} // namespace

@@ -117,6 +117,22 @@ VOID UserNames(RDPDEV* pdev, WCHAR* pszDriver, WCHAR* pszPrinter) {
     }
 }
 
+// One list into its array of full capacity: the records read (never more than the capacity), or none when
+// the array cannot be had (the list then stays unloaded).
+template <typename T, typename Reader> VOID KeepList(T** ppList, DWORD* pc, DWORD cCapacity, Reader read) {
+    T* pRead = nullptr;
+    DWORD c = read(&pRead);
+    if (c > cCapacity) {
+        c = cCapacity;
+    }
+    *ppList = new (std::nothrow) T[cCapacity];
+    if (*ppList != nullptr && c > 0) {
+        memcpy(*ppList, pRead, sizeof(T) * c);
+    }
+    *pc = *ppList != nullptr ? c : 0;
+    delete[] pRead;
+}
+
 } // namespace
 
 RDWMLISTS RdGetWatermarkLists(RDPDEV* pdev) {
@@ -241,35 +257,18 @@ VOID RdLoadWatermarkLists(RDPDEV* pdev) {
     WCHAR szPrinter[260];
     UserNames(pdev, szDriver, szPrinter);
     if (lists.pPublic == nullptr) {
-        WMINFO* pRead = nullptr;
-        DWORD c = RdReadPublicWatermarks(pdev->Device.hPrinter, &pRead);
-        lists.pPublic = new (std::nothrow) WMINFO[RD_PUBLIC_WATERMARKS];
-        if (lists.pPublic != nullptr && c > 0) {
-            memcpy(lists.pPublic, pRead, sizeof(WMINFO) * c);
-        }
-        lists.cPublic = lists.pPublic != nullptr ? c : 0;
-        delete[] pRead;
+        KeepList(&lists.pPublic, &lists.cPublic, RD_PUBLIC_WATERMARKS,
+                 [&](WMINFO** pp) { return RdReadPublicWatermarks(pdev->Device.hPrinter, pp); });
     }
     if (lists.pUser == nullptr) {
-        WMINFO* pRead = nullptr;
-        DWORD c = RdReadUserWatermarks(kVendor, szPrinter, szDriver, &pRead);
-        lists.pUser = new (std::nothrow) WMINFO[RD_USER_WATERMARKS];
-        if (lists.pUser != nullptr && c > 0) {
-            memcpy(lists.pUser, pRead, sizeof(WMINFO) * c);
-        }
-        lists.cUser = lists.pUser != nullptr ? c : 0;
-        delete[] pRead;
+        KeepList(&lists.pUser, &lists.cUser, RD_USER_WATERMARKS,
+                 [&](WMINFO** pp) { return RdReadUserWatermarks(kVendor, szPrinter, szDriver, pp); });
     }
     if (lists.pOrder == nullptr) {
-        WMORDER* pRead = nullptr;
-        DWORD c = RdReadWatermarkOrder(kVendor, szPrinter, szDriver, lists.cPublic, lists.pPublic,
-                                       lists.cUser, lists.pUser, &pRead);
-        lists.pOrder = new (std::nothrow) WMORDER[RD_WATERMARK_ORDER];
-        if (lists.pOrder != nullptr && c > 0) {
-            memcpy(lists.pOrder, pRead, sizeof(WMORDER) * c);
-        }
-        lists.cOrder = lists.pOrder != nullptr ? c : 0;
-        delete[] pRead;
+        KeepList(&lists.pOrder, &lists.cOrder, RD_WATERMARK_ORDER, [&](WMORDER** pp) {
+            return RdReadWatermarkOrder(kVendor, szPrinter, szDriver, lists.cPublic, lists.pPublic,
+                                        lists.cUser, lists.pUser, pp);
+        });
     }
     SetLists(pdev, lists);
 }
