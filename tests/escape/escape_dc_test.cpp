@@ -261,10 +261,21 @@ TEST_F(EscapeDcTest, QueryAnswersExactlyTheServedCodes) {
         WORD code;
         int answer;
     };
-    // Only the low 16 bits of a private code are queried: 0x0002 stands for nothing served.
+    // A 16-bit query names a standard code.
     for (Case c : {Case{QUERYESCSUPPORT, 1}, Case{SETCOPYCOUNT, 1}, Case{PASSTHROUGH, 0},
                    Case{GETTECHNOLOGY, 0}, Case{0x2, 0}, Case{12345, 0}}) {
         EXPECT_EQ(Query(c.code), c.answer) << c.code;
+    }
+    // Private codes are queried with their 32 bits, and answered without being performed.
+    struct Wide {
+        DWORD code;
+        int answer;
+    };
+    for (Wide w : {Wide{0x40002, 1}, Wide{0x10001, 1}, Wide{0x3001C, 1}, Wide{0x2000E, 0}, Wide{0x2000F, 0},
+                   Wide{0x30004, 0}, Wide{0x30012, 0}, Wide{0x40006, 0}}) {
+        EXPECT_EQ(ExtEscape(Dc(), QUERYESCSUPPORT, 4, reinterpret_cast<LPCSTR>(&w.code), 0, nullptr),
+                  w.answer)
+            << std::hex << w.code;
     }
     WORD code = QUERYESCSUPPORT;
     EXPECT_EQ(ExtEscape(Dc(), QUERYESCSUPPORT, 1, reinterpret_cast<LPCSTR>(&code), 0, nullptr), 0);
@@ -274,7 +285,6 @@ TEST_F(EscapeDcTest, QueryAnswersExactlyTheServedCodes) {
 
 TEST_F(EscapeDcTest, StopAndItsQueryAndTheCodesThatAreNotServed) {
     Bytes before = Context();
-    // The private codes do not fit a 16-bit query; they are served through their own codes only.
     EXPECT_EQ(Esc(0x2000E, nullptr, 0), 0);
     for (ULONG code : {0x20003u, 0x20005u, 0x2000Bu, 0x30016u, 0x30004u, 0x30005u, 0x30006u, 0x30012u,
                        0x30013u, 0x40006u}) {

@@ -82,8 +82,9 @@ bool IsNopCode(ULONG c) {
     return c == 0x30008 || c == 0x30009 || c == 0x3000A || c == 0x3000F || c == 0x30010;
 }
 
-// The codes served (a QUERYESCSUPPORT answers 1 for them). The tab capture and replay steps are not among
-// them: until they are built they answer 0, and so does their query.
+// The codes served (a QUERYESCSUPPORT answers 1 for them). The tab capture and replay steps and the
+// authentication settings record are not among them: until they are built they answer 0, and so does their
+// query.
 bool IsServed(ULONG c) {
     switch (c) {
     case QUERYESCSUPPORT:
@@ -97,7 +98,6 @@ bool IsServed(ULONG c) {
     case PRIVESC_SET_PAGE_ORIGIN:
     case PRIVESC_SET_CHAPTER_LIST:
     case PRIVESC_SET_TAB_MARK:
-    case PRIVESC_SET_AUTH_SETTING:
     case PRIVESC_QUERY_CHAPTER_LIST:
     case 0x20011:
     case 0x20012:
@@ -647,7 +647,9 @@ VOID RdFreeEscapeState(RDPDEV* pdev) {
 ULONG RdDriverEscape(RDPDEV* pdev, ULONG iEsc, ULONG cjIn, const VOID* pvIn, ULONG cjOut, VOID* pvOut) {
     ULONG code = iEsc;
     if (iEsc == QUERYESCSUPPORT) {
-        code = In(cjIn, pvIn, 2) ? Read<WORD>(pvIn, 0) : 0;
+        // The queried code: a 32-bit one when the input holds four bytes (the private codes need them), else
+        // the 16-bit one.
+        code = In(cjIn, pvIn, 4) ? Read<DWORD>(pvIn, 0) : In(cjIn, pvIn, 2) ? Read<WORD>(pvIn, 0) : 0;
     }
     if (pdev == nullptr || !RdIsValidPdev(pdev)) {
         SetLastError(ERROR_INVALID_PARAMETER);
