@@ -523,7 +523,9 @@ TEST_F(HookTest, EnabledContextPassesEveryCheck) {
     memcpy(kept, pdev->Device.szDocName, sizeof(kept));
     EXPECT_EQ(std::u16string(kept), u"Report");
 
-    EXPECT_EQ(Hook<PFN_DrvEscape>(INDEX_DrvEscape)(&so, QUERYESCSUPPORT, 0, nullptr, 0, nullptr), 1u);
+    WORD query = QUERYESCSUPPORT;
+    EXPECT_EQ(Hook<PFN_DrvEscape>(INDEX_DrvEscape)(&so, QUERYESCSUPPORT, sizeof(query), &query, 0, nullptr),
+              1u);
 
     // The blit, text and line hooks with a good context still reach the engine's routines.
     for (const HookCase& hook : HookCases()) {

@@ -90,3 +90,10 @@ LPWSTR Udc_MakeXcvName(LPCWSTR pszServer, LPCWSTR pszPort, LPCWSTR pszKind);
 // TRUE for a port that does not begin with two backslashes and that EnumPortsW (level 2) does not list as
 // net-attached.
 BOOL Udc_IsLocalPort(LPCWSTR pszPort, LPCWSTR pszServer);
+
+// ---- Watermark order
+// ------------------------------------------------------------------------------------------
+struct _WMORDER;
+// Fills one entry of a watermark display order: the watermark's key (at most 31 bytes), its title (at most
+// 31 characters), the public flag; the rest of the entry is zeroed.
+VOID Udc_SetWmOrderKey(struct _WMORDER* pEntry, LPCSTR pszKey, LPCWSTR pszTitle, BOOL bPublic);

@@ -8,6 +8,7 @@
 #include "ddi/engine.h"
 #include "graphics/coverage.h"
 #include "render/description.h"
+#include "render/escape.h"
 #include "render/framing.h"
 #include "render/sink.h"
 #include "text/fontcache.h"
@@ -285,5 +286,5 @@ LONG TxtHookQueryTrueTypeOutline(RDPDEV* pdev, FONTOBJ* pfo, HGLYPH hglyph, BOOL
 
 ULONG RdHookEscape(RDPDEV* pdev, SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
     UNREFERENCED_PARAMETER(pso);
-    return RdStandardEscape(pdev, iEsc, cjIn, pvIn, cjOut, pvOut);
+    return RdDriverEscape(pdev, iEsc, cjIn, pvIn, cjOut, pvOut);
 }

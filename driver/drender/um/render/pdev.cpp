@@ -5,6 +5,7 @@
 
 #include <udcprinter.h>
 
+#include "render/escape.h"
 #include "render/description.h"
 #include "render/framing.h"
 
@@ -343,7 +344,7 @@ VOID RdDisablePdev(RDPDEV* pdev) {
         EngFreeModule(dev.hFontModule);
         dev.hFontModule = nullptr;
     }
-    // TODO(escapes): the overlay-form file handle of the job is closed here once escapes hand it over.
+    RdFreeEscapeState(pdev); // the job's form file is closed, the escapes' copies freed
     RdDeleteSurface(pdev);
     RDPDEV* pSelf = dev.pSelf;
     dev.pSelf = nullptr;

@@ -322,7 +322,7 @@ DWORD RdGetJobId(RDPDEV* pdev);
 DWORD RdGetCopyCount(RDPDEV* pdev);
 VOID RdSetCopyCount(RDPDEV* pdev, DWORD dwCopies);
 
-// The standard escapes the core answers itself. QUERYESCSUPPORT yields 1; SETCOPYCOUNT takes the count
+// The standard escapes of the render core (RdDriverEscape answers the queries). QUERYESCSUPPORT yields 1; SETCOPYCOUNT takes the count
 // from the input when there is one (four bytes at least), stores it, writes the current count to the output
 // when there is one, and yields 1; every other code (PASSTHROUGH, GETTECHNOLOGY among them) yields 0.
 ULONG RdStandardEscape(RDPDEV* pdev, ULONG iEsc, ULONG cjIn, const VOID* pvIn, ULONG cjOut, VOID* pvOut);
