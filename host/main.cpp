@@ -4,6 +4,7 @@
 //   wdrx7t install [--root DIR] [options]   a printer with this driver (install.cpp)
 //   wdrx7t printers [--root DIR]            the printers of the machine (install.cpp)
 //   wdrx7t print [--root DIR] [options] FILE...  a document through the printer DC (print.cpp)
+//   wdrx7t ui [--root DIR] --module NAME --dialog ID --picture OUT.png [actions]  a dialog headless (ui.cpp)
 #include <testkit/machine.hpp>
 #include <winplat/machine.hpp>
 
@@ -19,6 +20,7 @@
 int RunInstall(const std::vector<std::string>& args, const std::string& defaultDriverDir);
 int RunPrinters(const std::vector<std::string>& args);
 int RunPrint(const std::vector<std::string>& args);
+int RunUi(const std::vector<std::string>& args, const std::string& driverDir);
 
 namespace {
 
@@ -35,14 +37,17 @@ std::string DriverDirectory() {
 }
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: wdrx7t show [--root DIR]\n"
-                 "       wdrx7t install [--root DIR] [--name PRINTER] [--driver-dir DIR] [--link]\n"
-                 "                      [--port-file WINDOWS-PATH | --tcp HOST:PORT] [--port-name NAME]\n"
-                 "       wdrx7t printers [--root DIR]\n"
-                 "       wdrx7t print [--root DIR] [--printer NAME] [--output WINDOWS-PATH] [--copies N]\n"
-                 "                    [--paper NAME] [--orientation portrait|landscape] [--color | --mono]\n"
-                 "                    [--call-log WINDOWS-PATH] (--test-page | FILE ...)\n");
+    std::fprintf(
+        stderr,
+        "usage: wdrx7t show [--root DIR]\n"
+        "       wdrx7t install [--root DIR] [--name PRINTER] [--driver-dir DIR] [--link]\n"
+        "                      [--port-file WINDOWS-PATH | --tcp HOST:PORT] [--port-name NAME]\n"
+        "       wdrx7t printers [--root DIR]\n"
+        "       wdrx7t print [--root DIR] [--printer NAME] [--output WINDOWS-PATH] [--copies N]\n"
+        "                    [--paper NAME] [--orientation portrait|landscape] [--color | --mono]\n"
+        "                    [--call-log WINDOWS-PATH] (--test-page | FILE ...)\n"
+        "       wdrx7t ui [--root DIR] --module NAME --dialog ID --picture OUT.png [--language LANGID]\n"
+        "                 [--set ID=TEXT] [--check ID] [--select ID=N] [--click ID] [--answer IDYES]\n");
     return 2;
 }
 
@@ -104,5 +109,7 @@ int main(int argc, char** argv) {
         return RunPrinters(args);
     if (command == "print")
         return RunPrint(args);
+    if (command == "ui")
+        return RunUi(args, DriverDirectory());
     return Usage();
 }
