@@ -14,8 +14,8 @@ class HostUiTest : public UiTest {
 protected:
     int Run(const std::string& arguments, std::string& output) {
         std::string out = Machine().Root() + "/ui.txt";
-        std::string command = std::string(WDRX7T_HOST_EXE) + " ui --root '" + Machine().Root() + "' " + arguments +
-                              " > '" + out + "' 2>&1";
+        std::string command = std::string(WDRX7T_HOST_EXE) + " ui --root '" + Machine().Root() + "' " +
+                              arguments + " > '" + out + "' 2>&1";
         int rc = std::system(command.c_str());
         output = testkit::ReadHostFile(out);
         return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -45,13 +45,15 @@ TEST_F(HostUiTest, WritesThePictureAndListsTheControls) {
 TEST_F(HostUiTest, MissingModuleTemplateOrControlExitNonZero) {
     std::string out;
     std::string picture = Picture("host_missing.png");
-    EXPECT_EQ(Run(std::string("--module ") + UI_MODULE + " --dialog 999 --picture '" + picture + "'", out), 4);
+    EXPECT_EQ(Run(std::string("--module ") + UI_MODULE + " --dialog 999 --picture '" + picture + "'", out),
+              4);
     EXPECT_THAT(out, HasSubstr("has no dialog 999"));
     EXPECT_EQ(Run("--module NOSUCH.DLL --dialog 100 --picture '" + picture + "'", out), 3);
     EXPECT_THAT(out, HasSubstr("cannot load the module NOSUCH.DLL"));
-    EXPECT_EQ(Run(std::string("--module ") + UI_MODULE + " --dialog 300 --picture '" + picture + "' --click 4242",
-                  out),
-              8);
+    EXPECT_EQ(
+        Run(std::string("--module ") + UI_MODULE + " --dialog 300 --picture '" + picture + "' --click 4242",
+            out),
+        8);
     EXPECT_THAT(out, HasSubstr("no control 4242"));
     EXPECT_EQ(Run("--dialog 100", out), 2);
 }
