@@ -304,13 +304,16 @@ void Ui::Key(UINT vk) {
     HWND focus = GetFocus();
     if (!focus)
         focus = GetActiveWindow();
+    // With Alt held the keys are system keys, as the keyboard sends them.
+    bool alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
     winplat::user::SetKeyDown(vk, true);
-    PostInput(focus, WM_KEYDOWN, vk, 1);
+    PostInput(focus, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, alt ? 0x20000001 : 1);
     Pump();
     winplat::user::SetKeyDown(vk, false);
     HWND now = GetFocus() ? GetFocus() : focus;
     if (IsWindow(now))
-        PostInput(now, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
+        PostInput(now, alt ? WM_SYSKEYUP : WM_KEYUP, vk,
+                  static_cast<LPARAM>(alt ? 0xE0000001u : 0xC0000001u));
     Pump();
 }
 

@@ -19,12 +19,7 @@ struct ButtonState : ControlState {
 };
 
 std::shared_ptr<ButtonState> StateOf(HWND h) {
-    auto w = WindowOfQuiet(h);
-    if (!w)
-        return nullptr;
-    if (!w->control)
-        w->control = std::make_shared<ButtonState>();
-    return std::dynamic_pointer_cast<ButtonState>(w->control);
+    return ControlStateOf<ButtonState>(h);
 }
 
 UINT TypeOf(const Window& w) {
@@ -239,13 +234,6 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (type == BS_DEFPUSHBUTTON)
             return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
         return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
-    case WM_SETFONT:
-        w->font = reinterpret_cast<HFONT>(wParam);
-        if (lParam)
-            Redraw(h);
-        return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(w->font);
     case BM_GETCHECK:
         return (IsCheck(type) || IsRadio(type)) ? st->check : 0;
     case BM_SETCHECK: {
@@ -353,9 +341,6 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (notify)
             NotifyParent(h, BN_KILLFOCUS);
         return 0;
-    case WM_ENABLE:
-        Redraw(h);
-        return 0;
     case WM_SETTEXT: {
         LRESULT r = DefWindowProcW(h, msg, wParam, lParam);
         Redraw(h);
@@ -365,18 +350,8 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (type == BS_GROUPBOX)
             return HTTRANSPARENT;
         return DefWindowProcW(h, msg, wParam, lParam);
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
-        if (dc)
-            Paint(h, dc);
-        EndPaint(h, &ps);
-        return 0;
-    }
     default:
-        return DefWindowProcW(h, msg, wParam, lParam);
+        return ControlDefault(h, msg, wParam, lParam, Paint);
     }
 }
 

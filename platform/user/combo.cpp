@@ -25,12 +25,7 @@ struct ComboState : ControlState {
 };
 
 std::shared_ptr<ComboState> StateOf(HWND h) {
-    auto w = WindowOfQuiet(h);
-    if (!w)
-        return nullptr;
-    if (!w->control)
-        w->control = std::make_shared<ComboState>();
-    return std::dynamic_pointer_cast<ComboState>(w->control);
+    return ControlStateOf<ComboState>(h);
 }
 
 UINT Kind(const Window& w) {
@@ -527,18 +522,8 @@ LRESULT CALLBACK ComboProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             EnableWindow(st->edit, wParam != 0);
         InvalidateRect(h, nullptr, TRUE);
         return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
-        if (dc)
-            Paint(h, dc);
-        EndPaint(h, &ps);
-        return 0;
-    }
     default:
-        return DefWindowProcW(h, msg, wParam, lParam);
+        return ControlDefault(h, msg, wParam, lParam, Paint);
     }
 }
 

@@ -44,6 +44,36 @@ void RegisterSystemClasses() {
     });
 }
 
+LRESULT ControlDefault(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, void (*paint)(HWND, HDC)) {
+    auto w = WindowOfQuiet(h);
+    if (!w)
+        return 0;
+    switch (msg) {
+    case WM_SETFONT:
+        w->font = reinterpret_cast<HFONT>(wParam);
+        if (lParam)
+            InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(w->font);
+    case WM_ENABLE:
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        if (dc)
+            paint(h, dc);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    default:
+        return DefWindowProcW(h, msg, wParam, lParam);
+    }
+}
+
 HBRUSH ControlColor(HWND control, HDC dc, UINT msg) {
     auto w = WindowOfQuiet(control);
     HWND parent = w ? w->parent : nullptr;

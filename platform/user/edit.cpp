@@ -214,13 +214,6 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             code |= DLGC_WANTALLKEYS;
         return code;
     }
-    case WM_SETFONT:
-        w->font = reinterpret_cast<HFONT>(wParam);
-        if (lParam)
-            InvalidateRect(h, nullptr, TRUE);
-        return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(w->font);
     case WM_SETTEXT: {
         std::u16string text = lParam ? ToU16(reinterpret_cast<LPCWSTR>(lParam)) : std::u16string();
         if (!Multi(*w)) {
@@ -407,21 +400,8 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         InvalidateRect(h, nullptr, TRUE);
         return 0;
     }
-    case WM_ENABLE:
-        InvalidateRect(h, nullptr, TRUE);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
-        if (dc)
-            Paint(h, dc);
-        EndPaint(h, &ps);
-        return 0;
-    }
     default:
-        return DefWindowProcW(h, msg, wParam, lParam);
+        return ControlDefault(h, msg, wParam, lParam, Paint);
     }
 }
 

@@ -321,12 +321,7 @@ void SelectByUser(HWND h, Window& w, ListState& st, int index) {
 } // namespace
 
 std::shared_ptr<ListState> ListStateOf(HWND h) {
-    auto w = WindowOfQuiet(h);
-    if (!w)
-        return nullptr;
-    if (!w->control)
-        w->control = std::make_shared<ListState>();
-    return std::dynamic_pointer_cast<ListState>(w->control);
+    return ControlStateOf<ListState>(h);
 }
 
 LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -646,24 +641,11 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         InvalidateRect(h, nullptr, TRUE);
         Notify(h, *w, *st, LBN_KILLFOCUS);
         return 0;
-    case WM_ENABLE:
-        InvalidateRect(h, nullptr, TRUE);
-        return 0;
     case WM_SIZE:
         UpdateScroll(h, *w, *st);
         return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
-        if (dc)
-            Paint(h, dc);
-        EndPaint(h, &ps);
-        return 0;
-    }
     default:
-        return DefWindowProcW(h, msg, wParam, lParam);
+        return ControlDefault(h, msg, wParam, lParam, Paint);
     }
 }
 

@@ -316,6 +316,7 @@ HMENU WINAPI GetSystemMenu(HWND hwnd, BOOL revert) {
         AppendMenuW(w->systemMenu, MF_SEPARATOR, 0, nullptr);
         AppendMenuW(w->systemMenu, MF_STRING, SC_CLOSE, Japanese() ? u"閉じる(&C)" : u"&Close");
     }
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
     return w->systemMenu;
 }
 

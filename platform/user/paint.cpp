@@ -153,6 +153,11 @@ HFONT CaptionFont() {
     return font;
 }
 
+// A close box whose system-menu item SC_CLOSE is greyed is drawn inactive and does nothing.
+bool CloseDisabled(const Window& w) {
+    return w.systemMenu && (GetMenuState(w.systemMenu, SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED);
+}
+
 struct NcParts {
     RECT frame{}; // the window in window coordinates
     RECT caption{};
@@ -291,7 +296,7 @@ void DrawNonClient(HWND hwnd) {
         SelectObject(dc, old);
         if (!Empty(p.close)) {
             RECT b = p.close;
-            DrawFrameControl(dc, &b, DFC_CAPTION, 0 /* close */);
+            DrawFrameControl(dc, &b, DFC_CAPTION, CloseDisabled(*w) ? DFCS_INACTIVE : 0 /* close */);
         }
         if (!Empty(p.help)) {
             RECT b = p.help;
@@ -590,7 +595,7 @@ LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
         DestroyWindow(hWnd);
         return 0;
     case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_CLOSE)
+        if ((wParam & 0xFFF0) == SC_CLOSE && !CloseDisabled(*w))
             Send(hWnd, WM_CLOSE, 0, 0);
         return 0;
     case WM_NCHITTEST: {

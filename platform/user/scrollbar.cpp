@@ -15,12 +15,7 @@ struct ScrollState : ControlState {
 };
 
 std::shared_ptr<ScrollState> StateOf(HWND h) {
-    auto w = WindowOfQuiet(h);
-    if (!w)
-        return nullptr;
-    if (!w->control)
-        w->control = std::make_shared<ScrollState>();
-    return std::dynamic_pointer_cast<ScrollState>(w->control);
+    return ControlStateOf<ScrollState>(h);
 }
 
 int MaxPos(const SCROLLINFO& si) {
@@ -101,6 +96,8 @@ void Scroll(HWND bar, const Window& w, int code, int pos) {
     Send(w.parent, vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, pos), reinterpret_cast<LPARAM>(bar));
 }
 
+void Paint(HWND h, HDC dc);
+
 } // namespace
 
 void DrawScrollBar(HDC dc, RECT r, bool vertical, const SCROLLINFO& si, bool enabled) {
@@ -115,6 +112,19 @@ void DrawScrollBar(HDC dc, RECT r, bool vertical, const SCROLLINFO& si, bool ena
         DrawEdge(dc, &t, EDGE_RAISED, BF_RECT | BF_MIDDLE);
     }
 }
+
+namespace {
+void Paint(HWND h, HDC dc) {
+    auto w = WindowOfQuiet(h);
+    auto st = StateOf(h);
+    if (!w || !st)
+        return;
+    RECT r;
+    GetClientRect(h, &r);
+    ControlColor(h, dc, WM_CTLCOLORSCROLLBAR);
+    DrawScrollBar(dc, r, (w->style & SBS_VERT) != 0, st->si, !(w->style & WS_DISABLED));
+}
+} // namespace
 
 LRESULT CALLBACK ScrollBarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto w = WindowOfQuiet(h);
@@ -240,25 +250,8 @@ LRESULT CALLBACK ScrollBarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         Scroll(h, *w, SB_ENDSCROLL, 0);
         return 0;
     }
-    case WM_ENABLE:
-        InvalidateRect(h, nullptr, TRUE);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
-        if (dc) {
-            RECT r;
-            GetClientRect(h, &r);
-            ControlColor(h, dc, WM_CTLCOLORSCROLLBAR);
-            DrawScrollBar(dc, r, vertical, st->si, !(w->style & WS_DISABLED));
-        }
-        EndPaint(h, &ps);
-        return 0;
-    }
     default:
-        return DefWindowProcW(h, msg, wParam, lParam);
+        return ControlDefault(h, msg, wParam, lParam, Paint);
     }
 }
 

@@ -12,12 +12,7 @@ struct StaticState : ControlState {
 };
 
 std::shared_ptr<StaticState> StateOf(HWND h) {
-    auto w = WindowOfQuiet(h);
-    if (!w)
-        return nullptr;
-    if (!w->control)
-        w->control = std::make_shared<StaticState>();
-    return std::dynamic_pointer_cast<StaticState>(w->control);
+    return ControlStateOf<StaticState>(h);
 }
 
 UINT TypeOf(const Window& w) {
@@ -212,13 +207,6 @@ LRESULT CALLBACK StaticProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_GETDLGCODE:
         return DLGC_STATIC;
-    case WM_SETFONT:
-        w->font = reinterpret_cast<HFONT>(wParam);
-        if (lParam)
-            InvalidateRect(h, nullptr, TRUE);
-        return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(w->font);
     case STM_SETIMAGE:
         if ((wParam == IMAGE_BITMAP && type != SS_BITMAP) ||
             ((wParam == IMAGE_ICON || wParam == IMAGE_CURSOR) && type != SS_ICON))
@@ -253,18 +241,8 @@ LRESULT CALLBACK StaticProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (w->style & SS_NOTIFY)
             NotifyParent(h, wParam ? STN_ENABLE : STN_DISABLE);
         return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
-        if (dc)
-            Paint(h, dc);
-        EndPaint(h, &ps);
-        return 0;
-    }
     default:
-        return DefWindowProcW(h, msg, wParam, lParam);
+        return ControlDefault(h, msg, wParam, lParam, Paint);
     }
 }
 

@@ -60,7 +60,9 @@ INT_PTR CALLBACK LoggingProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         return FALSE;
     case WM_NOTIFY:
-        SetWindowLongPtrW(dlg, DWLP_MSGRESULT, 5);
+        // Code 1 answers through DWLP_MSGRESULT; other codes only say "handled".
+        if (reinterpret_cast<const NMHDR*>(lParam)->code == 1)
+            SetWindowLongPtrW(dlg, DWLP_MSGRESULT, 5);
         return TRUE;
     case WM_CTLCOLORSTATIC:
         return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
@@ -198,6 +200,18 @@ TEST_F(DialogTest, EnterEscapeAndTheCloseBox) {
     }
 }
 
+// A close box disabled through the system menu does nothing.
+TEST_F(DialogTest, ADisabledCloseBoxDoesNothing) {
+    Kit().Script(300,
+                 {[](testkit::Ui& ui, HWND dlg) {
+                      EnableMenuItem(GetSystemMenu(dlg, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+                      ui.ClickClose(dlg);
+                  },
+                  [](testkit::Ui&, HWND dlg) { EXPECT_TRUE(IsWindowVisible(dlg)); }},
+                 IDOK);
+    EXPECT_EQ(Modal(300), IDOK);
+}
+
 TEST_F(DialogTest, TabAndArrowsFollowTabStopsAndGroups) {
     HWND dlg = Dialog(400);
     ASSERT_NE(dlg, nullptr);
@@ -228,15 +242,30 @@ TEST_F(DialogTest, TabAndArrowsFollowTabStopsAndGroups) {
     // Arrows check the auto radio buttons they reach.
     EXPECT_EQ(IsDlgButtonChecked(dlg, 404), static_cast<UINT>(BST_CHECKED));
     EXPECT_EQ(IsDlgButtonChecked(dlg, 402), static_cast<UINT>(BST_UNCHECKED));
-    // A mnemonic of a label moves to the control after it; of a button, clicks it.
     SendMessageW(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dlg, IDOK)), TRUE);
     EXPECT_EQ(focusId(), IDOK);
     DestroyWindow(dlg);
 }
 
+// Alt with a mnemonic: a label's moves the focus to the control after it, a radio button's clicks it.
+TEST_F(DialogTest, MnemonicsOfLabelsAndButtons) {
+    HWND d = Dialog(100);
+    ShowWindow(d, SW_SHOW);
+    Kit().Pump();
+    Kit().KeyWith(VK_MENU, 'C');
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), 1004); // "部数(&C):" labels the edit
+    Kit().KeyWith(VK_MENU, 'L');
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), 1003);
+    EXPECT_EQ(IsDlgButtonChecked(d, 1003), static_cast<UINT>(BST_CHECKED));
+    DestroyWindow(d);
+}
+
 TEST_F(DialogTest, ResultsComeFromDwlpMsgResultExceptTheDocumentedOnes) {
     HWND dlg = CreateDialogParamW(Module(), MAKEINTRESOURCEW(300), owner_, LoggingProc, 0);
+    // TRUE without DWLP_MSGRESULT gives 0 (an up-down's UDN_DELTAPOS then moves); with it, its value.
     NMHDR nm{GetDlgItem(dlg, 1001), 1001, 0xFFFFFD2Eu};
+    EXPECT_EQ(SendMessageW(dlg, WM_NOTIFY, 1001, reinterpret_cast<LPARAM>(&nm)), 0);
+    nm.code = 1;
     EXPECT_EQ(SendMessageW(dlg, WM_NOTIFY, 1001, reinterpret_cast<LPARAM>(&nm)), 5);
     // WM_CTLCOLORSTATIC returns the brush itself.
     EXPECT_EQ(SendMessageW(dlg, WM_CTLCOLORSTATIC, 0, 0),

@@ -251,6 +251,18 @@ TEST_F(WindowTest, ChainedSubclassProceduresSeeEveryMessageInOrder) {
     EXPECT_EQ(MessagesOf(w, {WM_USER + 1, WM_USER + 2}), (std::vector<UINT>{WM_USER + 1, WM_USER + 2}));
 }
 
+TEST_F(WindowTest, MsgWaitForMultipleObjectsWakesForMessagesAndHandles) {
+    HWND w = CreateWindowExW(0, u"Recorder", u"x", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, Module(),
+                             nullptr);
+    EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    PostMessageW(w, WM_USER, 0, 0);
+    EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_POSTMESSAGE, 0),
+              static_cast<DWORD>(WAIT_OBJECT_0));
+    HANDLE e = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    EXPECT_EQ(MsgWaitForMultipleObjectsEx(1, &e, 0, QS_ALLINPUT, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+    CloseHandle(e);
+}
+
 std::atomic<std::thread::id> g_ranOn;
 HWND g_mainWindow = nullptr;
 std::thread::id g_callbackOn;

@@ -120,6 +120,19 @@ LRESULT CALLBACK ComboLBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK ScrollBarProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK DialogClassProc(HWND, UINT, WPARAM, LPARAM);
 
+// What every standard control does alike: WM_SETFONT (kept, redrawn when asked), WM_GETFONT, WM_ENABLE
+// (redrawn), WM_ERASEBKGND (left to the paint) and WM_PAINT through `paint`; the rest to DefWindowProcW.
+LRESULT ControlDefault(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, void (*paint)(HWND, HDC));
+// A control's state, made on first use.
+template <class State> std::shared_ptr<State> ControlStateOf(HWND h) {
+    auto w = WindowOfQuiet(h);
+    if (!w)
+        return nullptr;
+    if (!w->control)
+        w->control = std::make_shared<State>();
+    return std::dynamic_pointer_cast<State>(w->control);
+}
+
 // Shared painting helpers of the controls.
 HBRUSH ControlColor(HWND control, HDC dc, UINT ctlColorMsg);
 void DrawControlText(HDC dc, HWND control, const std::u16string& text, RECT rect, UINT format, bool enabled);
