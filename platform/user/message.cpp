@@ -106,6 +106,18 @@ LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return proc ? proc(hwnd, msg, wParam, lParam) : DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
+// The message from another thread that this thread is handling now (for ReplyMessage).
+thread_local SentItem* t_replying = nullptr;
+
+void Reply(SentItem& item, LRESULT r) {
+    std::lock_guard lock(item.sender->m);
+    if (item.done)
+        return;
+    item.result = r;
+    item.done = true;
+    item.sender->cv.notify_all();
+}
+
 void RunSent(ThreadQueue& q) {
     for (;;) {
         std::shared_ptr<SentItem> item;
@@ -117,12 +129,12 @@ void RunSent(ThreadQueue& q) {
             q.sent.pop_front();
         }
         ++q.inSendMessage;
+        SentItem* outer = t_replying;
+        t_replying = item.get();
         LRESULT r = CallProc(item->hwnd, item->msg, item->wParam, item->lParam);
+        t_replying = outer;
         --q.inSendMessage;
-        std::lock_guard lock(item->sender->m);
-        item->result = r;
-        item->done = true;
-        item->sender->cv.notify_all();
+        Reply(*item, r);
     }
 }
 
@@ -486,8 +498,12 @@ BOOL WINAPI InSendMessage(void) {
     return MyQueue()->inSendMessage > 0;
 }
 
-BOOL WINAPI ReplyMessage(LRESULT) {
-    return FALSE;
+BOOL WINAPI ReplyMessage(LRESULT result) {
+    // Only a message sent from another thread has a sender to release early.
+    if (!t_replying || t_replying->done)
+        return FALSE;
+    Reply(*t_replying, result);
+    return TRUE;
 }
 
 DWORD WINAPI GetMessagePos(void) {
@@ -555,7 +571,6 @@ BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR id) {
         return FALSE;
     }
     qs.timers.erase(it);
-    // A WM_TIMER already posted for it is no longer delivered.
     return TRUE;
 }
 

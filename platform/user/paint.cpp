@@ -214,6 +214,13 @@ std::shared_ptr<gdi::Bitmap> SurfaceOf(HWND top) {
     return w->surface;
 }
 
+namespace {
+std::map<HDC, HWND>& DcWindows() {
+    static auto* m = new std::map<HDC, HWND>();
+    return *m;
+}
+} // namespace
+
 HDC WindowDc(HWND hwnd, bool whole, const std::vector<RECT>* clipClient) {
     auto w = WindowOfQuiet(hwnd);
     if (!w)
@@ -238,6 +245,7 @@ HDC WindowDc(HWND hwnd, bool whole, const std::vector<RECT>* clipClient) {
     auto dc = gdi::DcOf(hdc);
     dc->s.viewportOrg = POINT{origin.left - rootScreen.left, origin.top - rootScreen.top};
     dc->s.clip = vis;
+    DcWindows()[hdc] = hwnd;
     return hdc;
 }
 
@@ -366,11 +374,13 @@ int WINAPI ReleaseDC(HWND, HDC hDC) {
     auto dc = winplat::gdi::LookupAs<winplat::gdi::Dc>(hDC);
     if (!dc || dc->kind != winplat::gdi::DcKind::Display)
         return 0;
+    DcWindows().erase(hDC);
     return DeleteDC(hDC) ? 1 : 0;
 }
 
-HWND WINAPI WindowFromDC(HDC) {
-    return nullptr;
+HWND WINAPI WindowFromDC(HDC hDC) {
+    auto it = DcWindows().find(hDC);
+    return it == DcWindows().end() || !IsWindow(it->second) ? nullptr : it->second;
 }
 
 BOOL WINAPI RedrawWindow(HWND hWnd, const RECT* rect, HRGN rgn, UINT flags) {

@@ -299,6 +299,26 @@ TEST_F(ControlsTest, OwnerDrawMeasuresAndDrawsItems) {
     DestroyWindow(d);
 }
 
+TEST_F(ControlsTest, StaticImagesAndNotifyClicks) {
+    HWND icon = GetDlgItem(dlg_, 1007);
+    HANDLE first = reinterpret_cast<HANDLE>(SendMessageW(icon, STM_GETIMAGE, IMAGE_ICON, 0));
+    EXPECT_NE(first, nullptr); // loaded from the template's ordinal
+    HICON warning = LoadIconW(nullptr, IDI_WARNING);
+    EXPECT_EQ(reinterpret_cast<HANDLE>(
+                  SendMessageW(icon, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(warning))),
+              first);
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(icon, STM_GETIMAGE, IMAGE_ICON, 0)), warning);
+    // A bitmap is refused by an icon static.
+    EXPECT_EQ(SendMessageW(icon, STM_SETIMAGE, IMAGE_BITMAP, 1), 0);
+    HWND quiet = GetDlgItem(dlg_, 1011),
+         told = CreateWindowExW(0, u"Static", u"t", WS_CHILD | WS_VISIBLE | SS_NOTIFY, 0, 0, 20, 10, dlg_,
+                                reinterpret_cast<HMENU>(66), Module(), nullptr);
+    Kit().ClearLog();
+    Kit().Click(quiet);
+    Kit().Click(told);
+    EXPECT_EQ(Heard(), (Lines{"WM_COMMAND 66 STN_CLICKED"}));
+}
+
 TEST_F(ControlsTest, ScrollBarsReportAndDoNotMoveThemselves) {
     HWND d = Dialog(200);
     ShowWindow(d, SW_SHOW);

@@ -43,6 +43,18 @@ TEST_F(GeometryTest, RectanglesMappingAndHitTests) {
     DestroyWindow(top);
 }
 
+TEST_F(GeometryTest, CentredDialogsSitInTheMiddleOfTheWorkArea) {
+    HWND d = Dialog(200); // DS_CENTER
+    RECT r, work;
+    GetWindowRect(d, &r);
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_LE(std::abs((r.left + r.right) - (work.left + work.right)), 1);
+    EXPECT_LE(std::abs((r.top + r.bottom) - (work.top + work.bottom)), 1);
+    // DS_CONTEXTHELP gives the caption its help box.
+    EXPECT_TRUE(GetWindowLongW(Dialog(100), GWL_EXSTYLE) & WS_EX_CONTEXTHELP);
+    DestroyWindow(d);
+}
+
 int g_timerCalls = 0;
 void CALLBACK OnTimer(HWND, UINT msg, UINT_PTR, DWORD) {
     if (msg == WM_TIMER)

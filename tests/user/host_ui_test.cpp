@@ -56,6 +56,12 @@ TEST_F(HostUiTest, MissingModuleTemplateOrControlExitNonZero) {
         8);
     EXPECT_THAT(out, HasSubstr("no control 4242"));
     EXPECT_EQ(Run("--dialog 100", out), 2);
+    // The Japanese template asked for by its language.
+    EXPECT_EQ(Run(std::string("--module ") + UI_MODULE + " --dialog 300 --language 0x0411 --picture '" +
+                      picture + "'",
+                  out),
+              0)
+        << out;
 }
 
 } // namespace

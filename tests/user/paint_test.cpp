@@ -130,6 +130,23 @@ TEST_F(PaintTest, ChildrenPaintAtTheirOffsetClippedByTheStyles) {
     EXPECT_EQ(after.At(ox + 61, oy + 31), RGB(0, 128, 0));
 }
 
+// Overlapping siblings: the one below paints over the one above unless WS_CLIPSIBLINGS clips it.
+TEST_F(PaintTest, ClipSiblingsKeepsTheUpperSibling) {
+    for (DWORD clip : {DWORD{0}, DWORD{WS_CLIPSIBLINGS}}) {
+        HWND upper = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE | SS_BLACKRECT, 10, 10, 40, 40,
+                                     top_, nullptr, Module(), nullptr);
+        HWND lower = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE | SS_WHITERECT | clip, 30, 30,
+                                     40, 40, top_, nullptr, Module(), nullptr);
+        EXPECT_EQ(GetWindow(upper, GW_HWNDNEXT), lower); // the later child lies below
+        auto pic = Kit().WindowPicture(top_);
+        RECT overlap = testkit::Ui::PictureRect(lower);
+        COLORREF c = pic.At(overlap.left + 5, overlap.top + 5);
+        EXPECT_EQ(c, GetSysColor(clip ? COLOR_3DDKSHADOW : COLOR_3DHILIGHT)) << clip;
+        DestroyWindow(upper);
+        DestroyWindow(lower);
+    }
+}
+
 TEST_F(PaintTest, ScrollWindowExMovesPixelsAndChildren) {
     HWND child = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE | SS_BLACKRECT, 0, 40, 10, 10, top_,
                                  nullptr, Module(), nullptr);

@@ -251,6 +251,16 @@ TEST_F(WindowTest, ChainedSubclassProceduresSeeEveryMessageInOrder) {
     EXPECT_EQ(MessagesOf(w, {WM_USER + 1, WM_USER + 2}), (std::vector<UINT>{WM_USER + 1, WM_USER + 2}));
 }
 
+TEST_F(WindowTest, WindowDcsKnowTheirWindow) {
+    HWND w = CreateWindowExW(0, u"Recorder", u"x", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr, Module(),
+                             nullptr);
+    HDC dc = GetDC(w);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(WindowFromDC(dc), w);
+    EXPECT_EQ(ReleaseDC(w, dc), 1);
+    EXPECT_EQ(WindowFromDC(dc), nullptr);
+}
+
 TEST_F(WindowTest, MsgWaitForMultipleObjectsWakesForMessagesAndHandles) {
     HWND w = CreateWindowExW(0, u"Recorder", u"x", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, Module(),
                              nullptr);
@@ -262,6 +272,9 @@ TEST_F(WindowTest, MsgWaitForMultipleObjectsWakesForMessagesAndHandles) {
     EXPECT_EQ(MsgWaitForMultipleObjectsEx(1, &e, 0, QS_ALLINPUT, 0), static_cast<DWORD>(WAIT_OBJECT_0));
     CloseHandle(e);
 }
+
+std::atomic<bool> g_released{false};
+std::atomic<bool> g_replied{false};
 
 std::atomic<std::thread::id> g_ranOn;
 HWND g_mainWindow = nullptr;
@@ -276,6 +289,13 @@ LRESULT CALLBACK ThreadProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     if (m == WM_USER + 6) {
         g_callbackOn = std::this_thread::get_id();
         return 0;
+    }
+    if (m == WM_USER + 7) {
+        // The sender goes on at once while this handler still runs.
+        g_replied = ReplyMessage(7) != 0;
+        while (!g_released)
+            std::this_thread::yield();
+        return 99;
     }
     return DefWindowProcW(h, m, w, l);
 }
@@ -306,6 +326,10 @@ TEST_F(WindowTest, SendMessageAcrossThreadsRunsOnTheWindowsThread) {
     EXPECT_EQ(SendMessageW(other, WM_USER + 5, 0, 0), 42);
     EXPECT_EQ(g_ranOn.load(), otherId);
     EXPECT_EQ(g_callbackOn, std::this_thread::get_id());
+    EXPECT_EQ(SendMessageW(other, WM_USER + 7, 0, 0), 7);
+    EXPECT_TRUE(g_replied);
+    g_released = true;
+    EXPECT_FALSE(ReplyMessage(1)); // nothing sent from another thread is being handled here
     EXPECT_TRUE(PostThreadMessageW(GetWindowThreadProcessId(other, nullptr), WM_QUIT, 0, 0));
     t.join();
 }
