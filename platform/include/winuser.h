@@ -833,6 +833,7 @@ typedef struct tagHELPINFO {
 #define VK_HELP 0x2F
 #define VK_F1 0x70
 #define VK_F4 0x73
+#define VK_F10 0x79
 #define VK_LSHIFT 0xA0
 #define VK_RSHIFT 0xA1
 #define VK_LCONTROL 0xA2

@@ -81,6 +81,8 @@ const char* MessageName(UINT msg) {
         NAME(WM_LBUTTONDOWN)
         NAME(WM_LBUTTONUP)
         NAME(WM_LBUTTONDBLCLK)
+        NAME(WM_RBUTTONDOWN)
+        NAME(WM_RBUTTONUP)
         NAME(WM_MOUSEWHEEL)
         NAME(WM_PARENTNOTIFY)
         NAME(WM_CAPTURECHANGED)
@@ -286,6 +288,17 @@ void Ui::Click(HWND control) {
     if (!control)
         return;
     ClickAt(control, Centre(control));
+}
+
+void Ui::RightClick(HWND control) {
+    if (!IsWindow(control))
+        return;
+    POINT c = Centre(control), screen = c;
+    ClientToScreen(control, &screen);
+    SetCursorPos(screen.x, screen.y);
+    PostInput(control, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(c.x, c.y));
+    PostInput(control, WM_RBUTTONUP, 0, MAKELPARAM(c.x, c.y));
+    Pump();
 }
 
 void Ui::ClickClose(HWND window) {

@@ -663,10 +663,22 @@ LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_CONTEXTMENU:
     case WM_HELP:
         if (w->parent && (w->style & WS_CHILD))
-            return Send(w->parent, msg, msg == WM_CONTEXTMENU ? wParam : wParam, lParam);
+            return Send(w->parent, msg, wParam, lParam);
         return 0;
+    case WM_RBUTTONUP: {
+        // A right click asks for the context menu, at the click's screen position.
+        POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        ClientToScreen(hWnd, &p);
+        Send(hWnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hWnd), MAKELPARAM(p.x, p.y));
+        return 0;
+    }
+    case WM_SYSKEYDOWN:
     case WM_KEYDOWN:
-        if (wParam == VK_F1) {
+        if (wParam == VK_F10 && (GetKeyState(VK_SHIFT) & 0x8000)) {
+            Send(hWnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hWnd), MAKELPARAM(-1, -1));
+            return 0;
+        }
+        if (wParam == VK_F1 && msg == WM_KEYDOWN) {
             HELPINFO hi{sizeof(HELPINFO), HELPINFO_WINDOW, static_cast<int>(w->id), hWnd, 0, {}};
             GetCursorPos(&hi.MousePos);
             Send(hWnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&hi));

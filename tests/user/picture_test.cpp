@@ -150,6 +150,33 @@ TEST_F(PictureTest, MessageBoxesShowTextIconAndButtons) {
     EXPECT_TRUE(IsWindowEnabled(owner));
 }
 
+HWND g_menuFor = nullptr;
+UINT g_chosen = 0;
+INT_PTR CALLBACK MenuProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
+    if (msg == WM_INITDIALOG)
+        return TRUE;
+    if (msg == WM_CONTEXTMENU) {
+        g_menuFor = reinterpret_cast<HWND>(wParam);
+        HMENU menu = CreatePopupMenu();
+        AppendMenuW(menu, MF_STRING, 903, u"to right");
+        g_chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD, 0, 0, 0, dlg, nullptr));
+        DestroyMenu(menu);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// A right click on a control reaches the dialog as WM_CONTEXTMENU naming the control.
+TEST_F(PictureTest, RightClicksAskForTheContextMenu) {
+    HWND d = Dialog(100, MenuProc);
+    ShowWindow(d, SW_SHOW);
+    Kit().AnswerPopupMenus({903});
+    Kit().RightClick(GetDlgItem(d, 1006));
+    EXPECT_EQ(g_menuFor, GetDlgItem(d, 1006));
+    EXPECT_EQ(g_chosen, 903u);
+    DestroyWindow(d);
+}
+
 TEST_F(PictureTest, PopupMenusAndTheCursorAreObservable) {
     HMENU menu = CreatePopupMenu();
     AppendMenuW(menu, MF_STRING, 902, u"to left");

@@ -3,6 +3,7 @@
 #include "ui_fixture.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -275,6 +276,7 @@ TEST_F(WindowTest, MsgWaitForMultipleObjectsWakesForMessagesAndHandles) {
 
 std::atomic<bool> g_released{false};
 std::atomic<bool> g_replied{false};
+std::atomic<bool> g_replyDone{false};
 
 std::atomic<std::thread::id> g_ranOn;
 HWND g_mainWindow = nullptr;
@@ -291,10 +293,12 @@ LRESULT CALLBACK ThreadProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         return 0;
     }
     if (m == WM_USER + 7) {
-        // The sender goes on at once while this handler still runs.
+        // The sender goes on at once while this handler still runs (for two seconds at most, so that a
+        // broken ReplyMessage fails instead of hanging).
         g_replied = ReplyMessage(7) != 0;
-        while (!g_released)
-            std::this_thread::yield();
+        g_replyDone = true;
+        for (int i = 0; i < 2000 && !g_released; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return 99;
     }
     return DefWindowProcW(h, m, w, l);
@@ -327,6 +331,8 @@ TEST_F(WindowTest, SendMessageAcrossThreadsRunsOnTheWindowsThread) {
     EXPECT_EQ(g_ranOn.load(), otherId);
     EXPECT_EQ(g_callbackOn, std::this_thread::get_id());
     EXPECT_EQ(SendMessageW(other, WM_USER + 7, 0, 0), 7);
+    while (!g_replyDone)
+        std::this_thread::yield();
     EXPECT_TRUE(g_replied);
     g_released = true;
     EXPECT_FALSE(ReplyMessage(1)); // nothing sent from another thread is being handled here

@@ -41,7 +41,8 @@ public:
     void Click(HWND control);
     void ClickAt(HWND window, POINT client);
     void ClickItem(HWND dialog, int id) { Click(GetDlgItem(dialog, id)); }
-    void ClickClose(HWND window); // the close box of the caption
+    void ClickClose(HWND window);  // the close box of the caption
+    void RightClick(HWND control); // the right button down and up: WM_CONTEXTMENU follows
     // A key down and up at the focus window, through the dialog manager and TranslateMessage.
     void Key(UINT vk);
     void KeyWith(UINT modifier, UINT vk); // with Shift, Ctrl or Alt held
