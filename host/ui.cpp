@@ -70,12 +70,7 @@ int RunUi(const std::vector<std::string>& args, const std::string& driverDir) {
     std::vector<Action> actions;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size())
-                return false;
-            out = args[++i];
-            return true;
-        };
+        auto value = [&](std::string& out) { return NextValue(args, i, out); };
         std::string v;
         if (a == "--root") {
             ++i;
