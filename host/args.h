@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 // A decimal number of at most five digits within [low, high].
 inline bool ParseNumber(const std::string& text, int low, int high, int& value) {
@@ -10,4 +11,12 @@ inline bool ParseNumber(const std::string& text, int low, int high, int& value) 
         return false;
     value = std::atoi(text.c_str());
     return value >= low && value <= high;
+}
+
+// The value after option args[i]: false when it is missing; i moves onto the value.
+inline bool NextValue(const std::vector<std::string>& args, size_t& i, std::string& out) {
+    if (i + 1 >= args.size())
+        return false;
+    out = args[++i];
+    return true;
 }

@@ -5,6 +5,7 @@
 //   wdrx7t printers [--root DIR]            the printers of the machine (install.cpp)
 //   wdrx7t print [--root DIR] [options] FILE...  a document through the printer DC (print.cpp)
 //   wdrx7t describe [--root DIR] [--printer NAME] [--section NAME]  the printer's description (describe.cpp)
+//   wdrx7t ui [--root DIR] --module NAME --dialog ID --picture OUT.png [actions]  a dialog headless (ui.cpp)
 #include <testkit/machine.hpp>
 #include <winplat/machine.hpp>
 
@@ -21,6 +22,7 @@ int RunInstall(const std::vector<std::string>& args, const std::string& defaultD
 int RunPrinters(const std::vector<std::string>& args);
 int RunPrint(const std::vector<std::string>& args);
 int RunDescribe(const std::vector<std::string>& args);
+int RunUi(const std::vector<std::string>& args, const std::string& driverDir);
 
 namespace {
 
@@ -37,15 +39,18 @@ std::string DriverDirectory() {
 }
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: wdrx7t show [--root DIR]\n"
-                 "       wdrx7t install [--root DIR] [--name PRINTER] [--driver-dir DIR] [--link]\n"
-                 "                      [--port-file WINDOWS-PATH | --tcp HOST:PORT] [--port-name NAME]\n"
-                 "       wdrx7t printers [--root DIR]\n"
-                 "       wdrx7t print [--root DIR] [--printer NAME] [--output WINDOWS-PATH] [--copies N]\n"
-                 "                    [--paper NAME] [--orientation portrait|landscape] [--color | --mono]\n"
-                 "                    [--call-log WINDOWS-PATH] (--test-page | FILE ...)\n"
-                 "       wdrx7t describe [--root DIR] [--printer NAME] [--section NAME]\n");
+    std::fprintf(
+        stderr,
+        "usage: wdrx7t show [--root DIR]\n"
+        "       wdrx7t install [--root DIR] [--name PRINTER] [--driver-dir DIR] [--link]\n"
+        "                      [--port-file WINDOWS-PATH | --tcp HOST:PORT] [--port-name NAME]\n"
+        "       wdrx7t printers [--root DIR]\n"
+        "       wdrx7t print [--root DIR] [--printer NAME] [--output WINDOWS-PATH] [--copies N]\n"
+        "                    [--paper NAME] [--orientation portrait|landscape] [--color | --mono]\n"
+        "                    [--call-log WINDOWS-PATH] (--test-page | FILE ...)\n"
+        "       wdrx7t describe [--root DIR] [--printer NAME] [--section NAME]\n"
+        "       wdrx7t ui [--root DIR] --module NAME --dialog ID --picture OUT.png [--language LANGID]\n"
+        "                 [--set ID=TEXT] [--check ID] [--select ID=N] [--click ID] [--answer IDYES]\n");
     return 2;
 }
 
@@ -109,5 +114,7 @@ int main(int argc, char** argv) {
         return RunPrint(args);
     if (command == "describe")
         return RunDescribe(args);
+    if (command == "ui")
+        return RunUi(args, DriverDirectory());
     return Usage();
 }

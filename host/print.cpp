@@ -466,12 +466,7 @@ int RunPrint(const std::vector<std::string>& args) {
     Options o;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size())
-                return false;
-            out = args[++i];
-            return true;
-        };
+        auto value = [&](std::string& out) { return NextValue(args, i, out); };
         std::string v;
         if (a == "--root") {
             ++i; // taken by main

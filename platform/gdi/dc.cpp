@@ -209,6 +209,10 @@ HDC CreateDisplayDc() {
     return NewDc(DcKind::Display, ScreenSurface(), nullptr);
 }
 
+HDC CreateDisplayDcOn(std::shared_ptr<Bitmap> surface) {
+    return NewDc(DcKind::Display, std::move(surface), nullptr);
+}
+
 HDC InsertPrinterDc(std::shared_ptr<Dc> dc) {
     InitState(*dc);
     HDC h = static_cast<HDC>(Insert(dc));

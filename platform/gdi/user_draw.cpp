@@ -151,16 +151,20 @@ BOOL WINAPI EqualRect(const RECT* a, const RECT* b) {
                                                                                                     : FALSE;
 }
 
+// The destination may be one of the sources.
 BOOL WINAPI IntersectRect(LPRECT lprcDst, const RECT* a, const RECT* b) {
     if (!lprcDst)
         return FALSE;
-    *lprcDst = RECT{0, 0, 0, 0};
-    if (!a || !b || IsRectEmpty(a) || IsRectEmpty(b))
+    if (!a || !b || IsRectEmpty(a) || IsRectEmpty(b)) {
+        *lprcDst = RECT{0, 0, 0, 0};
         return FALSE;
+    }
     RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
            std::min(a->bottom, b->bottom)};
-    if (r.left >= r.right || r.top >= r.bottom)
+    if (r.left >= r.right || r.top >= r.bottom) {
+        *lprcDst = RECT{0, 0, 0, 0};
         return FALSE;
+    }
     *lprcDst = r;
     return TRUE;
 }

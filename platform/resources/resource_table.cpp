@@ -76,6 +76,11 @@ std::mutex& CacheLock() {
     return *m;
 }
 
+std::vector<std::shared_ptr<const ResourceTable>>* Retired() {
+    static auto* retired = new std::vector<std::shared_ptr<const ResourceTable>>();
+    return retired;
+}
+
 std::map<std::string, CachedFile>& Cache() {
     static auto* c = new std::map<std::string, CachedFile>();
     return *c;
@@ -212,7 +217,7 @@ std::shared_ptr<const ResourceTable> ResourcesOfFile(const std::string& hostPath
             table = nullptr;
     }
     // A replaced file gets a new table; the old one stays alive so that pointers into it stay valid.
-    static auto* retired = new std::vector<std::shared_ptr<const ResourceTable>>();
+    auto* retired = Retired();
     if (it != Cache().end() && it->second.table)
         retired->push_back(it->second.table);
     Cache()[hostPath] = CachedFile{st.st_mtime, st.st_size, table};
@@ -300,6 +305,27 @@ bool ReadVersionResource(const std::string& hostPath, std::vector<BYTE>& block) 
         return false;
     block = e->data;
     return true;
+}
+
+size_t ResourceExtent(const void* p) {
+    auto inside = [p](const ResourceTable& t) -> size_t {
+        for (const auto& e : t.entries) {
+            auto* b = e.data.data();
+            auto* q = static_cast<const BYTE*>(p);
+            if (!e.data.empty() && q >= b && q < b + e.data.size())
+                return static_cast<size_t>(b + e.data.size() - q);
+        }
+        return 0;
+    };
+    std::lock_guard lock(CacheLock());
+    for (const auto& [path, file] : Cache())
+        if (file.table)
+            if (size_t n = inside(*file.table))
+                return n;
+    for (const auto& t : *Retired())
+        if (size_t n = inside(*t))
+            return n;
+    return 0;
 }
 
 } // namespace winplat

@@ -476,6 +476,10 @@ TEST_F(Gdi, RectangleHelpers) {
     RECT far{20, 20, 30, 30};
     EXPECT_FALSE(IntersectRect(&out, &a, &far));
     EXPECT_TRUE(IsRectEmpty(&out)); // zeroed first
+    RECT same = a;                  // the destination may be a source
+    EXPECT_TRUE(IntersectRect(&same, &same, &b));
+    EXPECT_EQ(same.left, 5);
+    EXPECT_EQ(same.right, 10);
     EXPECT_TRUE(UnionRect(&out, &a, &b));
     EXPECT_EQ(out.right, 15);
     InflateRect(&out, -1, -2);

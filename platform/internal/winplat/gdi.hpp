@@ -192,6 +192,9 @@ std::shared_ptr<Dc> DcOf(HDC hdc); // sets ERROR_INVALID_HANDLE when unknown
 // Puts a printer DC made by the printing service into the handle table with the default state.
 HDC InsertPrinterDc(std::shared_ptr<Dc> dc);
 std::shared_ptr<Bitmap> ScreenSurface();
+// A display DC drawing on another surface (the window system's per-window surfaces); ReleaseDC ends it.
+HDC CreateDisplayDcOn(std::shared_ptr<Bitmap> surface);
+HDC CreateDisplayDc(); // a DC on the whole screen (GetDC(NULL))
 // The display's colour depth as GetDeviceCaps(BITSPIXEL) reports it and device-compatible bitmaps take
 // it: 32 by default, WINPLAT_DISPLAY_BPP in the environment or SetDisplayBitsPerPixel (8, 16, 24, 32).
 int DisplayBitsPerPixel();

@@ -55,4 +55,8 @@ const ResourceEntry* FindResourceEntry(const ResourceTable& table, const Resourc
 // Windows' last errors on failure. The pointer stays valid for the life of the process.
 const ResourceEntry* FindModuleResource(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language);
 
+// How many bytes of resource data lie from `p` to the end of the resource holding it; 0 when `p` is not
+// inside the data of a loaded resource.
+size_t ResourceExtent(const void* p);
+
 } // namespace winplat

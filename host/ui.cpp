@@ -1,0 +1,199 @@
+// wdrx7t ui: a dialog of a module, created modeless from its RT_DIALOG with a plain procedure, driven by
+// the given actions, saved as a picture, and its controls listed.
+#include <testkit/machine.hpp>
+#include <testkit/ui.hpp>
+#include <winplat/text.hpp>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "args.h"
+
+namespace {
+
+INT_PTR CALLBACK PlainProc(HWND, UINT msg, WPARAM, LPARAM) {
+    return msg == WM_INITDIALOG;
+}
+
+int UiUsage() {
+    std::fprintf(stderr, "usage: wdrx7t ui --module NAME --dialog ID --picture OUT.png [--language LANGID]\n"
+                         "                 [--set ID=TEXT] [--check ID] [--select ID=N] [--click ID]\n"
+                         "                 [--answer IDOK|IDCANCEL|IDYES|IDNO|IDABORT|IDRETRY|IDIGNORE]\n");
+    return 2;
+}
+
+bool ParseAnswer(const std::string& s, int& out) {
+    static const std::map<std::string, int> names = {
+        {"IDOK", IDOK},       {"IDCANCEL", IDCANCEL},     {"IDABORT", IDABORT},
+        {"IDRETRY", IDRETRY}, {"IDIGNORE", IDIGNORE},     {"IDYES", IDYES},
+        {"IDNO", IDNO},       {"IDTRYAGAIN", IDTRYAGAIN}, {"IDCONTINUE", IDCONTINUE}};
+    auto it = names.find(s);
+    if (it == names.end())
+        return false;
+    out = it->second;
+    return true;
+}
+
+// "ID=VALUE" with a numeric id.
+bool SplitPair(const std::string& s, int& id, std::string& value) {
+    auto eq = s.find('=');
+    if (eq == std::string::npos)
+        return false;
+    value = s.substr(eq + 1);
+    return ParseNumber(s.substr(0, eq), 0, 65535, id);
+}
+
+std::string Text(HWND h) {
+    int n = GetWindowTextLengthW(h);
+    std::u16string s(static_cast<size_t>(n) + 1, u'\0');
+    GetWindowTextW(h, s.data(), n + 1);
+    s.resize(static_cast<size_t>(n));
+    return testkit::U8(s);
+}
+
+struct Action {
+    std::string kind;
+    int id = 0;
+    std::string value;
+};
+
+} // namespace
+
+int RunUi(const std::vector<std::string>& args, const std::string& driverDir) {
+    std::string module, picture;
+    int dialogId = -1, language = -1, answer = 0;
+    std::vector<Action> actions;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) { return NextValue(args, i, out); };
+        std::string v;
+        if (a == "--root") {
+            ++i;
+        } else if (a == "--module") {
+            if (!value(module))
+                return UiUsage();
+        } else if (a == "--dialog") {
+            if (!value(v) || !ParseNumber(v, 1, 65535, dialogId))
+                return UiUsage();
+        } else if (a == "--picture") {
+            if (!value(picture))
+                return UiUsage();
+        } else if (a == "--language") {
+            if (!value(v))
+                return UiUsage();
+            char* end = nullptr;
+            long n = std::strtol(v.c_str(), &end, 0);
+            if (!end || *end || n <= 0 || n > 0xFFFF)
+                return UiUsage();
+            language = static_cast<int>(n);
+        } else if (a == "--answer") {
+            if (!value(v) || !ParseAnswer(v, answer))
+                return UiUsage();
+        } else if (a == "--set" || a == "--select") {
+            Action act{a.substr(2), 0, {}};
+            if (!value(v) || !SplitPair(v, act.id, act.value))
+                return UiUsage();
+            if (a == "--select") {
+                int n;
+                if (!ParseNumber(act.value, 0, 65535, n))
+                    return UiUsage();
+            }
+            actions.push_back(act);
+        } else if (a == "--check" || a == "--click") {
+            Action act{a.substr(2), 0, {}};
+            if (!value(v) || !ParseNumber(v, 0, 65535, act.id))
+                return UiUsage();
+            actions.push_back(act);
+        } else {
+            return UiUsage();
+        }
+    }
+    if (module.empty() || dialogId < 0 || picture.empty())
+        return UiUsage();
+
+    testkit::Ui ui([](const std::string& s) { std::fprintf(stderr, "wdrx7t ui: %s\n", s.c_str()); });
+    if (answer)
+        ui.AnswerMessageBoxes(std::vector<int>(256, answer));
+    // A bare name is a module of the driver directory.
+    std::string hostPath = module.find('/') == std::string::npos ? driverDir + "/" + module : module;
+    std::u16string winPath = testkit::WinPath(hostPath);
+    HMODULE h = LoadLibraryW(winPath.c_str());
+    if (!h) {
+        std::fprintf(stderr, "wdrx7t ui: cannot load the module %s (error %u)\n", module.c_str(),
+                     GetLastError());
+        return 3;
+    }
+    HRSRC res = language >= 0
+                    ? FindResourceExW(h, RT_DIALOG, MAKEINTRESOURCEW(dialogId), static_cast<WORD>(language))
+                    : FindResourceW(h, MAKEINTRESOURCEW(dialogId), RT_DIALOG);
+    if (!res) {
+        std::fprintf(stderr, "wdrx7t ui: the module %s has no dialog %d%s (error %u)\n", module.c_str(),
+                     dialogId, language >= 0 ? " in that language" : "", GetLastError());
+        FreeLibrary(h);
+        return 4;
+    }
+    auto* tmpl = static_cast<LPCDLGTEMPLATEW>(LockResource(LoadResource(h, res)));
+    HWND dlg = CreateDialogIndirectParamW(h, tmpl, nullptr, PlainProc, 0);
+    if (!dlg) {
+        std::fprintf(stderr, "wdrx7t ui: the dialog %d cannot be created (error %u)\n", dialogId,
+                     GetLastError());
+        FreeLibrary(h);
+        return 5;
+    }
+    SetWindowLongPtrW(dlg, GWLP_ID, dialogId);
+    ShowWindow(dlg, SW_SHOW);
+    ui.Pump();
+    int failures = 0;
+    for (const auto& act : actions) {
+        HWND c = GetDlgItem(dlg, act.id);
+        if (!c) {
+            std::fprintf(stderr, "wdrx7t ui: the dialog has no control %d\n", act.id);
+            ++failures;
+            continue;
+        }
+        if (act.kind == "set") {
+            ui.SetText(dlg, act.id, winplat::Utf8ToUtf16(act.value));
+        } else if (act.kind == "check") {
+            ui.Check(dlg, act.id, true);
+        } else if (act.kind == "select") {
+            ui.Select(dlg, act.id, std::atoi(act.value.c_str()));
+        } else if (act.kind == "click") {
+            ui.Click(c);
+        }
+    }
+    if (!IsWindow(dlg)) {
+        std::fprintf(stderr, "wdrx7t ui: the dialog closed\n");
+        FreeLibrary(h);
+        return 6;
+    }
+    if (!ui.SaveWindowPng(dlg, picture)) {
+        std::fprintf(stderr, "wdrx7t ui: cannot write %s\n", picture.c_str());
+        FreeLibrary(h);
+        return 7;
+    }
+    std::printf("dialog %d \"%s\" picture %s\n", dialogId, Text(dlg).c_str(), picture.c_str());
+    std::printf("%-6s %-10s %-24s %-22s %s\n", "id", "class", "text", "rectangle", "state");
+    for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        WCHAR cls[64] = {};
+        GetClassNameW(c, cls, 64);
+        RECT r = testkit::Ui::PictureRect(c);
+        char rect[64];
+        std::snprintf(rect, sizeof rect, "%d,%d,%d,%d", r.left, r.top, r.right, r.bottom);
+        std::string state = IsWindowEnabled(c) ? "enabled" : "disabled";
+        state += IsWindowVisible(c) ? " visible" : " hidden";
+        if (std::u16string(cls) == u"Button") {
+            LRESULT check = SendMessageW(c, BM_GETCHECK, 0, 0);
+            state += check == BST_CHECKED ? " checked" : check == BST_INDETERMINATE ? " indeterminate" : "";
+        }
+        std::printf("%-6d %-10s %-24s %-22s %s\n", GetDlgCtrlID(c), testkit::U8(cls).c_str(),
+                    ("\"" + Text(c) + "\"").c_str(), rect, state.c_str());
+    }
+    DestroyWindow(dlg);
+    FreeLibrary(h);
+    return failures ? 8 : 0;
+}

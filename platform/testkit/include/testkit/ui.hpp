@@ -1,0 +1,133 @@
+// Test kit for windows and dialogs: user actions sent as the messages Windows sends, scripts for modal
+// dialogs and message boxes, the clock, a readable message log per window, and pictures of windows and
+// of the desktop with golden comparison.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include <testkit/gdi.hpp>
+
+namespace testkit {
+
+class Ui;
+
+// One step of a modal dialog's script: it acts on the dialog as a user would.
+using UiAction = std::function<void(Ui& ui, HWND dialog)>;
+
+struct RecordedMessageBox {
+    std::u16string text, caption;
+    UINT flags = 0;
+    int result = 0;
+};
+
+class Ui {
+public:
+    // Installs the kit's hooks and fixes the clock (when it is not fixed yet) so that timers run only as
+    // the kit advances it. Failures (a modal dialog that does not end) go to `onFailure`, default stderr.
+    explicit Ui(std::function<void(const std::string&)> onFailure = {});
+    ~Ui();
+    Ui(const Ui&) = delete;
+    Ui& operator=(const Ui&) = delete;
+
+    // ---- User actions -------------------------------------------------------------------------------
+    // A left click at the middle of a control (button down with capture, button up), as the mouse sends it.
+    void Click(HWND control);
+    void ClickAt(HWND window, POINT client);
+    void ClickItem(HWND dialog, int id) { Click(GetDlgItem(dialog, id)); }
+    void ClickClose(HWND window);  // the close box of the caption
+    void RightClick(HWND control); // the right button down and up: WM_CONTEXTMENU follows
+    // A key down and up at the focus window, through the dialog manager and TranslateMessage.
+    void Key(UINT vk);
+    void KeyWith(UINT modifier, UINT vk); // with Shift, Ctrl or Alt held
+    // Text typed at the focus window, one WM_CHAR per character.
+    void Type(const std::u16string& text);
+    void Tab(bool backwards = false) { backwards ? KeyWith(VK_SHIFT, VK_TAB) : Key(VK_TAB); }
+    // Focus to a control as a click would put it, then select its whole text and type.
+    void TypeInto(HWND dialog, int id, const std::u16string& text);
+    // The text of a control set as a program sets it (SetDlgItemTextW).
+    void SetText(HWND dialog, int id, const std::u16string& text);
+    void Check(HWND dialog, int id, bool checked = true); // clicks when the state differs
+    // Picks item `index` of a list box (a click on it) or a combo box (opens it, clicks the item).
+    void Select(HWND dialog, int id, int index);
+    // Opens a combo box's list and closes it again with Escape.
+    void CancelDrop(HWND dialog, int id);
+    // Runs what is queued (sent and posted messages, paints, due timers) as an application's loop does.
+    void Pump();
+    void Advance(DWORD milliseconds); // moves the clock on and pumps
+
+    // ---- Scripts --------------------------------------------------------------------------------------
+    // When a modal dialog made from template `templateId` opens: these actions, then a click on
+    // `endButton` (0: none). With nothing left, the kit presses Escape; a dialog that still does not end
+    // fails the test naming its template and is ended with -1. Scripts are used in order.
+    void Script(int templateId, std::vector<UiAction> actions, int endButton = IDOK);
+    // A callback when a modal dialog opens (after WM_INITDIALOG), for pictures and checks.
+    void OnOpen(std::function<void(HWND dialog, int templateId)> onOpen);
+    // Message boxes: the next ones answer these in order, then the default button answers.
+    void AnswerMessageBoxes(std::vector<int> answers);
+    std::vector<RecordedMessageBox> MessageBoxes() const;
+    void AnswerPopupMenus(std::vector<UINT> commands);
+    std::vector<int> OpenedTemplates() const { return opened_; }
+
+    // ---- Message log ----------------------------------------------------------------------------------
+    // Every message the procedures of `window` received since the kit started (or the last ClearLog), as
+    // "WM_COMMAND 1001 EN_CHANGE", "WM_SETFOCUS", "WM_NOTIFY 1002 -722", ...
+    std::vector<std::string> Log(HWND window) const;
+    // The WM_COMMAND and WM_NOTIFY lines only.
+    std::vector<std::string> Notifications(HWND window) const;
+    void ClearLog();
+
+    // ---- Pictures -------------------------------------------------------------------------------------
+    // The picture of a top-level window (pending paints first).
+    Picture WindowPicture(HWND window);
+    bool SaveWindowPng(HWND window, const std::string& path);
+    // The desktop with the visible top-level windows in z-order.
+    Picture DesktopPicture();
+    bool SaveDesktopPng(const std::string& path);
+    // A control's rectangle in the picture of its top-level window.
+    static RECT PictureRect(HWND control);
+    // Compares a picture with a golden PNG; with WDRX7T_UPDATE_GOLDEN=1 in the environment the golden
+    // file is (re)written. On a difference the picture is saved beside it as "<golden>.actual.png".
+    static bool MatchesGolden(const Picture& picture, const std::string& goldenPath,
+                              std::string* why = nullptr);
+
+private:
+    struct Entry {
+        HWND hwnd;
+        UINT msg;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    struct Pending {
+        std::vector<UiAction> actions;
+        int endButton = IDOK;
+    };
+    struct Running {
+        Pending script;
+        size_t next = 0;
+        bool ended = false;
+        int escapes = 0;
+    };
+    bool Idle(HWND dialog, int templateId);
+    void Opened(HWND dialog, int templateId);
+    void PostInput(HWND target, UINT msg, WPARAM wParam, LPARAM lParam);
+    std::string Describe(const Entry& e) const;
+
+    std::function<void(const std::string&)> onFailure_;
+    std::function<void(HWND, int)> onOpen_;
+    std::map<int, std::deque<Pending>> scripts_;
+    std::map<HWND, Running> running_;
+    std::deque<int> answers_;
+    std::deque<UINT> menuCommands_;
+    std::vector<Entry> log_;
+    std::vector<int> opened_;
+    bool fixedClock_ = false;
+};
+
+} // namespace testkit

@@ -1,0 +1,181 @@
+// Painting: update regions, WM_PAINT and WM_ERASEBKGND, the queue's order, window DCs at their offset
+// and clipped, WM_SETREDRAW and scrolling.
+#include "ui_fixture.hpp"
+
+namespace {
+
+struct PaintLog {
+    std::vector<std::string> events;
+    RECT lastPaint{};
+    COLORREF fill = RGB(0, 128, 0);
+};
+PaintLog* g_paint = nullptr;
+
+LRESULT CALLBACK Painter(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (!g_paint)
+        return DefWindowProcW(h, m, w, l);
+    switch (m) {
+    case WM_PAINT: {
+        g_paint->events.push_back("paint");
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        g_paint->lastPaint = ps.rcPaint;
+        RECT r;
+        GetClientRect(h, &r);
+        HBRUSH b = CreateSolidBrush(g_paint->fill);
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        g_paint->events.push_back("erase");
+        return DefWindowProcW(h, m, w, l);
+    case WM_USER:
+        g_paint->events.push_back("posted");
+        return 0;
+    case WM_TIMER:
+        g_paint->events.push_back("timer");
+        return 0;
+    default:
+        return DefWindowProcW(h, m, w, l);
+    }
+}
+
+class PaintTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        g_paint = &log_;
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = Painter;
+        wc.hInstance = Module();
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+        wc.lpszClassName = u"Painter";
+        ASSERT_NE(RegisterClassExW(&wc), 0);
+        top_ = CreateWindowExW(0, u"Painter", u"Paint", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 10, 10, 200,
+                               150, nullptr, nullptr, Module(), nullptr);
+        Kit().Pump();
+        log_.events.clear();
+    }
+    void TearDown() override {
+        g_paint = nullptr;
+        UiTest::TearDown();
+    }
+    PaintLog log_;
+    HWND top_ = nullptr;
+};
+
+// WM_PAINT comes after the posted messages, WM_TIMER after WM_PAINT; the erase precedes the paint, and
+// the paint covers the invalid rectangle only.
+TEST_F(PaintTest, PaintAndTimerOnlyWhenTheQueueIsOtherwiseEmpty) {
+    SetTimer(top_, 1, 100, nullptr);
+    RECT r{10, 10, 30, 20};
+    InvalidateRect(top_, &r, TRUE);
+    PostMessageW(top_, WM_USER, 0, 0);
+    Kit().Advance(100);
+    EXPECT_EQ(log_.events, (std::vector<std::string>{"posted", "paint", "erase", "timer"}));
+    EXPECT_TRUE(EqualRect(&log_.lastPaint, &r));
+    KillTimer(top_, 1);
+    // Validated windows are not painted; UpdateWindow paints at once.
+    log_.events.clear();
+    InvalidateRect(top_, nullptr, FALSE);
+    ValidateRect(top_, nullptr);
+    Kit().Pump();
+    EXPECT_TRUE(log_.events.empty());
+    InvalidateRect(top_, nullptr, FALSE);
+    UpdateWindow(top_);
+    EXPECT_EQ(log_.events, (std::vector<std::string>{"paint"}));
+    // WM_SETREDRAW FALSE keeps the window from being invalidated.
+    log_.events.clear();
+    SendMessageW(top_, WM_SETREDRAW, FALSE, 0);
+    InvalidateRect(top_, nullptr, TRUE);
+    Kit().Pump();
+    EXPECT_TRUE(log_.events.empty());
+    SendMessageW(top_, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(top_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(log_.events, (std::vector<std::string>{"paint"}));
+}
+
+// Children paint into their top-level window's surface at their offset; WS_CLIPCHILDREN keeps the
+// parent's paint off them; GetDC of a window draws there too.
+TEST_F(PaintTest, ChildrenPaintAtTheirOffsetClippedByTheStyles) {
+    HWND child = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE | SS_BLACKRECT, 20, 30, 40, 20,
+                                 top_, nullptr, Module(), nullptr);
+    SetWindowLongW(top_, GWL_STYLE, GetWindowLongW(top_, GWL_STYLE) | WS_CLIPCHILDREN);
+    log_.fill = RGB(0, 128, 0);
+    InvalidateRect(top_, nullptr, TRUE);
+    auto pic = Kit().WindowPicture(top_);
+    POINT origin{0, 0};
+    ClientToScreen(top_, &origin);
+    RECT wr;
+    GetWindowRect(top_, &wr);
+    int ox = origin.x - wr.left, oy = origin.y - wr.top;
+    EXPECT_EQ(pic.At(ox + 5, oy + 5), RGB(0, 128, 0));
+    EXPECT_EQ(pic.At(ox + 25, oy + 35), GetSysColor(COLOR_3DDKSHADOW)); // the child, not the parent's fill
+    RECT cr = testkit::Ui::PictureRect(child);
+    EXPECT_EQ(cr.left, ox + 20);
+    EXPECT_EQ(cr.top, oy + 30);
+    HDC dc = GetDC(child);
+    ASSERT_NE(dc, nullptr);
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    RECT all{-100, -100, 100, 100}; // clipped to the child
+    FillRect(dc, &all, blue);
+    DeleteObject(blue);
+    ReleaseDC(child, dc);
+    auto after = Kit().WindowPicture(top_);
+    EXPECT_EQ(after.At(ox + 21, oy + 31), RGB(0, 0, 255));
+    EXPECT_EQ(after.At(ox + 19, oy + 31), RGB(0, 128, 0));
+    EXPECT_EQ(after.At(ox + 61, oy + 31), RGB(0, 128, 0));
+}
+
+// Overlapping siblings: the one below paints over the one above unless WS_CLIPSIBLINGS clips it.
+TEST_F(PaintTest, ClipSiblingsKeepsTheUpperSibling) {
+    for (DWORD clip : {DWORD{0}, DWORD{WS_CLIPSIBLINGS}}) {
+        HWND upper = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE | SS_BLACKRECT, 10, 10, 40, 40,
+                                     top_, nullptr, Module(), nullptr);
+        HWND lower = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE | SS_WHITERECT | clip, 30, 30,
+                                     40, 40, top_, nullptr, Module(), nullptr);
+        EXPECT_EQ(GetWindow(upper, GW_HWNDNEXT), lower); // the later child lies below
+        auto pic = Kit().WindowPicture(top_);
+        RECT overlap = testkit::Ui::PictureRect(lower);
+        COLORREF c = pic.At(overlap.left + 5, overlap.top + 5);
+        EXPECT_EQ(c, GetSysColor(clip ? COLOR_3DDKSHADOW : COLOR_3DHILIGHT)) << clip;
+        DestroyWindow(upper);
+        DestroyWindow(lower);
+    }
+}
+
+TEST_F(PaintTest, ScrollWindowExMovesPixelsAndChildren) {
+    HWND child = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE | SS_BLACKRECT, 0, 40, 10, 10, top_,
+                                 nullptr, Module(), nullptr);
+    Kit().WindowPicture(top_);
+    HDC dc = GetDC(top_);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    RECT dot{50, 50, 52, 52};
+    FillRect(dc, &dot, red);
+    DeleteObject(red);
+    ReleaseDC(top_, dc);
+    log_.events.clear();
+    RECT update{};
+    int kind =
+        ScrollWindowEx(top_, 0, -10, nullptr, nullptr, nullptr, &update, SW_SCROLLCHILDREN | SW_INVALIDATE);
+    EXPECT_EQ(kind, SIMPLEREGION);
+    RECT client;
+    GetClientRect(top_, &client);
+    EXPECT_EQ(update.top, client.bottom - 10);
+    RECT wr;
+    GetWindowRect(child, &wr);
+    POINT o{0, 0};
+    ClientToScreen(top_, &o);
+    EXPECT_EQ(wr.top - o.y, 30);
+    auto surface = Kit().WindowPicture(top_); // the strip at the bottom is painted again, not erased
+    EXPECT_EQ(log_.events, (std::vector<std::string>{"paint"}));
+    EXPECT_EQ(log_.lastPaint.top, client.bottom - 10);
+    RECT tr;
+    GetWindowRect(top_, &tr);
+    EXPECT_EQ(surface.At(o.x - tr.left + 50, o.y - tr.top + 40), RGB(255, 0, 0));
+}
+
+} // namespace
