@@ -1,6 +1,8 @@
 // The rules of the job header's setting groups, through a command file that holds every setting group and
 // whose items write a comment naming their group and item: per family a table of settings and description
 // switches with the lines they must give, in order.
+#include <cstring>
+
 #include "groups_fixture.h"
 
 using namespace pjltest;
@@ -103,6 +105,25 @@ TEST_F(GroupsTest, PerObjectGroupsFollowCustomTheColourRowsOrTheirFallback) {
     EXPECT_EQ(all(), "Img_4Color");
     Oem().nColorMatch = 3; // no "Color_Presen" group: no rows at all, the edge fallback
     EXPECT_EQ(all(), "Img_EdgeOFF Text_EdgeON Graph_EdgeON");
+}
+
+// The item is the key of the description's resolution entry; the fixture names two keys of its own.
+TEST_F(GroupsTest, ResolutionWritesTheKeyOfTheJobsEntry) {
+    const CMNDCRESOLUTION* pReso = cmn_->pResolution;
+    ASSERT_NE(pReso, nullptr);
+    std::string key(pReso[0].head.szKey, strnlen(pReso[0].head.szKey, 32));
+    ASSERT_TRUE(PutCommandSource("section PJL_StartCommand\n  group Resolution\n    item " + key +
+                                 " \"\\\"R\\\\n\\\"\"\nsection PJL_EndCommand\n"));
+    LoadTables();
+    Oem().nResoH = static_cast<SHORT>(pReso[0].nResoH);
+    Oem().nResoV = static_cast<SHORT>(pReso[0].nResoV);
+    ClearOutput();
+    PjlStartJob(pdev_);
+    EXPECT_EQ(Output(), "R\n");
+    Oem().nResoH = 123; // not in the list
+    ClearOutput();
+    PjlStartJob(pdev_);
+    EXPECT_EQ(Output(), "");
 }
 
 TEST_F(GroupsTest, TheDriverDrawnCopyProtectDecidesTheTwoImageGroups) {

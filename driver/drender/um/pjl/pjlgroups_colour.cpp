@@ -52,8 +52,8 @@ LPCSTR OnOff(BYTE b, LPCSTR pszOn, LPCSTR pszOff) {
 // The resolution of the job in the description's list.
 VOID WriteResolution(const G& g) {
     const CMNDCRESOLUTION* p = g.pCmn->pResolution;
-    LONG lH = g.pdev->Setting.lResoH;
-    LONG lV = g.pdev->Setting.lResoV;
+    LONG lH = g.pOem->nResoH;
+    LONG lV = g.pOem->nResoV;
     for (; p != nullptr && p->head.szKey[0] != 0; ++p) {
         if (p->nResoH == lH && p->nResoV == lV) {
             CHAR szKey[CMNDC_KEY_CHARS + 1] = {};

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pclxl/xlcore.h"
 #include "pjl/pjlgroups.h"
 #include "pjl/pjlvarsfamily.h"
 #include "render/rdpdev.h"
@@ -51,6 +52,35 @@ const PTINFO* TrayMedia(const OEMDEV* pOem, LONG nTray) {
         }
     }
     return nullptr;
+}
+
+// A custom size (nAxis 0 the width, 1 the length) of the job's output paper, clamped to the custom range.
+INT CustomSize(RDPDEV* pdev, INT fUtf8, CHAR* pValue, INT cbValue, INT nAxis, BOOL bInch) {
+    XLPAGEGEOM geom = {};
+    RdGetXlPageGeometry(pdev, &geom);
+    SIZEL szMin = {};
+    SIZEL szMax = {};
+    RdGetCustomPaperRange(&RdGetJobDevmode(pdev)->DevDMode.DevOption, RdGetCmnDevCap(), &szMin, &szMax);
+    LONG nValue = nAxis == 0 ? geom.cxJobPaper : geom.cyJobPaper;
+    LONG nMin = nAxis == 0 ? szMin.cx : szMin.cy;
+    LONG nMax = nAxis == 0 ? szMax.cx : szMax.cy;
+    CHAR sz[16];
+    snprintf(sz, sizeof(sz), "%lu",
+             static_cast<unsigned long>(PjlClampCustomSize(nValue, nMin, nMax, bInch)));
+    return PjlPutValueText(sz, fUtf8, pValue, cbValue, FALSE);
+}
+
+INT VarCustomWidthM(RDPDEV* pdev, INT fUtf8, CHAR* pValue, INT cbValue, LONG) {
+    return CustomSize(pdev, fUtf8, pValue, cbValue, 0, FALSE);
+}
+INT VarCustomHeightM(RDPDEV* pdev, INT fUtf8, CHAR* pValue, INT cbValue, LONG) {
+    return CustomSize(pdev, fUtf8, pValue, cbValue, 1, FALSE);
+}
+INT VarCustomWidthI(RDPDEV* pdev, INT fUtf8, CHAR* pValue, INT cbValue, LONG) {
+    return CustomSize(pdev, fUtf8, pValue, cbValue, 0, TRUE);
+}
+INT VarCustomHeightI(RDPDEV* pdev, INT fUtf8, CHAR* pValue, INT cbValue, LONG) {
+    return CustomSize(pdev, fUtf8, pValue, cbValue, 1, TRUE);
 }
 
 INT VarInTray(RDPDEV* pdev, INT fUtf8, CHAR* pValue, INT cbValue, LONG) {
@@ -276,6 +306,20 @@ INT VarPBTrim(RDPDEV* pdev, INT fUtf8, CHAR* pValue, INT cbValue, LONG) {
 
 } // namespace
 
+ULONG PjlClampCustomSize(LONG nValue, LONG nMin, LONG nMax, BOOL bInch) {
+    auto toInch = [](LONG v) { return static_cast<LONG>((static_cast<LONGLONG>(v) * 1000 + 127) / 254); };
+    if (bInch) {
+        nValue = toInch(nValue);
+        nMin = toInch(nMin);
+        nMax = toInch(nMax);
+    }
+    ULONG u = static_cast<ULONG>(nValue);
+    if (u < static_cast<ULONG>(nMin)) {
+        return static_cast<ULONG>(nMin);
+    }
+    return u > static_cast<ULONG>(nMax) ? static_cast<ULONG>(nMax) : u;
+}
+
 LPCSTR PjlStapleKeyword(LONG nMode) {
     switch (nMode) {
     case 3:
@@ -333,6 +377,10 @@ VOID PjlChapterEntries(RDPDEV* pdev, const BYTE** ppEntries, DWORD* pcEntries) {
 }
 
 const PJLFAMILYVAR PjlPaperVariables[] = {
+    {"CustomPaperWidthM", VarCustomWidthM, nullptr},
+    {"CustomPaperHeightM", VarCustomHeightM, nullptr},
+    {"CustomPaperWidthI", VarCustomWidthI, nullptr},
+    {"CustomPaperHeightI", VarCustomHeightI, nullptr},
     {"InTray", VarInTray, nullptr},
     {"MediaType", VarMediaType, nullptr},
     {"MediaWeight", VarMediaWeight, nullptr},

@@ -32,6 +32,10 @@ INT PjlPutNumber(LPCSTR pszFormat, LONG n, INT fUtf8, CHAR* pValue, INT cbValue)
 // Turns every CR LF of a NUL-terminated value back into the two backslashes it was stored as.
 VOID PjlRestoreBackslashPairs(CHAR* pValue, INT cbValue);
 
+// A custom paper size in 0.1 mm clamped, as unsigned numbers, to [nMin, nMax]; with bInch the size and both
+// limits are first taken to 1/1000 inch as (v * 1000 + 127) / 254.
+ULONG PjlClampCustomSize(LONG nValue, LONG nMin, LONG nMax, BOOL bInch);
+
 // Shared by the paper and per-page variables.
 LPCSTR PjlStapleKeyword(LONG nMode);
 LPCSTR PjlBindingKeyword(RDPDEV* pdev);
