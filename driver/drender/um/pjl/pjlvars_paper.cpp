@@ -376,6 +376,8 @@ VOID PjlChapterEntries(RDPDEV* pdev, const BYTE** ppEntries, DWORD* pcEntries) {
     }
 }
 
+// TODO(render): "OutPaperSize" (the text of the job's output paper entry) once the render core has its paper
+// query; until then its placeholders give an empty value.
 const PJLFAMILYVAR PjlPaperVariables[] = {
     {"CustomPaperWidthM", VarCustomWidthM, nullptr},
     {"CustomPaperHeightM", VarCustomHeightM, nullptr},

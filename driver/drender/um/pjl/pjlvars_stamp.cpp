@@ -55,13 +55,18 @@ INT VarDpeDate(RDPDEV* pdev, INT fUtf8, CHAR* pValue, INT cbValue, LONG) {
                : 0;
 }
 
-INT VarDpeTime(RDPDEV* pdev, INT fUtf8, CHAR* pValue, INT cbValue, LONG) {
-    const OEMDEV* o = PjlJobOem(pdev);
-    if (o->DateTimePageNo.bDateTime == 0) {
+// The time form of a date/time record whose format counts as 0 while its switch is off; the line fails while
+// the feature (bOn) is off.
+INT SwitchedTime(BYTE bOn, const DATETIMEFORMAT& format, INT fUtf8, CHAR* pValue, INT cbValue) {
+    if (bOn == 0) {
         return 0;
     }
-    return Put(TimeForm(o->DPE_DateTime.bTimeFormat != 0 ? o->DPE_DateTime.wTimeFormat : 0), fUtf8, pValue,
-               cbValue);
+    return Put(TimeForm(format.bTimeFormat != 0 ? format.wTimeFormat : 0), fUtf8, pValue, cbValue);
+}
+
+INT VarDpeTime(RDPDEV* pdev, INT fUtf8, CHAR* pValue, INT cbValue, LONG) {
+    const OEMDEV* o = PjlJobOem(pdev);
+    return SwitchedTime(o->DateTimePageNo.bDateTime, o->DPE_DateTime, fUtf8, pValue, cbValue);
 }
 
 INT VarNumberingColor(RDPDEV* pdev, INT fUtf8, CHAR* pValue, INT cbValue, LONG) {
@@ -150,11 +155,7 @@ INT VarCpTime(RDPDEV* pdev, INT fUtf8, CHAR* pValue, INT cbValue, LONG) {
 }
 INT VarCpTime2(RDPDEV* pdev, INT fUtf8, CHAR* pValue, INT cbValue, LONG) {
     const OEMDEV* o = PjlJobOem(pdev);
-    if (o->bTimeDate == 0) {
-        return 0;
-    }
-    return Put(TimeForm(o->CP_DateTime.bTimeFormat != 0 ? o->CP_DateTime.wTimeFormat : 0), fUtf8, pValue,
-               cbValue);
+    return SwitchedTime(o->bTimeDate, o->CP_DateTime, fUtf8, pValue, cbValue);
 }
 
 INT VarPatSize(RDPDEV* pdev, INT fUtf8, CHAR* pValue, INT cbValue, LONG) {
