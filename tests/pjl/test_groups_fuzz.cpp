@@ -1,6 +1,6 @@
 // The header's fuzz target: bytes become the job's private settings, its device options, the middle-server
 // record and a chapter list, and the whole header is written through the command file of every setting
-// group. The kept inputs of tests/pjl/fuzz_corpus and generated ones are replayed by every build (ASan).
+// group. The kept inputs of tests/pjl/header_fuzz_corpus and generated ones are replayed by every build (ASan).
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -65,7 +65,7 @@ TEST_F(GroupsTest, FuzzInputsWriteTheHeaderInsideTheirRecords) {
     std::vector<std::vector<BYTE>> inputs;
     std::error_code ec;
     for (const auto& e :
-         std::filesystem::directory_iterator(testkit::SourceDir() + "/tests/pjl/fuzz_corpus", ec)) {
+         std::filesystem::directory_iterator(testkit::SourceDir() + "/tests/pjl/header_fuzz_corpus", ec)) {
         std::ifstream f(e.path(), std::ios::binary);
         inputs.emplace_back(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     }

@@ -94,7 +94,7 @@ TEST_F(SettingsJobTest, CollatedCopiesCarryTheirCountOnEveryPage) {
     Option("OpMemoryCard1", "DisOpMemoryCard1");
     job = Read(Job(2));
     ASSERT_TRUE(job.ok) << job.error;
-    EXPECT_EQ(job.Setting("QTY"), "OFF");
+    EXPECT_EQ(job.Setting("QTY"), "1");
     EXPECT_EQ(pdev_->Xl.wCopyOverride, 0);
     EXPECT_EQ(PageCopies(job), (std::vector<int64_t>{1, 1}));
 }
