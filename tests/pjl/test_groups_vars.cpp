@@ -5,6 +5,8 @@
 #include <string>
 
 #include <drvcrypt.h>
+#include <openssl/evp.h>
+#include <openssl/sha.h>
 #include <uicrypt.h>
 #include <uidata.h>
 
@@ -17,18 +19,32 @@ using namespace pjltest;
 
 namespace {
 
-// The PJL field cipher of libcrypto under the material of the test key file's AES key (as the cipher tests).
+// The PJL field cipher by libcrypto: AES-256-CBC, key and initial vector the SHA-256 of the two halves of the
+// 20 bytes of key material, padding bytes of value (pad - 1); upper-case hexadecimal.
 std::string RefAesField(const std::string& material, const std::string& text) {
-    Bytes m(material.begin(), material.end());
+    std::vector<unsigned char> m(material.begin(), material.end());
     m.resize(20, 0);
-    Bytes key = RefSha256(Bytes(m.begin(), m.begin() + 10));
-    Bytes iv = RefSha256(Bytes(m.begin() + 10, m.end()));
-    iv.resize(16);
-    Bytes data(text.begin(), text.end());
+    unsigned char key[32], iv[32];
+    SHA256(m.data(), 10, key);
+    SHA256(m.data() + 10, 10, iv);
+    std::vector<unsigned char> data(text.begin(), text.end());
     size_t pad = 16 - data.size() % 16;
-    data.insert(data.end(), pad, static_cast<BYTE>(pad - 1));
-    Bytes c = RefAesCbc(key, iv, data);
-    return Hex(c.data(), c.size());
+    data.insert(data.end(), pad, static_cast<unsigned char>(pad - 1));
+    std::vector<unsigned char> out(data.size() + 16);
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    int n1 = 0, n2 = 0;
+    EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, key, iv);
+    EVP_CIPHER_CTX_set_padding(ctx, 0);
+    EVP_EncryptUpdate(ctx, out.data(), &n1, data.data(), static_cast<int>(data.size()));
+    EVP_EncryptFinal_ex(ctx, out.data() + n1, &n2);
+    EVP_CIPHER_CTX_free(ctx);
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string hex;
+    for (int i = 0; i < n1 + n2; ++i) {
+        hex += kHex[out[i] >> 4];
+        hex += kHex[out[i] & 15];
+    }
+    return hex;
 }
 
 class VarsTest : public PjlTest {
