@@ -50,6 +50,15 @@ protected:
         }
         return result;
     }
+    // The lines of several groups, in the order given, joined by blanks.
+    template <size_t N> std::string LinesOf(const char* const (&groups)[N]) {
+        std::string s;
+        for (const char* g : groups) {
+            std::string l = Lines(g);
+            s += (s.empty() || l.empty() ? "" : " ") + l;
+        }
+        return s;
+    }
     PCMNDCDATA cmn_ = nullptr;
 };
 

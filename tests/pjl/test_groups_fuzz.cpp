@@ -1,6 +1,7 @@
 // The header's fuzz target: bytes become the job's private settings, its device options, the middle-server
 // record and a chapter list, and the whole header is written through the command file of every setting
-// group. The kept inputs of tests/pjl/header_fuzz_corpus and generated ones are replayed by every build (ASan).
+// group. The kept inputs of tests/pjl/header_fuzz_corpus and generated ones are replayed by every build
+// (ASan).
 #include <cstring>
 #include <filesystem>
 #include <fstream>

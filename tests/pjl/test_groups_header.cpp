@@ -61,16 +61,7 @@ TEST_F(GroupsTest, PerObjectGroupsFollowCustomTheColourRowsOrTheirFallback) {
                                "Text_Halftone", "Graphics",       "Graph_RGBProf",      "Graph_RGBColorMatch",
                                "Graph_RGBGray", "Graph_Halftone", "Img_Edge",           "Text_Edge",
                                "Graph_Edge"};
-    auto all = [&] {
-        std::string s;
-        for (const char* g : perObject) {
-            std::string l = Lines(g);
-            if (!l.empty()) {
-                s += (s.empty() ? "" : " ") + l;
-            }
-        }
-        return s;
-    };
+    auto all = [&] { return LinesOf(perObject); };
     // Custom with every field 0.
     pdev_->pColorSettingGroups = nullptr;
     Oem().nColorMatch = 8;

@@ -143,14 +143,7 @@ TEST_F(GroupsTest, HeaderFooterGroups) {
                             "HFE_HeadStartNum",  "HFE_FootDistNum",      "HFE_FootStartNum",
                             "HFE_PagetoPrint",   "HFE_TextColor",        "HFE_HeaderPosition",
                             "HFE_FooterPosition"};
-    auto all = [&] {
-        std::string s;
-        for (const char* g : groups) {
-            std::string l = Lines(g);
-            s += (s.empty() || l.empty() ? "" : " ") + l;
-        }
-        return s;
-    };
+    auto all = [&] { return LinesOf(groups); };
     Oem().bHFE_PrintHeader = 1;
     Oem().nHFE_TextColor = 4;
     EXPECT_EQ(all(), "HeaderFooterOFF");
@@ -173,14 +166,7 @@ TEST_F(GroupsTest, CopyProtectNeedsAStampSwitch) {
     const char* groups[] = {"CopyProtect",    "CPE_CompositeMethod", "CP_Pattern",   "CP_PatternIndex",
                             "CP_DateTime",    "StartNumber",         "CP_StampText", "CPE_CP_Pattern",
                             "CopyProtect_op", "CSE_Password"};
-    auto all = [&] {
-        std::string s;
-        for (const char* g : groups) {
-            std::string l = Lines(g);
-            s += (s.empty() || l.empty() ? "" : " ") + l;
-        }
-        return s;
-    };
+    auto all = [&] { return LinesOf(groups); };
     Oem().bCopyProtect = 1;
     EXPECT_EQ(all(),
               "CopyProtectOFF CP_PatternON OFF,OFF,OFF,OFF,OFF,OFF,OFF,OFF CP_PatternIndex 0,0,0,0,0,0,0,0 "
