@@ -7,6 +7,7 @@
 
 #include "pclxl/xlpage.h"
 #include "pjl/pjlcmd.h"
+#include "pjl/pjlgroups.h"
 #include "render/description.h"
 #include "render/printername.h"
 
@@ -132,10 +133,10 @@ VOID HandleGroup(HeaderContext& ctx, const PJLCMDLINEGROUP& group, UINT iGroup) 
         WriteItem(pdev, group, "HostName");
     } else if (strcmp(pszName, "AccessNumber") == 0) {
         WriteItem(pdev, group, "AccessNumber");
+    } else {
+        // "OvDriver" is recognised and writes nothing; the job's setting groups have rules of their own.
+        PjlHandleSettingGroup(pdev, group, iGroup, ctx.pColorRows);
     }
-    // "OvDriver" is recognised and writes nothing. The groups of the job settings (colour, output method,
-    // paper and finishing, stamps) are passed over here.
-    // TODO(pjl-groups): the rules of the setting groups, which read ctx.pColorRows.
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "pjl/pjlcmd.h"
+#include "pjl/pjlvarsfamily.h"
 #include "render/description.h"
 
 namespace {
@@ -132,9 +133,8 @@ INT VarDensity(RDPDEV* pdev, INT fApi, INT fUtf8, BYTE, CHAR* pValue, INT cbValu
     return PutNumber(n != 0 ? "%+d" : "%d", n, fUtf8, pValue, cbValue);
 }
 
-// Every variable of the template language. A null provider is served by a family of variables that is
-// not built yet: its placeholders give an empty value.
-// TODO(pjl-vars): the paper, stamp, authentication and per-page variables.
+// Every variable of the template language. A null provider is served by the variable families (paper and
+// finishing, stamps, authentication, per-page settings and middle-server input).
 const PJLVARENTRY kVariables[] = {
     {VarUserName, "UserName"},
     {VarJobName, "JobName"},
@@ -333,7 +333,11 @@ INT PjlCallProvider(RDPDEV* pdev, LPCSTR pszName, INT fApi, INT fUtf8, BYTE bCip
         BOOL fMatch = strcmp(v.szName, "PPSIndex") == 0 ? strncmp(pszName, "PPSIndex", 8) == 0
                                                         : strcmp(v.szName, pszName) == 0;
         if (fMatch) {
-            return v.pfn != nullptr ? v.pfn(pdev, fApi, fUtf8, bCipher, pValue, cbValue, nExtra) : 1;
+            if (v.pfn == nullptr) {
+                BOOL fFamily = FALSE;
+                return PjlCallFamilyVariable(pdev, pszName, fApi, fUtf8, pValue, cbValue, &fFamily);
+            }
+            return v.pfn(pdev, fApi, fUtf8, bCipher, pValue, cbValue, nExtra);
         }
     }
     return 1;
