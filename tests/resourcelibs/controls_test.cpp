@@ -225,6 +225,15 @@ const PageIds kPageIds[] = {
      "Color Setting forms of the plug-in sheet, profile buttons",
      {1528, 1529, 1393, 1530},
      true},
+    {{168}, "Edit Deve Zer help table", {1917, 1918, 1907, 1908, 1909, 1910, 1911, 1912, 1900, 1901,
+                                         1902, 1903, 1904, 1905, 1906, 1913, 1914, 1915, 1199, 1235,
+                                         1929, 1927, 1916, 1015, 1016, 1,    2,    9}},
+    {{2145}, "copy-protect composite-method page help table", {2146, 2147, 2148, 2149, 2150, 2151, 2152,
+                                                               2153, 2154, 2155, 2156, 2157, 2158, 2159,
+                                                               2160, 2161, 2162, 2105, 2164, 2581, 1032}},
+    {{2126}, "copy-protect print-items page help table", {2127, 2128, 2129, 2130, 2131, 2132, 2133,
+                                                          2134, 2135, 2230, 2136, 2137, 2138, 2139,
+                                                          2140, 2141, 2142, 2143, 2144, 2581, 1032}},
     // the constraint-item table: each item's control in every dialog it names (items that name a control of
     // another dialog are left out: the Overlay page's rows of the Overlay Information buttons, the booklet
     // border of the Style dialog, the authentication boxes of the full Configure forms, the colour list of
