@@ -267,6 +267,10 @@ const PageIds kPageIds[] = {
     {{223},
      "header/footer detail help table, distribution-number form",
      {2246, 2247, 2248, 2249, 2250, 2251, 2252, 2253, 2254, 2255, 1032, 2283, 2284, 2285}},
+    {{224},
+     "numbering, date, time and page stamp help table",
+     {2602, 2603, 1712, 1714, 1715, 2604, 2605, 2606, 2607, 2237, 1703, 2058, 2060, 2065, 2066, 2239, 1704,
+      1606, 2241, 1378, 1392, 2081, 2082, 1032, 2601, 2541, 1716, 2195, 2059, 2196, 2236, 1,    2,    9}},
     // the constraint-item table: each item's control in every dialog it names (items that name a control of
     // another dialog are left out: the Overlay page's rows of the Overlay Information buttons, the booklet
     // border of the Style dialog, the authentication boxes of the full Configure forms, the colour list of
