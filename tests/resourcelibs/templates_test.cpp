@@ -206,4 +206,8 @@ TEST_F(Templates, PictureOfSomeDialogLayouts) {
     DrawLayouts(*this, {111, 117, 2055, 224, 3108, 168, 185, 2551, 820, 861}, "dialogs");
 }
 
+TEST_F(Templates, PictureOfTheColourAndCopyProtectDialogs) {
+    DrawLayouts(*this, {191, 197, 2090, 215, 213, 214, 220, 152, 146, 148}, "colour_dialogs");
+}
+
 } // namespace
