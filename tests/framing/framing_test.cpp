@@ -25,6 +25,7 @@
 #include <drvrecords.h>
 
 #include "render/rdpdev.h"
+#include "pjlreader.h"
 #include "xldecoder.h"
 
 // The Windows headers define INT32 already; libjpeg's own definition steps aside for it.
@@ -302,6 +303,29 @@ TEST_P(HostPrintTest, JobFileDecodesWhole) {
     ASSERT_EQ(rc, 0) << testkit::ReadHostFile(Machine().Root() + "/print.txt");
     std::string job = testkit::ReadHostFile(Machine().Host(u"C:\\Output\\host.prn"));
     CheckFrame(DecodeJob(job), c.pages);
+    // The whole file reads as a PJL job: header, the PCL XL session, trailer.
+    pjldec::Job whole = pjldec::ReadJob(std::vector<uint8_t>(job.begin(), job.end()));
+    EXPECT_TRUE(whole.ok) << whole.error << "\n" << whole.Listing();
+    EXPECT_EQ(whole.Setting("JOBNAME").empty(), false);
+}
+
+// Collated copies through a printer DC: the header asks the printer for the copies and every page says so.
+TEST_F(FramingTest, CollatedCopiesAreTheJobsQuantityAndEveryPagesCopies) {
+    std::string job = Print(Devmode([](DEVMODEW* d, OEMDEV* o) {
+                                d->dmFields |= DM_COPIES | DM_COLLATE;
+                                d->dmCopies = 3;
+                                d->dmCollate = DMCOLLATE_TRUE;
+                                o->bCollate = 1;
+                            }),
+                            2);
+    pjldec::Job whole = pjldec::ReadJob(std::vector<uint8_t>(job.begin(), job.end()));
+    ASSERT_TRUE(whole.ok) << whole.error << "\n" << whole.Listing();
+    EXPECT_EQ(whole.Setting("QTY"), "3");
+    std::vector<xldec::Operation> ends = EndPages(whole.pcl);
+    ASSERT_EQ(ends.size(), 2u);
+    for (const auto& end : ends) {
+        EXPECT_EQ(end.At(0x31).Int(), 3); // PageCopies
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, HostPrintTest, ::testing::Values(0, 1, 2, 3));
