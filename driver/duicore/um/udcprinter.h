@@ -7,8 +7,15 @@
 // The printer's current default DEVMODE: the current user's own when there is one, else the printer's.
 #define UDC_PI_DEFAULT_DEVMODE 10
 
-// The buffer is zeroed first; at most cbBuf bytes are copied. TRUE when the fact was found and copied.
+// Facts by code: 0 and 11 the driver name; 1, 3 and 100 the driver directory followed by "\3" (only when all
+// of it fits); 2 the driver directory; 4 the print processor; 12 the port; 14 the printer name; 110 and 111
+// the driver's help and data file; 13, 20 and 30 the printer attributes (4 bytes, from levels 2, 4 and 5); 10
+// the current default DEVMODE, served from the machine-wide cache when it holds a valid driver DEVMODE of
+// this printer filled by the same user. The buffer is zeroed first; texts are cut to cbBuf / 2 - 1
+// characters, DEVMODEs to cbBuf bytes. TRUE when the fact was found and copied.
 BOOL Udc_GetPrinterInfo(HANDLE hPrinter, LPCWSTR pszPrinterName, LPVOID pBuf, DWORD cbBuf, DWORD dwCode);
+// Empties the machine-wide DEVMODE cache (the document sheets do when they store their result).
+VOID Udc_ClearPrinterInfoCache();
 // GetPrinterDataW; *pcbOut receives the size the spooler reports, also on failure.
 BOOL Udc_GetPrinterDataValue(HANDLE hPrinter, LPCWSTR pszPrinterName, LPCWSTR pszValue, LPVOID pBuf,
                              DWORD cbBuf, DWORD* pcbOut);
