@@ -27,3 +27,8 @@ INT Udc_IsPrinterConnection(HANDLE hPrinter);
 // valid, or when the version cannot be read.
 BOOL Udc_StampPrinterAndOs(HANDLE hPrinter, BYTE* pbyConnection, DWORD* pdwMajor, DWORD* pdwMinor,
                            DWORD* pdwPlatform);
+// Reads printer data "VexilinkDrvUserPass" into the 76-byte record and deciphers it in place by the
+// description's cipher settings (room 73); the password, widened from code page 1252, into pszPassword when
+// given. The text's length; 0 (record zeroed) when the value is missing, larger than the record, its stored
+// length lies outside 0..74 or does not decipher.
+INT Udc_ReadDevicePassword(HANDLE hPrinter, BYTE abRecord[76], LPWSTR pszPassword, DWORD cchPassword);
