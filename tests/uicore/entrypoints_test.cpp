@@ -7,14 +7,13 @@
 #include <winddiui.h>
 
 #include "dmcontainer_fixture.hpp"
+#include "uicore_test.hpp"
 
 namespace {
 
 using namespace dmtest;
 
-template <typename T> T Entry(HMODULE h, const char* name) {
-    return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(h, name)));
-}
+using uicoretest::Entry;
 
 class EntryPointTest : public DmContainerTest {
 protected:

@@ -4,15 +4,14 @@
 #include <winddiui.h>
 
 #include "dmcontainer_fixture.hpp"
+#include "uicore_test.hpp"
 #include "udcevent.h"
 
 namespace {
 
 using namespace dmtest;
 
-template <typename T> T Entry(HMODULE h, const char* name) {
-    return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(h, name)));
-}
+using uicoretest::Entry;
 
 class PrinterEventTest : public DmContainerTest {
 protected:

@@ -71,6 +71,18 @@ BOOL ReadPassword(HKEY hKey, LPCWSTR pszName, BYTE* pField, DWORD cbField, SHORT
     return TRUE;
 }
 
+// A group of one password value "Pass".
+BOOL ReadPasswordGroup(LONG (*pfnOpen)(HANDLE, LPCWSTR, PHKEY), HANDLE hPrinter, LPCWSTR pszCompany,
+                       BYTE* pField, DWORD cbField, SHORT* pnLen) {
+    HKEY hKey = nullptr;
+    if (pfnOpen(hPrinter, pszCompany, &hKey) != ERROR_SUCCESS) {
+        return FALSE;
+    }
+    BOOL bPass = ReadPassword(hKey, TEXT("Pass"), pField, cbField, pnLen);
+    RegCloseKey(hKey);
+    return bPass;
+}
+
 } // namespace
 
 VOID Udc_InitAuthSetting(PAUTHSETTING pAuth) {
@@ -154,14 +166,9 @@ BOOL Udc_ReadAccountTrack(HANDLE hPrinter, LPCWSTR pszCompany, PAUTHSETTING pAut
 }
 
 BOOL Udc_ReadSecurePrint(HANDLE hPrinter, LPCWSTR pszCompany, PAUTHSETTING pAuth) {
-    HKEY hKey = nullptr;
-    if (!pAuth || Udc_OpenSecurePrintKey(hPrinter, pszCompany, &hKey) != ERROR_SUCCESS) {
-        return FALSE;
-    }
-    BOOL bPass = ReadPassword(hKey, TEXT("Pass"), pAuth->bySecurePrintPassword,
-                              sizeof(pAuth->bySecurePrintPassword), &pAuth->nSecurePrintPasswordLen);
-    RegCloseKey(hKey);
-    return bPass;
+    return pAuth &&
+           ReadPasswordGroup(Udc_OpenSecurePrintKey, hPrinter, pszCompany, pAuth->bySecurePrintPassword,
+                             sizeof(pAuth->bySecurePrintPassword), &pAuth->nSecurePrintPasswordLen);
 }
 
 BOOL Udc_ReadOutputMethod(HANDLE hPrinter, LPCWSTR pszCompany, PAUTHSETTING pAuth) {
@@ -179,14 +186,8 @@ BOOL Udc_ReadOutputMethod(HANDLE hPrinter, LPCWSTR pszCompany, PAUTHSETTING pAut
 }
 
 BOOL Udc_ReadPassCopy(HANDLE hPrinter, LPCWSTR pszCompany, PAUTHSETTING pAuth) {
-    HKEY hKey = nullptr;
-    if (!pAuth || Udc_OpenPassCopyKey(hPrinter, pszCompany, &hKey) != ERROR_SUCCESS) {
-        return FALSE;
-    }
-    BOOL bPass = ReadPassword(hKey, TEXT("Pass"), pAuth->byCopyProtectPassword,
-                              sizeof(pAuth->byCopyProtectPassword), &pAuth->nCopyProtectPasswordLen);
-    RegCloseKey(hKey);
-    return bPass;
+    return pAuth && ReadPasswordGroup(Udc_OpenPassCopyKey, hPrinter, pszCompany, pAuth->byCopyProtectPassword,
+                                      sizeof(pAuth->byCopyProtectPassword), &pAuth->nCopyProtectPasswordLen);
 }
 
 BOOL Udc_ReadOutputMethodForced(HANDLE hPrinter, LPCWSTR pszCompany, PAUTHSETTING pAuth, INT nSecurePrintMode,
