@@ -13,12 +13,18 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvRe
         Udc_SetOwnModule(hinstDLL);
         // The cipher keys lie beside this module.
         CryptKeysSetModule(hinstDLL);
-        // A description that cannot be read leaves the capability record null.
+        // TODO(uicore): InitCommonControls(), then InitCommonControlsEx({8, ICC_STANDARD_CLASSES}), both
+        // inside the module's activation context, once the layer has the common controls.
+        Udc_BindComEntries();
+        // A description that cannot be read leaves the description data null.
         Udc_LoadDescriptionData();
+        Udc_InitDocumentLock();
         break;
     case DLL_PROCESS_DETACH:
         Udc_FreeDescriptionData();
+        Udc_UnbindComEntries();
         Udc_FreeUiProcDll();
+        Udc_DeleteDocumentLock();
         CryptKeysUnload();
         break;
     default:

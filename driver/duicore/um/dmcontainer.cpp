@@ -344,7 +344,8 @@ DWORD Udc_ConvertDMode(LPVOID pOut, const DEVMODEW* pdmIn, HANDLE hPrinter, LPCW
         Udc_NormalizeDMode(pWork, hPrinter, pszPrinterName);
     }
     if (dwFlags & UDC_CDM_STORE_DEVICE) {
-        // WM_DEVMODECHANGE is not broadcast: the platform has no SendMessageTimeoutW.
+        // TODO(uicore): broadcast WM_DEVMODECHANGE with the printer name to all top-level windows
+        // (SendMessageTimeoutW, SMTO_ABORTIFHUNG, 5,000 ms) once the layer has windows.
         Udc_WritePrivateDevMode(pWork, hPrinter, pszPrinterName);
     }
     if ((dwFlags & UDC_CDM_COPY_DEVMODE) && pOut) {

@@ -11,7 +11,8 @@
 #include "../constraints/cstengine.h"
 #include "../framework/uiframework_startup.h"
 #include "../presets/sprinst_messages.h"
-#include "../uicore/uicore_startup.h"
+#include <udcmsgstr.h>
+#include <uidata.h>
 #include "startup_internal.h"
 
 void ResetConstraintState(void) {

@@ -1,0 +1,218 @@
+// Authentication settings in the per-user registry.
+#include <windows.h>
+
+#include <drvdefaults.h>
+#include <printerkey.h>
+
+#include "udcauth.h"
+
+namespace {
+
+constexpr DWORD kSecurePrintForced = 3;
+
+LONG OpenGroup(HANDLE hPrinter, LPCWSTR pszCompany, LPCWSTR pszGroup, PHKEY phKey) {
+    if (!phKey) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    *phKey = nullptr;
+    WCHAR szPath[PRINTERKEY_PATH_CHARS] = {};
+    if (!Udc_MakeUserPrinterKeyPath(hPrinter, pszCompany, szPath)) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    int cch = lstrlenW(szPath);
+    int cchGroup = lstrlenW(pszGroup);
+    if (cch + cchGroup + 1 > static_cast<int>(PRINTERKEY_PATH_CHARS)) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    lstrcatW(szPath, pszGroup);
+    return Udc_OpenUserRegKey(TRUE, szPath, phKey);
+}
+
+// A value of the type into a scratch block, copied to the field only when it fits: its size, or -1.
+LONG ReadValue(HKEY hKey, LPCWSTR pszName, DWORD dwType, LPVOID pField, DWORD cbField) {
+    BYTE abValue[256] = {};
+    DWORD dwGot = 0;
+    DWORD cb = sizeof(abValue);
+    if (RegQueryValueExW(hKey, pszName, nullptr, &dwGot, abValue, &cb) != ERROR_SUCCESS || dwGot != dwType ||
+        cb > cbField) {
+        return -1;
+    }
+    CopyMemory(pField, abValue, cb);
+    return static_cast<LONG>(cb);
+}
+
+BOOL ReadDword(HKEY hKey, LPCWSTR pszName, DWORD* pdw) {
+    DWORD dw = 0;
+    if (ReadValue(hKey, pszName, REG_DWORD, &dw, sizeof(dw)) != static_cast<LONG>(sizeof(dw))) {
+        return FALSE;
+    }
+    *pdw = dw;
+    return TRUE;
+}
+
+BOOL ReadText(HKEY hKey, LPCWSTR pszName, LPWSTR pszField, DWORD cbField) {
+    WCHAR szText[128] = {};
+    LONG cb = ReadValue(hKey, pszName, REG_SZ, szText, cbField);
+    if (cb < 0) {
+        return FALSE;
+    }
+    ZeroMemory(pszField, cbField);
+    CopyMemory(pszField, szText, static_cast<DWORD>(cb));
+    pszField[cbField / sizeof(WCHAR) - 1] = 0;
+    return TRUE;
+}
+
+BOOL ReadPassword(HKEY hKey, LPCWSTR pszName, BYTE* pField, DWORD cbField, SHORT* pnLen) {
+    LONG cb = ReadValue(hKey, pszName, REG_BINARY, pField, cbField);
+    if (cb < 0) {
+        return FALSE;
+    }
+    *pnLen = static_cast<SHORT>(cb);
+    return TRUE;
+}
+
+// A group of one password value "Pass".
+BOOL ReadPasswordGroup(LONG (*pfnOpen)(HANDLE, LPCWSTR, PHKEY), HANDLE hPrinter, LPCWSTR pszCompany,
+                       BYTE* pField, DWORD cbField, SHORT* pnLen) {
+    HKEY hKey = nullptr;
+    if (pfnOpen(hPrinter, pszCompany, &hKey) != ERROR_SUCCESS) {
+        return FALSE;
+    }
+    BOOL bPass = ReadPassword(hKey, TEXT("Pass"), pField, cbField, pnLen);
+    RegCloseKey(hKey);
+    return bPass;
+}
+
+} // namespace
+
+VOID Udc_InitAuthSetting(PAUTHSETTING pAuth) {
+    if (!pAuth) {
+        return;
+    }
+    ZeroMemory(pAuth, sizeof(*pAuth));
+    pAuth->nServerSetting = 1;
+    pAuth->nOutputMethod = GetBuiltinDefaultOEMDev()->nOutputMethod;
+}
+
+VOID Udc_CopyAuthToOemDev(POEMDEV pOemDev, const AUTHSETTING* pAuth) {
+    if (!pOemDev || !pAuth) {
+        return;
+    }
+    pOemDev->nUserAuthMode = pAuth->nUserAuthMode;
+    CopyMemory(pOemDev->szAuthUserName, pAuth->szUserName, sizeof(pAuth->szUserName));
+    CopyMemory(pOemDev->byAuthPassword, pAuth->byUserPassword, sizeof(pAuth->byUserPassword));
+    pOemDev->nAuthPasswordLen = pAuth->nUserPasswordLen;
+    CopyMemory(pOemDev->szDepartmentName, pAuth->szDepartmentName, sizeof(pAuth->szDepartmentName));
+    CopyMemory(pOemDev->byDepartmentPassword, pAuth->byDepartmentPassword,
+               sizeof(pAuth->byDepartmentPassword));
+    pOemDev->nDepartmentPasswordLen = pAuth->nDepartmentPasswordLen;
+    pOemDev->nServerSetting = pAuth->nServerSetting;
+    CopyMemory(pOemDev->byJobPassword, pAuth->bySecurePrintPassword, sizeof(pAuth->bySecurePrintPassword));
+    pOemDev->nJobPasswordLen = pAuth->nSecurePrintPasswordLen;
+    CopyMemory(pOemDev->byCopyProtectPassword, pAuth->byCopyProtectPassword,
+               sizeof(pAuth->byCopyProtectPassword));
+    pOemDev->nCopyProtectPasswordLen = pAuth->nCopyProtectPasswordLen;
+    pOemDev->nAuthOption = pAuth->nAuthOption;
+}
+
+LONG Udc_OpenAuthenticationKey(HANDLE hPrinter, LPCWSTR pszCompany, PHKEY phKey) {
+    return OpenGroup(hPrinter, pszCompany, TEXT("\\Authentication"), phKey);
+}
+LONG Udc_OpenAccountTrackKey(HANDLE hPrinter, LPCWSTR pszCompany, PHKEY phKey) {
+    return OpenGroup(hPrinter, pszCompany, TEXT("\\AccountTrack"), phKey);
+}
+LONG Udc_OpenSecurePrintKey(HANDLE hPrinter, LPCWSTR pszCompany, PHKEY phKey) {
+    return OpenGroup(hPrinter, pszCompany, TEXT("\\SecurePrint"), phKey);
+}
+LONG Udc_OpenOutputMethodKey(HANDLE hPrinter, LPCWSTR pszCompany, PHKEY phKey) {
+    return OpenGroup(hPrinter, pszCompany, TEXT("\\OutputMethod"), phKey);
+}
+LONG Udc_OpenPassCopyKey(HANDLE hPrinter, LPCWSTR pszCompany, PHKEY phKey) {
+    return OpenGroup(hPrinter, pszCompany, TEXT("\\PassCopy"), phKey);
+}
+
+BOOL Udc_ReadAuthentication(HANDLE hPrinter, LPCWSTR pszCompany, PAUTHSETTING pAuth) {
+    HKEY hKey = nullptr;
+    if (!pAuth || Udc_OpenAuthenticationKey(hPrinter, pszCompany, &hKey) != ERROR_SUCCESS) {
+        return FALSE;
+    }
+    DWORD dwType = 0, dwServer = 0;
+    BOOL bType = ReadDword(hKey, TEXT("UserType"), &dwType);
+    if (bType) {
+        pAuth->nUserAuthMode = LOBYTE(dwType);
+    }
+    BOOL bName = ReadText(hKey, TEXT("UserName"), pAuth->szUserName, sizeof(pAuth->szUserName));
+    BOOL bPass = ReadPassword(hKey, TEXT("UserPass"), pAuth->byUserPassword, sizeof(pAuth->byUserPassword),
+                              &pAuth->nUserPasswordLen);
+    BOOL bServer = ReadDword(hKey, TEXT("UserServerSetting"), &dwServer);
+    if (bServer) {
+        pAuth->nServerSetting = static_cast<SHORT>(LOWORD(dwServer));
+    }
+    RegCloseKey(hKey);
+    return bType && bName && bPass && bServer;
+}
+
+BOOL Udc_ReadAccountTrack(HANDLE hPrinter, LPCWSTR pszCompany, PAUTHSETTING pAuth) {
+    HKEY hKey = nullptr;
+    if (!pAuth || Udc_OpenAccountTrackKey(hPrinter, pszCompany, &hKey) != ERROR_SUCCESS) {
+        return FALSE;
+    }
+    BOOL bName =
+        ReadText(hKey, TEXT("DepartmentName"), pAuth->szDepartmentName, sizeof(pAuth->szDepartmentName));
+    BOOL bPass = ReadPassword(hKey, TEXT("DepartmentPass"), pAuth->byDepartmentPassword,
+                              sizeof(pAuth->byDepartmentPassword), &pAuth->nDepartmentPasswordLen);
+    RegCloseKey(hKey);
+    return bName && bPass;
+}
+
+BOOL Udc_ReadSecurePrint(HANDLE hPrinter, LPCWSTR pszCompany, PAUTHSETTING pAuth) {
+    return pAuth &&
+           ReadPasswordGroup(Udc_OpenSecurePrintKey, hPrinter, pszCompany, pAuth->bySecurePrintPassword,
+                             sizeof(pAuth->bySecurePrintPassword), &pAuth->nSecurePrintPasswordLen);
+}
+
+BOOL Udc_ReadOutputMethod(HANDLE hPrinter, LPCWSTR pszCompany, PAUTHSETTING pAuth) {
+    HKEY hKey = nullptr;
+    if (!pAuth || Udc_OpenOutputMethodKey(hPrinter, pszCompany, &hKey) != ERROR_SUCCESS) {
+        return FALSE;
+    }
+    BYTE byMethod = 0;
+    BOOL bRead = ReadValue(hKey, TEXT("OutputMethodValue"), REG_BINARY, &byMethod, 1) == 1;
+    if (bRead) {
+        pAuth->nOutputMethod = byMethod;
+    }
+    RegCloseKey(hKey);
+    return bRead;
+}
+
+BOOL Udc_ReadPassCopy(HANDLE hPrinter, LPCWSTR pszCompany, PAUTHSETTING pAuth) {
+    return pAuth && ReadPasswordGroup(Udc_OpenPassCopyKey, hPrinter, pszCompany, pAuth->byCopyProtectPassword,
+                                      sizeof(pAuth->byCopyProtectPassword), &pAuth->nCopyProtectPasswordLen);
+}
+
+BOOL Udc_ReadOutputMethodForced(HANDLE hPrinter, LPCWSTR pszCompany, PAUTHSETTING pAuth, INT nSecurePrintMode,
+                                const DEVOPTION* pDevOption, const DEVOPTITEM* pTable) {
+    BOOL bRead = Udc_ReadOutputMethod(hPrinter, pszCompany, pAuth);
+    if (pAuth && IsSecurePrintForcedOnPrinter(nSecurePrintMode, pDevOption, pTable, hPrinter)) {
+        pAuth->nOutputMethod = kSecurePrintForced;
+    }
+    return bRead;
+}
+
+BOOL Udc_LoadAuthSetting(HANDLE hPrinter, LPCWSTR pszCompany, POEMDEV pOemDev, INT nSecurePrintMode,
+                         const DEVOPTION* pDevOption, const DEVOPTITEM* pTable) {
+    if (!pOemDev) {
+        return FALSE;
+    }
+    AUTHSETTING auth;
+    Udc_InitAuthSetting(&auth);
+    BOOL bAll = Udc_ReadAuthentication(hPrinter, pszCompany, &auth);
+    bAll = Udc_ReadAccountTrack(hPrinter, pszCompany, &auth) && bAll;
+    bAll = Udc_ReadSecurePrint(hPrinter, pszCompany, &auth) && bAll;
+    bAll =
+        Udc_ReadOutputMethodForced(hPrinter, pszCompany, &auth, nSecurePrintMode, pDevOption, pTable) && bAll;
+    bAll = Udc_ReadPassCopy(hPrinter, pszCompany, &auth) && bAll;
+    Udc_CopyAuthToOemDev(pOemDev, &auth);
+    pOemDev->nOutputMethod = auth.nOutputMethod;
+    return bAll;
+}

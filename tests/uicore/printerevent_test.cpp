@@ -1,0 +1,127 @@
+// Printer events, driver upgrades and the bridge-file copy of the built UI core.
+#include <gtest/gtest.h>
+
+#include <winddiui.h>
+
+#include "dmcontainer_fixture.hpp"
+#include "uicore_test.hpp"
+#include "udcevent.h"
+
+namespace {
+
+using namespace dmtest;
+
+using uicoretest::Entry;
+
+class PrinterEventTest : public DmContainerTest {
+protected:
+    void SetUp() override {
+        setup_.tcp = true; // a standard TCP/IP port whose address the initialisation stores
+        setup_.host = u"172.16.0.8";
+        DmContainerTest::SetUp();
+        Machine().Set("admin", "1");
+        event_ = Entry<PFN_DrvPrinterEvent>(core_, "DrvPrinterEvent");
+        upgrade_ = Entry<PFN_DrvUpgradePrinter>(core_, "DrvUpgradePrinter");
+        ASSERT_TRUE(event_ && upgrade_ && GetProcAddress(core_, "_UduPrinterEventInitialize"));
+    }
+    Bytes Data(HANDLE h, const char16_t* name, DWORD* type = nullptr) {
+        Bytes b(4096);
+        DWORD t = 0, got = 0;
+        if (GetPrinterDataW(h, const_cast<LPWSTR>(name), &t, b.data(), 4096, &got) != ERROR_SUCCESS)
+            return {};
+        if (type)
+            *type = t;
+        b.resize(got);
+        return b;
+    }
+    PFN_DrvPrinterEvent event_ = nullptr;
+    PFN_DrvUpgradePrinter upgrade_ = nullptr;
+};
+
+TEST_F(PrinterEventTest, EventsAnswerByKind) {
+    LPWSTR name = const_cast<LPWSTR>(Name());
+    for (INT e : {PRINTER_EVENT_ADD_CONNECTION, PRINTER_EVENT_DELETE_CONNECTION, PRINTER_EVENT_CACHE_DELETE})
+        EXPECT_TRUE(event_(name, e, 0, 0)) << e;
+    for (INT e : {PRINTER_EVENT_DELETE, 0, 7, 99}) {
+        SetLastError(0);
+        EXPECT_FALSE(event_(name, e, 0, 0)) << e;
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER)) << e;
+    }
+    EXPECT_TRUE(event_(name, PRINTER_EVENT_CACHE_REFRESH, 0, 0));
+}
+
+TEST_F(PrinterEventTest, InitializeStoresTheFactoryDeviceRecordAndMarksThePrinter) {
+    HANDLE h = Open(PRINTER_ALL_ACCESS);
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(Udc_IsInitializeDataSet(Name()) == FALSE); // missing: written as 0
+    EXPECT_EQ(ReadU32(Data(h, u"InitializeData"), 0), 0u);
+    ASSERT_TRUE(event_(const_cast<LPWSTR>(Name()), PRINTER_EVENT_INITIALIZE, PRINTER_EVENT_FLAG_NO_UI, 0));
+    DWORD type = 0;
+    Bytes init = Data(h, u"InitializeData", &type);
+    ASSERT_EQ(init.size(), 4u);
+    EXPECT_EQ(type, DWORD(REG_DWORD));
+    EXPECT_EQ(ReadU32(init, 0), 1u);
+    EXPECT_TRUE(Udc_IsInitializeDataSet(Name()));
+    Bytes factory = Container();
+    Udc_ResetAndSign(Self(factory), h, Name());
+    Bytes one = Data(h, u"Private DevMode01"), two = Data(h, u"Private DevMode02");
+    ASSERT_EQ(one.size(), 1024u);
+    ASSERT_EQ(two.size(), 756u);
+    EXPECT_TRUE(std::equal(one.begin(), one.end(), factory.begin() + 7904));
+    EXPECT_TRUE(std::equal(two.begin(), two.end(), factory.begin() + 7904 + 1024));
+    Bytes address = Data(h, u"IPAddress", &type);
+    EXPECT_EQ(type, DWORD(REG_SZ));
+    EXPECT_EQ(TextAt(address, 0, address.size() / 2), u"172.16.0.8");
+    // The Q8450N ships no bridge files: nothing named, nothing copied.
+    EXPECT_TRUE(Data(h, u"DriverAPI_DDAProc").empty());
+    EXPECT_TRUE(Data(h, u"SPLUserModePrinterDriver").empty()); // not an NT 4.0 system
+}
+
+TEST_F(PrinterEventTest, UpgradeAnswersTrueOnlyForLevelOneWithInformation) {
+    DRIVER_UPGRADE_INFO_1 info{const_cast<LPWSTR>(Name()), nullptr};
+    EXPECT_TRUE(upgrade_(1, reinterpret_cast<LPBYTE>(&info)));
+    for (auto [level, data] : {std::pair{2u, true}, {1u, false}, {0u, true}}) {
+        SetLastError(0);
+        EXPECT_FALSE(upgrade_(level, data ? reinterpret_cast<LPBYTE>(&info) : nullptr)) << level;
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    }
+}
+
+TEST_F(PrinterEventTest, CopyIfNewerKeepsANewerTargetOnly) {
+    auto write = [](const char16_t* path, const char* text, WORD year) {
+        HANDLE f =
+            CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        DWORD n = 0;
+        WriteFile(f, text, static_cast<DWORD>(std::strlen(text)), &n, nullptr);
+        SYSTEMTIME st{year, 1, 0, 1, 0, 0, 0, 0};
+        FILETIME ft{};
+        SystemTimeToFileTime(&st, &ft);
+        ASSERT_TRUE(SetFileTime(f, nullptr, nullptr, &ft));
+        CloseHandle(f);
+    };
+    auto read = [](const char16_t* path) {
+        char buf[32] = {};
+        HANDLE f = CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (f == INVALID_HANDLE_VALUE)
+            return std::string("<missing>");
+        DWORD n = 0;
+        ReadFile(f, buf, 31, &n, nullptr);
+        CloseHandle(f);
+        return std::string(buf, n);
+    };
+    CreateDirectoryW(u"C:\\Bridge", nullptr);
+    write(u"C:\\Bridge\\src.dll", "source", 2020);
+    write(u"C:\\Bridge\\newer.dll", "newer", 2024);
+    write(u"C:\\Bridge\\older.dll", "older", 2010);
+    EXPECT_TRUE(Udc_CopyFileIfNewer(u"C:\\Bridge\\src.dll", u"C:\\Bridge\\newer.dll"));
+    EXPECT_EQ(read(u"C:\\Bridge\\newer.dll"), "newer");
+    EXPECT_TRUE(Udc_CopyFileIfNewer(u"C:\\Bridge\\src.dll", u"C:\\Bridge\\older.dll"));
+    EXPECT_EQ(read(u"C:\\Bridge\\older.dll"), "source");
+    EXPECT_TRUE(Udc_CopyFileIfNewer(u"C:\\Bridge\\src.dll", u"C:\\Bridge\\missing.dll"));
+    EXPECT_EQ(read(u"C:\\Bridge\\missing.dll"), "source");
+    EXPECT_FALSE(Udc_CopyFileIfNewer(u"C:\\Bridge\\none.dll", u"C:\\Bridge\\x.dll"));
+    EXPECT_EQ(read(u"C:\\Bridge\\x.dll"), "<missing>");
+}
+
+} // namespace
