@@ -1,6 +1,23 @@
 #include "graphics/coverage.h"
 
+#include <algorithm>
+
 VOID GrMeasurePageCoverage(RDPDEV* pdev) {
+    // The drawing-started flag is clear until the first drawing call of the next page.
+    pdev->Xl.dwPageValue904 = 0;
+    // TODO(coverage): the marked-area estimate of the page from the recorded rectangles.
+}
+
+VOID GrAddCoverageRect(RDPDEV* pdev, const RECTL* prc) {
+    // TODO(coverage): the rectangle list of the marked-area estimate; until it exists nothing is recorded.
     UNREFERENCED_PARAMETER(pdev);
-    // TODO(graphics): the marked-area estimate of the page; nothing is drawn on the page yet.
+    UNREFERENCED_PARAMETER(prc);
+}
+
+BOOL GrIntersectRect(RECTL* prcOut, const RECTL* pa, const RECTL* pb) {
+    prcOut->left = std::max(pa->left, pb->left);
+    prcOut->top = std::max(pa->top, pb->top);
+    prcOut->right = std::min(pa->right, pb->right);
+    prcOut->bottom = std::min(pa->bottom, pb->bottom);
+    return prcOut->left < prcOut->right && prcOut->top < prcOut->bottom;
 }
