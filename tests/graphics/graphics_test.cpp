@@ -279,6 +279,7 @@ protected:
         }
         const char16_t* out = u"C:\\Output\\graphics.prn";
         DOCINFOW di{sizeof(DOCINFOW), u"graphics", out, nullptr, 0};
+        printable_ = {GetDeviceCaps(hdc, HORZRES), GetDeviceCaps(hdc, VERTRES)};
         EXPECT_GT(StartDocW(hdc, &di), 0);
         EXPECT_GT(StartPage(hdc), 0);
         draw(hdc);
@@ -346,6 +347,7 @@ protected:
 
     testkit::PrinterSetup setup_;
     std::u16string queue_;
+    SIZE printable_{}; // of the last printer DC
 };
 
 TEST_F(PrintGraphicsTest, TestPageAndPictureFilePrintVisibleContent) {
@@ -631,6 +633,18 @@ TEST_F(PrintGraphicsTest, ScenesRenderAsOnAMemoryDc) {
              IntersectClipRect(hdc, 150, 130, 300, 250);
              dib(hdc, 100, 100, 240, 160, false);
          }},
+        // The driver refuses a segment beyond 32,767 pixels; the layer paints the path's area instead.
+        {"polygon with a segment beyond 32,767 pixels",
+         [](HDC hdc) {
+             POINT tri[3] = {{100, 100}, {40000, 300}, {100, 600}};
+             HBRUSH b = CreateSolidBrush(RGB(90, 0, 160));
+             HGDIOBJ ob = SelectObject(hdc, b);
+             HGDIOBJ op = SelectObject(hdc, GetStockObject(NULL_PEN));
+             Polygon(hdc, tri, 3);
+             SelectObject(hdc, op);
+             SelectObject(hdc, ob);
+             DeleteObject(b);
+         }},
         {"gradient",
          [](HDC hdc) {
              TRIVERTEX v[2] = {{100, 100, 0xFF00, 0, 0, 0}, {700, 300, 0, 0, 0xFF00, 0}};
@@ -658,6 +672,8 @@ TEST_F(PrintGraphicsTest, ScenesRenderAsOnAMemoryDc) {
         MemoryPicture m(pages[0].width, pages[0].height);
         ASSERT_NE(m.bits, nullptr);
         SetViewportOrgEx(m.dc, ox, oy, nullptr);
+        // The printer draws within its printable area only.
+        IntersectClipRect(m.dc, 0, 0, printable_.cx, printable_.cy);
         s.draw(m.dc);
         size_t compared = 0;
         double a = Agreement(pages[0], m, s.exact, &compared);

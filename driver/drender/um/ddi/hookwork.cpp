@@ -9,6 +9,7 @@
 
 #include "ddi/engine.h"
 #include "graphics/coverage.h"
+#include "graphics/graphics.h"
 #include "render/description.h"
 #include "render/framing.h"
 #include "render/sink.h"
@@ -90,6 +91,7 @@ VOID RdHookDisablePdev(RDPDEV* pdev) {
         dev.hFontModule = nullptr;
     }
     // TODO(escapes): the overlay-form file handle of the job is closed here once escapes hand it over.
+    GrFreeClipPathCache(pdev);
     RdDeleteSurface(pdev);
     RDPDEV* pSelf = dev.pSelf;
     dev.pSelf = nullptr;

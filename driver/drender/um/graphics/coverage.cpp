@@ -2,9 +2,14 @@
 
 #include <algorithm>
 
+#include "graphics/graphics.h"
+
 VOID GrMeasurePageCoverage(RDPDEV* pdev) {
     // The drawing-started flag is clear until the first drawing call of the next page.
     pdev->Xl.dwPageValue904 = 0;
+    // A new page starts with the page clip on the printer: the cached clip is forgotten with it.
+    GrForgetClip(pdev);
+    GrFreeClipPathCache(pdev);
     // TODO(coverage): the marked-area estimate of the page from the recorded rectangles.
 }
 

@@ -6,7 +6,7 @@
 
 #include "render/rdpdev.h"
 
-// Measures the marked area of the page just sent, and clears the page's drawing-started flag.
+// Measures the marked area of the page just sent; clears the page's drawing-started flag and its clip cache.
 VOID GrMeasurePageCoverage(RDPDEV* pdev);
 
 // Records a drawn rectangle of the page.
