@@ -248,18 +248,6 @@ TEST(GraphicsLibrary, ClassifyAndRowsToRgbWithoutATranslation) {
 
 // ---- Drawing on a printer DC ---------------------------------------------------------------------------
 
-std::vector<uint8_t> XlPart(const std::string& job) {
-    size_t start = job.find(") HP-PCL XL");
-    if (start == std::string::npos) {
-        return {};
-    }
-    size_t end = job.find("\x1B%-12345X", start);
-    if (end == std::string::npos) {
-        end = job.size();
-    }
-    return std::vector<uint8_t>(job.begin() + static_cast<long>(start), job.begin() + static_cast<long>(end));
-}
-
 class PrintGraphicsTest : public testkit::MachineTest {
 protected:
     void SetUp() override {
@@ -286,7 +274,7 @@ protected:
         EXPECT_GT(EndPage(hdc), 0);
         EXPECT_GT(EndDoc(hdc), 0);
         DeleteDC(hdc);
-        xldec::Result r = xldec::Decode(XlPart(testkit::ReadHostFile(Machine().Host(out))));
+        xldec::Result r = xldec::Decode(xlraster::XlPartOfJob(testkit::ReadHostFile(Machine().Host(out))));
         EXPECT_TRUE(r.ok) << r.error;
         return r;
     }
@@ -332,7 +320,7 @@ protected:
         int rc = std::system(command.c_str());
         EXPECT_EQ(rc, 0) << testkit::ReadHostFile(Machine().Root() + "/print.txt");
         std::string job = testkit::ReadHostFile(Machine().Host(u"C:\\Output\\host.prn"));
-        xldec::Result r = xldec::Decode(XlPart(job));
+        xldec::Result r = xldec::Decode(xlraster::XlPartOfJob(job));
         EXPECT_TRUE(r.ok) << r.error;
         return r;
     }

@@ -58,6 +58,19 @@ VOID RecordPathArea(RDPDEV* pdev, PATHOBJ* ppo, CLIPOBJ* pco) {
     }
 }
 
+// The path painted, transparent around it when the mix asks for it.
+VOID PaintPath(RDPDEV* pdev, PATHOBJ* ppo, BOOL bTransparent) {
+    if (bTransparent) {
+        XlWriteSetPaintTxMode(pdev, 1);
+    }
+    XlWriteNewPath(pdev);
+    GrSendPath(pdev, ppo, FALSE);
+    XlWritePaintPath(pdev);
+    if (bTransparent) {
+        XlWriteSetPaintTxMode(pdev, 0);
+    }
+}
+
 BOOL PenMarks(RDPDEV* pdev) {
     return pdev->Xl.bPenKind != XLPEN_NULL && pdev->Xl.bPenWhite == 0;
 }
@@ -432,15 +445,7 @@ BOOL GrHookFillPath(RDPDEV* pdev, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUS
     XlUpdateRop(pdev, 0, bBackWatermark ? 0xA8 : rops.bFore);
     GrSelectPen(pdev, nullptr, nullptr, nullptr, 1);
     XlUpdateFillMode(pdev, FillModeOf(flOptions));
-    if (bTx) {
-        XlWriteSetPaintTxMode(pdev, 1);
-    }
-    XlWriteNewPath(pdev);
-    GrSendPath(pdev, ppo, FALSE);
-    XlWritePaintPath(pdev);
-    if (bTx) {
-        XlWriteSetPaintTxMode(pdev, 0);
-    }
+    PaintPath(pdev, ppo, bTx);
     if (GrVectorAreaConditions(pdev, TRUE) && XlIsSourceVisible(pdev, XLMARK_PAINTPATH)) {
         RecordPathArea(pdev, ppo, pco);
     }
@@ -469,15 +474,7 @@ BOOL GrHookStrokeAndFillPath(RDPDEV* pdev, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* 
     GrGetBrushKind(pdev, pboStroke);
     GrSelectPen(pdev, plineattrs, pboStroke, pxo, 1);
     XlUpdateFillMode(pdev, FillModeOf(flOptions));
-    if (bTx) {
-        XlWriteSetPaintTxMode(pdev, 1);
-    }
-    XlWriteNewPath(pdev);
-    GrSendPath(pdev, ppo, FALSE);
-    XlWritePaintPath(pdev);
-    if (bTx) {
-        XlWriteSetPaintTxMode(pdev, 0);
-    }
+    PaintPath(pdev, ppo, bTx);
     if (GrVectorAreaConditions(pdev, TRUE) && XlIsSourceVisible(pdev, XLMARK_PAINTPATH)) {
         RecordPathArea(pdev, ppo, pco);
     }
@@ -549,15 +546,7 @@ BOOL GrHookStrokePath(RDPDEV* pdev, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XF
     XlUpdateRop(pdev, 0, rops.bFore);
     GrSelectPen(pdev, plineattrs, pbo, pxo, 0);
     XlUpdateFillMode(pdev, 0);
-    if (bTx) {
-        XlWriteSetPaintTxMode(pdev, 1);
-    }
-    XlWriteNewPath(pdev);
-    GrSendPath(pdev, ppo, FALSE);
-    XlWritePaintPath(pdev);
-    if (bTx) {
-        XlWriteSetPaintTxMode(pdev, 0);
-    }
+    PaintPath(pdev, ppo, bTx);
     if (GrVectorAreaConditions(pdev, TRUE) && PenMarks(pdev)) {
         RecordPathArea(pdev, ppo, pco);
     }
