@@ -521,3 +521,32 @@ BOOL APIENTRY EngPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBr
 }
 
 } // extern "C"
+
+namespace winplat::engine {
+
+std::vector<RECTL> PathFillRects(PATHOBJ* path, bool winding, const RECTL& limit) {
+    std::vector<detail::Figure> figures;
+    if (path == nullptr || !detail::ReadPath(path, figures)) {
+        return {};
+    }
+    std::vector<std::vector<POINT>> polys;
+    for (const detail::Figure& f : figures) {
+        if (f.points.size() >= 3) {
+            polys.push_back(f.points);
+        }
+    }
+    std::vector<std::array<int, 3>> spans =
+        gdi::PolygonSpansScaled(polys, winding ? WINDING : ALTERNATE, 16, limit.top, limit.bottom);
+    for (auto& s : spans) {
+        s[1] = std::max<int>(s[1], limit.left);
+        s[2] = std::min<int>(s[2], limit.right);
+    }
+    std::erase_if(spans, [](const std::array<int, 3>& s) { return s[2] <= s[1]; });
+    std::vector<RECTL> out;
+    for (const RECT& r : gdi::RectsFromSpans(spans)) {
+        out.push_back(RECTL{r.left, r.top, r.right, r.bottom});
+    }
+    return out;
+}
+
+} // namespace winplat::engine

@@ -365,9 +365,41 @@ LINEATTRS EngineLineAttrs(const Device& d, const LINEATTRS& la, CallObjects& obj
     return out;
 }
 
+// A device-managed surface whose driver refuses a path (FALSE from DrvFillPath, for example for a segment
+// its protocol cannot hold) gets the path again as the engine offers it: its area as a clip region, painted
+// through DrvPaint with the same brush and mix. Without DrvPaint the refusal stands.
+BOOL PaintPathArea(Device& d, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* org, MIX mix,
+                   FLONG mode) {
+    auto paint = d.Hooked<PFN_DrvPaint>(INDEX_DrvPaint, HOOK_PAINT);
+    if (!paint)
+        return FALSE;
+    RECTL limit{0, 0, d.pso->sizlBitmap.cx, d.pso->sizlBitmap.cy};
+    std::vector<RECTL> area = engine::PathFillRects(path, mode == FP_WINDINGMODE, limit);
+    if (clip != nullptr && clip->iDComplexity != DC_TRIVIAL) {
+        std::vector<RECTL> cut;
+        for (const RECTL& a : area)
+            for (const RECTL& c : engine::ClipRects(clip)) {
+                RECTL r{std::max(a.left, c.left), std::max(a.top, c.top), std::min(a.right, c.right),
+                        std::min(a.bottom, c.bottom)};
+                if (r.left < r.right && r.top < r.bottom)
+                    cut.push_back(r);
+            }
+        area = std::move(cut);
+    }
+    if (area.empty())
+        return TRUE;
+    CLIPOBJ* region = engine::CreateRectClip(area);
+    BOOL ok = paint(d.pso, region, brush, org, mix);
+    engine::DeleteClip(region);
+    return ok;
+}
+
 BOOL CallFill(Device& d, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* org, MIX mix, FLONG mode) {
-    if (auto fill = d.Hooked<PFN_DrvFillPath>(INDEX_DrvFillPath, HOOK_FILLPATH))
-        return fill(d.pso, path, clip, brush, org, mix, mode);
+    if (auto fill = d.Hooked<PFN_DrvFillPath>(INDEX_DrvFillPath, HOOK_FILLPATH)) {
+        if (fill(d.pso, path, clip, brush, org, mix, mode))
+            return TRUE;
+        return PaintPathArea(d, path, clip, brush, org, mix, mode);
+    }
     return EngFillPath(d.pso, path, clip, brush, org, mix, mode);
 }
 

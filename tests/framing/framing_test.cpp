@@ -96,15 +96,6 @@ xldec::Result DecodeJob(const std::string& job) {
     return xldec::Decode(XlPart(job));
 }
 
-// Operators that may stand between BeginPage and EndPage of a page that holds its frame and state only.
-const std::set<std::string>& FrameOperators() {
-    static const std::set<std::string> ops = {
-        "SetPageOrigin", "SetPageScale",   "SetPageRotation",  "SetClipToPage", "SetClipRectangle",
-        "SetClipMode",   "SetPaintTxMode", "SetSourceTxMode",  "SetROP",        "SetFillMode",
-        "PushGS",        "PopGS",          "SetPageDefaultCTM"};
-    return ops;
-}
-
 // Checks the session structure and returns the BeginPage operations.
 std::vector<xldec::Operation> CheckFrame(const xldec::Result& r, size_t pages) {
     std::vector<xldec::Operation> beginPages;
@@ -135,8 +126,8 @@ std::vector<xldec::Operation> CheckFrame(const xldec::Result& r, size_t pages) {
             EXPECT_TRUE(inPage) << i;
             inPage = false;
         } else {
-            EXPECT_TRUE(inPage && FrameOperators().count(names[i])) << names[i] << " at " << i << "\n"
-                                                                    << r.Listing();
+            // Drawing operators stand inside a page only.
+            EXPECT_TRUE(inPage) << names[i] << " at " << i << "\n" << r.Listing();
         }
     }
     EXPECT_FALSE(inPage);

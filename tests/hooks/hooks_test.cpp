@@ -527,9 +527,10 @@ TEST_F(HookTest, EnabledContextPassesEveryCheck) {
     EXPECT_EQ(Hook<PFN_DrvEscape>(INDEX_DrvEscape)(&so, QUERYESCSUPPORT, sizeof(query), &query, 0, nullptr),
               1u);
 
-    // The blit, text and line hooks with a good context still reach the engine's routines.
+    // The text hook with a good context still reaches the engine's routine; the graphics hooks draw
+    // through the driver themselves (tests/graphics).
     for (const HookCase& hook : HookCases()) {
-        if (hook.outcome != Outcome::kEngine) {
+        if (hook.outcome != Outcome::kEngine || std::string(hook.name) != "DrvTextOut") {
             continue;
         }
         SCOPED_TRACE(hook.name);

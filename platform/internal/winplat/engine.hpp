@@ -45,6 +45,9 @@ CLIPOBJ* CreateRectClip(const std::vector<RECTL>& rects);
 void DeleteClip(CLIPOBJ* clip);
 // The banded rectangles of a clip (top to bottom, left to right); empty for an unknown clip.
 std::vector<RECTL> ClipRects(const CLIPOBJ* clip);
+// The area a path fills (Béziers flattened, pixels sampled at their integer points) as rectangles within
+// `limit`; empty for an unreadable path.
+std::vector<RECTL> PathFillRects(PATHOBJ* path, bool winding, const RECTL& limit);
 
 // ---- Transforms ----------------------------------------------------------------------------------------
 // A world-to-device transform: device = (x·eM11 + y·eM21 + eDx, x·eM12 + y·eM22 + eDy).

@@ -7,6 +7,7 @@
 
 #include "ddi/engine.h"
 #include "graphics/coverage.h"
+#include "graphics/graphics.h"
 #include "render/description.h"
 #include "render/escape.h"
 #include "render/framing.h"
@@ -40,6 +41,7 @@ VOID RdHookCompletePdev(RDPDEV* pdev, HDEV hdev) {
 VOID RdHookDisablePdev(RDPDEV* pdev) {
     RdRenderStateEvent(pdev, RdGetJobDevmode(pdev), RDEVENT_DISABLEPDEV);
     TxtFontCacheEvent(pdev, RDEVENT_DISABLEPDEV);
+    GrFreeClipPathCache(pdev);
     RdDisablePdev(pdev);
 }
 
@@ -144,88 +146,7 @@ BOOL RdHookEndDoc(RDPDEV* pdev, SURFOBJ* pso, FLONG fl) {
     return bResult;
 }
 
-// ---- Graphics -------------------------------------------------------------------------------------------
-
-BOOL GrHookBitBlt(RDPDEV* pdev, SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
-                  XLATEOBJ* pxlo, RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo,
-                  POINTL* pptlBrush, ROP4 rop4) {
-    UNREFERENCED_PARAMETER(pdev);
-    return RdEngBitBlt(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
-}
-
-BOOL GrHookCopyBits(RDPDEV* pdev, SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
-                    RECTL* prclDest, POINTL* pptlSrc) {
-    UNREFERENCED_PARAMETER(pdev);
-    return RdEngCopyBits(psoDest, psoSrc, pco, pxlo, prclDest, pptlSrc);
-}
-
-BOOL GrHookStretchBlt(RDPDEV* pdev, SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
-                      XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
-                      RECTL* prclSrc, POINTL* pptlMask, ULONG iMode) {
-    UNREFERENCED_PARAMETER(pdev);
-    return RdEngStretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask,
-                           iMode);
-}
-
-BOOL GrHookStretchBltROP(RDPDEV* pdev, SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
-                         XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
-                         RECTL* prclSrc, POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, DWORD rop4) {
-    UNREFERENCED_PARAMETER(pdev);
-    return RdEngStretchBltROP(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc,
-                              pptlMask, iMode, pbo, rop4);
-}
-
-BOOL GrHookGradientFill(RDPDEV* pdev, SURFOBJ* psoDest, CLIPOBJ* pco, XLATEOBJ* pxlo, TRIVERTEX* pVertex,
-                        ULONG nVertex, PVOID pMesh, ULONG nMesh, RECTL* prclExtents, POINTL* pptlDitherOrg,
-                        ULONG ulMode) {
-    UNREFERENCED_PARAMETER(pdev);
-    return RdEngGradientFill(psoDest, pco, pxlo, pVertex, nVertex, pMesh, nMesh, prclExtents, pptlDitherOrg,
-                             ulMode);
-}
-
-BOOL GrHookRealizeBrush(RDPDEV* pdev, BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern,
-                        SURFOBJ* psoMask, XLATEOBJ* pxlo, ULONG iHatch) {
-    // No device brush is realised: the engine keeps its own.
-    UNREFERENCED_PARAMETER(pdev);
-    UNREFERENCED_PARAMETER(pbo);
-    UNREFERENCED_PARAMETER(psoTarget);
-    UNREFERENCED_PARAMETER(psoPattern);
-    UNREFERENCED_PARAMETER(psoMask);
-    UNREFERENCED_PARAMETER(pxlo);
-    UNREFERENCED_PARAMETER(iHatch);
-    return FALSE;
-}
-
-BOOL GrHookPaint(RDPDEV* pdev, SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix) {
-    UNREFERENCED_PARAMETER(pdev);
-    return RdEngPaint(pso, pco, pbo, pptlBrushOrg, mix);
-}
-
-BOOL GrHookFillPath(RDPDEV* pdev, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo,
-                    POINTL* pptlBrushOrg, MIX mix, FLONG flOptions) {
-    UNREFERENCED_PARAMETER(pdev);
-    return RdEngFillPath(pso, ppo, pco, pbo, pptlBrushOrg, mix, flOptions);
-}
-
-BOOL GrHookStrokeAndFillPath(RDPDEV* pdev, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
-                             BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill,
-                             POINTL* pptlBrushOrg, MIX mixFill, FLONG flOptions) {
-    UNREFERENCED_PARAMETER(pdev);
-    return RdEngStrokeAndFillPath(pso, ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill,
-                                  flOptions);
-}
-
-BOOL GrHookLineTo(RDPDEV* pdev, SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2, LONG y2,
-                  RECTL* prclBounds, MIX mix) {
-    UNREFERENCED_PARAMETER(pdev);
-    return RdEngLineTo(pso, pco, pbo, x1, y1, x2, y2, prclBounds, mix);
-}
-
-BOOL GrHookStrokePath(RDPDEV* pdev, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
-                      POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix) {
-    UNREFERENCED_PARAMETER(pdev);
-    return RdEngStrokePath(pso, ppo, pco, pxo, pbo, pptlBrushOrg, plineattrs, mix);
-}
+// The graphics hooks are in ddi/hookwork_graphics.cpp.
 
 // ---- Text and fonts -------------------------------------------------------------------------------------
 

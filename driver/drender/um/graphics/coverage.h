@@ -2,8 +2,16 @@
 #pragma once
 
 #include <windows.h>
+#include <winddi.h>
 
 #include "render/rdpdev.h"
 
-// Measures the marked area of the page just sent.
+// Measures the marked area of the page just sent; clears the page's drawing-started flag and its clip cache.
 VOID GrMeasurePageCoverage(RDPDEV* pdev);
+
+// Records a drawn rectangle of the page.
+VOID GrAddCoverageRect(RDPDEV* pdev, const RECTL* prc);
+// The intersection of two rectangles; FALSE when it is empty.
+BOOL GrIntersectRect(RECTL* prcOut, const RECTL* pa, const RECTL* pb);
+// Records the clip's bounds, the destination, or their intersection.
+VOID GrRecordDrawnArea(RDPDEV* pdev, CLIPOBJ* pco, const RECTL* prclDest);

@@ -1,0 +1,188 @@
+// Colour translation of source bitmaps: classes, rows to red-green-blue, bit shifts, grey bitmaps.
+#include <algorithm>
+
+#include <drvrecords.h>
+
+#include "graphics/graphics.h"
+#include "render/description.h"
+
+DWORD GrTranslatePixel(XLATEOBJ* pxlo, DWORD cBitsPerPixel, DWORD dwPixel) {
+    if (pxlo != nullptr) {
+        return XLATEOBJ_iXlate(pxlo, dwPixel);
+    }
+    if (cBitsPerPixel == 16) {
+        DWORD r = (dwPixel & 0x1F) * 8;
+        DWORD g = ((dwPixel >> 5) & 0x1F) * 8;
+        DWORD b = ((dwPixel >> 10) & 0x1F) * 8;
+        return r | (g << 8) | (b << 16);
+    }
+    return dwPixel;
+}
+
+DWORD GrClassifyXlate(XLATEOBJ* pxlo, DWORD cBitsPerPixel, BOOL bGradient) {
+    if (pxlo == nullptr || cBitsPerPixel < 16) {
+        return GRXLATE_COPY;
+    }
+    if (cBitsPerPixel == 32 && bGradient) {
+        return GRXLATE_GRADIENT;
+    }
+    if (cBitsPerPixel == 16) {
+        return GRXLATE_EACH;
+    }
+    ULONG a = XLATEOBJ_iXlate(pxlo, 0x000000FF);
+    ULONG b = XLATEOBJ_iXlate(pxlo, 0x0000FF00);
+    ULONG c = XLATEOBJ_iXlate(pxlo, 0x00FF0000);
+    ULONG d = XLATEOBJ_iXlate(pxlo, 0xFF000000);
+    if (a == 0xFF && b == 0xFF00 && c == 0xFF0000 && d == 0) {
+        return cBitsPerPixel == 24 ? GRXLATE_COPY : GRXLATE_FIRST3;
+    }
+    if (a == 0xFF0000 && b == 0xFF00 && c == 0xFF && d == 0) {
+        return GRXLATE_EACH | GRXLATE_SWAPRB;
+    }
+    return GRXLATE_EACH;
+}
+
+VOID GrRowToRgb(const BYTE* pSrc, BYTE* pDst, XLATEOBJ* pxlo, DWORD dwClass, DWORD cBitsPerPixel,
+                DWORD cPixels) {
+    for (DWORD i = 0; i < cPixels; ++i) {
+        DWORD c;
+        if (cBitsPerPixel == 16) {
+            c = GrTranslatePixel(pxlo, 16, pSrc[0] | (pSrc[1] << 8));
+            pSrc += 2;
+        } else if ((dwClass & GRXLATE_SWAPRB) != 0) {
+            pDst[0] = pSrc[2];
+            pDst[1] = pSrc[1];
+            pDst[2] = pSrc[0];
+            pDst += 3;
+            pSrc += cBitsPerPixel / 8;
+            continue;
+        } else if (cBitsPerPixel == 32 && (dwClass & GRXLATE_FIRST3) != 0) {
+            pDst[0] = pSrc[0];
+            pDst[1] = pSrc[1];
+            pDst[2] = pSrc[2];
+            pDst += 3;
+            pSrc += 4;
+            continue;
+        } else if (cBitsPerPixel == 24) {
+            c = GrTranslatePixel(pxlo, 24, pSrc[0] | (pSrc[1] << 8) | (pSrc[2] << 16));
+            pSrc += 3;
+        } else {
+            c = GrTranslatePixel(
+                pxlo, 32, pSrc[0] | (pSrc[1] << 8) | (pSrc[2] << 16) | (static_cast<DWORD>(pSrc[3]) << 24));
+            pSrc += 4;
+        }
+        pDst[0] = static_cast<BYTE>(c);
+        pDst[1] = static_cast<BYTE>(c >> 8);
+        pDst[2] = static_cast<BYTE>(c >> 16);
+        pDst += 3;
+    }
+}
+
+VOID GrShiftRowBits(const BYTE* pSrc, BYTE* pDst, LONG cBits, DWORD nShift) {
+    LONG k = 0;
+    while (cBits > static_cast<LONG>(8 - nShift)) {
+        pDst[k] = static_cast<BYTE>((pSrc[k] << nShift) | (pSrc[k + 1] >> (8 - nShift)));
+        ++k;
+        cBits -= 8;
+    }
+    if (cBits > 0) {
+        pDst[k] = static_cast<BYTE>(pSrc[k] << nShift);
+    }
+}
+
+namespace {
+
+LONG ConvertToGrey(SURFOBJ* psoSrc, LONG cx, LONG cy, const POINTL* pptOrg, XLATEOBJ* pxlo, SURFOBJ* psoDst,
+                   BOOL bBlack) {
+    LONG x = pptOrg != nullptr ? pptOrg->x : 0;
+    LONG y = pptOrg != nullptr ? pptOrg->y : 0;
+    if (x < 0) {
+        cx += x;
+        x = 0;
+    }
+    if (y < 0) {
+        cy += y;
+        y = 0;
+    }
+    cx = std::min(cx, psoSrc->sizlBitmap.cx - x);
+    cy = std::min(cy, psoSrc->sizlBitmap.cy - y);
+    // The destination holds the source's size; a smaller one takes what fits.
+    cx = std::min(cx, psoDst->sizlBitmap.cx - x);
+    cy = std::min(cy, psoDst->sizlBitmap.cy - y);
+    DWORD bpp = GrFormatBits(psoSrc->iBitmapFormat);
+    if (cx < 1 || cy < 1 || bpp < 16) {
+        return 0;
+    }
+    DWORD cb = bpp / 8;
+    const BYTE* pRow =
+        static_cast<const BYTE*>(psoSrc->pvScan0) + y * psoSrc->lDelta + x * static_cast<LONG>(cb);
+    BYTE* pOut = static_cast<BYTE*>(psoDst->pvScan0) + y * psoDst->lDelta + x;
+    for (LONG r = 0; r < cy; ++r) {
+        const BYTE* p = pRow;
+        for (LONG i = 0; i < cx; ++i, p += cb) {
+            DWORD v = p[0] | (p[1] << 8);
+            if (cb >= 3) {
+                v |= static_cast<DWORD>(p[2]) << 16;
+            }
+            if (cb == 4) {
+                v |= static_cast<DWORD>(p[3]) << 24;
+            }
+            DWORD c = GrTranslatePixel(pxlo, bpp, v);
+            BYTE g = RdGrayLevel(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+            pOut[i] = bBlack ? (g == 255 ? 255 : 0) : g;
+        }
+        pRow += psoSrc->lDelta;
+        pOut += psoDst->lDelta;
+    }
+    return 1;
+}
+
+} // namespace
+
+LONG GrGreyBitmap(RDPDEV* pdev, SURFOBJ* psoSrc, LONG cx, LONG cy, const POINTL* pptOrg, XLATEOBJ* pxlo,
+                  SURFOBJ* psoDst) {
+    UNREFERENCED_PARAMETER(pdev);
+    return ConvertToGrey(psoSrc, cx, cy, pptOrg, pxlo, psoDst, FALSE);
+}
+
+LONG GrPrintBlackBitmap(RDPDEV* pdev, SURFOBJ* psoSrc, LONG cx, LONG cy, const POINTL* pptOrg, XLATEOBJ* pxlo,
+                        SURFOBJ* psoDst) {
+    UNREFERENCED_PARAMETER(pdev);
+    return ConvertToGrey(psoSrc, cx, cy, pptOrg, pxlo, psoDst, TRUE);
+}
+
+// ---- Rules of the job ---------------------------------------------------------------------------------
+
+namespace {
+const OEMDEV& Oem(RDPDEV* pdev) {
+    return RdGetJobDevmode(pdev)->DrvDevMode.OemDev;
+}
+} // namespace
+
+BOOL GrIsGreyJob(RDPDEV* pdev) {
+    return Oem(pdev).nColorMode == 1;
+}
+
+BOOL GrOrdinaryPrintBlack(RDPDEV* pdev) {
+    const OEMDEV& o = Oem(pdev);
+    return o.bPrintBlack != 0 && o.nPrintBlack == 1 && pdev->Xl.bWatermarkDrawing == 0;
+}
+
+BOOL GrGradientPrintBlack(RDPDEV* pdev) {
+    const OEMDEV& o = Oem(pdev);
+    if (o.bPrintBlack == 0 || pdev->Xl.bWatermarkDrawing != 0) {
+        return FALSE;
+    }
+    PCMNDCDATA pCmn = RdGetCmnDevCap();
+    INT nDlg = pCmn != nullptr ? pCmn->Feature.nOverlay_DlgType : 0;
+    BOOL bMakingForm = (nDlg == 1 && o.bCreateForm) ||
+                       (nDlg == 2 && (o.nOverlay_Switch_op == 1 || o.nOverlay_Switch_op == 4));
+    BOOL bOverlay = (nDlg == 1 && o.bOverlay) || (nDlg == 2 && o.nOverlay_Switch_op == 2);
+    return !bMakingForm && !bOverlay;
+}
+
+BOOL GrVectorAreaConditions(RDPDEV* pdev, BOOL bOverlay4) {
+    const OEMDEV& o = Oem(pdev);
+    return RdGetJobDevmode(pdev)->DevDMode.DevOption.nEmfSpool == 0 && !o.bCreateForm &&
+           o.nOverlay_Switch_op != 1 && !(bOverlay4 && o.nOverlay_Switch_op == 4) && o.bChkBlankRatio;
+}
