@@ -43,7 +43,7 @@ protected:
         return dir;
     }
     DWORD Dword(HANDLE h, DWORD code, DWORD cb = 4) {
-        Bytes buf(cb);
+        Bytes buf(cb < 4 ? 4 : cb); // room to read the answer; the call is told cb
         if (!Udc_GetPrinterInfo(h, Name(), buf.data(), cb, code))
             return 0xDEADDEAD;
         return ReadU32(buf, 0);

@@ -103,8 +103,9 @@ TEST_F(TemplateTest, BadTemplatesAreRefused) {
     EXPECT_FALSE(ParsePrefix(title, title.size(), t));
     // A start that is not DWORD-aligned.
     auto bytes = Resource(300);
-    std::vector<BYTE> shifted(bytes.size() + 2);
-    std::memcpy(shifted.data() + 2, bytes.data(), bytes.size());
+    ASSERT_FALSE(bytes.empty());
+    std::vector<BYTE> shifted(2, 0);
+    shifted.insert(shifted.end(), bytes.begin(), bytes.end());
     SetLastError(0);
     EXPECT_FALSE(ParseDialogTemplate(shifted.data() + 2, bytes.size(), t));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
