@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "groups_fixture.h"
+#include "render/jobsettings.h"
 
 using namespace pjltest;
 
@@ -143,6 +144,99 @@ TEST_F(GroupsTest, PaperLayoutAndFinishingGroups) {
         {"Trim", [](OEMDEV& o, CMNDCDATA&) { o.bTrim = 1; }, "TrimON"},
         {"Tandem", [](OEMDEV& o, CMNDCDATA&) { o.bTandem = 0; }, "TandemOFF"},
         {"TABImageShift", [](OEMDEV& o, CMNDCDATA&) { o.bTABImageShift = 1; }, "TABImageShift_ON"},
+    };
+    RUN_CASES(cases);
+}
+
+// The paper groups that ask the description: the output paper's kind, the paper's print-position flag, the
+// media of the paper source and the feed direction of the automatic binding.
+TEST_F(GroupsTest, PaperGroupsFollowTheDescriptionsPaperAndMedia) {
+    const CMNDCPAPERSIZE* pA6 = RdFindPaperEntry(cmn_, 70);
+    ASSERT_NE(pA6, nullptr);
+    ASSERT_EQ(pA6->nPrintPosition, 0u); // A6 has no print position; A4 and user sizes have one
+    auto paper = [](OEMDEV& o, SHORT nPaper, SHORT nOut) { o.nPaperSize = nPaper, o.nOutPaperSize = nOut; };
+    const Case cases[] = {
+        {"OutPaperSize", [&](OEMDEV& o, CMNDCDATA&) { paper(o, 9, 357); }, "OutPaperSize"},
+        {"OutPaperSize", [&](OEMDEV& o, CMNDCDATA&) { paper(o, 1, 8); }, "OutPaperSize"},
+        {"OutPaperSize", [&](OEMDEV& o, CMNDCDATA&) { paper(o, 9, 256), o.byUnitInUserDefPaper = 0; },
+         "OutPaperCustomXYI OutPaperCustomM"},
+        {"OutPaperSize", [&](OEMDEV& o, CMNDCDATA&) { paper(o, 9, 256), o.byUnitInUserDefPaper = 1; },
+         "OutPaperCustomXYI OutPaperCustomI"},
+        {"OutPaperSize", [&](OEMDEV& o, CMNDCDATA&) { paper(o, 9, 0x1005), o.byUnitInUserDefPaper = 0; },
+         "OutPaperCustomXYI OutPaperCustomM"},
+        {"OutPaperSize", [&](OEMDEV& o, CMNDCDATA&) { paper(o, 256, 357); },
+         "OutPaperCustomXYI OutPaperCustomM"},
+        {"PrintPositionSetting",
+         [&](OEMDEV& o, CMNDCDATA& d) {
+             d.Feature.fgPrintPosition = 1, paper(o, 9, 357), o.nPrintPosition = 1;
+         },
+         "PrnPos_Center"},
+        {"PrintPositionSetting",
+         [&](OEMDEV& o, CMNDCDATA& d) {
+             d.Feature.fgPrintPosition = 1, paper(o, 9, 256), o.nPrintPosition = 2;
+         },
+         "PrnPos_BackEdge"},
+        {"PrintPositionSetting",
+         [&](OEMDEV& o, CMNDCDATA& d) {
+             d.Feature.fgPrintPosition = 1, paper(o, 9, 357), o.nPrintPosition = 0;
+         },
+         "PrnPos_TopEdge"},
+        {"PrintPositionSetting",
+         [&](OEMDEV& o, CMNDCDATA& d) {
+             d.Feature.fgPrintPosition = 1, paper(o, 70, 357), o.nPrintPosition = 1;
+         },
+         ""},
+        {"PrintPositionSetting",
+         [&](OEMDEV& o, CMNDCDATA& d) {
+             d.Feature.fgPrintPosition = 1, paper(o, 9, 70), o.nPrintPosition = 1;
+         },
+         ""},
+        {"PrintPositionSetting",
+         [&](OEMDEV& o, CMNDCDATA& d) {
+             d.Feature.fgPrintPosition = 0, paper(o, 9, 357), o.nPrintPosition = 1;
+         },
+         ""},
+        {"MediaType_cb", [](OEMDEV& o, CMNDCDATA& d) { d.Feature.fgMediaTypeDetail = 0, o.nMediaType = 257; },
+         "MediaPlain"},
+        {"MediaType_cb", [](OEMDEV& o, CMNDCDATA& d) { d.Feature.fgMediaTypeDetail = 0, o.nMediaType = 259; },
+         "MediaThick1"},
+        // A media whose key the group lacks, and one the description does not list.
+        {"MediaType_cb", [](OEMDEV& o, CMNDCDATA& d) { d.Feature.fgMediaTypeDetail = 0, o.nMediaType = 270; },
+         ""},
+        {"MediaType_cb", [](OEMDEV& o, CMNDCDATA& d) { d.Feature.fgMediaTypeDetail = 0, o.nMediaType = 2; },
+         ""},
+        {"MediaType_cb",
+         [](OEMDEV& o, CMNDCDATA& d) {
+             d.Feature.fgMediaTypeDetail = 1, o.nMediaType = 257, o.nDefaultSource = 3;
+             o.PTInfoEach[2].nValue = 3, o.PTInfoEach[2].nPaperType2 = 259;
+         },
+         "MediaThick1"},
+        // The automatic binding takes the feed direction of the output paper: A4 feeds with its short edge.
+        {"BindingEdge",
+         [&](OEMDEV& o, CMNDCDATA& d) {
+             d.Feature.fgBindingEdge = 0, o.nBinding = 14, o.nOrientation = 1, o.nDuplex = 2,
+             paper(o, 9, 357);
+         },
+         "TopBinding"},
+        {"BindingEdge",
+         [&](OEMDEV& o, CMNDCDATA& d) {
+             d.Feature.fgBindingEdge = 0, o.nBinding = 14, o.nOrientation = 2, o.nDuplex = 2,
+             paper(o, 9, 357);
+         },
+         "LeftBinding"},
+        // A booklet with BookletPrint on takes the feed direction whatever the stored code; off, the code.
+        {"BindingEdge",
+         [&](OEMDEV& o, CMNDCDATA& d) {
+             d.Feature.fgBindingEdge = 0, d.Feature.fgBookletPrint = 1, o.nBinding = 16, o.nOrientation = 1;
+             o.nDuplex = 3, paper(o, 9, 357);
+         },
+         "TopBinding"},
+        {"BindingEdge",
+         [&](OEMDEV& o, CMNDCDATA& d) {
+             d.Feature.fgBindingEdge = 0, d.Feature.fgBookletPrint = 0, o.nBinding = 16, o.nOrientation = 1;
+             o.nDuplex = 3, paper(o, 9, 357);
+         },
+         "RightBinding"},
     };
     RUN_CASES(cases);
 }

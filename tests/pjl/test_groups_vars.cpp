@@ -208,6 +208,8 @@ TEST_F(VarsTest, TheFormRuleOverEveryName) {
     // Settings under which every plain-form variable has a value.
     Oem().bPerfectBinding = 1;
     Oem().bTABImageShift = 1;
+    Oem().nPaperSize = 9;
+    Oem().nOutPaperSize = 357;
     Oem().bTimeDate = 1;
     Oem().DateTimePageNo.bDateTime = 1;
     const CMNDCTRAYNAME* trays = CmnDevCap_TrayNameTable();
@@ -217,13 +219,10 @@ TEST_F(VarsTest, TheFormRuleOverEveryName) {
     const std::set<std::string> apiOnly = {"UserName", "JobName", "DateStamp"};
     // Names the extension table serves, and the ones that never have a value.
     const std::set<std::string> alwaysEmpty = {"PPSInsertPage", "PPSParam2", "PPSMediaPrePrinted"};
-    const std::set<std::string> neverValued = {"SecurePrintId",  "BoxNum",   "BoxFileName",
-                                               "PPSInsertPages", "PPSParam", "OutPaperSize"};
+    const std::set<std::string> neverValued = {"SecurePrintId", "BoxNum", "BoxFileName", "PPSInsertPages",
+                                               "PPSParam"};
     for (const char* name : names) {
         ASSERT_TRUE(PjlIsKnownVariable(name)) << name;
-        if (strcmp(name, "OutPaperSize") == 0) {
-            continue; // waits for the render core's paper query
-        }
         bool api = apiOnly.count(name) != 0;
         if (alwaysEmpty.count(name) != 0) {
             EXPECT_EQ(Value(name, 1024, 1), "") << name;
@@ -282,6 +281,21 @@ TEST_F(VarsTest, PaperAndFinishingValues) {
         {"Binding", [](OEMDEV& o) { o.nBinding = 17; }, "TOP"},
         {"Binding", [](OEMDEV& o) { o.nBinding = 3; }, "LEFT"},
         {"Binding", [](OEMDEV& o) { o.nBinding = 6; }, "TOP"},
+        // The automatic code by the output paper's feed direction: A4 feeds with its short edge.
+        {"Binding",
+         [](OEMDEV& o) {
+             o.nBinding = 14, o.nOrientation = 1, o.nDuplex = 2, o.nPaperSize = 9, o.nOutPaperSize = 357;
+         },
+         "TOP"},
+        {"Binding",
+         [](OEMDEV& o) {
+             o.nBinding = 14, o.nOrientation = 2, o.nDuplex = 2, o.nPaperSize = 9, o.nOutPaperSize = 357;
+         },
+         "LEFT"},
+        {"OutPaperSize", [](OEMDEV& o) { o.nPaperSize = 1, o.nOutPaperSize = 357; }, "LETTER"},
+        {"OutPaperSize", [](OEMDEV& o) { o.nPaperSize = 1, o.nOutPaperSize = 8; }, "A3"},
+        {"OutPaperSize", [](OEMDEV& o) { o.nOutPaperSize = 0x1003; }, "CUSTOM"},
+        {"OutPaperSize", [](OEMDEV& o) { o.nOutPaperSize = 100; }, "<fail>"},
         {"Duplex", [](OEMDEV& o) { o.nDuplex = 2; }, "ON"},
         {"Duplex", [](OEMDEV& o) { o.nDuplex = 1; }, "OFF"},
         {"DivideFinish", [](OEMDEV& o) { o.nPageLoopNum = -7; }, "-7"},

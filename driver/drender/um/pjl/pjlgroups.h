@@ -57,9 +57,9 @@ BOOL PjlIsCollated(RDPDEV* pdev);
 BOOL PjlIsSeparatorPageOn(const PJLGROUPCTX& g);
 BOOL PjlDriverDrawsSeparatorPage(const PJLGROUPCTX& g);
 
-// The binding code of the job: nBinding, the automatic code and a booklet the printer makes resolved by the
-// paper's feed direction.
-LONG PjlBindingCode(RDPDEV* pdev);
+// The binding code of the job: nBinding, with the automatic code (14), or any code when bFeedDirection is
+// set, resolved by the output paper's feed direction.
+LONG PjlBindingCode(RDPDEV* pdev, BOOL bFeedDirection);
 
 // The middle-server input counters of the PCL XL state: the control and the sub-item that the lines of the
 // middle-server block describe.

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "pjl/pjlgroups.h"
+#include "render/jobsettings.h"
 #include "render/rdpdev.h"
 
 namespace {
@@ -29,6 +30,38 @@ BOOL IsBooklet(const G& g) {
 
 BOOL DriverBooklet(const G& g) {
     return g.pCmn->Feature.fgBookletPrint != 0;
+}
+
+// User and custom sizes write the custom-size items, in the unit of the user size; others the paper's item.
+VOID WriteOutPaperSize(const G& g) {
+    SHORT nId = 0;
+    RdGetPaperInfo(g.pCmn, g.pOem, nullptr, &nId, nullptr, nullptr);
+    if (RdIsUserPaperId(nId)) {
+        Write(g, "OutPaperCustomXYI");
+        Write(g, g.pOem->byUnitInUserDefPaper != 0 ? "OutPaperCustomI" : "OutPaperCustomM");
+    } else {
+        Write(g, "OutPaperSize");
+    }
+}
+
+VOID WritePrintPosition(const G& g) {
+    if (g.pCmn->Feature.fgPrintPosition == 0 ||
+        !RdPaperAllowsPrintPosition(g.pCmn, g.pOem->nPaperSize, g.pOem->nOutPaperSize)) {
+        return;
+    }
+    BYTE n = g.pOem->nPrintPosition;
+    Write(g, n == 1 ? "PrnPos_Center" : n == 2 ? "PrnPos_BackEdge" : "PrnPos_TopEdge");
+}
+
+// The key of the description's media entry of the job's paper source names the item.
+VOID WriteSourceMediaType(const G& g) {
+    SHORT nIndex = 0;
+    if (RdGetSourcePaperType(g.pCmn, g.pOem, &nIndex)) {
+        const CMNDCITEMHEAD& head = g.pCmn->pMediaType[nIndex].head;
+        CHAR szKey[sizeof(head.szKey) + 1] = {};
+        memcpy(szKey, head.szKey, sizeof(head.szKey));
+        Write(g, szKey);
+    }
 }
 
 VOID WriteMediaPrepunched(const G& g) {
@@ -67,7 +100,7 @@ VOID WriteBindingEdge(const G& g) {
         Write(g, ByCode(g.pOem->nBinding, kItems, "LongEdgeLeft"));
         return;
     }
-    LONG nCode = PjlBindingCode(g.pdev);
+    LONG nCode = PjlBindingCode(g.pdev, DriverBooklet(g) && IsBooklet(g));
     Write(g, nCode == 16 ? "RightBinding" : nCode == 17 ? "TopBinding" : "LeftBinding");
 }
 
@@ -197,11 +230,9 @@ VOID WriteCover(const G& g, BYTE bOn, INT fgDriver, LONG nMode, LPCSTR pszBlank,
 
 const PJLGROUPRULE PjlPaperGroupRules[] = {
     {"Orientation", [](const G& g) { Write(g, g.pOem->nOrientation == 2 ? "Landscape" : "Portrait"); }},
-    // TODO(render): "OutPaperSize", "PrintPositionSetting" and "MediaType_cb" need the render core's paper
-    // and paper-source queries; until they exist these groups are recognised and write nothing.
-    {"OutPaperSize", [](const G&) {}},
-    {"PrintPositionSetting", [](const G&) {}},
-    {"MediaType_cb", [](const G&) {}},
+    {"OutPaperSize", WriteOutPaperSize},
+    {"PrintPositionSetting", WritePrintPosition},
+    {"MediaType_cb", WriteSourceMediaType},
     {"TrayChain",
      [](const G& g) { Write(g, g.pOem->nDefaultSource == kAutoSource ? "TrayChainYES" : "TrayChainNO"); }},
     {"TrayMapping", [](const G& g) { Write(g, "TrayMappingOFF"); }},

@@ -5,6 +5,7 @@
 #include "pclxl/xlcore.h"
 #include "pjl/pjlgroups.h"
 #include "pjl/pjlvarsfamily.h"
+#include "render/jobsettings.h"
 #include "render/rdpdev.h"
 
 namespace {
@@ -182,6 +183,15 @@ INT VarStaple(RDPDEV* pdev, INT fUtf8, CHAR* pValue, INT cbValue, LONG) {
     return PjlPutValueText(psz, fUtf8, pValue, cbValue, FALSE);
 }
 
+// The description's text of the job's output paper entry; the line fails when the description lacks it.
+INT VarOutPaperSize(RDPDEV* pdev, INT fUtf8, CHAR* pValue, INT cbValue, LONG) {
+    LPCSTR pszText = nullptr;
+    if (!RdGetPaperInfo(RdGetCmnDevCap(), PjlJobOem(pdev), nullptr, nullptr, nullptr, &pszText)) {
+        return 0;
+    }
+    return PutCommand(pszText, fUtf8, pValue, cbValue);
+}
+
 INT VarBinding(RDPDEV* pdev, INT fUtf8, CHAR* pValue, INT cbValue, LONG) {
     return PjlPutValueText(PjlBindingKeyword(pdev), fUtf8, pValue, cbValue, FALSE);
 }
@@ -335,14 +345,18 @@ LPCSTR PjlStapleKeyword(LONG nMode) {
     }
 }
 
-LONG PjlBindingCode(RDPDEV* pdev) {
-    // TODO(render): the automatic code (14) and a booklet that the printer makes take the paper's feed
-    // direction (RdGetFeedDirection) once the render core has it; until then they keep the stored code.
-    return PjlJobOem(pdev)->nBinding;
+LONG PjlBindingCode(RDPDEV* pdev, BOOL bFeedDirection) {
+    const OEMDEV* pOem = PjlJobOem(pdev);
+    if (pOem->nBinding != 14 && !bFeedDirection) {
+        return pOem->nBinding;
+    }
+    PCMNDCDATA pCmn = RdGetCmnDevCap();
+    return RdGetFeedDirection(pCmn, RdResolveOutPaper(pCmn, pOem->nPaperSize, pOem->nOutPaperSize),
+                              pOem->nOrientation, pOem);
 }
 
 LPCSTR PjlBindingKeyword(RDPDEV* pdev) {
-    LONG n = PjlBindingCode(pdev);
+    LONG n = PjlBindingCode(pdev, FALSE);
     return (n == 1 || n == 5 || n == 16) ? "RIGHT" : (n == 2 || n == 6 || n == 17) ? "TOP" : "LEFT";
 }
 
@@ -376,9 +390,8 @@ VOID PjlChapterEntries(RDPDEV* pdev, const BYTE** ppEntries, DWORD* pcEntries) {
     }
 }
 
-// TODO(render): "OutPaperSize" (the text of the job's output paper entry) once the render core has its paper
-// query; until then its placeholders give an empty value.
 const PJLFAMILYVAR PjlPaperVariables[] = {
+    {"OutPaperSize", VarOutPaperSize, nullptr},
     {"CustomPaperWidthM", VarCustomWidthM, nullptr},
     {"CustomPaperHeightM", VarCustomHeightM, nullptr},
     {"CustomPaperWidthI", VarCustomWidthI, nullptr},
