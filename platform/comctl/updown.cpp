@@ -255,7 +255,7 @@ LRESULT CALLBACK UpDownProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case UDM_GETACCEL: {
         auto out = reinterpret_cast<UDACCEL*>(lParam);
-        size_t n = wParam ? *reinterpret_cast<WPARAM*>(wParam) : 0;
+        size_t n = wParam; // the room in the caller's array
         for (size_t i = 0; out && i < std::min(n, st->accel.size()); ++i)
             out[i] = st->accel[i];
         return static_cast<LRESULT>(st->accel.size());

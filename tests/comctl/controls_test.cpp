@@ -228,6 +228,10 @@ TEST_F(UpDownTest, AHeldArrowRepeatsOnTheClock) {
     SendMessageW(ud, UDM_SETRANGE32, 0, 1000);
     UDACCEL accel[] = {{0, 1}, {1, 10}};
     ASSERT_TRUE(SendMessageW(ud, UDM_SETACCEL, 2, reinterpret_cast<LPARAM>(accel)));
+    UDACCEL back[1] = {};
+    EXPECT_EQ(SendMessageW(ud, UDM_GETACCEL, 1, reinterpret_cast<LPARAM>(back)),
+              2); // fills only the room given
+    EXPECT_EQ(back[0].nInc, 1u);
     RECT r;
     GetClientRect(ud, &r);
     SendMessageW(ud, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.right / 2, r.bottom / 4));
