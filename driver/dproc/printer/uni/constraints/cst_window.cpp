@@ -43,18 +43,24 @@ PCSTOPTIONHEAD EntryRecord(LRESULT lData) {
     return (PCSTOPTIONHEAD)lData;
 }
 
-void ShowInCombo(HWND hCombo, const CSTITEM& row, INT nValue) {
-    INT n = (INT)SendMessageW(hCombo, CB_GETCOUNT, 0, 0);
-    if (lstrcmpW(row.szKeyword, u"DoubleSides") != 0) {
-        for (INT i = 0; i < n; i++) {
-            PCSTOPTIONHEAD h = EntryRecord(SendMessageW(hCombo, CB_GETITEMDATA, (WPARAM)i, 0));
-            if (h != NULL && h->nValue == nValue) {
-                SendMessageW(hCombo, CB_SETCURSEL, (WPARAM)i, 0);
-                return;
-            }
+// Selects the first entry of a combo or list box whose record has the value.
+void SelectFirstWithValue(HWND hCtrl, UINT uCount, UINT uData, UINT uSelect, INT nValue) {
+    INT n = (INT)SendMessageW(hCtrl, uCount, 0, 0);
+    for (INT i = 0; i < n; i++) {
+        PCSTOPTIONHEAD h = EntryRecord(SendMessageW(hCtrl, uData, (WPARAM)i, 0));
+        if (h != NULL && h->nValue == nValue) {
+            SendMessageW(hCtrl, uSelect, (WPARAM)i, 0);
+            return;
         }
+    }
+}
+
+void ShowInCombo(HWND hCombo, const CSTITEM& row, INT nValue) {
+    if (lstrcmpW(row.szKeyword, u"DoubleSides") != 0) {
+        SelectFirstWithValue(hCombo, CB_GETCOUNT, CB_GETITEMDATA, CB_SETCURSEL, nValue);
         return;
     }
+    INT n = (INT)SendMessageW(hCombo, CB_GETCOUNT, 0, 0);
     // DoubleSides: an entry shows the option whose combo-entry field holds the entry's value, when that
     // option has the forced value and is available. The entries end at one with an empty key.
     for (INT i = 0; i < n; i++) {
@@ -142,17 +148,9 @@ void Cst_ShowForcedValue(HWND hDlg, INT nRow, INT nValue) {
     case CST_CTRL_COMBO:
         ShowInCombo(hCtrl, row, nValue);
         break;
-    case CST_CTRL_LIST: {
-        INT n = (INT)SendMessageW(hCtrl, LB_GETCOUNT, 0, 0);
-        for (INT i = 0; i < n; i++) {
-            PCSTOPTIONHEAD h = EntryRecord(SendMessageW(hCtrl, LB_GETITEMDATA, (WPARAM)i, 0));
-            if (h != NULL && h->nValue == nValue) {
-                SendMessageW(hCtrl, LB_SETCURSEL, (WPARAM)i, 0);
-                break;
-            }
-        }
+    case CST_CTRL_LIST:
+        SelectFirstWithValue(hCtrl, LB_GETCOUNT, LB_GETITEMDATA, LB_SETCURSEL, nValue);
         break;
-    }
     case CST_CTRL_RADIO:
         ShowInRadios(hDlg, nRow, nValue);
         break;
