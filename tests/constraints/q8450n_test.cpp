@@ -5,6 +5,7 @@
 
 #include <testkit/fixture.hpp>
 #include <testkit/machine.hpp>
+#include <testkit/ui.hpp>
 
 #include <fstream>
 #include <map>
@@ -366,6 +367,49 @@ TEST_F(Q8450NSheetTest, AnEvaluationBindsTheSheetAndForcesIntoItsSettings) {
     EXPECT_TRUE(Marked("DoubleSides", "Duplex"));
     EXPECT_EQ(Rows()[Row("DoubleSides")].pField, reinterpret_cast<BYTE*>(&sheetOem_) + 2436);
     EXPECT_EQ(Rows()[Row("OpDuplex")].dwDevicePart, 1u);
+}
+
+INT_PTR CALLBACK PlainDialog(HWND, UINT msg, WPARAM, LPARAM) {
+    return msg == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+// Dialog 101 with the 2-sided combo box 1286, its entries carrying records whose values are the entries'
+// combo ids, the list ended by an entry with an empty key.
+TEST_F(Q8450NSheetTest, AForcedTwoSidedValueIsShownInItsComboWithoutANotification) {
+    testkit::Ui ui([](const std::string& s) { ADD_FAILURE() << s; });
+    // Style, extended style, one item, x, y, cx, cy, no menu, the dialog class, no title.
+    std::vector<WORD> t = {
+        LOWORD(WS_POPUP | WS_VISIBLE), HIWORD(WS_POPUP | WS_VISIBLE), 0, 0, 1, 0, 0, 200, 100, 0, 0, 0};
+    DWORD style = WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | WS_VSCROLL;
+    std::vector<WORD> item = {LOWORD(style), HIWORD(style), 0,      0, 10, 10, 100, 80,
+                              1286,          0xFFFF,        0x0085, 0, 0};
+    t.insert(t.end(), item.begin(), item.end());
+    HWND dlg = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(t.data()), nullptr,
+                                          PlainDialog, 0);
+    ASSERT_NE(dlg, nullptr);
+    SetWindowLongPtrW(dlg, GWLP_ID, 101);
+    CSTOPTIONHEAD entries[4] = {};
+    const char* keys[4] = {"Simplex", "Duplex", "Booklet", ""};
+    HWND combo = GetDlgItem(dlg, 1286);
+    for (int i = 0; i < 4; i++) {
+        strncpy(entries[i].szKey, keys[i], sizeof(entries[i].szKey));
+        entries[i].nValue = i;
+        SendMessageW(combo, CB_ADDSTRING, 0, (LPARAM)u"x");
+        SendMessageW(combo, CB_SETITEMDATA, i, (LPARAM)&entries[i]);
+    }
+    SendMessageW(combo, CB_SETCURSEL, 1, 0);
+    ui.Pump();
+    ui.ClearLog();
+    state_.dwDialogId = 101;
+    SetDeviceOption("OpDuplex", "DisOpDuplex");
+    Duplex() = static_cast<BYTE>(Value("DoubleSides", "Duplex"));
+    Cst_GetContext()->nOptionIndex = -1;
+    EXPECT_EQ(Cst_EvaluateSheet(0, dlg, nullptr, 0, nullptr, &state_), 199u);
+    EXPECT_EQ(Duplex(), Value("DoubleSides", "Simplex"));
+    EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 0);
+    ui.Pump();
+    EXPECT_TRUE(ui.Notifications(dlg).empty());
+    DestroyWindow(dlg);
 }
 
 TEST_F(Q8450NSheetTest, ModeOneEvaluatesNothingButBindsAndACacheFailureChangesNoResult) {

@@ -102,17 +102,18 @@ void Cst_FreeLookupCache(HGLOBAL hCache) {
     }
 }
 
-// TODO(constraints): the sheet context in the dialog's DWLP_USER slot (UiGetSheetContext). Without the
-// window layer no dialog carries one, so DoConstraints finds no sheet and evaluates nothing (result 0).
+// The sheet context in the dialog's DWLP_USER slot. A dialog that carries none is not a page of a sheet:
+// the zeroed fallback context would let the rules force values into settings that are not there, so the
+// engine takes no sheet and evaluates nothing (result 0).
 LPCPROPSHEETPAGEW Cst_GetSheetContext(HWND hDlg) {
-    UNREFERENCED_PARAMETER(hDlg);
-    return NULL;
+    if (hDlg == NULL || GetWindowLongPtrW(hDlg, DWLP_USER) == 0)
+        return NULL;
+    return UiGetSheetContext(hDlg);
 }
 
-// TODO(constraints): the dialog's window identifier (GWLP_ID), which the item rows list as dialog ids.
+// The dialog's window identifier, the template id the item rows list as dialog ids.
 DWORD Cst_GetDialogId(HWND hDlg) {
-    UNREFERENCED_PARAMETER(hDlg);
-    return 0;
+    return hDlg != NULL ? (DWORD)GetWindowLongPtrW(hDlg, GWLP_ID) : 0u;
 }
 
 // TODO(presets): the common property-sheet items of a plug-in document sheet follow the private settings.

@@ -1,7 +1,6 @@
 // Constraint engine: the passes of one evaluation over the settings: forced values, option marks, control
 // states, the collected messages, and the order in which one call runs them. What needs the dialog's windows
-// (showing a value in a control, enabling controls, the boxes) is kept in the functions at the end of this
-// file, which the window layer completes.
+// (showing a value in a control, enabling controls, the boxes) is kept in cst_window.cpp.
 #include <windows.h>
 
 #include <string.h>

@@ -145,6 +145,10 @@ LPCPROPSHEETPAGEW UiSheetContextFromUserData(LONG_PTR lUserData) {
     return &s_FallbackSheet;
 }
 
+LPCPROPSHEETPAGEW UiGetSheetContext(HWND hWnd) {
+    return UiSheetContextFromUserData(hWnd != NULL ? GetWindowLongPtrW(hWnd, DWLP_USER) : 0);
+}
+
 INT UiIsCoreSheet(LPCPROPSHEETPAGEW pSheet) {
     LPBYTE pRecord = Record(pSheet);
     return pRecord && IsCore(pRecord) ? 1 : 0;

@@ -112,6 +112,8 @@ static_assert(sizeof(SHEETWORK) == SHEETWORK_SIZE && offsetof(SHEETWORK, szPrint
 // fallback context (zeroed anew on each such call) whose record has the UI core layout and keeps what is
 // written through the accessors.
 LPCPROPSHEETPAGEW UiSheetContextFromUserData(LONG_PTR lUserData);
+// The context of a page: its DWLP_USER value through UiSheetContextFromUserData; never null.
+LPCPROPSHEETPAGEW UiGetSheetContext(HWND hWnd);
 INT UiIsCoreSheet(LPCPROPSHEETPAGEW pSheet);
 INT UiGetSheetType(LPCPROPSHEETPAGEW pSheet);
 INT UiIsCorePrinterSheet(LPCPROPSHEETPAGEW pSheet);
