@@ -379,3 +379,82 @@ TEST_F(ComctlTest, PictureOfTheControls) {
 }
 
 } // namespace
+
+// ---- An up-down on a dialog: the dialog procedure's answer to UDN_DELTAPOS -------------------------------
+
+// A dialog template in memory: an edit (100) and an up-down (101) that takes the edit as its buddy.
+std::vector<WORD> UpDownDialogTemplate() {
+    std::vector<WORD> t;
+    auto dword = [&t](DWORD v) {
+        t.push_back(LOWORD(v));
+        t.push_back(HIWORD(v));
+    };
+    auto align = [&t]() {
+        if (t.size() % 2 != 0)
+            t.push_back(0);
+    };
+    dword(WS_POPUP | WS_VISIBLE | WS_CAPTION);
+    dword(0);
+    t.push_back(2);                 // items
+    for (short v : {0, 0, 120, 60}) // x, y, cx, cy
+        t.push_back(static_cast<WORD>(v));
+    t.push_back(0), t.push_back(0), t.push_back(0); // no menu, the dialog class, no title
+    // The edit.
+    align();
+    dword(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP);
+    dword(0);
+    for (short v : {10, 10, 50, 14})
+        t.push_back(static_cast<WORD>(v));
+    t.push_back(100);
+    t.push_back(0xFFFF), t.push_back(0x0081); // the Edit class
+    t.push_back(0);                           // no text
+    t.push_back(0);                           // no creation data
+    // The up-down, buddy of the control before it.
+    align();
+    dword(WS_CHILD | WS_VISIBLE | UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ALIGNRIGHT);
+    dword(0);
+    for (short v : {60, 10, 10, 14})
+        t.push_back(static_cast<WORD>(v));
+    t.push_back(101);
+    for (char16_t c : std::u16string(UPDOWN_CLASSW))
+        t.push_back(static_cast<WORD>(c));
+    t.push_back(0);
+    t.push_back(0);
+    t.push_back(0);
+    return t;
+}
+
+LONG_PTR dialogResult = 0; // what the dialog procedure stores in DWLP_MSGRESULT for UDN_DELTAPOS (0: nothing)
+
+INT_PTR CALLBACK UpDownDialogProc(HWND hDlg, UINT msg, WPARAM, LPARAM lParam) {
+    if (msg == WM_INITDIALOG)
+        return TRUE;
+    if (msg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == UDN_DELTAPOS) {
+        heard.push_back("UDN_DELTAPOS");
+        if (dialogResult != 0)
+            SetWindowLongPtrW(hDlg, DWLP_MSGRESULT, dialogResult);
+        return TRUE; // handled: the result is what DWLP_MSGRESULT holds
+    }
+    return FALSE;
+}
+
+TEST_F(UpDownTest, ADialogsAnswerToDeltaPosIsItsMessageResult) {
+    const std::vector<WORD> tmpl = UpDownDialogTemplate();
+    for (LONG_PTR stored : {LONG_PTR{0}, LONG_PTR{1}}) {
+        SCOPED_TRACE("DWLP_MSGRESULT " + std::to_string(stored));
+        dialogResult = stored;
+        heard.clear();
+        HWND dlg = CreateDialogIndirectParamW(nullptr, reinterpret_cast<const DLGTEMPLATE*>(tmpl.data()),
+                                              nullptr, UpDownDialogProc, 0);
+        ASSERT_NE(dlg, nullptr) << GetLastError();
+        HWND ud = GetDlgItem(dlg, 101);
+        ASSERT_NE(ud, nullptr);
+        SendMessageW(ud, UDM_SETRANGE32, 0, 10);
+        SendMessageW(ud, UDM_SETPOS32, 0, 5);
+        ClickArrow(ud, true);
+        EXPECT_EQ(heard, Lines{"UDN_DELTAPOS"});
+        // TRUE without a stored result lets the control move; a stored 1 stops it.
+        EXPECT_EQ(SendMessageW(ud, UDM_GETPOS32, 0, 0), stored == 0 ? 6 : 5);
+        DestroyWindow(dlg);
+    }
+}
