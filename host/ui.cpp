@@ -5,6 +5,7 @@
 #include <winplat/text.hpp>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -117,6 +118,8 @@ int RunUi(const std::vector<std::string>& args, const std::string& driverDir) {
         return UiUsage();
 
     testkit::Ui ui([](const std::string& s) { std::fprintf(stderr, "wdrx7t ui: %s\n", s.c_str()); });
+    // The common controls, as the driver's UI core registers them before its pages are made.
+    InitCommonControls();
     if (answer)
         ui.AnswerMessageBoxes(std::vector<int>(256, answer));
     // A bare name is a module of the driver directory.

@@ -1,6 +1,8 @@
 // Library entry point.
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <drvcrypt.h>
 
 #include "udcmodule.h"
@@ -13,8 +15,13 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvRe
         Udc_SetOwnModule(hinstDLL);
         // The cipher keys lie beside this module.
         CryptKeysSetModule(hinstDLL);
-        // TODO(uicore): InitCommonControls(), then InitCommonControlsEx({8, ICC_STANDARD_CLASSES}), both
-        // inside the module's activation context, once the layer has the common controls.
+        // The common controls the pages use, then the standard classes.
+        // TODO(uicore): both calls inside the module's activation context, once the layer has them.
+        InitCommonControls();
+        {
+            INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
+            InitCommonControlsEx(&icc);
+        }
         Udc_BindComEntries();
         // A description that cannot be read leaves the description data null.
         Udc_LoadDescriptionData();
