@@ -7,23 +7,7 @@
 
 #include "escape_fuzz.hpp"
 
-extern "C" void __sanitizer_cov_8bit_counters_init(uint8_t* start, uint8_t* stop);
-
-namespace {
-
-// The build's compiler gives libFuzzer no coverage: the target reports its own features.
-constexpr uint32_t kCounters = 8192;
-uint8_t g_counters[kCounters];
-
-__attribute__((constructor)) void RegisterCounters() {
-    __sanitizer_cov_8bit_counters_init(g_counters, g_counters + kCounters);
-}
-
-void Feature(uint32_t feature) {
-    ++g_counters[feature % kCounters];
-}
-
-} // namespace
+#include <testkit/fuzz_counters.hpp>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static auto* machine = new testkit::ScopedMachine();
@@ -44,5 +28,5 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    return EscapeFuzzOne(data, size, &Feature);
+    return EscapeFuzzOne(data, size, &testkit::FuzzFeature);
 }
