@@ -1,12 +1,12 @@
 #!/bin/sh
-# Runs the merge fuzz target (built by CMake with the build's sanitizers and libFuzzer's driver) for a
-# bounded time over the kept corpus.
+# Runs a fuzz target (built by CMake with the build's sanitizers and libFuzzer's driver) for a bounded time
+# over its kept corpus; every libFuzzer target of the tests runs through this script.
 #
 #   run_fuzz.sh FUZZER OUTDIR [SECONDS [CORPUS [MAXLEN]]]   exit status 1 on a finding (CORPUS: this folder's
 #                                                        fuzz_corpus unless given, MAXLEN 1,024)
 #
-# Findings are written to OUTDIR as crash-*, timeout-*, leak-*. Inputs worth keeping are added to
-# tests/devmode/fuzz_corpus by hand (or with DEVMODE_FUZZ_KEEP=1, which merges new coverage into it).
+# Findings are written to OUTDIR as crash-*, timeout-*, leak-*. Inputs worth keeping are added to the
+# corpus by hand (or with FUZZ_KEEP=1 or DEVMODE_FUZZ_KEEP=1, which merges new coverage into it).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 fuzzer=${1:?usage: run_fuzz.sh FUZZER OUTDIR [SECONDS]}
@@ -17,6 +17,6 @@ maxlen=${5:-1024}
 mkdir -p "$out/work"
 "$fuzzer" -max_total_time="$seconds" -max_len="$maxlen" -timeout=10 -rss_limit_mb=4096 \
     -artifact_prefix="$out/" -print_final_stats=1 "$out/work" "$corpus"
-if [ "${DEVMODE_FUZZ_KEEP:-0}" = 1 ]; then
+if [ "${FUZZ_KEEP:-0}" = 1 ] || [ "${DEVMODE_FUZZ_KEEP:-0}" = 1 ]; then
     "$fuzzer" -merge=1 "$corpus" "$out/work"
 fi
