@@ -5,6 +5,7 @@
 #include <winplat/user.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -40,7 +41,18 @@ struct ThreadQueue {
     DWORD id = 0;
     int inSendMessage = 0;
     MSG last{};
+    // When the thread last looked at its queue, and whether it waits for messages now: a thread that has
+    // done neither for five seconds counts as not responding (SMTO_ABORTIFHUNG).
+    std::chrono::steady_clock::time_point lastPoll = std::chrono::steady_clock::now();
+    bool waiting = false;
 };
+
+constexpr auto kHungAfter = std::chrono::seconds(5);
+
+bool IsHung(ThreadQueue& q) {
+    std::lock_guard lock(q.m);
+    return !q.waiting && std::chrono::steady_clock::now() - q.lastPoll > kHungAfter;
+}
 
 struct Timer {
     HWND hwnd;
@@ -166,6 +178,10 @@ HWND FindPaint(HWND parent, HWND filter) {
 
 bool NextMessage(MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
     auto q = MyQueue();
+    {
+        std::lock_guard lock(q->m);
+        q->lastPoll = std::chrono::steady_clock::now();
+    }
     RunSent(*q);
     {
         std::lock_guard lock(q->m);
@@ -227,10 +243,13 @@ void WaitForWork(DWORD timeoutMs) {
     int64_t wait = timeoutMs == INFINITE ? INT64_MAX : timeoutMs;
     if (nextDue != INT64_MAX && !winplat::ClockIsFixed())
         wait = std::min<int64_t>(wait, std::max<int64_t>(0, nextDue - NowMs()));
+    q->waiting = true;
     if (wait == INT64_MAX)
         q->cv.wait(lock, ready);
     else
         q->cv.wait_for(lock, std::chrono::milliseconds(wait), ready);
+    q->waiting = false;
+    q->lastPoll = std::chrono::steady_clock::now();
 }
 
 void Post(std::shared_ptr<ThreadQueue> q, const MSG& msg) {
@@ -288,6 +307,66 @@ LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+namespace {
+
+// SendMessageTimeoutW's send: as Send, but the wait for another thread's answer ends after timeoutMs
+// (on the real clock: the wait is for a real thread) or at once when that thread is not responding and
+// SMTO_ABORTIFHUNG is given. SMTO_BLOCK keeps this thread from taking the messages sent to it meanwhile.
+// An answer that comes after the wait ended is dropped.
+bool SendWithin(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs, LRESULT* out) {
+    auto w = WindowOfQuiet(hwnd);
+    if (!w || w->dead) {
+        *out = 0;
+        return true;
+    }
+    if (w->thread == std::this_thread::get_id()) {
+        *out = CallProc(hwnd, msg, wParam, lParam);
+        return true;
+    }
+    auto target = QueueOf(w->thread);
+    if ((flags & SMTO_ABORTIFHUNG) && IsHung(*target))
+        return false;
+    auto mine = MyQueue();
+    auto item = std::make_shared<SentItem>(SentItem{hwnd, msg, wParam, lParam, 0, false, mine});
+    {
+        std::lock_guard lock(target->m);
+        target->sent.push_back(item);
+        target->cv.notify_all();
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (!(flags & SMTO_BLOCK))
+            RunSent(*mine);
+        std::unique_lock lock(mine->m);
+        auto answered = [&] { return item->done || (!(flags & SMTO_BLOCK) && !mine->sent.empty()); };
+        bool woke = mine->cv.wait_until(lock, deadline, answered);
+        if (item->done) {
+            *out = item->result;
+            return true;
+        }
+        if (woke)
+            continue;
+        lock.unlock();
+        if ((flags & SMTO_NOTIMEOUTIFNOTHUNG) && !IsHung(*target)) {
+            std::unique_lock again(mine->m);
+            mine->cv.wait_for(again, std::chrono::milliseconds(50), answered);
+            if (item->done) {
+                *out = item->result;
+                return true;
+            }
+            continue;
+        }
+        // Withdraw the message if the other thread has not taken it yet.
+        std::lock_guard tl(target->m);
+        auto it = std::find(target->sent.begin(), target->sent.end(), item);
+        if (it != target->sent.end())
+            target->sent.erase(it);
+        return false;
+    }
+}
+
+} // namespace
+
 void PumpPending() {
     MSG msg;
     while (NextMessage(&msg, nullptr, 0, 0, true)) {
@@ -319,11 +398,21 @@ LRESULT WINAPI SendMessageW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return Send(hWnd, msg, wParam, lParam);
 }
 
-LRESULT WINAPI SendMessageTimeoutW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT, UINT,
-                                   PDWORD_PTR result) {
-    if (hWnd != HWND_BROADCAST && !WindowOf(hWnd))
+LRESULT WINAPI SendMessageTimeoutW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT fuFlags,
+                                   UINT uTimeout, PDWORD_PTR result) {
+    LRESULT r = 0;
+    if (hWnd == HWND_BROADCAST) {
+        // Each top-level window gets its own wait; a window that does not answer is passed over.
+        for (HWND h : TopLevelWindows())
+            SendWithin(h, msg, wParam, lParam, fuFlags, uTimeout, &r);
+        return 1;
+    }
+    if (!WindowOf(hWnd))
         return 0;
-    LRESULT r = SendMessageW(hWnd, msg, wParam, lParam);
+    if (!SendWithin(hWnd, msg, wParam, lParam, fuFlags, uTimeout, &r)) {
+        SetLastError(ERROR_TIMEOUT);
+        return 0;
+    }
     if (result)
         *result = static_cast<DWORD_PTR>(r);
     return 1;

@@ -371,6 +371,43 @@ TEST_F(DmContainerTest, StoreFlagWritesTheDeviceRecordAndNoOutputIsNeeded) {
     EXPECT_EQ(ReadU32(first, 4), 7u);
 }
 
+std::u16string g_changedPrinter;
+int g_changes = 0;
+LRESULT CALLBACK DevModeChangeProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_DEVMODECHANGE) {
+        ++g_changes;
+        g_changedPrinter = reinterpret_cast<LPCWSTR>(l);
+        return 0;
+    }
+    return DefWindowProcW(h, m, w, l);
+}
+
+TEST_F(DmContainerTest, StoringTellsEveryTopLevelWindowWhichPrinterChanged) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = DevModeChangeProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = u"DevModeWatcher";
+    ASSERT_NE(RegisterClassExW(&wc), 0);
+    HWND a = CreateWindowExW(0, u"DevModeWatcher", u"a", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                             wc.hInstance, nullptr);
+    HWND b = CreateWindowExW(0, u"DevModeWatcher", u"b", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                             wc.hInstance, nullptr);
+    Machine().Set("admin", "1");
+    HANDLE h = Open(PRINTER_ALL_ACCESS);
+    ASSERT_NE(h, nullptr);
+    g_changes = 0;
+    Bytes out(DRVDEVMODE_SIZE);
+    EXPECT_EQ(Udc_ConvertDMode(out.data(), nullptr, h, Name(), UDC_CDM_COPY_DEVMODE), 1u);
+    EXPECT_EQ(g_changes, 0); // only storing tells
+    EXPECT_EQ(Udc_ConvertDMode(nullptr, nullptr, h, Name(), UDC_CDM_STORE_DEVICE), 1u);
+    EXPECT_EQ(g_changes, 2);
+    EXPECT_EQ(g_changedPrinter, std::u16string(Name()));
+    DestroyWindow(a);
+    DestroyWindow(b);
+    UnregisterClassW(u"DevModeWatcher", wc.hInstance);
+}
+
 TEST_F(DmContainerTest, ContainerOutCarriesTheDeviceRecord) {
     HANDLE h = Open();
     ASSERT_NE(h, nullptr);

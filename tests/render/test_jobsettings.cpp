@@ -21,6 +21,7 @@
 #include "render/description.h"
 #include "render/framing.h"
 #include "render/jobsettings.h"
+#include "render/pagesetup.h"
 #include "pclxl/xlpage.h"
 #include "render_merge_fuzz.hpp"
 #include "xldecoder.h"
@@ -509,6 +510,116 @@ TEST_F(JobSettingsTest, PaperSizeOfTheOutputPaper) {
     EXPECT_STREQ(pszKey, "UserPaper");
     // A tray no record names gives 0.
     EXPECT_EQ(RdGetTrayPaperType(p, 4444, &o), 0);
+}
+
+// A combination job prints each page on one half of its output paper: on A3 the halves are A4 (210 x 297 mm),
+// so that is the sheet the job's pages are set on.
+TEST_F(JobSettingsTest, ACombinationJobPrintsOnTheHalfSheetOfItsOutputPaper) {
+    const CMNDCDATA* p = RdGetCmnDevCap();
+    OEMDEV o = *RdGetDefaultOemDev();
+    o.nPaperSize = 8;
+    o.nOutPaperSize = 8;
+    o.nDuplex = 1;
+    o.bLayout = 1;
+    SIZEL siz;
+    LONG al[4];
+    ASSERT_TRUE(RdGetPaperSize(p, &o, &siz, al));
+    EXPECT_EQ(siz.cx, 2100);
+    EXPECT_EQ(siz.cy, 2970);
+    EXPECT_EQ(al[0], 42);
+    LPCSTR pszKey = nullptr;
+    SHORT nId = 0;
+    PAPERINFO info;
+    ASSERT_TRUE(RdGetPaperInfo(p, &o, &pszKey, &nId, &info, nullptr));
+    EXPECT_STREQ(pszKey, "A4");
+    EXPECT_EQ(nId, 9);
+    EXPECT_EQ(info.cy, 2970);
+    // The same output paper given as "the document's own" is no special paper then.
+    o.nOutPaperSize = 357;
+    EXPECT_FALSE(RdIsSpecialPaper(p, &o));
+    ASSERT_TRUE(RdGetPaperSize(p, &o, &siz, al));
+    EXPECT_EQ(siz.cx, 2100);
+    // Without combination there is no half-sheet: the document paper itself.
+    o.bLayout = 0;
+    EXPECT_TRUE(RdIsSpecialPaper(p, &o));
+    o.nOutPaperSize = 8;
+    ASSERT_TRUE(RdGetPaperSize(p, &o, &siz, al));
+    EXPECT_EQ(siz.cx, 2970);
+}
+
+// Which way a two-sided page turns: the binding edge and how the sheet lies decide it, for the page's
+// duplex mode in the PCL XL stream and for the public dmDuplex an application reads back.
+TEST_F(JobSettingsTest, BindingEdgeDecidesLongOrShortEdgeDuplex) {
+    struct Case {
+        BYTE nBinding;
+        BYTE nOrientation;
+        BOOL bVertical; // turned on the long edge of a portrait sheet
+    };
+    const Case cases[] = {
+        {0, 1, TRUE},   {3, 2, TRUE},   {10, 1, TRUE}, {12, 2, TRUE}, {15, 1, TRUE}, {16, 1, TRUE},
+        {17, 1, FALSE}, {15, 2, FALSE}, {17, 2, TRUE}, {4, 1, FALSE}, {7, 2, FALSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "binding " << int(c.nBinding) << ", orientation " << int(c.nOrientation));
+        OEMDEV o = *RdGetDefaultOemDev();
+        o.nDuplex = 2;
+        o.bNup = 0;
+        o.bLayout = 0;
+        o.nBinding = c.nBinding;
+        o.nOrientation = c.nOrientation;
+        RDPAGESETUP setup;
+        RdPageSetupFromDevmode(&o, &setup);
+        EXPECT_EQ(RdIsPaperFeedAllowed(FALSE, c.nOrientation, &setup), c.bVertical);
+        EXPECT_FALSE(RdIsPaperFeedAllowed(TRUE, c.nOrientation, &setup));
+        std::vector<BYTE> dm = AppDevmode([&](DEVMODEW* d, OEMDEV* po) {
+            po->nDuplex = 2;
+            po->bNup = 0;
+            po->bLayout = 0;
+            po->nBinding = c.nBinding;
+            po->nOrientation = c.nOrientation;
+            d->dmFields = DM_COPIES;
+            d->dmCopies = 1;
+        });
+        SELFDMODE s = Merge(reinterpret_cast<DEVMODEW*>(dm.data()));
+        ASSERT_TRUE(s.DrvDevMode.dmPublic.dmFields & DM_DUPLEX);
+        EXPECT_EQ(s.DrvDevMode.dmPublic.dmDuplex, c.bVertical ? DMDUP_VERTICAL : DMDUP_HORIZONTAL);
+    }
+}
+
+// A printer that binds on any of four edges keeps a long-edge request on a long edge of the sheet as it lies.
+TEST_F(JobSettingsTest, FourEdgeBindingKeepsTheRequestedEdgeKind) {
+    PCMNDCDATA p = RdGetCmnDevCap();
+    struct Restore {
+        PCMNDCDATA p;
+        ~Restore() { p->Feature.fgBindingEdge = 0; }
+    } restore{p};
+    p->Feature.fgBindingEdge = 1;
+    struct Case {
+        SHORT dmDuplex;
+        BYTE nOrientation;
+        BYTE nBinding;
+        BYTE nExpected;
+    };
+    const Case cases[] = {
+        {2, 1, 15, 0}, // long edge of a portrait sheet: left unless already 0 or 1
+        {2, 1, 1, 1},  {2, 2, 15, 2}, {3, 1, 15, 6}, {3, 2, 5, 5}, {3, 2, 0, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "dmDuplex " << c.dmDuplex << ", orientation "
+                                        << int(c.nOrientation) << ", binding " << int(c.nBinding));
+        std::vector<BYTE> dm = AppDevmode([&](DEVMODEW* d, OEMDEV* o) {
+            o->nDuplex = 1;
+            o->bNup = 0;
+            o->nOrientation = c.nOrientation;
+            o->nBinding = c.nBinding;
+            d->dmFields = DM_DUPLEX;
+            d->dmDuplex = c.dmDuplex;
+        });
+        SELFDMODE s = Merge(reinterpret_cast<DEVMODEW*>(dm.data()));
+        EXPECT_EQ(s.DrvDevMode.OemDev.nDuplex, 2);
+        EXPECT_EQ(s.DrvDevMode.OemDev.nBinding, c.nExpected);
+    }
 }
 
 TEST(JobSettingsNames, CopyNameFieldModes) {

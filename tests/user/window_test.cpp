@@ -340,4 +340,63 @@ TEST_F(WindowTest, SendMessageAcrossThreadsRunsOnTheWindowsThread) {
     t.join();
 }
 
+std::atomic<bool> g_slowRelease{false};
+std::atomic<int> g_slowHandled{0};
+LRESULT CALLBACK SlowProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_USER + 1) {
+        // Busy until released (two seconds at most, so that a broken timeout fails instead of hanging).
+        for (int i = 0; i < 2000 && !g_slowRelease; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ++g_slowHandled;
+        return 5;
+    }
+    if (m == WM_USER + 2)
+        return 6;
+    return DefWindowProcW(h, m, w, l);
+}
+
+TEST_F(WindowTest, SendMessageTimeoutGivesUpOnABusyThreadAndDropsTheLateAnswer) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = SlowProc;
+    wc.hInstance = Module();
+    wc.lpszClassName = u"Slow";
+    ASSERT_NE(RegisterClassExW(&wc), 0);
+    std::atomic<HWND> other{nullptr};
+    std::thread t([&] {
+        HWND h = CreateWindowExW(0, u"Slow", u"slow", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, Module(),
+                                 nullptr);
+        other = h;
+        MSG m;
+        while (GetMessageW(&m, nullptr, 0, 0) > 0)
+            DispatchMessageW(&m);
+        DestroyWindow(h);
+    });
+    while (!other)
+        std::this_thread::yield();
+    DWORD_PTR result = 77;
+    // An answer in time comes back as the result.
+    EXPECT_EQ(SendMessageTimeoutW(other, WM_USER + 2, 0, 0, SMTO_NORMAL, 2000, &result), 1);
+    EXPECT_EQ(result, 6u);
+    // The handler runs on, so the wait ends with ERROR_TIMEOUT and the result untouched.
+    result = 77;
+    SetLastError(0);
+    EXPECT_EQ(SendMessageTimeoutW(other, WM_USER + 1, 0, 0, SMTO_ABORTIFHUNG, 20, &result), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+    EXPECT_EQ(result, 77u);
+    // The thread is busy, not hung: SMTO_NOTIMEOUTIFNOTHUNG waits past the timeout for the answer.
+    std::thread releaser([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        g_slowRelease = true;
+    });
+    EXPECT_EQ(SendMessageTimeoutW(other, WM_USER + 1, 0, 0, SMTO_NOTIMEOUTIFNOTHUNG, 10, &result), 1);
+    EXPECT_EQ(result, 5u);
+    releaser.join();
+    EXPECT_EQ(g_slowHandled.load(), 2); // the late one ran, its answer dropped
+    // A stale window fails without waiting.
+    EXPECT_EQ(SendMessageTimeoutW(reinterpret_cast<HWND>(0x1234), WM_USER + 2, 0, 0, 0, 10, &result), 0);
+    EXPECT_TRUE(PostThreadMessageW(GetWindowThreadProcessId(other, nullptr), WM_QUIT, 0, 0));
+    t.join();
+}
+
 } // namespace

@@ -321,6 +321,12 @@ BOOL Udc_WritePrivateDevMode(PSELFDMODE pSelf, HANDLE hPrinter, LPCWSTR pszPrint
     return TRUE;
 }
 
+VOID Udc_BroadcastDevModeChange(LPCWSTR pszPrinterName) {
+    DWORD_PTR unused = 0;
+    SendMessageTimeoutW(HWND_BROADCAST, WM_DEVMODECHANGE, 0, reinterpret_cast<LPARAM>(pszPrinterName),
+                        SMTO_ABORTIFHUNG, 5000, &unused);
+}
+
 DWORD Udc_ConvertDMode(LPVOID pOut, const DEVMODEW* pdmIn, HANDLE hPrinter, LPCWSTR pszPrinterName,
                        DWORD dwFlags) {
     if (dwFlags == 0) {
@@ -344,9 +350,8 @@ DWORD Udc_ConvertDMode(LPVOID pOut, const DEVMODEW* pdmIn, HANDLE hPrinter, LPCW
         Udc_NormalizeDMode(pWork, hPrinter, pszPrinterName);
     }
     if (dwFlags & UDC_CDM_STORE_DEVICE) {
-        // TODO(uicore): broadcast WM_DEVMODECHANGE with the printer name to all top-level windows
-        // (SendMessageTimeoutW, SMTO_ABORTIFHUNG, 5,000 ms) once the layer has windows.
         Udc_WritePrivateDevMode(pWork, hPrinter, pszPrinterName);
+        Udc_BroadcastDevModeChange(pszPrinterName);
     }
     if ((dwFlags & UDC_CDM_COPY_DEVMODE) && pOut) {
         // The work container always holds a whole valid private part (the input's or the printer's), and the

@@ -58,6 +58,9 @@ VOID Udc_ApplyExcelRule(PDEVMODEW pdm, HANDLE hPrinter, const CMNDCDATA* pCmnDc)
 BOOL Udc_GetDefaultDMode(PSELFDMODE pSelf, HANDLE hPrinter, LPCWSTR pszPrinterName);
 // Stores the device record as "Private DevMode01" and "Private DevMode02"; TRUE when both were written.
 BOOL Udc_WritePrivateDevMode(PSELFDMODE pSelf, HANDLE hPrinter, LPCWSTR pszPrinterName);
+// Tells every top-level window that the printer's settings changed (WM_DEVMODECHANGE, lParam the printer
+// name); a window that does not answer within five seconds, or is not responding, is passed over.
+VOID Udc_BroadcastDevModeChange(LPCWSTR pszPrinterName);
 // pOut: a DRVDEVMODE (UDC_CDM_COPY_DEVMODE) or a SELFDMODE (UDC_CDM_COPY_CONTAINER), or null. 1 on success,
 // 0 when no work container could be had, SELFDMODE_SIZE when dwFlags is 0.
 DWORD Udc_ConvertDMode(LPVOID pOut, const DEVMODEW* pdmIn, HANDLE hPrinter, LPCWSTR pszPrinterName,

@@ -6,6 +6,7 @@
 
 #include <drvdefaults.h>
 #include <printerkey.h>
+#include <sheetmodel.h>
 #include <udcprinter.h>
 #include <winspool.h>
 
@@ -428,9 +429,8 @@ VOID RdMergePublicFields(SELFDMODE* pSelf, const DEVMODEW* pIn, HANDLE hPrinter,
         if (d == 1) {
             p->nDuplex = 1;
         } else if (pCmnDc->Feature.fgBindingEdge) {
-            // TODO(common): the four-edge binding merge of the settings model, once its sheet helpers are one
-            // source for U and X; the job is made two-sided with its binding edge as it stands.
             p->nDuplex = 2;
+            MergeDuplexFourEdge(p, d);
         } else {
             RdMergeDuplexOn(p, pIn);
         }
@@ -529,14 +529,10 @@ BOOL RdMergeDuplexOn(OEMDEV* p, const DEVMODEW* pIn) {
     if (!bGroupA && !bGroupB) {
         return bChanged;
     }
-    // The automatic edge of the output paper on the sheet as it lies (1-up and 2- or 6-up sheets are turned).
+    // The automatic edge of the output paper on the sheet as it lies.
     const CMNDCDATA* pCmnDc = RdGetCmnDevCap();
-    LONG nSheet = p->nOrientation;
-    if (bGroupB) {
-        nSheet = nSheet == 1 ? 2 : 1;
-    }
-    LONG e =
-        RdGetFeedDirection(pCmnDc, RdResolveOutPaper(pCmnDc, p->nPaperSize, p->nOutPaperSize), nSheet, p);
+    LONG e = GetAutoBindingEdge(pCmnDc, GetOutPaperSize(pCmnDc, p),
+                                GetSheetOrientation(pCmnDc, p->nOrientation, p), p);
     SHORT d = pIn->dmDuplex;
     SHORT o = pIn->dmOrientation;
     BOOL bTurned = (p->bLayout != 0) != (bGroupB != 0);
@@ -606,7 +602,6 @@ VOID RdFixResolutionForPaper(const CMNDCDATA* pCmnDc, DEVMODEW* pPublic, OEMDEV*
 }
 
 VOID RdUpdatePublicDevmode(SELFDMODE* pSelf, HANDLE hPrinter, LPCWSTR pszPrinterName) {
-    UNREFERENCED_PARAMETER(hPrinter);
     DEVMODEW* pub = RdGetPublicDevmode(pSelf);
     const OEMDEV* p = RdGetPrivateDevmode(pSelf);
     const CMNDCDATA* pCmnDc = RdGetCmnDevCap();
@@ -623,9 +618,12 @@ VOID RdUpdatePublicDevmode(SELFDMODE* pSelf, HANDLE hPrinter, LPCWSTR pszPrinter
     pub->dmCopies = static_cast<SHORT>(p->nCopies);
     pub->dmDefaultSource = p->nDefaultSource;
     pub->dmPrintQuality = p->nResoH;
-    pub->dmColor = p->nColorMode == 1 ? DMCOLOR_MONOCHROME : DMCOLOR_COLOR;
+    SetPublicColor(pCmnDc, pub, p);
     if (pub->dmFields & DM_DUPLEX) {
-        pub->dmDuplex = p->nDuplex == 1 ? DMDUP_SIMPLEX : DMDUP_VERTICAL;
+        // Excel's own duplex is kept simplex where the printer's Excel job control asks for it.
+        BOOL bExcel = Udc_GetExcelJobCtrl(hPrinter, TEXT("ORVANTE"), pCmnDc) != 0 &&
+                      RdIsProcessImage(TEXT("EXCEL.EXE"));
+        SetPublicDuplexOf(pCmnDc, pub, p, bExcel ? 1 : 0, RdGetDefaultOemDev());
     }
     pub->dmYResolution = p->nResoV;
     pub->dmTTOption = DMTT_BITMAP;

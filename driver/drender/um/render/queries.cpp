@@ -2,6 +2,8 @@
 // predicates.
 #include <cstring>
 
+#include <sheetmodel.h>
+
 #include "render/description.h"
 #include "render/jobsettings.h"
 #include "render/pagesetup.h"
@@ -49,10 +51,24 @@ VOID DocumentPaper(const OEMDEV* pOem, SIZEL* pSize, LONG* pal) {
     }
 }
 
-// TODO(common): booklet, combination and borderless-binding jobs print on a combined sheet; until the
-// settings model's sheet helpers are one source for U and X, the render core knows no combined sheet.
-BOOL GetCombinedSheet(const CMNDCDATA*, const OEMDEV*) {
-    return FALSE;
+// The combined sheet of a booklet made by the driver, a combination job or a borderless binding: the
+// settings model's half-sheet of the output paper. FALSE when the job prints none.
+BOOL GetCombinedSheet(const CMNDCDATA* pCmnDc, const OEMDEV* pOem, HALFSHEETINFO* pInfo = nullptr,
+                      LPCSTR* ppszKey = nullptr, INT* pnId = nullptr, LPCSTR* ppszCmd = nullptr) {
+    return GetCombinedSheetInfo(pCmnDc, pOem, ppszKey, pnId, pInfo, ppszCmd);
+}
+
+VOID CombinedSheetSize(const HALFSHEETINFO& h, SIZEL* pSize, LONG* pal) {
+    if (pSize) {
+        pSize->cx = h.nWidth;
+        pSize->cy = h.nLength;
+    }
+    if (pal) {
+        pal[0] = static_cast<LONG>(h.rcPaperMargin.left);
+        pal[1] = static_cast<LONG>(h.rcPaperMargin.top);
+        pal[2] = static_cast<LONG>(h.rcPaperMargin.right);
+        pal[3] = static_cast<LONG>(h.rcPaperMargin.bottom);
+    }
 }
 
 } // namespace
@@ -65,9 +81,21 @@ BOOL RdGetPaperSize(const CMNDCDATA* pCmnDc, const OEMDEV* pOem, SIZEL* pSize, L
         memset(pal, 0, 4 * sizeof(LONG));
     }
     SHORT nOut = pOem->nOutPaperSize;
-    if (nOut == RD_OUTPAPER_SAME1 || nOut == RD_OUTPAPER_SAME2 || nOut == RD_OUTPAPER_TWICE) {
-        GetCombinedSheet(pCmnDc, pOem);
+    HALFSHEETINFO half;
+    if (nOut == RD_OUTPAPER_SAME1 || nOut == RD_OUTPAPER_SAME2) {
+        if (GetCombinedSheet(pCmnDc, pOem, &half)) {
+            CombinedSheetSize(half, pSize, pal);
+        } else {
+            DocumentPaper(pOem, pSize, pal);
+        }
+        return TRUE;
+    }
+    if (nOut == RD_OUTPAPER_TWICE) {
         DocumentPaper(pOem, pSize, pal);
+        return TRUE;
+    }
+    if (GetCombinedSheet(pCmnDc, pOem, &half)) {
+        CombinedSheetSize(half, pSize, pal);
         return TRUE;
     }
     if (RdIsUserPaperId(nOut)) {
@@ -114,6 +142,29 @@ BOOL RdGetPaperInfo(const CMNDCDATA* pCmnDc, const OEMDEV* pOem, LPCSTR* ppszKey
         *ppszText = nullptr;
     }
     SHORT nOut = pOem->nOutPaperSize;
+    if (nOut != RD_OUTPAPER_TWICE) {
+        // A combined sheet answers at once: its key, id, size record and command text.
+        HALFSHEETINFO half;
+        LPCSTR pszKey = nullptr;
+        LPCSTR pszCmd = nullptr;
+        INT nHalfId = 0;
+        if (GetCombinedSheet(pCmnDc, pOem, &half, &pszKey, &nHalfId, &pszCmd)) {
+            if (ppszKey) {
+                *ppszKey = pszKey;
+            }
+            if (pnId) {
+                *pnId = static_cast<SHORT>(nHalfId);
+            }
+            if (pInfo) {
+                static_assert(sizeof(*pInfo) == sizeof(half));
+                memcpy(pInfo, &half, sizeof(half));
+            }
+            if (ppszText) {
+                *ppszText = pszCmd;
+            }
+            return TRUE;
+        }
+    }
     LONG nId = nOut == RD_OUTPAPER_SAME1 || nOut == RD_OUTPAPER_SAME2 || nOut == RD_OUTPAPER_TWICE
                    ? pOem->nPaperSize
                    : nOut;

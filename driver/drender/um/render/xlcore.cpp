@@ -2,6 +2,8 @@
 // page-setup transfer and the side and sheet counters.
 #include <cstring>
 
+#include <sheetmodel.h>
+
 #include "render/description.h"
 #include "render/framing.h"
 
@@ -111,15 +113,13 @@ VOID RdSetPageSetup(RDPDEV* pdev, const RDPAGESETUP* pSetup) {
 }
 
 BOOL RdIsPaperFeedAllowed(BOOL bSkip, WORD wOrientation, const RDPAGESETUP* pSetup) {
-    UNREFERENCED_PARAMETER(wOrientation);
-    UNREFERENCED_PARAMETER(pSetup);
     if (bSkip) {
         return FALSE;
     }
-    // TODO(common): the vertical-duplex test of the settings model (its binding-edge and sheet-orientation
-    // helpers) is compiled into the render core once those helpers are one source for U and X; until then
-    // every two-sided page is written with the short-edge code.
-    return FALSE;
+    // The page's own settings on a zeroed private part.
+    OEMDEV page{};
+    RdPageSetupToDevmode(&page, pSetup);
+    return IsVerticalDuplexBinding(RdGetCmnDevCap(), wOrientation, &page) != 0;
 }
 
 // ---- Counters and collate

@@ -13,17 +13,9 @@
 #include <cmndcdata.h>
 #include <drvrecords.h>
 
-#include "../startup/uniglobals.h"
+#include <sheetmodel.h>
 
-// ---- Paper ids
-// ---------------------------------------------------------------------------------------------
-#define PAPERID_USER 256
-#define PAPERID_CUSTOM_FIRST 512
-#define PAPERID_CUSTOM_LAST 522
-#define PAPERID_SERVER_FORM 0x1000
-#define PAPERID_OUT_SAME1 356
-#define PAPERID_OUT_SAME2 357
-#define PAPERID_OUT_TWICE 358
+#include "../startup/uniglobals.h"
 
 // The printer's custom paper list (printer data "CustomPaperData", 1,002 bytes).
 #define CUSTOMPAPER_COUNT 10
@@ -44,20 +36,8 @@ typedef struct _CUSTOMPAPERDATA {
     CUSTOMPAPER Papers[CUSTOMPAPER_COUNT];
 } CUSTOMPAPERDATA, *PCUSTOMPAPERDATA;
 
-// The half-sheet of combination and booklet printing (172 bytes).
-typedef struct _HALFSHEETINFO {
-    LONG nWidth;                  // +0 0.1 mm
-    LONG nLength;                 // +4
-    CMNDCMARGIN rcPaperMargin;    // +8
-    CMNDCRESMARGIN aResMargin[6]; // +24
-    DWORD adwValues3[4];          // +144
-    DWORD bMargin;                // +160
-    DWORD bResMargin;             // +164
-    DWORD bValues3;               // +168
-} HALFSHEETINFO, *PHALFSHEETINFO;
 #pragma pack(pop)
 static_assert(sizeof(CUSTOMPAPER) == 100 && sizeof(CUSTOMPAPERDATA) == 1002);
-static_assert(sizeof(HALFSHEETINFO) == 172);
 
 // ---- Paper list (the description's papers, the custom list, the accepted server forms)
 // ---------------------- hOverride: an explicit printer handle, else OEMDEV.hPrinter. pDevDMode may be null
@@ -80,25 +60,6 @@ void GetUserPaperMargins(LONG* pMargins);
 // The custom paper list of a printer (zeroed first); TRUE when read.
 BOOL ReadCustomPaperData(HANDLE hPrinter, PCUSTOMPAPERDATA pData);
 
-// ---- Paper table and output paper ----------------------------------------------------------------------
-const CMNDCPAPERSIZE* FindPaperEntry(const CMNDCDATA* pCmnDc, INT nPaperId);
-WORD GetDoubledPaper(const CMNDCDATA* pCmnDc, SHORT nPaperId);
-SHORT ResolveOutPaperSize(const CMNDCDATA* pCmnDc, SHORT nPaperSize, SHORT nOutPaperSize);
-SHORT GetOutPaperSize(const CMNDCDATA* pCmnDc, const OEMDEV* pOemDev);
-BOOL GetOutPaperDimension(const CMNDCDATA* pCmnDc, const OEMDEV* pOemDev, LONG* pSize);
-BOOL IsDriverBooklet(const CMNDCDATA* pCmnDc, const OEMDEV* pOemDev);
-BOOL GetCombinedSheetData(const CMNDCDATA* pCmnDc, SHORT nPaperId, BOOL bUseOutputSize, const OEMDEV* pOemDev,
-                          LPCSTR* ppszKey, INT* pnId, PHALFSHEETINFO pInfo, LPCSTR* ppszCmdValue);
-BOOL GetCombinedSheetInfo(const CMNDCDATA* pCmnDc, const OEMDEV* pOemDev, LPCSTR* ppszKey, INT* pnId,
-                          PHALFSHEETINFO pInfo, LPCSTR* ppszCmdValue);
-
-// ---- N-up
-// --------------------------------------------------------------------------------------------------- nNup
-// when bNup is set (posters 7 to 9 read as 0), else 0.
-INT GetNupKind(const OEMDEV* pOemDev);
-INT IsLandscapeSheet(const OEMDEV* pOemDev);
-INT GetNupStyleKind(const OEMDEV* pOemDev);
-INT GetPosterTiles(const OEMDEV* pOemDev);
 // One of the four N-up option tables (with or without the poster rows; full UI, or the NT 4.0 plug-in UI for
 // a plug-in sheet on NT 4.0); null for a null sheet or when start-up has no such table.
 PNUPITEM GetNupItemTable(LPCPROPSHEETPAGEW pSheet, BOOL bWithoutPosters);
@@ -126,17 +87,7 @@ INT GetPrintRateInfo(const DEVMODEW* pdm, const OEMDEV* pOemDev, const DEVDMODE*
 INT GetPrintRatePpm(const DEVMODEW* pdm, const OEMDEV* pOemDev, const DEVDMODE* pDevDMode, LPVOID pReserved,
                     LONG* pnRate);
 
-// ---- Sheet decisions
-// -----------------------------------------------------------------------------------------
-INT GetSheetOrientation(const CMNDCDATA* pCmnDc, WORD nOrientation, const OEMDEV* pOemDev);
-INT GetNupSheetOrientation(const CMNDCDATA* pCmnDc, WORD nOrientation, const OEMDEV* pOemDev);
-INT GetAutoBindingEdge(const CMNDCDATA* pCmnDc, SHORT nPaperId, INT nSheetOrientation, const OEMDEV* pOemDev);
-INT GetBindingEdge(const CMNDCDATA* pCmnDc, WORD nOrientation, const OEMDEV* pOemDev);
-INT IsVerticalDuplexBinding(const CMNDCDATA* pCmnDc, WORD nOrientation, const OEMDEV* pOemDev);
-INT IsDuplexVertical(const CMNDCDATA* pCmnDc, WORD nOrientation, const OEMDEV* pOemDev);
-INT IsDuplexHorizontal(const CMNDCDATA* pCmnDc, WORD nOrientation, const OEMDEV* pOemDev);
-INT IsBookletVertical(const CMNDCDATA* pCmnDc, WORD nOrientation, const OEMDEV* pOemDev);
-INT IsBookletHorizontal(const CMNDCDATA* pCmnDc, WORD nOrientation, const OEMDEV* pOemDev);
+// ---- Trays
 // nTrayId 0x7FFF: the current nDefaultSource.
 INT GetTrayMediaType(const CMNDCDATA* pCmnDc, INT nTrayId, const OEMDEV* pOemDev);
 INT GetTrayInfoIndex(const CMNDCDATA* pCmnDc, INT nTrayId, const OEMDEV* pOemDev);
@@ -187,11 +138,9 @@ extern "C" __declspec(dllexport) INT WINAPI
     Prc_NormalizeDMode(PDEVMODEW pdm, POEMDEV pOemDev, LPVOID pReserved, LPCWSTR pszPrinterName,
                        PDEVDMODE pDevDMode);
 
-void SetPublicColor(const CMNDCDATA* pCmnDc, PDEVMODEW pdm, const OEMDEV* pOemDev);
+// SetPublicDuplexOf with the process's capability record.
 INT SetPublicDuplex(PDEVMODEW pdm, const OEMDEV* pOemDev, INT nExcelSimplex, LPCVOID pExcelGate);
-INT MergeDuplexNone(POEMDEV pOemDev);
 INT MergeDuplexAutoBinding(POEMDEV pOemDev, const DEVMODEW* pdmIn);
-INT MergeDuplexFourEdge(POEMDEV pOemDev, INT nRequest);
 // TRUE when the process's executable is EXCEL.EXE (without regard to case).
 BOOL DmIsExcelProcess(void);
 

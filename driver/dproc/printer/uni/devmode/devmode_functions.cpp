@@ -276,64 +276,8 @@ BOOL DmIsExcelProcess(void) {
     return lstrcmpiW(szName, TEXT("EXCEL.EXE")) == 0;
 }
 
-void SetPublicColor(const CMNDCDATA* pCmnDc, PDEVMODEW pdm, const OEMDEV* pOemDev) {
-    if (!pdm) {
-        return;
-    }
-    if (!pCmnDc) {
-        pdm->dmColor = DMCOLOR_COLOR;
-    } else if (pCmnDc->byDevInfo_dmColor == 2) {
-        pdm->dmColor = DMCOLOR_MONOCHROME;
-    } else if (pCmnDc->byDevInfo_dmColor == 3) {
-        pdm->dmColor = pCmnDc->Feature.nSelectColorUI != 0 && pOemDev && pOemDev->nColorMode == 1
-                           ? DMCOLOR_MONOCHROME
-                           : DMCOLOR_COLOR;
-    } else {
-        pdm->dmColor = DMCOLOR_COLOR;
-    }
-}
-
 INT SetPublicDuplex(PDEVMODEW pdm, const OEMDEV* pOemDev, INT nExcelSimplex, LPCVOID pExcelGate) {
-    if (!pdm || !pOemDev) {
-        return 0;
-    }
-    short nOld = pdm->dmDuplex;
-    if (nExcelSimplex && pExcelGate) {
-        if (pOemDev->dwProcessVersion >= 14 && pdm->dmDuplex != DMDUP_SIMPLEX) {
-            pdm->dmDuplex = DMDUP_SIMPLEX;
-            return 1;
-        }
-        return 0;
-    }
-    const CMNDCDATA* pCmnDc = DmCmnDc();
-    WORD nOrient = pOemDev->nOrientation;
-    if (pCmnDc && pCmnDc->Feature.fgBindingEdge) {
-        if (IsDuplexVertical(pCmnDc, nOrient, pOemDev) == 1 || pOemDev->nDuplex == 3 ||
-            pOemDev->nDuplex == 4) {
-            pdm->dmDuplex = DMDUP_VERTICAL;
-        } else if (IsDuplexHorizontal(pCmnDc, nOrient, pOemDev) == 1) {
-            pdm->dmDuplex = DMDUP_HORIZONTAL;
-        } else {
-            pdm->dmDuplex = DMDUP_SIMPLEX;
-        }
-    } else if (pOemDev->nDuplex == 1) {
-        pdm->dmDuplex = DMDUP_SIMPLEX;
-    } else if (pOemDev->nDuplex == 3 || pOemDev->nDuplex == 4 || pOemDev->bMusenToji) {
-        pdm->dmDuplex = DMDUP_VERTICAL;
-    } else if (IsDuplexVertical(pCmnDc, nOrient, pOemDev) == 1) {
-        pdm->dmDuplex = DMDUP_VERTICAL;
-    } else if (IsDuplexHorizontal(pCmnDc, nOrient, pOemDev) == 1) {
-        pdm->dmDuplex = DMDUP_HORIZONTAL;
-    }
-    return pdm->dmDuplex != nOld ? 1 : 0;
-}
-
-INT MergeDuplexNone(POEMDEV pOemDev) {
-    if (!pOemDev || pOemDev->nDuplex == 1) {
-        return 0;
-    }
-    pOemDev->nDuplex = 1;
-    return 1;
+    return SetPublicDuplexOf(DmCmnDc(), pdm, pOemDev, nExcelSimplex, pExcelGate);
 }
 
 INT MergeDuplexAutoBinding(POEMDEV pOemDev, const DEVMODEW* pdmIn) {
@@ -385,38 +329,6 @@ INT MergeDuplexAutoBinding(POEMDEV pOemDev, const DEVMODEW* pdmIn) {
         nResult = 1;
     }
     return nResult;
-}
-
-INT MergeDuplexFourEdge(POEMDEV pOemDev, INT nRequest) {
-    if (!pOemDev || (nRequest != 2 && nRequest != 3)) {
-        return 0;
-    }
-    INT nKind = GetNupKind(pOemDev);
-    if (nKind > 5) {
-        return 0;
-    }
-    BOOL bTurn = nKind == 1 || nKind == 3;
-    BOOL bPortrait = (pOemDev->nOrientation == 1) != bTurn;
-    BYTE n = pOemDev->nBinding;
-    BYTE nNew = n;
-    if (nRequest == 2) {
-        if (bPortrait) {
-            nNew = (n == 0 || n == 1) ? n : 0;
-        } else {
-            nNew = (n == 2 || n == 3) ? n : 2;
-        }
-    } else {
-        if (bPortrait) {
-            nNew = (n == 6 || n == 7) ? n : 6;
-        } else {
-            nNew = (n == 4 || n == 5) ? n : 4;
-        }
-    }
-    if (nNew == n) {
-        return 0;
-    }
-    pOemDev->nBinding = nNew;
-    return 1;
 }
 
 extern "C" __declspec(dllexport) DWORD WINAPI Prc_GetDriverVersion(void) {

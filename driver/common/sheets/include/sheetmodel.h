@@ -1,0 +1,80 @@
+// The settings model's sheet rules that the UI procedure library and the rendering core share: paper ids,
+// the paper table and the output paper, the combined half-sheet, the N-up kinds, how the printed sheet lies,
+// which edge is bound, which way a two-sided sheet turns, the public colour and duplex fields, and the duplex
+// merges that need no process state.
+//
+// Every function reads only the records it is given.
+#pragma once
+
+#include <windows.h>
+
+#include <cmndcdata.h>
+#include <drvrecords.h>
+
+// ---- Paper ids -------------------------------------------------------------------------------------------
+#define PAPERID_USER 256
+#define PAPERID_CUSTOM_FIRST 512
+#define PAPERID_CUSTOM_LAST 522
+#define PAPERID_SERVER_FORM 0x1000
+#define PAPERID_OUT_SAME1 356
+#define PAPERID_OUT_SAME2 357
+#define PAPERID_OUT_TWICE 358
+
+inline BOOL IsCustomPaperId(INT nId) {
+    return nId >= PAPERID_CUSTOM_FIRST && nId <= PAPERID_CUSTOM_LAST;
+}
+inline BOOL IsServerFormPaperId(INT nId) {
+    return (nId & PAPERID_SERVER_FORM) != 0;
+}
+
+#pragma pack(push, 1)
+// The half-sheet of combination and booklet printing (172 bytes).
+typedef struct _HALFSHEETINFO {
+    LONG nWidth;                  // +0 0.1 mm
+    LONG nLength;                 // +4
+    CMNDCMARGIN rcPaperMargin;    // +8
+    CMNDCRESMARGIN aResMargin[6]; // +24
+    DWORD adwValues3[4];          // +144
+    DWORD bMargin;                // +160
+    DWORD bResMargin;             // +164
+    DWORD bValues3;               // +168
+} HALFSHEETINFO, *PHALFSHEETINFO;
+#pragma pack(pop)
+static_assert(sizeof(HALFSHEETINFO) == 172);
+
+// ---- Paper table and output paper ----------------------------------------------------------------------
+const CMNDCPAPERSIZE* FindPaperEntry(const CMNDCDATA* pCmnDc, INT nPaperId);
+WORD GetDoubledPaper(const CMNDCDATA* pCmnDc, SHORT nPaperId);
+SHORT ResolveOutPaperSize(const CMNDCDATA* pCmnDc, SHORT nPaperSize, SHORT nOutPaperSize);
+SHORT GetOutPaperSize(const CMNDCDATA* pCmnDc, const OEMDEV* pOemDev);
+BOOL GetOutPaperDimension(const CMNDCDATA* pCmnDc, const OEMDEV* pOemDev, LONG* pSize);
+BOOL IsDriverBooklet(const CMNDCDATA* pCmnDc, const OEMDEV* pOemDev);
+BOOL GetCombinedSheetData(const CMNDCDATA* pCmnDc, SHORT nPaperId, BOOL bUseOutputSize, const OEMDEV* pOemDev,
+                          LPCSTR* ppszKey, INT* pnId, PHALFSHEETINFO pInfo, LPCSTR* ppszCmdValue);
+BOOL GetCombinedSheetInfo(const CMNDCDATA* pCmnDc, const OEMDEV* pOemDev, LPCSTR* ppszKey, INT* pnId,
+                          PHALFSHEETINFO pInfo, LPCSTR* ppszCmdValue);
+
+// ---- N-up ------------------------------------------------------------------------------------------------
+// nNup when bNup is set (posters 7 to 9 read as 0), else 0.
+INT GetNupKind(const OEMDEV* pOemDev);
+INT IsLandscapeSheet(const OEMDEV* pOemDev);
+INT GetNupStyleKind(const OEMDEV* pOemDev);
+INT GetPosterTiles(const OEMDEV* pOemDev);
+
+// ---- Sheet decisions -------------------------------------------------------------------------------------
+INT GetSheetOrientation(const CMNDCDATA* pCmnDc, WORD nOrientation, const OEMDEV* pOemDev);
+INT GetNupSheetOrientation(const CMNDCDATA* pCmnDc, WORD nOrientation, const OEMDEV* pOemDev);
+INT GetAutoBindingEdge(const CMNDCDATA* pCmnDc, SHORT nPaperId, INT nSheetOrientation, const OEMDEV* pOemDev);
+INT GetBindingEdge(const CMNDCDATA* pCmnDc, WORD nOrientation, const OEMDEV* pOemDev);
+INT IsVerticalDuplexBinding(const CMNDCDATA* pCmnDc, WORD nOrientation, const OEMDEV* pOemDev);
+INT IsDuplexVertical(const CMNDCDATA* pCmnDc, WORD nOrientation, const OEMDEV* pOemDev);
+INT IsDuplexHorizontal(const CMNDCDATA* pCmnDc, WORD nOrientation, const OEMDEV* pOemDev);
+INT IsBookletVertical(const CMNDCDATA* pCmnDc, WORD nOrientation, const OEMDEV* pOemDev);
+INT IsBookletHorizontal(const CMNDCDATA* pCmnDc, WORD nOrientation, const OEMDEV* pOemDev);
+
+// ---- Public fields and duplex merges ---------------------------------------------------------------------
+void SetPublicColor(const CMNDCDATA* pCmnDc, PDEVMODEW pdm, const OEMDEV* pOemDev);
+INT SetPublicDuplexOf(const CMNDCDATA* pCmnDc, PDEVMODEW pdm, const OEMDEV* pOemDev, INT nExcelSimplex,
+                      LPCVOID pExcelGate);
+INT MergeDuplexNone(POEMDEV pOemDev);
+INT MergeDuplexFourEdge(POEMDEV pOemDev, INT nRequest);
