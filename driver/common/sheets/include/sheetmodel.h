@@ -78,3 +78,12 @@ INT SetPublicDuplexOf(const CMNDCDATA* pCmnDc, PDEVMODEW pdm, const OEMDEV* pOem
                       LPCVOID pExcelGate);
 INT MergeDuplexNone(POEMDEV pOemDev);
 INT MergeDuplexFourEdge(POEMDEV pOemDev, INT nRequest);
+
+// ---- The selected machine --------------------------------------------------------------------------------
+// The value key of the installable option "OpMachine" that the device options select; FALSE (an empty key)
+// without such an option or with a selection past its values.
+BOOL Dev_GetSelectedMachine(const DEVOPTION* pDevOption, const DEVOPTITEM* pItems, LPSTR pszKey, INT cchKey);
+// The capability record's printable width from the "PrintableWidth" item of the selected machine's
+// machine-information group (the first group whose name and the machine's key agree over the shorter of the
+// two); FALSE, the width unchanged, when there is none.
+BOOL Dev_UpdatePrintableWidth(PCMNDCDATA pCmnDc, const DEVOPTION* pDevOption, const DEVOPTITEM* pItems);

@@ -365,6 +365,9 @@ VOID RdMergePublicFields(SELFDMODE* pSelf, const DEVMODEW* pIn, HANDLE hPrinter,
             LONG cx = static_cast<LONG>(pEntry->nPaperWidth);
             LONG cy = static_cast<LONG>(pEntry->nPaperLength);
             if (nId == RD_PAPER_USER) {
+                // The printable width of the machine the device options select.
+                Dev_UpdatePrintableWidth(RdGetCmnDevCap(), &RdGetDevmodeExtra(pSelf)->DevOption,
+                                         RdGetDeviceOptionTable());
                 cx = cbIn >= RD_END(dmPaperWidth) ? pIn->dmPaperWidth : 0;
                 cy = cbIn >= RD_END(dmPaperLength) ? pIn->dmPaperLength : 0;
                 LONG lPrintable = static_cast<LONG>(pCmnDc->nDevInfo_PrintableWidth);
