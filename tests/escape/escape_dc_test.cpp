@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -371,12 +372,35 @@ TEST_F(EscapeDcTest, EdgeCasesOfTheTable) {
     o->szModelName[0] ^= 1;
     SetOemDevChecksum(o);
     EXPECT_EQ(Esc(0x40010, &oem, oem.size()), 0);
+    o->szModelName[0] ^= 1;
+    // Signed, but with a setting outside its list: an N-up kind, duplex kind, orientation, paper or tray that
+    // no table holds.
+    const Bytes good = oem;
+    const std::function<void(OEMDEV*)> unlisted[] = {
+        [](OEMDEV* p) { p->nNup = 10; },        [](OEMDEV* p) { p->nDuplex = 0; },
+        [](OEMDEV* p) { p->nDuplex = 5; },      [](OEMDEV* p) { p->nOrientation = 3; },
+        [](OEMDEV* p) { p->nPaperSize = 999; }, [](OEMDEV* p) { p->nDefaultSource = 999; },
+    };
+    for (const auto& edit : unlisted) {
+        oem = good;
+        edit(o);
+        SetOemDevChecksum(o);
+        EXPECT_EQ(Esc(0x40004, &oem, oem.size()), 0);
+    }
+    oem = good;
+    o->nNup = 9; // a poster of four by four is listed; so is a user size
+    o->nPaperSize = 256;
+    SetOemDevChecksum(o);
+    Bytes accepted = oem;
+    EXPECT_EQ(Context(), before);
     // A device option whose index names no value of its list is refused.
     Bytes devopt(ctx.begin() + kDevOpt, ctx.begin() + kDevOpt + 1504);
     LONG bad = 1000;
     memcpy(devopt.data() + 696, &bad, 4);
     EXPECT_EQ(Esc(0x40020, &devopt, devopt.size()), 0);
     EXPECT_EQ(Context(), before);
+    EXPECT_EQ(Esc(0x40004, &accepted, accepted.size()), 1);
+    EXPECT_EQ(At<BYTE>(Context(), kOem + offsetof(OEMDEV, nNup)), 9);
 }
 
 TEST_F(EscapeDcTest, UserAuthenticationCopyMapWithItsTerminators) {
@@ -417,6 +441,29 @@ TEST_F(EscapeDcTest, StoppedJobSendsNoPage) {
     hdc_ = nullptr;
     EXPECT_EQ(testkit::ReadHostFile(Machine().Host(u"C:\\Output\\stopped.prn")).find(") HP-PCL XL"),
               std::string::npos);
+}
+
+// The job identifier the UI core hands over after StartDoc is the one the printer is told in the job header.
+TEST_F(EscapeDcTest, HandedOverJobIdReachesTheJobHeader) {
+    DOCINFOW di{sizeof(DOCINFOW), u"job id", u"C:\\Output\\jobid.prn", nullptr, 0};
+    ASSERT_GT(StartDocW(Dc(), &di), 0);
+    const char id[] = "0011223344550305070809000A";
+    Bytes in(27);
+    memcpy(in.data(), id, 26);
+    in[26] = 'X'; // past the field: never reaches the header
+    ASSERT_EQ(Esc(0x30007, &in, in.size()), 1);
+    ASSERT_GT(StartPage(Dc()), 0);
+    Rectangle(Dc(), 100, 100, 900, 900);
+    ASSERT_GT(EndPage(Dc()), 0);
+    ASSERT_GT(EndDoc(Dc()), 0);
+    DeleteDC(hdc_);
+    hdc_ = nullptr;
+    std::string job = testkit::ReadHostFile(Machine().Host(u"C:\\Output\\jobid.prn"));
+    size_t pcl = job.find(") HP-PCL XL");
+    ASSERT_NE(pcl, std::string::npos);
+    std::string header = job.substr(0, pcl);
+    EXPECT_NE(header.find("@PJL SET ORVDRIVERJOBID=\"0011223344550305070809000A\"\r\n"), std::string::npos)
+        << header;
 }
 
 TEST_F(EscapeDcTest, WatermarkBracketWritesPushAndPopInThePage) {

@@ -158,12 +158,44 @@ VOID CopyUserAuth(OEMDEV* o, const BYTE* in) {
     WriteField(&o->nServerPasswordLen, Read<SHORT>(in, 602));
 }
 
-// An OEMDEV from an escape: this driver's size, model and PDL, an intact checksum.
+bool InTrayListed(const CMNDCDATA* pCmnDc, LONG nTray) {
+    if (pCmnDc->pInTray == nullptr) {
+        return true;
+    }
+    for (const CMNDCINTRAY* t = pCmnDc->pInTray; t->head.szKey[0] != '\0'; ++t) {
+        if (t->head.nId == nTray) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The enumerated settings that index the render core's tables lie in their lists: orientation, paper,
+// tray, duplex kind and N-up kind.
+bool EnumeratedFieldsListed(const OEMDEV* o) {
+    const CMNDCDATA* pCmnDc = RdGetCmnDevCap();
+    if (o->nOrientation != DMORIENT_PORTRAIT && o->nOrientation != DMORIENT_LANDSCAPE) {
+        return false;
+    }
+    if (o->nDuplex < 1 || o->nDuplex > 4 || o->nNup > 9) {
+        return false;
+    }
+    if (pCmnDc == nullptr) {
+        return true; // no description to check the tables against
+    }
+    if (!RdIsUserPaperId(o->nPaperSize) && RdFindPaperEntry(pCmnDc, o->nPaperSize) == nullptr) {
+        return false;
+    }
+    return InTrayListed(pCmnDc, o->nDefaultSource);
+}
+
+// An OEMDEV from an escape: this driver's size, model and PDL, an intact checksum, listed values.
 bool IsAcceptableOemDev(const OEMDEV* o) {
     const OEMDEV* pRef = RdGetDefaultOemDev();
     return o->dwPrivSize == sizeof(OEMDEV) &&
            strncmp(o->szModelName, pRef->szModelName, sizeof(o->szModelName)) == 0 &&
-           strncmp(o->szPdlName, pRef->szPdlName, sizeof(o->szPdlName)) == 0 && CheckOemDevChecksum(o);
+           strncmp(o->szPdlName, pRef->szPdlName, sizeof(o->szPdlName)) == 0 && CheckOemDevChecksum(o) &&
+           EnumeratedFieldsListed(o);
 }
 
 // The option indexes of a DEVOPTION name values of their items' lists.
