@@ -7,6 +7,8 @@
 #include "uicore_test.hpp"
 #include "udcevent.h"
 
+extern "C" BOOL WINAPI _UduPrinterEventInitialize(LPCWSTR pszPrinterName);
+
 namespace {
 
 using namespace dmtest;
@@ -122,6 +124,71 @@ TEST_F(PrinterEventTest, CopyIfNewerKeepsANewerTargetOnly) {
     EXPECT_EQ(read(u"C:\\Bridge\\missing.dll"), "source");
     EXPECT_FALSE(Udc_CopyFileIfNewer(u"C:\\Bridge\\none.dll", u"C:\\Bridge\\x.dll"));
     EXPECT_EQ(read(u"C:\\Bridge\\x.dll"), "<missing>");
+}
+
+// A description with the driver-API print support on: the initialisation copies the bridge set beside the UI
+// core into the system folder, the Windows folder and the 32-bit system folder (the last under the 64-bit
+// name), each only over an older copy, and names the bridge for the printer.
+TEST_F(PrinterEventTest, DriverApiSupportCopiesTheBridgeSetAndNamesIt) {
+    PCMNDCDATA pCmnDc = Udc_GetCmnDcData();
+    ASSERT_NE(pCmnDc, nullptr);
+    struct Restore {
+        PCMNDCDATA p;
+        ~Restore() { p->Feature.fgDAPI_PrintSupport = 0; }
+    } restore{pCmnDc};
+    pCmnDc->Feature.fgDAPI_PrintSupport = 1;
+    auto folder = [](UINT(WINAPI * fn)(LPWSTR, UINT)) {
+        WCHAR dir[MAX_PATH] = {};
+        fn(dir, MAX_PATH);
+        return std::u16string(dir) + u"\\";
+    };
+    WCHAR own[MAX_PATH] = {};
+    GetModuleFileNameW(core_, own, MAX_PATH);
+    std::u16string source(own);
+    source.resize(source.rfind(u'\\') + 1);
+    auto write = [](const std::u16string& path, const char* text, WORD year) {
+        HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        DWORD n = 0;
+        WriteFile(f, text, static_cast<DWORD>(std::strlen(text)), &n, nullptr);
+        SYSTEMTIME st{year, 1, 0, 1, 0, 0, 0, 0};
+        FILETIME ft{};
+        SystemTimeToFileTime(&st, &ft);
+        SetFileTime(f, nullptr, nullptr, &ft);
+        CloseHandle(f);
+    };
+    auto read = [](const std::u16string& path) {
+        char buf[32] = {};
+        HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
+        if (f == INVALID_HANDLE_VALUE)
+            return std::string("<missing>");
+        DWORD n = 0;
+        ReadFile(f, buf, 31, &n, nullptr);
+        CloseHandle(f);
+        return std::string(buf, n);
+    };
+    write(source + u"WDRDrvAPIIF.DLL", "bridge", 2020);
+    write(source + u"WDRDrvAPIW64.EXE", "helper", 2020);
+    write(source + u"WDRDrvAPIIF32.DLL", "bridge32", 2020);
+    const std::u16string system = folder(GetSystemDirectoryW), windows = folder(GetWindowsDirectoryW),
+                         wow64 = folder(GetSystemWow64DirectoryW);
+    write(system + u"WDRDrvAPIIF.DLL", "newer", 2024);   // kept
+    write(windows + u"WDRDrvAPIW64.EXE", "older", 2010); // replaced
+    DeleteFileW((wow64 + u"WDRDrvAPIIF.DLL").c_str());   // created
+    ASSERT_TRUE(_UduPrinterEventInitialize(Name()));
+    EXPECT_EQ(read(system + u"WDRDrvAPIIF.DLL"), "newer");
+    EXPECT_EQ(read(windows + u"WDRDrvAPIW64.EXE"), "helper");
+    EXPECT_EQ(read(wow64 + u"WDRDrvAPIIF.DLL"), "bridge32");
+    EXPECT_EQ(read(wow64 + u"WDRDrvAPIIF32.DLL"), "<missing>");
+    HANDLE h = Open(PRINTER_ALL_ACCESS);
+    ASSERT_NE(h, nullptr);
+    DWORD type = 0;
+    Bytes named = Data(h, u"DriverAPI_DDAProc", &type);
+    EXPECT_EQ(type, DWORD(REG_SZ));
+    EXPECT_EQ(TextAt(named, 0, named.size() / 2), u"@*Sub*(DAPIIFNM).DLL");
+    EXPECT_EQ(ReadU16(named, named.size() - 2), 0u); // stored with its terminator
 }
 
 } // namespace
