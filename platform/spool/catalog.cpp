@@ -9,6 +9,8 @@
 #include <winplat/spooler.hpp>
 #include <winplat/text.hpp>
 
+#include <winddiui.h>
+
 #include <sys/stat.h>
 
 using namespace winplat;
@@ -194,6 +196,46 @@ std::u16string FileName(std::u16string_view path) {
     return std::u16string(sep == std::u16string_view::npos ? path : path.substr(sep + 1));
 }
 
+// What the driver's user-interface module hears when the driver is added: the driver event, and for a driver
+// that was installed already an upgrade of each of its printers (level 2, then level 1 when that is refused).
+// Their answers do not undo the installation.
+void DriverEvents(const DriverRecord& d, DWORD level, LPBYTE pDriverInfo, bool upgrade) {
+    DWORD error = GetLastError();
+    CallConfigExport(d, "DrvDriverEvent", [&](void* fn) {
+        using Fn = BOOL(WINAPI*)(DWORD, DWORD, LPBYTE, LPARAM);
+        reinterpret_cast<Fn>(fn)(DRIVER_EVENT_INITIALIZE, level, pDriverInfo, 0);
+    });
+    if (upgrade) {
+        std::u16string folder = DriverFilePath(u"");
+        while (!folder.empty() && folder.back() == u'\\')
+            folder.pop_back();
+        for (const std::u16string& printer : PrinterNames()) {
+            auto p = LoadPrinter(printer);
+            if (!p || p->driver != d.name)
+                continue;
+            std::u16string printerName = printer, driverName = d.name;
+            std::u16string driverPath = DriverFilePath(d.driverFile), dataPath = DriverFilePath(d.dataFile),
+                           configPath = DriverFilePath(d.configFile);
+            CallConfigExport(d, "DrvUpgradePrinter", [&](void* fn) {
+                auto upgradePrinter = reinterpret_cast<PFN_DrvUpgradePrinter>(fn);
+                DRIVER_UPGRADE_INFO_2 two{};
+                two.pPrinterName = printerName.data();
+                two.pOldDriverDirectory = folder.data();
+                two.cVersion = d.version;
+                two.pName = driverName.data();
+                two.pDriverPath = driverPath.data();
+                two.pDataFile = dataPath.data();
+                two.pConfigFile = configPath.data();
+                if (!upgradePrinter(2, reinterpret_cast<LPBYTE>(&two))) {
+                    DRIVER_UPGRADE_INFO_1 one{printerName.data(), folder.data()};
+                    upgradePrinter(1, reinterpret_cast<LPBYTE>(&one));
+                }
+            });
+        }
+    }
+    SetLastError(error);
+}
+
 } // namespace
 
 extern "C" {
@@ -233,6 +275,7 @@ BOOL WINAPI AddPrinterDriverW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo) {
         if (!host || ::stat(host->c_str(), &st) != 0)
             return Fail(ERROR_FILE_NOT_FOUND);
     }
+    const bool upgrade = LoadDriver(name).has_value();
     RegKey key;
     if (LONG rc = OpenKey(HKEY_LOCAL_MACHINE, std::u16string(kDriversKey) + u"\\" + name, true, key))
         return Fail(static_cast<DWORD>(rc));
@@ -259,7 +302,12 @@ BOOL WINAPI AddPrinterDriverW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo) {
                         static_cast<DWORD>(multi.size() * sizeof(char16_t)));
     if (!rc)
         rc = WriteDword(key.h, u"Version", 3);
-    return rc ? Fail(static_cast<DWORD>(rc)) : TRUE;
+    if (rc)
+        return Fail(static_cast<DWORD>(rc));
+    RegCloseKey(key.h);
+    key.h = nullptr;
+    DriverEvents(d, Level, pDriverInfo, upgrade);
+    return TRUE;
 }
 
 BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,

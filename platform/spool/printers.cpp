@@ -10,6 +10,8 @@
 #include <winplat/spooler.hpp>
 #include <winplat/text.hpp>
 
+#include <winddiui.h>
+
 #include <cstddef>
 
 using namespace winplat;
@@ -418,6 +420,17 @@ BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
         return FALSE;
     if (!(h->granted & DELETE))
         return Fail(ERROR_ACCESS_DENIED);
+    // The driver hears of it first; its answer does not keep the printer.
+    if (auto p = LoadPrinter(h->printer)) {
+        if (auto d = LoadDriver(p->driver)) {
+            DWORD error = GetLastError();
+            std::u16string name = h->printer;
+            CallConfigExport(*d, "DrvPrinterEvent", [&](void* fn) {
+                reinterpret_cast<PFN_DrvPrinterEvent>(fn)(name.data(), PRINTER_EVENT_DELETE, 0, 0);
+            });
+            SetLastError(error);
+        }
+    }
     PurgeJobs(h->printer);
     AsSpooler as;
     if (LONG rc = RegDeleteTreeW(HKEY_LOCAL_MACHINE, PrinterKeyPath(h->printer).c_str()))

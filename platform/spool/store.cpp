@@ -452,6 +452,20 @@ DWORD AddLocalPort(const std::u16string& name) {
     return static_cast<DWORD>(WriteString(key.h, name, u""));
 }
 
+bool CallConfigExport(const DriverRecord& driver, const char* exportName,
+                      const std::function<void(void* fn)>& call) {
+    if (driver.configFile.empty())
+        return false;
+    HMODULE lib = LoadLibraryW(DriverFilePath(driver.configFile).c_str());
+    if (!lib)
+        return false;
+    void* fn = reinterpret_cast<void*>(GetProcAddress(lib, exportName));
+    if (fn)
+        call(fn);
+    FreeLibrary(lib);
+    return fn != nullptr;
+}
+
 std::optional<std::u16string> DriverUiModule(HANDLE printer) {
     auto h = LookupPrinterHandle(printer);
     if (!h || h->kind != HandleKind::Printer)

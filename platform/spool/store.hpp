@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -94,6 +95,10 @@ struct DriverRecord {
 };
 std::optional<DriverRecord> LoadDriver(std::u16string_view name);
 std::u16string DriverFilePath(const std::u16string& file); // the full Windows path in the driver folder
+// Calls an export of a driver's user-interface module, loaded for the call; false (call not made) when the
+// module or the export is missing.
+bool CallConfigExport(const DriverRecord& driver, const char* exportName,
+                      const std::function<void(void* fn)>& call);
 
 struct PortRecord {
     std::u16string name, monitor, description;

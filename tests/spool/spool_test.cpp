@@ -604,6 +604,48 @@ TEST_F(SpoolTest, DocumentPropertiesCallTheDriversUserInterfaceModule) {
     EXPECT_EQ(DocumentPropertiesW(nullptr, nullptr, brokenName.data(), nullptr, nullptr, 0), -1);
 }
 
+// The driver's user-interface module hears of its installation, of a driver added again over an installed
+// one (each printer upgraded: level 2, then level 1 after a refusal) and of a printer's deletion, which its
+// refusal does not stop.
+TEST_F(SpoolTest, DriverEventsReachTheUserInterfaceModule) {
+    testkit::PrinterSetup setup = Installed();
+    setup.printerName = u"Evented";
+    setup.driverName = u"Event driver";
+    setup.driverDir = testkit::MakeStandInDriver(Machine().Root() + "/event-driver", setup);
+    ASSERT_TRUE(testkit::CopyHostFile(testkit::TestLibDir() + "/spool_ui/WDRX7T_C.DLL",
+                                      setup.driverDir + "/WDRX7T_C.DLL"));
+    std::string message;
+    ASSERT_EQ(testkit::InstallPrinter(setup, &message), 0u) << message;
+    auto calls = [&] {
+        std::string log = testkit::ReadHostFile(Machine().Host(u"C:\\ui-calls.txt"));
+        DeleteFileW(u"C:\\ui-calls.txt");
+        return log;
+    };
+    std::string installed = calls();
+    EXPECT_NE(installed.find("driver event 1 level "), std::string::npos) << installed;
+    EXPECT_NE(installed.find(" Event driver\n"), std::string::npos) << installed;
+    EXPECT_EQ(installed.find("upgrade"), std::string::npos) << installed;
+    // Added again: the driver event, then each of its printers upgraded.
+    std::u16string name = setup.printerName;
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
+    DWORD needed = 0;
+    GetPrinterDriverW(h, nullptr, 3, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    ASSERT_TRUE(GetPrinterDriverW(h, nullptr, 3, info.data(), needed, &needed));
+    ClosePrinter(h);
+    Machine().Set("admin", "1");
+    ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, info.data())) << GetLastError();
+    EXPECT_EQ(calls(), "driver event 1 level 3 Event driver\nupgrade 2 Evented\nupgrade 1 Evented\n");
+    // Deleted: the module is told and refuses, the printer goes all the same.
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(name.data(), &h, &all));
+    EXPECT_TRUE(DeletePrinter(h));
+    ClosePrinter(h);
+    EXPECT_EQ(calls(), "printer event 4 flags 0 Evented\n");
+    EXPECT_FALSE(OpenPrinterW(name.data(), &h, nullptr));
+}
+
 TEST_F(SpoolTest, AConnectionToAnotherServersPrinter) {
     testkit::PrinterSetup remote = Installed();
     remote.server = u"PRINTSRV";

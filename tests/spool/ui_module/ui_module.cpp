@@ -1,8 +1,10 @@
 // A stand-in user-interface module of a printer driver: its document properties copy the input DEVMODE to
-// the output with the first byte marked, and report the size asked for when there is no output.
+// the output with the first byte marked, and report the size asked for when there is no output; its events
+// and upgrades are written as lines to C:\\ui-calls.txt (the module is unloaded after every call).
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 
 extern "C" __declspec(dllexport) LONG WINAPI
     DrvDocumentProperties(HWND, HANDLE hPrinter, PWSTR pDeviceName, BYTE* pdmOutput, BYTE* pdmInput,
@@ -29,4 +31,48 @@ extern "C" __declspec(dllexport) DWORD WINAPI
     if (pvOutput)
         std::memcpy(pvOutput, pDeviceName, 2);
     return iDevCap * 10u;
+}
+
+namespace {
+
+void Log(const char* line) {
+    HANDLE f = CreateFileW(u"C:\\ui-calls.txt", FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return;
+    DWORD n = 0;
+    WriteFile(f, line, static_cast<DWORD>(std::strlen(line)), &n, nullptr);
+    WriteFile(f, "\n", 1, &n, nullptr);
+    CloseHandle(f);
+}
+
+std::string Narrow(const WCHAR* p) {
+    std::string s;
+    for (; p && *p; ++p)
+        s += static_cast<char>(*p);
+    return s;
+}
+
+} // namespace
+
+extern "C" __declspec(dllexport) BOOL WINAPI
+    DrvPrinterEvent(LPWSTR pPrinterName, INT event, DWORD flags, LPARAM) {
+    Log(("printer event " + std::to_string(event) + " flags " + std::to_string(flags) + " " +
+         Narrow(pPrinterName))
+            .c_str());
+    return FALSE; // refused: the spooler goes on
+}
+
+extern "C" __declspec(dllexport) BOOL WINAPI DrvDriverEvent(DWORD event, DWORD level, LPBYTE info, LPARAM) {
+    // The information is the caller's DRIVER_INFO at its level: its name follows cVersion.
+    const WCHAR* name = info ? *reinterpret_cast<WCHAR* const*>(info + 8) : nullptr;
+    Log(("driver event " + std::to_string(event) + " level " + std::to_string(level) + " " + Narrow(name))
+            .c_str());
+    return TRUE;
+}
+
+extern "C" __declspec(dllexport) BOOL WINAPI DrvUpgradePrinter(DWORD level, LPBYTE info) {
+    const WCHAR* printer = info ? *reinterpret_cast<WCHAR* const*>(info) : nullptr;
+    Log(("upgrade " + std::to_string(level) + " " + Narrow(printer)).c_str());
+    return level == 1; // level 2 refused, so the spooler asks again at level 1
 }
