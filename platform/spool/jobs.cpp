@@ -11,6 +11,8 @@
 #include <winplat/spooler.hpp>
 #include <winplat/text.hpp>
 
+#include <winddiui.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -424,6 +426,36 @@ bool LooksLikePath(const std::u16string& name) {
            (name.size() > 2 && name[0] == u'\\' && name[1] == u'\\');
 }
 
+// With PRINTER_ATTRIBUTE_ENABLE_DEVQ the driver's DevQueryPrintEx decides whether a finished job can print
+// as its DEVMODE asks; true (and the driver's reason) when it cannot. A driver without the export prints.
+bool IsHeldByDriver(HANDLE hPrinter, const JobRecord& j, std::u16string& reason) {
+    auto printer = LoadPrinter(j.printer);
+    if (!printer || !(printer->attributes & PRINTER_ATTRIBUTE_ENABLE_DEVQ))
+        return false;
+    auto driver = LoadDriver(printer->driver);
+    if (!driver)
+        return false;
+    std::vector<BYTE> devmode = j.devmode;
+    WCHAR text[256] = {};
+    DEVQUERYPRINT_INFO info{};
+    info.cbSize = sizeof(info);
+    info.Level = 1;
+    info.hPrinter = hPrinter;
+    info.pDevMode = devmode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(devmode.data());
+    info.pszErrorStr = text;
+    info.cchErrorStr = 256;
+    BOOL ok = TRUE;
+    DWORD error = GetLastError();
+    CallConfigExport(*driver, "DevQueryPrintEx",
+                     [&](void* fn) { ok = reinterpret_cast<PFN_DevQueryPrintEx>(fn)(&info); });
+    SetLastError(error);
+    if (ok)
+        return false;
+    text[255] = 0;
+    reason = text;
+    return true;
+}
+
 // Delivers a finished job where its port (or its document's output file) says.
 DWORD Deliver(const JobRecord& j, std::u16string& why) {
     std::string spool = SpoolFilePath(j.id);
@@ -664,6 +696,16 @@ BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
     h->inPage = false;
     struct stat st {};
     j.size = ::stat(SpoolFilePath(j.id).c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    // A printer that asks its driver about each job first: a job the driver cannot print is held, spooled
+    // whole, with the driver's reason as its status text.
+    std::u16string held;
+    if (IsHeldByDriver(hPrinter, j, held)) {
+        j.status = (j.status & ~static_cast<DWORD>(JOB_STATUS_SPOOLING)) | JOB_STATUS_BLOCKED_DEVQ;
+        j.statusText = held;
+        SpoolLock lock;
+        SaveJob(j);
+        return TRUE;
+    }
     j.status = (j.status & ~static_cast<DWORD>(JOB_STATUS_SPOOLING)) | JOB_STATUS_PRINTING;
     {
         SpoolLock lock;

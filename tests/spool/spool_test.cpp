@@ -646,6 +646,53 @@ TEST_F(SpoolTest, DriverEventsReachTheUserInterfaceModule) {
     EXPECT_FALSE(OpenPrinterW(name.data(), &h, nullptr));
 }
 
+// A printer that has its driver check each job holds one the driver cannot print, spooled whole and with the
+// driver's reason, and delivers the others.
+TEST_F(SpoolTest, DriverQueryHoldsAJobItCannotPrint) {
+    testkit::PrinterSetup setup = Installed();
+    setup.printerName = u"Checked";
+    setup.driverName = u"Checking driver";
+    setup.driverDir = testkit::MakeStandInDriver(Machine().Root() + "/devq-driver", setup);
+    ASSERT_TRUE(testkit::CopyHostFile(testkit::TestLibDir() + "/spool_ui/WDRX7T_C.DLL",
+                                      setup.driverDir + "/WDRX7T_C.DLL"));
+    std::string message;
+    ASSERT_EQ(testkit::InstallPrinter(setup, &message), 0u) << message;
+    std::u16string name = setup.printerName;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE admin = nullptr;
+    Machine().Set("admin", "1");
+    ASSERT_TRUE(OpenPrinterW(name.data(), &admin, &all));
+    std::vector<BYTE> level2 = Level(admin, 2);
+    auto* info = reinterpret_cast<PRINTER_INFO_2W*>(level2.data());
+    info->Attributes |= PRINTER_ATTRIBUTE_ENABLE_DEVQ | PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS;
+    ASSERT_TRUE(SetPrinterW(admin, 2, level2.data(), 0));
+    Machine().Set("admin", "0");
+    struct Case {
+        BYTE marker;
+        DWORD status;
+        const char16_t* text;
+    };
+    for (const Case& c : {Case{0x66, JOB_STATUS_BLOCKED_DEVQ, u"Tray 5 is not installed"},
+                          Case{0x11, JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE, u""}}) {
+        auto dm = Devmode(c.marker);
+        PRINTER_DEFAULTSW defaults{nullptr, reinterpret_cast<DEVMODEW*>(dm.data()), PRINTER_ACCESS_USE};
+        HANDLE h = nullptr;
+        ASSERT_TRUE(OpenPrinterW(name.data(), &h, &defaults));
+        DWORD job = Print(h, "checked bytes");
+        ASSERT_TRUE(EndDocPrinter(h));
+        DWORD got = 0;
+        GetJobW(h, job, 2, nullptr, 0, &got);
+        std::vector<BYTE> buf(got);
+        ASSERT_TRUE(GetJobW(h, job, 2, buf.data(), got, &got));
+        auto* j = reinterpret_cast<JOB_INFO_2W*>(buf.data());
+        EXPECT_EQ(j->Status & (JOB_STATUS_BLOCKED_DEVQ | JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE), c.status);
+        EXPECT_EQ(std::u16string(j->pStatus ? j->pStatus : u""), c.text);
+        EXPECT_EQ(testkit::SpoolBytes(job), "checked bytes");
+        ClosePrinter(h);
+    }
+    ClosePrinter(admin);
+}
+
 TEST_F(SpoolTest, AConnectionToAnotherServersPrinter) {
     testkit::PrinterSetup remote = Installed();
     remote.server = u"PRINTSRV";

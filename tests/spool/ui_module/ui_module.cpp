@@ -3,6 +3,7 @@
 // and upgrades are written as lines to C:\\ui-calls.txt (the module is unloaded after every call).
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -75,4 +76,21 @@ extern "C" __declspec(dllexport) BOOL WINAPI DrvUpgradePrinter(DWORD level, LPBY
     const WCHAR* printer = info ? *reinterpret_cast<WCHAR* const*>(info) : nullptr;
     Log(("upgrade " + std::to_string(level) + " " + Narrow(printer)).c_str());
     return level == 1; // level 2 refused, so the spooler asks again at level 1
+}
+
+// A job whose DEVMODE carries the marker byte 0x66 cannot print: the reason is the caller's to show.
+extern "C" __declspec(dllexport) BOOL WINAPI DevQueryPrintEx(BYTE* info) {
+    BYTE* dm = *reinterpret_cast<BYTE**>(info + 16);
+    if (!dm || dm[0] != 0x66)
+        return TRUE;
+    WCHAR* text = *reinterpret_cast<WCHAR**>(info + 24);
+    DWORD cch = 0;
+    std::memcpy(&cch, info + 32, 4);
+    const char16_t reason[] = u"Tray 5 is not installed";
+    if (text && cch > 0) {
+        DWORD n = std::min<DWORD>(cch - 1, sizeof(reason) / 2 - 1);
+        std::memcpy(text, reason, n * 2);
+        text[n] = 0;
+    }
+    return FALSE;
 }
