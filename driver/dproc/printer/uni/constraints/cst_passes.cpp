@@ -7,6 +7,7 @@
 
 #include "../startup/uniglobals.h"
 #include "cstentry.h"
+#include "cstbuiltin.h"
 #include "cstpasses.h"
 #include "uiframework_rules.h"
 
@@ -54,6 +55,13 @@ BOOL Cst_FlaggedAdd(LPVOID pRecord) {
     }
     s_ppFlagged[s_nFlagged++] = pRecord;
     return TRUE;
+}
+
+BOOL Cst_FlaggedHas(LPCVOID pRecord) {
+    for (INT i = 0; i < s_nFlagged; i++)
+        if (s_ppFlagged[i] == pRecord)
+            return TRUE;
+    return FALSE;
 }
 
 void Cst_FlaggedFree(void) {
@@ -262,7 +270,7 @@ DWORD Cst_EvaluateRules(HWND hDlg, DWORD dwCtrlId, BOOL bPrinterSheet, BOOL bSho
     }
     if (marks.nSlots > 0 && !bDone) {
         if (!bChanged) {
-            Cst_ApplyFixedSettings(hDlg);
+            Cst_ApplyFixedSettings(hDlg, dwCtrlId);
             Cst_ClearBookletPosterMarks();
         }
         BOOL bAsk = Cst_CollectForcedValues(dwDialogId, dwCtrlId, bPrinterSheet, pnForced, pQuestion,
@@ -310,7 +318,7 @@ DWORD Cst_EvaluateRules(HWND hDlg, DWORD dwCtrlId, BOOL bPrinterSheet, BOOL bSho
                     continue;
                 Cst_RunActions(hDlg, dwCtrlId, i, nRow, dwIndex, NULL, NULL, NULL);
             }
-            Cst_ApplyOverlayPagesRule(hDlg);
+            Cst_SetOverlayPageMarks(hDlg, dwCtrlId);
             CSTRULEGROUP ex = Cst_GetRuleGroup(CST_KIND_EXCLUDE);
             for (INT i = ex.nFirst; i < ex.nFirst + ex.nCount; i++) {
                 INT nRow = Cst_GetRuleItemRow(Cst_GetEvalItemTable(), bPrinterSheet, i);
@@ -332,7 +340,7 @@ DWORD Cst_EvaluateRules(HWND hDlg, DWORD dwCtrlId, BOOL bPrinterSheet, BOOL bSho
                     Cst_RecordTips(hDlg, i, nFirstRow, nTruth);
             }
             Cst_CheckBuiltinOptionRules(hDlg, dwCtrlId, FALSE, NULL);
-            Cst_ApplyFixedSettingsLock(hDlg);
+            Cst_LockFixedSettings(hDlg, dwCtrlId);
             Cst_CollectHints(hDlg);
             Cst_InvalidateDialog(hDlg);
         }

@@ -47,6 +47,7 @@ typedef struct _CSTCONTEXT {
     INT bConnection;
     INT bCoreSheet;
     INT bMonoDriver;
+    INT bEmfSpoolSheet; // the sheet spools EMF (a UI-core sheet always does)
 } CSTCONTEXT;
 
 // What one evaluation reads of the sheet (filled from the sheet context by DoConstraints).

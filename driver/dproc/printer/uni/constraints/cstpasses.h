@@ -54,19 +54,17 @@ BOOL Cst_AddMessage(CSTCOLLECTION* pCollection, HGLOBAL hTable, INT nMessage);
 void Cst_FlaggedClear(void);
 INT Cst_FlaggedCount(void);
 BOOL Cst_FlaggedAdd(LPVOID pRecord);
+BOOL Cst_FlaggedHas(LPCVOID pRecord);
 void Cst_FlaggedFree(void);
 
 // ---- Steps of the built-in rules, at their places in the passes -------------------------------------------
 void Cst_ResetBuiltinMarks(HWND hDlg);
 BOOL Cst_CheckBuiltinOptionRules(HWND hDlg, DWORD dwCtrlId, BOOL bCollect, CSTCOLLECTION* pWarning);
-void Cst_ApplyFixedSettings(HWND hDlg);
 void Cst_ClearBookletPosterMarks(void);
 BOOL Cst_IsSecurePrintControl(DWORD dwCtrlId);
 BOOL Cst_CheckSecurePrintRules(HWND hDlg, DWORD dwCtrlId, CSTCOLLECTION* pQuestion);
 void Cst_ApplySecurePrintStates(HWND hDlg);
-void Cst_ApplyOverlayPagesRule(HWND hDlg);
 void Cst_RecordTips(HWND hDlg, INT nRule, INT nFirstRow, INT nTruth);
-void Cst_ApplyFixedSettingsLock(HWND hDlg);
 void Cst_CollectHints(HWND hDlg);
 
 // ---- Steps on the dialog's windows ------------------------------------------------------------------------
