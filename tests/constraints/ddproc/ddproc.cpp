@@ -36,3 +36,19 @@ extern "C" __declspec(dllexport) LPVOID WINAPI
     }
     return NULL;
 }
+
+// Staple and punch conflict records apply; the change message of a staple position is not shown where the
+// library is asked, the one of a punch position is.
+extern "C" __declspec(dllexport) INT WINAPI DDProc_Chk_AvailableStaple(LPCVOID, DWORD, INT, INT) {
+    return 1;
+}
+extern "C" __declspec(dllexport) INT WINAPI
+    DDProc_Chk_AvailablePunch(LPCVOID, INT, INT, INT, DWORD, LPCVOID) {
+    return 1;
+}
+extern "C" __declspec(dllexport) INT WINAPI DDProc_Chk_ChangeMessage_Staple(LPCVOID, DWORD, INT, INT, INT) {
+    return 0;
+}
+extern "C" __declspec(dllexport) INT WINAPI DDProc_Chk_ChangeMessage_Punch(LPCVOID, DWORD, INT, INT) {
+    return 1;
+}

@@ -449,19 +449,6 @@ BOOL Cst_CheckBuiltinOptionRules(HWND hDlg, DWORD dwCtrlId, BOOL bCollect, CSTCO
     return bMessage;
 }
 
-// TODO(constraints): the secure-print rules and their forced-state lists.
-BOOL Cst_CheckSecurePrintRules(HWND hDlg, DWORD dwCtrlId, CSTCOLLECTION* pQuestion) {
-    UNREFERENCED_PARAMETER(hDlg);
-    UNREFERENCED_PARAMETER(dwCtrlId);
-    UNREFERENCED_PARAMETER(pQuestion);
-    return FALSE;
-}
-
-// TODO(constraints): forced-state lists 1 and 2.
-void Cst_ApplySecurePrintStates(HWND hDlg) {
-    UNREFERENCED_PARAMETER(hDlg);
-}
-
 // TODO(constraints): the tip recorder of the dialog hint lists.
 void Cst_RecordTips(HWND hDlg, INT nRule, INT nFirstRow, INT nTruth) {
     UNREFERENCED_PARAMETER(hDlg);

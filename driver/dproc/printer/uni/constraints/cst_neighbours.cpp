@@ -16,8 +16,23 @@ const CUSTOMPAPER* CustPaper_GetSelectedEntry(HWND hDlg, LPVOID pSheetWork) {
     return NULL;
 }
 
+// TODO(paper pages): the Basics page remembers the paper sizes when their lists open; until then none.
+void Basic_GetRememberedPapers(LPCPROPSHEETPAGEW pSheet, INT* pnPaper, INT* pnOutPaper) {
+    UNREFERENCED_PARAMETER(pSheet);
+    *pnPaper = 0;
+    *pnOutPaper = 0;
+}
+
+// TODO(paper pages): the paper-setting dialog remembers its tray row; until then none was selected.
+INT PaperSet_GetRememberedTrayRow(LPCPROPSHEETPAGEW pSheet) {
+    UNREFERENCED_PARAMETER(pSheet);
+    return 0;
+}
+
 namespace {
-CSTNEIGHBOURS s_Neighbours = {PaperSet_GetDialogState, CustPaper_GetSelectedEntry};
+const CSTNEIGHBOURS kOwn = {PaperSet_GetDialogState, CustPaper_GetSelectedEntry, Basic_GetRememberedPapers,
+                            PaperSet_GetRememberedTrayRow};
+CSTNEIGHBOURS s_Neighbours = kOwn;
 } // namespace
 
 CSTNEIGHBOURS* Cst_GetNeighbours(void) {
@@ -25,5 +40,5 @@ CSTNEIGHBOURS* Cst_GetNeighbours(void) {
 }
 
 void Cst_ResetNeighbours(void) {
-    s_Neighbours = CSTNEIGHBOURS{PaperSet_GetDialogState, CustPaper_GetSelectedEntry};
+    s_Neighbours = kOwn;
 }

@@ -9,6 +9,7 @@
 #include "cstentry.h"
 #include "cstbuiltin.h"
 #include "cstpasses.h"
+#include "cstsecure.h"
 #include "uiframework_rules.h"
 
 namespace {
@@ -275,8 +276,10 @@ DWORD Cst_EvaluateRules(HWND hDlg, DWORD dwCtrlId, BOOL bPrinterSheet, BOOL bSho
         }
         BOOL bAsk = Cst_CollectForcedValues(dwDialogId, dwCtrlId, bPrinterSheet, pnForced, pQuestion,
                                             bShowMessages, bChanged);
-        BOOL bSecure =
-            Cst_IsSecurePrintControl(dwCtrlId) && Cst_CheckSecurePrintRules(hDlg, dwCtrlId, pQuestion);
+        CSTFORCEDSTATE* pList1 = NULL;
+        BOOL bApply1 = FALSE;
+        BOOL bSecure = bChanged && Cst_IsSecurePrintControl(dwCtrlId) &&
+                       Cst_CheckSecurePrintRules(hDlg, dwCtrlId, &pList1, pQuestion, bShowMessages, &bApply1);
         BOOL bDeclined = FALSE;
         if (bChanged && (bAsk || bSecure)) {
             bDeclined = !Cst_AskChangeQuestion(hDlg, pQuestion);
@@ -306,8 +309,13 @@ DWORD Cst_EvaluateRules(HWND hDlg, DWORD dwCtrlId, BOOL bPrinterSheet, BOOL bSho
                     continue;
                 Cst_ApplyForcedValue(hDlg, nRow, &pnForced[i]);
             }
-            if (bSecure)
-                Cst_ApplySecurePrintStates(hDlg);
+            if (bApply1)
+                Cst_ApplyForcedStates(hDlg, dwCtrlId, pList1);
+            BOOL bApply2 = FALSE;
+            CSTFORCEDSTATE* pList2 = Cst_BuildHostForcedStates(hDlg, dwCtrlId, &bApply2);
+            if (bApply2)
+                Cst_ApplyForcedStates(hDlg, dwCtrlId, pList2);
+            Cst_FreeForcedStates(pList2);
             Cst_UpdateControlStates(hDlg, dwCtrlId, bPrinterSheet);
             for (INT i = force.nFirst; i < force.nFirst + force.nCount; i++) {
                 INT nRow = Cst_GetRuleItemRow(Cst_GetEvalItemTable(), bPrinterSheet, i);
@@ -344,6 +352,7 @@ DWORD Cst_EvaluateRules(HWND hDlg, DWORD dwCtrlId, BOOL bPrinterSheet, BOOL bSho
             Cst_CollectHints(hDlg);
             Cst_InvalidateDialog(hDlg);
         }
+        Cst_FreeForcedStates(pList1);
     }
     if (pnForced != NULL)
         GlobalFree((HGLOBAL)pnForced);

@@ -11,6 +11,10 @@ typedef struct _CSTNEIGHBOURS {
     INT (*pfnPaperSettingDlgState)(void);
     // The entry selected in the Custom Paper Setting dialog, or null.
     const CUSTOMPAPER* (*pfnCustPaperSelectedEntry)(HWND hDlg, LPVOID pSheetWork);
+    // The paper size and output paper size the Basics page remembers when their lists open, 0 for none.
+    void (*pfnRememberedPapers)(LPCPROPSHEETPAGEW pSheet, INT* pnPaper, INT* pnOutPaper);
+    // The tray row last selected in the paper-setting dialog, 0 until one was selected.
+    INT (*pfnRememberedTrayRow)(LPCPROPSHEETPAGEW pSheet);
 } CSTNEIGHBOURS;
 
 CSTNEIGHBOURS* Cst_GetNeighbours(void);
@@ -19,3 +23,5 @@ void Cst_ResetNeighbours(void);
 
 INT PaperSet_GetDialogState(void);
 const CUSTOMPAPER* CustPaper_GetSelectedEntry(HWND hDlg, LPVOID pSheetWork);
+void Basic_GetRememberedPapers(LPCPROPSHEETPAGEW pSheet, INT* pnPaper, INT* pnOutPaper);
+INT PaperSet_GetRememberedTrayRow(LPCPROPSHEETPAGEW pSheet);

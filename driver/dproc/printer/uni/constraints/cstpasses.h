@@ -62,13 +62,13 @@ void Cst_ResetBuiltinMarks(HWND hDlg);
 BOOL Cst_CheckBuiltinOptionRules(HWND hDlg, DWORD dwCtrlId, BOOL bCollect, CSTCOLLECTION* pWarning);
 void Cst_ClearBookletPosterMarks(void);
 BOOL Cst_IsSecurePrintControl(DWORD dwCtrlId);
-BOOL Cst_CheckSecurePrintRules(HWND hDlg, DWORD dwCtrlId, CSTCOLLECTION* pQuestion);
-void Cst_ApplySecurePrintStates(HWND hDlg);
 void Cst_RecordTips(HWND hDlg, INT nRule, INT nFirstRow, INT nTruth);
 void Cst_CollectHints(HWND hDlg);
 
 // ---- Steps on the dialog's windows ------------------------------------------------------------------------
 BOOL Cst_DialogHasItem(HWND hDlg, DWORD dwCtrlId);
+// Selects every entry of a combo or list box whose record has the value, so the last one stays selected.
+void Cst_SelectEveryWithValue(HWND hDlg, DWORD dwCtrlId, INT nValue);
 void Cst_ShowForcedValue(HWND hDlg, INT nRow, INT nValue);
 void Cst_SetItemControls(HWND hDlg, INT nRow, DWORD dwOptionIndex, DWORD dwCtrlId);
 BOOL Cst_AskChangeQuestion(HWND hDlg, CSTCOLLECTION* pQuestion);
