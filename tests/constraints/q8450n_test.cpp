@@ -548,6 +548,24 @@ TEST_F(Q8450NSheetTest, ReplacedRuleFilesAreBoundedWhateverTheirBytes) {
         SCOPED_TRACE("input " + std::to_string(i));
         RunRuleFile(Machine().Root(), inputs[i], &state_, table_);
     }
+    // Settings from applications and settings files: random private settings and device options on both
+    // kinds of sheet, under the shipped rules and the built-in ones. Messages stay off, so no box is asked.
+    RunRuleFile(Machine().Root(), shipped, &state_, table_);
+    for (int i = 0; i < 200; i++) {
+        SCOPED_TRACE("settings " + std::to_string(i));
+        BYTE* o = reinterpret_cast<BYTE*>(&sheetOem_);
+        BYTE* d = reinterpret_cast<BYTE*>(&devOption_);
+        for (size_t k = 0; k < sizeof(OEMDEV); k++)
+            o[k] = static_cast<BYTE>(next() >> 16);
+        for (size_t k = 0; k < sizeof(DEVOPTION); k++)
+            d[k] = static_cast<BYTE>(next() >> 16);
+        d[954] = d[955] = 0;
+        state_.bPrinterSheet = i % 2;
+        state_.dwDialogId = i % 3 == 0 ? 101 : 100;
+        EXPECT_EQ(Cst_EvaluateSheet(0, nullptr, nullptr, 0, nullptr, &state_), 199u);
+        EXPECT_EQ(Cst_EvaluateSheet(0, nullptr, nullptr, 1011, nullptr, &state_), 199u);
+    }
+    state_.bPrinterSheet = FALSE;
 }
 
 TEST_F(Q8450NSheetTest, FixedSettingsCopiesWithTooManyOrUnterminatedKeysAreBounded) {

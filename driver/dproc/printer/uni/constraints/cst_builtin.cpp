@@ -449,15 +449,44 @@ BOOL Cst_CheckBuiltinOptionRules(HWND hDlg, DWORD dwCtrlId, BOOL bCollect, CSTCO
     return bMessage;
 }
 
-// TODO(constraints): the tip recorder of the dialog hint lists.
-void Cst_RecordTips(HWND hDlg, INT nRule, INT nFirstRow, INT nTruth) {
-    UNREFERENCED_PARAMETER(hDlg);
-    UNREFERENCED_PARAMETER(nRule);
-    UNREFERENCED_PARAMETER(nFirstRow);
-    UNREFERENCED_PARAMETER(nTruth);
+// ---- Dialog hint lists
+// --------------------------------------------------------------------------------------
+void Cst_ResetDialogHints(void) {
+    for (PHINTDLGINFO h = GetHintDlgInfoTable(); h != NULL && h->nDialogId != 0; h++) {
+        h->bHasHints = 0;
+        h->nHintCount = 0;
+    }
 }
 
-// TODO(constraints): the hint collection that fills the stop icons' texts.
-void Cst_CollectHints(HWND hDlg) {
+void Cst_AddDialogHints(HWND hDlg, INT nRule, INT nRow, INT nFired) {
     UNREFERENCED_PARAMETER(hDlg);
+    PCSTITEM p = Items();
+    if (nFired == 0 || nRow < 0 || nRow >= Count() || p == NULL || Cst_GetRules() == NULL || nRule < 0 ||
+        nRule >= Cst_GetFileHeader()->nRules)
+        return;
+    const CSTRULE& r = Cst_GetRules()[nRule];
+    for (UINT k = 0; k < CST_MAX_IDS && p[nRow].adwDialogIds[k] != 0; k++) {
+        for (PHINTDLGINFO h = GetHintDlgInfoTable(); h != NULL && h->nDialogId != 0; h++) {
+            if ((DWORD)h->nDialogId != p[nRow].adwDialogIds[k] || h->hHintList == NULL)
+                continue;
+            INT* pn = (INT*)GlobalLock(h->hHintList);
+            if (pn == NULL)
+                continue;
+            h->bHasHints = 1;
+            // Every action's argument, whatever its code; each number once, at most 100.
+            for (INT a = 0; a < r.byActionCount; a++) {
+                const INT n = r.pActions[a].nArg;
+                BOOL bThere = FALSE;
+                for (INT i = 0; i < h->nHintCount && !bThere; i++)
+                    bThere = pn[i] == n;
+                if (!bThere && h->nHintCount < (INT)HINTLIST_MAX)
+                    pn[h->nHintCount++] = n;
+            }
+            GlobalUnlock(h->hHintList);
+        }
+    }
+}
+
+void Cst_RecordTips(HWND hDlg, INT nRule, INT nFirstRow, INT nTruth) {
+    Cst_AddDialogHints(hDlg, nRule, nFirstRow, nTruth);
 }

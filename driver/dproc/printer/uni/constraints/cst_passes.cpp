@@ -8,6 +8,7 @@
 #include "../startup/uniglobals.h"
 #include "cstentry.h"
 #include "cstbuiltin.h"
+#include "../framework/uiopthints.h"
 #include "cstpasses.h"
 #include "cstsecure.h"
 #include "uiframework_rules.h"
@@ -316,6 +317,7 @@ DWORD Cst_EvaluateRules(HWND hDlg, DWORD dwCtrlId, BOOL bPrinterSheet, BOOL bSho
             if (bApply2)
                 Cst_ApplyForcedStates(hDlg, dwCtrlId, pList2);
             Cst_FreeForcedStates(pList2);
+            Cst_ResetDialogHints();
             Cst_UpdateControlStates(hDlg, dwCtrlId, bPrinterSheet);
             for (INT i = force.nFirst; i < force.nFirst + force.nCount; i++) {
                 INT nRow = Cst_GetRuleItemRow(Cst_GetEvalItemTable(), bPrinterSheet, i);
@@ -327,6 +329,7 @@ DWORD Cst_EvaluateRules(HWND hDlg, DWORD dwCtrlId, BOOL bPrinterSheet, BOOL bSho
                 Cst_RunActions(hDlg, dwCtrlId, i, nRow, dwIndex, NULL, NULL, NULL);
             }
             Cst_SetOverlayPageMarks(hDlg, dwCtrlId);
+            UiOptHintFreeAll();
             CSTRULEGROUP ex = Cst_GetRuleGroup(CST_KIND_EXCLUDE);
             for (INT i = ex.nFirst; i < ex.nFirst + ex.nCount; i++) {
                 INT nRow = Cst_GetRuleItemRow(Cst_GetEvalItemTable(), bPrinterSheet, i);
@@ -349,7 +352,7 @@ DWORD Cst_EvaluateRules(HWND hDlg, DWORD dwCtrlId, BOOL bPrinterSheet, BOOL bSho
             }
             Cst_CheckBuiltinOptionRules(hDlg, dwCtrlId, FALSE, NULL);
             Cst_LockFixedSettings(hDlg, dwCtrlId);
-            Cst_CollectHints(hDlg);
+            Cst_CollectRuleTips(hDlg, dwCtrlId, bPrinterSheet, UiGetStopIconTable());
             Cst_InvalidateDialog(hDlg);
         }
         Cst_FreeForcedStates(pList1);

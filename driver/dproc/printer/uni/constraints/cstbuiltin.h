@@ -6,6 +6,7 @@
 #include <cmndcdata.h>
 #include <drvrecords.h>
 
+#include "../framework/uistopicons.h"
 #include "cstpasses.h"
 
 // Sets (flag non-zero) or clears the unavailable mark of an option; a mark a table rule decided is not
@@ -25,3 +26,11 @@ INT Cst_CheckFinishingOption(HWND hDlg, const OEMDEV* pOemDev, DWORD dwCtrlId, L
                              CSTCOLLECTION* pOut, const DEVOPTION* pDevOption);
 // A user paper (or a custom-list or server paper) of the large kind.
 INT Cst_IsLargeUserPaper(const CMNDCDATA* pCmnDc, const OEMDEV* pOemDev);
+// Empties every dialog hint list (the blocks stay).
+void Cst_ResetDialogHints(void);
+// Records the action arguments of a tip rule that fired as hint numbers of the item's dialogs.
+void Cst_AddDialogHints(HWND hDlg, INT nRule, INT nRow, INT nFired);
+// The tips of the table rules (forcing rules' stop icons, excluding rules' per-option hints), then those of
+// the built-in conditions.
+INT Cst_CollectRuleTips(HWND hDlg, DWORD dwCtrlId, BOOL bPrinterSheet, PSTOPICONINFO pIcons);
+INT Cst_ApplyBuiltinRules(HWND hDlg, PSTOPICONINFO pIcons);

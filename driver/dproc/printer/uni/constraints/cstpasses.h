@@ -36,6 +36,8 @@ void Cst_SetUserPaperMarks(INT nRow, DWORD dwSpecial, INT nMark);
 INT Cst_RunActions(HWND hDlg, DWORD dwCtrlId, INT nRule, INT nRow, DWORD dwOptionIndex, INT* pbGate,
                    INT* pnTruth, INT* pnFirstRow);
 void Cst_UpdateControlStates(HWND hDlg, DWORD dwCtrlId, BOOL bPrinterSheet);
+// Clears the show flag, the header flags and the text of every stop-icon row whose icon is in the dialog.
+void Cst_ResetStopIcons(HWND hDlg, struct _STOPICONINFO* pIcons);
 BOOL Cst_CollectSelectionMessages(DWORD dwDialogId, DWORD dwCtrlId, BOOL bPrinterSheet,
                                   CSTCOLLECTION* pWarning);
 BOOL Cst_WarnDisabledSelections(HWND hDlg, DWORD dwCtrlId, BOOL bPrinterSheet, CSTCOLLECTION* pWarning);
@@ -63,7 +65,6 @@ BOOL Cst_CheckBuiltinOptionRules(HWND hDlg, DWORD dwCtrlId, BOOL bCollect, CSTCO
 void Cst_ClearBookletPosterMarks(void);
 BOOL Cst_IsSecurePrintControl(DWORD dwCtrlId);
 void Cst_RecordTips(HWND hDlg, INT nRule, INT nFirstRow, INT nTruth);
-void Cst_CollectHints(HWND hDlg);
 
 // ---- Steps on the dialog's windows ------------------------------------------------------------------------
 BOOL Cst_DialogHasItem(HWND hDlg, DWORD dwCtrlId);
