@@ -92,18 +92,14 @@ protected:
             size_t eq = w.find('=');
             std::string k = w.substr(0, eq);
             INT v = eq == std::string::npos ? 1 : std::stoi(w.substr(eq + 1));
+            if (csttest::SharedSettingWord(k, v, Machine(), dc_.get(), &oem_, &dev_))
+                continue;
             if (k == "raw")
                 c.bRawOnly = 1;
             else if (k == "plugin")
                 c.bCoreSheet = 0;
             else if (k == "emf")
                 c.bEmfSpoolSheet = 1;
-            else if (k == "vista")
-                c.bVistaOrLater = 1;
-            else if (k == "conn")
-                c.bConnection = 1;
-            else if (k == "splwow")
-                Machine().Set("image", "SPLWOW64.EXE");
             else if (k == "nup")
                 oem_.bNup = 1, oem_.nNup = static_cast<BYTE>(v);
             else if (k == "duplex")
@@ -114,43 +110,12 @@ protected:
                 f.fgBookletPrint = v;
             else if (k == "poster")
                 f.fgPoster = 1;
-            else if (k == "ovl2")
-                f.nOverlay_DlgType = 2;
-            else if (k == "femf")
-                f.fgEMFSpool = 1;
-            else if (k == "demf")
-                dev_.nEmfSpool = 1;
-            else if (k == "switch")
-                oem_.nOverlay_Switch_op = static_cast<BYTE>(v);
-            else if (k == "wmk")
-                oem_.bWmk = 1;
-            else if (k == "sep")
-                oem_.CoverPrinter.bSeparator = 1;
-            else if (k == "cp")
-                f.nCopyProtect = v;
-            else if (k == "cpon")
-                oem_.bCopyProtect = 1;
-            else if (k == "cpop")
-                oem_.nCSE_CopyProtectOp = static_cast<BYTE>(v);
             else if (k == "soft2")
                 f.nSoftOverlay_DlgType = 2;
             else if (k == "2p")
                 oem_.bEnable2p = 1;
             else if (k == "ovlpages")
                 oem_.nOverlay = static_cast<BYTE>(v);
-            else if (k == "large") {
-                f.fgUseLargeCustomPaper = 1;
-                dc_->nUserPaperMinWidth = dc_->nUserPaperMinLength = 100;
-                dc_->nUserPaperMaxWidth = dc_->nUserPaperMaxLength = 20000;
-                dc_->nUserLargePaper_WidthMin = dc_->nUserLargePaper_LengthMin = 3000;
-                dc_->nUserLargePaper_WidthMax = dc_->nUserLargePaper_LengthMax = 20000;
-                oem_.nPaperSize = 256;
-                oem_.sizInUserDefPaperMM.cx = 3300;
-                oem_.sizInUserDefPaperMM.cy = 12000;
-            } else if (k == "out")
-                oem_.nOutPaperSize = static_cast<SHORT>(v);
-            else if (k == "color")
-                oem_.nColorMode = static_cast<BYTE>(v);
             else if (k == "cpcolor")
                 oem_.nCPE_CP_Color = static_cast<SHORT>(v);
             else if (k == "folder")

@@ -94,38 +94,15 @@ protected:
     }
     void Apply(const std::string& setup) {
         std::istringstream in(setup);
-        CSTCONTEXT& c = *Cst_GetContext();
         CMNDCFEATURE& f = dc_->Feature;
         for (std::string w; in >> w;) {
             size_t eq = w.find('=');
             std::string k = w.substr(0, eq);
             INT v = eq == std::string::npos ? 1 : std::stoi(w.substr(eq + 1));
-            if (k == "vista")
-                c.bVistaOrLater = 1;
-            else if (k == "conn")
-                c.bConnection = 1;
-            else if (k == "splwow")
-                Machine().Set("image", "SPLWOW64.EXE");
-            else if (k == "femf")
-                f.fgEMFSpool = 1;
-            else if (k == "demf")
-                dev_.nEmfSpool = 1;
-            else if (k == "ovl2")
-                f.nOverlay_DlgType = 2;
-            else if (k == "overlay")
+            if (csttest::SharedSettingWord(k, v, Machine(), dc_.get(), &oem_, &dev_))
+                continue;
+            if (k == "overlay")
                 oem_.bOverlay = 1;
-            else if (k == "wmk")
-                oem_.bWmk = 1;
-            else if (k == "sep")
-                oem_.CoverPrinter.bSeparator = 1;
-            else if (k == "switch")
-                oem_.nOverlay_Switch_op = static_cast<BYTE>(v);
-            else if (k == "cp")
-                f.nCopyProtect = v;
-            else if (k == "cpon")
-                oem_.bCopyProtect = 1;
-            else if (k == "cpop")
-                oem_.nCSE_CopyProtectOp = static_cast<BYTE>(v);
             else if (k == "drivertype1")
                 f.fgCopyProtect_DlgTypeDriver = 1, f.nCopyProtect_DlgType = 1;
             else if (k == "tonersave")
@@ -138,19 +115,6 @@ protected:
                 f.fgPoster = 1, oem_.bNup = 1, oem_.nNup = 8, oem_.bScaleAuto = 0;
             else if (k == "soft2")
                 f.nSoftOverlay_DlgType = 2, oem_.bEnable2p = 1, oem_.nOverlay = 1;
-            else if (k == "large") {
-                f.fgUseLargeCustomPaper = 1;
-                dc_->nUserPaperMinWidth = dc_->nUserPaperMinLength = 100;
-                dc_->nUserPaperMaxWidth = dc_->nUserPaperMaxLength = 20000;
-                dc_->nUserLargePaper_WidthMin = dc_->nUserLargePaper_LengthMin = 3000;
-                dc_->nUserLargePaper_WidthMax = dc_->nUserLargePaper_LengthMax = 20000;
-                oem_.nPaperSize = 256;
-                oem_.sizInUserDefPaperMM.cx = 3300;
-                oem_.sizInUserDefPaperMM.cy = 12000;
-            } else if (k == "out")
-                oem_.nOutPaperSize = static_cast<SHORT>(v);
-            else if (k == "color")
-                oem_.nColorMode = static_cast<BYTE>(v);
             else if (k == "booklet")
                 f.fgBookletPrint = 1, oem_.nDuplex = 3;
             else

@@ -125,8 +125,7 @@ BOOL IsBooklet(const OEMDEV* p) {
 
 } // namespace
 
-// ---- Marks
-// --------------------------------------------------------------------------------------------------
+// ---- Marks ------------------------------------------------------------------------------------------------
 void Cst_ResetBuiltinMarks(HWND hDlg) {
     UNREFERENCED_PARAMETER(hDlg);
     const CMNDCFEATURE& f = Features();
@@ -171,8 +170,7 @@ INT Cst_SetOverlayPageMarks(HWND hDlg, DWORD dwCtrlId) {
     return n;
 }
 
-// ---- Controls
-// -----------------------------------------------------------------------------------------------
+// ---- Controls ---------------------------------------------------------------------------------------------
 INT Cst_IsBindingDependentControl(const CMNDCDATA* pCmnDc, DWORD dwCtrlId) {
     if (pCmnDc != NULL && pCmnDc->Feature.fgBindingEdge != 0)
         return 0;
@@ -201,8 +199,7 @@ BOOL Cst_IsSecurePrintControl(DWORD dwCtrlId) {
     return Cst_IsBindingDependentControl(GetCmnDcData(), dwCtrlId) != 0;
 }
 
-// ---- Fixed settings
-// -----------------------------------------------------------------------------------------
+// ---- Fixed settings ---------------------------------------------------------------------------------------
 namespace {
 // Calls pfn for each item row whose keyword is the key of a fixed setting and whose options hold its value.
 template <typename F> void ForEachFixedRow(F pfn) {
@@ -253,26 +250,25 @@ void Cst_LockFixedSettings(HWND hDlg, DWORD dwCtrlId) {
     });
 }
 
-// ---- Option rules
-// -------------------------------------------------------------------------------------------
-DWORD Cst_GetStapleTip(const CMNDCDATA* pCmnDc, INT nValue, INT nEdge) {
-    if (pCmnDc == NULL || nEdge < 15 || nEdge > 17)
+// ---- Option rules -----------------------------------------------------------------------------------------
+namespace {
+// The constraint message of the conflict record of a finishing position for an edge.
+DWORD FinishTip(const CMNDCFINISHOPTION* p, INT nValue, INT nEdge) {
+    if (nEdge < 15 || nEdge > 17)
         return 0;
-    const CMNDCFINISHOPTION* p = pCmnDc->pStaple;
     for (INT i = 0; p != NULL && p[i].head.szKey[0] != 0; i++)
         if (p[i].head.nId == nValue)
             return p[i].aBind[nEdge - 15].dwCstMessage;
     return 0;
 }
+} // namespace
+
+DWORD Cst_GetStapleTip(const CMNDCDATA* pCmnDc, INT nValue, INT nEdge) {
+    return pCmnDc != NULL ? FinishTip(pCmnDc->pStaple, nValue, nEdge) : 0;
+}
 
 DWORD Cst_GetPunchTip(const CMNDCDATA* pCmnDc, INT nValue, INT nEdge) {
-    if (pCmnDc == NULL || nEdge < 15 || nEdge > 17)
-        return 0;
-    const CMNDCFINISHOPTION* p = pCmnDc->pHolePunch;
-    for (INT i = 0; p != NULL && p[i].head.szKey[0] != 0; i++)
-        if (p[i].head.nId == nValue)
-            return p[i].aBind[nEdge - 15].dwCstMessage;
-    return 0;
+    return pCmnDc != NULL ? FinishTip(pCmnDc->pHolePunch, nValue, nEdge) : 0;
 }
 
 INT Cst_CheckFinishingOption(HWND hDlg, const OEMDEV* pOemDev, DWORD dwCtrlId, LPCWSTR pTable,
@@ -449,8 +445,7 @@ BOOL Cst_CheckBuiltinOptionRules(HWND hDlg, DWORD dwCtrlId, BOOL bCollect, CSTCO
     return bMessage;
 }
 
-// ---- Dialog hint lists
-// --------------------------------------------------------------------------------------
+// ---- Dialog hint lists ------------------------------------------------------------------------------------
 void Cst_ResetDialogHints(void) {
     for (PHINTDLGINFO h = GetHintDlgInfoTable(); h != NULL && h->nDialogId != 0; h++) {
         h->bHasHints = 0;
