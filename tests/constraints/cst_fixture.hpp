@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <testkit/fixture.hpp>
+#include <testkit/machine.hpp>
 
 #include <memory>
 #include <string>
@@ -42,6 +43,59 @@ struct List48 {
     }
     LPVOID data() { return records.data(); }
 };
+
+// A description that offers large user papers, and a document whose user paper is one.
+inline void LargeUserPaper(CMNDCDATA* dc, OEMDEV* oem) {
+    dc->Feature.fgUseLargeCustomPaper = 1;
+    dc->nUserPaperMinWidth = dc->nUserPaperMinLength = 100;
+    dc->nUserPaperMaxWidth = dc->nUserPaperMaxLength = 20000;
+    dc->nUserLargePaper_WidthMin = dc->nUserLargePaper_LengthMin = 3000;
+    dc->nUserLargePaper_WidthMax = dc->nUserLargePaper_LengthMax = 20000;
+    oem->nPaperSize = 256;
+    oem->sizInUserDefPaperMM.cx = 3300;
+    oem->sizInUserDefPaperMM.cy = 12000;
+}
+
+// The settings words that the tests of the built-in rules share: the host and connection, the description's
+// features and the private settings and device options they read. FALSE for a word of no such setting.
+inline bool SharedSettingWord(const std::string& k, INT v, testkit::ScopedMachine& machine, CMNDCDATA* dc,
+                              OEMDEV* oem, DEVOPTION* dev) {
+    CSTCONTEXT& c = *Cst_GetContext();
+    CMNDCFEATURE& f = dc->Feature;
+    if (k == "vista")
+        c.bVistaOrLater = 1;
+    else if (k == "conn")
+        c.bConnection = 1;
+    else if (k == "splwow")
+        machine.Set("image", "SPLWOW64.EXE");
+    else if (k == "femf")
+        f.fgEMFSpool = 1;
+    else if (k == "demf")
+        dev->nEmfSpool = 1;
+    else if (k == "ovl2")
+        f.nOverlay_DlgType = 2;
+    else if (k == "wmk")
+        oem->bWmk = 1;
+    else if (k == "sep")
+        oem->CoverPrinter.bSeparator = 1;
+    else if (k == "switch")
+        oem->nOverlay_Switch_op = static_cast<BYTE>(v);
+    else if (k == "cp")
+        f.nCopyProtect = v;
+    else if (k == "cpon")
+        oem->bCopyProtect = 1;
+    else if (k == "cpop")
+        oem->nCSE_CopyProtectOp = static_cast<BYTE>(v);
+    else if (k == "large")
+        LargeUserPaper(dc, oem);
+    else if (k == "out")
+        oem->nOutPaperSize = static_cast<SHORT>(v);
+    else if (k == "color")
+        oem->nColorMode = static_cast<BYTE>(v);
+    else
+        return false;
+    return true;
+}
 
 class CstTest : public testkit::MachineTest {
 protected:

@@ -4,11 +4,17 @@
 #include "cst_fixture.hpp"
 
 #include <testkit/machine.hpp>
+#include <testkit/ui.hpp>
 
 #include <cstdio>
 #include <fstream>
 
+#include "constraints/cstbuiltin.h"
 #include "constraints/uiframework_rules.h"
+#include "framework/uiopthints.h"
+#include "framework/uistopicons.h"
+#include "startup/startup_internal.h"
+#include "startup/uniglobals.h"
 
 namespace {
 
@@ -310,6 +316,149 @@ TEST_F(EvalTest, MalformedTokenListsAreNeverEvaluated) {
         EXPECT_EQ(Cst_EvalPostfix(&Cst_GetRules()[i], results), 0) << i;
     }
     EXPECT_EQ(Cst_EvalPostfix(&Cst_GetRules()[3], results), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The hint lists of the dialogs: a tip rule that fired gives every dialog of its item each action's argument
+// once, at most 100 numbers; the reset empties the lists and keeps the blocks.
+TEST_F(EvalTest, TipRulesFillTheHintListsOfTheItemsDialogs) {
+    Rules("rule tip item=Copies\n when Copies = 2\n gate\n tip 5\n tip 7\n tip 5\nend\n");
+    AllocHintBlocks();
+    INT r = Row("Copies");
+    ASSERT_GE(r, 0);
+    PCSTITEM p = Rows();
+    DWORD ids[CST_MAX_IDS];
+    memcpy(ids, p[r].adwDialogIds, sizeof(ids));
+    memset(p[r].adwDialogIds, 0, sizeof(ids));
+    p[r].adwDialogIds[0] = 100;
+    p[r].adwDialogIds[1] = 200;
+    p[r].adwDialogIds[3] = 101; // after the end of the list
+    auto hints = [](INT dialog) {
+        std::vector<INT> out;
+        for (PHINTDLGINFO h = GetHintDlgInfoTable(); h->nDialogId != 0; h++)
+            if (h->nDialogId == dialog) {
+                INT* pn = static_cast<INT*>(GlobalLock(h->hHintList));
+                out.assign(pn, pn + h->nHintCount);
+                GlobalUnlock(h->hHintList);
+                if (h->bHasHints == 0)
+                    out.push_back(-1);
+            }
+        return out;
+    };
+    Cst_AddDialogHints(nullptr, 0, r, 0); // not fired
+    Cst_AddDialogHints(nullptr, 0, -1, 1);
+    EXPECT_EQ(hints(100), std::vector<INT>({-1}));
+    Cst_AddDialogHints(nullptr, 0, r, 1);
+    Cst_AddDialogHints(nullptr, 0, r, 1);
+    // The gate's argument counts as well.
+    const std::vector<INT> want = {Cst_GetRules()[0].pActions[0].nArg, 5, 7};
+    EXPECT_EQ(hints(100), want);
+    EXPECT_EQ(hints(200), want);
+    EXPECT_EQ(hints(101), std::vector<INT>({-1}));
+    // A full list takes no more.
+    PHINTDLGINFO h100 = GetHintDlgInfoTable();
+    while (h100->nDialogId != 100)
+        h100++;
+    h100->nHintCount = HINTLIST_MAX;
+    Cst_AddDialogHints(nullptr, 0, r, 1);
+    EXPECT_EQ(h100->nHintCount, (INT)HINTLIST_MAX);
+    Cst_ResetDialogHints();
+    EXPECT_EQ(hints(100), std::vector<INT>({-1}));
+    EXPECT_NE(h100->hHintList, nullptr);
+    memcpy(p[r].adwDialogIds, ids, sizeof(ids));
+    FreeHintBlocks();
+}
+
+} // namespace
+
+namespace {
+
+INT_PTR CALLBACK TipDialog(HWND, UINT msg, WPARAM, LPARAM) {
+    return msg == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+// The tips of the table rules on a dialog with the Copies edit (1011, stop icon 2260) and the job offset
+// check box (1018): the icon's text starts with the header entry, each tip once per row; a kind-1025 rule
+// gives none; an excluding rule's tip goes to the hint of the option it marked.
+TEST_F(EvalTest, TableRuleTipsFillTheStopIconsAndTheOptionHints) {
+    Rules("rule force item=Copies target=Copies:3\n when JobOffset = JobOffsetON\n tip 5\nend\n"
+          "rule force item=Copies target=Copies:3\n when JobOffset = JobOffsetON\n tip 5\n tip 6\nend\n"
+          "rule force item=Copies target=Copies:3\n when JobOffset = JobOffsetOFF\n tip 7\nend\n"
+          "rule exclude item=JobOffset:JobOffsetOFF target=JobOffset:JobOffsetOFF\n when Copies = 3\n tip "
+          "8\nend\n"
+          "rule keep item=Copies target=Copies:1\n when JobOffset = JobOffsetON\n tip 9\nend\n");
+    ASSERT_TRUE(AllocToolChipStrTable());
+    LPWSTR t = static_cast<LPWSTR>(GlobalLock(GetToolChipStrTable()));
+    for (UINT n = 1; n < 10; n++) {
+        std::u16string s = W(n == 1 ? "Stopped:\\n" : "T" + std::to_string(n));
+        std::copy(s.begin(), s.end(), reinterpret_cast<char16_t*>(t + n * MSGSTR_CHARS));
+    }
+    GlobalUnlock(GetToolChipStrTable());
+    testkit::Ui ui([](const std::string& s) { ADD_FAILURE() << s; });
+    std::vector<WORD> tmpl = {LOWORD(WS_POPUP), HIWORD(WS_POPUP), 0, 0, 3, 0, 0, 200, 100, 0, 0, 0};
+    auto item = [&](WORD id, WORD cls, DWORD style, short y) {
+        if (tmpl.size() % 2 != 0)
+            tmpl.push_back(0);
+        std::vector<WORD> w = {LOWORD(style | WS_CHILD | WS_VISIBLE),
+                               HIWORD(style | WS_CHILD | WS_VISIBLE),
+                               0,
+                               0,
+                               10,
+                               static_cast<WORD>(y),
+                               60,
+                               12,
+                               id,
+                               0xFFFF,
+                               cls,
+                               0,
+                               0};
+        tmpl.insert(tmpl.end(), w.begin(), w.end());
+    };
+    item(1011, 0x0081, WS_BORDER, 10);
+    item(1018, 0x0080, BS_AUTOCHECKBOX, 30);
+    item(2260, 0x0082, 0, 50);
+    HWND dlg = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(tmpl.data()), nullptr,
+                                          TipDialog, 0);
+    ASSERT_NE(dlg, nullptr);
+    SetWindowLongPtrW(dlg, GWLP_ID, 100);
+    Cst_GetSheet()->dwDialogId = 100;
+    Cst_GetContext()->nOptionIndex = -1;
+    PSTOPICONINFO icon = UiGetStopIconTable();
+    while (icon->dwCtrlId != 2260)
+        icon++;
+    lstrcpyW(icon->szText, u"old");
+    BYTE collate = 0;
+    SHORT copies = 3;
+    Bind("JobOffset", &collate, 4);
+    Bind("Copies", &copies, 5);
+    collate = static_cast<BYTE>(
+        Cst_GetOptionValue(Row("JobOffset"), Cst_FindOptionIndex(u"JobOffsetON", Row("JobOffset"))));
+    EXPECT_EQ(Cst_EvaluateRules(dlg, 0, FALSE, FALSE, FALSE), 199u);
+    EXPECT_EQ(icon->dwShow, 1u);
+    EXPECT_EQ(testkit::U8(icon->szText), "Stopped: \nT5\r\nT6");
+    EXPECT_EQ(icon->dwFlags & 1u, 1u);
+    // Collate off: the option hint of the excluded option, and the icon shows the third rule's tip alone.
+    collate = static_cast<BYTE>(
+        Cst_GetOptionValue(Row("JobOffset"), Cst_FindOptionIndex(u"JobOffsetOFF", Row("JobOffset"))));
+    EXPECT_EQ(Cst_EvaluateRules(dlg, 0, FALSE, FALSE, FALSE), 199u);
+    EXPECT_EQ(testkit::U8(icon->szText), "Stopped: \nT7");
+    const INT off = collate;
+    LPWSTR hint = UiOptHintFind(1018, off);
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(testkit::U8(hint), "T8");
+    // No rule holds: the icon is hidden and its text empty.
+    copies = 1;
+    collate = 99;
+    EXPECT_EQ(Cst_EvaluateRules(dlg, 0, FALSE, FALSE, FALSE), 199u);
+    EXPECT_EQ(icon->dwShow, 0u);
+    EXPECT_EQ(icon->szText[0], 0);
+    EXPECT_EQ(UiOptHintFind(1018, off), nullptr);
+    DestroyWindow(dlg);
+    UiOptHintFreeAll();
+    FreeToolChipStrTable();
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "constraints/cstpasses.h"
 #include "constraints/uiframework_rules.h"
 #include "startup/startup_internal.h"
+#include "startup/uniglobals.h"
 
 namespace {
 
@@ -412,6 +413,44 @@ TEST_F(Q8450NSheetTest, AForcedTwoSidedValueIsShownInItsComboWithoutANotificatio
     DestroyWindow(dlg);
 }
 
+// A binding edge that the staple position does not fit: the question shows the edge's change message, and
+// answered No nothing is written; answered Yes the staple takes the substitute position.
+TEST_F(Q8450NSheetTest, ABindingEdgeChangeAnsweredNoWritesNothing) {
+    testkit::Ui ui([](const std::string& s) { ADD_FAILURE() << s; });
+    HMODULE dd = LoadLibraryW(WinPath(std::string(CST_DD_DIR) + "/WDRX7T_D.DLL").c_str());
+    ASSERT_NE(dd, nullptr);
+    LoadDDProcLib(dd);
+    PCMNDCFINISHOPTION staples = GetCmnDcData()->pStaple;
+    INT value = -1, edge = 0;
+    DWORD substitute = 0;
+    for (INT i = 0; staples != nullptr && staples[i].head.szKey[0] != 0 && value < 0; i++)
+        for (INT e = 0; e < 3 && value < 0; e++)
+            if (staples[i].aBind[e].dwConflict != 0 && staples[i].aBind[e].dwChgMessage != 0) {
+                value = staples[i].head.nId;
+                edge = 15 + e;
+                substitute = staples[i].aBind[e].dwSubstitute;
+            }
+    ASSERT_GE(value, 0) << "no staple position conflicts with a binding edge";
+    SHORT one = 1;
+    memcpy(reinterpret_cast<BYTE*>(&devOption_) + 954, &one, 2);
+    BYTE* o = reinterpret_cast<BYTE*>(&sheetOem_);
+    o[2453] = static_cast<BYTE>(edge);
+    o[2492] = 1;
+    o[2493] = static_cast<BYTE>(value);
+    state_.dwDialogId = 101;
+    const OEMDEV before = sheetOem_;
+    ui.AnswerMessageBoxes({IDNO});
+    EXPECT_EQ(Cst_EvaluateSheet(0, nullptr, nullptr, 1046, nullptr, &state_), 100u);
+    EXPECT_EQ(memcmp(&before, &sheetOem_, sizeof(OEMDEV)), 0);
+    ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+    EXPECT_EQ(Rows()[Cst_GetRememberedRow(CST_ROW_STAPLE_OP)].nForcedValue, -1);
+    ui.AnswerMessageBoxes({IDYES});
+    EXPECT_EQ(Cst_EvaluateSheet(0, nullptr, nullptr, 1046, nullptr, &state_), 199u);
+    EXPECT_EQ(o[2493], static_cast<BYTE>(substitute));
+    FreeDDProcLib();
+    FreeLibrary(dd);
+}
+
 TEST_F(Q8450NSheetTest, ModeOneEvaluatesNothingButBindsAndACacheFailureChangesNoResult) {
     SetDeviceOption("OpDuplex", "DisOpDuplex");
     Duplex() = static_cast<BYTE>(Value("DoubleSides", "Duplex"));
@@ -509,6 +548,24 @@ TEST_F(Q8450NSheetTest, ReplacedRuleFilesAreBoundedWhateverTheirBytes) {
         SCOPED_TRACE("input " + std::to_string(i));
         RunRuleFile(Machine().Root(), inputs[i], &state_, table_);
     }
+    // Settings from applications and settings files: random private settings and device options on both
+    // kinds of sheet, under the shipped rules and the built-in ones. Messages stay off, so no box is asked.
+    RunRuleFile(Machine().Root(), shipped, &state_, table_);
+    for (int i = 0; i < 200; i++) {
+        SCOPED_TRACE("settings " + std::to_string(i));
+        BYTE* o = reinterpret_cast<BYTE*>(&sheetOem_);
+        BYTE* d = reinterpret_cast<BYTE*>(&devOption_);
+        for (size_t k = 0; k < sizeof(OEMDEV); k++)
+            o[k] = static_cast<BYTE>(next() >> 16);
+        for (size_t k = 0; k < sizeof(DEVOPTION); k++)
+            d[k] = static_cast<BYTE>(next() >> 16);
+        d[954] = d[955] = 0;
+        state_.bPrinterSheet = i % 2;
+        state_.dwDialogId = i % 3 == 0 ? 101 : 100;
+        EXPECT_EQ(Cst_EvaluateSheet(0, nullptr, nullptr, 0, nullptr, &state_), 199u);
+        EXPECT_EQ(Cst_EvaluateSheet(0, nullptr, nullptr, 1011, nullptr, &state_), 199u);
+    }
+    state_.bPrinterSheet = FALSE;
 }
 
 TEST_F(Q8450NSheetTest, FixedSettingsCopiesWithTooManyOrUnterminatedKeysAreBounded) {

@@ -8,6 +8,7 @@
 
 #include "../startup/uniglobals.h"
 #include "cstentry.h"
+#include "../framework/uistopicons.h"
 #include "cstpasses.h"
 
 namespace {
@@ -142,6 +143,16 @@ INT Cst_RunActions(HWND hDlg, DWORD dwCtrlId, INT nRule, INT nRow, DWORD dwOptio
     return 1;
 }
 
+void Cst_ResetStopIcons(HWND hDlg, PSTOPICONINFO pIcons) {
+    for (INT k = 0; pIcons != NULL && pIcons[k].dwCtrlId != 0; k++) {
+        if (!Cst_DialogHasItem(hDlg, pIcons[k].dwCtrlId))
+            continue;
+        pIcons[k].dwShow = 0;
+        pIcons[k].dwFlags = 0;
+        pIcons[k].szText[0] = 0;
+    }
+}
+
 void Cst_UpdateControlStates(HWND hDlg, DWORD dwCtrlId, BOOL bPrinterSheet) {
     UNREFERENCED_PARAMETER(dwCtrlId);
     PCSTITEM p = Items();
@@ -150,13 +161,14 @@ void Cst_UpdateControlStates(HWND hDlg, DWORD dwCtrlId, BOOL bPrinterSheet) {
         return;
     INT* pnRows = (INT*)GlobalAlloc(GPTR, (SIZE_T)nRules * sizeof(INT));
     INT* pnStates = (INT*)GlobalAlloc(GPTR, (SIZE_T)nRules * sizeof(INT));
-    if (pnRows == NULL || pnStates == NULL) {
-        if (pnRows != NULL)
-            GlobalFree((HGLOBAL)pnRows);
-        if (pnStates != NULL)
-            GlobalFree((HGLOBAL)pnStates);
+    INT* pnInfo = (INT*)GlobalAlloc(GPTR, (SIZE_T)nRules * sizeof(INT));
+    if (pnRows == NULL || pnStates == NULL || pnInfo == NULL) {
+        for (INT* q : {pnRows, pnStates, pnInfo})
+            if (q != NULL)
+                GlobalFree((HGLOBAL)q);
         return;
     }
+    Cst_ResetStopIcons(hDlg, UiGetStopIconTable());
     for (INT i = 0; i < nRules; i++)
         pnRows[i] = -1;
     const DEVOPTITEM* pDev = GetDevOptItemTable();
@@ -165,7 +177,8 @@ void Cst_UpdateControlStates(HWND hDlg, DWORD dwCtrlId, BOOL bPrinterSheet) {
         for (INT i = g.nFirst; i < g.nFirst + g.nCount; i++) {
             const CSTRULE* r = Rule(i);
             for (INT a = 0; a < r->byActionCount; a++) {
-                if (r->pActions[a].nCode != CST_ACT_DISABLE)
+                const DWORD dwCode = r->pActions[a].nCode;
+                if (dwCode != CST_ACT_DISABLE && dwCode != CST_ACT_TIP)
                     continue;
                 INT nRow = Cst_GetRuleItemRow(Cst_GetEvalItemTable(), bPrinterSheet, i);
                 if (nRow < 0 || !Cst_DialogHasItem(hDlg, p[nRow].dwCtrlId))
@@ -194,15 +207,21 @@ void Cst_UpdateControlStates(HWND hDlg, DWORD dwCtrlId, BOOL bPrinterSheet) {
                     bCounts = Cst_KeywordEquals32(r->Item.szKeyword, sz);
                 }
                 if (bCounts)
-                    pnStates[s] = 1;
+                    (dwCode == CST_ACT_DISABLE ? pnStates : pnInfo)[s] = 1;
             }
         }
     }
     // Rows that no applicable rule names keep their state.
-    for (INT s = 0; s < nRules && pnRows[s] != -1; s++)
+    PSTOPICONINFO pIcons = UiGetStopIconTable();
+    for (INT s = 0; s < nRules && pnRows[s] != -1; s++) {
         p[pnRows[s]].dwCtrlState = (DWORD)pnStates[s];
+        for (INT k = 0; pIcons != NULL && pIcons[k].dwCtrlId != 0; k++)
+            if (p[pnRows[s]].dwStopIconId != 0 && pIcons[k].dwCtrlId == p[pnRows[s]].dwStopIconId)
+                pIcons[k].dwShow = (DWORD)pnInfo[s];
+    }
     GlobalFree((HGLOBAL)pnRows);
     GlobalFree((HGLOBAL)pnStates);
+    GlobalFree((HGLOBAL)pnInfo);
 }
 
 BOOL Cst_CollectSelectionMessages(DWORD dwDialogId, DWORD dwCtrlId, BOOL bPrinterSheet,

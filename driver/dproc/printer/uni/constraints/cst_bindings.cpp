@@ -83,11 +83,14 @@ const CSTFIELDBINDING s_aOemDevBindings[] = {
     {"CP_SerialNumber", "bSerialNo", 3128u, 4u},
     {"CPE_CompositeMethod", "bCompositeMethod", 3131u, 4u},
     {"CPE_SS_Placement", "nCPE_SS_Placement", 3133u, 4u},
+    {"CPE_SS_Color", "nCPE_SS_Color", 3142u, 4u}, // the low byte of a 16-bit field
     {"DateTime", "DateTimePageNo.bDateTime", 3146u, 4u},
     {"DPE_DateTime", "DateTimePageNo.bDateTime", 3146u, 4u},
+    {"DPE_DateTimeColor", "DateTimePageNo.nDT_Color", 3149u, 4u}, // low byte
     {"PageNumber", "DateTimePageNo.bPageNo", 3155u, 4u},
     {"DPE_PageNumber", "DateTimePageNo.bPageNo", 3155u, 4u},
     {"DPE_PN_PageNumFormat", "DateTimePageNo.bPN_PageNumFormat", 3168u, 4u},
+    {"DPE_PageNumColor", "DateTimePageNo.nPN_PrintNumColor", 3172u, 4u}, // low byte
     {"Overlay", "bOverlay", 3348u, 4u},
     {"Ovl_Create", "bCreateForm", 3352u, 4u},
     {"Ovl_Pages", "nOverlay", 3440u, 4u},

@@ -141,6 +141,8 @@ DWORD Cst_RunConstraints(HWND hDlg, HWND hTip, DWORD dwCtrlId, BOOL bPrinterShee
     c->bConnection = bHavePrinter ? IsConnectionPrinter(hPrinter) : 0;
     c->bCoreSheet = pSheet != NULL ? UiIsCoreSheet(pSheet) : 0;
     c->bMonoDriver = bHavePrinter ? IsMonoDriver(hPrinter, szPrinter) : 0;
+    c->bEmfSpoolSheet = pSheet != NULL ? UiIsEmfSpoolOn(pSheet) : 0;
+    c->pSheet = pSheet;
     BOOL bChanged = dwCtrlId != 0;
     if (bChanged)
         Cst_InvalidateDialog(hDlg);

@@ -7,7 +7,10 @@
 
 #include "../startup/uniglobals.h"
 #include "cstentry.h"
+#include "cstbuiltin.h"
+#include "../framework/uiopthints.h"
 #include "cstpasses.h"
+#include "cstsecure.h"
 #include "uiframework_rules.h"
 
 namespace {
@@ -54,6 +57,13 @@ BOOL Cst_FlaggedAdd(LPVOID pRecord) {
     }
     s_ppFlagged[s_nFlagged++] = pRecord;
     return TRUE;
+}
+
+BOOL Cst_FlaggedHas(LPCVOID pRecord) {
+    for (INT i = 0; i < s_nFlagged; i++)
+        if (s_ppFlagged[i] == pRecord)
+            return TRUE;
+    return FALSE;
 }
 
 void Cst_FlaggedFree(void) {
@@ -262,13 +272,15 @@ DWORD Cst_EvaluateRules(HWND hDlg, DWORD dwCtrlId, BOOL bPrinterSheet, BOOL bSho
     }
     if (marks.nSlots > 0 && !bDone) {
         if (!bChanged) {
-            Cst_ApplyFixedSettings(hDlg);
+            Cst_ApplyFixedSettings(hDlg, dwCtrlId);
             Cst_ClearBookletPosterMarks();
         }
         BOOL bAsk = Cst_CollectForcedValues(dwDialogId, dwCtrlId, bPrinterSheet, pnForced, pQuestion,
                                             bShowMessages, bChanged);
-        BOOL bSecure =
-            Cst_IsSecurePrintControl(dwCtrlId) && Cst_CheckSecurePrintRules(hDlg, dwCtrlId, pQuestion);
+        CSTFORCEDSTATE* pList1 = NULL;
+        BOOL bApply1 = FALSE;
+        BOOL bSecure = bChanged && Cst_IsSecurePrintControl(dwCtrlId) &&
+                       Cst_CheckSecurePrintRules(hDlg, dwCtrlId, &pList1, pQuestion, bShowMessages, &bApply1);
         BOOL bDeclined = FALSE;
         if (bChanged && (bAsk || bSecure)) {
             bDeclined = !Cst_AskChangeQuestion(hDlg, pQuestion);
@@ -298,8 +310,14 @@ DWORD Cst_EvaluateRules(HWND hDlg, DWORD dwCtrlId, BOOL bPrinterSheet, BOOL bSho
                     continue;
                 Cst_ApplyForcedValue(hDlg, nRow, &pnForced[i]);
             }
-            if (bSecure)
-                Cst_ApplySecurePrintStates(hDlg);
+            if (bApply1)
+                Cst_ApplyForcedStates(hDlg, dwCtrlId, pList1);
+            BOOL bApply2 = FALSE;
+            CSTFORCEDSTATE* pList2 = Cst_BuildHostForcedStates(hDlg, dwCtrlId, &bApply2);
+            if (bApply2)
+                Cst_ApplyForcedStates(hDlg, dwCtrlId, pList2);
+            Cst_FreeForcedStates(pList2);
+            Cst_ResetDialogHints();
             Cst_UpdateControlStates(hDlg, dwCtrlId, bPrinterSheet);
             for (INT i = force.nFirst; i < force.nFirst + force.nCount; i++) {
                 INT nRow = Cst_GetRuleItemRow(Cst_GetEvalItemTable(), bPrinterSheet, i);
@@ -310,7 +328,8 @@ DWORD Cst_EvaluateRules(HWND hDlg, DWORD dwCtrlId, BOOL bPrinterSheet, BOOL bSho
                     continue;
                 Cst_RunActions(hDlg, dwCtrlId, i, nRow, dwIndex, NULL, NULL, NULL);
             }
-            Cst_ApplyOverlayPagesRule(hDlg);
+            Cst_SetOverlayPageMarks(hDlg, dwCtrlId);
+            UiOptHintFreeAll();
             CSTRULEGROUP ex = Cst_GetRuleGroup(CST_KIND_EXCLUDE);
             for (INT i = ex.nFirst; i < ex.nFirst + ex.nCount; i++) {
                 INT nRow = Cst_GetRuleItemRow(Cst_GetEvalItemTable(), bPrinterSheet, i);
@@ -332,10 +351,11 @@ DWORD Cst_EvaluateRules(HWND hDlg, DWORD dwCtrlId, BOOL bPrinterSheet, BOOL bSho
                     Cst_RecordTips(hDlg, i, nFirstRow, nTruth);
             }
             Cst_CheckBuiltinOptionRules(hDlg, dwCtrlId, FALSE, NULL);
-            Cst_ApplyFixedSettingsLock(hDlg);
-            Cst_CollectHints(hDlg);
+            Cst_LockFixedSettings(hDlg, dwCtrlId);
+            Cst_CollectRuleTips(hDlg, dwCtrlId, bPrinterSheet, UiGetStopIconTable());
             Cst_InvalidateDialog(hDlg);
         }
+        Cst_FreeForcedStates(pList1);
     }
     if (pnForced != NULL)
         GlobalFree((HGLOBAL)pnForced);

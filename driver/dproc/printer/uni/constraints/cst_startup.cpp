@@ -212,11 +212,3 @@ void Cst_LoadRuleFile(HINSTANCE hInstance, PCSTFILEHEADER pHeader) {
     if (pHeader != NULL)
         LoadOpened(Cst_OpenRuleFile(hInstance), pHeader);
 }
-
-// TODO(constraints): relabelling the binding-edge row belongs to the keyword binding of the settings; until
-// then the row keeps the keyword "BindingEdge" and nothing is changed.
-BOOL Cst_SetBindingEdgeKeyword(PCMNDCDATA pCmnDc, POEMDEV pOemDev) {
-    UNREFERENCED_PARAMETER(pCmnDc);
-    UNREFERENCED_PARAMETER(pOemDev);
-    return FALSE;
-}

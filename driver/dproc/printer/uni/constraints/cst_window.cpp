@@ -133,6 +133,22 @@ INT ShowBox(HGLOBAL hTable, LPWSTR pszText, UINT uFlags) {
 
 } // namespace
 
+void Cst_SelectEveryWithValue(HWND hDlg, DWORD dwCtrlId, INT nValue) {
+    HWND hCtrl = hDlg != NULL && dwCtrlId != 0 ? GetDlgItem(hDlg, (INT)dwCtrlId) : NULL;
+    if (hCtrl == NULL)
+        return;
+    WCHAR szClass[16] = {};
+    GetClassNameW(hCtrl, szClass, 16);
+    const BOOL bList = lstrcmpiW(szClass, u"ListBox") == 0;
+    const INT n = (INT)SendMessageW(hCtrl, bList ? LB_GETCOUNT : CB_GETCOUNT, 0, 0);
+    for (INT i = 0; i < n; i++) {
+        PCSTOPTIONHEAD h =
+            EntryRecord(SendMessageW(hCtrl, bList ? LB_GETITEMDATA : CB_GETITEMDATA, (WPARAM)i, 0));
+        if (h != NULL && h->nValue == nValue)
+            SendMessageW(hCtrl, bList ? LB_SETCURSEL : CB_SETCURSEL, (WPARAM)i, 0);
+    }
+}
+
 BOOL Cst_DialogHasItem(HWND hDlg, DWORD dwCtrlId) {
     return dwCtrlId != 0 && DlgHasItem(hDlg, (INT)dwCtrlId);
 }

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <prsht.h>
+
 #include <drvrecords.h>
 
 #include "cstitems.h"
@@ -47,6 +49,8 @@ typedef struct _CSTCONTEXT {
     INT bConnection;
     INT bCoreSheet;
     INT bMonoDriver;
+    INT bEmfSpoolSheet;       // the sheet spools EMF (a UI-core sheet always does)
+    LPCPROPSHEETPAGEW pSheet; // the calling sheet's context, or null
 } CSTCONTEXT;
 
 // What one evaluation reads of the sheet (filled from the sheet context by DoConstraints).

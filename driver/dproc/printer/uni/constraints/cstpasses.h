@@ -36,6 +36,8 @@ void Cst_SetUserPaperMarks(INT nRow, DWORD dwSpecial, INT nMark);
 INT Cst_RunActions(HWND hDlg, DWORD dwCtrlId, INT nRule, INT nRow, DWORD dwOptionIndex, INT* pbGate,
                    INT* pnTruth, INT* pnFirstRow);
 void Cst_UpdateControlStates(HWND hDlg, DWORD dwCtrlId, BOOL bPrinterSheet);
+// Clears the show flag, the header flags and the text of every stop-icon row whose icon is in the dialog.
+void Cst_ResetStopIcons(HWND hDlg, struct _STOPICONINFO* pIcons);
 BOOL Cst_CollectSelectionMessages(DWORD dwDialogId, DWORD dwCtrlId, BOOL bPrinterSheet,
                                   CSTCOLLECTION* pWarning);
 BOOL Cst_WarnDisabledSelections(HWND hDlg, DWORD dwCtrlId, BOOL bPrinterSheet, CSTCOLLECTION* pWarning);
@@ -54,23 +56,20 @@ BOOL Cst_AddMessage(CSTCOLLECTION* pCollection, HGLOBAL hTable, INT nMessage);
 void Cst_FlaggedClear(void);
 INT Cst_FlaggedCount(void);
 BOOL Cst_FlaggedAdd(LPVOID pRecord);
+BOOL Cst_FlaggedHas(LPCVOID pRecord);
 void Cst_FlaggedFree(void);
 
 // ---- Steps of the built-in rules, at their places in the passes -------------------------------------------
 void Cst_ResetBuiltinMarks(HWND hDlg);
 BOOL Cst_CheckBuiltinOptionRules(HWND hDlg, DWORD dwCtrlId, BOOL bCollect, CSTCOLLECTION* pWarning);
-void Cst_ApplyFixedSettings(HWND hDlg);
 void Cst_ClearBookletPosterMarks(void);
 BOOL Cst_IsSecurePrintControl(DWORD dwCtrlId);
-BOOL Cst_CheckSecurePrintRules(HWND hDlg, DWORD dwCtrlId, CSTCOLLECTION* pQuestion);
-void Cst_ApplySecurePrintStates(HWND hDlg);
-void Cst_ApplyOverlayPagesRule(HWND hDlg);
 void Cst_RecordTips(HWND hDlg, INT nRule, INT nFirstRow, INT nTruth);
-void Cst_ApplyFixedSettingsLock(HWND hDlg);
-void Cst_CollectHints(HWND hDlg);
 
 // ---- Steps on the dialog's windows ------------------------------------------------------------------------
 BOOL Cst_DialogHasItem(HWND hDlg, DWORD dwCtrlId);
+// Selects every entry of a combo or list box whose record has the value, so the last one stays selected.
+void Cst_SelectEveryWithValue(HWND hDlg, DWORD dwCtrlId, INT nValue);
 void Cst_ShowForcedValue(HWND hDlg, INT nRow, INT nValue);
 void Cst_SetItemControls(HWND hDlg, INT nRow, DWORD dwOptionIndex, DWORD dwCtrlId);
 BOOL Cst_AskChangeQuestion(HWND hDlg, CSTCOLLECTION* pQuestion);
