@@ -23,6 +23,7 @@ const Def kDefs[] = {
     {ICC_UPDOWN_CLASS, UPDOWN_CLASSW, UpDownProc},
     {ICC_BAR_CLASSES, TRACKBAR_CLASSW, TrackbarProc},
     {ICC_PROGRESS_CLASS, PROGRESS_CLASSW, ProgressProc},
+    {ICC_TAB_CLASSES, WC_TABCONTROLW, TabProc},
 };
 
 } // namespace
