@@ -24,6 +24,7 @@ const Def kDefs[] = {
     {ICC_BAR_CLASSES, TRACKBAR_CLASSW, TrackbarProc},
     {ICC_PROGRESS_CLASS, PROGRESS_CLASSW, ProgressProc},
     {ICC_TAB_CLASSES, WC_TABCONTROLW, TabProc},
+    {ICC_TREEVIEW_CLASSES, WC_TREEVIEWW, TreeProc},
 };
 
 } // namespace
