@@ -25,6 +25,10 @@ const Def kDefs[] = {
     {ICC_PROGRESS_CLASS, PROGRESS_CLASSW, ProgressProc},
     {ICC_TAB_CLASSES, WC_TABCONTROLW, TabProc},
     {ICC_TREEVIEW_CLASSES, WC_TREEVIEWW, TreeProc},
+    // Tooltips come with the bar, tab and tree view classes.
+    {ICC_BAR_CLASSES, TOOLTIPS_CLASSW, TooltipProc},
+    {ICC_TAB_CLASSES, TOOLTIPS_CLASSW, TooltipProc},
+    {ICC_TREEVIEW_CLASSES, TOOLTIPS_CLASSW, TooltipProc},
 };
 
 } // namespace

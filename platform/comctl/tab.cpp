@@ -1,7 +1,9 @@
 // The tab control ("SysTabControl32"): one row of tabs over a raised panel in the classic look. A click
 // or an arrow key asks the parent with TCN_SELCHANGING (a non-zero answer keeps the current tab), then
 // selects and sends TCN_SELCHANGE; TCM_SETCURSEL notifies nothing. TCM_ADJUSTRECT converts between the
-// control's rectangle and the display area inside the panel.
+// control's rectangle and the display area inside the panel. The control's mouse messages go on to its
+// tooltip control; with TCS_TOOLTIPS it makes one itself, a tool per tab whose text the parent gives
+// (TTN_GETDISPINFOW with the tab's index as idFrom).
 #include <commctrl.h>
 
 #include <winplat/comctl.hpp>
@@ -32,6 +34,7 @@ struct TabState : user::ControlState {
     std::vector<Item> items;
     int cur = -1, focus = -1;
     HWND tips = nullptr;
+    bool ownTips = false; // made for TCS_TOOLTIPS, destroyed with the control
     HIMAGELIST images = nullptr;
     int fixedWidth = 0, fixedHeight = 0; // TCM_SETITEMSIZE (0: from the text)
 };
@@ -229,6 +232,36 @@ void CopyIn(const TCITEMW& in, Item& it) {
         it.state = (it.state & ~in.dwStateMask) | (in.dwState & in.dwStateMask);
 }
 
+// The tools of a tooltip made for TCS_TOOLTIPS: one per tab, over its rectangle.
+void SyncTools(HWND h, TabState& st) {
+    if (!st.ownTips || !IsWindow(st.tips))
+        return;
+    TTTOOLINFOW ti{};
+    ti.cbSize = sizeof(ti);
+    ti.hwnd = h;
+    while (SendMessageW(st.tips, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(&ti))) {
+        SendMessageW(st.tips, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+        ti.lpszText = nullptr;
+    }
+    auto rects = Layout(h, st);
+    for (size_t i = 0; i < rects.size(); ++i) {
+        TTTOOLINFOW add{};
+        add.cbSize = sizeof(add);
+        add.hwnd = h;
+        add.uId = i;
+        add.rect = rects[i];
+        add.lpszText = LPSTR_TEXTCALLBACKW;
+        SendMessageW(st.tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&add));
+    }
+}
+
+void RelayToTips(HWND h, const TabState& st, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (!st.tips || !IsWindow(st.tips))
+        return;
+    MSG m{h, msg, wParam, lParam, GetTickCount(), {0, 0}};
+    user::Send(st.tips, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
+}
+
 bool Valid(const TabState& st, WPARAM index) {
     return static_cast<int>(index) >= 0 && static_cast<size_t>(static_cast<int>(index)) < st.items.size();
 }
@@ -253,6 +286,7 @@ LRESULT CALLBACK TabProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         Item it;
         CopyIn(*in, it);
         st->items.insert(st->items.begin() + static_cast<std::ptrdiff_t>(at), std::move(it));
+        SyncTools(h, *st);
         if (st->cur < 0)
             st->cur = st->focus = 0;
         else if (static_cast<int>(at) <= st->cur)
@@ -265,6 +299,7 @@ LRESULT CALLBACK TabProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (!in || !Valid(*st, wParam))
             return FALSE;
         CopyIn(*in, st->items[wParam]);
+        SyncTools(h, *st);
         InvalidateRect(h, nullptr, TRUE);
         return TRUE;
     }
@@ -285,12 +320,14 @@ LRESULT CALLBACK TabProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         else if (i < st->cur)
             --st->cur;
         st->focus = st->cur;
+        SyncTools(h, *st);
         InvalidateRect(h, nullptr, TRUE);
         return TRUE;
     }
     case TCM_DELETEALLITEMS:
         st->items.clear();
         st->cur = st->focus = -1;
+        SyncTools(h, *st);
         InvalidateRect(h, nullptr, TRUE);
         return TRUE;
     case TCM_GETCURSEL:
@@ -357,9 +394,38 @@ LRESULT CALLBACK TabProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case TCM_GETTOOLTIPS:
         return reinterpret_cast<LRESULT>(st->tips);
     case TCM_SETTOOLTIPS:
+        if (st->ownTips && st->tips != reinterpret_cast<HWND>(wParam))
+            st->ownTips = false; // the caller's tooltip from now on; the control's own stays theirs to keep
         st->tips = reinterpret_cast<HWND>(wParam);
         return 0;
+    case WM_CREATE:
+        if (w->style & TCS_TOOLTIPS) {
+            st->tips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                                       CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, h, nullptr,
+                                       nullptr, nullptr);
+            st->ownTips = st->tips != nullptr;
+        }
+        return 0;
+    case WM_DESTROY:
+        if (st->ownTips && IsWindow(st->tips))
+            DestroyWindow(st->tips);
+        st->tips = nullptr;
+        return 0;
+    case WM_NOTIFY: {
+        // The tooltip asks the tool's window, this control, for a tab's text: the parent answers.
+        auto nm = reinterpret_cast<NMHDR*>(lParam);
+        if (nm && nm->hwndFrom == st->tips && w->parent)
+            return user::Send(w->parent, WM_NOTIFY, wParam, lParam);
+        return 0;
+    }
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+        RelayToTips(h, *st, msg, wParam, lParam);
+        return 0;
     case WM_LBUTTONDOWN: {
+        RelayToTips(h, *st, msg, wParam, lParam);
         if (w->style & WS_DISABLED)
             return 0;
         POINT pt{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};

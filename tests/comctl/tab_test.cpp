@@ -186,5 +186,62 @@ TEST_F(TabTest, PictureOpensThePanelUnderTheSelectedTab) {
     EXPECT_EQ(pic.At(x0 + (a.left + a.right) / 2, y0 + a.top), light);
 }
 
+TEST_F(TabTest, TabTooltipsFromAnAttachedTooltipAndFromTheControlsOwn) {
+    // A tooltip attached by its owner with a tool per tab, no flags: the tab control relays the mouse.
+    HWND tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                               WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, parent_, nullptr, nullptr, nullptr);
+    ASSERT_NE(tip, nullptr);
+    SendMessageW(tip, TTM_SETDELAYTIME, TTDT_INITIAL, MAKELPARAM(0, 0));
+    SendMessageW(tab_, TCM_SETTOOLTIPS, reinterpret_cast<WPARAM>(tip), 0);
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageW(tab_, TCM_GETTOOLTIPS, 0, 0)), tip);
+    TTTOOLINFOW ti{};
+    ti.cbSize = sizeof(ti);
+    ti.hwnd = tab_;
+    ti.uId = 1;
+    ti.rect = ItemRect(1);
+    ti.lpszText = const_cast<LPWSTR>(u"Paper source and size");
+    ASSERT_TRUE(SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti)));
+    RECT r = ItemRect(1);
+    Kit().MoveMouse(tab_, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    Kit().Advance(10); // a zero delay is the timers' shortest, 10 ms
+    auto shown = testkit::Ui::ShownTooltips();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].toolWindow, tab_);
+    EXPECT_EQ(shown[0].toolId, 1u);
+    EXPECT_EQ(shown[0].text, u"Paper source and size");
+    Kit().MoveMouse(tab_, POINT{100, 100}); // the panel: no tool
+    EXPECT_TRUE(testkit::Ui::ShownTooltips().empty());
+    DestroyWindow(tip);
+
+    // TCS_TOOLTIPS: the control's own tooltip asks the parent for the tab's text by its index.
+    DestroyWindow(tab_);
+    HWND own = Child(WC_TABCONTROLW, TCS_TOOLTIPS, RECT{10, 10, 230, 150}, 8);
+    for (const char16_t* t : {u"One", u"Two", u"Three"})
+        Insert(own, 99, t, 0);
+    HWND ownTip = reinterpret_cast<HWND>(SendMessageW(own, TCM_GETTOOLTIPS, 0, 0));
+    ASSERT_NE(ownTip, nullptr);
+    EXPECT_EQ(SendMessageW(ownTip, TTM_GETTOOLCOUNT, 0, 0), 3);
+    Notes::describe = [](const NMHDR* nm) {
+        return nm->code == TTN_GETDISPINFOW ? "TTN_GETDISPINFOW " + std::to_string(nm->idFrom) : TabName(nm);
+    };
+    Notes::answer = [](const NMHDR* nm) -> LRESULT {
+        if (nm->code == TTN_GETDISPINFOW)
+            reinterpret_cast<NMTTDISPINFOW*>(const_cast<NMHDR*>(nm))->lpszText =
+                const_cast<LPWSTR>(u"Third tab");
+        return 0;
+    };
+    Notes::heard.clear();
+    SendMessageW(own, TCM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&r));
+    Kit().MoveMouse(own, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    Kit().Advance(static_cast<DWORD>(SendMessageW(ownTip, TTM_GETDELAYTIME, TTDT_INITIAL, 0)));
+    shown = testkit::Ui::ShownTooltips();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, u"Third tab");
+    EXPECT_EQ(Notes::heard.front(), "TTN_GETDISPINFOW 2");
+    DestroyWindow(own);
+    EXPECT_FALSE(IsWindow(ownTip)); // destroyed with the control
+}
+
 } // namespace
 } // namespace comctl_test
