@@ -744,6 +744,29 @@ typedef struct _MEDIATYPELIST {
     OPTLISTITEM* pHoleList;   // +40 pre-punched media
 } MEDIATYPELIST, *PMEDIATYPELIST;
 
+// The request of a printer picture that the page view hands to the device library's DrawPrinterView (177
+// bytes, byte-packed). Mode 0 (a printer page) fills only the two pointers; every flag is 0 or 1. Neither the
+// bin flags nor the folding-mode flags are in numeric order of their ids.
+#define PRNVIEWINFO_SIZE 177u
+typedef struct _PRNVIEWINFO {
+    BYTE nMode;                     // +0   1 document page, 0 printer page
+    const DEVOPTITEM* pDevOptItems; // +1   the installable-option items
+    const DEVOPTION* pDevOption;    // +9   the sheet's device options
+    CHAR szInTray[32];              // +17  key of the selected input tray, or empty
+    LONG afOutBin[12];              // +49  bins of kPrnViewOutBins
+    LONG fCenterStapleFold;         // +97
+    BYTE byReserved101[8];          // +101
+    LONG afFoldModeA[4];            // +109 folding modes of kPrnViewFoldModesA
+    LONG fTrim;                     // +125
+    LONG afFoldModeB[11];           // +129 folding modes of kPrnViewFoldModesB
+    LONG fFolding;                  // +173 the folding setting
+} PRNVIEWINFO, *PPRNVIEWINFO;
+inline constexpr SHORT kPrnViewOutBins[12] = {258, 271, 272, 274, 276, 273, 275, 277, 278, 279, 280, 281};
+inline constexpr BYTE kPrnViewFoldModesA[4] = {3, 4, 5, 6};
+inline constexpr BYTE kPrnViewFoldModesB[11] = {15, 13, 14, 1, 2, 7, 8, 9, 10, 11, 12};
+// The device library's export that draws the picture into a rectangle of a DC; its answer is not used.
+typedef BOOL(WINAPI* PFN_DrawPrinterView)(HDC hdc, const RECT* prcDraw, const PRNVIEWINFO* pInfo);
+
 #pragma pack(pop)
 
 // ---- Layout checks ----------------------------------------------------------------------------------------
@@ -1376,6 +1399,17 @@ DRVRECORDS_AT(DEVOPTITEM, nIndex, 36);
 DRVRECORDS_AT(DEVOPTITEM, byReserved40, 40);
 DRVRECORDS_AT(DEVOPTITEM, szName, 48);
 DRVRECORDS_AT(DEVOPTITEM, pValues, 144);
+static_assert(sizeof(PRNVIEWINFO) == PRNVIEWINFO_SIZE);
+DRVRECORDS_AT(PRNVIEWINFO, pDevOptItems, 1);
+DRVRECORDS_AT(PRNVIEWINFO, pDevOption, 9);
+DRVRECORDS_AT(PRNVIEWINFO, szInTray, 17);
+DRVRECORDS_AT(PRNVIEWINFO, afOutBin, 49);
+DRVRECORDS_AT(PRNVIEWINFO, afOutBin[5], 69);
+DRVRECORDS_AT(PRNVIEWINFO, fCenterStapleFold, 97);
+DRVRECORDS_AT(PRNVIEWINFO, afFoldModeA, 109);
+DRVRECORDS_AT(PRNVIEWINFO, fTrim, 125);
+DRVRECORDS_AT(PRNVIEWINFO, afFoldModeB, 129);
+DRVRECORDS_AT(PRNVIEWINFO, fFolding, 173);
 static_assert(sizeof(MEDIATYPELIST) == 48);
 DRVRECORDS_AT(MEDIATYPELIST, pSizeList, 0);
 DRVRECORDS_AT(MEDIATYPELIST, pOrientList, 8);
