@@ -649,3 +649,55 @@ TEST(FrameworkText, AppendLineAndNewlineEscapes) {
 }
 
 } // namespace
+
+namespace {
+
+// The description's texts that the built-in rules name: every change and constraint message, the tip
+// headings ending in the line-break escape, and the placeholders of the formatted tips.
+TEST_F(Q8450NTest, TheDescriptionHoldsTheBuiltInRulesTexts) {
+    ASSERT_TRUE(AllocToolChipStrTable());
+    InitGlobalTables(module_);
+    auto text = [](HGLOBAL table, UINT n) {
+        LPCWSTR t = static_cast<LPCWSTR>(GlobalLock(table));
+        std::u16string s = GetMsgStrEntry(t, n);
+        GlobalUnlock(table);
+        return s;
+    };
+    std::vector<UINT> change = {1,   73,  74,  152, 153, 160, 162, 163, 164,
+                                165, 166, 167, 168, 170, 171, 172, 173, 174};
+    for (UINT n = 110; n <= 114; n++)
+        change.push_back(n);
+    for (UINT n = 118; n <= 126; n++)
+        change.push_back(n);
+    for (UINT n : change)
+        EXPECT_FALSE(text(GetChgMessageStrTable(), n).empty()) << "ChgMessageStr " << n;
+    for (UINT n : {1, 2, 70, 71, 72, 110, 111, 112, 113, 114, 141, 142, 144, 145, 146, 147, 148, 149})
+        EXPECT_FALSE(text(GetCstMessageStrTable(), n).empty()) << "CstMessageStr " << n;
+    // The conflict records name only entries that exist.
+    for (PCMNDCFINISHOPTION p : {GetCmnDcData()->pStaple, GetCmnDcData()->pHolePunch})
+        for (INT i = 0; p != nullptr && p[i].head.szKey[0] != 0; i++)
+            for (const CMNDCBINDCONFLICT& c : p[i].aBind)
+                if (c.dwConflict != 0) {
+                    EXPECT_FALSE(text(GetCstMessageStrTable(), c.dwCstMessage).empty()) << p[i].head.szKey;
+                    EXPECT_FALSE(text(GetChgMessageStrTable(), c.dwChgMessage).empty()) << p[i].head.szKey;
+                }
+    for (UINT n : {1, 2, 3, 6, 7, 8, 9}) {
+        std::u16string s = text(GetToolChipStrTable(), n);
+        EXPECT_GE(s.size(), 2u);
+        EXPECT_EQ(s.substr(s.size() >= 2 ? s.size() - 2 : 0), u"\\n") << "ToolChipStr " << n;
+    }
+    auto count = [](const std::u16string& s, const std::u16string& what) {
+        size_t n = 0;
+        for (size_t at = s.find(u'%'); at != std::u16string::npos; at = s.find(u'%', at + 1))
+            n += s.compare(at, what.size(), what) == 0 ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(count(text(GetToolChipStrTable(), 164), u"%d"), 2u);
+    EXPECT_EQ(count(text(GetToolChipStrTable(), 330), u"%s"), 1u);
+    EXPECT_EQ(count(text(GetToolChipStrTable(), 331), u"%s"), 2u);
+    for (UINT n : {334, 335, 336})
+        EXPECT_EQ(count(text(GetToolChipStrTable(), n), u"%s"), 1u) << n;
+    FreeToolChipStrTable();
+}
+
+} // namespace
