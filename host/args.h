@@ -20,3 +20,12 @@ inline bool NextValue(const std::vector<std::string>& args, size_t& i, std::stri
     out = args[++i];
     return true;
 }
+
+// "ID=VALUE" with a numeric id.
+inline bool SplitPair(const std::string& s, int& id, std::string& value) {
+    auto eq = s.find('=');
+    if (eq == std::string::npos)
+        return false;
+    value = s.substr(eq + 1);
+    return ParseNumber(s.substr(0, eq), 0, 65535, id);
+}

@@ -15,6 +15,8 @@
 
 #include "args.h"
 
+std::string WindowText(HWND h);
+
 namespace {
 
 INT_PTR CALLBACK PlainProc(HWND, UINT msg, WPARAM, LPARAM) {
@@ -24,7 +26,8 @@ INT_PTR CALLBACK PlainProc(HWND, UINT msg, WPARAM, LPARAM) {
 int UiUsage() {
     std::fprintf(stderr, "usage: wdrx7t ui --module NAME --dialog ID --picture OUT.png [--language LANGID]\n"
                          "                 [--set ID=TEXT] [--check ID] [--select ID=N] [--click ID]\n"
-                         "                 [--answer IDOK|IDCANCEL|IDYES|IDNO|IDABORT|IDRETRY|IDIGNORE]\n");
+                         "                 [--answer IDOK|IDCANCEL|IDYES|IDNO|IDABORT|IDRETRY|IDIGNORE]\n"
+                         "       wdrx7t ui --sheet printer|document --printer NAME --pictures DIR ...\n");
     return 2;
 }
 
@@ -40,21 +43,8 @@ bool ParseAnswer(const std::string& s, int& out) {
     return true;
 }
 
-// "ID=VALUE" with a numeric id.
-bool SplitPair(const std::string& s, int& id, std::string& value) {
-    auto eq = s.find('=');
-    if (eq == std::string::npos)
-        return false;
-    value = s.substr(eq + 1);
-    return ParseNumber(s.substr(0, eq), 0, 65535, id);
-}
-
 std::string Text(HWND h) {
-    int n = GetWindowTextLengthW(h);
-    std::u16string s(static_cast<size_t>(n) + 1, u'\0');
-    GetWindowTextW(h, s.data(), n + 1);
-    s.resize(static_cast<size_t>(n));
-    return testkit::U8(s);
+    return WindowText(h);
 }
 
 struct Action {
@@ -65,7 +55,21 @@ struct Action {
 
 } // namespace
 
+int RunUiSheet(const std::vector<std::string>& args);
+
+// A window's text in UTF-8 (also for ui_sheet.cpp).
+std::string WindowText(HWND h) {
+    int n = GetWindowTextLengthW(h);
+    std::u16string s(static_cast<size_t>(n) + 1, u'\0');
+    GetWindowTextW(h, s.data(), n + 1);
+    s.resize(static_cast<size_t>(n));
+    return testkit::U8(s);
+}
+
 int RunUi(const std::vector<std::string>& args, const std::string& driverDir) {
+    for (const auto& a : args)
+        if (a == "--sheet")
+            return RunUiSheet(args);
     std::string module, picture;
     int dialogId = -1, language = -1, answer = 0;
     std::vector<Action> actions;

@@ -197,6 +197,24 @@ typedef struct _PSHNOTIFY {
 #define PropSheet_HwndToIndex(d, h) (int)SendMessageW((d), PSM_HWNDTOINDEX, (WPARAM)(h), 0)
 #define PropSheet_GetResult(d) SendMessageW((d), PSM_GETRESULT, 0, 0)
 
+#define MAXPROPPAGES 100
+
+// The frame's own controls.
+#define IDD_APPLYNOW 0x3021
+#define IDC_TABCONTROL 0x3020
+
+#define PropSheet_SetCurSelByID(d, id) (BOOL) SendMessageW((d), PSM_SETCURSELID, 0, (LPARAM)(id))
+#define PropSheet_RestartWindows(d) SendMessageW((d), PSM_RESTARTWINDOWS, 0, 0)
+#define PropSheet_RebootSystem(d) SendMessageW((d), PSM_REBOOTSYSTEM, 0, 0)
+#define PropSheet_IndexToId(d, i) SendMessageW((d), PSM_INDEXTOID, (WPARAM)(i), 0)
+#define PropSheet_IdToIndex(d, id) (int)SendMessageW((d), PSM_IDTOINDEX, 0, (LPARAM)(id))
+
+HPROPSHEETPAGE WINAPI CreatePropertySheetPageW(LPCPROPSHEETPAGEW constPropSheetPagePointer);
+BOOL WINAPI DestroyPropertySheetPage(HPROPSHEETPAGE hPage);
+INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW lppsph);
+#define CreatePropertySheetPage CreatePropertySheetPageW
+#define PropertySheet PropertySheetW
+
 typedef PROPSHEETHEADERW PROPSHEETHEADER;
 typedef LPCPROPSHEETHEADERW LPCPROPSHEETHEADER;
 

@@ -356,6 +356,9 @@ WINSPOOLAPI LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR p
 
 WINSPOOLAPI LONG WINAPI AdvancedDocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName,
                                                     PDEVMODEW pDevModeOutput, PDEVMODEW pDevModeInput);
+// The printer-properties sheet of a printer: its driver's device pages under the common property sheet
+// service. (Named with its W so that the symbol stays apart from a driver module's own PrinterProperties.)
+WINSPOOLAPI BOOL WINAPI PrinterPropertiesW(HWND hWnd, HANDLE hPrinter);
 // The printer's capabilities from its driver (declared by GDI's header on Windows).
 WINSPOOLAPI int WINAPI DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR pPort, WORD fwCapability, LPWSTR pOutput,
                                            const DEVMODEW* pDevMode);

@@ -1,4 +1,8 @@
 // Test kit for windows and dialogs (see testkit/ui.hpp).
+#include <commctrl.h>
+#include <prsht.h>
+
+#include <winplat/propsheet.hpp>
 #include <testkit/ui.hpp>
 
 #include <winplat/comctl.hpp>
@@ -248,6 +252,10 @@ void Ui::Pump() {
         }
         HWND root = m.hwnd ? GetAncestor(m.hwnd, GA_ROOT) : nullptr;
         auto rw = winplat::user::WindowOfQuiet(root);
+        // A sheet's frame takes its messages as a sheet's loop gives them (PSM_ISDIALOGMESSAGE).
+        if (rw && winplat::comctl::IsSheetFrame(root) &&
+            SendMessageW(root, PSM_ISDIALOGMESSAGE, 0, reinterpret_cast<LPARAM>(&m)))
+            continue;
         if (rw && rw->isDialog && IsDialogMessageW(root, &m))
             continue;
         TranslateMessage(&m);
@@ -429,6 +437,46 @@ void Ui::CancelDrop(HWND dialog, int id) {
         ClickAt(c, POINT{r.right - 8, (r.top + r.bottom) / 2});
     }
     Key(VK_ESCAPE);
+}
+
+void Ui::Hold(UINT vk, bool down) {
+    winplat::user::SetKeyDown(vk, down);
+}
+
+void Ui::ClickTab(HWND sheet, int index) {
+    HWND tab = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0));
+    RECT r{};
+    if (!tab || !SendMessageW(tab, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r)))
+        return;
+    ClickAt(tab, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+}
+
+void Ui::PressSheetButton(HWND sheet, int button) {
+    int id = button == PSBTN_OK         ? IDOK
+             : button == PSBTN_CANCEL   ? IDCANCEL
+             : button == PSBTN_APPLYNOW ? IDD_APPLYNOW
+             : button == PSBTN_HELP     ? IDHELP
+                                        : 0;
+    if (HWND b = id ? GetDlgItem(sheet, id) : nullptr)
+        Click(b);
+}
+
+std::optional<Ui::SheetState> Ui::Sheet(HWND sheet) {
+    winplat::comctl::SheetView view;
+    if (!winplat::comctl::DescribeSheet(sheet, view))
+        return std::nullopt;
+    SheetState s;
+    s.tabs = view.titles;
+    s.current = view.current;
+    s.hasApply = view.hasApply;
+    s.applyEnabled = view.applyEnabled;
+    s.cancelEnabled = view.cancelEnabled;
+    s.hasHelp = view.hasHelp;
+    return s;
+}
+
+HWND Ui::CurrentPage(HWND sheet) {
+    return reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
 }
 
 void Ui::Script(int templateId, std::vector<UiAction> actions, int endButton) {

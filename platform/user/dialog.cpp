@@ -416,7 +416,7 @@ HWND CreateDialogFromMemory(HINSTANCE instance, const void* data, size_t size, H
     return CreateDialogFromTemplate(instance, t, parent, proc, param, templateId);
 }
 
-INT_PTR RunModal(HWND dlg, HWND owner) {
+INT_PTR RunModal(HWND dlg, HWND owner, const ModalFilter& filter) {
     auto st = StateOf(dlg);
     if (!st)
         return -1;
@@ -446,6 +446,8 @@ INT_PTR RunModal(HWND dlg, HWND owner) {
                 PostQuitMessage(static_cast<int>(m.wParam));
                 break;
             }
+            if (filter && filter(m))
+                continue;
             if (!IsDialogMessageW(dlg, &m)) {
                 TranslateMessage(&m);
                 DispatchMessageW(&m);

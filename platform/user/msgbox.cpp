@@ -8,10 +8,6 @@
 
 namespace winplat::user {
 
-HWND CreateDialogFromTemplate(HINSTANCE instance, const DialogTemplate& t, HWND parent, DLGPROC proc,
-                              LPARAM param, int templateId);
-INT_PTR RunModal(HWND dlg, HWND owner);
-
 namespace {
 
 std::mutex& BoxLock() {

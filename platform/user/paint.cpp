@@ -58,6 +58,10 @@ std::vector<RECT> VisibleRegion(const Window& w, bool whole) {
         auto p = WindowOfQuiet(cur->parent);
         if (!p)
             break;
+        // Nothing of a window shows while a child window it lies in is hidden (a page of a sheet that is
+        // not the current one).
+        if (p->parent && !(p->style & WS_VISIBLE))
+            return {};
         vis = Intersect(vis, ClientScreenRect(*p));
         if (cur->style & WS_CLIPSIBLINGS) {
             for (HWND s : p->children) {

@@ -37,4 +37,9 @@ void SetWriteHook(WriteHook hook);
 // The Windows path of the driver's user-interface module (its configuration file) for a printer handle.
 std::optional<std::u16string> DriverUiModule(HANDLE printer);
 
+// The printing-preferences sheet of a printer (the system's path to its driver's document pages): the user's
+// DEVMODE goes in, and on OK the sheet's DEVMODE becomes the user's. Returns the sheet service's result
+// (CPSUI_OK, CPSUI_CANCEL or an ERR_CPSUI_* code).
+LONG PrintingPreferences(HWND owner, HANDLE printer);
+
 } // namespace winplat::spool

@@ -164,6 +164,14 @@ struct DialogTemplate {
 // Strict parser: false (with the last error ERROR_INVALID_DATA) for a template that is truncated, has
 // more items than data, an unterminated string or a misaligned start; nothing past `size` is read.
 bool ParseDialogTemplate(const BYTE* data, size_t size, DialogTemplate& out);
+// Makes a dialog from a parsed template (hidden until WM_INITDIALOG has run, shown when the template says
+// WS_VISIBLE); `templateId` becomes the dialog's GWLP_ID when it is not 0. RunModal shows it, disables the
+// owner and runs the modal loop (with the test kit's hooks) until EndDialog; it returns EndDialog's value.
+// A `filter` that returns true has handled a message before the dialog keys see it.
+HWND CreateDialogFromTemplate(HINSTANCE instance, const DialogTemplate& t, HWND parent, DLGPROC proc,
+                              LPARAM param, int templateId);
+using ModalFilter = std::function<bool(MSG&)>;
+INT_PTR RunModal(HWND dlg, HWND owner, const ModalFilter& filter = {});
 // How many bytes after `p` the layer knows to be readable (the resource or memory block holding it).
 size_t KnownExtent(const void* p);
 

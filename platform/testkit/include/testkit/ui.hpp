@@ -58,6 +58,7 @@ public:
     // A key down and up at the focus window, through the dialog manager and TranslateMessage.
     void Key(UINT vk);
     void KeyWith(UINT modifier, UINT vk); // with Shift, Ctrl or Alt held
+    static void Hold(UINT vk, bool down); // a key held (or released) as GetKeyState reads it
     // Text typed at the focus window, one WM_CHAR per character.
     void Type(const std::u16string& text);
     void Tab(bool backwards = false) { backwards ? KeyWith(VK_SHIFT, VK_TAB) : Key(VK_TAB); }
@@ -73,6 +74,21 @@ public:
     // Runs what is queued (sent and posted messages, paints, due timers) as an application's loop does.
     void Pump();
     void Advance(DWORD milliseconds); // moves the clock on and pumps
+
+    // ---- Property sheets -------------------------------------------------------------------------------
+    // A click on the tab of page `index` of a sheet frame.
+    void ClickTab(HWND sheet, int index);
+    // A click on a button of a sheet frame: PSBTN_OK, PSBTN_CANCEL, PSBTN_APPLYNOW or PSBTN_HELP.
+    void PressSheetButton(HWND sheet, int button);
+    struct SheetState {
+        std::vector<std::u16string> tabs; // the tab titles in page order
+        int current = -1;                 // the page shown
+        bool hasApply = false, applyEnabled = false, cancelEnabled = false, hasHelp = false;
+    };
+    // What a sheet frame shows; nullopt for a window that is not a sheet.
+    static std::optional<SheetState> Sheet(HWND sheet);
+    // The window of the page shown (null once the sheet has ended).
+    static HWND CurrentPage(HWND sheet);
 
     // ---- Scripts --------------------------------------------------------------------------------------
     // When a modal dialog made from template `templateId` opens: these actions, then a click on

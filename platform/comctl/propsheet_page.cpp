@@ -1,0 +1,104 @@
+// Property sheet pages: CreatePropertySheetPageW keeps the caller's record (all dwSize bytes of it) and
+// runs the page's callback and reference count; DestroyPropertySheetPage releases a page.
+#include <prsht.h>
+
+#include <winplat/propsheet.hpp>
+#include <winplat/user.hpp>
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <set>
+
+struct _PSP {
+    // The caller's record as given, extra bytes included; the pages' WM_INITDIALOG gets a pointer to it.
+    std::unique_ptr<std::max_align_t[]> storage;
+    DWORD size = 0;
+    PROPSHEETPAGEW* psp() { return reinterpret_cast<PROPSHEETPAGEW*>(storage.get()); }
+};
+
+namespace winplat::comctl {
+
+namespace {
+
+std::mutex& PagesMutex() {
+    static auto* m = new std::mutex();
+    return *m;
+}
+std::set<HPROPSHEETPAGE>& Pages() {
+    static auto* pages = new std::set<HPROPSHEETPAGE>();
+    return *pages;
+}
+
+} // namespace
+
+bool IsLivePage(HPROPSHEETPAGE page) {
+    std::lock_guard<std::mutex> lock(PagesMutex());
+    return page && Pages().count(page) != 0;
+}
+
+PROPSHEETPAGEW* PageRecord(HPROPSHEETPAGE page) {
+    return IsLivePage(page) ? page->psp() : nullptr;
+}
+
+bool RunPageCreateCallback(HPROPSHEETPAGE page) {
+    PROPSHEETPAGEW* psp = PageRecord(page);
+    if (!psp)
+        return false;
+    if (!(psp->dwFlags & PSP_USECALLBACK) || !psp->pfnCallback)
+        return true;
+    return psp->pfnCallback(nullptr, PSPCB_CREATE, psp) != 0;
+}
+
+} // namespace winplat::comctl
+
+extern "C" {
+
+HPROPSHEETPAGE WINAPI CreatePropertySheetPageW(LPCPROPSHEETPAGEW psp) {
+    if (!psp || psp->dwSize < PROPSHEETPAGEW_V1_SIZE) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    DWORD size = psp->dwSize;
+    // A record the layer knows the block of must hold the size it claims.
+    if (size_t known = winplat::user::KnownExtent(psp); known && known < size) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto page = new _PSP();
+    page->size = size;
+    page->storage.reset(
+        new std::max_align_t[(size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)]);
+    std::memcpy(page->storage.get(), psp, size);
+    PROPSHEETPAGEW* copy = page->psp();
+    {
+        std::lock_guard<std::mutex> lock(winplat::comctl::PagesMutex());
+        winplat::comctl::Pages().insert(page);
+    }
+    if ((copy->dwFlags & PSP_USEREFPARENT) && copy->pcRefParent)
+        ++*copy->pcRefParent;
+    // The page's own record learns of its creation (records after the first version only).
+    if ((copy->dwFlags & PSP_USECALLBACK) && copy->pfnCallback && size > PROPSHEETPAGEW_V1_SIZE)
+        copy->pfnCallback(nullptr, PSPCB_ADDREF, copy);
+    return page;
+}
+
+BOOL WINAPI DestroyPropertySheetPage(HPROPSHEETPAGE page) {
+    {
+        std::lock_guard<std::mutex> lock(winplat::comctl::PagesMutex());
+        if (!page || !winplat::comctl::Pages().erase(page)) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+    }
+    PROPSHEETPAGEW* copy = page->psp();
+    if ((copy->dwFlags & PSP_USECALLBACK) && copy->pfnCallback)
+        copy->pfnCallback(nullptr, PSPCB_RELEASE, copy);
+    if ((copy->dwFlags & PSP_USEREFPARENT) && copy->pcRefParent)
+        --*copy->pcRefParent;
+    delete page;
+    return TRUE;
+}
+
+} // extern "C"
