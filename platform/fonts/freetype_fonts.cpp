@@ -15,11 +15,13 @@
 #include FT_GLYPH_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
+#include FT_SFNT_NAMES_H
 #include <fontconfig/fontconfig.h>
 
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <deque>
 #include <map>
 #include <mutex>
 
@@ -89,7 +91,19 @@ std::vector<FaceInfo> BuildFaces() {
     return f;
 }
 
+// Faces added by AddFontResourceEx (stable addresses: realised fonts keep pointers to them).
+std::deque<FaceInfo>& PrivateFaces() {
+    static auto* faces = new std::deque<FaceInfo>();
+    return *faces;
+}
+
 const FaceInfo* FindFace(std::u16string_view name) {
+    {
+        std::lock_guard lock(FontLock());
+        for (const FaceInfo& f : PrivateFaces())
+            if (!f.file.empty() && EqualsNoCase(f.name, name))
+                return &f;
+    }
     for (const FaceInfo& f : Faces())
         if (EqualsNoCase(f.name, name))
             return &f;
@@ -189,7 +203,8 @@ public:
     bool Open() {
         bool bold = lf_.lfWeight >= FW_SEMIBOLD;
         bool italic = lf_.lfItalic != 0;
-        auto choice = FindFile(face_.family, bold, italic);
+        auto choice = face_.file.empty() ? FindFile(face_.family, bold, italic)
+                                         : std::optional<FileChoice>(FileChoice{face_.file, face_.faceIndex});
         if (!choice)
             return false;
         file_ = FileBytes(choice->file);
@@ -538,6 +553,87 @@ std::shared_ptr<RealizedFont> Realize(const LOGFONTW& lf) {
     std::shared_ptr<RealizedFont> result = font->Open() ? font : nullptr;
     (*cache)[key] = result;
     return result;
+}
+
+namespace {
+
+// The Windows family name of a face: name ID 1 of platform 3 in the system's language, else US English,
+// else the first; empty when the face has none.
+std::u16string WindowsFamilyName(FT_Face face) {
+    std::u16string best;
+    int rank = 0;
+    const LANGID lang = static_cast<LANGID>(CurrentIdentity().lcid & 0xFFFF);
+    for (FT_UInt i = 0, n = FT_Get_Sfnt_Name_Count(face); i < n; ++i) {
+        FT_SfntName name;
+        if (FT_Get_Sfnt_Name(face, i, &name) != 0 || name.platform_id != 3 || name.name_id != 1 ||
+            (name.encoding_id != 0 && name.encoding_id != 1 && name.encoding_id != 10))
+            continue;
+        int r = name.language_id == lang ? 3 : name.language_id == 0x0409 ? 2 : 1;
+        if (r <= rank)
+            continue;
+        std::u16string s;
+        for (FT_UInt k = 0; k + 1 < name.string_len; k += 2)
+            s.push_back(static_cast<char16_t>((name.string[k] << 8) | name.string[k + 1]));
+        best = s;
+        rank = r;
+    }
+    return best;
+}
+
+} // namespace
+
+int AddPrivateFonts(const std::string& hostPath) {
+    std::lock_guard lock(FontLock());
+    auto bytes = FileBytes(hostPath);
+    if (!bytes || bytes->empty() || !Library())
+        return 0;
+    FT_Face probe = nullptr;
+    if (FT_New_Memory_Face(Library(), bytes->data(), static_cast<FT_Long>(bytes->size()), -1, &probe) != 0)
+        return 0;
+    const FT_Long count = probe->num_faces;
+    FT_Done_Face(probe);
+    int added = 0;
+    for (FT_Long i = 0; i < count; ++i) {
+        FT_Face face = nullptr;
+        if (FT_New_Memory_Face(Library(), bytes->data(), static_cast<FT_Long>(bytes->size()), i, &face) != 0)
+            continue;
+        const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        const auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST));
+        std::u16string name = WindowsFamilyName(face);
+        if (os2 != nullptr && !name.empty() && FT_IS_SFNT(face)) {
+            BYTE charset = (os2->ulCodePageRange1 & 0x20000)       ? SHIFTJIS_CHARSET
+                           : (os2->ulCodePageRange1 & 0x80000000u) ? SYMBOL_CHARSET
+                                                                   : ANSI_CHARSET;
+            const bool fixed = post != nullptr && post->isFixedPitch != 0;
+            FaceInfo f{
+                name,     "",
+                charset,  static_cast<BYTE>(fixed ? FIXED_PITCH | FF_MODERN : VARIABLE_PITCH | FF_SWISS),
+                false,    true,
+                hostPath, static_cast<int>(i)};
+            PrivateFaces().push_back(f);
+            if (charset == SHIFTJIS_CHARSET) {
+                f.name = u"@" + name;
+                f.vertical = true;
+                PrivateFaces().push_back(f);
+            }
+            ++added;
+        }
+        FT_Done_Face(face);
+    }
+    return added;
+}
+
+bool RemovePrivateFonts(const std::string& hostPath) {
+    std::lock_guard lock(FontLock());
+    bool removed = false;
+    // Entries stay in place (realised fonts may point at them); they only stop answering.
+    for (FaceInfo& f : PrivateFaces())
+        if (f.file == hostPath) {
+            f.file.clear();
+            f.name.clear();
+            removed = true;
+        }
+    return removed;
 }
 
 bool DeviceLogFont(const gdi::Dc& dc, LOGFONTW& out) {

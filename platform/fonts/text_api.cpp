@@ -1,6 +1,7 @@
 // Font objects and the text metric and glyph functions: CreateFont, GetTextMetrics, ABC widths,
 // GetGlyphOutline, GetGlyphIndices, GetFontData, GetOutlineTextMetrics, kerning and enumeration.
 #include <winplat/fonts.hpp>
+#include <winplat/machine.hpp>
 #include <winplat/text.hpp>
 
 #include <cmath>
@@ -488,6 +489,40 @@ int WINAPI EnumFontFamiliesW(HDC hdc, LPCWSTR lpLogfont, FONTENUMPROCW lpProc, L
 
 int WINAPI EnumFontsW(HDC hdc, LPCWSTR lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam) {
     return EnumFontFamiliesW(hdc, lpLogfont, lpProc, lParam);
+}
+
+// Fonts of a file for this process only: FR_PRIVATE is required (fonts for every process need the font
+// folder of the system, which the layer does not keep). The number of fonts added, 0 on failure.
+int WINAPI AddFontResourceExW(LPCWSTR name, DWORD fl, PVOID res) {
+    if (name == nullptr || res != nullptr || (fl & FR_PRIVATE) == 0 ||
+        (fl & ~(FR_PRIVATE | FR_NOT_ENUM)) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    auto host =
+        HostPath(FullWindowsPath(std::u16string_view(name, std::char_traits<char16_t>::length(name))));
+    if (!host) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return 0;
+    }
+    int added = AddPrivateFonts(*host);
+    if (added == 0)
+        SetLastError(ERROR_FILE_NOT_FOUND);
+    return added;
+}
+
+BOOL WINAPI RemoveFontResourceExW(LPCWSTR name, DWORD fl, PVOID pdv) {
+    if (name == nullptr || pdv != nullptr || (fl & FR_PRIVATE) == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    auto host =
+        HostPath(FullWindowsPath(std::u16string_view(name, std::char_traits<char16_t>::length(name))));
+    if (!host || !RemovePrivateFonts(*host)) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    return TRUE;
 }
 
 } // extern "C"

@@ -1422,6 +1422,10 @@ WINGDIAPI DWORD WINAPI GetGlyphOutlineW(HDC hdc, UINT uChar, UINT fuFormat, LPGL
                                         DWORD cjBuffer, LPVOID pvBuffer, const MAT2* lpmat2);
 WINGDIAPI DWORD WINAPI GetGlyphIndicesW(HDC hdc, LPCWSTR lpstr, int c, LPWORD pgi, DWORD fl);
 WINGDIAPI DWORD WINAPI GetFontData(HDC hdc, DWORD dwTable, DWORD dwOffset, PVOID pvBuffer, DWORD cjBuffer);
+#define FR_PRIVATE 0x10
+#define FR_NOT_ENUM 0x20
+WINGDIAPI int WINAPI AddFontResourceExW(LPCWSTR name, DWORD fl, PVOID res);
+WINGDIAPI BOOL WINAPI RemoveFontResourceExW(LPCWSTR name, DWORD fl, PVOID pdv);
 WINGDIAPI UINT WINAPI GetOutlineTextMetricsW(HDC hdc, UINT cjCopy, LPOUTLINETEXTMETRICW potm);
 WINGDIAPI DWORD WINAPI GetKerningPairsW(HDC hdc, DWORD nPairs, LPKERNINGPAIR lpKernPair);
 WINGDIAPI int WINAPI EnumFontFamiliesExW(HDC hdc, LPLOGFONTW lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam,
@@ -1446,6 +1450,8 @@ WINGDIAPI int WINAPI EnumFontsW(HDC hdc, LPCWSTR lpLogfont, FONTENUMPROCW lpProc
 #define GetCharWidth GetCharWidthW
 #define GetGlyphOutline GetGlyphOutlineW
 #define GetGlyphIndices GetGlyphIndicesW
+#define AddFontResourceEx AddFontResourceExW
+#define RemoveFontResourceEx RemoveFontResourceExW
 #define GetOutlineTextMetrics GetOutlineTextMetricsW
 #define GetKerningPairs GetKerningPairsW
 #define EnumFontFamiliesEx EnumFontFamiliesExW

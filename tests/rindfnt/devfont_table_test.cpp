@@ -26,6 +26,7 @@
 #include "text/devfont.h"
 #include "text/fontcache.h"
 #include "text/repertoire.h"
+#include "text/ttfread.h"
 
 namespace {
 
@@ -255,12 +256,10 @@ TEST_F(DeviceFontTable, QueriesAnswerForLoadedFacesOnly) {
 TEST_F(DeviceFontTable, DestroyFontFreesTheParseCacheParsedOrNot) {
     for (DWORD parsed : {1u, 0u}) {
         FONTOBJ fo{};
-        auto* cache =
-            static_cast<TTPARSECACHE*>(EngAllocMem(FL_ZERO_MEMORY, sizeof(TTPARSECACHE), 0x74736574));
+        TTPARSECACHE* cache = FontGetParseCache(&fo);
         ASSERT_NE(cache, nullptr);
         cache->bParsed = parsed;
-        cache->pCmapSubtable = static_cast<BYTE*>(EngAllocMem(FL_ZERO_MEMORY, 64, 0x74736574));
-        fo.pvConsumer = cache;
+        cache->pCmap = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, 64));
         FontDestroyFont(&fo); // the sanitizer reports what is not freed
         EXPECT_EQ(fo.pvConsumer, nullptr);
     }

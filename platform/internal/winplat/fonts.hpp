@@ -20,10 +20,17 @@ struct FaceInfo {
     BYTE pitchAndFamily = VARIABLE_PITCH | FF_SWISS;
     bool vertical = false;  // an "@" face
     bool enumerated = true; // listed by EnumFontFamiliesEx (substitutes such as "MS Shell Dlg" are not)
+    std::string file;       // a font added by AddFontResourceEx: its host file, and the face in it
+    int faceIndex = 0;
 };
 
 // The faces offered, in enumeration order.
 const std::vector<FaceInfo>& Faces();
+// Adds the faces of a font file (a collection adds each member) for this process under their Windows family
+// names (AddFontResourceEx with FR_PRIVATE); found before the installed faces. The number added.
+int AddPrivateFonts(const std::string& hostPath);
+// Removes the faces a file added; false when it added none.
+bool RemovePrivateFonts(const std::string& hostPath);
 // The face for a LOGFONT's name (exact face names first, then substitutes, then a default by pitch,
 // family and character set). Never null.
 const FaceInfo* ResolveFace(const LOGFONTW& lf);

@@ -26,3 +26,16 @@ BOOL GrIntersectRect(RECTL* prcOut, const RECTL* pa, const RECTL* pb) {
     prcOut->bottom = std::min(pa->bottom, pb->bottom);
     return prcOut->left < prcOut->right && prcOut->top < prcOut->bottom;
 }
+
+VOID GrRecordTextCoverage(RDPDEV* pdev, BOOL bWide, BOOL bGlyphIndex, BOOL bDoubleByte, const VOID* pCodes,
+                          DWORD cCodes, CLIPOBJ* pco, STROBJ* pstro) {
+    // TODO(coverage): the marked-area estimate records the string's area here.
+    UNREFERENCED_PARAMETER(pdev);
+    UNREFERENCED_PARAMETER(bWide);
+    UNREFERENCED_PARAMETER(bGlyphIndex);
+    UNREFERENCED_PARAMETER(bDoubleByte);
+    UNREFERENCED_PARAMETER(pCodes);
+    UNREFERENCED_PARAMETER(cCodes);
+    UNREFERENCED_PARAMETER(pco);
+    UNREFERENCED_PARAMETER(pstro);
+}

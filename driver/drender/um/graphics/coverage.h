@@ -15,3 +15,7 @@ VOID GrAddCoverageRect(RDPDEV* pdev, const RECTL* prc);
 BOOL GrIntersectRect(RECTL* prcOut, const RECTL* pa, const RECTL* pb);
 // Records the clip's bounds, the destination, or their intersection.
 VOID GrRecordDrawnArea(RDPDEV* pdev, CLIPOBJ* pco, const RECTL* prclDest);
+// The marked area of a string for the blank-page check: its codes (16-bit or bytes), the clip and the
+// string's glyph positions.
+VOID GrRecordTextCoverage(RDPDEV* pdev, BOOL bWide, BOOL bGlyphIndex, BOOL bDoubleByte, const VOID* pCodes,
+                          DWORD cCodes, CLIPOBJ* pco, STROBJ* pstro);

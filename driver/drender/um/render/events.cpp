@@ -57,7 +57,10 @@ VOID RdSetDownloadList(RDPDEV* pdev, const RDDOWNLOADLIST& list) {
 VOID RdReleaseDownloadList(RDPDEV* pdev) {
     RDDOWNLOADLIST list = RdGetDownloadList(pdev);
     if (list.pRecords != nullptr) {
-        // TODO(text): the glyph pages of each downloaded font are freed here once fonts are downloaded.
+        auto* pRecords = reinterpret_cast<DLFONTREC*>(list.pRecords);
+        for (WORD i = 0; i < list.cRecords; ++i) {
+            RdFreeDownloadRecord(&pRecords[i]);
+        }
         HeapFree(GetProcessHeap(), 0, list.pRecords);
     }
     memset(pdev->Xl.abDownloadList, 0, sizeof(pdev->Xl.abDownloadList));

@@ -6,6 +6,7 @@
 #include "pclxl/xlgstate.h"
 #include "pclxl/xlpage.h"
 #include "pclxl/xlpath.h"
+#include "pclxl/xltext.h"
 #include "pjl/pjljob.h"
 #include "render/description.h"
 #include "render/framing.h"
@@ -241,17 +242,34 @@ VOID RdResetPageState(RDPDEV* pdev) {
     XlResetCharTransformCache(pdev, RdGetNupMode(p) != 0);
 }
 
+VOID RdFreeDownloadRecord(DLFONTREC* pRec) {
+    if (pRec->ppPages != nullptr) {
+        for (WORD p = 0; p < pRec->cPages; ++p) {
+            if (pRec->ppPages[p] != nullptr) {
+                HeapFree(GetProcessHeap(), 0, pRec->ppPages[p]);
+            }
+        }
+        HeapFree(GetProcessHeap(), 0, pRec->ppPages);
+    }
+    memset(pRec, 0, sizeof(*pRec));
+}
+
 VOID RdFreeDownloadFonts(RDPDEV* pdev) {
     RDDOWNLOADLIST list = RdGetDownloadList(pdev);
-    // TODO(text): RemoveFont for every glyph page of every downloaded font once fonts are downloaded; no
-    // record is kept before then.
+    auto* pRecords = reinterpret_cast<DLFONTREC*>(list.pRecords);
+    if (pRecords != nullptr) {
+        XlWriteEndChar(pdev);
+        for (WORD i = 0; i < list.cRecords; ++i) {
+            for (WORD p = 0; p < pRecords[i].cPages; ++p) {
+                XlWriteRemoveFont(pdev, pRecords[i].szName);
+            }
+            RdFreeDownloadRecord(&pRecords[i]);
+        }
+    }
     list.cRecords = 0;
     list.iNextSlot = 0;
     list.sCurFont = -1;
     list.sCurPage = -1;
-    if (list.pRecords != nullptr) {
-        memset(list.pRecords, 0, RD_DOWNLOAD_RECORDS * RD_DOWNLOAD_RECORD_SIZE);
-    }
     RdSetDownloadList(pdev, list);
 }
 

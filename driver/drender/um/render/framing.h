@@ -79,6 +79,26 @@ INT RdRenderStateEvent(RDPDEV* pdev, SELFDMODE* pJob, DWORD dwEvent);
 // match the selected OpMachine value; 0 without them.
 DWORD RdGetFontMemoryBudget(const CMNDCDATA* pCmnDc, const DEVOPTITEM* pOptions, const DEVOPTION* pDevOption);
 
+// One downloaded font name (RD_DOWNLOAD_RECORD_SIZE bytes) and one glyph page of it: the glyphs sent under
+// that name for one key (bitmap fonts: the font number; TrueType: 0 with the style and glyph-index mode).
+struct DLGLYPHPAGE {
+    DWORD dwKey;
+    BYTE bStyle;
+    BYTE abPad[3];
+    DWORD bGlyphIndex;
+    DWORD adwGlyphMap[2048]; // glyph g is bit 0x80000000 >> (g % 32) of word g / 32
+};
+struct DLFONTREC {
+    CHAR szName[64];
+    WORD cPages;
+    BYTE abPad[6];
+    DLGLYPHPAGE** ppPages;
+};
+// Downloaded fonts kept at most; the record array starts with room for RD_DOWNLOAD_RECORDS and grows.
+#define RD_DOWNLOAD_RING 200
+static_assert(sizeof(DLGLYPHPAGE) == 8204);
+static_assert(sizeof(DLFONTREC) == RD_DOWNLOAD_RECORD_SIZE);
+
 // The download-font list of the writer state (XLSTATE.abDownloadList): 20 zeroed records, their count, the
 // next ring slot, the current font and page (-1 none). Read and written by value.
 #pragma pack(push, 1)
@@ -94,6 +114,10 @@ RDDOWNLOADLIST RdGetDownloadList(RDPDEV* pdev);
 VOID RdSetDownloadList(RDPDEV* pdev, const RDDOWNLOADLIST& list);
 // Frees the glyph pages of every record, the records and the list (no RemoveFont is written).
 VOID RdReleaseDownloadList(RDPDEV* pdev);
+// Frees the glyph pages of one record and zeroes it.
+VOID RdFreeDownloadRecord(DLFONTREC* pRec);
+// RemoveFont for every downloaded font (once per glyph page), its pages freed; the list is empty after it,
+// its record array kept.
 VOID RdFreeDownloadFonts(RDPDEV* pdev);
 
 // ---- Surfaces and bands

@@ -3,6 +3,7 @@
 
 #include "render/framing.h"
 #include "text/devfont.h"
+#include "text/ttfread.h"
 
 INT FontCacheEvent(RDPDEV* pdev, SELFDMODE* pJob, DWORD dwEvent) {
     UNREFERENCED_PARAMETER(pJob);
@@ -28,14 +29,6 @@ VOID FontInitCacheHeader(RDPDEV* pdev, DWORD* pdwCounters, SELFDMODE* pJob) {
 }
 
 VOID FontDestroyFont(FONTOBJ* pfo) {
-    if (pfo == nullptr || pfo->pvConsumer == nullptr) {
-        return;
-    }
-    // A record is freed whether or not its font was parsed, so no font object leaves it behind.
-    auto* pCache = static_cast<TTPARSECACHE*>(pfo->pvConsumer);
-    if (pCache->pCmapSubtable != nullptr) {
-        EngFreeMem(pCache->pCmapSubtable);
-    }
-    EngFreeMem(pCache);
-    pfo->pvConsumer = nullptr;
+    // A cache is freed whether or not its font was parsed, so no font object leaves it behind.
+    FontFreeParseCache(pfo);
 }

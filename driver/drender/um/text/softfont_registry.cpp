@@ -1,0 +1,264 @@
+// The registry of downloaded soft fonts: a ring of at most 200 names in the writer state, each with glyph
+// pages that record which glyphs the printer holds.
+#include <cstdio>
+#include <cstring>
+
+#include "pclxl/xltext.h"
+#include "text/softfont.h"
+
+namespace {
+
+DLFONTREC* Records(const RDDOWNLOADLIST& list) {
+    return reinterpret_cast<DLFONTREC*>(list.pRecords);
+}
+
+BOOL PageMatches(const DLGLYPHPAGE* pPage, DWORD dwFontNumber, BYTE bStyle, BOOL bGlyphIndex, BOOL bBitmap) {
+    if (pPage == nullptr) {
+        return FALSE;
+    }
+    if (bBitmap) {
+        return pPage->dwKey == dwFontNumber;
+    }
+    return pPage->bStyle == bStyle && pPage->bGlyphIndex == static_cast<DWORD>(bGlyphIndex != 0);
+}
+
+// The record and page of a registered font: TRUE with their indexes. *piNamed is the first record of that
+// name (-1 none).
+BOOL Lookup(RDPDEV* pdev, const CHAR* pszSuffix, DWORD dwFontNumber, BYTE bStyle, BOOL bGlyphIndex,
+            BOOL bBitmap, INT* piRecord, INT* piPage, INT* piNamed) {
+    CHAR szName[64];
+    FontMakeName(pdev, dwFontNumber, bStyle, bGlyphIndex, pszSuffix, szName);
+    RDDOWNLOADLIST list = RdGetDownloadList(pdev);
+    DLFONTREC* pRecords = Records(list);
+    *piNamed = -1;
+    if (pRecords == nullptr) {
+        return FALSE;
+    }
+    for (INT i = 0; i < list.cRecords; ++i) {
+        DLFONTREC& rec = pRecords[i];
+        if (memcmp(rec.szName, szName, sizeof(szName)) != 0) {
+            continue;
+        }
+        if (*piNamed < 0) {
+            *piNamed = i;
+        }
+        if (!bBitmap) {
+            if (rec.cPages > 0 && PageMatches(rec.ppPages[0], dwFontNumber, bStyle, bGlyphIndex, FALSE)) {
+                *piRecord = i;
+                *piPage = 0;
+                return TRUE;
+            }
+            continue;
+        }
+        // Bitmap: the first record of the name decides.
+        for (INT p = 0; p < rec.cPages; ++p) {
+            if (PageMatches(rec.ppPages[p], dwFontNumber, bStyle, bGlyphIndex, TRUE)) {
+                *piRecord = i;
+                *piPage = p;
+                return TRUE;
+            }
+        }
+        return FALSE;
+    }
+    return FALSE;
+}
+
+DLGLYPHPAGE* NewPage(DWORD dwFontNumber, BYTE bStyle, BOOL bGlyphIndex, BOOL bBitmap) {
+    auto* pPage =
+        static_cast<DLGLYPHPAGE*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(DLGLYPHPAGE)));
+    if (pPage != nullptr) {
+        pPage->dwKey = bBitmap ? dwFontNumber : 0;
+        pPage->bStyle = bBitmap ? 0 : bStyle;
+        pPage->bGlyphIndex = bBitmap ? 0 : static_cast<DWORD>(bGlyphIndex != 0);
+    }
+    return pPage;
+}
+
+VOID SetCurrent(RDPDEV* pdev, INT iRecord, INT iPage) {
+    RDDOWNLOADLIST list = RdGetDownloadList(pdev);
+    list.sCurFont = static_cast<SHORT>(iRecord);
+    list.sCurPage = static_cast<SHORT>(iPage);
+    RdSetDownloadList(pdev, list);
+}
+
+} // namespace
+
+INT FontMakeName(RDPDEV* pdev, DWORD dwFontNumber, BYTE bStyle, BOOL bGlyphIndex, const CHAR* pszSuffix,
+                 CHAR* pszOut) {
+    UNREFERENCED_PARAMETER(pdev);
+    UNREFERENCED_PARAMETER(bStyle);
+    UNREFERENCED_PARAMETER(bGlyphIndex);
+    CHAR szSuffix[65] = {};
+    if (pszSuffix != nullptr) {
+        memcpy(szSuffix, pszSuffix, strnlen(pszSuffix, 64));
+    }
+    // The whole name, then its first 63 characters.
+    CHAR szFull[96] = {};
+    snprintf(szFull, sizeof(szFull), "BP%08lu", static_cast<unsigned long>(dwFontNumber));
+    size_t n = strlen(szFull);
+    memcpy(szFull + n, szSuffix, strlen(szSuffix));
+    memset(pszOut, 0, 64);
+    memcpy(pszOut, szFull, strnlen(szFull, 63));
+    return 1;
+}
+
+INT FontIsDownloaded(RDPDEV* pdev, const CHAR* pszSuffix, DWORD dwFontNumber, BYTE bStyle, BOOL bGlyphIndex,
+                     BOOL bBitmap) {
+    INT r = -1, p = -1, named = -1;
+    return Lookup(pdev, pszSuffix, dwFontNumber, bStyle, bGlyphIndex, bBitmap, &r, &p, &named) ? 1 : 0;
+}
+
+const DLGLYPHPAGE* FontFindDownloadPage(RDPDEV* pdev, const CHAR* pszSuffix, DWORD dwFontNumber, BYTE bStyle,
+                                        BOOL bGlyphIndex, BOOL bBitmap) {
+    INT r = -1, p = -1, named = -1;
+    if (!Lookup(pdev, pszSuffix, dwFontNumber, bStyle, bGlyphIndex, bBitmap, &r, &p, &named)) {
+        return nullptr;
+    }
+    return Records(RdGetDownloadList(pdev))[r].ppPages[p];
+}
+
+INT FontRegisterDownload(RDPDEV* pdev, const CHAR* pszSuffix, DWORD dwFontNumber, BYTE bStyle,
+                         BOOL bGlyphIndex, BOOL bBitmap) {
+    INT r = -1, p = -1, named = -1;
+    if (Lookup(pdev, pszSuffix, dwFontNumber, bStyle, bGlyphIndex, bBitmap, &r, &p, &named)) {
+        SetCurrent(pdev, r, p);
+        return 1;
+    }
+    INT ok = 0;
+    if (named >= 0 && bBitmap) {
+        ok = FontAddDownloadRecord(pdev, pszSuffix, dwFontNumber, bStyle, bGlyphIndex,
+                                   static_cast<WORD>(named), TRUE);
+    } else if (named >= 0) {
+        // A TrueType font whose name the printer already holds in another style or glyph-index mode: the
+        // printer takes no second header under one name, so the old font is removed and its record serves
+        // the new one.
+        RDDOWNLOADLIST list = RdGetDownloadList(pdev);
+        DLFONTREC& rec = Records(list)[named];
+        XlWriteEndChar(pdev);
+        for (WORD i = 0; i < rec.cPages; ++i) {
+            XlWriteRemoveFont(pdev, rec.szName);
+        }
+        CHAR szName[64];
+        memcpy(szName, rec.szName, sizeof(szName));
+        RdFreeDownloadRecord(&rec);
+        auto** ppPages =
+            static_cast<DLGLYPHPAGE**>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(void*)));
+        DLGLYPHPAGE* pPage = NewPage(dwFontNumber, bStyle, bGlyphIndex, FALSE);
+        if (ppPages != nullptr && pPage != nullptr) {
+            memcpy(rec.szName, szName, sizeof(szName));
+            ppPages[0] = pPage;
+            rec.ppPages = ppPages;
+            rec.cPages = 1;
+            SetCurrent(pdev, named, 0);
+            return 0;
+        }
+        // Without memory the record keeps its name and no page; nothing can be marked.
+        memcpy(rec.szName, szName, sizeof(szName));
+        HeapFree(GetProcessHeap(), 0, ppPages);
+        HeapFree(GetProcessHeap(), 0, pPage);
+    } else {
+        ok = FontAddDownloadRecord(pdev, pszSuffix, dwFontNumber, bStyle, bGlyphIndex, 0xFFFF, bBitmap);
+    }
+    if (!ok) {
+        SetCurrent(pdev, -1, -1);
+    }
+    return 0;
+}
+
+INT FontAddDownloadRecord(RDPDEV* pdev, const CHAR* pszSuffix, DWORD dwFontNumber, BYTE bStyle,
+                          BOOL bGlyphIndex, WORD wSlot, BOOL bBitmap) {
+    RDDOWNLOADLIST list = RdGetDownloadList(pdev);
+    if (list.pRecords == nullptr) {
+        return 0;
+    }
+    if (wSlot != 0xFFFF) {
+        // Another page for an existing record.
+        if (wSlot >= list.cRecords) {
+            return 0;
+        }
+        DLFONTREC& rec = Records(list)[wSlot];
+        DLGLYPHPAGE* pPage = NewPage(dwFontNumber, bStyle, bGlyphIndex, bBitmap);
+        auto** ppPages = static_cast<DLGLYPHPAGE**>(
+            HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(void*) * (rec.cPages + 1u)));
+        if (pPage == nullptr || ppPages == nullptr || rec.cPages == 0xFFFF) {
+            HeapFree(GetProcessHeap(), 0, pPage);
+            HeapFree(GetProcessHeap(), 0, ppPages);
+            return 0;
+        }
+        if (rec.ppPages != nullptr) {
+            memcpy(ppPages, rec.ppPages, sizeof(void*) * rec.cPages);
+            HeapFree(GetProcessHeap(), 0, rec.ppPages);
+        }
+        ppPages[rec.cPages] = pPage;
+        rec.ppPages = ppPages;
+        rec.cPages++;
+        SetCurrent(pdev, wSlot, rec.cPages - 1);
+        return 1;
+    }
+    WORD iSlot = list.iNextSlot;
+    if (list.cRecords >= RD_DOWNLOAD_RING) {
+        // The ring is full: the record in the next slot is removed from the printer and reused.
+        DLFONTREC& old = Records(list)[iSlot];
+        XlWriteEndChar(pdev);
+        for (WORD p = 0; p < old.cPages; ++p) {
+            XlWriteRemoveFont(pdev, old.szName);
+        }
+        RdFreeDownloadRecord(&old);
+    } else if (list.cRecords >= RD_DOWNLOAD_RECORDS) {
+        auto* pGrown = static_cast<BYTE*>(
+            HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, (list.cRecords + 1u) * sizeof(DLFONTREC)));
+        if (pGrown == nullptr) {
+            return 0;
+        }
+        memcpy(pGrown, list.pRecords, list.cRecords * sizeof(DLFONTREC));
+        HeapFree(GetProcessHeap(), 0, list.pRecords);
+        list.pRecords = pGrown;
+        RdSetDownloadList(pdev, list);
+    }
+    DLGLYPHPAGE* pPage = NewPage(dwFontNumber, bStyle, bGlyphIndex, bBitmap);
+    auto** ppPages = static_cast<DLGLYPHPAGE**>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(void*)));
+    if (pPage == nullptr || ppPages == nullptr) {
+        HeapFree(GetProcessHeap(), 0, pPage);
+        HeapFree(GetProcessHeap(), 0, ppPages);
+        return 0;
+    }
+    DLFONTREC& rec = Records(list)[iSlot];
+    FontMakeName(pdev, dwFontNumber, bStyle, bGlyphIndex, pszSuffix, rec.szName);
+    ppPages[0] = pPage;
+    rec.ppPages = ppPages;
+    rec.cPages = 1;
+    if (list.cRecords < RD_DOWNLOAD_RING) {
+        list.cRecords++;
+    }
+    list.sCurFont = static_cast<SHORT>(iSlot);
+    list.sCurPage = 0;
+    list.iNextSlot = static_cast<WORD>((iSlot + 1) % RD_DOWNLOAD_RING);
+    RdSetDownloadList(pdev, list);
+    return 1;
+}
+
+BOOL FontPageHasGlyph(const DLGLYPHPAGE* pPage, WORD wGlyph) {
+    return pPage != nullptr && (pPage->adwGlyphMap[wGlyph / 32] & (0x80000000u >> (wGlyph % 32))) != 0;
+}
+
+INT FontTestGlyphMark(RDPDEV* pdev, FONTOBJ* pfo, const CHAR* pszName, WORD wGlyph, BOOL bMeasure) {
+    UNREFERENCED_PARAMETER(pfo);
+    UNREFERENCED_PARAMETER(pszName);
+    RDDOWNLOADLIST list = RdGetDownloadList(pdev);
+    if (list.pRecords == nullptr || list.cRecords == 0 || list.sCurFont < 0 || list.sCurPage < 0 ||
+        list.sCurFont >= list.cRecords) {
+        return 0;
+    }
+    DLFONTREC& rec = Records(list)[list.sCurFont];
+    if (list.sCurPage >= rec.cPages || rec.ppPages[list.sCurPage] == nullptr) {
+        return 0;
+    }
+    DLGLYPHPAGE* pPage = rec.ppPages[list.sCurPage];
+    if (FontPageHasGlyph(pPage, wGlyph)) {
+        return 1;
+    }
+    if (!bMeasure) {
+        pPage->adwGlyphMap[wGlyph / 32] |= 0x80000000u >> (wGlyph % 32);
+    }
+    return 0;
+}
