@@ -149,10 +149,11 @@ int RunUiSheet(const std::vector<std::string>& args) {
         result = PrinterPropertiesW(nullptr, h) ? CPSUI_OK : ERR_CPSUI_GETLASTERROR;
     else
         result = winplat::spool::PrintingPreferences(nullptr, h);
+    DWORD error = GetLastError();
     ClosePrinter(h);
     if (!opened) {
         std::fprintf(stderr, "wdrx7t ui: the sheet did not open (result %d, error %u)\n",
-                     static_cast<int>(result), GetLastError());
+                     static_cast<int>(result), error);
         return 4;
     }
     std::printf("result %d\n", static_cast<int>(result));

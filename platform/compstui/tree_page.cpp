@@ -36,6 +36,7 @@ enum : int {
 };
 
 struct TreeState {
+    HIMAGELIST images = nullptr; // the item picture and the overlays 1 (warning), 2 (stop), 3 (not available)
     OptPage* page = nullptr;
     OptItems* items = nullptr;
     std::vector<HTREEITEM> nodes;  // per item, null when hidden
@@ -82,6 +83,63 @@ std::vector<bool> Hidden(const TreeState& t) {
     return hidden;
 }
 
+// A 16 × 16 picture drawn by `draw` on a masked ground.
+int AddDrawn(HIMAGELIST images, void (*draw)(HDC)) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP color = CreateCompatibleBitmap(screen, 16, 16);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, color);
+    RECT all{0, 0, 16, 16};
+    HBRUSH ground = CreateSolidBrush(RGB(255, 0, 255));
+    FillRect(dc, &all, ground);
+    DeleteObject(ground);
+    draw(dc);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    int index = ImageList_AddMasked(images, color, RGB(255, 0, 255));
+    DeleteObject(color);
+    return index;
+}
+
+HIMAGELIST MakeImages() {
+    HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 4, 0);
+    // The item: a small sheet of paper.
+    AddDrawn(images, [](HDC dc) {
+        RECT r{4, 2, 13, 14};
+        FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+    });
+    ImageList_AddIcon(images, LoadIconW(nullptr, IDI_WARNING));
+    ImageList_AddIcon(images, LoadIconW(nullptr, IDI_HAND));
+    // Not available: a red ring with a bar.
+    AddDrawn(images, [](HDC dc) {
+        HPEN pen = CreatePen(PS_SOLID, 2, RGB(192, 0, 0));
+        HGDIOBJ oldPen = SelectObject(dc, pen);
+        HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+        Ellipse(dc, 1, 1, 15, 15);
+        MoveToEx(dc, 4, 4, nullptr);
+        LineTo(dc, 12, 12);
+        SelectObject(dc, oldBrush);
+        SelectObject(dc, oldPen);
+        DeleteObject(pen);
+    });
+    for (int overlay = 1; overlay <= 3; ++overlay)
+        ImageList_SetOverlayImage(images, overlay, overlay);
+    return images;
+}
+
+// The overlay of an item's picture: warning 1, stop 2, not available 3, none 0.
+UINT OverlayOf(const OPTITEM& item) {
+    if (item.Flags & OPTIF_OVERLAY_STOP_ICON)
+        return INDEXTOOVERLAYMASK(2);
+    if (item.Flags & OPTIF_OVERLAY_WARNING_ICON)
+        return INDEXTOOVERLAYMASK(1);
+    if (item.Flags & OPTIF_OVERLAY_NO_ICON)
+        return INDEXTOOVERLAYMASK(3);
+    return 0;
+}
+
 std::u16string NodeText(const TreeState& t, int index) {
     const OPTITEM& item = t.items->ui.pOptItem[index];
     std::u16string line = ItemLine(*t.items, item);
@@ -104,7 +162,7 @@ void FillTree(HWND dlg, TreeState& t) {
     TVINSERTSTRUCTW ins{};
     ins.hParent = TVI_ROOT;
     ins.hInsertAfter = TVI_LAST;
-    ins.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_STATE;
+    ins.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_STATE | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
     ins.item.pszText = rootText.data();
     ins.item.lParam = -1;
     ins.item.state = ins.item.stateMask = TVIS_EXPANDED;
@@ -123,11 +181,11 @@ void FillTree(HWND dlg, TreeState& t) {
         TVINSERTSTRUCTW node{};
         node.hParent = parents.back().second;
         node.hInsertAfter = TVI_LAST;
-        node.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_STATE;
+        node.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_STATE | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
         node.item.pszText = text.data();
         node.item.lParam = i;
-        node.item.stateMask = TVIS_EXPANDED;
-        node.item.state = (item.Flags & OPTIF_COLLAPSE) ? 0 : TVIS_EXPANDED;
+        node.item.stateMask = TVIS_EXPANDED | TVIS_OVERLAYMASK;
+        node.item.state = ((item.Flags & OPTIF_COLLAPSE) ? 0 : TVIS_EXPANDED) | OverlayOf(item);
         auto h = reinterpret_cast<HTREEITEM>(
             SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&node)));
         t.nodes[i] = h;
@@ -455,6 +513,8 @@ void Init(HWND dlg, OptPage* page) {
                                 r.left, r.top, r.right - r.left, r.bottom - r.top, dlg,
                                 reinterpret_cast<HMENU>(static_cast<intptr_t>(kTree)), nullptr, nullptr);
     SendMessageW(tree, WM_SETFONT, static_cast<WPARAM>(SendMessageW(dlg, WM_GETFONT, 0, 0)), FALSE);
+    t->images = MakeImages();
+    SendMessageW(tree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(t->images));
     RECT n{7, 162, 245, 171};
     MapDialogRect(dlg, &n);
     HWND name = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE | SS_LEFT, n.left, n.top,
@@ -524,6 +584,8 @@ INT_PTR CALLBACK TreePageProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) 
         OnScroll(dlg, *t, reinterpret_cast<HWND>(lParam), LOWORD(wParam));
         return TRUE;
     case WM_DESTROY: {
+        SendDlgItemMessageW(dlg, kTree, TVM_SETIMAGELIST, TVSIL_NORMAL, 0);
+        ImageList_Destroy(t->images);
         std::lock_guard<std::mutex> lock(StatesMutex());
         States().erase(dlg);
         return FALSE;

@@ -69,11 +69,13 @@ LONG RunSystemSheet(HWND owner, HANDLE printer, const char* name, SystemSheet& s
         return ERR_CPSUI_GETLASTERROR;
     sheet.driver = reinterpret_cast<PFNPROPSHEETUI>(GetProcAddress(lib, name));
     LONG r = ERR_CPSUI_GETLASTERROR;
-    if (sheet.driver)
+    DWORD error = ERROR_PROC_NOT_FOUND;
+    if (sheet.driver) {
         r = CommonPropertySheetUIW(owner, SystemSheetCallback, reinterpret_cast<LPARAM>(&sheet), result);
-    else
-        SetLastError(ERROR_PROC_NOT_FOUND);
+        error = GetLastError();
+    }
     FreeLibrary(lib);
+    SetLastError(error);
     return r;
 }
 

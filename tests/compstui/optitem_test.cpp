@@ -96,6 +96,9 @@ struct Items {
         ecb.pSeparator = const_cast<LPTSTR>(u"-");
         ecb.pCheckedName = const_cast<LPTSTR>(u"locked");
         items[11].pExtChkBox = &ecb;
+        items[1].Flags |= OPTIF_OVERLAY_WARNING_ICON;
+        items[2].Flags |= OPTIF_OVERLAY_STOP_ICON;
+        items[3].Flags |= OPTIF_OVERLAY_NO_ICON;
     }
 };
 
@@ -129,12 +132,16 @@ COMPROPSHEETUI* request = nullptr;
 LONG added = 0;
 Lines topReasons;
 
+std::function<void(PPROPSHEETUI_INFO, LONG_PTR)> afterAdd;
+
 LONG CALLBACK Top(PPROPSHEETUI_INFO info, LPARAM lParam) {
     topReasons.push_back(std::to_string(info->Reason));
     if (info->Reason == PROPSHEETUI_REASON_INIT) {
         LONG_PTR h =
             info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PCOMPROPSHEETUIW,
                                   reinterpret_cast<LPARAM>(request), reinterpret_cast<LPARAM>(&added));
+        if (h && afterAdd)
+            afterAdd(info, h);
         return h ? 1 : -1;
     }
     if (info->Reason == PROPSHEETUI_REASON_SET_RESULT)
@@ -152,6 +159,7 @@ protected:
         reasons.clear();
         topReasons.clear();
         answer = nullptr;
+        afterAdd = nullptr;
         added = 0;
     }
     void TearDown() override {
@@ -319,10 +327,20 @@ TEST_F(OptItemTest, TheTreeShowsEveryItemByLevel) {
     Items items;
     COMPROPSHEETUI ui = Sheet(items, module_);
     Lines nodes;
+    std::vector<int> overlays;
     std::vector<std::u16string> tabs;
     EXPECT_EQ(Run(ui, {[&](testkit::Ui& kit, HWND sheet) {
                       nodes = Nodes(Tree(sheet));
                       tabs = testkit::Ui::Sheet(sheet)->tabs;
+                      // The overlays of Duplex, Quality and Copies: warning, stop, not available.
+                      for (const auto& [item, depth, text] : Walk(Tree(sheet))) {
+                          TVITEMW tv{};
+                          tv.mask = TVIF_STATE;
+                          tv.hItem = item;
+                          tv.stateMask = TVIS_OVERLAYMASK;
+                          SendMessageW(Tree(sheet), TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+                          overlays.push_back(static_cast<int>((tv.state & TVIS_OVERLAYMASK) >> 8));
+                      }
                       kit.SaveWindowPng(sheet, CPSUI_PICTURE_DIR "/tree_page.png");
                       std::string why;
                       EXPECT_TRUE(testkit::Ui::MatchesGolden(kit.WindowPicture(sheet),
@@ -336,6 +354,9 @@ TEST_F(OptItemTest, TheTreeShowsEveryItemByLevel) {
                             "    Copies: 3 copies", "    Scale: 80 %", "    Margin: 10 mm", "    Size: A4",
                             "    Source: Tray 2", "  Graphic", "    Comment: Memo", "    Halftone",
                             "    Sort: ??", "    Colour: Colour", "      Toner save: Off"}));
+    ASSERT_GE(overlays.size(), 6u);
+    EXPECT_EQ((std::vector<int>(overlays.begin(), overlays.begin() + 6)),
+              (std::vector<int>{0, 0, 1, 2, 3, 0}));
     EXPECT_EQ(reasons, Lines{});
 }
 
@@ -397,6 +418,62 @@ TEST_F(OptItemTest, ApplyNowCanKeepTheSheetOpen) {
                   IDOK),
               CPSUI_OK);
     EXPECT_EQ(reasons, (Lines{"reason 6 Paper old 0", "reason 6 Paper old 0"}));
+}
+
+// The caller's own page beside the tree page: its procedure gets a PSPINFO and applies the items itself
+// while the service ignores the tree page's PSN_APPLY.
+Lines callerPage;
+INT_PTR CALLBACK CallerPage(HWND page, UINT msg, WPARAM, LPARAM lParam) {
+    static PSPINFO info;
+    if (msg == WM_INITDIALOG) {
+        info = *reinterpret_cast<PSPINFO*>(lParam);
+        callerPage.push_back("WM_INITDIALOG " + std::to_string(info.cbSize) +
+                             (info.pfnComPropSheet ? " service" : ""));
+        return TRUE;
+    }
+    if (msg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == PSN_APPLY) {
+        LONG_PTR r = info.pfnComPropSheet(info.hComPropSheet, CPSFUNC_DO_APPLY_CPSUI,
+                                          reinterpret_cast<LPARAM>(info.hComPropSheet), 0);
+        callerPage.push_back("PSN_APPLY " + std::to_string(r));
+        SetWindowLongPtrW(page, DWLP_MSGRESULT, PSNRET_NOERROR);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+TEST_F(OptItemTest, CallerPagesAndTheirOwnApply) {
+    Items items;
+    for (auto& item : items.items)
+        item.DlgPageIdx = 1;
+    DLGPAGE pages[2] = {{sizeof(DLGPAGE), 0, CallerPage, const_cast<LPTSTR>(u"Mine"), 0, {201}},
+                        {sizeof(DLGPAGE), 0, nullptr, const_cast<LPTSTR>(u"Tree"), 0, {DP_STD_TREEVIEWPAGE}}};
+    COMPROPSHEETUI ui = Sheet(items, module_);
+    ui.pDlgPage = pages;
+    ui.cDlgPage = 2;
+    callerPage.clear();
+    LONG_PTR group = 0;
+    afterAdd = [&](PPROPSHEETUI_INFO info, LONG_PTR h) {
+        group = h;
+        EXPECT_EQ(info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_IGNORE_CPSUI_PSN_APPLY, h,
+                                        IGNORE_CPSUI_PSN_APPLY_ONCE),
+                  1);
+    };
+    std::vector<std::u16string> tabs;
+    DWORD result = 0;
+    EXPECT_EQ(Run(ui, {[&](testkit::Ui& kit, HWND sheet) {
+                      tabs = testkit::Ui::Sheet(sheet)->tabs;
+                      kit.ClickTab(sheet, 1);
+                      EXPECT_GE(Nodes(Tree(sheet)).size(), 14u);
+                  }},
+                  IDOK, &result),
+              CPSUI_OK);
+    EXPECT_EQ(added, 2);
+    EXPECT_NE(group, 0);
+    EXPECT_EQ(tabs, (std::vector<std::u16string>{u"Mine", u"Tree"}));
+    EXPECT_EQ(callerPage, (Lines{"WM_INITDIALOG 32 service", "PSN_APPLY 1"}));
+    // Only the caller's apply reached the items; the group's result went up.
+    EXPECT_EQ(reasons, (Lines{"reason 6 Paper old 0"}));
+    EXPECT_EQ(result, static_cast<DWORD>(CPSUI_OK));
 }
 
 } // namespace

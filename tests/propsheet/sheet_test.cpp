@@ -151,9 +151,10 @@ protected:
         return e;
     }
 
-    // A modeless two-page sheet.
-    HWND Open(DWORD flags = 0) {
-        Extra pages[2] = {Page(201), Page(202)};
+    // A modeless two-page sheet (the pages' flags given, or their callback and parent count).
+    static constexpr DWORD kCounted = PSP_USECALLBACK | PSP_USEREFPARENT;
+    HWND Open(DWORD flags = 0, DWORD flagsA = kCounted, DWORD flagsB = kCounted) {
+        Extra pages[2] = {Page(201, flagsA), Page(202, flagsB)};
         HPROPSHEETPAGE handles[2] = {CreatePropertySheetPageW(&pages[0].psp),
                                      CreatePropertySheetPageW(&pages[1].psp)};
         PROPSHEETHEADERW h{};
@@ -485,6 +486,36 @@ TEST_F(SheetTest, PicturesOfBothPages) {
         std::string why;
         EXPECT_TRUE(testkit::Ui::MatchesGolden(picture, SHEET_GOLDEN_DIR "/" + name, &why)) << why;
     }
+    DestroyWindow(frame);
+}
+
+} // namespace
+
+namespace {
+
+// Help on pages that have it, and the frame's texts under an English UI language.
+TEST_F(SheetTest, HelpAndEnglishFrame) {
+    Machine().Set("ui_language", "0x0409");
+    Machine().Set("lcid", "0x0409");
+    HWND frame = Open(PSH_PROPTITLE, PSP_HASHELP, 0);
+    ASSERT_NE(frame, nullptr);
+    auto text = [](HWND w) {
+        WCHAR t[64] = {};
+        GetWindowTextW(w, t, 64);
+        return std::u16string(t);
+    };
+    EXPECT_EQ(text(frame), u"Q8450N Properties");
+    EXPECT_EQ(text(GetDlgItem(frame, IDCANCEL)), u"Cancel");
+    EXPECT_EQ(text(GetDlgItem(frame, IDD_APPLYNOW)), u"&Apply");
+    // The English templates give the tabs their titles.
+    EXPECT_EQ(testkit::Ui::Sheet(frame)->tabs, (std::vector<std::u16string>{u"General", u"Finishing"}));
+    ASSERT_TRUE(testkit::Ui::Sheet(frame)->hasHelp);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(frame, IDHELP)));
+    Take();
+    ui_->PressSheetButton(frame, PSBTN_HELP);
+    EXPECT_EQ(Take(), (Lines{"A PSN_HELP"}));
+    ui_->ClickTab(frame, 1);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(frame, IDHELP)));
     DestroyWindow(frame);
 }
 
