@@ -353,6 +353,17 @@ protected:
         return r;
     }
 
+    // The page origin the job sets (the printable area's corner on the sheet).
+    static POINT PageOrigin(const xldec::Result& r) {
+        for (const xldec::Operation& op : r.ops) {
+            if (op.name == "SetPageOrigin") {
+                return {static_cast<LONG>(op.attrs.at(0).value.Int(0)),
+                        static_cast<LONG>(op.attrs.at(0).value.Int(1))};
+            }
+        }
+        return {0, 0};
+    }
+
     static size_t InkedPixels(const xlraster::Page& p) {
         size_t n = 0;
         for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) {
@@ -806,14 +817,8 @@ TEST_P(PrintScenesTest, RenderAsOnAMemoryDc) {
             ASSERT_TRUE(xlraster::Render(r, &pages, &error)) << error;
             ASSERT_EQ(pages.size(), 1u);
             // The printer DC's origin is the printable area's corner, which the page origin places.
-            int ox = 0, oy = 0;
-            for (const xldec::Operation& op : r.ops) {
-                if (op.name == "SetPageOrigin") {
-                    ox = static_cast<int>(op.attrs.at(0).value.Int(0));
-                    oy = static_cast<int>(op.attrs.at(0).value.Int(1));
-                    break;
-                }
-            }
+            const POINT o = PageOrigin(r);
+            const int ox = o.x, oy = o.y;
             MemoryPicture m(pages[0].width, pages[0].height);
             ASSERT_NE(m.bits, nullptr);
             SetViewportOrgEx(m.dc, ox, oy, nullptr);
@@ -1153,14 +1158,8 @@ protected:
         if (pages.size() != 1) {
             return {};
         }
-        int ox = 0, oy = 0;
-        for (const xldec::Operation& op : r.ops) {
-            if (op.name == "SetPageOrigin") {
-                ox = static_cast<int>(op.attrs.at(0).value.Int(0));
-                oy = static_cast<int>(op.attrs.at(0).value.Int(1));
-                break;
-            }
-        }
+        const POINT o = PageOrigin(r);
+        const int ox = o.x, oy = o.y;
         std::vector<BYTE> out;
         for (int j = 0; j < h; ++j) {
             for (int i = 0; i < w; ++i) {
