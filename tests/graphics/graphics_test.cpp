@@ -383,9 +383,42 @@ TEST_F(PrintGraphicsTest, TestPageAndPictureFilePrintVisibleContent) {
         std::string file;
         size_t minInk;
     };
+    // A JPEG file written by libjpeg: a 640 x 480 photograph-like picture.
+    const std::string jpegFile = Machine().Root() + "/picture.jpg";
+    {
+        FILE* f = std::fopen(jpegFile.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        jpeg_compress_struct c{};
+        jpeg_error_mgr err{};
+        c.err = jpeg_std_error(&err);
+        jpeg_create_compress(&c);
+        jpeg_stdio_dest(&c, f);
+        c.image_width = 640;
+        c.image_height = 480;
+        c.input_components = 3;
+        c.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&c);
+        jpeg_set_quality(&c, 90, TRUE);
+        jpeg_start_compress(&c, TRUE);
+        std::vector<JSAMPLE> row(640 * 3);
+        while (c.next_scanline < c.image_height) {
+            for (int x = 0; x < 640; ++x) {
+                int y = static_cast<int>(c.next_scanline);
+                row[x * 3] = static_cast<JSAMPLE>(200 - y / 3);
+                row[x * 3 + 1] = static_cast<JSAMPLE>(60 + (x * y) % 90);
+                row[x * 3 + 2] = static_cast<JSAMPLE>(x / 3);
+            }
+            JSAMPROW rows[1] = {row.data()};
+            jpeg_write_scanlines(&c, rows, 1);
+        }
+        jpeg_finish_compress(&c);
+        jpeg_destroy_compress(&c);
+        ASSERT_EQ(std::fclose(f), 0);
+    }
     const Case cases[] = {
         {"test-page", "", 10000},
         {"png", testkit::SourceDir() + "/tests/gdi/golden/test_page.png", 10000},
+        {"jpeg", jpegFile, 10000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -396,6 +429,15 @@ TEST_F(PrintGraphicsTest, TestPageAndPictureFilePrintVisibleContent) {
         ASSERT_TRUE(xlraster::Render(r, &pages, &error)) << error;
         ASSERT_EQ(pages.size(), 1u);
         EXPECT_GT(InkedPixels(pages[0]), c.minInk);
+        // Every lossless raster block unpacks to its announced rows.
+        for (const xldec::Operation& op : r.ops) {
+            const xldec::Attribute* mode = Attr(&op, "CompressMode");
+            if ((op.name == "ReadImage" || op.name == "ReadRastPattern") && mode != nullptr &&
+                mode->value.Int() != 2) {
+                EXPECT_EQ(op.raster.size(), op.rasterRowBytes * Attr(&op, "BlockHeight")->value.Int())
+                    << op.name << " at " << op.offset;
+            }
+        }
         xlraster::WritePng(std::string(GRAPHICS_OUT_DIR) + "/" + c.name + ".png", pages[0]);
     }
 }
