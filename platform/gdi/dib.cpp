@@ -484,9 +484,12 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestH
         o << xDest << ',' << yDest << ',' << DestWidth << ',' << DestHeight << ",0x" << std::hex << rop;
         Record("StretchDIBits", o.str());
     }
-    auto src = BitmapFromDib(f, lpBits, f.ImageBytes());
+    // The driver of a printer DC gets the DIB in its own row order: a bottom-up DIB is a bottom-up surface.
+    auto src = MakeBitmap(f.width, f.height, f.bpp, f.topDown, f.colors);
     if (!src)
         return 0;
+    std::memcpy(src->masks, f.masks, sizeof src->masks);
+    std::memcpy(src->bits, lpBits, std::min(f.ImageBytes(), static_cast<size_t>(src->stride) * src->height));
     // Source rectangles of a DIB count rows from the bottom for bottom-up DIBs.
     int top = f.topDown ? ySrc : f.height - ySrc - SrcHeight;
     POINT a = ToDevice(*dc, xDest, yDest), b = ToDevice(*dc, xDest + DestWidth, yDest + DestHeight);

@@ -4,6 +4,7 @@
 #include "device.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -403,10 +404,67 @@ BOOL CallFill(Device& d, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* 
     return EngFillPath(d.pso, path, clip, brush, org, mix, mode);
 }
 
+// A device-managed surface whose driver refuses a stroke (FALSE from DrvStrokePath) gets it again widened
+// by the engine: the pixels the engine's own stroke covers (width, style, caps and joins of the pen, within
+// the clip), as a clip region painted through DrvPaint with the pen's brush and mix. Without DrvPaint the
+// refusal stands.
+BOOL PaintStrokeArea(Device& d, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* brush, POINTL* org,
+                     LINEATTRS* la, MIX mix) {
+    auto paint = d.Hooked<PFN_DrvPaint>(INDEX_DrvPaint, HOOK_PAINT);
+    if (!paint || la == nullptr)
+        return FALSE;
+    const int w = d.pso->sizlBitmap.cx, h = d.pso->sizlBitmap.cy;
+    if (w <= 0 || h <= 0)
+        return FALSE;
+    // The engine strokes into a one-bit mask of the surface's size.
+    CallObjects local;
+    std::shared_ptr<gdi::Bitmap> mask = gdi::MakeBitmap(w, h, 1, true);
+    if (!mask)
+        return FALSE;
+    SURFOBJ* so = engine::WrapBitmap(mask);
+    if (!so)
+        return FALSE;
+    local.surfaces.push_back(so->hsurf);
+    engine::BrushDesc one;
+    one.iSolidColor = 1;
+    one.rgb = RGB(255, 255, 255);
+    BRUSHOBJ* ink = engine::CreateBrush(one);
+    local.brushes.push_back(ink);
+    LINEATTRS pixels = EngineLineAttrs(d, *la, local);
+    if (!EngStrokePath(so, path, clip, xform, ink, org, &pixels, R2_COPYPEN | (R2_COPYPEN << 8)))
+        return FALSE;
+    std::vector<std::array<int, 3>> spans;
+    for (int y = 0; y < h; ++y) {
+        const BYTE* row = mask->Row(y);
+        int x = 0;
+        while (x < w) {
+            while (x < w && ((row[x >> 3] >> (7 - (x & 7))) & 1) == 0)
+                ++x;
+            int x0 = x;
+            while (x < w && ((row[x >> 3] >> (7 - (x & 7))) & 1) != 0)
+                ++x;
+            if (x > x0)
+                spans.push_back({y, x0, x});
+        }
+    }
+    if (spans.empty())
+        return TRUE;
+    std::vector<RECTL> area;
+    for (const RECT& r : gdi::RectsFromSpans(spans))
+        area.push_back(RECTL{r.left, r.top, r.right, r.bottom});
+    CLIPOBJ* region = engine::CreateRectClip(area);
+    BOOL ok = paint(d.pso, region, brush, org, mix);
+    engine::DeleteClip(region);
+    return ok;
+}
+
 BOOL CallStroke(Device& d, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* brush, POINTL* org,
                 LINEATTRS* la, MIX mix) {
-    if (auto stroke = d.Hooked<PFN_DrvStrokePath>(INDEX_DrvStrokePath, HOOK_STROKEPATH))
-        return stroke(d.pso, path, clip, xform, brush, org, la, mix);
+    if (auto stroke = d.Hooked<PFN_DrvStrokePath>(INDEX_DrvStrokePath, HOOK_STROKEPATH)) {
+        if (stroke(d.pso, path, clip, xform, brush, org, la, mix))
+            return TRUE;
+        return PaintStrokeArea(d, path, clip, xform, brush, org, la, mix);
+    }
     CallObjects local;
     LINEATTRS pixels = EngineLineAttrs(d, *la, local);
     return EngStrokePath(d.pso, path, clip, xform, brush, org, &pixels, mix);
@@ -442,7 +500,9 @@ BOOL DrawPath(Dc& dc, Device& d, PATHOBJ* path, bool stroke, bool fill, CallObje
     if (hasPen && fillBrush && !gaps) {
         if (auto both =
                 d.Hooked<PFN_DrvStrokeAndFillPath>(INDEX_DrvStrokeAndFillPath, HOOK_STROKEANDFILLPATH))
-            return both(d.pso, path, clip, xform, penBrush, &la, fillBrush, &org, mix, mode);
+            if (both(d.pso, path, clip, xform, penBrush, &la, fillBrush, &org, mix, mode))
+                return TRUE;
+        // A refused stroke-and-fill is drawn as a fill, then a stroke, each with its own retry.
     }
     BOOL ok = TRUE;
     if (fillBrush)

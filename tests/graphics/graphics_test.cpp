@@ -3,6 +3,7 @@
 // job back with the strict PCL XL decoder.
 #include <gtest/gtest.h>
 
+#include <testkit/alloc_failure.hpp>
 #include <testkit/fixture.hpp>
 #include <testkit/machine.hpp>
 #include <testkit/printer.hpp>
@@ -11,6 +12,7 @@
 #include <winddi.h>
 #include <winspool.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +28,7 @@
 #include "graphics/graphics.h"
 #include "render/rdpdev.h"
 #include "xldecoder.h"
+#include "jpeg_support.hpp"
 #include "xlraster.h"
 
 namespace {
@@ -259,8 +262,13 @@ protected:
     }
 
     // Prints one page drawn by draw and returns the decoded PCL XL part of the job.
-    xldec::Result Print(const std::function<void(HDC)>& draw) {
-        HDC hdc = CreateDCW(nullptr, queue_.c_str(), nullptr, nullptr);
+    // Runs around the drawing calls of Print (for example an allocation-failure scope).
+    std::function<void(const std::function<void()>&)> around_ = [](const std::function<void()>& f) { f(); };
+
+    xldec::Result Print(const std::function<void(HDC)>& draw, const std::vector<BYTE>* devmode = nullptr) {
+        HDC hdc =
+            CreateDCW(nullptr, queue_.c_str(), nullptr,
+                      devmode != nullptr ? reinterpret_cast<const DEVMODEW*>(devmode->data()) : nullptr);
         EXPECT_NE(hdc, nullptr);
         if (hdc == nullptr) {
             return {};
@@ -270,13 +278,33 @@ protected:
         printable_ = {GetDeviceCaps(hdc, HORZRES), GetDeviceCaps(hdc, VERTRES)};
         EXPECT_GT(StartDocW(hdc, &di), 0);
         EXPECT_GT(StartPage(hdc), 0);
-        draw(hdc);
+        around_([&] { draw(hdc); });
         EXPECT_GT(EndPage(hdc), 0);
         EXPECT_GT(EndDoc(hdc), 0);
         DeleteDC(hdc);
+        if (const char* keep = std::getenv("GRAPHICS_KEEP_JOB")) {
+            testkit::CopyHostFile(Machine().Host(out), keep);
+        }
         xldec::Result r = xldec::Decode(xlraster::XlPartOfJob(testkit::ReadHostFile(Machine().Host(out))));
         EXPECT_TRUE(r.ok) << r.error;
         return r;
+    }
+
+    // The printer's default settings with the private part changed by edit (the checksum made again).
+    std::vector<BYTE> Devmode(const std::function<void(OEMDEV&)>& edit) {
+        HANDLE h = nullptr;
+        EXPECT_TRUE(OpenPrinterW(queue_.data(), &h, nullptr));
+        LONG cb = DocumentPropertiesW(nullptr, h, queue_.data(), nullptr, nullptr, 0);
+        EXPECT_EQ(cb, static_cast<LONG>(sizeof(DRVDEVMODE)));
+        std::vector<BYTE> dm(sizeof(DRVDEVMODE));
+        EXPECT_EQ(DocumentPropertiesW(nullptr, h, queue_.data(), reinterpret_cast<DEVMODEW*>(dm.data()),
+                                      nullptr, DM_OUT_BUFFER),
+                  IDOK);
+        ClosePrinter(h);
+        auto* d = reinterpret_cast<DRVDEVMODE*>(dm.data());
+        edit(d->OemDev);
+        SetOemDevChecksum(&d->OemDev);
+        return dm;
     }
 
     static const xldec::Attribute* Attr(const xldec::Operation* op, const std::string& name) {
@@ -325,6 +353,17 @@ protected:
         return r;
     }
 
+    // The page origin the job sets (the printable area's corner on the sheet).
+    static POINT PageOrigin(const xldec::Result& r) {
+        for (const xldec::Operation& op : r.ops) {
+            if (op.name == "SetPageOrigin") {
+                return {static_cast<LONG>(op.attrs.at(0).value.Int(0)),
+                        static_cast<LONG>(op.attrs.at(0).value.Int(1))};
+            }
+        }
+        return {0, 0};
+    }
+
     static size_t InkedPixels(const xlraster::Page& p) {
         size_t n = 0;
         for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) {
@@ -344,9 +383,42 @@ TEST_F(PrintGraphicsTest, TestPageAndPictureFilePrintVisibleContent) {
         std::string file;
         size_t minInk;
     };
+    // A JPEG file written by libjpeg: a 640 x 480 photograph-like picture.
+    const std::string jpegFile = Machine().Root() + "/picture.jpg";
+    {
+        FILE* f = std::fopen(jpegFile.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        jpeg_compress_struct c{};
+        jpeg_error_mgr err{};
+        c.err = jpeg_std_error(&err);
+        jpeg_create_compress(&c);
+        jpeg_stdio_dest(&c, f);
+        c.image_width = 640;
+        c.image_height = 480;
+        c.input_components = 3;
+        c.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&c);
+        jpeg_set_quality(&c, 90, TRUE);
+        jpeg_start_compress(&c, TRUE);
+        std::vector<JSAMPLE> row(640 * 3);
+        while (c.next_scanline < c.image_height) {
+            for (int x = 0; x < 640; ++x) {
+                int y = static_cast<int>(c.next_scanline);
+                row[x * 3] = static_cast<JSAMPLE>(200 - y / 3);
+                row[x * 3 + 1] = static_cast<JSAMPLE>(60 + (x * y) % 90);
+                row[x * 3 + 2] = static_cast<JSAMPLE>(x / 3);
+            }
+            JSAMPROW rows[1] = {row.data()};
+            jpeg_write_scanlines(&c, rows, 1);
+        }
+        jpeg_finish_compress(&c);
+        jpeg_destroy_compress(&c);
+        ASSERT_EQ(std::fclose(f), 0);
+    }
     const Case cases[] = {
         {"test-page", "", 10000},
         {"png", testkit::SourceDir() + "/tests/gdi/golden/test_page.png", 10000},
+        {"jpeg", jpegFile, 10000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -357,6 +429,15 @@ TEST_F(PrintGraphicsTest, TestPageAndPictureFilePrintVisibleContent) {
         ASSERT_TRUE(xlraster::Render(r, &pages, &error)) << error;
         ASSERT_EQ(pages.size(), 1u);
         EXPECT_GT(InkedPixels(pages[0]), c.minInk);
+        // Every lossless raster block unpacks to its announced rows.
+        for (const xldec::Operation& op : r.ops) {
+            const xldec::Attribute* mode = Attr(&op, "CompressMode");
+            if ((op.name == "ReadImage" || op.name == "ReadRastPattern") && mode != nullptr &&
+                mode->value.Int() != 2) {
+                EXPECT_EQ(op.raster.size(), op.rasterRowBytes * Attr(&op, "BlockHeight")->value.Int())
+                    << op.name << " at " << op.offset;
+            }
+        }
         xlraster::WritePng(std::string(GRAPHICS_OUT_DIR) + "/" + c.name + ".png", pages[0]);
     }
 }
@@ -460,7 +541,8 @@ TEST_F(PrintGraphicsTest, ImagesOfEveryDepthReproduceTheirPixels) {
 struct Scene {
     const char* name;
     std::function<void(HDC)> draw;
-    bool exact = false; // lossless images: every drawn pixel is compared, without the band along edges
+    bool exact = false;    // lossless images: every drawn pixel is compared, without the band along edges
+    bool everyJob = false; // drawn again as a grey job and with print-black
 };
 
 // A 24-bit top-down DIB section of the given size.
@@ -498,7 +580,25 @@ struct MemoryPicture {
 
 // The share of drawn pixels (not white in either picture, outside a 1-pixel band along the edges of the
 // memory picture) where the rendered page and the memory picture agree.
-double Agreement(const xlraster::Page& page, const MemoryPicture& m, bool exact, size_t* compared) {
+// How a job prints a colour of the memory picture: as it is, as its grey level, or with print-black.
+enum class JobColours { Colour, Grey, PrintBlack };
+
+void Expected(JobColours job, const BYTE* bgr, BYTE out[3]) {
+    if (job == JobColours::Colour) {
+        out[0] = bgr[2];
+        out[1] = bgr[1];
+        out[2] = bgr[0];
+        return;
+    }
+    BYTE g = RdGrayLevel(bgr[2], bgr[1], bgr[0]);
+    if (job == JobColours::PrintBlack) {
+        g = g == 255 ? 255 : 0;
+    }
+    out[0] = out[1] = out[2] = g;
+}
+
+double Agreement(const xlraster::Page& page, const MemoryPicture& m, bool exact, size_t* compared,
+                 JobColours job = JobColours::Colour) {
     size_t same = 0, total = 0;
     auto differs = [&](int x, int y, int x2, int y2) {
         if (exact || x2 < 0 || y2 < 0 || x2 >= m.w || y2 >= m.h) {
@@ -519,11 +619,18 @@ double Agreement(const xlraster::Page& page, const MemoryPicture& m, bool exact,
                 continue;
             }
             ++total;
-            bool eq = page.At(x, y, 0) == p[2] && page.At(x, y, 1) == p[1] && page.At(x, y, 2) == p[0];
+            BYTE e[3];
+            Expected(job, p, e);
+            // A grey job converts colours before a raster operation, the memory picture after it: the two
+            // may round one level apart.
+            const int slack = job == JobColours::Grey ? 1 : 0;
+            bool eq = std::abs(page.At(x, y, 0) - e[0]) <= slack &&
+                      std::abs(page.At(x, y, 1) - e[1]) <= slack &&
+                      std::abs(page.At(x, y, 2) - e[2]) <= slack;
             same += eq;
             if (!eq && std::getenv("GRAPHICS_DIFF") != nullptr && total - same < 5) {
                 std::printf("differs at %d,%d: printer %d %d %d, memory %d %d %d\n", x, y, page.At(x, y, 0),
-                            page.At(x, y, 1), page.At(x, y, 2), p[2], p[1], p[0]);
+                            page.At(x, y, 1), page.At(x, y, 2), e[0], e[1], e[2]);
             }
         }
     }
@@ -531,7 +638,21 @@ double Agreement(const xlraster::Page& page, const MemoryPicture& m, bool exact,
     return total == 0 ? 0 : static_cast<double>(same) / static_cast<double>(total);
 }
 
-TEST_F(PrintGraphicsTest, ScenesRenderAsOnAMemoryDc) {
+// One run of the scene table: the job's colours and a range of the scenes (each run is one test, so that a
+// loaded machine keeps every run within the test time limit).
+struct SceneRun {
+    const char* name;
+    JobColours colours;
+    size_t first, last; // scenes [first, last)
+};
+
+void PrintTo(const SceneRun& run, std::ostream* os) {
+    *os << run.name;
+}
+
+class PrintScenesTest : public PrintGraphicsTest, public ::testing::WithParamInterface<SceneRun> {};
+
+TEST_P(PrintScenesTest, RenderAsOnAMemoryDc) {
     static std::vector<BYTE> photo = [] {
         std::vector<BYTE> v(static_cast<size_t>(60) * 3 * 40);
         for (int y = 0; y < 40; ++y) {
@@ -553,7 +674,7 @@ TEST_F(PrintGraphicsTest, ScenesRenderAsOnAMemoryDc) {
         bi.bmiHeader.biBitCount = 24;
         StretchDIBits(hdc, x, y, w, h, 0, 0, 60, 40, photo.data(), &bi, DIB_RGB_COLORS, SRCCOPY);
     };
-    const std::vector<Scene> scenes = {
+    std::vector<Scene> scenes = {
         {"patblt rops",
          [](HDC hdc) {
              HBRUSH b = CreateSolidBrush(RGB(40, 160, 220));
@@ -639,45 +760,785 @@ TEST_F(PrintGraphicsTest, ScenesRenderAsOnAMemoryDc) {
              GRADIENT_RECT r{0, 1};
              GradientFill(hdc, v, 2, &r, 1, GRADIENT_FILL_RECT_H);
          }},
+        {"image under an elliptic clip",
+         [dib](HDC hdc) {
+             // Clip regions are in device coordinates: the memory DC's origin moves the region with it.
+             POINT o{};
+             GetViewportOrgEx(hdc, &o);
+             HRGN e = CreateEllipticRgn(120 + o.x, 110 + o.y, 320 + o.x, 250 + o.y);
+             ExtSelectClipRgn(hdc, e, RGN_AND);
+             dib(hdc, 100, 100, 240, 160, false);
+             DeleteObject(e);
+         }},
+        {"MaskBlt",
+         [](HDC hdc) {
+             HDC src = CreateCompatibleDC(nullptr);
+             BITMAPINFO bi{};
+             bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 64, -48, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+             VOID* pv = nullptr;
+             HBITMAP bm = CreateDIBSection(src, &bi, DIB_RGB_COLORS, &pv, nullptr, 0);
+             for (int y = 0; y < 48; ++y) {
+                 for (int x = 0; x < 64; ++x) {
+                     BYTE* p = static_cast<BYTE*>(pv) + y * 192 + x * 3;
+                     // Blocks of 8 x 8 pixels: their inner pixels are compared.
+                     p[0] = static_cast<BYTE>(x / 8 * 30);
+                     p[1] = static_cast<BYTE>(100 + y / 8 * 20);
+                     p[2] = static_cast<BYTE>(255 - x / 8 * 25);
+                 }
+             }
+             HGDIOBJ old = SelectObject(src, bm);
+             // The mask: a disc of ones.
+             std::vector<WORD> rows(48 * 4);
+             for (int y = 0; y < 48; ++y) {
+                 for (int x = 0; x < 64; ++x) {
+                     if ((x - 32) * (x - 32) + (y - 24) * (y - 24) < 400) {
+                         reinterpret_cast<BYTE*>(rows.data())[y * 8 + x / 8] |=
+                             static_cast<BYTE>(0x80 >> (x % 8));
+                     }
+                 }
+             }
+             HBITMAP mask = CreateBitmap(64, 48, 1, 1, rows.data());
+             MaskBlt(hdc, 200, 200, 64, 48, src, 0, 0, mask, 0, 0, MAKEROP4(SRCCOPY, 0x00AA0029));
+             SelectObject(src, old);
+             DeleteObject(mask);
+             DeleteObject(bm);
+             DeleteDC(src);
+         }},
+        {"stroke with a segment beyond 32,767 pixels",
+         [](HDC hdc) {
+             HPEN p = CreatePen(PS_SOLID, 15, RGB(200, 90, 0));
+             HGDIOBJ o = SelectObject(hdc, p);
+             POINT pts[3] = {{100, 200}, {40000, 400}, {100, 700}};
+             Polyline(hdc, pts, 3);
+             SelectObject(hdc, o);
+             DeleteObject(p);
+         }},
     };
-    for (const Scene& s : scenes) {
-        SCOPED_TRACE(s.name);
-        xldec::Result r = Print(s.draw);
-        ASSERT_TRUE(r.ok);
-        std::vector<xlraster::Page> pages;
-        std::string error;
-        ASSERT_TRUE(xlraster::Render(r, &pages, &error)) << error;
-        ASSERT_EQ(pages.size(), 1u);
-        // The printer DC's origin is the printable area's corner, which the page origin places.
-        int ox = 0, oy = 0;
-        for (const xldec::Operation& op : r.ops) {
-            if (op.name == "SetPageOrigin") {
-                ox = static_cast<int>(op.attrs.at(0).value.Int(0));
-                oy = static_cast<int>(op.attrs.at(0).value.Int(1));
-                break;
+    // The scenes drawn again as a grey job and with print-black.
+    const std::set<std::string> everyJob = {"patblt rops", "lossless images at 1:1 in both row orders",
+                                            "polygons in both fill modes", "gradient", "MaskBlt"};
+    for (Scene& s : scenes) {
+        s.everyJob = everyJob.count(s.name) != 0;
+    }
+    struct Job {
+        const char* name;
+        JobColours colours;
+        std::vector<BYTE> devmode;
+    };
+    const Job jobs[] = {
+        {"colour", JobColours::Colour, Devmode([](OEMDEV&) {})},
+        {"grey", JobColours::Grey, Devmode([](OEMDEV& o) { o.nColorMode = 1; })},
+        {"print-black", JobColours::PrintBlack, Devmode([](OEMDEV& o) {
+             o.nColorMode = 1;
+             o.bPrintBlack = 1;
+             o.nPrintBlack = 1;
+         })},
+    };
+    const Job& job = jobs[static_cast<int>(GetParam().colours)];
+    for (size_t i = GetParam().first; i < std::min(GetParam().last, scenes.size()); ++i) {
+        const Scene& s = scenes[i];
+        {
+            SCOPED_TRACE(std::string(job.name) + ": " + s.name);
+            if (job.colours != JobColours::Colour && !s.everyJob) {
+                continue;
             }
+            // With print-black the brush turns black before a raster operation reads the page, the memory
+            // picture's colours after it: scenes whose operations read the page do not compare.
+            if (job.colours == JobColours::PrintBlack && std::strcmp(s.name, "patblt rops") == 0) {
+                continue;
+            }
+            // GRAPHICS_SCENE=<part of a name> draws only the matching scenes (when looking at one).
+            if (const char* only = std::getenv("GRAPHICS_SCENE");
+                only != nullptr && !std::strstr(s.name, only)) {
+                continue;
+            }
+            xldec::Result r = Print(s.draw, &job.devmode);
+            ASSERT_TRUE(r.ok);
+            std::vector<xlraster::Page> pages;
+            std::string error;
+            ASSERT_TRUE(xlraster::Render(r, &pages, &error)) << error;
+            ASSERT_EQ(pages.size(), 1u);
+            // The printer DC's origin is the printable area's corner, which the page origin places.
+            const POINT o = PageOrigin(r);
+            const int ox = o.x, oy = o.y;
+            MemoryPicture m(pages[0].width, pages[0].height);
+            ASSERT_NE(m.bits, nullptr);
+            SetViewportOrgEx(m.dc, ox, oy, nullptr);
+            // The printer draws within its printable area only.
+            IntersectClipRect(m.dc, 0, 0, printable_.cx, printable_.cy);
+            s.draw(m.dc);
+            size_t compared = 0;
+            double a = Agreement(pages[0], m, s.exact, &compared, job.colours);
+            EXPECT_GE(a, s.exact && job.colours == JobColours::Colour ? 1.0 : 0.995)
+                << compared << " pixels compared";
+            std::printf("[ scene    ] %s, %s: %.5f of %zu pixels equal\n", job.name, s.name, a, compared);
+            // Pictures of the colour job (an A4 page at 600 dpi takes a while to write).
+            if (job.colours != JobColours::Colour) {
+                continue;
+            }
+            std::string stem = std::string(GRAPHICS_OUT_DIR) + "/scene-" + std::to_string(&s - scenes.data());
+            xlraster::WritePng(stem + "-printer.png", pages[0]);
+            xlraster::Page mem{m.w, m.h, std::vector<uint8_t>(static_cast<size_t>(m.w) * m.h * 3)};
+            for (int y = 0; y < m.h; ++y) {
+                for (int x = 0; x < m.w; ++x) {
+                    for (int c = 0; c < 3; ++c) {
+                        mem.rgb[(static_cast<size_t>(y) * m.w + x) * 3 + c] = m.Px(x, y)[2 - c];
+                    }
+                }
+            }
+            xlraster::WritePng(stem + "-memory.png", mem);
         }
-        MemoryPicture m(pages[0].width, pages[0].height);
-        ASSERT_NE(m.bits, nullptr);
-        SetViewportOrgEx(m.dc, ox, oy, nullptr);
-        // The printer draws within its printable area only.
-        IntersectClipRect(m.dc, 0, 0, printable_.cx, printable_.cy);
-        s.draw(m.dc);
-        size_t compared = 0;
-        double a = Agreement(pages[0], m, s.exact, &compared);
-        EXPECT_GE(a, 0.995) << compared << " pixels compared";
-        std::printf("[ scene    ] %s: %.5f of %zu pixels equal\n", s.name, a, compared);
-        std::string stem = std::string(GRAPHICS_OUT_DIR) + "/scene-" + std::to_string(&s - scenes.data());
-        xlraster::WritePng(stem + "-printer.png", pages[0]);
-        xlraster::Page mem{m.w, m.h, std::vector<uint8_t>(static_cast<size_t>(m.w) * m.h * 3)};
-        for (int y = 0; y < m.h; ++y) {
-            for (int x = 0; x < m.w; ++x) {
-                for (int c = 0; c < 3; ++c) {
-                    mem.rgb[(static_cast<size_t>(y) * m.w + x) * 3 + c] = m.Px(x, y)[2 - c];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, PrintScenesTest,
+                         ::testing::Values(SceneRun{"Colour1", JobColours::Colour, 0, 6},
+                                           SceneRun{"Colour2", JobColours::Colour, 6, 99},
+                                           SceneRun{"Grey", JobColours::Grey, 0, 99},
+                                           SceneRun{"PrintBlack", JobColours::PrintBlack, 0, 99}),
+                         [](const ::testing::TestParamInfo<SceneRun>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Every source format in both row orders and at origins inside a byte: the decoded image rows, through
+// the palette the stream announces, give the source's colours.
+TEST_F(PrintGraphicsTest, ImageRowsReproduceEveryFormatRowOrderAndBitOffset) {
+    const int w = 29, h = 6;
+    for (int bpp : {1, 4, 8, 16, 24, 32}) {
+        for (bool topDown : {false, true}) {
+            for (int x0 : {0, 3, 5}) {
+                SCOPED_TRACE(std::to_string(bpp) + " bits, " + (topDown ? "top-down" : "bottom-up") + ", x " +
+                             std::to_string(x0));
+                const int colors = bpp <= 8 ? 1 << bpp : 0;
+                std::vector<BYTE> info(sizeof(BITMAPINFOHEADER) + colors * sizeof(RGBQUAD));
+                auto* bih = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
+                *bih = {sizeof(BITMAPINFOHEADER),
+                        w,
+                        topDown ? -h : h,
+                        1,
+                        static_cast<WORD>(bpp),
+                        BI_RGB,
+                        0,
+                        0,
+                        0,
+                        0,
+                        0};
+                auto* table = reinterpret_cast<RGBQUAD*>(info.data() + sizeof(BITMAPINFOHEADER));
+                for (int i = 0; i < colors; ++i) {
+                    table[i] = {static_cast<BYTE>(i * 67), static_cast<BYTE>(255 - i * 13),
+                                static_cast<BYTE>(i * 151), 0};
+                }
+                const int stride = (w * bpp + 31) / 32 * 4;
+                std::vector<BYTE> bits(static_cast<size_t>(stride) * h);
+                std::vector<std::array<int, 3>> want; // rgb of (x0 .. w-1, rows top first)
+                for (int y = 0; y < h; ++y) {
+                    BYTE* row = &bits[static_cast<size_t>(topDown ? y : h - 1 - y) * stride];
+                    for (int x = 0; x < w; ++x) {
+                        int v = (x * 7 + y * 11) & 0xFF;
+                        std::array<int, 3> rgb{};
+                        if (bpp <= 8) {
+                            int idx = v & (colors - 1);
+                            if (bpp == 1) {
+                                row[x / 8] |= static_cast<BYTE>(idx << (7 - x % 8));
+                            } else if (bpp == 4) {
+                                row[x / 2] |= static_cast<BYTE>(x % 2 == 0 ? idx << 4 : idx);
+                            } else {
+                                row[x] = static_cast<BYTE>(idx);
+                            }
+                            rgb = {table[idx].rgbRed, table[idx].rgbGreen, table[idx].rgbBlue};
+                        } else if (bpp == 16) {
+                            int r5 = v % 32, g5 = (v / 3) % 32, b5 = (31 - v % 32);
+                            WORD px = static_cast<WORD>(b5 | (g5 << 5) | (r5 << 10));
+                            row[x * 2] = static_cast<BYTE>(px);
+                            row[x * 2 + 1] = static_cast<BYTE>(px >> 8);
+                            rgb = {r5 * 255 / 31, g5 * 255 / 31, b5 * 255 / 31};
+                        } else {
+                            BYTE* p = row + x * (bpp / 8);
+                            p[0] = static_cast<BYTE>(v);
+                            p[1] = static_cast<BYTE>(255 - v);
+                            p[2] = static_cast<BYTE>(v * 3);
+                            rgb = {p[2], p[1], p[0]};
+                        }
+                        if (x >= x0) {
+                            want.push_back(rgb);
+                        }
+                    }
+                }
+                const int cw = w - x0;
+                xldec::Result r = Print([&](HDC hdc) {
+                    StretchDIBits(hdc, 100, 100, cw, h, x0, 0, cw, h, bits.data(),
+                                  reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS, SRCCOPY);
+                });
+                ASSERT_TRUE(r.ok) << r.error;
+                // The palette in force at BeginImage.
+                std::vector<int64_t> palette;
+                int64_t space = 2;
+                const xldec::Operation* begin = nullptr;
+                for (const xldec::Operation& op : r.ops) {
+                    if (op.name == "SetColorSpace") {
+                        space = op.attrs.at(0).value.Int();
+                        const xldec::Attribute* pd = Attr(&op, "PaletteData");
+                        palette = pd != nullptr ? pd->value.ints : std::vector<int64_t>{};
+                    } else if (op.name == "BeginImage") {
+                        begin = &op;
+                        break;
+                    }
+                }
+                ASSERT_NE(begin, nullptr);
+                ASSERT_EQ(space, 2);
+                const int sent = bpp <= 8 ? bpp : 24;
+                std::vector<std::vector<uint8_t>> images = Images(r);
+                ASSERT_EQ(images.size(), 1u);
+                size_t rowBytes = Ops(r, "ReadImage").at(0)->rasterRowBytes;
+                ASSERT_EQ(images[0].size(), rowBytes * h);
+                for (int y = 0; y < h; ++y) {
+                    const uint8_t* row = &images[0][y * rowBytes];
+                    for (int x = 0; x < cw; ++x) {
+                        std::array<int, 3> got{};
+                        if (sent <= 8) {
+                            int idx = sent == 8   ? row[x]
+                                      : sent == 4 ? (row[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 0xF
+                                                  : (row[x / 8] >> (7 - x % 8)) & 1;
+                            ASSERT_LT(static_cast<size_t>(idx * 3 + 2), palette.size());
+                            got = {static_cast<int>(palette[idx * 3]), static_cast<int>(palette[idx * 3 + 1]),
+                                   static_cast<int>(palette[idx * 3 + 2])};
+                        } else {
+                            got = {row[x * 3], row[x * 3 + 1], row[x * 3 + 2]};
+                        }
+                        const std::array<int, 3>& e = want[static_cast<size_t>(y) * cw + x];
+                        const int slack = bpp == 16 ? 8 : 0; // 5-bit channels widen by shift or by scale
+                        for (int c = 0; c < 3; ++c) {
+                            ASSERT_LE(std::abs(got[c] - e[c]), slack)
+                                << "pixel " << x << "," << y << " channel " << c;
+                        }
+                    }
                 }
             }
         }
-        xlraster::WritePng(stem + "-memory.png", mem);
+    }
+}
+
+// Hatches and pattern brushes reach the printer as raster patterns scaled by four, so they are checked in
+// the decoded stream rather than against the memory picture: every pattern unpacks to its announced size
+// in a colour job and in a grey job, and a 24-bit pattern is announced in the job's colour space.
+TEST_F(PrintGraphicsTest, PatternBrushesDecodeInColourAndGreyJobs) {
+    auto draw = [](HDC hdc) {
+        HGDIOBJ op = SelectObject(hdc, GetStockObject(NULL_PEN));
+        const int styles[6] = {HS_HORIZONTAL, HS_VERTICAL, HS_FDIAGONAL,
+                               HS_BDIAGONAL,  HS_CROSS,    HS_DIAGCROSS};
+        for (int i = 0; i < 6; ++i) {
+            HBRUSH b = CreateHatchBrush(styles[i], RGB(30 * i, 60, 200 - 30 * i));
+            HGDIOBJ ob = SelectObject(hdc, b);
+            Rectangle(hdc, 100 + 200 * i, 100, 280 + 200 * i, 300);
+            SelectObject(hdc, ob);
+            DeleteObject(b);
+        }
+        struct {
+            BITMAPINFOHEADER h;
+            BYTE bits[8 * 24];
+        } dib{};
+        dib.h = {sizeof(BITMAPINFOHEADER), 8, 8, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                BYTE* p = &dib.bits[y * 24 + x * 3];
+                p[0] = static_cast<BYTE>(x < 4 ? 200 : 20);
+                p[1] = static_cast<BYTE>(y < 4 ? 180 : 40);
+                p[2] = static_cast<BYTE>((x + y) % 3 == 0 ? 250 : 90);
+            }
+        }
+        HBRUSH b = CreateDIBPatternBrushPt(&dib, DIB_RGB_COLORS);
+        HGDIOBJ ob = SelectObject(hdc, b);
+        Rectangle(hdc, 100, 400, 500, 700);
+        const WORD rows[8] = {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81};
+        HBITMAP mono = CreateBitmap(8, 8, 1, 1, rows);
+        HBRUSH b2 = CreatePatternBrush(mono);
+        SelectObject(hdc, b2);
+        Rectangle(hdc, 600, 400, 1000, 700);
+        SelectObject(hdc, ob);
+        SelectObject(hdc, op);
+        DeleteObject(b2);
+        DeleteObject(mono);
+        DeleteObject(b);
+    };
+    for (BYTE colorMode : {0, 1}) {
+        SCOPED_TRACE(colorMode == 1 ? "grey" : "colour");
+        std::vector<BYTE> dm = Devmode([&](OEMDEV& o) { o.nColorMode = colorMode; });
+        xldec::Result r = Print(draw, &dm);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_GE(Ops(r, "BeginRastPattern").size(), 8u);
+        EXPECT_EQ(Ops(r, "BeginRastPattern").size(), Ops(r, "EndRastPattern").size());
+        // The colour space in force at each pattern: grey in a grey job, red-green-blue otherwise.
+        int64_t space = -1;
+        for (const xldec::Operation& op : r.ops) {
+            if (op.name == "SetColorSpace") {
+                space = op.attrs.at(0).value.Int();
+            } else if (op.name == "BeginRastPattern") {
+                EXPECT_EQ(space, colorMode == 1 ? 1 : 2) << "at offset " << op.offset;
+            } else if (op.name == "ReadRastPattern") {
+                EXPECT_EQ(op.raster.size(), op.rasterRowBytes * Attr(&op, "BlockHeight")->value.Int());
+            }
+        }
+    }
+}
+
+// ---- JPEG images
+// -------------------------------------------------------------------------------------------
+
+TEST(GraphicsLibrary, JpegInkTestKnowsTheSixWhites) {
+    struct Case {
+        const char* name;
+        WORD bpp;
+        std::vector<BYTE> pixel; // one pixel, repeated over a 3 x 2 source
+        bool ink;
+    };
+    const Case cases[] = {
+        {"white", 24, {255, 255, 255}, false},           {"254 grey", 24, {254, 254, 254}, false},
+        {"255 254 255", 24, {255, 254, 255}, false},     {"254 254 255", 24, {254, 254, 255}, false},
+        {"255 255 254", 24, {255, 255, 254}, false},     {"254 255 254", 24, {254, 255, 254}, false},
+        {"254 255 255", 24, {254, 255, 255}, true},      {"253 grey", 24, {253, 253, 253}, true},
+        {"32-bit white", 32, {255, 255, 255, 0}, false}, {"32-bit ink", 32, {0, 0, 0, 255}, true},
+        {"16-bit 7FFF", 16, {0xFF, 0x7F}, false},        {"16-bit FFFF", 16, {0xFF, 0xFF}, true},
+        {"16-bit 7FFE", 16, {0xFE, 0x7F}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DWORD stride = (3u * c.bpp + 31) / 32 * 4;
+        std::vector<BYTE> bits(stride * 2, 0xFF);
+        for (int r = 0; r < 2; ++r) {
+            for (int x = 0; x < 3; ++x) {
+                std::memcpy(&bits[r * stride + x * c.pixel.size()], c.pixel.data(), c.pixel.size());
+            }
+        }
+        JPEGENCPARAM p{};
+        p.pbSrc = bits.data();
+        p.cbSrc = static_cast<DWORD>(bits.size());
+        p.dwWidth = 3;
+        p.dwHeight = 2;
+        p.lStride = -static_cast<LONG>(stride);
+        p.wBitCount = c.bpp;
+        EXPECT_EQ(GrJpegSourceHasInk(nullptr, &p, c.bpp) != 0, c.ink);
+    }
+    // One ink pixel in the last column of the last row is found; depths other than 16, 24 and 32 are not
+    // tested.
+    std::vector<BYTE> bits(12 * 2, 0xFF);
+    bits[12 + 8] = 0;
+    JPEGENCPARAM p{};
+    p.pbSrc = bits.data();
+    p.cbSrc = 24;
+    p.dwWidth = 3;
+    p.dwHeight = 2;
+    p.lStride = 12;
+    EXPECT_TRUE(GrJpegSourceHasInk(nullptr, &p, 24));
+    EXPECT_FALSE(GrJpegSourceHasInk(nullptr, &p, 8));
+}
+
+// A 24-bit DIB that looks like a photograph: smooth colour ramps, a disc and a little texture.
+struct Picture {
+    int w = 0, h = 0;
+    bool topDown = false;
+    int stride = 0;
+    std::vector<BYTE> bits; // DIB rows: blue, green, red
+    Picture(int width, int height, bool top)
+        : w(width), h(height), topDown(top), stride((width * 3 + 3) / 4 * 4) {
+        bits.resize(static_cast<size_t>(stride) * h);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                BYTE* p = Px(x, y);
+                int dx = x - w / 3, dy = y - h / 2;
+                bool disc = dx * dx + dy * dy < (h / 3) * (h / 3);
+                p[0] = static_cast<BYTE>(disc ? 40 : 60 + (x * 150) / w);
+                p[1] = static_cast<BYTE>(disc ? 200 : 80 + (y * 120) / h + ((x * 7 + y * 3) % 5));
+                p[2] = static_cast<BYTE>(disc ? 220 : 230 - (x * 160) / w);
+            }
+        }
+    }
+    // Pixel (x, y) of the picture, top row first.
+    BYTE* Px(int x, int y) {
+        return &bits[static_cast<size_t>(topDown ? y : h - 1 - y) * stride + static_cast<size_t>(x) * 3];
+    }
+    // The picture's red-green-blue bytes of columns [x0, x0 + cw), top row first.
+    std::vector<BYTE> Rgb(int x0, int cw) {
+        std::vector<BYTE> out;
+        for (int y = 0; y < h; ++y) {
+            for (int x = x0; x < x0 + cw; ++x) {
+                const BYTE* p = Px(x, y);
+                out.insert(out.end(), {p[2], p[1], p[0]});
+            }
+        }
+        return out;
+    }
+    // StretchDIBits at 1:1 of columns [x0, x0 + cw) at (dx, dy).
+    void Draw(HDC hdc, int dx, int dy, int x0 = 0, int cw = -1) const {
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = topDown ? -h : h;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 24;
+        int n = cw < 0 ? w : cw;
+        StretchDIBits(hdc, dx, dy, n, h, x0, 0, n, h, bits.data(), &bi, DIB_RGB_COLORS, SRCCOPY);
+    }
+};
+
+class PrintJpegTest : public PrintGraphicsTest {
+protected:
+    static std::vector<const xldec::Operation*> JpegBlocks(const xldec::Result& r) {
+        std::vector<const xldec::Operation*> v;
+        for (const xldec::Operation* op : Ops(r, "ReadImage")) {
+            const xldec::Attribute* a = Attr(op, "CompressMode");
+            if (a != nullptr && a->value.Int() == 2) {
+                v.push_back(op);
+            }
+        }
+        return v;
+    }
+    // The page's pixels of the rectangle (x, y, w, h) of the printer DC, red-green-blue, top row first.
+    static std::vector<BYTE> PageRgb(const xldec::Result& r, int x, int y, int w, int h) {
+        std::vector<xlraster::Page> pages;
+        std::string error;
+        EXPECT_TRUE(xlraster::Render(r, &pages, &error)) << error;
+        if (pages.size() != 1) {
+            return {};
+        }
+        const POINT o = PageOrigin(r);
+        const int ox = o.x, oy = o.y;
+        std::vector<BYTE> out;
+        for (int j = 0; j < h; ++j) {
+            for (int i = 0; i < w; ++i) {
+                for (int c = 0; c < 3; ++c) {
+                    out.push_back(pages[0].At(x + ox + i, y + oy + j, c));
+                }
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(PrintJpegTest, JpegIsChosenByTheSettingTheWidthAndTheRowOrder) {
+    struct Case {
+        const char* name;
+        int w, h;
+        bool topDown;
+        BYTE setting; // nCompressMode
+        bool jpeg;
+    };
+    const Case cases[] = {
+        {"wide bottom-up, setting 4", 1400, 48, false, 4, true},
+        {"wide top-down, setting 4", 1400, 48, true, 4, false},
+        {"narrow bottom-up, setting 4", 600, 48, false, 4, false},
+        {"narrow top-down, setting 5", 600, 48, true, 5, true},
+        {"lower than the coding unit, setting 5", 600, 12, false, 5, false},
+        {"run length, setting 2", 1400, 48, false, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture pic(c.w, c.h, c.topDown);
+        std::vector<BYTE> dm = Devmode([&](OEMDEV& o) { o.nCompressMode = c.setting; });
+        xldec::Result r = Print([&](HDC hdc) { pic.Draw(hdc, 100, 100); }, &dm);
+        ASSERT_TRUE(r.ok) << r.error;
+        std::vector<const xldec::Operation*> jpeg = JpegBlocks(r);
+        ASSERT_EQ(Ops(r, "BeginImage").size(), 1u);
+        std::vector<BYTE> want = pic.Rgb(0, c.w);
+        if (!c.jpeg) {
+            EXPECT_TRUE(jpeg.empty());
+            std::vector<std::vector<uint8_t>> images = Images(r);
+            ASSERT_EQ(images.size(), 1u);
+            size_t rowBytes = Ops(r, "ReadImage").at(0)->rasterRowBytes;
+            ASSERT_EQ(images[0].size(), rowBytes * c.h);
+            for (int y = 0; y < c.h; ++y) {
+                ASSERT_EQ(std::memcmp(&images[0][y * rowBytes], &want[static_cast<size_t>(y) * c.w * 3],
+                                      static_cast<size_t>(c.w) * 3),
+                          0)
+                    << "row " << y;
+            }
+            continue;
+        }
+        // One block that holds the whole image, read by an independent decoder.
+        ASSERT_EQ(jpeg.size(), 1u);
+        EXPECT_EQ(Ops(r, "ReadImage").size(), 1u);
+        EXPECT_EQ(Attr(jpeg[0], "BlockHeight")->value.Int(), c.h);
+        jpegtest::Decoded d = jpegtest::Decode(jpeg[0]->data);
+        ASSERT_TRUE(d.ok) << d.error;
+        ASSERT_EQ(d.width, static_cast<DWORD>(c.w));
+        ASSERT_EQ(d.height, static_cast<DWORD>(c.h));
+        ASSERT_EQ(d.components, 3);
+        double decoded = jpegtest::Psnr(d.pixels, want);
+        double page = jpegtest::Psnr(PageRgb(r, 100, 100, c.w, c.h), want);
+        EXPECT_GE(decoded, 35.0);
+        EXPECT_GE(page, 35.0);
+        std::printf("[ jpeg     ] %s: %zu bytes for %zu, %.1f dB decoded, %.1f dB on the page\n", c.name,
+                    jpeg[0]->data.size(), want.size(), decoded, page);
+    }
+}
+
+// The encoder library is a stand-in that logs its loads and calls, hands them to the real encoder, and
+// fails the call it is told to.
+class PrintJpegStandInTest : public PrintJpegTest {
+protected:
+    void SetUp() override {
+        PrintJpegTest::SetUp();
+        ASSERT_TRUE(testkit::CopyHostFile(
+            testkit::TestLibDir() + "/graphics_jpeg/WDRX7T_J.DLL",
+            Machine().Host(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\WDRX7T_J.DLL")));
+        log_ = Machine().Root() + "/jpeg.log";
+        std::string real = "Z:" + testkit::DriverDir() + "/WDRX7T_J.DLL";
+        for (char& ch : real) {
+            ch = ch == '/' ? '\\' : ch;
+        }
+        setenv("GRAPHICS_JPEG_LOG", log_.c_str(), 1);
+        setenv("GRAPHICS_JPEG_REAL", real.c_str(), 1);
+        unsetenv("GRAPHICS_JPEG_FAIL");
+    }
+    void TearDown() override {
+        unsetenv("GRAPHICS_JPEG_LOG");
+        unsetenv("GRAPHICS_JPEG_REAL");
+        unsetenv("GRAPHICS_JPEG_FAIL");
+        PrintJpegTest::TearDown();
+    }
+    // The log's lines, each cut to its first word unless whole.
+    std::vector<std::string> Log(bool whole = false) {
+        std::vector<std::string> lines;
+        std::string text = testkit::ReadHostFile(log_);
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t end = text.find('\n', at);
+            std::string line = text.substr(at, end - at);
+            lines.push_back(whole ? line : line.substr(0, line.find(' ')));
+            at = end == std::string::npos ? text.size() : end + 1;
+        }
+        std::remove(log_.c_str());
+        return lines;
+    }
+    static std::string Hex3(const BYTE* p) {
+        char b[8];
+        std::snprintf(b, sizeof b, "%02x%02x%02x", p[0], p[1], p[2]);
+        return b;
+    }
+    std::string log_;
+};
+
+TEST_F(PrintJpegStandInTest, TheEncoderIsLoadedPerImageAndFedBottomRowFirst) {
+    Picture pic(1400, 48, false);
+    xldec::Result r = Print([&](HDC hdc) {
+        pic.Draw(hdc, 100, 100);            // the whole bottom-up surface: handed over in place
+        pic.Draw(hdc, 100, 300, 101, 1290); // a region: copied, rows of (1290 x 3 + 3) / 4 x 4 bytes
+    });
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(JpegBlocks(r).size(), 2u);
+    std::vector<std::string> lines = Log(true);
+    ASSERT_EQ(lines.size(), 8u);
+    std::vector<std::string> words;
+    for (const std::string& l : lines) {
+        words.push_back(l.substr(0, l.find(' ')));
+    }
+    EXPECT_EQ(words, (std::vector<std::string>{"load", "measure", "encode", "free", "load", "measure",
+                                               "encode", "free"}));
+    // In place: the surface's own negative stride, the bottom row's first pixel first.
+    EXPECT_NE(lines[1].find("w=1400 h=48 bpp=24 q=95 s=0"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find("cb=201600 stride=-4200 dst=no"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find("bottom=" + Hex3(pic.Px(0, 47)) + " top=" + Hex3(pic.Px(0, 0))),
+              std::string::npos)
+        << lines[1];
+    EXPECT_NE(lines[2].find("dst=yes"), std::string::npos) << lines[2];
+    // Copied: the region's bottom row first, its top row at the end of the buffer.
+    EXPECT_NE(lines[5].find("w=1290 h=48"), std::string::npos) << lines[5];
+    EXPECT_NE(lines[5].find("cb=185856 stride=3872 dst=no"), std::string::npos) << lines[5];
+    EXPECT_NE(lines[5].find("bottom=" + Hex3(pic.Px(101, 47)) + " top=" + Hex3(pic.Px(101, 0))),
+              std::string::npos)
+        << lines[5];
+    // Both images look as the picture does.
+    EXPECT_GE(jpegtest::Psnr(PageRgb(r, 100, 100, 1400, 48), pic.Rgb(0, 1400)), 35.0);
+    EXPECT_GE(jpegtest::Psnr(PageRgb(r, 100, 300, 1290, 48), pic.Rgb(101, 1290)), 35.0);
+}
+
+TEST_F(PrintJpegStandInTest, AFailingEncoderLeavesTheImageToLosslessBlocks) {
+    struct Case {
+        const char* fail;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"measure", {"load", "measure", "free"}},
+        {"encode", {"load", "measure", "encode", "free"}},
+    };
+    Picture pic(1400, 48, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fail);
+        setenv("GRAPHICS_JPEG_FAIL", c.fail, 1);
+        xldec::Result r = Print([&](HDC hdc) { pic.Draw(hdc, 100, 100); });
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(Log(), c.log);
+        EXPECT_TRUE(JpegBlocks(r).empty());
+        ASSERT_EQ(Ops(r, "BeginImage").size(), 1u);
+        EXPECT_EQ(Ops(r, "EndImage").size(), 1u);
+        std::vector<std::vector<uint8_t>> images = Images(r);
+        std::vector<BYTE> want = pic.Rgb(0, 1400);
+        size_t rowBytes = Ops(r, "ReadImage").at(0)->rasterRowBytes;
+        ASSERT_EQ(images.at(0).size(), rowBytes * 48);
+        for (int y = 0; y < 48; ++y) {
+            ASSERT_EQ(
+                std::memcmp(&images[0][y * rowBytes], &want[static_cast<size_t>(y) * 1400 * 3], 1400 * 3), 0)
+                << "row " << y;
+        }
+    }
+}
+
+// ---- Bad input and allocation failures
+// ------------------------------------------------------------------
+
+// Every construct opened in the stream is closed: images and raster patterns.
+void ExpectBalanced(const xldec::Result& r) {
+    int images = 0, patterns = 0;
+    for (const xldec::Operation& op : r.ops) {
+        images += op.name == "BeginImage" ? 1 : (op.name == "EndImage" ? -1 : 0);
+        patterns += op.name == "BeginRastPattern" ? 1 : (op.name == "EndRastPattern" ? -1 : 0);
+        EXPECT_TRUE(images == 0 || images == 1) << op.name << " at " << op.offset;
+        EXPECT_TRUE(patterns == 0 || patterns == 1) << op.name << " at " << op.offset;
+    }
+    EXPECT_EQ(images, 0);
+    EXPECT_EQ(patterns, 0);
+}
+
+TEST_F(PrintGraphicsTest, AFailedAllocationLeavesNoImageOrPatternOpen) {
+    Picture pic(300, 40, false);
+    auto draw = [&](HDC hdc) {
+        pic.Draw(hdc, 100, 100);
+        struct {
+            BITMAPINFOHEADER h;
+            BYTE bits[8 * 24];
+        } dib{};
+        dib.h = {sizeof(BITMAPINFOHEADER), 8, 8, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+        std::memset(dib.bits, 0x40, sizeof dib.bits);
+        HBRUSH b = CreateDIBPatternBrushPt(&dib, DIB_RGB_COLORS);
+        HGDIOBJ ob = SelectObject(hdc, b);
+        Rectangle(hdc, 100, 400, 500, 700);
+        SelectObject(hdc, ob);
+        DeleteObject(b);
+    };
+    int count = 0;
+    around_ = [&](const std::function<void()>& f) {
+        testkit::FailNthAllocation counter(0, {"EngAllocMem"});
+        f();
+        count = counter.Count();
+    };
+    xldec::Result whole = Print(draw);
+    ASSERT_TRUE(whole.ok);
+    ASSERT_GE(count, 9) << "the image's five buffers and the pattern's four";
+    for (int n = 1; n <= count; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n));
+        around_ = [&](const std::function<void()>& f) {
+            testkit::FailNthAllocation fail(n, {"EngAllocMem"});
+            f();
+        };
+        xldec::Result r = Print(draw);
+        ASSERT_TRUE(r.ok) << r.error;
+        ExpectBalanced(r);
+    }
+}
+
+// A line from a to b with pen, which is deleted after.
+void LineWith(HDC hdc, HPEN pen, POINT a, POINT b) {
+    HGDIOBJ o = SelectObject(hdc, pen);
+    MoveToEx(hdc, a.x, a.y, nullptr);
+    LineTo(hdc, b.x, b.y);
+    SelectObject(hdc, o);
+    DeleteObject(pen);
+}
+
+TEST_F(PrintGraphicsTest, BadInputFinishesWithAStreamTheDecoderAccepts) {
+    struct Case {
+        const char* name;
+        std::function<void(HDC)> draw;
+    };
+    static std::vector<BYTE> bits8(64 * 16, 7);
+    const Case cases[] = {
+        {"coordinates past 16 bits",
+         [](HDC hdc) {
+             Rectangle(hdc, 70000, 70000, 140000, 90000);
+             Rectangle(hdc, -90000, 100, 300, 400);
+             MoveToEx(hdc, -100000, 5, nullptr);
+             LineTo(hdc, 100000, 800);
+         }},
+        {"empty and inverted rectangles",
+         [](HDC hdc) {
+             PatBlt(hdc, 300, 300, 0, 100, PATCOPY);
+             PatBlt(hdc, 300, 300, -100, -100, BLACKNESS);
+             Picture pic(20, 10, false);
+             pic.Draw(hdc, 50, 50, 0, 0);
+             BITMAPINFO bi{};
+             bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 20, 10, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+             StretchDIBits(hdc, 400, 400, -200, -100, 0, 0, 20, 10, pic.bits.data(), &bi, DIB_RGB_COLORS,
+                           SRCCOPY);
+             StretchDIBits(hdc, 400, 400, 200, 100, 20, 10, -20, -10, pic.bits.data(), &bi, DIB_RGB_COLORS,
+                           SRCCOPY);
+         }},
+        {"pen widths of 0 and above 65,535",
+         [](HDC hdc) {
+             for (int w : {0, 70000}) {
+                 LineWith(hdc, CreatePen(PS_SOLID, w, RGB(0, 0, 200)), {100, 100}, {900, 300});
+             }
+         }},
+        {"a style array of 100 values",
+         [](HDC hdc) {
+             DWORD style[100];
+             for (int i = 0; i < 100; ++i) {
+                 style[i] = static_cast<DWORD>(1 + i % 7) * 70000u;
+             }
+             LOGBRUSH lb{BS_SOLID, RGB(120, 0, 0), 0};
+             LineWith(hdc, ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE, 5, &lb, 100, style), {100, 500},
+                      {1500, 600});
+         }},
+        {"an 8-bit image with a short colour table",
+         [](HDC hdc) {
+             struct {
+                 BITMAPINFOHEADER h;
+                 RGBQUAD colors[16];
+             } bi{};
+             bi.h = {sizeof(BITMAPINFOHEADER), 64, 16, 1, 8, BI_RGB, 0, 0, 0, 16, 0};
+             for (int i = 0; i < 16; ++i) {
+                 bi.colors[i] = {static_cast<BYTE>(i * 16), 0, 0, 0};
+             }
+             for (size_t i = 0; i < bits8.size(); ++i) {
+                 bits8[i] = static_cast<BYTE>(i * 37);
+             }
+             StretchDIBits(hdc, 100, 100, 64, 16, 0, 0, 64, 16, bits8.data(),
+                           reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS, SRCCOPY);
+         }},
+        {"gradient meshes with indexes out of range",
+         [](HDC hdc) {
+             TRIVERTEX v[3] = {
+                 {100, 100, 0xFF00, 0, 0, 0}, {700, 300, 0, 0xFF00, 0, 0}, {300, 600, 0, 0, 0xFF00, 0}};
+             GRADIENT_TRIANGLE t[2] = {{0, 1, 2}, {0, 1, 9}};
+             GradientFill(hdc, v, 3, t, 2, GRADIENT_FILL_TRIANGLE);
+             GRADIENT_RECT r[2] = {{0, 1}, {5, 1}};
+             GradientFill(hdc, v, 3, r, 2, GRADIENT_FILL_RECT_V);
+         }},
+        {"a mask smaller than the area",
+         [](HDC hdc) {
+             HDC src = CreateCompatibleDC(nullptr);
+             HBITMAP bm = CreateCompatibleBitmap(src, 64, 64);
+             HGDIOBJ old = SelectObject(src, bm);
+             PatBlt(src, 0, 0, 64, 64, BLACKNESS);
+             const WORD rows[4] = {0xF0, 0x0F, 0xF0, 0x0F};
+             HBITMAP mask = CreateBitmap(8, 4, 1, 1, rows);
+             MaskBlt(hdc, 200, 200, 64, 64, src, 0, 0, mask, 0, 0, MAKEROP4(SRCCOPY, 0x00AA0029));
+             SelectObject(src, old);
+             DeleteObject(mask);
+             DeleteObject(bm);
+             DeleteDC(src);
+         }},
+        {"very long path segments",
+         [](HDC hdc) {
+             POINT pts[4] = {{100, 100}, {1000000, 200}, {-1000000, 900}, {100, 1000}};
+             Polygon(hdc, pts, 4);
+             Polyline(hdc, pts, 4);
+             PolyBezier(hdc, pts, 4);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        xldec::Result r = Print(c.draw);
+        ASSERT_TRUE(r.ok) << r.error;
+        ExpectBalanced(r);
     }
 }
 

@@ -187,8 +187,6 @@ BOOL StretchCommon(RDPDEV* pdev, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, 
 BOOL GrHookBitBlt(RDPDEV* pdev, SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
                   XLATEOBJ* pxlo, RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo,
                   POINTL* pptlBrush, ROP4 rop4) {
-    UNREFERENCED_PARAMETER(psoMask);
-    UNREFERENCED_PARAMETER(pptlMask);
     UNREFERENCED_PARAMETER(pptlBrush);
     BOOL bFirst = pdev->Xl.dwPageValue904 == 0;
     if (bFirst && IsPowerPointBackground(pdev, pbo, rop4)) {
@@ -204,6 +202,15 @@ BOOL GrHookBitBlt(RDPDEV* pdev, SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMa
         rc = *prclTrg;
         Normalise(&rc);
         prc = &rc;
+    }
+    // A mask with two raster operations (MaskBlt) goes the way of the masked stretch at 1:1: the image
+    // with the mask applied, through a 24-bit temporary surface. The plain blit would paint the
+    // foreground operation everywhere.
+    if (psoMask != nullptr && psoSrc != nullptr && prc != nullptr && ((rop4 >> 8) & 0xFF) != (rop4 & 0xFF)) {
+        POINTL from = pptlSrc != nullptr ? *pptlSrc : POINTL{0, 0};
+        RECTL rcSrc{from.x, from.y, from.x + (rc.right - rc.left), from.y + (rc.bottom - rc.top)};
+        return GrHookStretchBltROP(pdev, psoTrg, psoSrc, psoMask, pco, pxlo, nullptr, nullptr, prc, &rcSrc,
+                                   pptlMask, COLORONCOLOR, pbo, rop4);
     }
     return GrBitBlt(pdev, psoTrg, psoSrc, pco, pxlo, prc, pptlSrc, pbo, rop4);
 }

@@ -92,22 +92,22 @@ LONG SelectSolid(RDPDEV* pdev, DWORD cr, BOOL bBlack) {
     return 1;
 }
 
-// A palette for a brush or pattern: n entries from the stored ones, white beyond them.
-std::vector<BYTE> PaletteBytes(RDPDEV* pdev, const DWORD* pcr, DWORD cStored, DWORD n, BOOL bBlack) {
+// A palette for a brush or pattern: n entries (at most 256) from the stored ones, white beyond them, into
+// pOut (room for 3 x n bytes); returns the bytes written.
+WORD PaletteBytes(RDPDEV* pdev, const DWORD* pcr, DWORD cStored, DWORD n, BOOL bBlack, BYTE* pOut) {
     BOOL bGrey = GrIsGreyJob(pdev);
-    std::vector<BYTE> pal;
-    pal.reserve(n * 3);
-    for (DWORD i = 0; i < n; ++i) {
+    WORD cb = 0;
+    for (DWORD i = 0; i < n && i < 256; ++i) {
         DWORD c = i < cStored ? pcr[i] & 0xFFFFFF : 0xFFFFFF;
         if (bGrey) {
-            pal.push_back(GreyOf(c, bBlack));
+            pOut[cb++] = GreyOf(c, bBlack);
         } else {
-            pal.push_back(static_cast<BYTE>(c));
-            pal.push_back(static_cast<BYTE>(c >> 8));
-            pal.push_back(static_cast<BYTE>(c >> 16));
+            pOut[cb++] = static_cast<BYTE>(c);
+            pOut[cb++] = static_cast<BYTE>(c >> 8);
+            pOut[cb++] = static_cast<BYTE>(c >> 16);
         }
     }
-    return pal;
+    return cb;
 }
 
 LONG SelectPattern(RDPDEV* pdev, GRREALBRUSH* prb, BOOL bBlack) {
@@ -120,30 +120,33 @@ LONG SelectPattern(RDPDEV* pdev, GRREALBRUSH* prb, BOOL bBlack) {
     if (cx <= 0 || cy <= 0 || cx > 0xFFFF || cy > 0xFFFF) {
         return 0;
     }
+    // A 24-bit pattern is sent as red-green-blue, or as its grey levels in a grey job.
+    BOOL bGrey = GrIsGreyJob(pdev);
+    DWORD cSentBits = bpp == 24 && bGrey ? 8 : bpp;
     DWORD cbPadded = (static_cast<DWORD>(cx) * bpp + 31) / 32 * 4;
-    DWORD cbPlain = (static_cast<DWORD>(cx) * bpp + 7) / 8;
+    DWORD cbPlain = (static_cast<DWORD>(cx) * cSentBits + 7) / 8;
     DWORD cbEncRow = XlDeltaRowBound(cbPlain) + 2;
     // A block holds at most 0xFFFC / P rows, and never more encoded bytes than its 16-bit length counts.
     DWORD cRowsPerBlock = std::max<DWORD>(1, std::min(0xFFFC / cbPadded, 0xFFFF / cbEncRow));
     BOOL bPalette = bpp <= 8 && prb->bPalette != 0;
-    std::vector<BYTE> pal;
+    BYTE abPal[256 * 3];
+    WORD cbPal = 0;
     if (bpp <= 8 && bPalette) {
-        pal = PaletteBytes(pdev, prb->Palette(), prb->cPalette, 1u << bpp, bBlack);
+        cbPal = PaletteBytes(pdev, prb->Palette(), prb->cPalette, 1u << bpp, bBlack, abPal);
     }
-    // Every buffer exists before the pattern is begun.
-    BYTE* pRow = static_cast<BYTE*>(std::calloc(cbPadded, 1));
-    BYTE* pPrev = static_cast<BYTE*>(std::calloc(cbPadded, 1));
+    // Every buffer exists before the pattern is begun: a failure writes nothing.
     DWORD cbEnc = cbEncRow;
-    BYTE* pBlock = static_cast<BYTE*>(std::calloc(static_cast<size_t>(cbEnc) * cRowsPerBlock, 1));
-    BYTE* pEnc = static_cast<BYTE*>(std::calloc(cbEnc, 1));
+    GrEngBuffer row(cbPadded), prev(cbPadded), block(static_cast<size_t>(cbEnc) * cRowsPerBlock), enc(cbEnc);
+    BYTE* pRow = row.p;
+    BYTE* pPrev = prev.p;
+    BYTE* pBlock = block.p;
+    BYTE* pEnc = enc.p;
     LONG lResult = 0;
     if (pRow != nullptr && pPrev != nullptr && pBlock != nullptr && pEnc != nullptr) {
-        BOOL bGrey = GrIsGreyJob(pdev);
         BYTE bSpace = bGrey ? kGray : kRgb;
-        if (bpp <= 8) {
-            XlWriteSetColorSpace(pdev, bSpace, bPalette ? pal.data() : nullptr,
-                                 bPalette ? static_cast<WORD>(pal.size()) : 0);
-        }
+        // The pattern's colour space is always written: the current one may be another (a grey palette
+        // before a 24-bit pattern would make the printer read its rows with the wrong length).
+        XlWriteSetColorSpace(pdev, bSpace, bPalette ? abPal : nullptr, bPalette ? cbPal : 0);
         BYTE bDepth = bpp == 1 ? 1 : (bpp == 4 ? 2 : (bpp == 8 ? 3 : 5));
         XlBeginRastPatternScaled(pdev, static_cast<WORD>(cx), static_cast<WORD>(cy), bDepth,
                                  bPalette ? 1 : 0);
@@ -156,7 +159,11 @@ LONG SelectPattern(RDPDEV* pdev, GRREALBRUSH* prb, BOOL bBlack) {
         DWORD iFirst = 0;
         for (LONG r = 0; r < cy; ++r) {
             const BYTE* pSrc = pPixels + static_cast<size_t>(bTopDown ? r : cy - 1 - r) * cbPadded;
-            if (bpp == 24) {
+            if (bpp == 24 && bGrey) {
+                for (LONG i = 0; i < cx; ++i) {
+                    pRow[i] = RdGrayLevel(pSrc[i * 3 + 2], pSrc[i * 3 + 1], pSrc[i * 3]);
+                }
+            } else if (bpp == 24) {
                 for (LONG i = 0; i < cx; ++i) {
                     pRow[i * 3] = pSrc[i * 3 + 2];
                     pRow[i * 3 + 1] = pSrc[i * 3 + 1];
@@ -166,10 +173,10 @@ LONG SelectPattern(RDPDEV* pdev, GRREALBRUSH* prb, BOOL bBlack) {
                 std::memcpy(pRow, pSrc, cbPadded);
             }
             if (bStopBlank && !bInk) {
-                bInk = bPalette ? XlPaletteImageHasMarks(pdev, pRow, cbPlain, bSpace, pal.data(),
-                                                         static_cast<DWORD>(pal.size()), bDepth,
+                bInk = bPalette ? XlPaletteImageHasMarks(pdev, pRow, cbPlain, bSpace, abPal, cbPal, bDepth,
                                                          static_cast<DWORD>(cx) * bpp) != 0
-                                : XlImageHasMarks(pdev, pRow, 0, bpp, static_cast<DWORD>(cx) * bpp) != 0;
+                                : XlImageHasMarks(pdev, pRow, 0, cSentBits,
+                                                  static_cast<DWORD>(cx) * cSentBits) != 0;
             }
             DWORD n = r == 0 ? XlDeltaRowEncodeFirst(pRow, pEnc + 2, cbPlain)
                              : XlDeltaRowEncode(pRow, pPrev, pEnc + 2, cbPlain);
@@ -197,10 +204,6 @@ LONG SelectPattern(RDPDEV* pdev, GRREALBRUSH* prb, BOOL bBlack) {
         XlEndRastPattern(pdev);
         lResult = 1;
     }
-    std::free(pRow);
-    std::free(pPrev);
-    std::free(pBlock);
-    std::free(pEnc);
     return lResult;
 }
 
@@ -432,9 +435,9 @@ LONG GrSelectBrush(RDPDEV* pdev, BRUSHOBJ* pbo, VOID* pvUnused, DWORD dwPrintBla
     case GRBRUSH_HATCH: {
         // Pattern bit 0 paints the second colour (translation entry 0), bit 1 the first (entry 1).
         DWORD cr[2] = {prb->crSecond & 0xFFFFFF, prb->crFirst & 0xFFFFFF};
-        std::vector<BYTE> pal = PaletteBytes(pdev, cr, 2, 2, bBlack);
-        XlWriteSetColorSpace(pdev, GrIsGreyJob(pdev) ? kGray : kRgb, pal.data(),
-                             static_cast<WORD>(pal.size()));
+        BYTE abPal[6];
+        WORD cbPal = PaletteBytes(pdev, cr, 2, 2, bBlack, abPal);
+        XlWriteSetColorSpace(pdev, GrIsGreyJob(pdev) ? kGray : kRgb, abPal, cbPal);
         pdev->Xl.dwPatternPending = 1;
         XlSetBrush(pdev, GrHatchPattern(prb->wHatchStyle), 8, 8, 8, FALSE);
         return 1;

@@ -8,6 +8,23 @@
 
 #include "render/rdpdev.h"
 
+// A zeroed block of the layer's engine memory, freed with the scope; p is null when it cannot be had.
+struct GrEngBuffer {
+    BYTE* p = nullptr;
+    explicit GrEngBuffer(unsigned long long cb)
+        : p(cb != 0 && cb <= 0xFFFFFFFFull
+                ? static_cast<BYTE*>(
+                      EngAllocMem(FL_ZERO_MEMORY, static_cast<ULONG>(cb), 0x78726447 /* Gdrx */))
+                : nullptr) {}
+    ~GrEngBuffer() {
+        if (p != nullptr) {
+            EngFreeMem(p);
+        }
+    }
+    GrEngBuffer(const GrEngBuffer&) = delete;
+    GrEngBuffer& operator=(const GrEngBuffer&) = delete;
+};
+
 // ---- Colour translation ------------------------------------------------------------------------------
 
 // Translation classes (bit values).
@@ -155,10 +172,15 @@ BOOL GrBltDispatch(RDPDEV* pdev, CLIPOBJ* pco, SURFOBJ* psoSrc, const SIZEL* pSi
 BOOL GrBitBlt(RDPDEV* pdev, SURFOBJ* psoTrg, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
               const RECTL* prclTrg, const POINTL* pptlSrc, BRUSHOBJ* pbo, ROP4 rop4);
 
-// JPEG output of a 16-, 24- or 32-bit region; 1 when sent, 0 when nothing was written.
+// JPEG output of a 16-, 24- or 32-bit region; 1 when sent, 0 when nothing was written. The encoder library
+// WDRX7T_J beside this module is loaded for the image and freed before the call returns.
 LONG GrEncodeJpegImage(RDPDEV* pdev, SURFOBJ* pso, const POINTL* pptOrg, const SIZEL* pSize,
                        DWORD cBitsPerPixel, BYTE bDepthCode, BYTE bPalette, const RECTL* prclDest,
                        DWORD dwClass, BYTE bQuality, BYTE bSampling, CLIPOBJ* pco);
+
+// Whether the encoder input the record describes holds a pixel that is not white (16, 24 and 32 bits).
+struct _JPEGENCPARAM;
+BOOL GrJpegSourceHasInk(RDPDEV* pdev, const _JPEGENCPARAM* pParam, DWORD cBitsPerPixel);
 
 // The drawing-started flag and the band and output checks of every drawing hook: FALSE when the call is to
 // produce no output.

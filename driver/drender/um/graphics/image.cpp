@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include <drvrecords.h>
@@ -14,6 +15,7 @@
 #include "pclxl/xlimage.h"
 #include "pclxl/xlpath.h"
 #include "render/description.h"
+#include "jpegenc.h"
 
 namespace {
 
@@ -34,21 +36,6 @@ BOOL ClassAbove20() {
     PCMNDCDATA p = RdGetCmnDevCap();
     return p != nullptr && (p->nDevInfo_PDLTypeMajor > 2 || p->nDevInfo_PDLTypeMinor > 0);
 }
-
-struct Buffers {
-    BYTE* pRow = nullptr;
-    BYTE* pBlock = nullptr;
-    BYTE* pEnc = nullptr;
-    BYTE* pPrev = nullptr;
-    BYTE* pCheck = nullptr;
-    ~Buffers() {
-        std::free(pRow);
-        std::free(pBlock);
-        std::free(pEnc);
-        std::free(pPrev);
-        std::free(pCheck);
-    }
-};
 
 } // namespace
 
@@ -129,18 +116,23 @@ LONG GrSendImage(RDPDEV* pdev, CLIPOBJ* pco, SURFOBJ* pso, const SIZEL* pSize, c
     DWORD cbPadded = (cRowBits + 31) / 32 * 4;
     DWORD cRowsPerBlock = cbPadded > 32766 ? 1 : 0xFFFC / cbPadded / 2;
     DWORD cbRowOut = std::max(XlRleBound(cbPadded), XlDeltaRowBound(cbPadded) + 2);
-    Buffers buf;
-    buf.pRow = static_cast<BYTE*>(std::calloc(cbPadded, 1));
-    buf.pBlock = static_cast<BYTE*>(std::calloc(static_cast<size_t>(cbRowOut) * cRowsPerBlock, 1));
-    buf.pEnc = static_cast<BYTE*>(std::calloc(cbRowOut, 1));
-    buf.pPrev = static_cast<BYTE*>(std::calloc(cbPadded, 1));
-    buf.pCheck = static_cast<BYTE*>(std::calloc(cbRowOut, 1));
+    // Every buffer exists before anything is written: a failure writes nothing.
+    GrEngBuffer row(cbPadded), block(static_cast<unsigned long long>(cbRowOut) * cRowsPerBlock),
+        enc(cbRowOut), prev(cbPadded), check(cbRowOut);
+    struct {
+        BYTE* pRow;
+        BYTE* pBlock;
+        BYTE* pEnc;
+        BYTE* pPrev;
+        BYTE* pCheck;
+    } buf{row.p, block.p, enc.p, prev.p, check.p};
     if (buf.pRow == nullptr || buf.pBlock == nullptr || buf.pEnc == nullptr || buf.pPrev == nullptr ||
         buf.pCheck == nullptr) {
         return 0;
     }
     BOOL bGrey = GrIsGreyJob(pdev);
-    std::vector<BYTE> pal;
+    BYTE abPal[256 * 3];
+    DWORD cbPal = 0;
     BOOL bPalette = FALSE;
     BYTE bSpace = 2;
     if (pFmt->cPalette != 0) {
@@ -150,22 +142,21 @@ LONG GrSendImage(RDPDEV* pdev, CLIPOBJ* pco, SURFOBJ* pso, const SIZEL* pSize, c
             BOOL bBlack = bGrey && GrOrdinaryPrintBlack(pdev);
             // Entries beyond the end of a short table print white; the table is never read past its end.
             ULONG cTable = pxlo != nullptr && pxlo->pulXlate != nullptr ? pxlo->cEntries : 0;
-            pal.reserve(pFmt->cPalette * 3);
             for (DWORD j = 0; j < pFmt->cPalette; ++j) {
                 DWORD c = pxlo == nullptr ? j * 0x010101 : (j < cTable ? pxlo->pulXlate[j] : 0xFFFFFF);
                 if (bGrey) {
                     BYTE g = pxlo == nullptr ? static_cast<BYTE>(j)
                                              : RdGrayLevel(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-                    pal.push_back(bBlack ? (g == 255 ? 255 : 0) : g);
+                    abPal[cbPal++] = bBlack ? (g == 255 ? 255 : 0) : g;
                 } else {
-                    pal.push_back(static_cast<BYTE>(c));
-                    pal.push_back(static_cast<BYTE>(c >> 8));
-                    pal.push_back(static_cast<BYTE>(c >> 16));
+                    abPal[cbPal++] = static_cast<BYTE>(c);
+                    abPal[cbPal++] = static_cast<BYTE>(c >> 8);
+                    abPal[cbPal++] = static_cast<BYTE>(c >> 16);
                 }
             }
         }
-        XlWriteSetColorSpace(pdev, bSpace, bPalette ? pal.data() : nullptr,
-                             bPalette ? static_cast<WORD>(pal.size()) : 0);
+        XlWriteSetColorSpace(pdev, bSpace, bPalette ? abPal : nullptr,
+                             bPalette ? static_cast<WORD>(cbPal) : 0);
     } else {
         XlWriteSetColorSpace(pdev, 2, nullptr, 0);
         if (nMode == XLCM_JPEG && (oem.nCompressMode == 5 || pso->lDelta < 0)) {
@@ -221,10 +212,9 @@ LONG GrSendImage(RDPDEV* pdev, CLIPOBJ* pco, SURFOBJ* pso, const SIZEL* pSize, c
         }
         // b, c. Marks.
         if ((bStopBlank && (pdev->Xl.dwPageMarks & XLMARK_IMAGE) == 0) || (bArea && !bInkSeen)) {
-            LONG bMarks = bPalette
-                              ? XlPaletteImageHasMarks(pdev, pRow, cbPlain, bSpace, pal.data(),
-                                                       static_cast<DWORD>(pal.size()), pFmt->bDepth, cRowBits)
-                              : XlImageHasMarks(pdev, pRow, 0, pFmt->cSentBits, cRowBits);
+            LONG bMarks = bPalette ? XlPaletteImageHasMarks(pdev, pRow, cbPlain, bSpace, abPal, cbPal,
+                                                            pFmt->bDepth, cRowBits)
+                                   : XlImageHasMarks(pdev, pRow, 0, pFmt->cSentBits, cRowBits);
             if (bMarks != 0) {
                 if (bStopBlank) {
                     pdev->Xl.dwPageMarks |= XLMARK_IMAGE;
@@ -274,22 +264,158 @@ LONG GrSendImage(RDPDEV* pdev, CLIPOBJ* pco, SURFOBJ* pso, const SIZEL* pSize, c
     return 1;
 }
 
+BOOL GrJpegSourceHasInk(RDPDEV* pdev, const JPEGENCPARAM* pParam, DWORD cBitsPerPixel) {
+    UNREFERENCED_PARAMETER(pdev);
+    if (pParam == nullptr || pParam->pbSrc == nullptr ||
+        (cBitsPerPixel != 16 && cBitsPerPixel != 24 && cBitsPerPixel != 32)) {
+        return FALSE;
+    }
+    static const BYTE kWhite[6][3] = {{255, 255, 255}, {254, 254, 254}, {255, 254, 255},
+                                      {254, 254, 255}, {255, 255, 254}, {254, 255, 254}};
+    size_t cbStride = static_cast<size_t>(std::abs(static_cast<long long>(pParam->lStride)));
+    size_t cbPixel = cBitsPerPixel / 8;
+    size_t cbRow = static_cast<size_t>(pParam->dwWidth) * cbPixel;
+    if (cbRow > cbStride) {
+        return FALSE;
+    }
+    const BYTE* pRow = pParam->pbSrc;
+    for (DWORD r = 0; r < pParam->dwHeight; ++r, pRow += cbStride) {
+        // Rows are read only within the byte count the record describes.
+        if (static_cast<size_t>(r) * cbStride + cbRow > pParam->cbSrc) {
+            break;
+        }
+        for (size_t i = 0; i < cbRow; i += cbPixel) {
+            const BYTE* p = pRow + i;
+            if (cBitsPerPixel == 16) {
+                if ((p[0] | (p[1] << 8)) != 0x7FFF) {
+                    return TRUE;
+                }
+                continue;
+            }
+            BOOL bWhite = FALSE;
+            for (const BYTE* w : kWhite) {
+                bWhite = bWhite || (p[0] == w[0] && p[1] == w[1] && p[2] == w[2]);
+            }
+            if (!bWhite) {
+                return TRUE;
+            }
+        }
+    }
+    return FALSE;
+}
+
+namespace {
+
+// The encoder library of one image and the buffers of the call, released on every way out.
+struct JpegLibrary {
+    RDPDEV* pdev;
+    ~JpegLibrary() {
+        if (pdev->Xl.hJpegModule != nullptr) {
+            FreeLibrary(static_cast<HMODULE>(pdev->Xl.hJpegModule));
+            pdev->Xl.hJpegModule = nullptr;
+        }
+    }
+};
+
+} // namespace
+
 LONG GrEncodeJpegImage(RDPDEV* pdev, SURFOBJ* pso, const POINTL* pptOrg, const SIZEL* pSize,
                        DWORD cBitsPerPixel, BYTE bDepthCode, BYTE bPalette, const RECTL* prclDest,
                        DWORD dwClass, BYTE bQuality, BYTE bSampling, CLIPOBJ* pco) {
-    // TODO(graphics): the encoder library WDRX7T_J loaded per image, measure then encode, and the image sent
-    // as one JPEG block. Until then the image writer sends the image run-length or delta-row encoded.
-    UNREFERENCED_PARAMETER(pdev);
-    UNREFERENCED_PARAMETER(pso);
-    UNREFERENCED_PARAMETER(pptOrg);
-    UNREFERENCED_PARAMETER(pSize);
-    UNREFERENCED_PARAMETER(cBitsPerPixel);
-    UNREFERENCED_PARAMETER(bDepthCode);
-    UNREFERENCED_PARAMETER(bPalette);
-    UNREFERENCED_PARAMETER(prclDest);
-    UNREFERENCED_PARAMETER(dwClass);
-    UNREFERENCED_PARAMETER(bQuality);
-    UNREFERENCED_PARAMETER(bSampling);
-    UNREFERENCED_PARAMETER(pco);
-    return 0;
+    if (pso == nullptr || pptOrg == nullptr || pSize == nullptr || pSize->cx <= 0 || pSize->cy <= 0 ||
+        (cBitsPerPixel != 16 && cBitsPerPixel != 24 && cBitsPerPixel != 32)) {
+        return 0;
+    }
+    JpegLibrary library{pdev};
+    // 1, 2. The encoder beside this module, loaded for this image only.
+    if (pdev->Xl.hJpegModule == nullptr) {
+        WCHAR szPath[MAX_PATH];
+        if (!RdGetModuleRelativePath(TEXT("WDRX7T_J.DLL"), szPath, MAX_PATH)) {
+            return 0;
+        }
+        pdev->Xl.hJpegModule = LoadLibraryW(szPath);
+        if (pdev->Xl.hJpegModule == nullptr) {
+            return 0;
+        }
+    }
+    auto pfnEncode = reinterpret_cast<PFN_JPEG_ENCODESTART>(
+        GetProcAddress(static_cast<HMODULE>(pdev->Xl.hJpegModule), "Jpeg_EncodeStart"));
+    if (pfnEncode == nullptr) {
+        return 0;
+    }
+    // 3. The pixels, bottom row first: a whole bottom-up surface as it lies (when its rows are the
+    // encoder's own row length), any other region copied.
+    const LONG cx = pSize->cx;
+    const LONG cy = pSize->cy;
+    const DWORD cbStride = (cBitsPerPixel * static_cast<DWORD>(cx) + 31) / 32 * 4;
+    JPEGENCPARAM param{};
+    std::optional<GrEngBuffer> copy;
+    if (cx == pso->sizlBitmap.cx && cy == pso->sizlBitmap.cy && pptOrg->x == 0 && pptOrg->y == 0 &&
+        pso->lDelta < 0 && static_cast<DWORD>(-pso->lDelta) == cbStride && pso->pvBits != nullptr) {
+        param.pbSrc = static_cast<LPBYTE>(pso->pvBits);
+        param.lStride = pso->lDelta;
+        param.cbSrc = cbStride * static_cast<DWORD>(cy);
+    } else {
+        unsigned long long cbCopy = static_cast<unsigned long long>(cbStride) * static_cast<DWORD>(cy);
+        if (cbCopy > 0xFFFFFFFFull) {
+            return 0;
+        }
+        copy.emplace(cbCopy);
+        if (copy->p == nullptr) {
+            return 0;
+        }
+        // Only the region's own bytes are read from each row; the row padding stays zero.
+        const size_t cbRegionRow = static_cast<size_t>(cx) * cBitsPerPixel / 8;
+        for (LONG r = 0; r < cy; ++r) {
+            const BYTE* pSrc = static_cast<const BYTE*>(pso->pvScan0) +
+                               static_cast<ptrdiff_t>(pptOrg->y + r) * pso->lDelta +
+                               static_cast<size_t>(pptOrg->x) * cBitsPerPixel / 8;
+            std::memcpy(copy->p + static_cast<size_t>(cy - 1 - r) * cbStride, pSrc, cbRegionRow);
+        }
+        param.pbSrc = copy->p;
+        param.lStride = static_cast<LONG>(cbStride);
+        param.cbSrc = static_cast<DWORD>(cbCopy);
+    }
+    // 4. The record; the pixels go untranslated, the channel order says where red is.
+    param.pbDst = nullptr;
+    param.cbDst = 0;
+    param.dwWidth = static_cast<DWORD>(cx);
+    param.dwHeight = static_cast<DWORD>(cy);
+    param.wBitCount = static_cast<WORD>(cBitsPerPixel);
+    param.bQuality = bQuality;
+    param.bSampling = bSampling;
+    param.bChannelOrder = (cBitsPerPixel == 16 || (dwClass & GRXLATE_SWAPRB) != 0) ? JPEG_ORDER_BGR : 0;
+    // 5, 6. Page marks and the drawn area.
+    const OEMDEV& oem = RdGetJobDevmode(pdev)->DrvDevMode.OemDev;
+    BOOL bArea = GrVectorAreaConditions(pdev, FALSE);
+    if ((oem.bStopBlankPaper != 0 && (pdev->Xl.dwPageMarks & XLMARK_IMAGE) == 0) || bArea) {
+        if (GrJpegSourceHasInk(pdev, &param, cBitsPerPixel)) {
+            if (oem.bStopBlankPaper != 0) {
+                pdev->Xl.dwPageMarks |= XLMARK_IMAGE;
+            }
+            if (bArea) {
+                GrRecordDrawnArea(pdev, pco, prclDest);
+            }
+        }
+    }
+    // 7, 8. Measure, then encode into one buffer of that size.
+    if (pfnEncode(&param, JPEG_MODE_MEASURE) != JPEG_STATUS_OK || param.cbDst == 0) {
+        return 0;
+    }
+    DWORD cbEncoded = param.cbDst;
+    GrEngBuffer out(cbEncoded);
+    if (out.p == nullptr) {
+        return 0;
+    }
+    param.pbDst = out.p;
+    param.cbDst = cbEncoded;
+    if (pfnEncode(&param, JPEG_MODE_ENCODE) != JPEG_STATUS_OK || param.cbDst == 0 ||
+        param.cbDst > cbEncoded) {
+        return 0;
+    }
+    // 9. One JPEG block.
+    XlWriteBeginImage(pdev, static_cast<WORD>(cx), static_cast<WORD>(cy), bDepthCode, bPalette, prclDest);
+    XlWriteReadImage(pdev, out.p, 0, static_cast<WORD>(cy), param.cbDst, XLCM_JPEG);
+    XlWriteEndImage(pdev);
+    return 1;
 }

@@ -149,6 +149,17 @@ BOOL UpdateClipPathCache(RDPDEV* pdev, const std::vector<PathRecord>& recs) {
     return bSame;
 }
 
+// Packs offsets of point type 1 into the signed-byte pairs the writer embeds (two bytes a point), in place:
+// each pair is written at or before the point it is read from.
+VOID PackBytePoints(POINTS* pts, ULONG c) {
+    auto* out = reinterpret_cast<BYTE*>(pts);
+    for (ULONG i = 0; i < c; ++i) {
+        POINTS p = pts[i];
+        out[2 * i] = static_cast<BYTE>(static_cast<signed char>(p.x));
+        out[2 * i + 1] = static_cast<BYTE>(static_cast<signed char>(p.y));
+    }
+}
+
 // Sends points as one run: absolute in watermark mode, else relative to the current point.
 VOID SendRun(RDPDEV* pdev, POINTS* pts, ULONG c, BOOL bBezier, BOOL bAbsolute, POINTS ptCur) {
     // The writer takes at most 65,535 points per operator; a longer run goes in pieces (whole curves).
@@ -164,9 +175,15 @@ VOID SendRun(RDPDEV* pdev, POINTS* pts, ULONG c, BOOL bBezier, BOOL bAbsolute, P
             }
         } else if (bBezier) {
             BYTE t = GrBezierToRelative(pts + i, ptCur, n);
+            if (t == 1) {
+                PackBytePoints(pts + i, n);
+            }
             XlEmitBezierRelPath(pdev, static_cast<WORD>(n), pts + i, t);
         } else {
             BYTE t = GrLineToRelative(pts + i, ptCur, n);
+            if (t == 1) {
+                PackBytePoints(pts + i, n);
+            }
             XlEmitLineRelPath(pdev, static_cast<WORD>(n), pts + i, t);
         }
         ptCur = ptEnd;
