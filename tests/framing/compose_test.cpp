@@ -211,6 +211,57 @@ TEST_F(ComposeTest, BookletsArePaddedToFourAndPrintedInFoldingOrder) {
     }
 }
 
+// A grid of layouts, sides, copies and page counts, live and captured, checked by what must hold for every
+// job: each page printed as often as the copies ask, every sheet closed, and with driver-made copies in
+// duplex each copy starting on the front of a sheet.
+TEST_F(ComposeTest, GridOfJobsKeepsItsInvariants) {
+    for (int nup : {0, 1, 2}) {
+        for (bool duplex : {false, true}) {
+            for (int copies : {1, 2}) {
+                for (bool captured : {false, true}) {
+                    for (int pages : {1, 3}) {
+                        SCOPED_TRACE(testing::Message()
+                                     << "nup " << nup << " duplex " << duplex << " copies " << copies
+                                     << " captured " << captured << " pages " << pages);
+                        auto sides = Sides(
+                            [=](DEVMODEW* d, OEMDEV* o) {
+                                o->bNup = nup != 0;
+                                o->nNup = static_cast<BYTE>(nup != 0 ? nup : 1);
+                                o->bNupBorder_ui = 0;
+                                o->bStopBlankPaper = captured;
+                                if (duplex) {
+                                    Duplex(d, o);
+                                }
+                                d->dmFields |= DM_COPIES | DM_COLLATE;
+                                d->dmCopies = static_cast<short>(copies);
+                                d->dmCollate = DMCOLLATE_TRUE;
+                                o->nCopies = static_cast<WORD>(copies);
+                                o->bCollate = 1;
+                            },
+                            pages);
+                        CheckFrame(result_, sides.size());
+                        std::vector<int> printed(static_cast<size_t>(pages) + 1, 0);
+                        for (size_t i = 0; i < sides.size(); i++) {
+                            for (const auto& pl : sides[i].pages) {
+                                ASSERT_GE(pl.marker, 1);
+                                ASSERT_LE(pl.marker, pages);
+                                printed[static_cast<size_t>(pl.marker)] += sides[i].copies;
+                                if (duplex && copies > 1 && pl.marker == 1 && sides[i].copies == 1) {
+                                    EXPECT_EQ(i % 2, 0u) << "a copy starts on a front\n"
+                                                         << xldec::MarkerList(sides);
+                                }
+                            }
+                        }
+                        for (int m = 1; m <= pages; m++) {
+                            EXPECT_EQ(printed[static_cast<size_t>(m)], copies) << "page " << m;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST_F(ComposeTest, AJobWhoseStoreIsRefusedFailsInsteadOfPrintingUncomposed) {
     // The user's temporary folder cannot take the job's store.
     WCHAR folder[MAX_PATH];
