@@ -2,7 +2,11 @@
 //
 //   wdrx7t print [--root DIR] [--printer NAME] [--output WINDOWS-PATH] [--copies N]
 //                [--paper a4|a3|a5|b5|letter|legal|NUMBER] [--orientation portrait|landscape]
-//                [--color | --mono] [--call-log WINDOWS-PATH] (--test-page | FILE ...)
+//                [--color | --mono] [--call-log WINDOWS-PATH] [-o NAME=VALUE ...] (--test-page | FILE ...)
+//
+// -o sets a job option, as lp does: number-up=1|2|4|6|9|16, sides=one-sided|two-sided-long-edge|
+// two-sided-short-edge, collate=true|false, booklet=true|false, copies=N, or any private setting by its
+// settings-file name (bStopBlankPaper=1, nPageLayout=1, ...), typed as the field is.
 //
 // FILE: a PNG or JPEG image (one page, fitted to the printable area) or a plain text file (UTF-8 or
 // UTF-16 with its mark; a form feed starts a new page). The job's bytes go to --output when given, else
@@ -17,11 +21,16 @@
 
 #include "args.h"
 
+#include <drvdefaults.h>
+#include <drvrecords.h>
+
 // The Windows headers define INT32 already; libjpeg's own definition steps aside for it.
 #define XMD_H
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -34,15 +43,19 @@
 
 namespace {
 
-int PrintUsage(const std::string& why) {
+int PrintUsage(const std::string& why, FILE* to = stderr) {
     std::fprintf(
-        stderr,
+        to,
         "wdrx7t print: %s\n"
         "usage: wdrx7t print [--root DIR] [--printer NAME] [--output WINDOWS-PATH] [--copies N]\n"
         "                    [--paper a4|a3|a5|b5|letter|legal|NUMBER] [--orientation portrait|landscape]\n"
-        "                    [--color | --mono] [--call-log WINDOWS-PATH] (--test-page | FILE ...)\n",
+        "                    [--color | --mono] [--call-log WINDOWS-PATH] [-o NAME=VALUE ...]\n"
+        "                    (--test-page | FILE ...)\n"
+        "  -o number-up=1|2|4|6|9|16   -o sides=one-sided|two-sided-long-edge|two-sided-short-edge\n"
+        "  -o collate=true|false       -o booklet=true|false      -o copies=N\n"
+        "  -o FIELD=VALUE              a private setting by its settings-file name, e.g. bStopBlankPaper=1\n",
         why.c_str());
-    return 2;
+    return to == stdout ? 0 : 2;
 }
 
 struct Options {
@@ -55,7 +68,214 @@ struct Options {
     int color = 0;
     bool testPage = false;
     std::vector<std::string> files;
+    std::vector<std::pair<std::string, std::string>> settings; // -o NAME=VALUE, in order
 };
+
+// ---- Job options by name ---------------------------------------------------------------------------------
+
+std::string Lower(std::string s) {
+    for (char& c : s) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return s;
+}
+
+// The edit distance of two names without regard to case.
+size_t Distance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) {
+        row[j] = j;
+    }
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diag = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t up = row[j];
+            bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                        std::tolower(static_cast<unsigned char>(b[j - 1]));
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (same ? 0 : 1)});
+            diag = up;
+        }
+    }
+    return row[b.size()];
+}
+
+const char* const kCommonNames[] = {"number-up", "sides", "collate", "booklet", "copies"};
+
+// The names close to one that is unknown: those that contain it, and those a few edits away.
+std::string NearNames(const std::string& name) {
+    std::vector<std::string> near;
+    std::string low = Lower(name);
+    auto consider = [&](const std::string& candidate) {
+        std::string c = Lower(candidate);
+        if ((low.size() >= 3 && c.find(low) != std::string::npos) ||
+            Distance(low, c) <= std::max<size_t>(2, low.size() / 4)) {
+            near.push_back(candidate);
+        }
+    };
+    for (const char* c : kCommonNames) {
+        consider(c);
+    }
+    DWORD count = 0;
+    const OEMDEVFIELD* rows = GetOemDevFieldTable(&count);
+    for (DWORD i = 0; i < count; ++i) {
+        consider(rows[i].pszName);
+    }
+    std::string out;
+    for (size_t i = 0; i < near.size() && i < 12; ++i) {
+        out += (i ? ", " : "") + near[i];
+    }
+    return out.empty() ? "none" : out;
+}
+
+bool ParseBool(const std::string& v, bool& out) {
+    std::string l = Lower(v);
+    if (l == "true" || l == "yes" || l == "on" || l == "1") {
+        out = true;
+        return true;
+    }
+    if (l == "false" || l == "no" || l == "off" || l == "0") {
+        out = false;
+        return true;
+    }
+    return false;
+}
+
+bool ParseInteger(const std::string& v, long long low, long long high, long long& out) {
+    if (v.empty()) {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    long long n = std::strtoll(v.c_str(), &end, 0);
+    if (errno != 0 || end == nullptr || *end != '\0' || n < low || n > high) {
+        return false;
+    }
+    out = n;
+    return true;
+}
+
+// Writes one private field from its text; an error text when the value does not fit the field.
+std::string SetField(OEMDEV* oem, const OEMDEVFIELDINFO& f, const std::string& v) {
+    BYTE* at = reinterpret_cast<BYTE*>(oem) + f.dwOffset;
+    long long n = 0;
+    switch (f.dwType) {
+    case OEMDEVFIELD_U8:
+    case OEMDEVFIELD_I8:
+    case OEMDEVFIELD_U16:
+    case OEMDEVFIELD_I16:
+    case OEMDEVFIELD_U32:
+    case OEMDEVFIELD_I32: {
+        bool isSigned =
+            f.dwType == OEMDEVFIELD_I8 || f.dwType == OEMDEVFIELD_I16 || f.dwType == OEMDEVFIELD_I32;
+        unsigned bits = static_cast<unsigned>(f.cbSize) * 8;
+        long long low = isSigned ? -(1LL << (bits - 1)) : 0;
+        long long high = isSigned ? (1LL << (bits - 1)) - 1 : (1LL << bits) - 1;
+        if (!ParseInteger(v, low, high, n)) {
+            return "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+        }
+        uint32_t u = static_cast<uint32_t>(n);
+        std::memcpy(at, &u, f.cbSize);
+        return "";
+    }
+    case OEMDEVFIELD_ANSI:
+        if (v.size() + 1 > f.cbSize) {
+            return "a text of at most " + std::to_string(f.cbSize - 1) + " bytes";
+        }
+        std::memset(at, 0, f.cbSize);
+        std::memcpy(at, v.data(), v.size());
+        return "";
+    case OEMDEVFIELD_WIDE: {
+        std::u16string w = testkit::W(v);
+        if ((w.size() + 1) * 2 > f.cbSize) {
+            return "a text of at most " + std::to_string(f.cbSize / 2 - 1) + " characters";
+        }
+        std::memset(at, 0, f.cbSize);
+        std::memcpy(at, w.data(), w.size() * 2);
+        return "";
+    }
+    default:
+        return "a setting that cannot be typed";
+    }
+}
+
+// Applies the -o settings to a driver DEVMODE: the common names to their public and private fields, any
+// other name to the private field of that name; the private part is signed again. An error text when a
+// name or value is refused.
+std::string ApplySettings(std::vector<BYTE>& dm, const Options& o) {
+    if (o.settings.empty()) {
+        return "";
+    }
+    if (dm.size() < DRVDEVMODE_SIZE) {
+        return "the printer's driver has no settings of its own";
+    }
+    auto* drv = reinterpret_cast<DRVDEVMODE*>(dm.data());
+    DEVMODEW* d = &drv->dmPublic;
+    OEMDEV* oem = &drv->OemDev;
+    for (const auto& [name, value] : o.settings) {
+        std::string key = Lower(name);
+        bool b = false;
+        long long n = 0;
+        if (key == "number-up") {
+            static const int kinds[][2] = {{1, 0}, {2, 1}, {4, 2}, {6, 3}, {9, 4}, {16, 5}};
+            int kind = -1;
+            for (const auto& k : kinds) {
+                if (value == std::to_string(k[0])) {
+                    kind = k[1];
+                }
+            }
+            if (kind < 0) {
+                return "number-up is 1, 2, 4, 6, 9 or 16, not \"" + value + "\"";
+            }
+            oem->bNup = kind != 0;
+            if (kind != 0) {
+                oem->nNup = static_cast<BYTE>(kind);
+            }
+        } else if (key == "sides") {
+            if (value == "one-sided") {
+                oem->nDuplex = 1;
+                d->dmDuplex = DMDUP_SIMPLEX;
+            } else if (value == "two-sided-long-edge" || value == "two-sided-short-edge") {
+                oem->nDuplex = 2;
+                d->dmDuplex = value == "two-sided-long-edge" ? DMDUP_VERTICAL : DMDUP_HORIZONTAL;
+            } else {
+                return "sides is one-sided, two-sided-long-edge or two-sided-short-edge, not \"" + value +
+                       "\"";
+            }
+            d->dmFields |= DM_DUPLEX;
+        } else if (key == "collate") {
+            if (!ParseBool(value, b)) {
+                return "collate is true or false, not \"" + value + "\"";
+            }
+            d->dmFields |= DM_COLLATE;
+            d->dmCollate = b ? DMCOLLATE_TRUE : DMCOLLATE_FALSE;
+            oem->bCollate = b;
+        } else if (key == "booklet") {
+            if (!ParseBool(value, b)) {
+                return "booklet is true or false, not \"" + value + "\"";
+            }
+            oem->nDuplex = b ? 3 : 1;
+        } else if (key == "copies") {
+            if (!ParseInteger(value, 1, 9999, n)) {
+                return "copies is a number from 1 to 9999, not \"" + value + "\"";
+            }
+            d->dmFields |= DM_COPIES;
+            d->dmCopies = static_cast<short>(n);
+            oem->nCopies = static_cast<WORD>(n);
+        } else {
+            OEMDEVFIELDINFO f{};
+            if (!FindOemDevField(name.c_str(), &f)) {
+                return "unknown setting \"" + name + "\" (near names: " + NearNames(name) + ")";
+            }
+            std::string why = SetField(oem, f, value);
+            if (!why.empty()) {
+                return "the value \"" + value + "\" of " + name + " is refused: it takes " + why;
+            }
+        }
+    }
+    SetOemDevChecksum(oem);
+    return "";
+}
 
 bool ParsePaper(const std::string& text, int& paper) {
     struct {
@@ -468,7 +688,10 @@ int RunPrint(const std::vector<std::string>& args) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) { return NextValue(args, i, out); };
         std::string v;
-        if (a == "--root") {
+        if (a == "--help") {
+            PrintUsage("prints documents through an installed printer", stdout);
+            return 0;
+        } else if (a == "--root") {
             ++i; // taken by main
         } else if (a == "--printer" && value(v)) {
             o.printer = testkit::W(v);
@@ -492,6 +715,11 @@ int RunPrint(const std::vector<std::string>& args) {
             o.color = DMCOLOR_MONOCHROME;
         } else if (a == "--test-page") {
             o.testPage = true;
+        } else if (a == "-o" && value(v)) {
+            size_t eq = v.find('=');
+            if (eq == std::string::npos || eq == 0)
+                return PrintUsage("an option is NAME=VALUE, not \"" + v + "\"");
+            o.settings.emplace_back(v.substr(0, eq), v.substr(eq + 1));
         } else if (!a.empty() && a[0] == '-') {
             return PrintUsage("unknown or incomplete option \"" + a + "\"");
         } else {
@@ -582,6 +810,9 @@ int RunPrint(const std::vector<std::string>& args) {
     }
     std::vector<BYTE> devmode = JobDevmode(printer, o.printer, o);
     ClosePrinter(printer);
+    std::string refused = ApplySettings(devmode, o);
+    if (!refused.empty())
+        return PrintUsage(refused);
 
     HDC hdc = CreateDCW(nullptr, o.printer.c_str(), nullptr, reinterpret_cast<DEVMODEW*>(devmode.data()));
     if (!hdc) {

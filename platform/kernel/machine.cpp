@@ -168,7 +168,9 @@ MachineState* Load() {
     for (const char* dir : {"/c/Windows/System32/spool/drivers/x64/3", "/c/Windows/SysWOW64",
                             "/c/Windows/Temp", "/c/Windows/Fonts", "/c/ProgramData", "/c/Program Files"})
         MakeHostDirs(root + dir);
+    // A user's temporary folder is open to its owner only.
     MakeHostDirs(root + "/c/Users/" + user8 + "/AppData/Local/Temp");
+    ::chmod((root + "/c/Users/" + user8 + "/AppData/Local/Temp").c_str(), 0700);
     MakeHostDirs(root + "/c/Users/" + user8 + "/AppData/Roaming");
     MakeHostDirs(root + "/c/Users/" + user8 + "/Documents");
 

@@ -1,11 +1,17 @@
 // The page store the sink captures into, and records written back as PCL XL user streams.
+#include <csignal>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <testkit/fixture.hpp>
 #include <xldecoder.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "render/pagestore.h"
 #include "render/rdpdev.h"
@@ -94,6 +100,108 @@ TEST_F(PageStoreTest, TemporaryFile) {
     EXPECT_NE(GetFileAttributesW(name.c_str()), INVALID_FILE_ATTRIBUTES);
     RdDestroyPageStore(store);
     EXPECT_EQ(GetFileAttributesW(name.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// The names of the temporary stores in the user's temporary folder.
+std::set<std::u16string> TempStores() {
+    WCHAR folder[MAX_PATH];
+    EXPECT_NE(GetTempPathW(MAX_PATH, folder), 0u);
+    std::u16string pattern = std::u16string(folder) + u"tq*.tmp";
+    std::set<std::u16string> names;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW(pattern.c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            names.insert(fd.cFileName);
+        } while (FindNextFileW(h, &fd));
+        FindClose(h);
+    }
+    return names;
+}
+
+TEST_F(PageStoreTest, FileStoresOfOneSeedKeepApart) {
+    WCHAR taken[260];
+    ASSERT_TRUE(RdMakeTempStoreName(0x1ABCDEF, taken, 260));
+    // A file that is already there is neither truncated nor shared.
+    HANDLE h = CreateFileW(taken, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(h, "mine", 4, &written, nullptr));
+    CloseHandle(h);
+    PAGESTORE* a = RdCreatePageStore(0x1ABCDEF, PAGESTORE_FILE);
+    PAGESTORE* b = RdCreatePageStore(0x1ABCDEF, PAGESTORE_FILE);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(std::u16string(a->szFileName), std::u16string(taken));
+    EXPECT_NE(std::u16string(a->szFileName), std::u16string(b->szFileName));
+    EXPECT_EQ(std::u16string(a->szFileName).find(u"\\tq"), std::u16string(taken).find(u"\\tq"));
+    ASSERT_TRUE(RdStoreAppend(a, "first job", 9));
+    ASSERT_TRUE(RdStoreAppend(b, "second", 6));
+    EXPECT_EQ(ReadAll(a), (std::vector<BYTE>{'f', 'i', 'r', 's', 't', ' ', 'j', 'o', 'b'}));
+    EXPECT_EQ(ReadAll(b), (std::vector<BYTE>{'s', 'e', 'c', 'o', 'n', 'd'}));
+    std::u16string nameA = a->szFileName;
+    RdDestroyPageStore(a);
+    RdDestroyPageStore(b);
+    EXPECT_EQ(GetFileAttributesW(nameA.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(TempStores(), std::set<std::u16string>{u"tqabcdef.tmp"});
+    EXPECT_EQ(testkit::ReadHostFile(Machine().Host(taken)), "mine");
+}
+
+TEST_F(PageStoreTest, AKilledJobLeavesNoStoreAndOthersCannotRead) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        PAGESTORE* store = RdCreatePageStore(42, PAGESTORE_FILE);
+        if (store == nullptr || !RdStoreAppend(store, "@PJL JOB secret", 15)) {
+            ::_exit(1);
+        }
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    // The layer carries out the dead process's pending deletion at the next operation on the file.
+    WCHAR name[260];
+    ASSERT_TRUE(RdMakeTempStoreName(42, name, 260));
+    EXPECT_EQ(CreateFileW(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                          nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_TRUE(TempStores().empty());
+    WCHAR folder[MAX_PATH];
+    ASSERT_NE(GetTempPathW(MAX_PATH, folder), 0u);
+    struct stat st {};
+    ASSERT_EQ(::stat(Machine().Host(folder).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u) << "the temporary folder is its owner's alone";
+}
+
+TEST_F(PageStoreTest, LimitsOfTheChunkCountAndTheRecordList) {
+    PAGESTORE* store = RdCreatePageStore(1, PAGESTORE_MEMORY);
+    ASSERT_NE(store, nullptr);
+    // 65,536 chunks would not fit the 16-bit count: refused before anything is allocated.
+    EXPECT_FALSE(RdGrowPageStore(store, 0xFFFFFFFFu));
+    EXPECT_EQ(store->cChunks, 1);
+    // A long list keeps every record in its place while it grows in steps.
+    ASSERT_TRUE(RdStoreAppend(store, "abcdefghij", 10));
+    PAGEREC* list = nullptr;
+    DWORD count = 0;
+    std::set<PAGEREC*> arrays;
+    for (DWORD i = 0; i < 1000; i++) {
+        PAGEREC rec{};
+        RdFillPageRecord(&rec, i + 1, store, i % 10, 1, nullptr);
+        PAGEREC* next = RdAppendPageRecord(list, count, &rec, nullptr, i);
+        ASSERT_NE(next, nullptr);
+        list = next;
+        count++;
+        arrays.insert(list);
+    }
+    EXPECT_LT(arrays.size(), 20u);
+    for (DWORD i = 0; i < count; i++) {
+        ASSERT_EQ(list[i].dwKind, i + 1);
+        ASSERT_EQ(list[i].dwPageNumber, i);
+        ASSERT_EQ(list[i].dwOffset, i % 10);
+    }
+    RdFreeIfSet(list);
+    RdDestroyPageStore(store);
 }
 
 // Streams are written through a capturing context, so the test reads exactly what the sink received.

@@ -125,9 +125,16 @@ struct XLSTATE {
     WORD wNupPagesPlaced;      // 952 pages placed on N-up or booklet sheets
     BYTE abPad954[2];          // 954
     DWORD bSheetOpen;          // 956
-    BYTE abNup960[140];        // 960 N-up and imposition fields
-    LONG lNupScale;            // 1100 N-up scale in millionths (1,000,000 after enable)
-    BYTE abNup1104[24];        // 1104
+    LONG alNupCells[16][2];    // 960 cell origins (x, y) in dots on the sheet
+    LONG cxNupCell;            // 1088 cell width and height, dots
+    LONG cyNupCell;            // 1092
+    LONG lNupPageScale;        // 1096 N-up scale in millionths that the page transform applies
+    LONG lNupScale;            // 1100 the same, read by the pattern brush (1,000,000 after enable)
+    LONG cxNupPage;            // 1104 scaled page width and height, dots
+    LONG cyNupPage;            // 1108
+    LONG xNupCentre;           // 1112 centring offsets in the cell, dots
+    LONG yNupCentre;           // 1116
+    const BYTE* pNupOrder;     // 1120 page-order table in use
     LONG lCompressMode;        // 1128 -1 default, 0 none, 1 RLE, 2 JPEG, 3 delta row
     BYTE bJpegSampling;        // 1132
     BYTE abPad1133[3];         // 1133
@@ -154,16 +161,23 @@ struct XLSTATE {
     LONG lPageSides;           // 1220 page-side counter
     SHORT sPageOriginX;        // 1224 page origin for SetPageOrigin
     SHORT sPageOriginY;        // 1226
-    BYTE abCompose1228[2];     // 1228
+    BYTE bSheetOrientation;    // 1228 nOrientation of the sheet's first page
+    BYTE bSheetRotate180;      // 1229 its bRotate180
     BYTE bSessionHeader;       // 1230
     BYTE bFirstRecordPrologue; // 1231
-    BYTE abCompose1232[20];    // 1232
+    BYTE abBindingSnap[16];    // 1232 binding and image-shift settings of the sheet's first page
+    BYTE bSheetBinding;        // 1248 nBinding of the sheet's first page
+    BYTE abCompose1249[3];     // 1249
     DWORD bSheetBreak;         // 1252
     DWORD dwKeptJobId;         // 1256
     WORD wLayoutMarker;        // 1260 layout-orientation marker
     BYTE bLayoutOrientation;   // 1262
     BYTE bPad1263;             // 1263
-    BYTE abCompose1264[60];    // 1264
+    LONG lSheetCount;          // 1264 sheet count at the start of the copy being composed
+    BYTE abKeptValue[4];       // 1268 the value of the kept-value escape
+    DWORD bInsertedPage;       // 1272 a page the composition adds is being written
+    DWORD dwComposeError;      // 1276 why the composition of the job failed (0 it did not)
+    BYTE abCompose1280[44];    // 1280
     WORD wCopyOverride;        // 1324 copy-count override (0 none)
     BYTE abPjl1326[34];        // 1326
     DWORD bOutputOff;          // 1360
@@ -204,7 +218,18 @@ static_assert(offsetof(XLSTATE, dwPageMarks) == 868);
 static_assert(offsetof(XLSTATE, bWatermarkDrawing) == 896);
 static_assert(offsetof(XLSTATE, dwDownloadBytes) == 908);
 static_assert(offsetof(XLSTATE, wNupPagesPlaced) == 952);
+static_assert(offsetof(XLSTATE, alNupCells) == 960);
+static_assert(offsetof(XLSTATE, cxNupCell) == 1088);
+static_assert(offsetof(XLSTATE, lNupPageScale) == 1096);
 static_assert(offsetof(XLSTATE, lNupScale) == 1100);
+static_assert(offsetof(XLSTATE, pNupOrder) == 1120);
+static_assert(offsetof(XLSTATE, bSheetOrientation) == 1228);
+static_assert(offsetof(XLSTATE, abBindingSnap) == 1232);
+static_assert(offsetof(XLSTATE, bSheetBinding) == 1248);
+static_assert(offsetof(XLSTATE, lSheetCount) == 1264);
+static_assert(offsetof(XLSTATE, abKeptValue) == 1268);
+static_assert(offsetof(XLSTATE, bInsertedPage) == 1272);
+static_assert(offsetof(XLSTATE, dwComposeError) == 1276);
 static_assert(offsetof(XLSTATE, lCompressMode) == 1128);
 static_assert(offsetof(XLSTATE, bJpegQuality) == 1136);
 static_assert(offsetof(XLSTATE, bCapture) == 1152);

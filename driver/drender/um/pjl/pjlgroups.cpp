@@ -78,7 +78,8 @@ BOOL PjlIsOptionValue(RDPDEV* pdev, LPCSTR pszItem, LPCSTR pszValue) {
 
 BOOL PjlNoJobStorage(RDPDEV* pdev) {
     SELFDMODE* pJob = RdGetJobDevmode(pdev);
-    return pJob != nullptr && PjlIsOptionValue(pdev, "OpHDD", "DisOpHDD") &&
+    // As the render core's capture decision reads them: storage is there only when it is installed.
+    return pJob != nullptr && !RdIsHddEnabled(RdGetDeviceOptionTable(), &pJob->DevDMode.DevOption) &&
            !RdIsMemoryCardEnabled(RdGetDeviceOptionTable(), &pJob->DevDMode.DevOption);
 }
 

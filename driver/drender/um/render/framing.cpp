@@ -9,7 +9,9 @@
 #include "pclxl/xltext.h"
 #include "pjl/pjljob.h"
 #include "render/description.h"
+#include "render/compose.h"
 #include "render/framing.h"
+#include "render/imposition.h"
 
 namespace {
 
@@ -55,11 +57,17 @@ VOID WriteStreamHeader(RDPDEV* pdev) {
 // Starts the session at the first page of the render context.
 VOID StartSession(RDPDEV* pdev) {
     XLSTATE& xl = pdev->Xl;
-    // TODO(imposition): N-up and booklet jobs turn the job to the sheet orientation here.
-    // TODO(compose): a job the decision captures is written uncomposed until its pages can be composed at the
-    // end of the document; the decision is kept for that work.
-    RdCaptureReason(pdev);
-    xl.bCapture = 0;
+    SELFDMODE* pJob = RdGetJobDevmode(pdev);
+    OEMDEV* pOem = RdGetPrivateDevmode(pJob);
+    if (RdIsNupOrBooklet(pOem)) {
+        // The job turns to the orientation of its sheets.
+        pOem->nOrientation = static_cast<BYTE>(RdGetSheetOrientation(pdev));
+        RDDEVICE& dev = pdev->Device;
+        RdCalcPaperGeometry(&dev.Geom, dev.alZero15068, pJob, pOem->nOrientation);
+        dev.GeomA = dev.Geom;
+        dev.GeomB = dev.Geom;
+    }
+    xl.bCapture = RdCaptureReason(pdev) != 0 ? 1 : 0;
     xl.bPerPageFonts = RdPerPageFontsNeeded(pdev);
     RDDOWNLOADLIST list = RdGetDownloadList(pdev);
     if (list.pRecords == nullptr) {
@@ -71,6 +79,12 @@ VOID StartSession(RDPDEV* pdev) {
         list.sCurPage = -1;
         RdSetDownloadList(pdev, list);
     }
+    if (xl.bCapture && !RdCreateCaptureStores(pdev)) {
+        // A job that must be composed is not printed without its composition: it fails as a whole.
+        xl.bCapture = 0;
+        pdev->Device.dwSpoolError = xl.dwComposeError;
+        pdev->Device.dwState |= RDST_FAILED;
+    }
     if (xl.bSessionHeader) {
         return;
     }
@@ -78,16 +92,48 @@ VOID StartSession(RDPDEV* pdev) {
     WriteStreamHeader(pdev);
     XlWriteBeginSession(pdev);
     XlWriteOpenDataSource(pdev);
+    if (xl.bCapture && xl.pJobStore != nullptr && !RdCloseSessionRecord(pdev, PAGEREC_PROLOGUE)) {
+        xl.dwComposeError = ERROR_NOT_ENOUGH_MEMORY;
+    }
     xl.bSessionHeader = 1;
 }
 
 VOID StartPage(RDPDEV* pdev) {
     XLSTATE& xl = pdev->Xl;
-    // One page per sheet. TODO(imposition): N-up and booklet sheets place their pages here.
-    // TODO(tab): tab-paper kinds 0 and 1 replay the saved tab post page first.
-    XlBeginPage(pdev);
-    xl.bSheetOpen = 1;
-    RdApplyPageTransform(pdev, xl.wNupPagesPlaced);
+    SELFDMODE* pJob = RdGetJobDevmode(pdev);
+    if (xl.bCapture) {
+        // The page's bytes and settings are kept; the composition writes its frame.
+        XlResetBrushCache(pdev);
+        xl.sPatternId = -1;
+        RdGetPageSetup(pdev, &xl.PageSetup);
+        XlGetPageOrientation(pdev, &xl.PageSetup);
+        xl.bPageDuplex = RdIsLargePaper(pdev, &xl.PageSetup) ? xl.PageSetup.nDuplex : 1;
+        if (RdIsNupOrBooklet(RdGetPrivateDevmode(pJob))) {
+            xl.wNupPagesPlaced++;
+        }
+        xl.dwPageMarks = 0;
+        XlSetPageClip(pdev);
+        XlUpdateClipMode(pdev, 0);
+        XlUpdateFillMode(pdev, 0);
+        XlUpdateRop(pdev, 0, 0xCC);
+        return;
+    }
+    if (RdIsNupOrBooklet(RdGetPrivateDevmode(pJob))) {
+        const RDNUPLAYOUT* pLayout = RdGetNupLayout(pdev);
+        if (xl.wNupPagesPlaced % pLayout->cPages == 0) {
+            // A new sheet. TODO(tab): tab-paper kinds 0 and 1 replay the saved tab post page first.
+            RDPAGESETUP setup{};
+            RdGetPageSetup(pdev, &setup);
+            XlWriteBeginPage(pdev, &setup);
+        }
+        RdImposeNupPage(pdev, pJob, xl.wNupPagesPlaced);
+        xl.wNupPagesPlaced++;
+    } else {
+        // One page per sheet. TODO(tab): tab-paper kinds 0 and 1 replay the saved tab post page first.
+        XlBeginPage(pdev);
+        xl.bSheetOpen = 1;
+        RdApplyPageTransform(pdev, xl.wNupPagesPlaced);
+    }
     memset(&xl.PageSetup, 0, sizeof(xl.PageSetup));
     xl.dwPageMarks = 0;
     XlSetPageClip(pdev);
@@ -110,13 +156,80 @@ VOID SelectBand(RDPDEV* pdev, DWORD i, POINTL* pptl) {
 }
 
 VOID EndPage(RDPDEV* pdev) {
-    RdEndSheet(pdev);
+    XLSTATE& xl = pdev->Xl;
+    SELFDMODE* pJob = RdGetJobDevmode(pdev);
+    const OEMDEV* p = RdGetPrivateDevmode(pJob);
+    if (xl.bCapture) {
+        RdEndCapturedPage(pdev);
+    } else if (RdIsNupOrBooklet(p)) {
+        BYTE bBorder = RdIsBooklet(p) ? p->bBookletBorder : p->bNupBorder_ui;
+        if (bBorder == 1) {
+            RdDrawNupBorder(pdev, pJob, xl.wNupPagesPlaced);
+        }
+        if (xl.wNupPagesPlaced % RdGetNupLayout(pdev)->cPages == 0) {
+            RdEndSheet(pdev);
+        }
+    } else {
+        RdEndSheet(pdev);
+    }
+    RdResetPageState(pdev);
+}
+
+// The end of a captured job: its records replayed as the composed job. Whatever fails, the job ends with
+// CloseDataSource, EndSession and the trailer, and the failure is kept for DrvEndDoc.
+VOID ComposeCapturedJob(RDPDEV* pdev) {
+    XLSTATE& xl = pdev->Xl;
+    BOOL bEnded = FALSE;
+    if (!xl.bNoCompose && xl.pJobStore != nullptr) {
+        if (!RdCloseSessionRecord(pdev, PAGEREC_EPILOGUE) && xl.dwComposeError == 0) {
+            xl.dwComposeError = ERROR_NOT_ENOUGH_MEMORY;
+        }
+        if (xl.dwComposeError == 0) {
+            // TODO(overlay): a job that creates a form writes the form file from its records instead.
+            bEnded = RdComposeJob(pdev);
+        } else {
+            // Pages were lost while capturing: the job is not printed cut, only opened and ended.
+            xl.bCapture = 0;
+            RdReplayPrologue(pdev);
+        }
+    }
+    xl.bCapture = 0;
+    if (!bEnded && !xl.bNoCompose) {
+        XlWriteCloseDataSource(pdev);
+        XlWriteEndSession(pdev);
+        PjlEndJob(pdev);
+        if (xl.dwComposeError == 0) {
+            xl.dwComposeError = ERROR_WRITE_FAULT;
+        }
+    }
+    RdFreeIfSet(xl.pSessionRecords);
+    RdFreeIfSet(xl.pPageRecords);
+    xl.pSessionRecords = nullptr;
+    xl.pPageRecords = nullptr;
+    xl.cSessionRecords = 0;
+    xl.cPageRecords = 0;
+    xl.bFirstRecordPrologue = 0;
+    RdDestroyPageStore(static_cast<PAGESTORE*>(xl.pPageStore));
+    RdDestroyPageStore(static_cast<PAGESTORE*>(xl.pJobStore));
+    xl.pPageStore = nullptr;
+    xl.pJobStore = nullptr;
+    RdSetOutputSides(pdev, 0);
 }
 
 VOID EndJob(RDPDEV* pdev) {
     XLSTATE& xl = pdev->Xl;
-    // The page a document started but never sent is ended as it stands.
-    if (!RdIsPageEnded(pdev) && xl.bSheetOpen) {
+    SELFDMODE* pJob = RdGetJobDevmode(pdev);
+    OEMDEV* pOem = RdGetPrivateDevmode(pJob);
+    if (xl.bCapture) {
+        RdResetPageStore(static_cast<PAGESTORE*>(xl.pPageStore), TRUE);
+        if (!RdIsPageEnded(pdev)) {
+            RdEndCapturedPage(pdev);
+        }
+    } else if (RdIsNupOrBooklet(pOem) && xl.bSheetOpen) {
+        // A sheet still open (partly filled, or its last page never sent) ends with the job.
+        RdEndSheet(pdev);
+    } else if (!RdIsPageEnded(pdev) && xl.bSheetOpen) {
+        // The page a document started but never sent is ended as it stands.
         XlEndPageJobCopies(pdev);
         RdResetPageState(pdev);
     }
@@ -129,8 +242,16 @@ VOID EndJob(RDPDEV* pdev) {
     RdSetPageSides(pdev, 0);
     xl.bSheetOpen = 0;
     xl.bSheetBreak = 0;
+    if (xl.bCapture) {
+        ComposeCapturedJob(pdev);
+    }
     xl.wNupPagesPlaced = 0;
     RdSetOutputSides(pdev, 0);
+    // The job's orientation is the pages' own again.
+    pOem->nOrientation = static_cast<BYTE>(RdGetLayoutPageOrientation(pdev));
+    xl.wLayoutMarker = 0;
+    xl.bLayoutOrientation = 0;
+    xl.pNupOrder = nullptr;
 }
 
 } // namespace
@@ -302,6 +423,15 @@ VOID RdEndDoc(RDPDEV* pdev, FLONG fl) {
         RdFinishJob(pdev);
     }
     RdFlushOutput(pdev);
+    XLSTATE& xl = pdev->Xl;
+    if (xl.dwComposeError != 0) {
+        // The composed job was written as far as it went and ended; DrvEndDoc reports the failure.
+        if ((pdev->Device.dwState & RDST_FAILED) == 0) {
+            pdev->Device.dwSpoolError = xl.dwComposeError;
+            pdev->Device.dwState |= RDST_FAILED;
+        }
+        xl.dwComposeError = 0;
+    }
 }
 
 BOOL RdStartBanding(RDPDEV* pdev, POINTL* pptl) {

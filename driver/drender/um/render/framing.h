@@ -30,9 +30,22 @@ DWORD RdGetSheetCount(RDPDEV* pdev);
 VOID RdCalcPaperGeometry(RDPAPERGEOM* pGeom, LONG* palZero4, const SELFDMODE* pJob, DWORD dwOrientation);
 // The geometry of the output sheet.
 VOID RdCalcPageGeometry(RDPAPERGEOM* pGeom, SELFDMODE* pJob, DWORD dwOrientation);
+// The paper's size and margins in 0.1 mm: the document paper (bOutput 0) or the output paper; FALSE for an
+// id the description does not list.
+BOOL RdGetPaperExtent(RDPDEV* pdev, LONG nId, BOOL bOutput, LONG* pcx, LONG* pcy, LONG* palMargins);
 LONG RdCalcScalePercent(RDPDEV* pdev);
 LONG RdCalcFitPercent(LONG cx1, LONG cy1, LONG cx2, LONG cy2);
 VOID RdCalcFitScale(RDPDEV* pdev, LONG* plScaleX, LONG* plScaleY);
+// Where a page that is not imposed lands on its sheet (fitted and centred); each output may be null.
+VOID RdCalcLayoutOrigin(RDPDEV* pdev, LONG* px, LONG* py, LONG* pcx, LONG* pcy);
+// The page origin from RdCalcLayoutOrigin; FALSE (nothing set) when imposing.
+BOOL RdSetLayoutOrigin(RDPDEV* pdev);
+// Poster tiles per side: 2, 3 or 4 for the poster kinds, else 1.
+LONG RdGetPosterTiles(RDPDEV* pdev);
+// 0.1 mm from dots, any remainder counted as a whole unit.
+LONG RdDotsToMm10Up(LONG lDots, LONG lDpi);
+// (a x b + c / 2) / c with a 64-bit product; 0 for c = 0.
+DWORD RdMulDivRound(DWORD a, DWORD b, DWORD c);
 BOOL RdSetPageOriginForPage(RDPDEV* pdev, WORD wPage);
 VOID RdApplyPageTransform(RDPDEV* pdev, WORD wPage);
 VOID RdResetPageClip(RDPDEV* pdev);

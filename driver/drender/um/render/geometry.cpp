@@ -5,6 +5,7 @@
 #include "pclxl/xlpath.h"
 #include "render/description.h"
 #include "render/framing.h"
+#include "render/imposition.h"
 
 namespace {
 
@@ -53,7 +54,8 @@ VOID SheetDots(const CMNDCPAPERSIZE* pEntry, BOOL bPortrait, LONG lResX, LONG lR
 }
 
 // Fills the dot values of a geometry from the margins and the sheet dots; landscape offsets follow the
-// landscape direction byte (0: turned so that the portrait bottom margin is the left one).
+// landscape direction byte (0: turned so that the portrait bottom margin is the left one; any other value:
+// the portrait top margin is the left one).
 VOID FinishGeometry(RDPAPERGEOM* g, BOOL bPortrait, BOOL bTurn270, const LONG* m, LONG cxDots, LONG cyDots) {
     g->cxSheetDots = cxDots;
     g->cySheetDots = cyDots;
@@ -114,7 +116,7 @@ VOID RdCalcPaperGeometry(RDPAPERGEOM* g, LONG* palZero4, const SELFDMODE* pJob, 
     }
     LONG cxDots, cyDots;
     SheetDots(pEntry, bPortrait, lResX, lResY, g->cxSheet, g->cySheet, &cxDots, &cyDots);
-    FinishGeometry(g, bPortrait, p.byRenderOption == 1, m, cxDots, cyDots);
+    FinishGeometry(g, bPortrait, p.byRenderOption != 0, m, cxDots, cyDots);
 }
 
 VOID RdCalcPageGeometry(RDPAPERGEOM* g, SELFDMODE* pJob, DWORD dwOrientation) {
@@ -148,7 +150,7 @@ VOID RdCalcPageGeometry(RDPAPERGEOM* g, SELFDMODE* pJob, DWORD dwOrientation) {
     LONG lResY = bPortrait ? p.nResoV : p.nResoH;
     LONG cxDots, cyDots;
     SheetDots(pEntry, bPortrait, lResX, lResY, g->cxSheet, g->cySheet, &cxDots, &cyDots);
-    FinishGeometry(g, bPortrait, p.byRenderOption == 1, m, cxDots, cyDots);
+    FinishGeometry(g, bPortrait, p.byRenderOption != 0, m, cxDots, cyDots);
 }
 
 LONG RdCalcFitPercent(LONG cx1, LONG cy1, LONG cx2, LONG cy2) {
@@ -160,18 +162,103 @@ LONG RdCalcFitPercent(LONG cx1, LONG cy1, LONG cx2, LONG cy2) {
     return zx < zy ? zx : zy;
 }
 
+DWORD RdMulDivRound(DWORD a, DWORD b, DWORD c) {
+    if (c == 0) {
+        return 0;
+    }
+    return static_cast<DWORD>((static_cast<ULONGLONG>(a) * b + c / 2) / c);
+}
+
+LONG RdDotsToMm10Up(LONG lDots, LONG lDpi) {
+    if (lDpi <= 0) {
+        return 0;
+    }
+    return static_cast<LONG>((static_cast<LONGLONG>(lDots) * 2540 / lDpi + 9) / 10);
+}
+
+LONG RdGetPosterTiles(RDPDEV* pdev) {
+    const OEMDEV* p = RdGetPrivateDevmode(RdGetJobDevmode(pdev));
+    if (!p->bNup) {
+        return 1;
+    }
+    switch (p->nNup) {
+    case 7:
+        return 2;
+    case 8:
+        return 3;
+    case 9:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+BOOL RdGetPaperExtent(RDPDEV* pdev, LONG nId, BOOL bOutput, LONG* pcx, LONG* pcy, LONG* palMargins) {
+    const OEMDEV* p = RdGetPrivateDevmode(RdGetJobDevmode(pdev));
+    const CMNDCDATA* pCmnDc = RdGetCmnDevCap();
+    *pcx = 0;
+    *pcy = 0;
+    memset(palMargins, 0, 4 * sizeof(LONG));
+    BOOL bMargins = FALSE;
+    if ((nId & 0x1000) != 0 || (nId >= 512 && nId <= 522)) {
+        SHORTSIZE siz = bOutput ? p->sizOutPaper : p->sizServerPaper;
+        *pcx = siz.cx;
+        *pcy = siz.cy;
+    } else if (nId == RD_PAPER_USER) {
+        SHORTSIZE siz = bOutput ? p->sizOutUserDefPaperMM : p->sizInUserDefPaperMM;
+        *pcx = siz.cx;
+        *pcy = siz.cy;
+    } else {
+        const CMNDCPAPERSIZE* pEntry = RdFindPaperEntry(pCmnDc, nId);
+        if (pEntry == nullptr) {
+            return FALSE;
+        }
+        *pcx = static_cast<LONG>(pEntry->nPaperWidth);
+        *pcy = static_cast<LONG>(pEntry->nPaperLength);
+        CMNDCMARGIN m = pEntry->rcPaperMargin;
+        palMargins[0] = static_cast<LONG>(m.left);
+        palMargins[1] = static_cast<LONG>(m.top);
+        palMargins[2] = static_cast<LONG>(m.right);
+        palMargins[3] = static_cast<LONG>(m.bottom);
+        bMargins = TRUE;
+    }
+    if (!bMargins && pCmnDc != nullptr) {
+        LONG al[4] = {};
+        RdGetUserPaperMargins(pCmnDc, al, p->nResoH);
+        for (int i = 0; i < 4; i++) {
+            palMargins[i] = RdDotsToMm10Up(al[i], p->nResoH);
+        }
+    }
+    return TRUE;
+}
+
 LONG RdCalcScalePercent(RDPDEV* pdev) {
-    UNREFERENCED_PARAMETER(pdev);
-    // A page that is not imposed keeps its own scale: a manual zoom is nScale itself.
-    // TODO(imposition): the shrink of imposed pages whose paper changes.
-    return 100;
+    const OEMDEV* p = RdGetPrivateDevmode(RdGetJobDevmode(pdev));
+    const CMNDCDATA* pCmnDc = RdGetCmnDevCap();
+    if (pCmnDc == nullptr || RdIsSpecialPaper(pCmnDc, p) || !RdIsNupOrBooklet(p)) {
+        return 100;
+    }
+    LONG cx = 0, cy = 0, al[4] = {};
+    if (!RdGetPaperExtent(pdev, p->nPaperSize, FALSE, &cx, &cy, al)) {
+        return 100;
+    }
+    SIZEL siz{};
+    LONG alOut[4] = {};
+    if (!RdGetPaperSize(pCmnDc, p, &siz, alOut)) {
+        return 100;
+    }
+    LONG lPercent = RdCalcFitPercent(cx - al[0] - al[2], cy - al[1] - al[3], siz.cx - alOut[0] - alOut[2],
+                                     siz.cy - alOut[1] - alOut[3]);
+    return lPercent > 0 ? lPercent : 100;
 }
 
 VOID RdCalcFitScale(RDPDEV* pdev, LONG* plScaleX, LONG* plScaleY) {
     SELFDMODE* pJob = RdGetJobDevmode(pdev);
     const RDPAPERGEOM& P = pdev->Device.GeomB;
+    const RDNUPLAYOUT* pLayout = RdGetNupLayout(pdev);
+    LONG o = RdGetLayoutPageOrientation(pdev) == 1 ? pLayout->nSheetForPortrait : pLayout->nSheetForLandscape;
     RDPAPERGEOM S;
-    RdCalcPageGeometry(&S, pJob, RdGetPrivateDevmode(pJob)->nOrientation);
+    RdCalcPageGeometry(&S, pJob, static_cast<DWORD>(o));
     LONG sx = P.cxPrintDots > 0
                   ? static_cast<LONG>(static_cast<LONGLONG>(S.cxPrintDots) * 10000 / P.cxPrintDots * 100)
                   : 1000000;
@@ -183,15 +270,60 @@ VOID RdCalcFitScale(RDPDEV* pdev, LONG* plScaleX, LONG* plScaleY) {
     *plScaleY = s;
 }
 
+VOID RdCalcLayoutOrigin(RDPDEV* pdev, LONG* px, LONG* py, LONG* pcx, LONG* pcy) {
+    SELFDMODE* pJob = RdGetJobDevmode(pdev);
+    const OEMDEV* p = RdGetPrivateDevmode(pJob);
+    const RDPAPERGEOM& P = pdev->Device.GeomB;
+    LONG x = P.xOffsetDots, y = P.yOffsetDots, cx = P.cxPrintDots, cy = P.cyPrintDots;
+    if (!RdIsNupOrBooklet(p) && P.cxPrintDots > 0 && P.cyPrintDots > 0) {
+        // The page is fitted to the sheet and centred between its larger margins.
+        RDPAPERGEOM S;
+        RdCalcPageGeometry(&S, pJob, p->nOrientation);
+        LONGLONG sx = static_cast<LONGLONG>(S.cxPrintDots) * 10000 / P.cxPrintDots * 100;
+        LONGLONG sy = static_cast<LONGLONG>(S.cyPrintDots) * 10000 / P.cyPrintDots * 100;
+        LONGLONG s = sx < sy ? sx : sy;
+        LONGLONG w = (s / 100) * P.cxPrintDots / 10000;
+        LONGLONG h = (s / 100) * P.cyPrintDots / 10000;
+        LONG sRight = S.cxSheetDots - S.cxPrintDots - S.xOffsetDots;
+        LONG sBottom = S.cySheetDots - S.cyPrintDots - S.yOffsetDots;
+        LONGLONG mx = (S.xOffsetDots > sRight ? S.xOffsetDots : sRight) * (s / 100) / 10000;
+        LONGLONG my = (S.yOffsetDots > sBottom ? S.yOffsetDots : sBottom) * (s / 100) / 10000;
+        x = static_cast<LONG>(mx + (S.cxSheetDots - 2 * mx - w) / 2);
+        y = static_cast<LONG>(my + (S.cySheetDots - 2 * my - h) / 2);
+        cx = static_cast<LONG>(w);
+        cy = static_cast<LONG>(h);
+    }
+    if (px != nullptr) {
+        *px = x;
+    }
+    if (py != nullptr) {
+        *py = y;
+    }
+    if (pcx != nullptr) {
+        *pcx = cx;
+    }
+    if (pcy != nullptr) {
+        *pcy = cy;
+    }
+}
+
+BOOL RdSetLayoutOrigin(RDPDEV* pdev) {
+    if (RdIsNupOrBooklet(RdGetPrivateDevmode(RdGetJobDevmode(pdev)))) {
+        return FALSE;
+    }
+    LONG x = 0, y = 0;
+    RdCalcLayoutOrigin(pdev, &x, &y, nullptr, nullptr);
+    pdev->Xl.sPageOriginX = static_cast<SHORT>(x);
+    pdev->Xl.sPageOriginY = static_cast<SHORT>(y);
+    return TRUE;
+}
+
 BOOL RdSetPageOriginForPage(RDPDEV* pdev, WORD wPage) {
-    UNREFERENCED_PARAMETER(wPage);
     SELFDMODE* pJob = RdGetJobDevmode(pdev);
     const OEMDEV* p = RdGetPrivateDevmode(pJob);
     const RDPAPERGEOM& P = pdev->Device.GeomB;
     const CMNDCDATA* pCmnDc = RdGetCmnDevCap();
     BOOL bSet = FALSE;
-    SHORT x = static_cast<SHORT>(P.xOffsetDots);
-    SHORT y = static_cast<SHORT>(P.yOffsetDots);
     if (pCmnDc != nullptr && !RdIsSpecialPaper(pCmnDc, p)) {
         SIZEL siz{};
         RdGetPaperSize(pCmnDc, p, &siz, nullptr);
@@ -201,29 +333,18 @@ BOOL RdSetPageOriginForPage(RDPDEV* pdev, WORD wPage) {
             siz.cy = t;
         }
         BOOL bReduce = p->bBinding && p->nBindingMode == 1;
-        if ((P.cxSheet != siz.cx || P.cySheet != siz.cy) && !p->bLayout && !bReduce && P.cxPrintDots > 0 &&
-            P.cyPrintDots > 0) {
-            // The page is centred on a sheet of another size.
-            RDPAPERGEOM S;
-            RdCalcPageGeometry(&S, pJob, p->nOrientation);
-            LONGLONG sx = static_cast<LONGLONG>(S.cxPrintDots) * 10000 / P.cxPrintDots * 100;
-            LONGLONG sy = static_cast<LONGLONG>(S.cyPrintDots) * 10000 / P.cyPrintDots * 100;
-            LONGLONG s = sx < sy ? sx : sy;
-            LONGLONG cx = (s / 100) * P.cxPrintDots / 10000;
-            LONGLONG cy = (s / 100) * P.cyPrintDots / 10000;
-            LONG sRight = S.cxSheetDots - S.cxPrintDots - S.xOffsetDots;
-            LONG sBottom = S.cySheetDots - S.cyPrintDots - S.yOffsetDots;
-            LONGLONG mx = (S.xOffsetDots > sRight ? S.xOffsetDots : sRight) * (s / 100) / 10000;
-            LONGLONG my = (S.yOffsetDots > sBottom ? S.yOffsetDots : sBottom) * (s / 100) / 10000;
-            x = static_cast<SHORT>(mx + (S.cxSheetDots - 2 * mx - cx) / 2);
-            y = static_cast<SHORT>(my + (S.cySheetDots - 2 * my - cy) / 2);
-            bSet = TRUE;
+        if ((P.cxSheet != siz.cx || P.cySheet != siz.cy) && !p->bLayout && !bReduce) {
+            bSet = RdSetLayoutOrigin(pdev);
         }
     }
-    UNREFERENCED_PARAMETER(bSet);
-    // TODO(imposition): the image and binding shifts of the page are added here once they are built.
-    pdev->Xl.sPageOriginX = x;
-    pdev->Xl.sPageOriginY = y;
+    if (!bSet) {
+        pdev->Xl.sPageOriginX = static_cast<SHORT>(P.xOffsetDots);
+        pdev->Xl.sPageOriginY = static_cast<SHORT>(P.yOffsetDots);
+    }
+    LONG bx = 0, by = 0, ix = 0, iy = 0;
+    RdGetShiftOffsets(pdev, wPage, &bx, &by, &ix, &iy);
+    pdev->Xl.sPageOriginX = static_cast<SHORT>(pdev->Xl.sPageOriginX + static_cast<SHORT>(ix + bx));
+    pdev->Xl.sPageOriginY = static_cast<SHORT>(pdev->Xl.sPageOriginY + static_cast<SHORT>(iy + by));
     return TRUE;
 }
 
@@ -247,10 +368,11 @@ VOID RdApplyPageTransform(RDPDEV* pdev, WORD wPage) {
                                    10000);
         XlWriteSetPageScale(pdev, s, s);
     }
-    // TODO(imposition): reduced binding margins (nBindingMode 1) scale the page once the binding shift is
-    // built.
-    BOOL bPoster = p->bNup && (p->nNup == 7 || p->nNup == 8 || p->nNup == 9);
-    if (!bPoster) {
+    if (p->nBindingMode == 1) {
+        LONG r = RdCalcBindingShiftScale(pdev);
+        XlWriteSetPageScale(pdev, r, r);
+    }
+    if (RdGetPosterTiles(pdev) <= 1) {
         RdResetPageClip(pdev);
     }
 }

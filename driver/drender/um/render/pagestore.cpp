@@ -15,6 +15,11 @@ VOID StoreFree(VOID* pv) {
     }
 }
 
+// Names tried for a file store before it fails, and the step between their seeds (odd, so that every
+// 24-bit name is reached).
+constexpr DWORD STORE_NAME_ATTEMPTS = 64;
+constexpr DWORD STORE_NAME_STEP = 0x9E3779u;
+
 // The end of a range, FALSE when it passes 4 GB (offsets and sizes are 32 bits wide).
 BOOL RangeEnd(DWORD dwOffset, DWORD cb, DWORD* pdwEnd) {
     ULONGLONG end = static_cast<ULONGLONG>(dwOffset) + cb;
@@ -51,6 +56,33 @@ VOID CopyChunks(PAGESTORE* pStore, DWORD dwOffset, BYTE* pb, DWORD cb, BOOL bWri
     }
 }
 
+// Creates the store's file under a name no other file has: the seed's name first, then the names of the
+// following seeds. The file is new (never an existing one truncated or followed), deleted when its last
+// handle closes, so a job that ends without destroying its store leaves nothing behind.
+BOOL CreateStoreFile(PAGESTORE* pStore, DWORD dwSeed) {
+    for (DWORD i = 0; i < STORE_NAME_ATTEMPTS; i++) {
+        if (!RdMakeTempStoreName(dwSeed + i * STORE_NAME_STEP, pStore->szFileName,
+                                 ARRAYSIZE(pStore->szFileName))) {
+            return FALSE;
+        }
+        pStore->hFile =
+            CreateFileW(pStore->szFileName, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (pStore->hFile != INVALID_HANDLE_VALUE) {
+            SetLastError(NO_ERROR);
+            return TRUE;
+        }
+        DWORD dwError = GetLastError();
+        if (dwError != ERROR_FILE_EXISTS && dwError != ERROR_ALREADY_EXISTS &&
+            dwError != ERROR_ACCESS_DENIED) {
+            break;
+        }
+    }
+    pStore->hFile = nullptr;
+    pStore->szFileName[0] = 0;
+    return FALSE;
+}
+
 } // namespace
 
 BOOL RdMakeTempStoreName(DWORD dwSeed, WCHAR* pszPath, DWORD cchPath) {
@@ -77,13 +109,7 @@ PAGESTORE* RdCreatePageStore(DWORD dwSeed, WORD wMode) {
     }
     if (wMode == PAGESTORE_FILE) {
         pStore->wMode = PAGESTORE_FILE;
-        if (!RdMakeTempStoreName(dwSeed, pStore->szFileName, ARRAYSIZE(pStore->szFileName))) {
-            StoreFree(pStore);
-            return nullptr;
-        }
-        pStore->hFile = CreateFileW(pStore->szFileName, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (pStore->hFile == INVALID_HANDLE_VALUE) {
+        if (!CreateStoreFile(pStore, dwSeed)) {
             StoreFree(pStore);
             return nullptr;
         }
@@ -119,9 +145,10 @@ VOID RdResetPageStore(PAGESTORE* pStore, BOOL bKeep) {
             }
             return;
         }
+        // The file was opened delete-on-close: closing it removes it. Deleting it by name afterwards could
+        // remove another job's new file of the same name.
         CloseHandle(pStore->hFile);
         pStore->hFile = nullptr;
-        DeleteFileW(pStore->szFileName);
         return;
     }
     if (bKeep) {
@@ -354,7 +381,16 @@ PAGEREC* RdAppendPageRecord(PAGEREC* pRecords, DWORD cRecords, const PAGEREC* pR
     if (!PlaceRecord(pRecord, pDest, dwPageNumber, &placed)) {
         return nullptr;
     }
-    auto* pNew = static_cast<PAGEREC*>(StoreAlloc((static_cast<SIZE_T>(cRecords) + 1) * sizeof(PAGEREC)));
+    // The array keeps room beyond its records (the block's own size tells how much), so that a long job does
+    // not copy its whole list for every page.
+    SIZE_T cbHeld = HeapSize(GetProcessHeap(), 0, pRecords);
+    if (cbHeld != static_cast<SIZE_T>(-1) &&
+        cbHeld >= (static_cast<SIZE_T>(cRecords) + 1) * sizeof(PAGEREC)) {
+        memcpy(pRecords + cRecords, &placed, sizeof(PAGEREC));
+        return pRecords;
+    }
+    SIZE_T cRoom = static_cast<SIZE_T>(cRecords) + (cRecords < 16 ? 16 : cRecords / 2);
+    auto* pNew = static_cast<PAGEREC*>(StoreAlloc(cRoom * sizeof(PAGEREC)));
     if (pNew == nullptr) {
         return nullptr;
     }

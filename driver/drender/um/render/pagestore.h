@@ -53,7 +53,9 @@ static_assert(offsetof(PAGEREC, PageSetup.abZero516) == 540);
 BOOL RdMakeTempStoreName(DWORD dwSeed, WCHAR* pszPath, DWORD cchPath);
 
 // A new empty store: a file store for PAGESTORE_FILE, a memory store for any other mode; nullptr on failure
-// (nothing is left behind).
+// (nothing is left behind). A file store's file is always new: when the seed's name is taken, the names of
+// later seeds are tried. It is deleted when its handle closes, also when the process ends without destroying
+// the store; the user's temporary folder that holds it is open to its owner only.
 PAGESTORE* RdCreatePageStore(DWORD dwSeed, WORD wMode);
 
 // Empties the store; bKeep keeps its memory or its open (truncated) file, otherwise they are released and
@@ -87,8 +89,9 @@ VOID RdInitPageRecord(PAGEREC* pRecord, DWORD dwKind, PAGESTORE* pStore, const R
 // copied to the destination's end, and the copy points there. nullptr on failure.
 PAGEREC* RdClonePageRecord(const PAGEREC* pRecord, PAGESTORE* pDest, DWORD dwPageNumber);
 
-// A new array of cRecords + 1 records: the old ones and a copy of pRecord (moved into pDest as by
-// RdClonePageRecord). The old array is freed on success and untouched on failure (nullptr). An array
+// An array of cRecords + 1 records: the old ones and a copy of pRecord (moved into pDest as by
+// RdClonePageRecord). The array keeps spare room, so the result may be pRecords itself; when it moves, the
+// old array is freed. On failure (nullptr) the old array is untouched. An array
 // without a count, or a count without an array, is refused. The caller adds one to its count on success.
 PAGEREC* RdAppendPageRecord(PAGEREC* pRecords, DWORD cRecords, const PAGEREC* pRecord, PAGESTORE* pDest,
                             DWORD dwPageNumber);
