@@ -154,14 +154,13 @@ WCHAR Fold(WCHAR c) {
 
 // Case-insensitive compare of a row keyword (at most 32 units) with an ASCII keyword.
 BOOL KeywordIs(const WCHAR* pszRow, LPCSTR pszAnsi) {
-    for (int i = 0; i < 32; i++) {
-        WCHAR a = Fold(pszRow[i]), b = Fold((WCHAR)(BYTE)pszAnsi[i]);
-        if (a != b)
+    const size_t n = strnlen(pszAnsi, 33);
+    if (n > 32)
+        return FALSE;
+    for (size_t i = 0; i < n; i++)
+        if (Fold(pszRow[i]) != Fold((WCHAR)(BYTE)pszAnsi[i]))
             return FALSE;
-        if (a == 0)
-            return TRUE;
-    }
-    return pszAnsi[32] == 0;
+    return n == 32 || pszRow[n] == 0;
 }
 
 // Case-insensitive compare of two UTF-16 keywords of at most 32 characters.
@@ -175,9 +174,12 @@ BOOL WideNoCase32(const WCHAR* a, const WCHAR* b) {
     return TRUE;
 }
 
-// Case-insensitive compare of two ANSI keys of at most 32 characters.
+// Case-insensitive compare of an ANSI key of at most 32 characters with a name.
 BOOL AnsiKeyIs(const CHAR* pszKey, LPCSTR pszName) {
-    for (int i = 0; i < 32; i++) {
+    const size_t n = strnlen(pszName, 33);
+    if (n > 32)
+        return FALSE;
+    for (size_t i = 0; i < n; i++) {
         CHAR a = pszKey[i], b = pszName[i];
         if (a >= 'A' && a <= 'Z')
             a = (CHAR)(a + 32);
@@ -185,10 +187,8 @@ BOOL AnsiKeyIs(const CHAR* pszKey, LPCSTR pszName) {
             b = (CHAR)(b + 32);
         if (a != b)
             return FALSE;
-        if (a == 0)
-            return TRUE;
     }
-    return pszName[32] == 0;
+    return n == 32 || pszKey[n] == 0;
 }
 
 BYTE ByteAt(const BYTE* p, DWORD dwOffset) {
