@@ -44,10 +44,7 @@ std::shared_ptr<TabState> StateOf(HWND h) {
 }
 
 SIZE ImageSize(const TabState& st) {
-    int cx = 0, cy = 0;
-    if (st.images && ImageList_GetIconSize(st.images, &cx, &cy))
-        return SIZE{cx, cy};
-    return SIZE{0, 0};
+    return ImageListSize(st.images);
 }
 
 int ItemHeight(HWND h, const TabState& st) {
@@ -207,11 +204,7 @@ void UserSelect(HWND h, TabState& st, int index) {
 
 void CopyOut(const Item& it, TCITEMW* out) {
     if (out->mask & TCIF_TEXT) {
-        if (out->pszText && out->pszText != LPSTR_TEXTCALLBACKW && out->cchTextMax > 0) {
-            size_t n = std::min(it.text.size(), static_cast<size_t>(out->cchTextMax - 1));
-            std::copy_n(it.text.data(), n, out->pszText);
-            out->pszText[n] = 0;
-        }
+        CopyText(it.text, out->pszText, static_cast<size_t>(std::max(0, out->cchTextMax)));
     }
     if (out->mask & TCIF_IMAGE)
         out->iImage = it.image;

@@ -115,6 +115,13 @@ int FindTool(const TipState& st, HWND hwnd, UINT_PTR id) {
     return -1;
 }
 
+// The tool a caller's record names (its window and id), -1 when there is none or the record is bad.
+int ToolOf(const TipState& st, LPARAM record, TTTOOLINFOW& in) {
+    if (!ReadInfo(reinterpret_cast<const TTTOOLINFOW*>(record), in))
+        return -1;
+    return FindTool(st, in.hwnd, in.uId);
+}
+
 void WriteInfo(const Tool& t, TTTOOLINFOW* out) {
     if (!out || out->cbSize < TTTOOLINFOW_V1_SIZE)
         return;
@@ -506,27 +513,21 @@ LRESULT CALLBACK TooltipProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case TTM_DELTOOLW: {
         TTTOOLINFOW in;
-        if (!ReadInfo(reinterpret_cast<const TTTOOLINFOW*>(lParam), in))
-            return 0;
-        int i = FindTool(*st, in.hwnd, in.uId);
+        int i = ToolOf(*st, lParam, in);
         if (i >= 0)
             RemoveTool(h, *st, i);
         return 0;
     }
     case TTM_NEWTOOLRECTW: {
         TTTOOLINFOW in;
-        if (!ReadInfo(reinterpret_cast<const TTTOOLINFOW*>(lParam), in))
-            return 0;
-        int i = FindTool(*st, in.hwnd, in.uId);
+        int i = ToolOf(*st, lParam, in);
         if (i >= 0)
             st->tools[static_cast<size_t>(i)].rect = in.rect;
         return 0;
     }
     case TTM_SETTOOLINFOW: {
         TTTOOLINFOW in;
-        if (!ReadInfo(reinterpret_cast<const TTTOOLINFOW*>(lParam), in))
-            return 0;
-        int i = FindTool(*st, in.hwnd, in.uId);
+        int i = ToolOf(*st, lParam, in);
         if (i < 0)
             return 0;
         Tool& t = st->tools[static_cast<size_t>(i)];
@@ -539,9 +540,7 @@ LRESULT CALLBACK TooltipProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case TTM_UPDATETIPTEXTW: {
         TTTOOLINFOW in;
-        if (!ReadInfo(reinterpret_cast<const TTTOOLINFOW*>(lParam), in))
-            return 0;
-        int i = FindTool(*st, in.hwnd, in.uId);
+        int i = ToolOf(*st, lParam, in);
         if (i < 0)
             return 0;
         SetText(st->tools[static_cast<size_t>(i)], in.hinst, in.lpszText);
@@ -553,9 +552,7 @@ LRESULT CALLBACK TooltipProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case TTM_GETTEXTW: {
         auto io = reinterpret_cast<TTTOOLINFOW*>(lParam);
         TTTOOLINFOW in;
-        if (!ReadInfo(io, in))
-            return FALSE;
-        int i = FindTool(*st, in.hwnd, in.uId);
+        int i = ToolOf(*st, lParam, in);
         if (i < 0)
             return FALSE;
         Tool& t = st->tools[static_cast<size_t>(i)];
@@ -656,9 +653,7 @@ LRESULT CALLBACK TooltipProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case TTM_TRACKACTIVATE: {
         TTTOOLINFOW in;
-        if (!ReadInfo(reinterpret_cast<const TTTOOLINFOW*>(lParam), in))
-            return 0;
-        int i = FindTool(*st, in.hwnd, in.uId);
+        int i = ToolOf(*st, lParam, in);
         if (i < 0 || !(st->tools[static_cast<size_t>(i)].flags & TTF_TRACK))
             return 0;
         if (wParam)

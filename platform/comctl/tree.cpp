@@ -70,10 +70,7 @@ bool HasChildren(const Node& n) {
 }
 
 SIZE ImageSize(HIMAGELIST list) {
-    int cx = 0, cy = 0;
-    if (list && ImageList_GetIconSize(list, &cx, &cy))
-        return SIZE{cx, cy};
-    return SIZE{0, 0};
+    return ImageListSize(list);
 }
 
 int ItemHeight(HWND h, const TreeState& st) {
@@ -648,12 +645,9 @@ void Paint(HWND h, HDC dc) {
 void CopyOut(HWND h, const TreeState& st, uintptr_t id, TVITEMW& out) {
     const Node& n = st.nodes.at(id);
     if (out.mask & TVIF_TEXT) {
-        if (out.pszText && out.pszText != LPSTR_TEXTCALLBACKW && out.cchTextMax > 0) {
-            std::u16string text = n.textCallback ? TextOf(h, id, n) : n.text;
-            size_t len = std::min(text.size(), static_cast<size_t>(out.cchTextMax - 1));
-            std::copy_n(text.data(), len, out.pszText);
-            out.pszText[len] = 0;
-        }
+        if (out.pszText && out.pszText != LPSTR_TEXTCALLBACKW && out.cchTextMax > 0)
+            CopyText(n.textCallback ? TextOf(h, id, n) : n.text, out.pszText,
+                     static_cast<size_t>(out.cchTextMax));
     }
     if (out.mask & TVIF_IMAGE)
         out.iImage = n.image;
@@ -886,35 +880,8 @@ LRESULT CALLBACK TreeProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_VSCROLL: {
         int rows = static_cast<int>(Rows(*st).size()), page = std::max(1, VisibleCount(h, *st));
-        int top = st->top;
-        switch (LOWORD(wParam)) {
-        case SB_LINEUP:
-            --top;
-            break;
-        case SB_LINEDOWN:
-            ++top;
-            break;
-        case SB_PAGEUP:
-            top -= page;
-            break;
-        case SB_PAGEDOWN:
-            top += page;
-            break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION:
-            top = static_cast<short>(HIWORD(wParam));
-            break;
-        case SB_TOP:
-            top = 0;
-            break;
-        case SB_BOTTOM:
-            top = rows;
-            break;
-        default:
-            return 0;
-        }
-        st->top = std::clamp(top, 0, std::max(0, rows - page));
-        Changed(h);
+        if (ScrollTo(wParam, st->top, 1, page, rows))
+            Changed(h);
         return 0;
     }
     case WM_LBUTTONDOWN:

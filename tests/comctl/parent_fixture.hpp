@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include <testkit/fixture.hpp>
+#include <testkit/machine.hpp>
 #include <testkit/ui.hpp>
 
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@ struct Notes {
     static inline std::function<LRESULT(const NMHDR*)> answer;
     // Names a notification for the log; unset: its code as a signed number.
     static inline std::function<std::string(const NMHDR*)> describe;
+    // Also write down WM_COMMAND as "WM_COMMAND <id> <code>".
+    static inline bool commands = false;
 };
 
 inline LRESULT CALLBACK NotesParentProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -33,6 +36,9 @@ inline LRESULT CALLBACK NotesParentProc(HWND h, UINT msg, WPARAM wParam, LPARAM 
                                                : std::to_string(static_cast<int>(nm->code)));
         return Notes::answer ? Notes::answer(nm) : 0;
     }
+    if (msg == WM_COMMAND && Notes::commands)
+        Notes::heard.push_back("WM_COMMAND " + std::to_string(LOWORD(wParam)) + " " +
+                               std::to_string(HIWORD(wParam)));
     return DefWindowProcW(h, msg, wParam, lParam);
 }
 
@@ -56,6 +62,7 @@ protected:
         Notes::heard.clear();
         Notes::answer = nullptr;
         Notes::describe = nullptr;
+        Notes::commands = false;
     }
     void TearDown() override {
         Notes::answer = nullptr;
@@ -72,6 +79,23 @@ protected:
     testkit::Ui& Kit() { return *ui_; }
     std::unique_ptr<testkit::Ui> ui_;
     HWND parent_ = nullptr;
+};
+
+// The same with the test module of the common controls (animation clips, a manifest) loaded.
+class ModuleTest : public ParentTest {
+protected:
+    void SetUp() override {
+        ParentTest::SetUp();
+        std::u16string path = testkit::WinPath(ANIM_MODULE);
+        module_ = LoadLibraryW(path.c_str());
+        ASSERT_NE(module_, nullptr);
+    }
+    void TearDown() override {
+        ParentTest::TearDown();
+        if (module_)
+            FreeLibrary(module_);
+    }
+    HMODULE module_ = nullptr;
 };
 
 inline std::string PictureDir() {

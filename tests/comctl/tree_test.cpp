@@ -284,5 +284,64 @@ TEST_F(TreeTest, PictureHighlightsTheFocusedSelection) {
     EXPECT_EQ(at(other.right - 2, other.top + 2), GetSysColor(COLOR_WINDOW));
 }
 
+// A 16 × 16 image list of solid colours; with a mask, image `masked` is transparent in its left half.
+HIMAGELIST SolidImages(std::vector<COLORREF> colours, int masked) {
+    HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 4, 4);
+    HDC dc = CreateCompatibleDC(nullptr);
+    for (size_t i = 0; i < colours.size(); ++i) {
+        HBITMAP image = CreateBitmap(16, 16, 1, 32, nullptr), mask = CreateBitmap(16, 16, 1, 1, nullptr);
+        HGDIOBJ old = SelectObject(dc, image);
+        RECT all{0, 0, 16, 16}, left{0, 0, 8, 16};
+        HBRUSH b = CreateSolidBrush(colours[i]);
+        FillRect(dc, &all, b);
+        DeleteObject(b);
+        SelectObject(dc, mask);
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        if (static_cast<int>(i) == masked)
+            FillRect(dc, &left, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        SelectObject(dc, old);
+        ImageList_Add(list, image, mask);
+        DeleteObject(image);
+        DeleteObject(mask);
+    }
+    DeleteDC(dc);
+    return list;
+}
+
+TEST_F(TreeTest, ImagesSelectedImagesOverlaysAndStateImages) {
+    const COLORREF red = RGB(200, 0, 0), green = RGB(0, 160, 0), blue = RGB(0, 0, 200),
+                   grey = RGB(90, 90, 90);
+    HIMAGELIST normal = SolidImages({red, green, blue}, 2), state = SolidImages({RGB(1, 1, 1), grey}, -1);
+    ImageList_SetOverlayImage(normal, 2, 1);
+    TreeView_SetImageList(tree_, normal, TVSIL_NORMAL);
+    TreeView_SetImageList(tree_, state, TVSIL_STATE);
+    for (char c : {'e', 'f'}) {
+        TVITEMW it{};
+        it.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE;
+        it.hItem = (*this)[c];
+        it.iImage = 0;
+        it.iSelectedImage = 1;
+        it.state = c == 'f' ? INDEXTOOVERLAYMASK(1) | INDEXTOSTATEIMAGEMASK(1) : 0;
+        it.stateMask = TVIS_OVERLAYMASK | TVIS_STATEIMAGEMASK;
+        ASSERT_TRUE(TreeView_SetItem(tree_, &it));
+    }
+    TreeView_SelectItem(tree_, (*this)['e']);
+    auto pic = Kit().WindowPicture(parent_);
+    RECT onPicture = testkit::Ui::PictureRect(tree_);
+    auto at = [&](int x, int y) { return pic.At(onPicture.left + 1 + x, onPicture.top + 1 + y); };
+    RECT e = TextRect((*this)['e']), f = TextRect((*this)['f']);
+    int ey = (e.top + e.bottom) / 2, fy = (f.top + f.bottom) / 2;
+    // The image lies just left of the label; the state image left of it for the item that has one.
+    EXPECT_EQ(at(e.left - 1 - 12, ey), green);    // selected: its selected image
+    EXPECT_EQ(at(f.left - 1 - 12, fy), red);      // the left half of the overlay is transparent
+    EXPECT_EQ(at(f.left - 1 - 4, fy), blue);      // its right half covers the image
+    EXPECT_EQ(at(f.left - 1 - 16 - 8, fy), grey); // state image 1
+    EXPECT_TRUE(Kit().SaveWindowPng(parent_, PictureDir() + "/tree_images.png"));
+    TreeView_SetImageList(tree_, nullptr, TVSIL_NORMAL);
+    TreeView_SetImageList(tree_, nullptr, TVSIL_STATE);
+    ImageList_Destroy(normal);
+    ImageList_Destroy(state);
+}
+
 } // namespace
 } // namespace comctl_test
