@@ -846,6 +846,7 @@ typedef struct _IFIMETRICS {
     ULONG cKerningPairs;
     ULONG ulPanoseCulture;
     PANOSE panose;
+    PVOID Align; // the x64 record ends with a pointer-aligned tail: 192 bytes
 } IFIMETRICS, *PIFIMETRICS;
 
 typedef struct _IFIEXTRA {
@@ -1136,7 +1137,7 @@ static_assert(sizeof(FD_GLYPHSET) == 32);
 static_assert(offsetof(FD_GLYPHSET, awcrun) == 16);
 static_assert(sizeof(FD_KERNINGPAIR) == 6);
 static_assert(sizeof(FD_DEVICEMETRICS) == 124 && offsetof(FD_DEVICEMETRICS, fdxQuantized) == 76);
-static_assert(sizeof(IFIMETRICS) == 184);
+static_assert(sizeof(IFIMETRICS) == 192 && offsetof(IFIMETRICS, Align) == 184);
 static_assert(offsetof(IFIMETRICS, jWinCharSet) == 44 && offsetof(IFIMETRICS, fwdUnitsPerEm) == 56 &&
               offsetof(IFIMETRICS, chFirstChar) == 108 && offsetof(IFIMETRICS, rclFontBox) == 144 &&
               offsetof(IFIMETRICS, panose) == 172);

@@ -12,6 +12,7 @@
 #include "render/escape.h"
 #include "render/framing.h"
 #include "render/sink.h"
+#include "text/devfont.h"
 #include "text/fontcache.h"
 
 // ---- PDEV life ------------------------------------------------------------------------------------------
@@ -25,11 +26,13 @@ RDPDEV* RdHookEnablePdev(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF
     if (pdev == nullptr) {
         return nullptr;
     }
-    // The font cache's twin of event 1 follows the render-state event.
-    if (!TxtFontCacheEvent(pdev, RDEVENT_ENABLEPDEV)) {
+    // The font cache's twin of event 1 follows the render-state event; the device reports no fonts.
+    if (!FontCacheEvent(pdev, RdGetJobDevmode(pdev), RDEVENT_ENABLEPDEV)) {
         RdHookDisablePdev(pdev);
         return nullptr;
     }
+    FontInitCacheHeader(pdev, &pdev->Device.cDeviceFonts, RdGetJobDevmode(pdev));
+    pdev->Device.dwFontCounter3 = 1024;
     RdReportPdev(pdev, cPat, phsurfPatterns, cjCaps, pdevcaps, cjDevInfo, pdi);
     return pdev;
 }
@@ -40,7 +43,7 @@ VOID RdHookCompletePdev(RDPDEV* pdev, HDEV hdev) {
 
 VOID RdHookDisablePdev(RDPDEV* pdev) {
     RdRenderStateEvent(pdev, RdGetJobDevmode(pdev), RDEVENT_DISABLEPDEV);
-    TxtFontCacheEvent(pdev, RDEVENT_DISABLEPDEV);
+    FontCacheEvent(pdev, RdGetJobDevmode(pdev), RDEVENT_DISABLEPDEV);
     GrFreeClipPathCache(pdev);
     RdDisablePdev(pdev);
 }
@@ -69,7 +72,7 @@ HSURF RdHookEnableSurface(RDPDEV* pdev) {
     SELFDMODE* pJob = RdGetJobDevmode(pdev);
     if (!RdCreateSurface(pdev) || !RdAllocOutputBuffers(pdev) ||
         !RdRenderStateEvent(pdev, pJob, RDEVENT_ENABLESURFACE) ||
-        !TxtFontCacheEvent(pdev, RDEVENT_ENABLESURFACE)) {
+        !FontCacheEvent(pdev, pJob, RDEVENT_ENABLESURFACE)) {
         RdDeleteSurface(pdev);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
@@ -80,7 +83,7 @@ HSURF RdHookEnableSurface(RDPDEV* pdev) {
 VOID RdHookDisableSurface(RDPDEV* pdev) {
     RdDeleteSurface(pdev);
     RdRenderStateEvent(pdev, RdGetJobDevmode(pdev), RDEVENT_DISABLESURFACE);
-    TxtFontCacheEvent(pdev, RDEVENT_DISABLESURFACE);
+    FontCacheEvent(pdev, RdGetJobDevmode(pdev), RDEVENT_DISABLESURFACE);
 }
 
 BOOL RdHookStartBanding(RDPDEV* pdev, SURFOBJ* pso, POINTL* pptl) {
@@ -109,7 +112,7 @@ BOOL RdHookStartDoc(RDPDEV* pdev, SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobI
 BOOL RdHookStartPage(RDPDEV* pdev, SURFOBJ* pso) {
     RdCountPageStart(pdev);
     RdRenderStateEvent(pdev, RdGetJobDevmode(pdev), RDEVENT_STARTPAGE);
-    TxtFontCacheEvent(pdev, RDEVENT_STARTPAGE);
+    FontCacheEvent(pdev, RdGetJobDevmode(pdev), RDEVENT_STARTPAGE);
     RdStartPageFrame(pdev);
     if (!pdev->Device.bBanding) {
         EraseBand(pdev, pso);
@@ -139,7 +142,7 @@ BOOL RdHookEndDoc(RDPDEV* pdev, SURFOBJ* pso, FLONG fl) {
     pdev->Xl.wNupPagesPlaced = 0;
     pdev->Xl.bSheetOpen = 0;
     RdRenderStateEvent(pdev, RdGetJobDevmode(pdev), RDEVENT_ENDDOC);
-    TxtFontCacheEvent(pdev, RDEVENT_ENDDOC);
+    FontCacheEvent(pdev, RdGetJobDevmode(pdev), RDEVENT_ENDDOC);
     if (!bResult) {
         SetLastError(dwError);
     }
@@ -148,60 +151,7 @@ BOOL RdHookEndDoc(RDPDEV* pdev, SURFOBJ* pso, FLONG fl) {
 
 // The graphics hooks are in ddi/hookwork_graphics.cpp.
 
-// ---- Text and fonts -------------------------------------------------------------------------------------
-
-BOOL TxtHookTextOut(RDPDEV* pdev, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
-                    RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
-    UNREFERENCED_PARAMETER(pdev);
-    return RdEngTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
-}
-
-// No device fonts are offered yet, so there is nothing to describe.
-IFIMETRICS* TxtHookQueryFont(RDPDEV* pdev, ULONG_PTR iFile, ULONG iFace, ULONG_PTR* pid) {
-    UNREFERENCED_PARAMETER(pdev);
-    UNREFERENCED_PARAMETER(iFile);
-    UNREFERENCED_PARAMETER(iFace);
-    UNREFERENCED_PARAMETER(pid);
-    return nullptr;
-}
-
-PVOID TxtHookQueryFontTree(RDPDEV* pdev, ULONG_PTR iFile, ULONG iFace, ULONG iMode, ULONG_PTR* pid) {
-    UNREFERENCED_PARAMETER(pdev);
-    UNREFERENCED_PARAMETER(iFile);
-    UNREFERENCED_PARAMETER(iFace);
-    UNREFERENCED_PARAMETER(iMode);
-    UNREFERENCED_PARAMETER(pid);
-    return nullptr;
-}
-
-LONG TxtHookQueryFontData(RDPDEV* pdev, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, GLYPHDATA* pgd, PVOID pv,
-                          ULONG cjSize) {
-    UNREFERENCED_PARAMETER(pdev);
-    UNREFERENCED_PARAMETER(pfo);
-    UNREFERENCED_PARAMETER(iMode);
-    UNREFERENCED_PARAMETER(hg);
-    UNREFERENCED_PARAMETER(pgd);
-    UNREFERENCED_PARAMETER(pv);
-    UNREFERENCED_PARAMETER(cjSize);
-    return static_cast<LONG>(FD_ERROR);
-}
-
-VOID TxtHookDestroyFont(FONTOBJ* pfo) {
-    // No per-font data is attached to a font object yet.
-    UNREFERENCED_PARAMETER(pfo);
-}
-
-LONG TxtHookQueryTrueTypeOutline(RDPDEV* pdev, FONTOBJ* pfo, HGLYPH hglyph, BOOL bMetricsOnly,
-                                 GLYPHDATA* pgldt, ULONG cjBuf, TTPOLYGONHEADER* ppoly) {
-    UNREFERENCED_PARAMETER(pdev);
-    UNREFERENCED_PARAMETER(pfo);
-    UNREFERENCED_PARAMETER(hglyph);
-    UNREFERENCED_PARAMETER(bMetricsOnly);
-    UNREFERENCED_PARAMETER(pgldt);
-    UNREFERENCED_PARAMETER(cjBuf);
-    UNREFERENCED_PARAMETER(ppoly);
-    return static_cast<LONG>(FD_ERROR);
-}
+// The text hooks are in ddi/hookwork_text.cpp.
 
 // ---- Escapes --------------------------------------------------------------------------------------------
 

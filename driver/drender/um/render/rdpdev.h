@@ -126,7 +126,7 @@ struct RDDEVICE {
     DWORD dwFontCounter2;       // 15404
     DWORD dwFontCounter3;       // 15408
     BYTE abPad15412[4];         // 15412
-    VOID* pReserved15416;       // 15416
+    VOID* pFontCache;           // 15416 FONTCACHE: the device-font table (text/devfont.h)
     VOID* pReserved15424;       // 15424
     DWORD dwReserved15432;      // 15432
     BYTE abPad15436[4];         // 15436

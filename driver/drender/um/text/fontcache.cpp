@@ -1,8 +1,32 @@
+// The device-font cache at the render-state events, and the font objects' TrueType parse caches.
 #include "text/fontcache.h"
 
-INT TxtFontCacheEvent(RDPDEV* pdev, DWORD dwEvent) {
-    UNREFERENCED_PARAMETER(pdev);
-    UNREFERENCED_PARAMETER(dwEvent);
-    // TODO(text): the device-font table is built, reset and freed at these events.
+#include "render/framing.h"
+#include "text/devfont.h"
+
+INT FontCacheEvent(RDPDEV* pdev, SELFDMODE* pJob, DWORD dwEvent) {
+    UNREFERENCED_PARAMETER(pJob);
+    if (pdev == nullptr) {
+        return 1;
+    }
+    if (dwEvent == RDEVENT_ENABLEPDEV) {
+        FontBuildTable(pdev);
+    } else if (dwEvent == RDEVENT_DISABLEPDEV) {
+        FontFreeTable(pdev);
+    }
     return 1;
+}
+
+VOID FontInitCacheHeader(RDPDEV* pdev, DWORD* pdwCounters, SELFDMODE* pJob) {
+    UNREFERENCED_PARAMETER(pdev);
+    UNREFERENCED_PARAMETER(pJob);
+    if (pdwCounters != nullptr) {
+        pdwCounters[0] = 0;
+        pdwCounters[1] = 0;
+        pdwCounters[2] = 0;
+    }
+}
+
+VOID FontDestroyFont(FONTOBJ* pfo) {
+    FontFreeParseCache(pfo);
 }
