@@ -125,6 +125,8 @@ std::vector<xldec::Operation> CheckFrame(const xldec::Result& r, size_t pages) {
         } else if (names[i] == "EndPage") {
             EXPECT_TRUE(inPage) << i;
             inPage = false;
+        } else if (names[i] == "RemoveFont" && !inPage) {
+            // Downloaded fonts are removed at the session level (at the session's end).
         } else {
             // Drawing operators stand inside a page only.
             EXPECT_TRUE(inPage) << names[i] << " at " << i << "\n" << r.Listing();

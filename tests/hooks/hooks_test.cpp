@@ -527,25 +527,7 @@ TEST_F(HookTest, EnabledContextPassesEveryCheck) {
     EXPECT_EQ(Hook<PFN_DrvEscape>(INDEX_DrvEscape)(&so, QUERYESCSUPPORT, sizeof(query), &query, 0, nullptr),
               1u);
 
-    // The text hook with a good context still reaches the engine's routine; the graphics hooks draw
-    // through the driver themselves (tests/graphics).
-    for (const HookCase& hook : HookCases()) {
-        if (hook.outcome != Outcome::kEngine || std::string(hook.name) != "DrvTextOut") {
-            continue;
-        }
-        SCOPED_TRACE(hook.name);
-        FARPROC engine = EngineRoutine(hook.engine);
-        ULONG_PTR expected = 0;
-        DWORD expectedError = static_cast<DWORD>(ERROR_PROC_NOT_FOUND);
-        if (engine != nullptr) {
-            SetLastError(kSentinelError);
-            expected = hook.callEngine(engine, &so);
-            expectedError = GetLastError();
-        }
-        SetLastError(kSentinelError);
-        EXPECT_EQ(hook.call(*this, dhpdev, &so), expected);
-        EXPECT_EQ(GetLastError(), expectedError);
-    }
+    // The text and graphics hooks draw through the driver themselves (tests/text, tests/graphics).
 
     // An abort is no failure; the document's state ends with it.
     SetLastError(kSentinelError);
