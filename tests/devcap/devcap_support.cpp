@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -102,7 +103,13 @@ std::vector<std::string> Words(const std::string& line, std::vector<bool>& quote
             if (line[i] == '"') {
                 i++;
                 while (i < line.size() && line[i] != '"') {
-                    if (line[i] == '\\' && i + 1 < line.size()) {
+                    if (line[i] == '\\' && i + 3 < line.size() && line[i + 1] == 'x' &&
+                        std::isxdigit(static_cast<unsigned char>(line[i + 2])) &&
+                        std::isxdigit(static_cast<unsigned char>(line[i + 3]))) {
+                        // \xHH: one byte of the field's code page
+                        word += static_cast<char>(std::stoi(line.substr(i + 2, 2), nullptr, 16));
+                        i += 3;
+                    } else if (line[i] == '\\' && i + 1 < line.size()) {
                         char c = line[++i];
                         word += c == 'n' ? '\n' : c == 't' ? '\t' : c;
                     } else {

@@ -8,9 +8,9 @@
 #include "render/framing.h"
 #include "render/jobsettings.h"
 
-static_assert(sizeof(DEVFONTENTRY) == 74);
-static_assert(offsetof(DEVFONTENTRY, cbWidths) == 40 && offsetof(DEVFONTENTRY, szXlName) == 50 &&
-              offsetof(DEVFONTENTRY, wSymbolSet) == 70);
+static_assert(sizeof(DEVFONTENTRY) == 80);
+static_assert(offsetof(DEVFONTENTRY, cbWidths) == 40 && offsetof(DEVFONTENTRY, szXlName) == 56 &&
+              offsetof(DEVFONTENTRY, wSymbolSet) == 76);
 static_assert(sizeof(FONTCACHE) == sizeof(VOID*));
 
 namespace {

@@ -15,8 +15,8 @@
 #define DEVFONT_RES_GLYPHSET 260 // resource type of the Shift-JIS glyph set (id 1), engine layout
 #define DEVFONT_GLYPHSET_NAME TEXT("GLYPHSET") // the font module's named glyph-set resource (id 1)
 
-#pragma pack(push, 1)
-// One resident font as the text path and the queries see it.
+// One resident font as the text path and the queries see it. Kept only in memory, so its pointers are
+// aligned (the leak checker and the processor both read them as words).
 struct DEVFONTENTRY {
     IFIMETRICS* pifi;       // own copy, null when the entry is not loaded
     FD_GLYPHSET* pGlyphSet; // engine glyph set, or null
@@ -28,7 +28,6 @@ struct DEVFONTENTRY {
     BYTE bBoldSim;          // the printer emboldens the font
     BYTE bItalicSim;        // the printer slants the font
 };
-#pragma pack(pop)
 
 // The device-font anchor of a render context; its only live field points at the 128-entry table.
 struct FONTCACHE {

@@ -3,6 +3,7 @@
 
 #include "render/framing.h"
 #include "text/devfont.h"
+#include "text/ttfread.h"
 
 INT FontCacheEvent(RDPDEV* pdev, SELFDMODE* pJob, DWORD dwEvent) {
     UNREFERENCED_PARAMETER(pJob);
@@ -28,5 +29,6 @@ VOID FontInitCacheHeader(RDPDEV* pdev, DWORD* pdwCounters, SELFDMODE* pJob) {
 }
 
 VOID FontDestroyFont(FONTOBJ* pfo) {
+    // A cache is freed whether or not its font was parsed, so no font object leaves it behind.
     FontFreeParseCache(pfo);
 }

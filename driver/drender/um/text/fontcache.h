@@ -1,5 +1,5 @@
-// The device-font cache of a render context, built and freed at the render-state events, and the per-font
-// TrueType parse cache that a font object carries in its consumer slot.
+// The device-font cache of a render context, built and freed at the render-state events, and the release
+// of the TrueType parse cache that a font object carries in its consumer slot.
 #pragma once
 
 #include <windows.h>
@@ -7,7 +7,6 @@
 #include <drvrecords.h>
 
 #include "render/rdpdev.h"
-#include "text/ttfread.h"
 
 // The font cache's twin of the render-state events (same numbers): event 1 builds the device-font table,
 // event 2 frees it, the others change nothing. 1 in every case.
@@ -17,5 +16,6 @@ INT FontCacheEvent(RDPDEV* pdev, SELFDMODE* pJob, DWORD dwEvent);
 // the device reports no fonts to GDI.
 VOID FontInitCacheHeader(RDPDEV* pdev, DWORD* pdwCounters, SELFDMODE* pJob);
 
-// Frees a font object's TTPARSECACHE (DrvDestroyFont): the cmap copy, then the record; the slot is cleared.
+// DrvDestroyFont: frees the font object's TrueType parse cache (text/ttfread.h), parsed or not, its cmap
+// copy first, and clears the slot.
 VOID FontDestroyFont(FONTOBJ* pfo);
