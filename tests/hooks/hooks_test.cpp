@@ -527,7 +527,22 @@ TEST_F(HookTest, EnabledContextPassesEveryCheck) {
     EXPECT_EQ(Hook<PFN_DrvEscape>(INDEX_DrvEscape)(&so, QUERYESCSUPPORT, sizeof(query), &query, 0, nullptr),
               1u);
 
-    // The text and graphics hooks draw through the driver themselves (tests/text, tests/graphics).
+    // The text and graphics hooks draw through the driver themselves (tests/text, tests/graphics). A string
+    // in a font the driver cannot draw (a raster font) fails instead of vanishing, and writes nothing.
+    {
+        GLYPHPOS gp{};
+        STROBJ str{};
+        str.cGlyphs = 1;
+        str.pgp = &gp;
+        FONTOBJ fo{};
+        fo.flFontType = FO_TYPE_RASTER;
+        BRUSHOBJ bo{};
+        POINTL pt{0, 0};
+        auto textOut = Hook<PFN_DrvTextOut>(INDEX_DrvTextOut);
+        SetLastError(kSentinelError);
+        EXPECT_FALSE(textOut(&so, &str, &fo, nullptr, nullptr, nullptr, &bo, nullptr, &pt, 0x0D0D));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+    }
 
     // An abort is no failure; the document's state ends with it.
     SetLastError(kSentinelError);

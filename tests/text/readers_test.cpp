@@ -11,6 +11,7 @@
 #include <winddi.h>
 
 #include "font_reference.h"
+#include "text/softfont.h"
 #include "text/ttfread.h"
 
 namespace {
@@ -278,3 +279,20 @@ TEST(TrueTypeReaders, CutAndDamagedImagesAreReadWithinTheirBounds) {
 
 } // namespace
 
+namespace {
+
+// Measuring a header writes nothing: 32 for a bitmap font, 34 + G for TrueType (G = 114 + S, 0 without
+// any table of the list).
+TEST(SoftFontHeader, MeasuredSizes) {
+    auto p = Parse(Generated("sftest_short.ttf"));
+    DWORD S = FontPaddedTableSum(&p->src);
+    ASSERT_GT(S, 65535u);
+    EXPECT_EQ(FontWriteHeader(nullptr, nullptr, "BP00000001x", &p->src, TRUE, TRUE), 32u);
+    EXPECT_EQ(FontWriteHeader(nullptr, nullptr, "BP00000001x", &p->src, FALSE, TRUE), 34u + 114u + S);
+    // A font without any of the six tables: no GT segment.
+    const BYTE bare[12] = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    FONTSOURCE none = FontSourceFromImage(bare, sizeof(bare), 0);
+    EXPECT_EQ(FontWriteHeader(nullptr, nullptr, "BP00000001x", &none, FALSE, TRUE), 34u);
+}
+
+} // namespace

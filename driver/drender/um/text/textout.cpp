@@ -163,6 +163,24 @@ BOOL TxtTextOut(RDPDEV* pdev, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ
     }
     XLSTATE& xl = pdev->Xl;
     const OEMDEV* pOem = RdGetPrivateDevmode(RdGetJobDevmode(pdev));
+    // The font: a resident one, or the font object's soft font. A string the driver cannot draw (a font of
+    // another kind, missing metrics or transform) fails before anything is written.
+    TXTFONTCHOICE fc{};
+    XFORMOBJ* pxo = nullptr;
+    const IFIMETRICS* pifi = nullptr;
+    if (pstro->cGlyphs != 0) {
+        if (TxtChooseFont(pdev, pfo, pstro, &fc) != TXTFONT_CHOSEN) {
+            SetLastError(ERROR_NOT_SUPPORTED);
+            return FALSE;
+        }
+        pxo = FONTOBJ_pxoGetXform(pfo);
+        pifi = fc.pifi;
+        if (pxo == nullptr || !TxtIsReadableMemory(pxo, 4) || pifi == nullptr ||
+            !TxtIsReadableMemory(pifi, 192)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+    }
     if (!GrSetClip(pdev, pco, nullptr)) {
         return FALSE;
     }
@@ -174,21 +192,6 @@ BOOL TxtTextOut(RDPDEV* pdev, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ
     }
     if (pstro->cGlyphs == 0) {
         return TRUE;
-    }
-
-    // The font: a resident one, or the font object's soft font. A font the driver cannot draw fails.
-    TXTFONTCHOICE fc{};
-    INT iChoice = TxtChooseFont(pdev, pfo, pstro, &fc);
-    if (iChoice != TXTFONT_CHOSEN) {
-        SetLastError(ERROR_NOT_SUPPORTED);
-        return FALSE;
-    }
-    XFORMOBJ* pxo = FONTOBJ_pxoGetXform(pfo);
-    const IFIMETRICS* pifi = fc.pifi;
-    if (pxo == nullptr || !TxtIsReadableMemory(pxo, 4) || pifi == nullptr ||
-        !TxtIsReadableMemory(pifi, 192)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
     }
 
     GrGetBrushKind(pdev, pboFore);
