@@ -75,6 +75,8 @@ inline std::vector<xldec::Operation> CheckFrame(const xldec::Result& r, size_t p
         } else if (names[i] == "EndPage") {
             EXPECT_TRUE(inPage) << i;
             inPage = false;
+        } else if (names[i] == "RemoveFont" && !inPage) {
+            // Downloaded fonts are removed at the session level (at the session's end).
         } else {
             // Drawing operators stand inside a page only.
             EXPECT_TRUE(inPage) << names[i] << " at " << i << "\n" << r.Listing();

@@ -527,24 +527,21 @@ TEST_F(HookTest, EnabledContextPassesEveryCheck) {
     EXPECT_EQ(Hook<PFN_DrvEscape>(INDEX_DrvEscape)(&so, QUERYESCSUPPORT, sizeof(query), &query, 0, nullptr),
               1u);
 
-    // The text hook with a good context still reaches the engine's routine; the graphics hooks draw
-    // through the driver themselves (tests/graphics).
-    for (const HookCase& hook : HookCases()) {
-        if (hook.outcome != Outcome::kEngine || std::string(hook.name) != "DrvTextOut") {
-            continue;
-        }
-        SCOPED_TRACE(hook.name);
-        FARPROC engine = EngineRoutine(hook.engine);
-        ULONG_PTR expected = 0;
-        DWORD expectedError = static_cast<DWORD>(ERROR_PROC_NOT_FOUND);
-        if (engine != nullptr) {
-            SetLastError(kSentinelError);
-            expected = hook.callEngine(engine, &so);
-            expectedError = GetLastError();
-        }
+    // The text and graphics hooks draw through the driver themselves (tests/text, tests/graphics). A string
+    // in a font the driver cannot draw (a raster font) fails instead of vanishing, and writes nothing.
+    {
+        GLYPHPOS gp{};
+        STROBJ str{};
+        str.cGlyphs = 1;
+        str.pgp = &gp;
+        FONTOBJ fo{};
+        fo.flFontType = FO_TYPE_RASTER;
+        BRUSHOBJ bo{};
+        POINTL pt{0, 0};
+        auto textOut = Hook<PFN_DrvTextOut>(INDEX_DrvTextOut);
         SetLastError(kSentinelError);
-        EXPECT_EQ(hook.call(*this, dhpdev, &so), expected);
-        EXPECT_EQ(GetLastError(), expectedError);
+        EXPECT_FALSE(textOut(&so, &str, &fo, nullptr, nullptr, nullptr, &bo, nullptr, &pt, 0x0D0D));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
     }
 
     // An abort is no failure; the document's state ends with it.

@@ -259,7 +259,7 @@ TEST_F(DeviceFontTable, DestroyFontFreesTheParseCacheParsedOrNot) {
         TTPARSECACHE* cache = FontGetParseCache(&fo);
         ASSERT_NE(cache, nullptr);
         cache->bParsed = parsed;
-        cache->pCmap = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, 64));
+        cache->pCmapSubtable = static_cast<BYTE*>(EngAllocMem(FL_ZERO_MEMORY, 64, 0x74736574));
         FontDestroyFont(&fo); // the sanitizer reports what is not freed
         EXPECT_EQ(fo.pvConsumer, nullptr);
     }

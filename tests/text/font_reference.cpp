@@ -41,9 +41,9 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-Face::Face(const std::vector<uint8_t>& file, int index) {
+Face::Face(const std::vector<uint8_t>& file, int index) : file_(file) {
     FT_Face f = nullptr;
-    if (FT_New_Memory_Face(Library(), file.data(), static_cast<FT_Long>(file.size()), index, &f) == 0) {
+    if (FT_New_Memory_Face(Library(), file_.data(), static_cast<FT_Long>(file_.size()), index, &f) == 0) {
         face_ = f;
     }
 }

@@ -39,6 +39,7 @@ public:
     std::u16string FamilyName(uint16_t language) const;
 
 private:
+    std::vector<uint8_t> file_; // FreeType reads the face from this copy
     void* face_ = nullptr;
 };
 

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include <windows.h>
+#include <winddi.h>
 
 #include "font_reference.h"
+#include "text/softfont.h"
 #include "text/ttfread.h"
 
 namespace {
@@ -40,7 +42,7 @@ struct ParsedFont {
     std::vector<uint8_t> file;
     FONTSOURCE src{};
     TTPARSECACHE cache{};
-    ~ParsedFont() { HeapFree(GetProcessHeap(), 0, cache.pCmap); }
+    ~ParsedFont() { EngFreeMem(cache.pCmapSubtable); }
 };
 
 std::unique_ptr<ParsedFont> Parse(const std::string& path, DWORD base = 0) {
@@ -52,8 +54,8 @@ std::unique_ptr<ParsedFont> Parse(const std::string& path, DWORD base = 0) {
 }
 
 WORD Lookup(const TTPARSECACHE& c, WORD wc) {
-    return FontCmapLookupMem(c.pCmap, c.cbCmap, c.cSegments, c.cbSegmentsX2, c.wStartOffset, c.wEndOffset,
-                             c.wDeltaOffset, c.wEncodingId, &wc);
+    return FontCmapLookupMem(c.pCmapSubtable, c.cbCmapSubtable, c.cSegments, c.cSegmentsX2,
+                             c.wStartCodeOffset, c.wEndCodeOffset, c.wIdDeltaOffset, c.wEncodingId, &wc);
 }
 
 TEST(TrueTypeReaders, EveryMappedCodeGivesFreeTypesIndexUnderTheFirstFormat4Map) {
@@ -69,7 +71,7 @@ TEST(TrueTypeReaders, EveryMappedCodeGivesFreeTypesIndexUnderTheFirstFormat4Map)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         auto p = Parse(c.path);
-        ASSERT_NE(p->cache.pCmap, nullptr);
+        ASSERT_NE(p->cache.pCmapSubtable, nullptr);
         fontref::Face ref(p->file, 0);
         int platform = -1, encoding = -1;
         ASSERT_TRUE(ref.UseFirstFormat4(&platform, &encoding));
@@ -84,9 +86,9 @@ TEST(TrueTypeReaders, EveryMappedCodeGivesFreeTypesIndexUnderTheFirstFormat4Map)
             }
             // The subtable is searched with the code as stored: no conversion for these raw lookups.
             WORD wc = static_cast<WORD>(code);
-            WORD g =
-                FontCmapLookupMem(p->cache.pCmap, p->cache.cbCmap, p->cache.cSegments, p->cache.cbSegmentsX2,
-                                  p->cache.wStartOffset, p->cache.wEndOffset, p->cache.wDeltaOffset, 0, &wc);
+            WORD g = FontCmapLookupMem(p->cache.pCmapSubtable, p->cache.cbCmapSubtable, p->cache.cSegments,
+                                       p->cache.cSegmentsX2, p->cache.wStartCodeOffset,
+                                       p->cache.wEndCodeOffset, p->cache.wIdDeltaOffset, 0, &wc);
             ASSERT_EQ(g, glyph) << "code " << code;
             ++checked;
         }
@@ -257,7 +259,7 @@ TEST(TrueTypeReaders, CutAndDamagedImagesAreReadWithinTheirBounds) {
                 FontHmtxLookup(&cache, &src, g, adv, lsb);
             }
             FontPaddedTableSum(&src);
-            HeapFree(GetProcessHeap(), 0, cache.pCmap);
+            EngFreeMem(cache.pCmapSubtable);
         }
     }
     // A composite whose last component keeps MORE_COMPONENTS set ends at the glyph's end.
@@ -273,6 +275,24 @@ TEST(TrueTypeReaders, CutAndDamagedImagesAreReadWithinTheirBounds) {
     DWORD off = 0, len = 0;
     EXPECT_TRUE(FontFindTable(&src, FontTag("head"), &off, &len));
     EXPECT_FALSE(FontFindTable(&src, FontTag("zzzz"), &off, &len));
+}
+
+} // namespace
+
+namespace {
+
+// Measuring a header writes nothing: 32 for a bitmap font, 34 + G for TrueType (G = 114 + S, 0 without
+// any table of the list).
+TEST(SoftFontHeader, MeasuredSizes) {
+    auto p = Parse(Generated("sftest_short.ttf"));
+    DWORD S = FontPaddedTableSum(&p->src);
+    ASSERT_GT(S, 65535u);
+    EXPECT_EQ(FontWriteHeader(nullptr, nullptr, "BP00000001x", &p->src, TRUE, TRUE), 32u);
+    EXPECT_EQ(FontWriteHeader(nullptr, nullptr, "BP00000001x", &p->src, FALSE, TRUE), 34u + 114u + S);
+    // A font without any of the six tables: no GT segment.
+    const BYTE bare[12] = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    FONTSOURCE none = FontSourceFromImage(bare, sizeof(bare), 0);
+    EXPECT_EQ(FontWriteHeader(nullptr, nullptr, "BP00000001x", &none, FALSE, TRUE), 34u);
 }
 
 } // namespace

@@ -361,6 +361,9 @@ VOID RdResetPageState(RDPDEV* pdev) {
     }
     RdResetXlGraphicsState(pdev);
     XlResetCharTransformCache(pdev, RdGetNupMode(p) != 0);
+    // Each page selects its font again.
+    pdev->Xl.dwLastFontId = 0;
+    memset(pdev->Xl.abLastFont, 0, sizeof(pdev->Xl.abLastFont));
 }
 
 VOID RdFreeDownloadRecord(DLFONTREC* pRec) {
@@ -378,7 +381,10 @@ VOID RdFreeDownloadRecord(DLFONTREC* pRec) {
 VOID RdFreeDownloadFonts(RDPDEV* pdev) {
     RDDOWNLOADLIST list = RdGetDownloadList(pdev);
     auto* pRecords = reinterpret_cast<DLFONTREC*>(list.pRecords);
-    if (pRecords != nullptr) {
+    if (pRecords != nullptr && list.cRecords > 0) {
+        // The selected font may be one of them: the next string selects its font again.
+        pdev->Xl.dwLastFontId = 0;
+        memset(pdev->Xl.abLastFont, 0, sizeof(pdev->Xl.abLastFont));
         XlWriteEndChar(pdev);
         for (WORD i = 0; i < list.cRecords; ++i) {
             for (WORD p = 0; p < pRecords[i].cPages; ++p) {

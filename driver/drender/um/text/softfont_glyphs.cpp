@@ -61,9 +61,9 @@ DWORD FontDownloadTTGlyphMem(RDPDEV* pdev, FONTOBJ* pfo, const CHAR* pszName, WO
     WORD wGlyph = wCode;
     if (!bGlyphIndex) {
         WORD wc = wCode;
-        wGlyph = FontCmapLookupMem(pCache->pCmap, pCache->cbCmap, pCache->cSegments, pCache->cbSegmentsX2,
-                                   pCache->wStartOffset, pCache->wEndOffset, pCache->wDeltaOffset,
-                                   pCache->wEncodingId, &wc);
+        wGlyph = FontCmapLookupMem(pCache->pCmapSubtable, pCache->cbCmapSubtable, pCache->cSegments,
+                                   pCache->cSegmentsX2, pCache->wStartCodeOffset, pCache->wEndCodeOffset,
+                                   pCache->wIdDeltaOffset, pCache->wEncodingId, &wc);
         if (wGlyph == 0) {
             wGlyph = static_cast<WORD>(hg);
         }

@@ -74,6 +74,20 @@ DLGLYPHPAGE* NewPage(DWORD dwFontNumber, BYTE bStyle, BOOL bGlyphIndex, BOOL bBi
     return pPage;
 }
 
+// RemoveFont for a record (once per glyph page); when it is the selected font, the next string selects its
+// font again.
+VOID RemoveRecordFont(RDPDEV* pdev, const DLFONTREC& rec) {
+    XlWriteEndChar(pdev);
+    for (WORD p = 0; p < rec.cPages; ++p) {
+        XlWriteRemoveFont(pdev, rec.szName);
+    }
+    XLSTATE& xl = pdev->Xl;
+    if (memcmp(xl.abLastFont, rec.szName, sizeof(rec.szName)) == 0) {
+        xl.dwLastFontId = 0;
+        memset(xl.abLastFont, 0, sizeof(xl.abLastFont));
+    }
+}
+
 VOID SetCurrent(RDPDEV* pdev, INT iRecord, INT iPage) {
     RDDOWNLOADLIST list = RdGetDownloadList(pdev);
     list.sCurFont = static_cast<SHORT>(iRecord);
@@ -134,10 +148,7 @@ INT FontRegisterDownload(RDPDEV* pdev, const CHAR* pszSuffix, DWORD dwFontNumber
         // the new one.
         RDDOWNLOADLIST list = RdGetDownloadList(pdev);
         DLFONTREC& rec = Records(list)[named];
-        XlWriteEndChar(pdev);
-        for (WORD i = 0; i < rec.cPages; ++i) {
-            XlWriteRemoveFont(pdev, rec.szName);
-        }
+        RemoveRecordFont(pdev, rec);
         CHAR szName[64];
         memcpy(szName, rec.szName, sizeof(szName));
         RdFreeDownloadRecord(&rec);
@@ -199,10 +210,7 @@ INT FontAddDownloadRecord(RDPDEV* pdev, const CHAR* pszSuffix, DWORD dwFontNumbe
     if (list.cRecords >= RD_DOWNLOAD_RING) {
         // The ring is full: the record in the next slot is removed from the printer and reused.
         DLFONTREC& old = Records(list)[iSlot];
-        XlWriteEndChar(pdev);
-        for (WORD p = 0; p < old.cPages; ++p) {
-            XlWriteRemoveFont(pdev, old.szName);
-        }
+        RemoveRecordFont(pdev, old);
         RdFreeDownloadRecord(&old);
     } else if (list.cRecords >= RD_DOWNLOAD_RECORDS) {
         auto* pGrown = static_cast<BYTE*>(

@@ -5,6 +5,9 @@
 
 namespace {
 
+// Pool tag of the parse caches.
+constexpr ULONG kParseTag = 0x54747063;
+
 WORD U16(const BYTE* p) {
     return static_cast<WORD>((p[0] << 8) | p[1]);
 }
@@ -223,7 +226,7 @@ TTPARSECACHE* FontGetParseCache(FONTOBJ* pfo) {
         return nullptr;
     }
     if (pfo->pvConsumer == nullptr) {
-        pfo->pvConsumer = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(TTPARSECACHE));
+        pfo->pvConsumer = EngAllocMem(FL_ZERO_MEMORY, sizeof(TTPARSECACHE), kParseTag);
     }
     return static_cast<TTPARSECACHE*>(pfo->pvConsumer);
 }
@@ -233,10 +236,10 @@ VOID FontFreeParseCache(FONTOBJ* pfo) {
         return;
     }
     auto* pCache = static_cast<TTPARSECACHE*>(pfo->pvConsumer);
-    if (pCache->pCmap != nullptr) {
-        HeapFree(GetProcessHeap(), 0, pCache->pCmap);
+    if (pCache->pCmapSubtable != nullptr) {
+        EngFreeMem(pCache->pCmapSubtable);
     }
-    HeapFree(GetProcessHeap(), 0, pCache);
+    EngFreeMem(pCache);
     pfo->pvConsumer = nullptr;
 }
 
@@ -245,7 +248,7 @@ BOOL FontParseImage(TTPARSECACHE* pCache, const FONTSOURCE* pSrc) {
         return FALSE;
     }
     if (pCache->bParsed) {
-        return pCache->pCmap != nullptr;
+        return pCache->pCmapSubtable != nullptr;
     }
     if (!HasImage(pSrc)) {
         return FALSE;
@@ -270,7 +273,7 @@ BOOL FontParseImage(TTPARSECACHE* pCache, const FONTSOURCE* pSrc) {
     if (pCache->dwCmapOffset != 0 && cbCmapTable >= 4) {
         const BYTE* pCmap = pFile + pCache->dwCmapOffset;
         WORD cRecords = U16(pCmap + 2);
-        for (DWORD r = 0; r < cRecords && pCache->pCmap == nullptr; ++r) {
+        for (DWORD r = 0; r < cRecords && pCache->pCmapSubtable == nullptr; ++r) {
             ULONGLONG at = 4 + 8ull * r;
             if (!Inside(at, 8, cbCmapTable)) {
                 break;
@@ -286,18 +289,18 @@ BOOL FontParseImage(TTPARSECACHE* pCache, const FONTSOURCE* pSrc) {
                 16ull + 4ull * segX2 > cbSub) {
                 continue;
             }
-            auto* pCopy = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, cbSub));
+            auto* pCopy = static_cast<BYTE*>(EngAllocMem(0, cbSub, kParseTag));
             if (pCopy == nullptr) {
                 return FALSE;
             }
             memcpy(pCopy, pCmap + sub, cbSub);
-            pCache->pCmap = pCopy;
-            pCache->cbCmap = cbSub;
-            pCache->cbSegmentsX2 = segX2;
+            pCache->pCmapSubtable = pCopy;
+            pCache->cbCmapSubtable = cbSub;
+            pCache->cSegmentsX2 = segX2;
             pCache->cSegments = static_cast<WORD>(segX2 / 2);
-            pCache->wEndOffset = 14;
-            pCache->wStartOffset = static_cast<WORD>(14 + segX2 + 2);
-            pCache->wDeltaOffset = static_cast<WORD>(pCache->wStartOffset + segX2);
+            pCache->wEndCodeOffset = 14;
+            pCache->wStartCodeOffset = static_cast<WORD>(14 + segX2 + 2);
+            pCache->wIdDeltaOffset = static_cast<WORD>(pCache->wStartCodeOffset + segX2);
             pCache->wEncodingId = U16(pCmap + at + 2);
         }
     }
@@ -309,7 +312,7 @@ BOOL FontParseImage(TTPARSECACHE* pCache, const FONTSOURCE* pSrc) {
         pCache->cGlyphs = U16(pFile + off + 4);
     }
     pCache->bParsed = 1;
-    return pCache->pCmap != nullptr;
+    return pCache->pCmapSubtable != nullptr;
 }
 
 WORD FontCmapConvertChar(WORD wEncodingId, WORD wc) {
@@ -328,26 +331,26 @@ WORD FontCmapConvertChar(WORD wEncodingId, WORD wc) {
     return wc;
 }
 
-WORD FontCmapLookupMem(const BYTE* pSubtable, WORD cbSubtable, WORD cSegments, WORD cbSegmentsX2,
-                       WORD wStartOffset, WORD wEndOffset, WORD wDeltaOffset, WORD wEncodingId,
+WORD FontCmapLookupMem(const BYTE* pSubtable, WORD cbSubtable, WORD cSegments, WORD cSegmentsX2,
+                       WORD wStartCodeOffset, WORD wEndCodeOffset, WORD wIdDeltaOffset, WORD wEncodingId,
                        WORD* pwChar) {
     if (pSubtable == nullptr || pwChar == nullptr) {
         return 0;
     }
     WORD c = FontCmapConvertChar(wEncodingId, *pwChar);
     *pwChar = c;
-    DWORD wRangeOffset = static_cast<DWORD>(wDeltaOffset) + cbSegmentsX2;
-    if (!Inside(wRangeOffset, cbSegmentsX2, cbSubtable) || !Inside(wEndOffset, cbSegmentsX2, cbSubtable) ||
-        !Inside(wStartOffset, cbSegmentsX2, cbSubtable) || cSegments * 2u > cbSegmentsX2) {
+    DWORD wRangeOffset = static_cast<DWORD>(wIdDeltaOffset) + cSegmentsX2;
+    if (!Inside(wRangeOffset, cSegmentsX2, cbSubtable) || !Inside(wEndCodeOffset, cSegmentsX2, cbSubtable) ||
+        !Inside(wStartCodeOffset, cSegmentsX2, cbSubtable) || cSegments * 2u > cSegmentsX2) {
         return 0;
     }
     for (DWORD i = 0; i < cSegments; ++i) {
-        WORD end = U16(pSubtable + wEndOffset + 2 * i);
-        WORD start = U16(pSubtable + wStartOffset + 2 * i);
+        WORD end = U16(pSubtable + wEndCodeOffset + 2 * i);
+        WORD start = U16(pSubtable + wStartCodeOffset + 2 * i);
         if (!(end >= c && c >= start)) {
             continue;
         }
-        WORD delta = U16(pSubtable + wDeltaOffset + 2 * i);
+        WORD delta = U16(pSubtable + wIdDeltaOffset + 2 * i);
         DWORD atRange = wRangeOffset + 2 * i;
         WORD range = U16(pSubtable + atRange);
         if (range == 0) {

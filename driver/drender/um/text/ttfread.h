@@ -47,13 +47,12 @@ DWORD FontPaddedTableSum(const FONTSOURCE* pSrc);
 // What the download keeps of an in-memory font, one per font object (FONTOBJ pvConsumer), zeroed when made.
 struct TTPARSECACHE {
     DWORD bParsed;
-    BYTE* pCmap;       // copy of the chosen format-4 subtable, or null
-    WORD cbCmap;       // its length
-    WORD cSegments;    // segCountX2 / 2
-    WORD cbSegmentsX2; // segCountX2
-    WORD wStartOffset; // of startCode in the subtable: 14 + segCountX2 + 2
-    WORD wEndOffset;   // 14
-    WORD wDeltaOffset; // startCode offset + segCountX2
+    BYTE* pCmapSubtable;   // copy of the chosen format-4 subtable, or null
+    WORD cSegments;        // segCountX2 / 2
+    WORD cSegmentsX2;      // segCountX2
+    WORD wStartCodeOffset; // of startCode in the subtable: 14 + segCountX2 + 2
+    WORD wEndCodeOffset;   // 14
+    WORD wIdDeltaOffset;   // startCode offset + segCountX2
     WORD wIndexToLocFormat;
     WORD cGlyphs;
     DWORD dwCmapOffset; // file offsets of the tables, 0 until found
@@ -62,12 +61,14 @@ struct TTPARSECACHE {
     WORD wEncodingId;
     WORD cHMetrics;
     DWORD dwHmtxOffset;
-    DWORD cbLoca; // table lengths that bound every read
+    WORD cbCmapSubtable; // lengths that bound every read
+    DWORD cbLoca;
     DWORD cbGlyf;
     DWORD cbHmtx;
 };
 
-// The parse cache of a font object (made zeroed on first use; null without memory) and its release.
+// The parse cache of a font object (made zeroed with EngAllocMem on first use; null without memory) and its
+// release (the subtable copy, then the record).
 TTPARSECACHE* FontGetParseCache(FONTOBJ* pfo);
 VOID FontFreeParseCache(FONTOBJ* pfo);
 // Reads the per-font values once (cmap subtable, loca format, glyph count, hhea and hmtx); TRUE when the

@@ -1,0 +1,416 @@
+// Text printed through the real driver on a printer DC: the soft fonts of the job read back by the soft-font
+// reader of the PCL XL decoder and checked against FreeType on the same font files; SetFont and glyph reuse
+// on a page; the cursor and spacing against GDI's positions; bitmap glyphs against GetGlyphOutline.
+#include <gtest/gtest.h>
+#include <testkit/fixture.hpp>
+#include <testkit/machine.hpp>
+#include <testkit/printer.hpp>
+
+#include <windows.h>
+#include <winddi.h>
+#include <winspool.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <drvrecords.h>
+
+#include "font_reference.h"
+#include "render/rdpdev.h"
+#include "softfont.h"
+#include "xldecoder.h"
+#include "xlraster.h"
+
+namespace {
+
+const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kIpaGothic = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+
+std::string Generated(const char* name) {
+    return std::string(TEXT_FONT_DIR) + "/" + name;
+}
+
+class PrintTextTest : public testkit::MachineTest {
+protected:
+    void SetUp() override {
+        MachineTest::SetUp();
+        setup_.driverDir = testkit::DriverDir();
+        std::string message;
+        ASSERT_EQ(testkit::InstallPrinter(setup_, &message), 0u) << message;
+        queue_ = testkit::QueueNameOf(setup_);
+    }
+
+    // Adds a font file for this process; its Windows family name as the machine's language reads it.
+    std::u16string AddFont(const std::string& path, int member = 0) {
+        EXPECT_GT(AddFontResourceExW(testkit::WinPath(path).c_str(), FR_PRIVATE, nullptr), 0) << path;
+        fontref::Face ref(fontref::ReadFile(path), member);
+        return ref.FamilyName(0x0411);
+    }
+
+    // The job settings of the printer's default, edited and signed again.
+    std::vector<BYTE> Devmode(const std::function<void(OEMDEV*)>& edit) {
+        HANDLE h = nullptr;
+        EXPECT_TRUE(OpenPrinterW(queue_.data(), &h, nullptr));
+        LONG size = DocumentPropertiesW(nullptr, h, queue_.data(), nullptr, nullptr, 0);
+        std::vector<BYTE> dm(size > 0 ? static_cast<size_t>(size) : 0);
+        EXPECT_EQ(DocumentPropertiesW(nullptr, h, queue_.data(), reinterpret_cast<DEVMODEW*>(dm.data()),
+                                      nullptr, DM_OUT_BUFFER),
+                  IDOK);
+        ClosePrinter(h);
+        auto* drv = reinterpret_cast<DRVDEVMODE*>(dm.data());
+        edit(&drv->OemDev);
+        SetOemDevChecksum(&drv->OemDev);
+        return dm;
+    }
+
+    // Prints pages drawn by draw and returns the decoded PCL XL stream.
+    xldec::Result Print(const std::function<void(HDC, int)>& draw, int pages = 1,
+                        const std::vector<BYTE>& dm = {}) {
+        HDC hdc = CreateDCW(nullptr, queue_.c_str(), nullptr,
+                            dm.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(dm.data()));
+        EXPECT_NE(hdc, nullptr);
+        if (hdc == nullptr) {
+            return {};
+        }
+        const char16_t* out = u"C:\\Output\\text.prn";
+        DOCINFOW di{sizeof(DOCINFOW), u"text", out, nullptr, 0};
+        EXPECT_GT(StartDocW(hdc, &di), 0);
+        for (int p = 0; p < pages; ++p) {
+            EXPECT_GT(StartPage(hdc), 0);
+            draw(hdc, p);
+            EXPECT_GT(EndPage(hdc), 0);
+        }
+        EXPECT_GT(EndDoc(hdc), 0);
+        DeleteDC(hdc);
+        xldec::Result r = xldec::Decode(xlraster::XlPartOfJob(testkit::ReadHostFile(Machine().Host(out))));
+        EXPECT_TRUE(r.ok) << r.error;
+        return r;
+    }
+
+    static HFONT Font(const std::u16string& face, int height, int weight = FW_NORMAL) {
+        LOGFONTW lf{};
+        lf.lfHeight = -height;
+        lf.lfWeight = weight;
+        lf.lfCharSet = DEFAULT_CHARSET;
+        std::char_traits<char16_t>::copy(lf.lfFaceName, face.c_str(), std::min<size_t>(face.size(), 31));
+        return CreateFontIndirectW(&lf);
+    }
+
+    static void Draw(HDC hdc, const std::u16string& face, const std::u16string& text, int x, int y,
+                     int height = 60) {
+        HFONT f = Font(face, height);
+        HGDIOBJ old = SelectObject(hdc, f);
+        EXPECT_TRUE(TextOutW(hdc, x, y, text.c_str(), static_cast<int>(text.size())));
+        SelectObject(hdc, old);
+        DeleteObject(f);
+    }
+
+    static std::vector<const xldec::Operation*> Ops(const xldec::Result& r, const std::string& name) {
+        std::vector<const xldec::Operation*> v;
+        for (const xldec::Operation& op : r.ops) {
+            if (op.name == name) {
+                v.push_back(&op);
+            }
+        }
+        return v;
+    }
+
+    testkit::PrinterSetup setup_;
+    std::u16string queue_;
+};
+
+// A character code of the string as the subtable of the font is keyed.
+uint32_t SubtableCode(int encoding, uint32_t code) {
+    if (encoding != 2 || code <= 0x7E) {
+        return code;
+    }
+    WCHAR w = static_cast<WCHAR>(code);
+    CHAR b[4] = {};
+    int n = WideCharToMultiByte(932, 0, &w, 1, b, 4, nullptr, nullptr);
+    return n == 1 ? static_cast<BYTE>(b[0]) : (static_cast<BYTE>(b[0]) << 8) | static_cast<BYTE>(b[1]);
+}
+
+// Checks every soft font of the stream whose name ends with the family against FreeType's reading of the
+// file; the number of characters checked.
+size_t CheckAgainstFreeType(const xlfont::Result& fonts, const std::string& suffix, const std::string& path,
+                            int member) {
+    std::vector<uint8_t> file = fontref::ReadFile(path);
+    fontref::Face ref(file, member);
+    int platform = 0, encoding = 0;
+    EXPECT_TRUE(ref.UseFirstFormat4(&platform, &encoding));
+    size_t checked = 0;
+    for (const xlfont::Font& f : fonts.fonts) {
+        if (f.name.size() < suffix.size() ||
+            f.name.compare(f.name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+            continue;
+        }
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(f.technology, 1);
+        EXPECT_EQ(f.characterCount, 1024);
+        const std::vector<std::string> order = {"cvt ", "fpgm", "gdir", "head", "maxp", "prep"};
+        EXPECT_EQ(f.directoryOrder, order);
+        for (const std::string& tag : order) {
+            std::vector<uint8_t> want = ref.Table(tag);
+            auto it = f.tables.find(tag);
+            if (want.empty()) {
+                EXPECT_EQ(it, f.tables.end()) << tag;
+            } else {
+                EXPECT_TRUE(it != f.tables.end() && it->second == want) << tag;
+            }
+        }
+        std::vector<uint32_t> pending; // components expected next
+        for (size_t i = 0; i < f.chars.size(); ++i) {
+            const xlfont::Char& c = f.chars[i];
+            EXPECT_FALSE(c.bitmap);
+            if (i == 0 && c.code == 0xFFFF && c.glyphIndex == 0) {
+                continue; // the default character
+            }
+            if (!pending.empty()) {
+                EXPECT_EQ(c.code, 0xFFFFu);
+                EXPECT_EQ(c.glyphIndex, pending.front());
+                pending.erase(pending.begin());
+            } else {
+                EXPECT_NE(c.code, 0xFFFFu);
+                EXPECT_EQ(c.glyphIndex, ref.CharIndex(SubtableCode(encoding, c.code))) << "code " << c.code;
+            }
+            EXPECT_TRUE(c.data == ref.GlyphBytes(c.glyphIndex)) << "glyph " << c.glyphIndex;
+            EXPECT_EQ(c.advanceWidth, ref.Advance(c.glyphIndex)) << "glyph " << c.glyphIndex;
+            EXPECT_EQ(c.leftSideBearing, ref.LeftSideBearing(c.glyphIndex)) << "glyph " << c.glyphIndex;
+            if (c.code != 0xFFFF) {
+                std::vector<uint32_t> comps = ref.Components(c.glyphIndex);
+                pending.insert(pending.end(), comps.begin(), comps.end());
+            }
+            ++checked;
+        }
+        EXPECT_TRUE(pending.empty());
+    }
+    return checked;
+}
+
+std::string Narrow(const std::u16string& s, UINT cp) {
+    char buf[256] = {};
+    int n = WideCharToMultiByte(cp, 0, reinterpret_cast<LPCWSTR>(s.c_str()), static_cast<int>(s.size()), buf,
+                                sizeof(buf) - 1, nullptr, nullptr);
+    return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+TEST_F(PrintTextTest, SoftFontsOfEveryMappedCodeMatchFreeType) {
+    struct Case {
+        std::string path;
+        int member;
+        UINT codePage;
+        size_t minChars;
+    };
+    const Case cases[] = {{kDejaVu, 0, 1252, 3000},
+                          {kIpaGothic, 0, 932, 6000},
+                          {Generated("sftest_short.ttf"), 0, 1252, 28},
+                          {Generated("sftest_long.ttf"), 0, 932, 28},
+                          {Generated("sftest_coll.ttc"), 1, 1252, 26}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::u16string face = AddFont(c.path, c.member);
+        ASSERT_FALSE(face.empty());
+        std::vector<uint8_t> file = fontref::ReadFile(c.path);
+        fontref::Face ref(file, c.member);
+        // Every code the font maps, as Unicode text (a Shift-JIS subtable's codes decoded first).
+        int platform = 0, encoding = 0;
+        ASSERT_TRUE(ref.UseFirstFormat4(&platform, &encoding));
+        std::u16string text;
+        for (auto [code, glyph] : ref.MappedCodes()) {
+            if (encoding == 2) {
+                char b[2] = {static_cast<char>(code >> 8), static_cast<char>(code)};
+                WCHAR w = 0;
+                if (MultiByteToWideChar(932, 0, code > 0xFF ? b : b + 1, code > 0xFF ? 2 : 1, &w, 1) == 1) {
+                    text.push_back(w);
+                }
+            } else if (code >= 0x20 && code <= 0xFFFF && (code < 0xD800 || code >= 0xE000)) {
+                text.push_back(static_cast<char16_t>(code));
+            }
+        }
+        xldec::Result r = Print([&](HDC hdc, int) {
+            for (size_t at = 0; at < text.size(); at += 500) {
+                Draw(hdc, face, text.substr(at, 500), 100, 200 + static_cast<int>(at / 500) * 10, 40);
+            }
+        });
+        xlfont::Result fonts = xlfont::Read(r);
+        ASSERT_TRUE(fonts.ok) << fonts.error;
+        std::string suffix = Narrow(face, c.codePage).substr(0, 40);
+        EXPECT_GE(CheckAgainstFreeType(fonts, suffix, c.path, c.member), c.minChars);
+    }
+}
+
+TEST_F(PrintTextTest, TwoStringsOfOneFontSendOneSetFontAndOnlyNewGlyphs) {
+    std::u16string face = AddFont(kDejaVu);
+    xldec::Result r = Print([&](HDC hdc, int) {
+        HFONT f = Font(face, 50);
+        HGDIOBJ old = SelectObject(hdc, f);
+        TextOutW(hdc, 100, 100, u"ABCA", 4);
+        TextOutW(hdc, 100, 300, u"CDE", 3);
+        SelectObject(hdc, old);
+        DeleteObject(f);
+    });
+    EXPECT_EQ(Ops(r, "SetFont").size(), 1u);
+    EXPECT_EQ(Ops(r, "BeginFontHeader").size(), 1u);
+    xlfont::Result fonts = xlfont::Read(r);
+    ASSERT_TRUE(fonts.ok) << fonts.error;
+    ASSERT_EQ(fonts.fonts.size(), 1u);
+    std::vector<uint32_t> codes;
+    for (const xlfont::Char& c : fonts.fonts[0].chars) {
+        codes.push_back(c.code);
+    }
+    // The default character, then A, B, C of the first string and D, E of the second.
+    EXPECT_EQ(codes, (std::vector<uint32_t>{0xFFFF, 'A', 'B', 'C', 'D', 'E'}));
+    // A second page sends SetFont again, but no glyph the printer holds.
+    xldec::Result two = Print([&](HDC hdc, int) { Draw(hdc, face, u"AB", 100, 100, 50); }, 2);
+    EXPECT_EQ(Ops(two, "SetFont").size(), 2u);
+    xlfont::Result fonts2 = xlfont::Read(two);
+    ASSERT_TRUE(fonts2.ok) << fonts2.error;
+    ASSERT_EQ(fonts2.fonts.size(), 1u);
+    EXPECT_EQ(fonts2.fonts[0].chars.size(), 3u);
+}
+
+TEST_F(PrintTextTest, CursorAndSpacingAreGdisPositions) {
+    std::u16string face = AddFont(kDejaVu);
+    const std::u16string text = u"Wave AVAy";
+    std::vector<INT> extents(text.size());
+    const INT dx[] = {31, 0, 45, 17, 60, 1, 33, 29, 5};
+    xldec::Result r = Print([&](HDC hdc, int) {
+        HFONT f = Font(face, 80);
+        HGDIOBJ old = SelectObject(hdc, f);
+        SetTextAlign(hdc, TA_BASELINE | TA_LEFT);
+        TextOutW(hdc, 300, 500, text.c_str(), static_cast<int>(text.size()));
+        SIZE size{};
+        INT fit = 0;
+        GetTextExtentExPointW(hdc, text.c_str(), static_cast<int>(text.size()), 0, &fit, extents.data(),
+                              &size);
+        ExtTextOutW(hdc, 320, 900, 0, nullptr, text.c_str(), static_cast<UINT>(text.size()), dx);
+        SelectObject(hdc, old);
+        DeleteObject(f);
+    });
+    std::vector<const xldec::Operation*> cursors = Ops(r, "SetCursor"), texts = Ops(r, "Text");
+    ASSERT_EQ(texts.size(), 2u);
+    ASSERT_GE(cursors.size(), 2u);
+    const xldec::Value& p0 = cursors[cursors.size() - 2]->At(0x4C);
+    EXPECT_EQ(p0.Int(0), 300);
+    EXPECT_EQ(p0.Int(1), 500);
+    const xldec::Value& x0 = texts[0]->At(0xAF);
+    ASSERT_EQ(x0.Count(), text.size());
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        EXPECT_EQ(x0.Int(i), extents[i] - (i > 0 ? extents[i - 1] : 0)) << i;
+    }
+    EXPECT_EQ(x0.Int(text.size() - 1), 0);
+    const xldec::Value& p1 = cursors.back()->At(0x4C);
+    EXPECT_EQ(p1.Int(0), 320);
+    const xldec::Value& x1 = texts[1]->At(0xAF);
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        EXPECT_EQ(x1.Int(i), dx[i]) << i;
+    }
+    EXPECT_EQ(texts[1]->Find(0xB0), nullptr); // no vertical steps
+}
+
+// Glyph rows: the bitmap characters of widths 1 to 33 have rows padded to 32 bits and decode to the rows
+// GetGlyphOutline gives for GGO_BITMAP.
+TEST_F(PrintTextTest, BitmapGlyphsOfEveryWidthAreGdisRows) {
+    std::u16string face = AddFont(Generated("sftest_bars.ttf"));
+    std::u16string text;
+    for (char16_t c = 0x61; c < 0x61 + 79; ++c) {
+        text.push_back(c);
+    }
+    std::vector<BYTE> dm = Devmode([](OEMDEV* p) { p->nFontDownLoad = 2; });
+    std::map<uint32_t, std::pair<GLYPHMETRICS, std::vector<BYTE>>> gdi;
+    xldec::Result r = Print(
+        [&](HDC hdc, int) {
+            HFONT f = Font(face, 100);
+            HGDIOBJ old = SelectObject(hdc, f);
+            TextOutW(hdc, 100, 300, text.c_str(), static_cast<int>(text.size()));
+            const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+            for (char16_t c : text) {
+                GLYPHMETRICS gm{};
+                DWORD size = GetGlyphOutlineW(hdc, c, GGO_BITMAP, &gm, 0, nullptr, &identity);
+                std::vector<BYTE> bits(size);
+                GetGlyphOutlineW(hdc, c, GGO_BITMAP, &gm, size, bits.data(), &identity);
+                gdi[c] = {gm, bits};
+            }
+            SelectObject(hdc, old);
+            DeleteObject(f);
+        },
+        1, dm);
+    xlfont::Result fonts = xlfont::Read(r);
+    ASSERT_TRUE(fonts.ok) << fonts.error;
+    ASSERT_EQ(fonts.fonts.size(), 1u);
+    EXPECT_EQ(fonts.fonts[0].technology, 254);
+    EXPECT_GT(fonts.fonts[0].resolutionX, 0);
+    std::set<UINT> widths;
+    for (const xlfont::Char& c : fonts.fonts[0].chars) {
+        ASSERT_TRUE(c.bitmap);
+        auto& [gm, bits] = gdi.at(c.code);
+        UINT w = gm.gmBlackBoxX, h = gm.gmBlackBoxY;
+        size_t row = (w + 31) / 32 * 4;
+        EXPECT_EQ(c.width, row * 8) << "width " << w;
+        EXPECT_EQ(c.height, h);
+        EXPECT_EQ(c.leftOffset, gm.gmptGlyphOrigin.x);
+        EXPECT_EQ(c.topOffset, gm.gmptGlyphOrigin.y);
+        EXPECT_EQ(bits.size(), row * h);
+        EXPECT_TRUE(c.data == bits) << "width " << w;
+        widths.insert(w);
+    }
+    for (UINT w = 1; w <= 33; ++w) {
+        EXPECT_TRUE(widths.count(w)) << "no glyph " << w << " pixels wide";
+    }
+}
+
+TEST_F(PrintTextTest, ManyFontsRingAndLongStringsSplit) {
+    std::u16string face = AddFont(Generated("sftest_short.ttf"));
+    std::u16string longText(40000, u'A');
+    xldec::Result r = Print([&](HDC hdc, int) {
+        for (int i = 0; i < 201; ++i) {
+            Draw(hdc, face, u"AB", 100 + i, 200, 20 + i);
+        }
+        Draw(hdc, face, longText, 0, 4000, 12);
+    });
+    xlfont::Result fonts = xlfont::Read(r);
+    ASSERT_TRUE(fonts.ok) << fonts.error;
+    EXPECT_EQ(fonts.fonts.size(), 202u);
+    ASSERT_FALSE(fonts.removed.empty());
+    EXPECT_EQ(fonts.removed.front(), fonts.fonts.front().name); // slot 0 reused for the 201st font
+    // 40,000 glyphs: two Text operators, each placed at its first glyph.
+    std::vector<const xldec::Operation*> texts = Ops(r, "Text");
+    ASSERT_GE(texts.size(), 2u);
+    size_t n = texts[texts.size() - 2]->At(0xAB).Count() + texts.back()->At(0xAB).Count();
+    EXPECT_EQ(n, 40000u);
+    EXPECT_EQ(texts.back()->At(0xAB).Count(), 40000u - 32767u);
+}
+
+TEST_F(PrintTextTest, GlyphIndexStringsOfAFontReplaceItsCharacterDownload) {
+    std::u16string face = AddFont(Generated("sftest_short.ttf"));
+    xldec::Result r = Print([&](HDC hdc, int) {
+        HFONT f = Font(face, 40);
+        HGDIOBJ old = SelectObject(hdc, f);
+        TextOutW(hdc, 100, 100, u"AB", 2);
+        const WCHAR glyphs[] = {3, 4};
+        ExtTextOutW(hdc, 100, 200, ETO_GLYPH_INDEX, nullptr, glyphs, 2, nullptr);
+        SelectObject(hdc, old);
+        DeleteObject(f);
+    });
+    xlfont::Result fonts = xlfont::Read(r);
+    ASSERT_TRUE(fonts.ok) << fonts.error; // never a second header under a name the printer holds
+    ASSERT_EQ(fonts.fonts.size(), 2u);
+    EXPECT_EQ(fonts.fonts[0].name, fonts.fonts[1].name);
+    // Removed before its second header, and again at the end of the job.
+    ASSERT_EQ(fonts.removed.size(), 2u);
+    EXPECT_EQ(fonts.removed[0], fonts.fonts[0].name);
+    // Glyph-index characters carry the index itself (after the default character and its components).
+    const std::vector<xlfont::Char>& chars = fonts.fonts[1].chars;
+    ASSERT_GE(chars.size(), 3u);
+    EXPECT_EQ(chars[chars.size() - 2].code, 3u);
+    EXPECT_EQ(chars[chars.size() - 2].glyphIndex, 3);
+    EXPECT_EQ(chars.back().code, 4u);
+    EXPECT_EQ(chars.back().glyphIndex, 4);
+}
+
+} // namespace
