@@ -106,7 +106,7 @@ BOOL FilterKeeps(const VOID* pName, BOOL bWide) {
         WideCharToMultiByte(CP_ACP, 0, static_cast<LPCWSTR>(pName), -1, szAnsi, sizeof(szAnsi), nullptr,
                             nullptr);
     } else {
-        strncpy(szAnsi, static_cast<LPCSTR>(pName), 31);
+        memcpy(szAnsi, pName, strnlen(static_cast<LPCSTR>(pName), 31));
     }
     szAnsi[31] = 0;
     for (DWORD i = 0; i < g_cFilter; ++i) {
