@@ -90,3 +90,27 @@ TEST(SelectedMachine, NoMachineOptionOrGroupChangesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// The scalings in 32-bit arithmetic: truncation toward zero, rounding half up, the wrapped product.
+TEST(SettingsUnits, ScalingsAndConversions) {
+    struct Case {
+        INT a, b, c, muldiv, round;
+    };
+    const Case cases[] = {
+        {7, 3, 2, 10, 11},    {-7, 3, 2, -10, -10}, {1000, 600, 1000, 600, 600},
+        {999, 1, 1000, 0, 1}, {5, 5, 0, -1, -1},    {1, 1, -1, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.a << " x " << c.b << " / " << c.c);
+        EXPECT_EQ(UiMulDiv(c.a, c.b, c.c), c.muldiv);
+        EXPECT_EQ(UiMulDivRound(c.a, c.b, c.c), c.round);
+    }
+    // 42 tenths of a millimetre: 165.35 thousandths of an inch, 99.2 dots at 600 dpi (truncated).
+    EXPECT_EQ(UiMm10ToIn1000(42), 165);
+    EXPECT_EQ(UiMulDiv(UiMm10ToIn1000(42), 600, 1000), 99);
+    EXPECT_EQ(UiMm10ToIn100(2100), 827); // A4's width: 8.27 inches
+}
+
+} // namespace

@@ -126,36 +126,6 @@ PDEVDMODE Udc_GetDevicePart(PSELFDMODE pSelf) {
     return pSelf ? reinterpret_cast<PDEVDMODE>(Bytes(pSelf) + SELFDMODE_DEVDMODE_OFFSET) : nullptr;
 }
 
-VOID Udc_CopyPublicDMode(PSELFDMODE pDst, const SELFDMODE* pSrc) {
-    if (pDst && pSrc) {
-        CopyMemory(pDst, pSrc, kPublicSize);
-    }
-}
-
-VOID Udc_CopyOemDev(PSELFDMODE pDst, const SELFDMODE* pSrc) {
-    if (pDst && pSrc) {
-        CopyMemory(Bytes(pDst) + kOemDevOffset, Bytes(pSrc) + kOemDevOffset, OEMDEV_SIZE);
-    }
-}
-
-VOID Udc_CopyDModeTrailer(PSELFDMODE pDst, const SELFDMODE* pSrc) {
-    if (pDst && pSrc) {
-        CopyMemory(Bytes(pDst) + kTrailerOffset, Bytes(pSrc) + kTrailerOffset, DRVDEVMODE_TRAILER_SIZE);
-    }
-}
-
-VOID Udc_CopyDModeContainer(PSELFDMODE pDst, const SELFDMODE* pSrc) {
-    if (pDst && pSrc) {
-        CopyMemory(pDst, pSrc, SELFDMODE_SIZE);
-    }
-}
-
-VOID Udc_SetDModeSignature(PSELFDMODE pSelf) {
-    if (pSelf) {
-        pSelf->DrvDevMode.dwDrvSignature = DRVDEVMODE_SIGNATURE;
-    }
-}
-
 DWORD Udc_GetRegChunkSize() {
     return DEVDMODE_CHUNK_SIZE;
 }

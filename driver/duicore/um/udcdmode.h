@@ -7,6 +7,7 @@
 
 #include <cmndcdata.h>
 #include <drvrecords.h>
+#include <sheetmodel.h>
 
 // Bits of Udc_ConvertDMode's flags.
 #define UDC_CDM_STORE_DEVICE 0x0001u   // store the device record and announce the change
@@ -24,11 +25,6 @@ PSELFDMODE Udc_AllocDModeContainer();
 PDEVMODEW Udc_GetPublicPart(PSELFDMODE pSelf);
 POEMDEV Udc_GetOemDevPart(PSELFDMODE pSelf);
 PDEVDMODE Udc_GetDevicePart(PSELFDMODE pSelf);
-VOID Udc_CopyPublicDMode(PSELFDMODE pDst, const SELFDMODE* pSrc);
-VOID Udc_CopyOemDev(PSELFDMODE pDst, const SELFDMODE* pSrc);
-VOID Udc_CopyDModeTrailer(PSELFDMODE pDst, const SELFDMODE* pSrc);
-VOID Udc_CopyDModeContainer(PSELFDMODE pDst, const SELFDMODE* pSrc);
-VOID Udc_SetDModeSignature(PSELFDMODE pSelf);
 // Bytes of each printer data chunk of the device record.
 DWORD Udc_GetRegChunkSize();
 

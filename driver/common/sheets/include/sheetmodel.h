@@ -1,7 +1,8 @@
-// The settings model's sheet rules that the UI procedure library and the rendering core share: paper ids,
-// the paper table and the output paper, the combined half-sheet, the N-up kinds, how the printed sheet lies,
-// which edge is bound, which way a two-sided sheet turns, the public colour and duplex fields, and the duplex
-// merges that need no process state.
+// What the UI procedure library, the UI core and the rendering core share of the settings model: the length
+// units, copies between settings containers, paper ids, the paper table and the output paper, the combined
+// half-sheet, the N-up kinds, how the printed sheet lies, which edge is bound, which way a two-sided sheet
+// turns, the public colour and duplex fields, the duplex merges that need no process state, and the selected
+// machine.
 //
 // Every function reads only the records it is given.
 #pragma once
@@ -10,6 +11,26 @@
 
 #include <cmndcdata.h>
 #include <drvrecords.h>
+
+// ---- Units
+// --------------------------------------------------------------------------------------------------- a × b /
+// c in 32-bit arithmetic, truncated toward zero; -1 for c = 0.
+INT UiMulDiv(INT a, INT b, INT c);
+// (a × b + c / 2) / c in 32-bit arithmetic; -1 for c = 0.
+INT UiMulDivRound(INT a, INT b, INT c);
+// Tenths of a millimetre to hundredths and to thousandths of an inch, to the nearest.
+INT UiMm10ToIn100(INT x);
+INT UiMm10ToIn1000(INT x);
+
+// ---- Containers
+// ---------------------------------------------------------------------------------------------- Copies of
+// the public part, the private part (7,664 bytes at 224), the 8-byte trailer at 7,888, or the whole
+// container; nothing without both containers.
+VOID Udc_CopyPublicDMode(PSELFDMODE pDst, const SELFDMODE* pSrc);
+VOID Udc_CopyOemDev(PSELFDMODE pDst, const SELFDMODE* pSrc);
+VOID Udc_CopyDModeTrailer(PSELFDMODE pDst, const SELFDMODE* pSrc);
+VOID Udc_CopyDModeContainer(PSELFDMODE pDst, const SELFDMODE* pSrc);
+VOID Udc_SetDModeSignature(PSELFDMODE pSelf);
 
 // ---- Paper ids -------------------------------------------------------------------------------------------
 #define PAPERID_USER 256

@@ -294,9 +294,10 @@ INT RdMergeDevmode(SELFDMODE* pOut, const DEVMODEW* pIn, HANDLE hPrinter, LPCWST
     if ((dwFlags & (RDMERGE_INPUT | RDMERGE_INPUT2)) != 0 && pIn != nullptr) {
         bValid = RdIsValidDevmode(pIn, pszPrinterName);
         if (bValid) {
-            const auto* pDrvIn = reinterpret_cast<const DRVDEVMODE*>(pIn);
-            memcpy(&pTemp->DrvDevMode.OemDev, &pDrvIn->OemDev, sizeof(OEMDEV));
-            memcpy(&pTemp->DrvDevMode.dwDrvSignature, &pDrvIn->dwDrvSignature, DRVDEVMODE_TRAILER_SIZE);
+            // A valid input holds a whole private part and trailer: only those bytes are read.
+            const auto* pSelfIn = reinterpret_cast<const SELFDMODE*>(pIn);
+            Udc_CopyOemDev(pTemp, pSelfIn);
+            Udc_CopyDModeTrailer(pTemp, pSelfIn);
         }
         RdMergePublicFields(pTemp, pIn, hPrinter, pszPrinterName);
     }
@@ -316,14 +317,13 @@ INT RdMergeDevmode(SELFDMODE* pOut, const DEVMODEW* pIn, HANDLE hPrinter, LPCWST
         }
         BOOL bAllowed = bValid || DeclaredSize(RdGetPublicDevmode(pTemp)) <= cbOut;
         if (bAllowed && cbOut >= DRVDEVMODE_SIZE) {
-            memcpy(&pOut->DrvDevMode.OemDev, &pTemp->DrvDevMode.OemDev, sizeof(OEMDEV));
-            memcpy(&pOut->DrvDevMode.dwDrvSignature, &pTemp->DrvDevMode.dwDrvSignature,
-                   DRVDEVMODE_TRAILER_SIZE);
+            Udc_CopyOemDev(pOut, pTemp);
+            Udc_CopyDModeTrailer(pOut, pTemp);
             bPrivateOut = TRUE;
         }
     }
     if ((dwFlags & RDMERGE_COPYALL) && pOut != nullptr) {
-        memcpy(pOut, pTemp, sizeof(SELFDMODE));
+        Udc_CopyDModeContainer(pOut, pTemp);
         bPrivateOut = TRUE;
     }
     HeapFree(GetProcessHeap(), 0, pTemp);

@@ -207,8 +207,7 @@ BOOL RdIsSpecialPaper(const CMNDCDATA* pCmnDc, const OEMDEV* pOem) {
 }
 
 LONG RdMm10ToDotsVia1000(LONG lMm10, LONG lDpi) {
-    LONG lIn1000 = (lMm10 * 1000 + 127) / 254;
-    return static_cast<LONG>(static_cast<LONGLONG>(lIn1000) * lDpi / 1000);
+    return UiMulDiv(UiMm10ToIn1000(lMm10), lDpi, 1000);
 }
 
 BOOL RdFindResMargins(const CMNDCRESMARGIN (&aResMargin)[6], LONG nDpi, LONG* pal) {

@@ -15,6 +15,7 @@
 #include <prsht.h>
 
 #include <drvrecords.h>
+#include <sheetmodel.h>
 #include <xpdfile.h>
 
 // Flags of a plug-in host's OEMUIPSPARAM (the document property sheet's fMode bits).
@@ -176,12 +177,7 @@ INT UiGetOsVersionClass(void);
 // 1 when the printer's PRINTER_INFO_5 has PRINTER_ATTRIBUTE_RAW_ONLY; 0 otherwise or when it cannot be read.
 INT UiIsPrinterRawOnly(HANDLE hPrinter);
 
-// ---- Units
-// ------------------------------------------------------------------------------------------------------- (a
-// * b + c / 2) / c in 32-bit integers; -1 for c = 0.
-INT UiMulDivRound(INT a, INT b, INT c);
-INT UiMm10ToIn100(INT x);
-INT UiMm10ToIn1000(INT x);
+// ---- Units (the scalings and conversions themselves are in sheetmodel.h) --------------------------------
 // Width in the low and length in the high 32 bits.
 #define UI_MAKESIZE64(w, l) ((ULONGLONG)(DWORD)(w) | ((ULONGLONG)(DWORD)(l) << 32))
 // min(MulDiv(target width, 100, source width), MulDiv(target length, 100, source length)).

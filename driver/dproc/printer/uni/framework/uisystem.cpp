@@ -52,26 +52,6 @@ INT UiIsPrinterRawOnly(HANDLE hPrinter) {
 // ---- Units
 // -------------------------------------------------------------------------------------------------
 
-INT UiMulDivRound(INT a, INT b, INT c) {
-    if (c == 0) {
-        return -1;
-    }
-    // The product and the half divisor wrap in 32 bits.
-    INT n = static_cast<INT>(static_cast<UINT>(a) * static_cast<UINT>(b) + static_cast<UINT>(c / 2));
-    if (n == INT_MIN && c == -1) {
-        return n;
-    }
-    return n / c;
-}
-
-INT UiMm10ToIn100(INT x) {
-    return UiMulDivRound(x, 100, 254);
-}
-
-INT UiMm10ToIn1000(INT x) {
-    return UiMulDivRound(x, 1000, 254);
-}
-
 INT UiFitPercent(ULONGLONG qSource, ULONGLONG qTarget) {
     INT nW = MulDiv(static_cast<INT>(static_cast<DWORD>(qTarget)), 100,
                     static_cast<INT>(static_cast<DWORD>(qSource)));
