@@ -86,6 +86,30 @@ uint32_t Fnv1a(const std::u16string& s) {
     return h;
 }
 
+// "00-11-22-33-44-55,66-77-88-99-AA-BB" (also with ':'); entries that are not six hexadecimal pairs are left
+// out.
+std::vector<std::array<uint8_t, 6>> ParseAdapters(const std::string& text) {
+    std::vector<std::array<uint8_t, 6>> out;
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t comma = text.find(',', at);
+        std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        unsigned b[6];
+        char tail = 0;
+        if (std::sscanf(item.c_str(), " %2x%*1[-:]%2x%*1[-:]%2x%*1[-:]%2x%*1[-:]%2x%*1[-:]%2x %c", &b[0],
+                        &b[1], &b[2], &b[3], &b[4], &b[5], &tail) == 6) {
+            std::array<uint8_t, 6> a{};
+            for (int k = 0; k < 6; ++k)
+                a[static_cast<size_t>(k)] = static_cast<uint8_t>(b[k]);
+            out.push_back(a);
+        }
+        if (comma == std::string::npos)
+            break;
+        at = comma + 1;
+    }
+    return out;
+}
+
 MachineState* Load() {
     auto state = std::make_unique<MachineState>();
     const char* envRoot = std::getenv("WINPLAT_ROOT");
@@ -162,6 +186,7 @@ MachineState* Load() {
     }
     id.administrator = ParseNumber(get("admin"), 0) != 0;
     id.timeZoneBias = static_cast<int>(ParseNumber(get("tz_bias"), id.lcid == 0x0411 ? 540 : 0));
+    id.adapters = ParseAdapters(get("adapters"));
 
     // The folders every Windows machine has.
     std::string user8 = Utf16ToUtf8(id.userName);

@@ -164,6 +164,14 @@ TEST_F(EscapeDcTest, EveryPrivateCodeBelowAndAtItsSizeCondition) {
              EXPECT_EQ(after[kOem + 7132], in[0]);
              ExpectBytes(after, kOem + 7296, in, 163, 81);
          }},
+        {0x2000F, 904, 0, [](Bytes& in, const Bytes&) { in[504] = 2; },
+         [](const Bytes& in, const Bytes&, const Bytes& after, const Bytes&) {
+             EXPECT_EQ(after[kOem + 7132], in[0]);
+             ExpectBytes(after, kOem + 7134, in, 2, 160); // the user name, its last character forced to 0
+             EXPECT_EQ(At<WORD>(after, kOem + 7134 + 160), 0);
+             ExpectBytes(after, kOem + 769, in, 352, 73); // the secure-print password
+             EXPECT_EQ(after[kOem + 635], 2);             // the output method of byte 504
+         }},
         {0x30007, 27, 0, nullptr,
          [](const Bytes& in, const Bytes&, const Bytes& after, const Bytes&) {
              ExpectBytes(after, 28478, in, 0, 26);
@@ -272,7 +280,7 @@ TEST_F(EscapeDcTest, QueryAnswersExactlyTheServedCodes) {
         DWORD code;
         int answer;
     };
-    for (Wide w : {Wide{0x40002, 1}, Wide{0x10001, 1}, Wide{0x3001C, 1}, Wide{0x2000E, 0}, Wide{0x2000F, 0},
+    for (Wide w : {Wide{0x40002, 1}, Wide{0x10001, 1}, Wide{0x3001C, 1}, Wide{0x2000E, 0}, Wide{0x2000F, 1},
                    Wide{0x30004, 0}, Wide{0x30012, 0}, Wide{0x40006, 0}}) {
         EXPECT_EQ(ExtEscape(Dc(), QUERYESCSUPPORT, 4, reinterpret_cast<LPCSTR>(&w.code), 0, nullptr),
                   w.answer)
@@ -511,6 +519,18 @@ Bytes FixSetting(std::initializer_list<const char*> keys, size_t size = 452) {
     }
     b.resize(size);
     return b;
+}
+
+TEST_F(EscapeDcTest, AuthSettingKeepsAFixedOutputMethod) {
+    StorePrinterData(u"DD-FixSetting", FixSetting({"OutputMethod"}));
+    BYTE method = Context()[kOem + 635];
+    Bytes in(904);
+    in[0] = 4;
+    in[504] = static_cast<BYTE>(method == 2 ? 1 : 2);
+    EXPECT_EQ(Esc(0x2000F, &in, in.size()), 1);
+    Bytes after = Context();
+    EXPECT_EQ(after[kOem + 7132], 4);     // the credentials are taken
+    EXPECT_EQ(after[kOem + 635], method); // the fixed output method is kept
 }
 
 TEST_F(EscapeDcTest, ForcedOutputMethodHonoursTheFixedSettings) {

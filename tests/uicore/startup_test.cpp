@@ -91,13 +91,15 @@ TEST_F(UdcDescriptionTest, MessageTableHasItsTwentyTwoRowsAndFillsFromTheDescrip
     EXPECT_EQ(Str(rows[1].pszText), u"Authentication failed.");
     EXPECT_EQ(Str(rows[2].pszText), u"Authentication failed.");
     EXPECT_NE(rows[1].pszText, rows[2].pszText);
-    EXPECT_EQ(rows[4].pszText, nullptr); // 426 has no entry
     EXPECT_EQ(Str(Udc_GetAuthErrorMessage(0, nullptr)), u"Authentication succeeded.");
-    EXPECT_EQ(Str(Udc_GetAuthErrorMessage(6, nullptr)), u"Authentication failed.");
-    // A name row without a text, and an error no row names, answer with message 424.
-    EXPECT_EQ(Str(Udc_GetAuthErrorMessage(99, "authaccessdenied")), u"Authentication failed.");
-    EXPECT_EQ(rows[18].pszText, nullptr); // 422 has no entry either
-    EXPECT_EQ(Str(Udc_GetAuthErrorMessage(99, "Unknown")), u"Authentication failed.");
+    // Code 6 answers with 424 whatever the name (its row comes before the named rows).
+    EXPECT_EQ(Str(Udc_GetAuthErrorMessage(6, "AuthAccessDenied")), u"Authentication failed.");
+    // A name in any letter case matches its row; a longer name falls to the row without a condition.
+    EXPECT_EQ(Str(Udc_GetAuthErrorMessage(99, "authaccessdenied")),
+              u"This user may not print on this printer.");
+    EXPECT_EQ(Str(Udc_GetAuthErrorMessage(99, "AuthAccessDeniedX")),
+              u"The printer refused the authentication.");
+    EXPECT_EQ(Str(Udc_GetAuthErrorMessage(99, "Unknown")), u"The printer refused the authentication.");
     EXPECT_EQ(Str(Udc_GetMessageStr(350)), u"Do you want to enter the authentication information again?");
     EXPECT_EQ(Udc_GetMessageStr(1), nullptr); // not a row of the table
     Udc_FreeMessageStr();

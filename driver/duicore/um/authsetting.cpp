@@ -94,27 +94,6 @@ VOID Udc_InitAuthSetting(PAUTHSETTING pAuth) {
     pAuth->nOutputMethod = GetBuiltinDefaultOEMDev()->nOutputMethod;
 }
 
-VOID Udc_CopyAuthToOemDev(POEMDEV pOemDev, const AUTHSETTING* pAuth) {
-    if (!pOemDev || !pAuth) {
-        return;
-    }
-    pOemDev->nUserAuthMode = pAuth->nUserAuthMode;
-    CopyMemory(pOemDev->szAuthUserName, pAuth->szUserName, sizeof(pAuth->szUserName));
-    CopyMemory(pOemDev->byAuthPassword, pAuth->byUserPassword, sizeof(pAuth->byUserPassword));
-    pOemDev->nAuthPasswordLen = pAuth->nUserPasswordLen;
-    CopyMemory(pOemDev->szDepartmentName, pAuth->szDepartmentName, sizeof(pAuth->szDepartmentName));
-    CopyMemory(pOemDev->byDepartmentPassword, pAuth->byDepartmentPassword,
-               sizeof(pAuth->byDepartmentPassword));
-    pOemDev->nDepartmentPasswordLen = pAuth->nDepartmentPasswordLen;
-    pOemDev->nServerSetting = pAuth->nServerSetting;
-    CopyMemory(pOemDev->byJobPassword, pAuth->bySecurePrintPassword, sizeof(pAuth->bySecurePrintPassword));
-    pOemDev->nJobPasswordLen = pAuth->nSecurePrintPasswordLen;
-    CopyMemory(pOemDev->byCopyProtectPassword, pAuth->byCopyProtectPassword,
-               sizeof(pAuth->byCopyProtectPassword));
-    pOemDev->nCopyProtectPasswordLen = pAuth->nCopyProtectPasswordLen;
-    pOemDev->nAuthOption = pAuth->nAuthOption;
-}
-
 LONG Udc_OpenAuthenticationKey(HANDLE hPrinter, LPCWSTR pszCompany, PHKEY phKey) {
     return OpenGroup(hPrinter, pszCompany, TEXT("\\Authentication"), phKey);
 }
@@ -215,4 +194,101 @@ BOOL Udc_LoadAuthSetting(HANDLE hPrinter, LPCWSTR pszCompany, POEMDEV pOemDev, I
     Udc_CopyAuthToOemDev(pOemDev, &auth);
     pOemDev->nOutputMethod = auth.nOutputMethod;
     return bAll;
+}
+
+// ---- Authentication type and the middle-server record -----------------------------------------------------
+
+namespace {
+
+LONG OpenMiddleServerKey(HANDLE hPrinter, LPCWSTR pszCompany, PHKEY phKey) {
+    return OpenGroup(hPrinter, pszCompany, TEXT("\\Middle Server Setting"), phKey);
+}
+
+// A value of exactly cb bytes of the type from the group.
+BOOL ReadExact(LONG (*pfnOpen)(HANDLE, LPCWSTR, PHKEY), HANDLE hPrinter, LPCWSTR pszCompany, LPCWSTR pszName,
+               DWORD dwType, LPVOID pBuf, DWORD cb) {
+    HKEY hKey = nullptr;
+    if (pfnOpen(hPrinter, pszCompany, &hKey) != ERROR_SUCCESS) {
+        return FALSE;
+    }
+    DWORD dwGot = 0;
+    DWORD cbGot = cb;
+    LONG lResult = RegQueryValueExW(hKey, pszName, nullptr, &dwGot, static_cast<LPBYTE>(pBuf), &cbGot);
+    RegCloseKey(hKey);
+    return lResult == ERROR_SUCCESS && dwGot == dwType && cbGot == cb;
+}
+
+BOOL WriteValue(LONG (*pfnOpen)(HANDLE, LPCWSTR, PHKEY), HANDLE hPrinter, LPCWSTR pszCompany, LPCWSTR pszName,
+                DWORD dwType, const VOID* pData, DWORD cb) {
+    HKEY hKey = nullptr;
+    if (pfnOpen(hPrinter, pszCompany, &hKey) != ERROR_SUCCESS) {
+        return FALSE;
+    }
+    LONG lResult = RegSetValueExW(hKey, pszName, 0, dwType, static_cast<const BYTE*>(pData), cb);
+    RegCloseKey(hKey);
+    return lResult == ERROR_SUCCESS;
+}
+
+// A count of the middle-server group; the out pointer may be null.
+BOOL ReadCount(HANDLE hPrinter, LPCWSTR pszCompany, LPCWSTR pszName, DWORD* pdwCount) {
+    DWORD dw = 0;
+    if (!ReadExact(OpenMiddleServerKey, hPrinter, pszCompany, pszName, REG_DWORD, &dw, 4)) {
+        return FALSE;
+    }
+    if (pdwCount) {
+        *pdwCount = dw;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+BOOL Udc_SetUserType(HANDLE hPrinter, LPCWSTR pszCompany, DWORD dwType) {
+    DWORD dw = LOBYTE(dwType);
+    return WriteValue(Udc_OpenAuthenticationKey, hPrinter, pszCompany, TEXT("UserType"), REG_DWORD, &dw,
+                      sizeof(dw));
+}
+
+BOOL Udc_GetAuthType(HANDLE hPrinter, LPCWSTR pszCompany, BYTE* pbyType) {
+    DWORD dw = 0;
+    if (!pbyType ||
+        !ReadExact(Udc_OpenAuthenticationKey, hPrinter, pszCompany, TEXT("AuthType"), REG_DWORD, &dw, 4)) {
+        return FALSE;
+    }
+    *pbyType = LOBYTE(dw);
+    return TRUE;
+}
+
+BOOL Udc_SetAuthType(HANDLE hPrinter, LPCWSTR pszCompany, DWORD dwType) {
+    DWORD dw = LOBYTE(dwType);
+    return WriteValue(Udc_OpenAuthenticationKey, hPrinter, pszCompany, TEXT("AuthType"), REG_DWORD, &dw,
+                      sizeof(dw));
+}
+
+BOOL Udc_GetInterimUI(HANDLE hPrinter, LPCWSTR pszCompany, BYTE* pBuf) {
+    return pBuf && ReadExact(OpenMiddleServerKey, hPrinter, pszCompany, TEXT("InterimUI"), REG_BINARY, pBuf,
+                             UDC_MSINTERIMUI_SIZE);
+}
+
+BOOL Udc_GetInterimUITmp(HANDLE hPrinter, LPCWSTR pszCompany, BYTE* pBuf) {
+    return pBuf && ReadExact(OpenMiddleServerKey, hPrinter, pszCompany, TEXT("InterimUITmp"), REG_BINARY,
+                             pBuf, UDC_MSINTERIMUI_SIZE);
+}
+
+BOOL Udc_SetInterimUITmp(HANDLE hPrinter, LPCWSTR pszCompany, const BYTE* pBuf) {
+    return pBuf && WriteValue(OpenMiddleServerKey, hPrinter, pszCompany, TEXT("InterimUITmp"), REG_BINARY,
+                              pBuf, UDC_MSINTERIMUI_SIZE);
+}
+
+BOOL Udc_GetUpdateCount(HANDLE hPrinter, LPCWSTR pszCompany, DWORD* pdwCount) {
+    return ReadCount(hPrinter, pszCompany, TEXT("UpdateCount"), pdwCount);
+}
+
+BOOL Udc_GetLastUpdateCount(HANDLE hPrinter, LPCWSTR pszCompany, DWORD* pdwCount) {
+    return ReadCount(hPrinter, pszCompany, TEXT("LastUpdateCount"), pdwCount);
+}
+
+BOOL Udc_SetLastUpdateCount(HANDLE hPrinter, LPCWSTR pszCompany, DWORD dwCount) {
+    return WriteValue(OpenMiddleServerKey, hPrinter, pszCompany, TEXT("LastUpdateCount"), REG_DWORD, &dwCount,
+                      sizeof(dwCount));
 }

@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <windef.h>
 
@@ -36,6 +38,9 @@ struct Identity {
     DWORD imageVersionLS = 0;
     bool administrator = false; // "admin"        0 or 1
     int timeZoneBias = 540;     // "tz_bias"      minutes east of UTC (local = UTC + bias)
+    // "adapters": the network adapters' addresses, "00-11-22-33-44-55" separated by commas; "none" or
+    // nothing: the machine has no adapter that NetBIOS can reach.
+    std::vector<std::array<uint8_t, 6>> adapters;
 };
 
 // The host folder of the virtual root (created on first use). Without WINPLAT_ROOT and without a

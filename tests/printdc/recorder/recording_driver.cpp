@@ -38,6 +38,9 @@ struct RecPdev {
     SIZEL sizl{0, 0};
     int nBand = 0;
     DWORD dwPages = 0;
+    DWORD dwStop = 0;      // the stop flag of the private escapes
+    BYTE abJobId[27] = {}; // the job identifier text they set
+    bool bJobIdSet = false;
 };
 
 RecPdev* PdevOf(SURFOBJ* pso) {
@@ -408,6 +411,8 @@ BOOL APIENTRY RecNextBand(SURFOBJ* pso, POINTL* pptl) {
     return TRUE;
 }
 
+LONG ImageEscape(RecPdev* pdev, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut);
+
 ULONG APIENTRY RecEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
     std::ostringstream o;
     o << "DrvEscape(code=" << iEsc << ", cjIn=" << cjIn << ", in=" << pvIn << ", bytes=";
@@ -438,11 +443,105 @@ ULONG APIENTRY RecEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG
         }
         return 1;
     }
+    LONG lImage = ImageEscape(PdevOf(pso), iEsc, cjIn, pvIn, cjOut, pvOut);
+    if (lImage >= 0) {
+        return static_cast<ULONG>(lImage);
+    }
     // The answer: the output filled with 0xA0, 0xA1, ... and a result that depends on both sizes.
     for (ULONG i = 0; i < cjOut && pvOut != nullptr; ++i) {
         static_cast<BYTE*>(pvOut)[i] = static_cast<BYTE>(0xA0 + i);
     }
     return 1000 + cjIn + cjOut;
+}
+
+// ---- Private escapes answered from a context image ------------------------------------------------------
+// With WDRX7T_RECORDER_CONTEXT naming a file (a Windows path) the private codes of the user-interface core
+// are answered as the rendering core would: the context copy is the file's first 36,464 bytes (with the job
+// identifier text the escapes set at 28,478), the page records for the coverage code are the 544-byte records
+// that follow it (as many as the i16 at 28,352 counts), the stop codes set a flag that the query codes read,
+// and every other private code is served without an effect.
+constexpr ULONG kContextSize = 36464;
+constexpr ULONG kPageRecordSize = 544;
+
+bool ContextImage(std::vector<BYTE>& image) {
+    WCHAR szPath[MAX_PATH];
+    DWORD cch = GetEnvironmentVariableW(TEXT("WDRX7T_RECORDER_CONTEXT"), szPath, MAX_PATH);
+    if (cch == 0 || cch >= MAX_PATH) {
+        return false;
+    }
+    HANDLE h = CreateFileW(szPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    DWORD cb = GetFileSize(h, nullptr);
+    image.assign(cb >= kContextSize ? cb : kContextSize, 0);
+    DWORD cbRead = 0;
+    ReadFile(h, image.data(), cb, &cbRead, nullptr);
+    CloseHandle(h);
+    return true;
+}
+
+bool IsStop(ULONG c) {
+    return c == 0x40002 || c == 0x40011 || c == 0x40016 || c == 0x40030 || c == 0x40032;
+}
+bool IsQueryStop(ULONG c) {
+    return c == 0x40003 || c == 0x40012 || c == 0x40017 || c == 0x40031 || c == 0x40033;
+}
+
+// -1: not answered from an image (no image, or not a private code).
+LONG ImageEscape(RecPdev* pdev, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
+    std::vector<BYTE> image;
+    if (pdev == nullptr || iEsc < 0x10000 || !ContextImage(image)) {
+        return -1;
+    }
+    if (IsStop(iEsc)) {
+        pdev->dwStop = 1;
+        return 1;
+    }
+    if (IsQueryStop(iEsc)) {
+        if (pvOut == nullptr || cjOut < 4) {
+            return 0;
+        }
+        std::memcpy(pvOut, &pdev->dwStop, 4);
+        return 1;
+    }
+    switch (iEsc) {
+    case 0x10001:
+        if (pvOut == nullptr || cjOut < kContextSize) {
+            return 0;
+        }
+        if (pdev->bJobIdSet) {
+            std::memcpy(image.data() + 28478, pdev->abJobId, 27);
+        }
+        std::memcpy(pvOut, image.data(), kContextSize);
+        return 1;
+    case 0x30007:
+        if (pvIn == nullptr || cjIn < 27) {
+            return 0;
+        }
+        std::memcpy(pdev->abJobId, pvIn, 26);
+        pdev->abJobId[26] = 0;
+        pdev->bJobIdSet = true;
+        return 1;
+    case 0x60001: {
+        SHORT nCount = 0;
+        std::memcpy(&nCount, image.data() + 28352, 2);
+        WORD wIndex = 0;
+        if (pvIn == nullptr || cjIn < 2 || pvOut == nullptr || cjOut < kPageRecordSize) {
+            return 0;
+        }
+        std::memcpy(&wIndex, pvIn, 2);
+        size_t at = kContextSize + static_cast<size_t>(wIndex) * kPageRecordSize;
+        if (nCount <= 0 || wIndex >= static_cast<WORD>(nCount) || at + kPageRecordSize > image.size()) {
+            return 0;
+        }
+        std::memcpy(pvOut, image.data() + at, kPageRecordSize);
+        return 1;
+    }
+    default:
+        return 1;
+    }
 }
 
 // ---- Drawing -------------------------------------------------------------------------------------------

@@ -9,6 +9,9 @@
 #include "pclxl/xlpath.h"
 #include "render/description.h"
 #include "render/escape.h"
+
+#include <authsetting.h>
+#include <drvdefaults.h>
 #include "render/framing.h"
 #include "render/jobsettings.h"
 #include "render/pagestore.h"
@@ -82,9 +85,8 @@ bool IsNopCode(ULONG c) {
     return c == 0x30008 || c == 0x30009 || c == 0x3000A || c == 0x3000F || c == 0x30010;
 }
 
-// The codes served (a QUERYESCSUPPORT answers 1 for them). The tab capture and replay steps and the
-// authentication settings record are not among them: until they are built they answer 0, and so does their
-// query.
+// The codes served (a QUERYESCSUPPORT answers 1 for them). The tab capture and replay steps are not among
+// them: until they are built they answer 0, and so does their query.
 bool IsServed(ULONG c) {
     switch (c) {
     case QUERYESCSUPPORT:
@@ -130,6 +132,7 @@ bool IsServed(ULONG c) {
     case PRIVESC_BEGIN_WM_DRAW:
     case PRIVESC_END_WM_DRAW:
     case PRIVESC_SET_SHORT_TEXT:
+    case PRIVESC_SET_AUTH_SETTING:
         return true;
     default:
         return IsStopCode(c) || IsQueryStopCode(c) || IsNopCode(c);
@@ -379,6 +382,27 @@ ULONG ForceOutputMethod(RDPDEV* pdev, ULONG cjIn, const VOID* pvIn) {
     return 1;
 }
 
+// The user's authentication settings record: its credentials into the private part, with their texts
+// terminated, and its output method unless the administrator fixes it or the printer forces secure print.
+ULONG SetAuthSetting(RDPDEV* pdev, ULONG cjIn, const VOID* pvIn) {
+    if (!In(cjIn, pvIn, RD_AUTHSETTING_SIZE)) {
+        return 0;
+    }
+    AUTHSETTING auth;
+    memcpy(&auth, pvIn, sizeof(auth));
+    OEMDEV* o = JobOem(pdev);
+    Udc_CopyAuthToOemDev(o, &auth);
+    o->szAuthUserName[ARRAYSIZE(o->szAuthUserName) - 1] = 0;
+    o->szDepartmentName[ARRAYSIZE(o->szDepartmentName) - 1] = 0;
+    const CMNDCDATA* pCmnDc = RdGetCmnDevCap();
+    if (pCmnDc == nullptr || !IsSecurePrintForcedOnPrinter(pCmnDc->Feature.nFixedFeature6, JobDevOption(pdev),
+                                                           RdGetDeviceOptionTable(), pdev->Device.hPrinter)) {
+        BYTE byMethod = Read<BYTE>(pvIn, PRIVESC_AUTHSETTING_OUTPUT);
+        RdSetUnlessFixed(&o->nOutputMethod, &byMethod, RDFIX_OUTPUTMETHOD, pdev->Device.hPrinter);
+    }
+    return 1;
+}
+
 ULONG SetMessages(RDPDEV* pdev, ULONG cjIn, const VOID* pvIn) {
     if (!In(cjIn, pvIn, RD_JOBMSGBUF_SIZE)) {
         return 0;
@@ -535,9 +559,7 @@ ULONG Dispatch(RDPDEV* pdev, ULONG code, ULONG cjIn, const VOID* pvIn, ULONG cjO
     case PRIVESC_SET_TAB_MARK:
         return SetTabMark(pdev, cjIn, pvIn);
     case PRIVESC_SET_AUTH_SETTING:
-        // TODO(uicore): the authentication settings record is copied into the private part by the
-        // user-interface core's copy; until that copy exists the escape is not served.
-        return 0;
+        return SetAuthSetting(pdev, cjIn, pvIn);
     case PRIVESC_QUERY_CHAPTER_LIST: {
         if (!In(cjOut, pvOut, 4)) {
             return 0;
