@@ -2,6 +2,7 @@
 // with the parent's veto, keys, clicks, hit testing, deletion and its picture.
 #include "parent_fixture.hpp"
 
+#include <cstring>
 #include <map>
 
 namespace comctl_test {
@@ -74,7 +75,7 @@ protected:
     }
     RECT TextRect(HTREEITEM item) {
         RECT r{};
-        *reinterpret_cast<HTREEITEM*>(&r) = item;
+        std::memcpy(&r, &item, sizeof(item)); // the item goes in, the rectangle comes back
         EXPECT_TRUE(SendMessageW(tree_, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r)));
         return r;
     }
