@@ -9,6 +9,7 @@
 
 #include "../devmode/devmode.h"
 #include "../startup/uniglobals.h"
+#include "uiformat.h"
 #include "uisheet.h"
 
 namespace {
@@ -159,29 +160,14 @@ void FormatFixed(INT nValue, INT nDecimals, LPWSTR pszBuffer, INT cchBuffer) {
     if (pszBuffer == nullptr || cchBuffer <= 0)
         return;
     static const UINT kScale[] = {1u, 10u, 100u, 1000u};
-    // The magnitude as unsigned, so that INT_MIN has one too.
+    static const LPCWSTR kFormat[] = {u"%d.%d", u"%d.%01d", u"%d.%02d", u"%d.%03d"};
+    // The magnitude as unsigned, so that INT_MIN has one too; both parts then fit a signed number.
     UINT uAbs = nValue < 0 ? 0u - static_cast<UINT>(nValue) : static_cast<UINT>(nValue);
-    UINT uInt = uAbs / kScale[nDecimals];
-    UINT uFrac = uAbs % kScale[nDecimals];
     WCHAR sz[32];
-    INT n = 0;
-    if (nValue < 0)
-        sz[n++] = u'-';
-    WCHAR digits[12];
-    INT d = 0;
-    do {
-        digits[d++] = static_cast<WCHAR>(u'0' + uInt % 10u);
-        uInt /= 10u;
-    } while (uInt != 0);
-    while (d > 0)
-        sz[n++] = digits[--d];
-    sz[n++] = u'.';
-    for (INT i = nDecimals - 1; i >= 0; i--) {
-        sz[n + i] = static_cast<WCHAR>(u'0' + uFrac % 10u);
-        uFrac /= 10u;
-    }
-    n += nDecimals;
-    sz[n] = 0;
+    sz[0] = u'-';
+    INT nSign = nValue < 0 ? 1 : 0;
+    UiFormatTwoNumbers(sz + nSign, 32 - nSign, kFormat[nDecimals], static_cast<INT>(uAbs / kScale[nDecimals]),
+                       static_cast<INT>(uAbs % kScale[nDecimals]));
     lstrcpynW(pszBuffer, sz, cchBuffer);
 }
 
@@ -230,17 +216,9 @@ void DlgFilterNumberText(HWND hDlg, INT nEditId, LPWSTR pszText, BOOL bAllowMinu
 }
 
 INT UiMaxDigitCount(INT a, INT b) {
-    auto count = [](INT v) {
-        UINT u = v < 0 ? 0u - static_cast<UINT>(v) : static_cast<UINT>(v);
-        INT n = v < 0 ? 1 : 0;
-        do {
-            n++;
-            u /= 10u;
-        } while (u != 0);
-        return n;
-    };
-    INT na = count(a);
-    INT nb = count(b);
+    WCHAR sz[16];
+    INT na = UiFormatTwoNumbers(sz, 16, u"%d", a, 0);
+    INT nb = UiFormatTwoNumbers(sz, 16, u"%d", b, 0);
     return na > nb ? na : nb;
 }
 
