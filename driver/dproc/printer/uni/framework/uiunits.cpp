@@ -37,10 +37,6 @@ INT WrapDiv(INT n, INT c) {
 // ---- Primitives
 // --------------------------------------------------------------------------------------------
 
-INT UiMulDiv(INT a, INT b, INT c) {
-    return WrapDiv(WrapMul(a, b), c);
-}
-
 INT UiMulDivUp(INT a, INT b, INT c) {
     if (c == 0)
         return -1;

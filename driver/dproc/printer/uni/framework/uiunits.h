@@ -1,16 +1,15 @@
 // UI framework: the integer arithmetic of lengths, fixed-point texts of numeric edits and the limits of the
 // dialogs' numeric fields. All arithmetic is signed 32-bit integer arithmetic (UiMulDivRoundSat excepted);
-// divisions truncate toward zero. UiMulDivRound, the paper sizes and the zoom are declared in uisheet.h.
+// divisions truncate toward zero. UiMulDiv, UiMulDivRound and the metric conversions are in sheetmodel.h,
+// the paper sizes and the zoom in uisheet.h.
 #pragma once
 
 #include <windows.h>
 
 #include <prsht.h>
 
-// ---- Multiply-divide primitives (the product wraps in 32 bits; c is never 0 in the driver's own calls,
-// for c = 0 each gives -1)
-// a * b / c
-INT UiMulDiv(INT a, INT b, INT c);
+#include <sheetmodel.h>
+
 // (a * b + c - 1) / c
 INT UiMulDivUp(INT a, INT b, INT c);
 // (a * b + c / 2) / c in 64 bits, saturated to the 32-bit range.
