@@ -16,6 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -255,11 +258,15 @@ class PrintGraphicsTest : public testkit::MachineTest {
 protected:
     void SetUp() override {
         MachineTest::SetUp();
-        setup_.driverDir = testkit::DriverDir();
+        setup_.driverDir = DriverFolder();
+        ASSERT_FALSE(setup_.driverDir.empty());
         std::string message;
         ASSERT_EQ(testkit::InstallPrinter(setup_, &message), 0u) << message;
         queue_ = testkit::QueueNameOf(setup_);
     }
+
+    // The host folder whose files are installed as the driver.
+    virtual std::string DriverFolder() { return testkit::DriverDir(); }
 
     // Prints one page drawn by draw and returns the decoded PCL XL part of the job.
     // Runs around the drawing calls of Print (for example an allocation-failure scope).
@@ -813,10 +820,39 @@ TEST_P(PrintScenesTest, RenderAsOnAMemoryDc) {
              SelectObject(hdc, o);
              DeleteObject(p);
          }},
+        // Shrunk by a half and by three quarters, in both row orders. The picture is made of 8 x 8 blocks so
+        // that the inner pixels of each shrunk block are compared; both DCs drop rows and columns.
+        {"images shrunk",
+         [](HDC hdc) {
+             static const std::vector<BYTE> blocks = [] {
+                 std::vector<BYTE> v(static_cast<size_t>(64) * 3 * 48);
+                 for (int y = 0; y < 48; ++y) {
+                     for (int x = 0; x < 64; ++x) {
+                         BYTE* p = &v[static_cast<size_t>(y * 192 + x * 3)];
+                         p[0] = static_cast<BYTE>(x / 8 * 32);
+                         p[1] = static_cast<BYTE>(40 + y / 8 * 36);
+                         p[2] = static_cast<BYTE>(250 - (x / 8 + y / 8) * 15);
+                     }
+                 }
+                 return v;
+             }();
+             SetStretchBltMode(hdc, COLORONCOLOR);
+             BITMAPINFO bi{};
+             bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 64, 48, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+             StretchDIBits(hdc, 100, 100, 32, 24, 0, 0, 64, 48, blocks.data(), &bi, DIB_RGB_COLORS, SRCCOPY);
+             StretchDIBits(hdc, 200, 100, 48, 36, 0, 0, 64, 48, blocks.data(), &bi, DIB_RGB_COLORS, SRCCOPY);
+             bi.bmiHeader.biHeight = -48;
+             StretchDIBits(hdc, 300, 100, 32, 24, 0, 0, 64, 48, blocks.data(), &bi, DIB_RGB_COLORS, SRCCOPY);
+             StretchDIBits(hdc, 400, 100, 48, 36, 0, 0, 64, 48, blocks.data(), &bi, DIB_RGB_COLORS, SRCCOPY);
+         }},
     };
     // The scenes drawn again as a grey job and with print-black.
-    const std::set<std::string> everyJob = {"patblt rops", "lossless images at 1:1 in both row orders",
-                                            "polygons in both fill modes", "gradient", "MaskBlt"};
+    const std::set<std::string> everyJob = {"patblt rops",
+                                            "lossless images at 1:1 in both row orders",
+                                            "polygons in both fill modes",
+                                            "gradient",
+                                            "MaskBlt",
+                                            "images shrunk"};
     for (Scene& s : scenes) {
         s.everyJob = everyJob.count(s.name) != 0;
     }
@@ -900,6 +936,60 @@ INSTANTIATE_TEST_SUITE_P(Jobs, PrintScenesTest,
                              return std::string(info.param.name);
                          });
 
+// A packed DIB of w x h pixels at 1, 4, 8, 16, 24 or 32 bits per pixel, each pixel made from a value 0-255 of
+// its position (through a fixed colour table below 16 bits), and the red, green, blue of every pixel as the
+// format defines it, rows top first.
+struct TestDib {
+    std::vector<BYTE> packed; // header, colour table, rows
+    size_t bitsAt = 0;
+    std::vector<std::array<int, 3>> rgb;
+    BITMAPINFO* Info() { return reinterpret_cast<BITMAPINFO*>(packed.data()); }
+    BYTE* Bits() { return packed.data() + bitsAt; }
+
+    TestDib(int w, int h, int bpp, bool topDown, const std::function<int(int, int)>& value) {
+        const int colors = bpp <= 8 ? 1 << bpp : 0;
+        const int stride = (w * bpp + 31) / 32 * 4;
+        bitsAt = sizeof(BITMAPINFOHEADER) + colors * sizeof(RGBQUAD);
+        packed.resize(bitsAt + static_cast<size_t>(stride) * h);
+        *reinterpret_cast<BITMAPINFOHEADER*>(packed.data()) = {
+            sizeof(BITMAPINFOHEADER), w, topDown ? -h : h, 1, static_cast<WORD>(bpp), BI_RGB, 0, 0, 0, 0, 0};
+        auto* table = reinterpret_cast<RGBQUAD*>(packed.data() + sizeof(BITMAPINFOHEADER));
+        for (int i = 0; i < colors; ++i) {
+            table[i] = {static_cast<BYTE>(i * 67), static_cast<BYTE>(255 - i * 13),
+                        static_cast<BYTE>(i * 151), 0};
+        }
+        for (int y = 0; y < h; ++y) {
+            BYTE* row = Bits() + static_cast<size_t>(topDown ? y : h - 1 - y) * stride;
+            for (int x = 0; x < w; ++x) {
+                const int v = value(x, y);
+                if (bpp <= 8) {
+                    int idx = v & (colors - 1);
+                    if (bpp == 1) {
+                        row[x / 8] |= static_cast<BYTE>(idx << (7 - x % 8));
+                    } else if (bpp == 4) {
+                        row[x / 2] |= static_cast<BYTE>(x % 2 == 0 ? idx << 4 : idx);
+                    } else {
+                        row[x] = static_cast<BYTE>(idx);
+                    }
+                    rgb.push_back({table[idx].rgbRed, table[idx].rgbGreen, table[idx].rgbBlue});
+                } else if (bpp == 16) {
+                    int r5 = v % 32, g5 = (v / 3) % 32, b5 = 31 - v % 32;
+                    WORD px = static_cast<WORD>(b5 | (g5 << 5) | (r5 << 10));
+                    row[x * 2] = static_cast<BYTE>(px);
+                    row[x * 2 + 1] = static_cast<BYTE>(px >> 8);
+                    rgb.push_back({r5 * 255 / 31, g5 * 255 / 31, b5 * 255 / 31});
+                } else {
+                    BYTE* q = row + x * (bpp / 8);
+                    q[0] = static_cast<BYTE>(v);
+                    q[1] = static_cast<BYTE>(255 - v);
+                    q[2] = static_cast<BYTE>(v * 3);
+                    rgb.push_back({q[2], q[1], q[0]});
+                }
+            }
+        }
+    }
+};
+
 // Every source format in both row orders and at origins inside a byte: the decoded image rows, through
 // the palette the stream announces, give the source's colours.
 TEST_F(PrintGraphicsTest, ImageRowsReproduceEveryFormatRowOrderAndBitOffset) {
@@ -909,65 +999,17 @@ TEST_F(PrintGraphicsTest, ImageRowsReproduceEveryFormatRowOrderAndBitOffset) {
             for (int x0 : {0, 3, 5}) {
                 SCOPED_TRACE(std::to_string(bpp) + " bits, " + (topDown ? "top-down" : "bottom-up") + ", x " +
                              std::to_string(x0));
-                const int colors = bpp <= 8 ? 1 << bpp : 0;
-                std::vector<BYTE> info(sizeof(BITMAPINFOHEADER) + colors * sizeof(RGBQUAD));
-                auto* bih = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
-                *bih = {sizeof(BITMAPINFOHEADER),
-                        w,
-                        topDown ? -h : h,
-                        1,
-                        static_cast<WORD>(bpp),
-                        BI_RGB,
-                        0,
-                        0,
-                        0,
-                        0,
-                        0};
-                auto* table = reinterpret_cast<RGBQUAD*>(info.data() + sizeof(BITMAPINFOHEADER));
-                for (int i = 0; i < colors; ++i) {
-                    table[i] = {static_cast<BYTE>(i * 67), static_cast<BYTE>(255 - i * 13),
-                                static_cast<BYTE>(i * 151), 0};
-                }
-                const int stride = (w * bpp + 31) / 32 * 4;
-                std::vector<BYTE> bits(static_cast<size_t>(stride) * h);
+                TestDib dib(w, h, bpp, topDown, [](int x, int y) { return (x * 7 + y * 11) & 0xFF; });
                 std::vector<std::array<int, 3>> want; // rgb of (x0 .. w-1, rows top first)
-                for (int y = 0; y < h; ++y) {
-                    BYTE* row = &bits[static_cast<size_t>(topDown ? y : h - 1 - y) * stride];
-                    for (int x = 0; x < w; ++x) {
-                        int v = (x * 7 + y * 11) & 0xFF;
-                        std::array<int, 3> rgb{};
-                        if (bpp <= 8) {
-                            int idx = v & (colors - 1);
-                            if (bpp == 1) {
-                                row[x / 8] |= static_cast<BYTE>(idx << (7 - x % 8));
-                            } else if (bpp == 4) {
-                                row[x / 2] |= static_cast<BYTE>(x % 2 == 0 ? idx << 4 : idx);
-                            } else {
-                                row[x] = static_cast<BYTE>(idx);
-                            }
-                            rgb = {table[idx].rgbRed, table[idx].rgbGreen, table[idx].rgbBlue};
-                        } else if (bpp == 16) {
-                            int r5 = v % 32, g5 = (v / 3) % 32, b5 = (31 - v % 32);
-                            WORD px = static_cast<WORD>(b5 | (g5 << 5) | (r5 << 10));
-                            row[x * 2] = static_cast<BYTE>(px);
-                            row[x * 2 + 1] = static_cast<BYTE>(px >> 8);
-                            rgb = {r5 * 255 / 31, g5 * 255 / 31, b5 * 255 / 31};
-                        } else {
-                            BYTE* p = row + x * (bpp / 8);
-                            p[0] = static_cast<BYTE>(v);
-                            p[1] = static_cast<BYTE>(255 - v);
-                            p[2] = static_cast<BYTE>(v * 3);
-                            rgb = {p[2], p[1], p[0]};
-                        }
-                        if (x >= x0) {
-                            want.push_back(rgb);
-                        }
+                for (size_t i = 0; i < dib.rgb.size(); ++i) {
+                    if (static_cast<int>(i % w) >= x0) {
+                        want.push_back(dib.rgb[i]);
                     }
                 }
                 const int cw = w - x0;
                 xldec::Result r = Print([&](HDC hdc) {
-                    StretchDIBits(hdc, 100, 100, cw, h, x0, 0, cw, h, bits.data(),
-                                  reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS, SRCCOPY);
+                    StretchDIBits(hdc, 100, 100, cw, h, x0, 0, cw, h, dib.Bits(), dib.Info(), DIB_RGB_COLORS,
+                                  SRCCOPY);
                 });
                 ASSERT_TRUE(r.ok) << r.error;
                 // The palette in force at BeginImage.
@@ -1080,6 +1122,199 @@ TEST_F(PrintGraphicsTest, PatternBrushesDecodeInColourAndGreyJobs) {
         }
     }
 }
+
+// Every pattern format in both row orders and at widths that end inside a byte, in a colour and a grey
+// job: the decoded pattern rows, through the palette the stream announces, give the brush's colours.
+TEST_F(PrintGraphicsTest, PatternRowsReproduceEveryFormatRowOrderAndWidth) {
+    const int h = 6;
+    struct Case {
+        int w;
+        bool topDown;
+        BYTE colorMode; // 1: a grey job
+    };
+    // Each format in both row orders and both jobs, at widths that end on and inside a byte.
+    const Case cases[] = {{13, false, 0}, {3, true, 0}, {8, true, 1}, {13, false, 1}};
+    for (int bpp : {1, 4, 8, 16, 24, 32}) {
+        for (const Case& k : cases) {
+            const int w = k.w;
+            const bool topDown = k.topDown;
+            const BYTE colorMode = k.colorMode;
+            SCOPED_TRACE(std::to_string(bpp) + " bits, " + std::to_string(w) + " wide, " +
+                         (topDown ? "top-down" : "bottom-up") + (colorMode == 1 ? ", grey" : ", colour"));
+            TestDib dib(w, h, bpp, topDown, [](int x, int y) { return (x * 37 + y * 23) & 0xFF; });
+            const std::vector<std::array<int, 3>>& want = dib.rgb;
+            std::vector<BYTE> dm = Devmode([&](OEMDEV& o) { o.nColorMode = colorMode; });
+            xldec::Result r = Print(
+                [&](HDC hdc) {
+                    HBRUSH b = CreateDIBPatternBrushPt(dib.packed.data(), DIB_RGB_COLORS);
+                    ASSERT_NE(b, nullptr);
+                    HGDIOBJ ob = SelectObject(hdc, b);
+                    HGDIOBJ op = SelectObject(hdc, GetStockObject(NULL_PEN));
+                    Rectangle(hdc, 100, 100, 400, 300);
+                    SelectObject(hdc, op);
+                    SelectObject(hdc, ob);
+                    DeleteObject(b);
+                },
+                &dm);
+            ASSERT_TRUE(r.ok) << r.error;
+            // The colour space and palette in force at the pattern, and the pattern's rows.
+            int64_t space = -1;
+            std::vector<int64_t> palette, current;
+            const xldec::Operation* begin = nullptr;
+            std::vector<uint8_t> rows;
+            size_t rowBytes = 0;
+            for (const xldec::Operation& op : r.ops) {
+                if (op.name == "SetColorSpace" && begin == nullptr) {
+                    space = op.attrs.at(0).value.Int();
+                    const xldec::Attribute* pd = Attr(&op, "PaletteData");
+                    current = pd != nullptr ? pd->value.ints : std::vector<int64_t>{};
+                } else if (op.name == "BeginRastPattern") {
+                    ASSERT_EQ(begin, nullptr) << "one pattern is drawn";
+                    begin = &op;
+                    palette = current;
+                } else if (op.name == "ReadRastPattern") {
+                    rowBytes = op.rasterRowBytes;
+                    rows.insert(rows.end(), op.raster.begin(), op.raster.end());
+                }
+            }
+            ASSERT_NE(begin, nullptr);
+            ASSERT_EQ(space, colorMode == 1 ? 1 : 2);
+            EXPECT_EQ(Attr(begin, "SourceWidth")->value.Int(), w);
+            EXPECT_EQ(Attr(begin, "SourceHeight")->value.Int(), h);
+            const int64_t depth = Attr(begin, "ColorDepth")->value.Int(); // 0 1 bit, 1 4 bits, 2 8 bits
+            const bool indexed = Attr(begin, "ColorMapping")->value.Int() == 1;
+            const int channels = space == 1 ? 1 : 3;
+            ASSERT_EQ(rows.size(), rowBytes * h);
+            for (int y = 0; y < h; ++y) {
+                const uint8_t* row = &rows[y * rowBytes];
+                for (int x = 0; x < w; ++x) {
+                    std::array<int, 3> got{};
+                    if (indexed) {
+                        int idx = depth == 2   ? row[x]
+                                  : depth == 1 ? (row[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 0xF
+                                               : (row[x / 8] >> (7 - x % 8)) & 1;
+                        ASSERT_LT(static_cast<size_t>((idx + 1) * channels), palette.size() + 1);
+                        for (int c = 0; c < channels; ++c) {
+                            got[c] = static_cast<int>(palette[idx * channels + c]);
+                        }
+                    } else {
+                        ASSERT_EQ(depth, 2);
+                        for (int c = 0; c < channels; ++c) {
+                            got[c] = row[x * channels + c];
+                        }
+                    }
+                    const std::array<int, 3>& e3 = want[static_cast<size_t>(y) * w + x];
+                    std::array<int, 3> e = e3;
+                    if (channels == 1) {
+                        e[0] = RdGrayLevel(static_cast<BYTE>(e3[0]), static_cast<BYTE>(e3[1]),
+                                           static_cast<BYTE>(e3[2]));
+                    }
+                    const int slack = bpp == 16 ? 8 : 0; // 5-bit channels widen by shift or by scale
+                    for (int c = 0; c < channels; ++c) {
+                        ASSERT_LE(std::abs(got[c] - e[c]), slack)
+                            << "pixel " << x << "," << y << " channel " << c;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// ---- The description's protocol class ------------------------------------------------------------------
+
+// The driver installed with its description compiled again with another protocol class (the shipped one
+// says 2.1). Delta-row image blocks need a class above 2.0.
+class PrintProtocolClassTest : public PrintGraphicsTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    std::string DriverFolder() override {
+        namespace fs = std::filesystem;
+        const std::string folder = Machine().Root() + "/class-driver";
+        fs::create_directories(folder);
+        for (const fs::directory_entry& e : fs::directory_iterator(testkit::DriverDir())) {
+            if (e.is_regular_file() && e.path().filename() != "WDRX7T_D.XPD") {
+                fs::create_symlink(e.path(), fs::path(folder) / e.path().filename());
+            }
+        }
+        std::ifstream in(std::string(GRAPHICS_DESCRIPTION_DIR) + "/WDRX7T_D.xpds", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string body = text.str();
+        const std::string shipped = "pair PDLType \"2.1\"";
+        size_t at = body.find(shipped);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "the description names no protocol class";
+            return {};
+        }
+        body.replace(at, shipped.size(), std::string("pair PDLType \"") + GetParam() + "\"");
+        const std::string source = folder + "/WDRX7T_D.xpds";
+        std::ofstream(source, std::ios::binary) << body;
+        std::string command = std::string(GRAPHICS_XPDC) + " '" + source + "' '" + GRAPHICS_DESCRIPTION_DIR +
+                              "/WDRX7T_D.ui.xpds' -o '" + folder + "/WDRX7T_D.XPD' > '" + folder +
+                              "/xpdc.txt' 2>&1";
+        if (std::system(command.c_str()) != 0) {
+            ADD_FAILURE() << "xpdc failed: " << testkit::ReadHostFile(folder + "/xpdc.txt");
+            return {};
+        }
+        fs::remove(source);
+        fs::remove(folder + "/xpdc.txt");
+        return folder;
+    }
+};
+
+// 16-, 24- and 32-bit images drawn and blitted: on a class 2.0 device every block is raw or run length; on
+// a class 2.1 device the same images send delta-row blocks. The stream header names the class.
+TEST_P(PrintProtocolClassTest, DeltaRowImageBlocksNeedAClassAbove20) {
+    const bool above20 = std::string(GetParam()) != "2.0";
+    const int w = 64, h = 24;
+    xldec::Result r = Print([&](HDC hdc) {
+        for (int bpp : {16, 24, 32}) {
+            const int stride = (w * bpp + 31) / 32 * 4;
+            std::vector<BYTE> bits(static_cast<size_t>(stride) * h);
+            for (size_t i = 0; i < bits.size(); ++i) {
+                bits[i] = static_cast<BYTE>((i % static_cast<size_t>(stride)) * 5 + i / stride);
+            }
+            BITMAPINFO bi{};
+            // Top-down: a bottom-up photograph may go as JPEG instead.
+            bi.bmiHeader = {
+                sizeof(BITMAPINFOHEADER), w, -h, 1, static_cast<WORD>(bpp), BI_RGB, 0, 0, 0, 0, 0};
+            StretchDIBits(hdc, 100, 100 + bpp * 10, w, h, 0, 0, w, h, bits.data(), &bi, DIB_RGB_COLORS,
+                          SRCCOPY);
+            if (bpp == 24) {
+                HDC mem = CreateCompatibleDC(nullptr);
+                VOID* pv = nullptr;
+                HBITMAP bm = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &pv, nullptr, 0);
+                ASSERT_NE(bm, nullptr);
+                std::memcpy(pv, bits.data(), bits.size());
+                HGDIOBJ old = SelectObject(mem, bm);
+                BitBlt(hdc, 300, 100, w, h, mem, 0, 0, SRCCOPY);
+                SelectObject(mem, old);
+                DeleteObject(bm);
+                DeleteDC(mem);
+            }
+        }
+    });
+    ASSERT_TRUE(r.ok) << r.error;
+    const std::string major(1, GetParam()[0]), minor(1, GetParam()[2]);
+    EXPECT_NE(r.header.find(";" + major + ";" + minor), std::string::npos) << r.header;
+    EXPECT_EQ(Ops(r, "BeginImage").size(), 4u);
+    std::map<int64_t, size_t> modes; // CompressMode: blocks
+    for (const xldec::Operation* op : Ops(r, "ReadImage")) {
+        const xldec::Attribute* m = Attr(op, "CompressMode");
+        ++modes[m != nullptr ? m->value.Int() : 0];
+    }
+    if (above20) {
+        EXPECT_GT(modes[3], 0u);
+    } else {
+        EXPECT_EQ(modes.count(3), 0u);
+        EXPECT_EQ(modes.count(2), 0u);
+        EXPECT_GT(modes[0] + modes[1], 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Description, PrintProtocolClassTest, ::testing::Values("2.0", "2.1"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string("Class") + info.param[0] + info.param[2];
+                         });
 
 // ---- JPEG images
 // -------------------------------------------------------------------------------------------
