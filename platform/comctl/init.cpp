@@ -23,6 +23,15 @@ const Def kDefs[] = {
     {ICC_UPDOWN_CLASS, UPDOWN_CLASSW, UpDownProc},
     {ICC_BAR_CLASSES, TRACKBAR_CLASSW, TrackbarProc},
     {ICC_PROGRESS_CLASS, PROGRESS_CLASSW, ProgressProc},
+    {ICC_TAB_CLASSES, WC_TABCONTROLW, TabProc},
+    {ICC_TREEVIEW_CLASSES, WC_TREEVIEWW, TreeProc},
+    {ICC_LISTVIEW_CLASSES, WC_LISTVIEWW, ListViewProc},
+    {ICC_LISTVIEW_CLASSES, WC_HEADERW, HeaderProc},
+    {ICC_ANIMATE_CLASS, ANIMATE_CLASSW, AnimateProc},
+    // Tooltips come with the bar, tab and tree view classes.
+    {ICC_BAR_CLASSES, TOOLTIPS_CLASSW, TooltipProc},
+    {ICC_TAB_CLASSES, TOOLTIPS_CLASSW, TooltipProc},
+    {ICC_TREEVIEW_CLASSES, TOOLTIPS_CLASSW, TooltipProc},
 };
 
 } // namespace

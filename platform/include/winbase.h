@@ -1,6 +1,8 @@
 // Kernel services: memory, files, modules, synchronisation, time, identity, profiles.
 #pragma once
 
+#include <stddef.h>
+
 #include <stdarg.h>
 #include <windef.h>
 #include <winnt.h>
@@ -548,4 +550,40 @@ WINADVAPI BOOL WINAPI LookupAccountSidW(LPCWSTR lpSystemName, PSID Sid, LPWSTR N
 #define ExpandEnvironmentStrings ExpandEnvironmentStringsW
 #define GetEnvironmentVariable GetEnvironmentVariableW
 
+// ---- Activation contexts ----------------------------------------------------------------------------
+#define ACTCTX_FLAG_PROCESSOR_ARCHITECTURE_VALID 0x00000001
+#define ACTCTX_FLAG_LANGID_VALID 0x00000002
+#define ACTCTX_FLAG_ASSEMBLY_DIRECTORY_VALID 0x00000004
+#define ACTCTX_FLAG_RESOURCE_NAME_VALID 0x00000008
+#define ACTCTX_FLAG_SET_PROCESS_DEFAULT 0x00000010
+#define ACTCTX_FLAG_APPLICATION_NAME_VALID 0x00000020
+#define ACTCTX_FLAG_SOURCE_IS_ASSEMBLYREF 0x00000040
+#define ACTCTX_FLAG_HMODULE_VALID 0x00000080
+#define DEACTIVATE_ACTCTX_FLAG_FORCE_EARLY_DEACTIVATION 0x00000001
+
+typedef struct tagACTCTXW {
+    ULONG cbSize;
+    DWORD dwFlags;
+    LPCWSTR lpSource;
+    USHORT wProcessorArchitecture;
+    LANGID wLangId;
+    LPCWSTR lpAssemblyDirectory;
+    LPCWSTR lpResourceName;
+    LPCWSTR lpApplicationName;
+    HMODULE hModule;
+} ACTCTXW, *PACTCTXW;
+typedef const ACTCTXW* PCACTCTXW;
+
+WINBASEAPI HANDLE WINAPI CreateActCtxW(PCACTCTXW pActCtx);
+WINBASEAPI void WINAPI AddRefActCtx(HANDLE hActCtx);
+WINBASEAPI void WINAPI ReleaseActCtx(HANDLE hActCtx);
+WINBASEAPI BOOL WINAPI ActivateActCtx(HANDLE hActCtx, ULONG_PTR* lpCookie);
+WINBASEAPI BOOL WINAPI DeactivateActCtx(DWORD dwFlags, ULONG_PTR ulCookie);
+WINBASEAPI BOOL WINAPI GetCurrentActCtx(HANDLE* lphActCtx);
+#define CreateActCtx CreateActCtxW
+#define ACTCTX ACTCTXW
+
 WINPLAT_END_C
+
+static_assert(sizeof(ACTCTXW) == 56 && offsetof(ACTCTXW, lpSource) == 8 && offsetof(ACTCTXW, lpResourceName) == 32 &&
+              offsetof(ACTCTXW, hModule) == 48);

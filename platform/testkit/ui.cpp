@@ -1,6 +1,7 @@
 // Test kit for windows and dialogs (see testkit/ui.hpp).
 #include <testkit/ui.hpp>
 
+#include <winplat/comctl.hpp>
 #include <winplat/hooks.hpp>
 #include <winplat/text.hpp>
 #include <winplat/user.hpp>
@@ -262,6 +263,23 @@ void Ui::Advance(DWORD ms) {
         ms -= step;
         Pump();
     }
+}
+
+void Ui::MoveMouse(HWND window, POINT client) {
+    if (!IsWindow(window))
+        return;
+    POINT screen = client;
+    ClientToScreen(window, &screen);
+    SetCursorPos(screen.x, screen.y);
+    PostInput(window, WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
+    Pump();
+}
+
+std::vector<ShownTooltip> Ui::ShownTooltips() {
+    std::vector<ShownTooltip> out;
+    for (const auto& t : winplat::comctl::ShownTips())
+        out.push_back(ShownTooltip{t.tooltip, t.toolWindow, t.toolId, t.text, t.rect});
+    return out;
 }
 
 void Ui::ClickAt(HWND window, POINT client) {

@@ -21,6 +21,16 @@ class Ui;
 // One step of a modal dialog's script: it acts on the dialog as a user would.
 using UiAction = std::function<void(Ui& ui, HWND dialog)>;
 
+// A tooltip's tip as it shows now: the tooltip window, the tool (its window and id), the text and the
+// tip's rectangle on the screen.
+struct ShownTooltip {
+    HWND tooltip = nullptr;
+    HWND toolWindow = nullptr;
+    UINT_PTR toolId = 0;
+    std::u16string text;
+    RECT rect{};
+};
+
 struct RecordedMessageBox {
     std::u16string text, caption;
     UINT flags = 0;
@@ -43,6 +53,8 @@ public:
     void ClickItem(HWND dialog, int id) { Click(GetDlgItem(dialog, id)); }
     void ClickClose(HWND window);  // the close box of the caption
     void RightClick(HWND control); // the right button down and up: WM_CONTEXTMENU follows
+    // The mouse moved to a point of a window (the cursor follows): WM_MOUSEMOVE to it, then what is queued.
+    void MoveMouse(HWND window, POINT client);
     // A key down and up at the focus window, through the dialog manager and TranslateMessage.
     void Key(UINT vk);
     void KeyWith(UINT modifier, UINT vk); // with Shift, Ctrl or Alt held
@@ -92,6 +104,10 @@ public:
     bool SaveDesktopPng(const std::string& path);
     // A control's rectangle in the picture of its top-level window.
     static RECT PictureRect(HWND control);
+
+    // ---- Tooltips ---------------------------------------------------------------------------------------
+    // The tips shown now, of every tooltip control (none while no tip shows).
+    static std::vector<ShownTooltip> ShownTooltips();
     // Compares a picture with a golden PNG; with WDRX7T_UPDATE_GOLDEN=1 in the environment the golden
     // file is (re)written. On a difference the picture is saved beside it as "<golden>.actual.png".
     static bool MatchesGolden(const Picture& picture, const std::string& goldenPath,
