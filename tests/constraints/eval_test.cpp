@@ -67,6 +67,13 @@ protected:
         Rows()[r].pField = field;
         Rows()[r].dwWidthKind = kind;
     }
+    // Binds Copies and JobOffset to the test's fields and turns the job offset on.
+    void BindCopiesWithJobOffsetOn(BYTE* collate, SHORT* copies) {
+        Bind("JobOffset", collate, 4);
+        Bind("Copies", copies, 5);
+        *collate = static_cast<BYTE>(
+            Cst_GetOptionValue(Row("JobOffset"), Cst_FindOptionIndex(u"JobOffsetON", Row("JobOffset"))));
+    }
     // Evaluates rule n with all its conditions; the truth, or -1 when not evaluated.
     int Truth(int n, DWORD* result = nullptr) {
         INT truth = -7;
@@ -437,10 +444,7 @@ TEST_F(EvalTest, TableRuleTipsFillTheStopIconsAndTheOptionHints) {
     lstrcpyW(icon->szText, u"old");
     BYTE collate = 0;
     SHORT copies = 3;
-    Bind("JobOffset", &collate, 4);
-    Bind("Copies", &copies, 5);
-    collate = static_cast<BYTE>(
-        Cst_GetOptionValue(Row("JobOffset"), Cst_FindOptionIndex(u"JobOffsetON", Row("JobOffset"))));
+    BindCopiesWithJobOffsetOn(&collate, &copies);
     EXPECT_EQ(Cst_EvaluateRules(dlg, 0, FALSE, FALSE, FALSE), 199u);
     EXPECT_EQ(icon->dwShow, 1u);
     EXPECT_EQ(testkit::U8(icon->szText), "Stopped: \nT5\r\nT6");
@@ -551,10 +555,7 @@ TEST_F(EvalTest, StoppedIconsShowTheirReasonsInTheirTooltips) {
 
     BYTE collate = 0;
     SHORT copies = 3;
-    Bind("JobOffset", &collate, 4);
-    Bind("Copies", &copies, 5);
-    collate = static_cast<BYTE>(
-        Cst_GetOptionValue(Row("JobOffset"), Cst_FindOptionIndex(u"JobOffsetON", Row("JobOffset"))));
+    BindCopiesWithJobOffsetOn(&collate, &copies);
     EXPECT_EQ(Cst_EvaluateRules(dlg, 0, FALSE, FALSE, FALSE), 199u);
     // The stopped icon stands on its place, enabled; the other is shrunk to nothing and disabled, still
     // visible.

@@ -129,11 +129,3 @@ void Cst_ShowStopIcons(HWND hDlg, HWND hToolTip, DWORD dwCtrlId, BOOL bPrinterSh
         HintAddStopIconTip(hDlg, pIcons[k].hToolTip, pIcons[k].szText, pIcons, k);
     }
 }
-
-// TODO(constraints): the stop-icon tips of the built-in conditions; until they exist the table rules' tips
-// stand alone.
-INT Cst_ApplyBuiltinRules(HWND hDlg, PSTOPICONINFO pIcons) {
-    UNREFERENCED_PARAMETER(hDlg);
-    UNREFERENCED_PARAMETER(pIcons);
-    return 1;
-}
