@@ -4,7 +4,10 @@
 #include "cst_fixture.hpp"
 
 #include <testkit/machine.hpp>
+#include <testkit/gdi.hpp>
 #include <testkit/ui.hpp>
+
+#include <commctrl.h>
 
 #include <cstdio>
 #include <fstream>
@@ -12,7 +15,9 @@
 #include "constraints/cstbuiltin.h"
 #include "constraints/uiframework_rules.h"
 #include "framework/uiopthints.h"
+#include "framework/uiframework_startup.h"
 #include "framework/uistopicons.h"
+#include "framework/uistopicontips.h"
 #include "startup/startup_internal.h"
 #include "startup/uniglobals.h"
 
@@ -61,6 +66,13 @@ protected:
         ASSERT_GE(r, 0) << keyword;
         Rows()[r].pField = field;
         Rows()[r].dwWidthKind = kind;
+    }
+    // Binds Copies and JobOffset to the test's fields and turns the job offset on.
+    void BindCopiesWithJobOffsetOn(BYTE* collate, SHORT* copies) {
+        Bind("JobOffset", collate, 4);
+        Bind("Copies", copies, 5);
+        *collate = static_cast<BYTE>(
+            Cst_GetOptionValue(Row("JobOffset"), Cst_FindOptionIndex(u"JobOffsetON", Row("JobOffset"))));
     }
     // Evaluates rule n with all its conditions; the truth, or -1 when not evaluated.
     int Truth(int n, DWORD* result = nullptr) {
@@ -432,10 +444,7 @@ TEST_F(EvalTest, TableRuleTipsFillTheStopIconsAndTheOptionHints) {
     lstrcpyW(icon->szText, u"old");
     BYTE collate = 0;
     SHORT copies = 3;
-    Bind("JobOffset", &collate, 4);
-    Bind("Copies", &copies, 5);
-    collate = static_cast<BYTE>(
-        Cst_GetOptionValue(Row("JobOffset"), Cst_FindOptionIndex(u"JobOffsetON", Row("JobOffset"))));
+    BindCopiesWithJobOffsetOn(&collate, &copies);
     EXPECT_EQ(Cst_EvaluateRules(dlg, 0, FALSE, FALSE, FALSE), 199u);
     EXPECT_EQ(icon->dwShow, 1u);
     EXPECT_EQ(testkit::U8(icon->szText), "Stopped: \nT5\r\nT6");
@@ -457,6 +466,171 @@ TEST_F(EvalTest, TableRuleTipsFillTheStopIconsAndTheOptionHints) {
     EXPECT_EQ(icon->szText[0], 0);
     EXPECT_EQ(UiOptHintFind(1018, off), nullptr);
     DestroyWindow(dlg);
+    UiOptHintFreeAll();
+    FreeToolChipStrTable();
+}
+
+} // namespace
+
+namespace {
+
+// The pages route the drawing of their icons to the icon table.
+INT_PTR CALLBACK IconDialog(HWND dlg, UINT msg, WPARAM, LPARAM lParam) {
+    if (msg == WM_DRAWITEM) {
+        auto dis = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        ReqDrawStopInfoIcon(dlg, static_cast<INT>(dis->CtlID), dis, UiGetStopIconTable());
+        return TRUE;
+    }
+    return msg == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+// A dialog of the Copies edit (1011) with its stop icon 2260 and the icon 1115 that no rule stops, at
+// WM_INITDIALOG: the icons get their tooltips and places, the run shows the stopped icon with its tip and
+// hides the other. The image library draws the balloons.
+TEST_F(EvalTest, StoppedIconsShowTheirReasonsInTheirTooltips) {
+    Rules("rule force item=Copies target=Copies:3\n when JobOffset = JobOffsetON\n tip 5\n tip 6\nend\n");
+    ASSERT_TRUE(AllocToolChipStrTable());
+    LPWSTR t = static_cast<LPWSTR>(GlobalLock(GetToolChipStrTable()));
+    for (UINT n : {1u, 5u, 6u}) {
+        std::u16string s = n == 1 ? u"Not available:\\nthe reasons" : W("Reason " + std::to_string(n));
+        std::copy(s.begin(), s.end(), reinterpret_cast<char16_t*>(t + n * MSGSTR_CHARS));
+    }
+    GlobalUnlock(GetToolChipStrTable());
+    HMODULE images = LoadLibraryW(testkit::WinPath(std::string(CST_DRIVER_DIR) + "/WDRX7T_R.DLL").c_str());
+    ASSERT_NE(images, nullptr);
+    SetImgResInst(images);
+    testkit::Ui ui([](const std::string& s) { ADD_FAILURE() << s; });
+    const DWORD style = WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_SETFONT;
+    std::vector<WORD> tmpl = {LOWORD(style), HIWORD(style), 0, 0, 4, 10, 10, 160, 70, 0, 0, 0, 8};
+    for (char16_t c : std::u16string(u"MS Shell Dlg"))
+        tmpl.push_back(c);
+    tmpl.push_back(0);
+    auto item = [&](WORD id, WORD cls, DWORD st, short x, short y, short cx, short cy) {
+        while (tmpl.size() % 2 != 0)
+            tmpl.push_back(0);
+        std::vector<WORD> w = {LOWORD(st | WS_CHILD | WS_VISIBLE),
+                               HIWORD(st | WS_CHILD | WS_VISIBLE),
+                               0,
+                               0,
+                               static_cast<WORD>(x),
+                               static_cast<WORD>(y),
+                               static_cast<WORD>(cx),
+                               static_cast<WORD>(cy),
+                               id,
+                               0xFFFF,
+                               cls,
+                               0,
+                               0};
+        tmpl.insert(tmpl.end(), w.begin(), w.end());
+    };
+    item(1011, 0x0081, WS_BORDER, 10, 10, 60, 12);
+    item(2260, 0x0080, BS_OWNERDRAW | BS_NOTIFY, 74, 9, 14, 14);
+    item(1018, 0x0080, BS_AUTOCHECKBOX, 10, 36, 60, 12);
+    item(1115, 0x0080, BS_OWNERDRAW | BS_NOTIFY, 74, 35, 14, 14);
+    HWND dlg = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(tmpl.data()), nullptr,
+                                          IconDialog, 0);
+    ASSERT_NE(dlg, nullptr);
+    Cst_GetSheet()->dwDialogId = 100;
+    PSTOPICONINFO table = UiGetStopIconTable();
+    auto row = [&](DWORD id) {
+        INT k = 0;
+        while (table[k].dwCtrlId != id)
+            k++;
+        return &table[k];
+    };
+    HWND own = CreateToolWnd(dlg);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(GetWindow(own, GW_OWNER), dlg);
+    StoreStopIconRect(dlg, table);
+    HWND stopped = GetDlgItem(dlg, 2260), other = GetDlgItem(dlg, 1115);
+    ASSERT_NE(row(2260)->hToolTip, nullptr);
+    EXPECT_EQ(GetWindow(row(2260)->hToolTip, GW_OWNER), dlg); // a child owns through its top-level window
+    EXPECT_EQ(row(1110)->hToolTip, nullptr);                  // not in this dialog
+    RECT place{74, 9, 88, 23};
+    MapDialogRect(dlg, &place);
+    EXPECT_EQ(row(2260)->rcIcon.left, place.left);
+    EXPECT_EQ(row(2260)->rcIcon.top, place.top);
+    EXPECT_EQ(row(2260)->rcIcon.right, place.right);
+    EXPECT_EQ(row(2260)->rcIcon.bottom, place.bottom);
+
+    BYTE collate = 0;
+    SHORT copies = 3;
+    BindCopiesWithJobOffsetOn(&collate, &copies);
+    EXPECT_EQ(Cst_EvaluateRules(dlg, 0, FALSE, FALSE, FALSE), 199u);
+    // The stopped icon stands on its place, enabled; the other is shrunk to nothing and disabled, still
+    // visible.
+    RECT rc{};
+    GetWindowRect(stopped, &rc);
+    MapWindowPoints(HWND_DESKTOP, dlg, reinterpret_cast<POINT*>(&rc), 2);
+    EXPECT_EQ(rc.left, place.left);
+    EXPECT_EQ(rc.bottom, place.bottom);
+    EXPECT_TRUE(IsWindowEnabled(stopped));
+    GetWindowRect(other, &rc);
+    EXPECT_EQ(rc.right - rc.left, 0);
+    EXPECT_FALSE(IsWindowEnabled(other));
+    EXPECT_TRUE(IsWindowVisible(other));
+    // The stopped icon's tip: the heading's escape as a blank and a line feed, the reasons joined by CR LF.
+    EXPECT_EQ(SendMessageW(row(2260)->hToolTip, TTM_GETMAXTIPWIDTH, 0, 0), 1024);
+    EXPECT_EQ(SendMessageW(row(2260)->hToolTip, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0), 30000);
+    ui.MoveMouse(stopped, POINT{4, 4});
+    ui.Advance(20);
+    auto shown = testkit::Ui::ShownTooltips();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].tooltip, row(2260)->hToolTip);
+    EXPECT_EQ(shown[0].toolWindow, stopped);
+    EXPECT_EQ(shown[0].text, u"Not available: \nthe reasonsReason 5\r\nReason 6");
+    EXPECT_TRUE(ui.SaveDesktopPng(std::string(CST_TEST_DATA) + "/stop_icons.png"));
+    // The balloon is drawn from the icon's top-left corner: where the mask is black the picture covers the
+    // face of the dialog, where it is white the face shows through.
+    HBITMAP mask = LoadBitmapW(images, MAKEINTRESOURCEW(199));
+    HDC memMask = CreateCompatibleDC(nullptr);
+    HGDIOBJ oldMask = SelectObject(memMask, mask);
+    testkit::Picture got = ui.WindowPicture(dlg);
+    const RECT at = testkit::Ui::PictureRect(stopped);
+    const COLORREF face = got.At(at.left - 3, at.top + 3);
+    int opaque = 0, clear = 0;
+    for (int y = 0; y < at.bottom - at.top && y < 22; y++)
+        for (int x = 0; x < at.right - at.left && x < 21; x++) {
+            const bool covered = GetPixel(memMask, x, y) == RGB(0, 0, 0);
+            (covered ? opaque : clear)++;
+            if (!covered)
+                EXPECT_EQ(got.At(at.left + x, at.top + y), face) << x << "," << y;
+            else
+                opaque -= got.At(at.left + x, at.top + y) == face ? 1 : 0;
+        }
+    EXPECT_GT(opaque, 100);
+    EXPECT_GT(clear, 20);
+    SelectObject(memMask, oldMask);
+    DeleteDC(memMask);
+    DeleteObject(mask);
+    // The hidden icon has its tool with an empty text, and no tip shows once the mouse has left.
+    EXPECT_EQ(SendMessageW(row(1115)->hToolTip, TTM_GETTOOLCOUNT, 0, 0), 1);
+    EXPECT_EQ(row(1115)->szText[0], 0);
+    ui.MoveMouse(dlg, POINT{place.left + 4, place.top + 40});
+    ui.Advance(200);
+    EXPECT_TRUE(testkit::Ui::ShownTooltips().empty());
+    // The next run's reasons replace the tip: the icon keeps one tool.
+    t = static_cast<LPWSTR>(GlobalLock(GetToolChipStrTable()));
+    std::u16string five = u"Reason five";
+    std::copy(five.begin(), five.end() + 1, reinterpret_cast<char16_t*>(t + 5 * MSGSTR_CHARS));
+    GlobalUnlock(GetToolChipStrTable());
+    EXPECT_EQ(Cst_EvaluateRules(dlg, 0, FALSE, FALSE, FALSE), 199u);
+    EXPECT_EQ(SendMessageW(row(2260)->hToolTip, TTM_GETTOOLCOUNT, 0, 0), 1);
+    ui.MoveMouse(stopped, POINT{4, 4});
+    ui.Advance(20);
+    shown = testkit::Ui::ShownTooltips();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, u"Not available: \nthe reasonsReason five\r\nReason 6");
+
+    // At detach every icon's tooltip window goes.
+    HWND tip = row(2260)->hToolTip;
+    UiDestroyToolWnds();
+    EXPECT_EQ(row(2260)->hToolTip, nullptr);
+    EXPECT_FALSE(IsWindow(tip));
+    DestroyWindow(own);
+    DestroyWindow(dlg);
+    SetImgResInst(nullptr);
+    FreeLibrary(images);
     UiOptHintFreeAll();
     FreeToolChipStrTable();
 }

@@ -352,7 +352,7 @@ DWORD Cst_EvaluateRules(HWND hDlg, DWORD dwCtrlId, BOOL bPrinterSheet, BOOL bSho
             }
             Cst_CheckBuiltinOptionRules(hDlg, dwCtrlId, FALSE, NULL);
             Cst_LockFixedSettings(hDlg, dwCtrlId);
-            Cst_CollectRuleTips(hDlg, dwCtrlId, bPrinterSheet, UiGetStopIconTable());
+            Cst_ShowStopIcons(hDlg, NULL, dwCtrlId, bPrinterSheet, UiGetStopIconTable());
             Cst_InvalidateDialog(hDlg);
         }
         Cst_FreeForcedStates(pList1);

@@ -6,6 +6,7 @@
 
 #include "../framework/uiopthints.h"
 #include "../framework/uistopicons.h"
+#include "../framework/uistopicontips.h"
 #include "../framework/uitext.h"
 #include "../startup/uniglobals.h"
 #include "cstbuiltin.h"
@@ -118,10 +119,13 @@ INT Cst_CollectRuleTips(HWND hDlg, DWORD dwCtrlId, BOOL bPrinterSheet, PSTOPICON
     return Cst_ApplyBuiltinRules(hDlg, pIcons);
 }
 
-// TODO(constraints): the stop-icon tips of the built-in conditions; until they exist the table rules' tips
-// stand alone.
-INT Cst_ApplyBuiltinRules(HWND hDlg, PSTOPICONINFO pIcons) {
-    UNREFERENCED_PARAMETER(hDlg);
-    UNREFERENCED_PARAMETER(pIcons);
-    return 1;
+void Cst_ShowStopIcons(HWND hDlg, HWND hToolTip, DWORD dwCtrlId, BOOL bPrinterSheet, PSTOPICONINFO pIcons) {
+    UNREFERENCED_PARAMETER(hToolTip);
+    Cst_CollectRuleTips(hDlg, dwCtrlId, bPrinterSheet, pIcons);
+    for (INT k = 0; pIcons != NULL && pIcons[k].dwCtrlId != 0; k++) {
+        if (!Cst_DialogHasItem(hDlg, pIcons[k].dwCtrlId))
+            continue;
+        ReqDrawStopInfoIcon(hDlg, (INT)pIcons[k].dwCtrlId, NULL, pIcons);
+        HintAddStopIconTip(hDlg, pIcons[k].hToolTip, pIcons[k].szText, pIcons, k);
+    }
 }

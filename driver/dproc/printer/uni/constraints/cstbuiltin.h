@@ -34,3 +34,6 @@ void Cst_AddDialogHints(HWND hDlg, INT nRule, INT nRow, INT nFired);
 // the built-in conditions.
 INT Cst_CollectRuleTips(HWND hDlg, DWORD dwCtrlId, BOOL bPrinterSheet, PSTOPICONINFO pIcons);
 INT Cst_ApplyBuiltinRules(HWND hDlg, PSTOPICONINFO pIcons);
+// All tips collected, then every stop icon of the dialog shown or hidden with its tooltip (hToolTip, the
+// dialog's own tooltip, is not used).
+void Cst_ShowStopIcons(HWND hDlg, HWND hToolTip, DWORD dwCtrlId, BOOL bPrinterSheet, PSTOPICONINFO pIcons);

@@ -32,9 +32,6 @@ void UiLoadTabToolTips(PXPDFILE pFile) {
     UNREFERENCED_PARAMETER(pFile);
 }
 
-// TODO(UI framework): destroy the tool windows of the STOPICONINFO rows.
-void UiDestroyToolWnds(void) {}
-
 void UiRefreshLocaleDefaultsFrom(PXPDFILE pFile) {
     INT nPaperId = SetDefaultPaperByLocale(GetCmnDcData(), NULL, pFile);
     if (nPaperId > 0)
