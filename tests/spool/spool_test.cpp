@@ -79,6 +79,19 @@ protected:
         EndPagePrinter(h);
         return job;
     }
+    // Installs a printer of a stand-in driver whose user-interface module is the test's (spool_ui).
+    bool InstallWithUiModule(testkit::PrinterSetup& setup, const char16_t* printer, const char16_t* driver,
+                             const std::string& folder) {
+        setup.printerName = printer;
+        setup.driverName = driver;
+        setup.driverDir = testkit::MakeStandInDriver(Machine().Root() + "/" + folder, setup);
+        if (!testkit::CopyHostFile(testkit::TestLibDir() + "/spool_ui/WDRX7T_C.DLL",
+                                   setup.driverDir + "/WDRX7T_C.DLL"))
+            return false;
+        std::string message;
+        EXPECT_EQ(testkit::InstallPrinter(setup, &message), 0u) << message;
+        return !HasFailure();
+    }
     static std::string AllBytes(size_t n) {
         std::string s(n, '\0');
         for (size_t i = 0; i < n; ++i)
@@ -573,13 +586,7 @@ TEST_F(SpoolTest, InjectedWriteResults) {
 
 TEST_F(SpoolTest, DocumentPropertiesCallTheDriversUserInterfaceModule) {
     testkit::PrinterSetup setup = Installed();
-    setup.printerName = u"With UI";
-    setup.driverName = u"UI driver";
-    setup.driverDir = testkit::MakeStandInDriver(Machine().Root() + "/ui-driver", setup);
-    ASSERT_TRUE(testkit::CopyHostFile(testkit::TestLibDir() + "/spool_ui/WDRX7T_C.DLL",
-                                      setup.driverDir + "/WDRX7T_C.DLL"));
-    std::string message;
-    ASSERT_EQ(testkit::InstallPrinter(setup, &message), 0u) << message;
+    ASSERT_TRUE(InstallWithUiModule(setup, u"With UI", u"UI driver", "ui-driver"));
     std::u16string name = setup.printerName;
     EXPECT_EQ(DocumentPropertiesW(nullptr, nullptr, name.data(), nullptr, nullptr, 0), 228);
     auto in = Devmode(0x44, 8);
@@ -599,6 +606,7 @@ TEST_F(SpoolTest, DocumentPropertiesCallTheDriversUserInterfaceModule) {
     broken.driverName = u"Broken UI driver";
     broken.configFile = u"NOUI.DLL";
     broken.driverDir = testkit::MakeStandInDriver(Machine().Root() + "/broken-driver", broken);
+    std::string message;
     ASSERT_EQ(testkit::InstallPrinter(broken, &message), 0u) << message;
     std::u16string brokenName = broken.printerName;
     EXPECT_EQ(DocumentPropertiesW(nullptr, nullptr, brokenName.data(), nullptr, nullptr, 0), -1);
@@ -609,13 +617,7 @@ TEST_F(SpoolTest, DocumentPropertiesCallTheDriversUserInterfaceModule) {
 // refusal does not stop.
 TEST_F(SpoolTest, DriverEventsReachTheUserInterfaceModule) {
     testkit::PrinterSetup setup = Installed();
-    setup.printerName = u"Evented";
-    setup.driverName = u"Event driver";
-    setup.driverDir = testkit::MakeStandInDriver(Machine().Root() + "/event-driver", setup);
-    ASSERT_TRUE(testkit::CopyHostFile(testkit::TestLibDir() + "/spool_ui/WDRX7T_C.DLL",
-                                      setup.driverDir + "/WDRX7T_C.DLL"));
-    std::string message;
-    ASSERT_EQ(testkit::InstallPrinter(setup, &message), 0u) << message;
+    ASSERT_TRUE(InstallWithUiModule(setup, u"Evented", u"Event driver", "event-driver"));
     auto calls = [&] {
         std::string log = testkit::ReadHostFile(Machine().Host(u"C:\\ui-calls.txt"));
         DeleteFileW(u"C:\\ui-calls.txt");
@@ -650,13 +652,7 @@ TEST_F(SpoolTest, DriverEventsReachTheUserInterfaceModule) {
 // driver's reason, and delivers the others.
 TEST_F(SpoolTest, DriverQueryHoldsAJobItCannotPrint) {
     testkit::PrinterSetup setup = Installed();
-    setup.printerName = u"Checked";
-    setup.driverName = u"Checking driver";
-    setup.driverDir = testkit::MakeStandInDriver(Machine().Root() + "/devq-driver", setup);
-    ASSERT_TRUE(testkit::CopyHostFile(testkit::TestLibDir() + "/spool_ui/WDRX7T_C.DLL",
-                                      setup.driverDir + "/WDRX7T_C.DLL"));
-    std::string message;
-    ASSERT_EQ(testkit::InstallPrinter(setup, &message), 0u) << message;
+    ASSERT_TRUE(InstallWithUiModule(setup, u"Checked", u"Checking driver", "devq-driver"));
     std::u16string name = setup.printerName;
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
     HANDLE admin = nullptr;
