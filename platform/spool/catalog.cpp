@@ -200,7 +200,6 @@ std::u16string FileName(std::u16string_view path) {
 // that was installed already an upgrade of each of its printers (level 2, then level 1 when that is refused).
 // Their answers do not undo the installation.
 void DriverEvents(const DriverRecord& d, DWORD level, LPBYTE pDriverInfo, bool upgrade) {
-    DWORD error = GetLastError();
     CallConfigExport(d, "DrvDriverEvent", [&](void* fn) {
         using Fn = BOOL(WINAPI*)(DWORD, DWORD, LPBYTE, LPARAM);
         reinterpret_cast<Fn>(fn)(DRIVER_EVENT_INITIALIZE, level, pDriverInfo, 0);
@@ -233,7 +232,6 @@ void DriverEvents(const DriverRecord& d, DWORD level, LPBYTE pDriverInfo, bool u
             });
         }
     }
-    SetLastError(error);
 }
 
 } // namespace

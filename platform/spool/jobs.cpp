@@ -445,10 +445,8 @@ bool IsHeldByDriver(HANDLE hPrinter, const JobRecord& j, std::u16string& reason)
     info.pszErrorStr = text;
     info.cchErrorStr = 256;
     BOOL ok = TRUE;
-    DWORD error = GetLastError();
     CallConfigExport(*driver, "DevQueryPrintEx",
                      [&](void* fn) { ok = reinterpret_cast<PFN_DevQueryPrintEx>(fn)(&info); });
-    SetLastError(error);
     if (ok)
         return false;
     text[255] = 0;

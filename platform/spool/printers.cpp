@@ -423,12 +423,10 @@ BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
     // The driver hears of it first; its answer does not keep the printer.
     if (auto p = LoadPrinter(h->printer)) {
         if (auto d = LoadDriver(p->driver)) {
-            DWORD error = GetLastError();
             std::u16string name = h->printer;
             CallConfigExport(*d, "DrvPrinterEvent", [&](void* fn) {
                 reinterpret_cast<PFN_DrvPrinterEvent>(fn)(name.data(), PRINTER_EVENT_DELETE, 0, 0);
             });
-            SetLastError(error);
         }
     }
     PurgeJobs(h->printer);

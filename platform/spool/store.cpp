@@ -456,13 +456,15 @@ bool CallConfigExport(const DriverRecord& driver, const char* exportName,
                       const std::function<void(void* fn)>& call) {
     if (driver.configFile.empty())
         return false;
+    // The spooler's own step goes on whatever the module does: the caller's last error is kept.
+    DWORD error = GetLastError();
     HMODULE lib = LoadLibraryW(DriverFilePath(driver.configFile).c_str());
-    if (!lib)
-        return false;
-    void* fn = reinterpret_cast<void*>(GetProcAddress(lib, exportName));
+    void* fn = lib ? reinterpret_cast<void*>(GetProcAddress(lib, exportName)) : nullptr;
     if (fn)
         call(fn);
-    FreeLibrary(lib);
+    if (lib)
+        FreeLibrary(lib);
+    SetLastError(error);
     return fn != nullptr;
 }
 

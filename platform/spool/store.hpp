@@ -95,8 +95,8 @@ struct DriverRecord {
 };
 std::optional<DriverRecord> LoadDriver(std::u16string_view name);
 std::u16string DriverFilePath(const std::u16string& file); // the full Windows path in the driver folder
-// Calls an export of a driver's user-interface module, loaded for the call; false (call not made) when the
-// module or the export is missing.
+// Calls an export of a driver's user-interface module, loaded for the call, and keeps the caller's last
+// error; false (call not made) when the module or the export is missing.
 bool CallConfigExport(const DriverRecord& driver, const char* exportName,
                       const std::function<void(void* fn)>& call);
 
