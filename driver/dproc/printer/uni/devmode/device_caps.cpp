@@ -23,31 +23,6 @@ const CMNDCCMDOPTION* MediaTypes() {
     return p ? p->pMediaType : nullptr;
 }
 
-// The value key of the selected "OpMachine" option, or null.
-LPCSTR SelectedMachineKey(const DEVDMODE* pDevDMode) {
-    const DEVOPTITEM* pItems = DmDevOptItems();
-    if (!pDevDMode || !pItems) {
-        return nullptr;
-    }
-    for (INT i = 0; pItems[i].szKey[0] != 0 && i < static_cast<INT>(DEVOPTION_MAX_OPTIONS); ++i) {
-        if (lstrcmpiA(pItems[i].szKey, "OpMachine") != 0) {
-            continue;
-        }
-        LONG nSel = pDevDMode->DevOption.nOptionIndex[i];
-        const OPTLISTITEM* pValues = pItems[i].pValues;
-        if (!pValues || nSel < 0) {
-            return nullptr;
-        }
-        for (LONG k = 0; k <= nSel; ++k) {
-            if (pValues[k].szKey[0] == 0) {
-                return nullptr;
-            }
-        }
-        return pValues[nSel].szKey;
-    }
-    return nullptr;
-}
-
 // Agreement of a group name and the value key over the length of the shorter one.
 BOOL PrefixAgrees(LPCSTR pszA, LPCSTR pszB) {
     int n = lstrlenA(pszA);
@@ -64,12 +39,11 @@ BOOL StartsWithI(LPCSTR psz, LPCSTR pszPrefix) {
 
 // Walks the machine-information groups that agree with the selected machine.
 template <typename F> void ForAgreeingGroups(const CMNDCDATA* pCmnDc, const DEVDMODE* pDevDMode, F pfn) {
-    LPCSTR pszMachine = SelectedMachineKey(pDevDMode);
-    if (!pszMachine || !pCmnDc->pMachineInfo) {
+    CHAR szMachine[32];
+    if (!pDevDMode || !pCmnDc->pMachineInfo ||
+        !Dev_GetSelectedMachine(&pDevDMode->DevOption, DmDevOptItems(), szMachine, ARRAYSIZE(szMachine))) {
         return;
     }
-    CHAR szMachine[32];
-    lstrcpynA(szMachine, pszMachine, ARRAYSIZE(szMachine));
     for (DWORD g = 0; g < pCmnDc->nMachineInfoCount && pCmnDc->pMachineInfo[g].szName[0] != 0; ++g) {
         const CMNDCMACHINEINFO& group = pCmnDc->pMachineInfo[g];
         CHAR szName[32];
