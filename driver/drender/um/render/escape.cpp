@@ -161,18 +161,6 @@ VOID CopyUserAuth(OEMDEV* o, const BYTE* in) {
     WriteField(&o->nServerPasswordLen, Read<SHORT>(in, 602));
 }
 
-bool InTrayListed(const CMNDCDATA* pCmnDc, LONG nTray) {
-    if (pCmnDc->pInTray == nullptr) {
-        return true;
-    }
-    for (const CMNDCINTRAY* t = pCmnDc->pInTray; t->head.szKey[0] != '\0'; ++t) {
-        if (t->head.nId == nTray) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The enumerated settings that index the render core's tables lie in their lists: orientation, paper,
 // tray, duplex kind and N-up kind.
 bool EnumeratedFieldsListed(const OEMDEV* o) {
@@ -189,7 +177,7 @@ bool EnumeratedFieldsListed(const OEMDEV* o) {
     if (!RdIsUserPaperId(o->nPaperSize) && RdFindPaperEntry(pCmnDc, o->nPaperSize) == nullptr) {
         return false;
     }
-    return InTrayListed(pCmnDc, o->nDefaultSource);
+    return pCmnDc->pInTray == nullptr || RdFindItemIndex(pCmnDc->pInTray, o->nDefaultSource) >= 0;
 }
 
 // An OEMDEV from an escape: this driver's size, model and PDL, an intact checksum, listed values.

@@ -80,19 +80,6 @@ WORD CopiesMax(const CMNDCDATA* pCmnDc) {
     return w != 0 ? w : 1;
 }
 
-// The index of the first item of a description table (ended by an empty key) with an id; -1 when none.
-template <typename T> LONG FindItemIndex(const T* pTable, LONG nId) {
-    if (pTable == nullptr) {
-        return -1;
-    }
-    for (LONG i = 0; pTable[i].head.szKey[0] != '\0'; ++i) {
-        if (pTable[i].head.nId == nId) {
-            return i;
-        }
-    }
-    return -1;
-}
-
 // Size and margins of the document (0) or output (1) paper.
 BOOL GetPaperSizeMargins(int which, const CMNDCDATA* pCmnDc, const OEMDEV* pOem, SIZEL* pSize, LONG* pal) {
     SHORTSIZE siz = which ? pOem->sizOutPaper : pOem->sizPaper;
@@ -402,7 +389,7 @@ VOID RdMergePublicFields(SELFDMODE* pSelf, const DEVMODEW* pIn, HANDLE hPrinter,
     }
     // 4. Media type.
     if (has(DM_MEDIATYPE, RD_END(dmMediaType)) &&
-        FindItemIndex(pCmnDc->pMediaType, static_cast<LONG>(pIn->dmMediaType)) >= 0) {
+        RdFindItemIndex(pCmnDc->pMediaType, static_cast<LONG>(pIn->dmMediaType)) >= 0) {
         p->nMediaType = static_cast<SHORT>(pIn->dmMediaType);
     }
     // 5. Copies: collated copies are cut to the maximum; uncollated ones above it are one copy.
@@ -422,7 +409,7 @@ VOID RdMergePublicFields(SELFDMODE* pSelf, const DEVMODEW* pIn, HANDLE hPrinter,
     }
     // 6. Tray.
     if (has(DM_DEFAULTSOURCE, RD_END(dmDefaultSource)) &&
-        FindItemIndex(pCmnDc->pInTray, pIn->dmDefaultSource) >= 0) {
+        RdFindItemIndex(pCmnDc->pInTray, pIn->dmDefaultSource) >= 0) {
         p->nDefaultSource = pIn->dmDefaultSource;
     }
     // 7, 8. Duplex (not from Excel with its job control on; a booklet keeps its kind).

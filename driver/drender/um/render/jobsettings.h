@@ -108,6 +108,19 @@ struct PAPERINFO {
 #pragma pack(pop)
 static_assert(sizeof(PAPERINFO) == 172);
 
+// The index of the first item of a description table (ended by an empty key) with an id; -1 when none.
+template <typename T> LONG RdFindItemIndex(const T* pTable, LONG nId) {
+    if (pTable == nullptr) {
+        return -1;
+    }
+    for (LONG i = 0; pTable[i].head.szKey[0] != '\0'; ++i) {
+        if (pTable[i].head.nId == nId) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 // Size and margins (0.1 mm) of the output paper; FALSE when the paper table lacks it.
 BOOL RdGetPaperSize(const CMNDCDATA* pCmnDc, const OEMDEV* pOem, SIZEL* pSize, LONG* palMargins);
 BOOL RdGetPaperInfo(const CMNDCDATA* pCmnDc, const OEMDEV* pOem, LPCSTR* ppszKey, SHORT* pnId,
