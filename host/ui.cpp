@@ -47,6 +47,27 @@ std::string Text(HWND h) {
     return WindowText(h);
 }
 
+// The window style of a DLGTEMPLATE or DLGTEMPLATEEX.
+DWORD TemplateStyle(LPCDLGTEMPLATEW tmpl) {
+    auto* w = reinterpret_cast<const WORD*>(tmpl);
+    if (w[0] == 1 && w[1] == 0xFFFF)
+        return *reinterpret_cast<const DWORD*>(w + 6);
+    return tmpl->style;
+}
+
+// A child template (a part of a page or dialog) needs a window to live in: a bare pop-up of its size.
+HWND CreateChildHost() {
+    static const WCHAR kClass[] = u"WdrxUiChildHost";
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+    wc.lpszClassName = kClass;
+    RegisterClassW(&wc);
+    return CreateWindowExW(0, kClass, u"", WS_POPUP | WS_VISIBLE, 0, 0, 1600, 1200, nullptr, nullptr,
+                           wc.hInstance, nullptr);
+}
+
 struct Action {
     std::string kind;
     int id = 0;
@@ -145,12 +166,22 @@ int RunUi(const std::vector<std::string>& args, const std::string& driverDir) {
         return 4;
     }
     auto* tmpl = static_cast<LPCDLGTEMPLATEW>(LockResource(LoadResource(h, res)));
-    HWND dlg = CreateDialogIndirectParamW(h, tmpl, nullptr, PlainProc, 0);
+    HWND host = (TemplateStyle(tmpl) & WS_CHILD) ? CreateChildHost() : nullptr;
+    HWND dlg = CreateDialogIndirectParamW(h, tmpl, host, PlainProc, 0);
     if (!dlg) {
+        if (host)
+            DestroyWindow(host);
         std::fprintf(stderr, "wdrx7t ui: the dialog %d cannot be created (error %u)\n", dialogId,
                      GetLastError());
         FreeLibrary(h);
         return 5;
+    }
+    if (host) {
+        // The host takes the child's size, so that the picture is the child's.
+        RECT r{};
+        GetWindowRect(dlg, &r);
+        SetWindowPos(dlg, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        SetWindowPos(host, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
     }
     SetWindowLongPtrW(dlg, GWLP_ID, dialogId);
     ShowWindow(dlg, SW_SHOW);
@@ -175,11 +206,15 @@ int RunUi(const std::vector<std::string>& args, const std::string& driverDir) {
     }
     if (!IsWindow(dlg)) {
         std::fprintf(stderr, "wdrx7t ui: the dialog closed\n");
+        if (host)
+            DestroyWindow(host);
         FreeLibrary(h);
         return 6;
     }
     if (!ui.SaveWindowPng(dlg, picture)) {
         std::fprintf(stderr, "wdrx7t ui: cannot write %s\n", picture.c_str());
+        if (host)
+            DestroyWindow(host);
         FreeLibrary(h);
         return 7;
     }
@@ -201,6 +236,8 @@ int RunUi(const std::vector<std::string>& args, const std::string& driverDir) {
                     ("\"" + Text(c) + "\"").c_str(), rect, state.c_str());
     }
     DestroyWindow(dlg);
+    if (host)
+        DestroyWindow(host);
     FreeLibrary(h);
     return failures ? 8 : 0;
 }

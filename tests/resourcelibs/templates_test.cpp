@@ -35,8 +35,8 @@ const std::map<std::string, uint32_t> kKindStyle = {
 // Templates that hold every control their page names, more than the table counts (the page finds its
 // controls by id): the Basics page names 60 and its taller form 69, the Other page 32 and its taller form 31,
 // the full forms of the Configure page 22, the paper dialogs one line more than tabled.
-const std::map<int, int> kMoreThanTabled = {{100, 60}, {200, 69}, {187, 32}, {206, 31},
-                                            {156, 22}, {207, 22}, {130, 17}, {164, 16}};
+const std::map<int, int> kMoreThanTabled = {{100, 60}, {200, 69}, {187, 32}, {206, 31}, {156, 22},
+                                            {207, 22}, {130, 17}, {164, 16}, {113, 48}};
 
 const std::map<int, std::pair<int, int>> kPlaced = {{820, {50, 150}}, {840, {37, 48}}, {861, {10, 140}}};
 
