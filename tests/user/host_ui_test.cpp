@@ -42,6 +42,25 @@ TEST_F(HostUiTest, WritesThePictureAndListsTheControls) {
     EXPECT_GT(p.width, 300);
 }
 
+// A child template (here the driver's overlay form name part, 220 x 164 units) cannot be a top-level window:
+// it is shown inside a window of its own size, and the picture is the template's.
+TEST_F(HostUiTest, AChildTemplateIsShownInsideAWindowOfItsSize) {
+    std::string picture = Picture("host_child108.png");
+    std::remove(picture.c_str());
+    std::string out;
+    ASSERT_EQ(
+        Run(std::string("--module ") + DIALOG_LIBRARY + " --dialog 108 --picture '" + picture + "'", out), 0)
+        << out;
+    EXPECT_THAT(out, HasSubstr("1281   Edit"));
+    testkit::Picture p;
+    ASSERT_TRUE(testkit::LoadPng(picture, p));
+    // 220 x 164 dialog units in the 9-point GUI font: wider than 300 and far smaller than the host's screen.
+    EXPECT_GT(p.width, 300);
+    EXPECT_LT(p.width, 500);
+    EXPECT_GT(p.height, 200);
+    EXPECT_LT(p.height, 400);
+}
+
 TEST_F(HostUiTest, MissingModuleTemplateOrControlExitNonZero) {
     std::string out;
     std::string picture = Picture("host_missing.png");
