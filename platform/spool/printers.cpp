@@ -407,6 +407,13 @@ HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
         SetLastError(static_cast<DWORD>(rc));
         return nullptr;
     }
+    // The driver initialises the new printer, without a user interface. Its answer does not undo the
+    // printer: a driver that could not initialise it does so when it next needs its data.
+    std::u16string added = r.name;
+    CallConfigExport(*driver, "DrvPrinterEvent", [&](void* fn) {
+        reinterpret_cast<PFN_DrvPrinterEvent>(fn)(added.data(), PRINTER_EVENT_INITIALIZE,
+                                                  PRINTER_EVENT_FLAG_NO_UI, 0);
+    });
     auto h = std::make_shared<PrinterHandle>();
     h->printer = r.name;
     h->datatype = r.datatype;

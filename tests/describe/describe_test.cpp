@@ -270,7 +270,27 @@ TEST_F(DescribeTest, ListsEveryPaperTrayAndMediumOfTheSource) {
 }
 
 TEST_F(DescribeTest, InstallableOptionsShowTheirDefaultsUntilThePrinterStoresSettings) {
+    // Installing the printer stored its factory device settings, which hold no option values yet.
     Result run = Describe("--section options");
+    ASSERT_EQ(run.rc, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("current values from the printer's device settings"));
+    EXPECT_THAT(run.out,
+                HasSubstr("  OpHDD  \"Hard Disk\" = DisOpHDD \"Not Installed\"  (not stored; the default "
+                          "applies)\n"));
+
+    // A printer without device settings shows the description's defaults.
+    Machine().Set("admin", "1");
+    {
+        HANDLE h = nullptr;
+        PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"ORVANTE Q8450N"), &h, &all));
+        EXPECT_EQ(DeletePrinterDataW(h, const_cast<LPWSTR>(u"Private DevMode01")),
+                  static_cast<DWORD>(ERROR_SUCCESS));
+        EXPECT_EQ(DeletePrinterDataW(h, const_cast<LPWSTR>(u"Private DevMode02")),
+                  static_cast<DWORD>(ERROR_SUCCESS));
+        ClosePrinter(h);
+    }
+    run = Describe("--section options");
     ASSERT_EQ(run.rc, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("current values from the description's defaults"));
     const auto& options = source_["DeviceOption"].entries;
@@ -299,7 +319,6 @@ TEST_F(DescribeTest, InstallableOptionsShowTheirDefaultsUntilThePrinterStoresSet
     device.DevOption.nOptionCount = static_cast<DWORD>(options.size());
     device.DevOption.nOptionIndex[hdd] = 1; // EnaOpHDD, the second value
     device.DevOption.nOptionIndex[stapler] = 7;
-    Machine().Set("admin", "1");
     HANDLE h = nullptr;
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"ORVANTE Q8450N"), &h, &all));

@@ -218,7 +218,9 @@ TEST_F(DmContainerTest, CurrentDefaultNeedsBothDeviceRecordChunks) {
     PRINTER_INFO_9W info9{Dm(marked)};
     ASSERT_TRUE(SetPrinterW(h, 9, reinterpret_cast<LPBYTE>(&info9), 0));
 
-    // No device record stored yet: factory settings.
+    // No device record stored (the one the installation stored removed): factory settings.
+    ASSERT_EQ(DeletePrinterDataW(h, const_cast<LPWSTR>(u"Private DevMode01")), ERROR_SUCCESS);
+    ASSERT_EQ(DeletePrinterDataW(h, const_cast<LPWSTR>(u"Private DevMode02")), ERROR_SUCCESS);
     Bytes self = Container();
     EXPECT_TRUE(Udc_GetDefaultDMode(Self(self), h, Name()));
     EXPECT_EQ(TextAt(self, kPresetName, 32), u"");

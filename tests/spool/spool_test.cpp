@@ -627,6 +627,10 @@ TEST_F(SpoolTest, DriverEventsReachTheUserInterfaceModule) {
     EXPECT_NE(installed.find("driver event 1 level "), std::string::npos) << installed;
     EXPECT_NE(installed.find(" Event driver\n"), std::string::npos) << installed;
     EXPECT_EQ(installed.find("upgrade"), std::string::npos) << installed;
+    // The printer added: initialised without a user interface; the module's refusal keeps the printer.
+    size_t initialised = installed.find("printer event 3 flags 1 Evented\n");
+    EXPECT_NE(initialised, std::string::npos) << installed;
+    EXPECT_GT(initialised, installed.find("driver event 1 level "));
     // Added again: the driver event, then each of its printers upgraded.
     std::u16string name = setup.printerName;
     HANDLE h = nullptr;

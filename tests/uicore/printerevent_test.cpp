@@ -55,28 +55,38 @@ TEST_F(PrinterEventTest, EventsAnswerByKind) {
 TEST_F(PrinterEventTest, InitializeStoresTheFactoryDeviceRecordAndMarksThePrinter) {
     HANDLE h = Open(PRINTER_ALL_ACCESS);
     ASSERT_NE(h, nullptr);
+    auto initialised = [&] {
+        DWORD type = 0;
+        Bytes init = Data(h, u"InitializeData", &type);
+        ASSERT_EQ(init.size(), 4u);
+        EXPECT_EQ(type, DWORD(REG_DWORD));
+        EXPECT_EQ(ReadU32(init, 0), 1u);
+        EXPECT_TRUE(Udc_IsInitializeDataSet(Name()));
+        Bytes factory = Container();
+        Udc_ResetAndSign(Self(factory), h, Name());
+        Bytes one = Data(h, u"Private DevMode01"), two = Data(h, u"Private DevMode02");
+        ASSERT_EQ(one.size(), 1024u);
+        ASSERT_EQ(two.size(), 756u);
+        EXPECT_TRUE(std::equal(one.begin(), one.end(), factory.begin() + 7904));
+        EXPECT_TRUE(std::equal(two.begin(), two.end(), factory.begin() + 7904 + 1024));
+        Bytes address = Data(h, u"IPAddress", &type);
+        EXPECT_EQ(type, DWORD(REG_SZ));
+        EXPECT_EQ(TextAt(address, 0, address.size() / 2), u"172.16.0.8");
+        // The Q8450N ships no bridge files: nothing named, nothing copied.
+        EXPECT_TRUE(Data(h, u"DriverAPI_DDAProc").empty());
+        EXPECT_TRUE(Data(h, u"SPLUserModePrinterDriver").empty()); // not an NT 4.0 system
+    };
+    // Adding the printer told the driver, which initialised it.
+    initialised();
+
+    // A printer that lost its mark and its records is initialised again by the event.
+    for (const char16_t* value :
+         {u"InitializeData", u"Private DevMode01", u"Private DevMode02", u"IPAddress"})
+        ASSERT_EQ(DeletePrinterDataW(h, const_cast<LPWSTR>(value)), DWORD(ERROR_SUCCESS));
     EXPECT_TRUE(Udc_IsInitializeDataSet(Name()) == FALSE); // missing: written as 0
     EXPECT_EQ(ReadU32(Data(h, u"InitializeData"), 0), 0u);
     ASSERT_TRUE(event_(const_cast<LPWSTR>(Name()), PRINTER_EVENT_INITIALIZE, PRINTER_EVENT_FLAG_NO_UI, 0));
-    DWORD type = 0;
-    Bytes init = Data(h, u"InitializeData", &type);
-    ASSERT_EQ(init.size(), 4u);
-    EXPECT_EQ(type, DWORD(REG_DWORD));
-    EXPECT_EQ(ReadU32(init, 0), 1u);
-    EXPECT_TRUE(Udc_IsInitializeDataSet(Name()));
-    Bytes factory = Container();
-    Udc_ResetAndSign(Self(factory), h, Name());
-    Bytes one = Data(h, u"Private DevMode01"), two = Data(h, u"Private DevMode02");
-    ASSERT_EQ(one.size(), 1024u);
-    ASSERT_EQ(two.size(), 756u);
-    EXPECT_TRUE(std::equal(one.begin(), one.end(), factory.begin() + 7904));
-    EXPECT_TRUE(std::equal(two.begin(), two.end(), factory.begin() + 7904 + 1024));
-    Bytes address = Data(h, u"IPAddress", &type);
-    EXPECT_EQ(type, DWORD(REG_SZ));
-    EXPECT_EQ(TextAt(address, 0, address.size() / 2), u"172.16.0.8");
-    // The Q8450N ships no bridge files: nothing named, nothing copied.
-    EXPECT_TRUE(Data(h, u"DriverAPI_DDAProc").empty());
-    EXPECT_TRUE(Data(h, u"SPLUserModePrinterDriver").empty()); // not an NT 4.0 system
+    initialised();
 }
 
 TEST_F(PrinterEventTest, UpgradeAnswersTrueOnlyForLevelOneWithInformation) {
