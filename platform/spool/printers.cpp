@@ -401,7 +401,7 @@ HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return nullptr;
         }
-        r.devmode = *dm;
+        r.devmode = DevmodeForDriver(*driver, r.name, std::move(*dm));
     }
     if (LONG rc = SavePrinter(r)) {
         SetLastError(static_cast<DWORD>(rc));
@@ -510,6 +510,9 @@ BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Com
         std::optional<std::vector<BYTE>> dm;
         if (info->pDevMode && !(dm = TakeDevmode(info->pDevMode)))
             return Fail(ERROR_INVALID_PARAMETER);
+        if (dm)
+            if (auto d = LoadDriver(p->driver))
+                dm = DevmodeForDriver(*d, p->name, std::move(*dm));
         LONG rc = SetUserDevmode(EffectiveAccount(), p->name, dm ? &*dm : nullptr);
         return rc ? Fail(static_cast<DWORD>(rc)) : TRUE;
     }
@@ -559,7 +562,8 @@ BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Com
             auto dm = TakeDevmode(info->pDevMode);
             if (!dm)
                 return Fail(ERROR_INVALID_PARAMETER);
-            p->devmode = *dm;
+            auto d = LoadDriver(p->driver);
+            p->devmode = d ? DevmodeForDriver(*d, p->name, std::move(*dm)) : *dm;
         }
         auto text = [](LPWSTR s, std::u16string& field) {
             if (s)
@@ -623,6 +627,9 @@ BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Com
         std::optional<std::vector<BYTE>> dm;
         if (info->pDevMode && !(dm = TakeDevmode(info->pDevMode)))
             return Fail(ERROR_INVALID_PARAMETER);
+        if (dm)
+            if (auto d = LoadDriver(p->driver))
+                dm = DevmodeForDriver(*d, p->name, std::move(*dm));
         p->devmode = dm ? *dm : std::vector<BYTE>();
         break;
     }

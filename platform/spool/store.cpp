@@ -1,6 +1,7 @@
 // The spooler's records in the machine hive, its handle table and its answer images.
 #include "store.hpp"
 
+#include <winddiui.h>
 #include <winplat/machine.hpp>
 #include <winplat/spooler.hpp>
 #include <winplat/text.hpp>
@@ -466,6 +467,48 @@ bool CallConfigExport(const DriverRecord& driver, const char* exportName,
         FreeLibrary(lib);
     SetLastError(error);
     return fn != nullptr;
+}
+
+std::vector<BYTE> DevmodeForDriver(const DriverRecord& driver, const std::u16string& printer,
+                                   std::vector<BYTE> devmode) {
+    static thread_local bool converting = false;
+    if (converting || devmode.size() < 72)
+        return devmode;
+    converting = true;
+    auto field = [](const std::vector<BYTE>& dm, size_t at) {
+        WORD v = 0;
+        std::memcpy(&v, dm.data() + at, 2);
+        return v;
+    };
+    std::u16string name = printer;
+    CallConfigExport(driver, "DrvConvertDevMode", [&](void* fn) {
+        auto convert = reinterpret_cast<PFN_DrvConvertDevMode>(fn);
+        // The driver's default: its size first, then the record.
+        LONG needed = 0;
+        convert(name.data(), nullptr, nullptr, &needed, CDM_DRIVER_DEFAULT);
+        if (needed < 72 || needed > 0x10000)
+            return;
+        std::vector<BYTE> def(static_cast<size_t>(needed));
+        LONG cb = needed;
+        if (!convert(name.data(), nullptr, reinterpret_cast<PDEVMODEW>(def.data()), &cb, CDM_DRIVER_DEFAULT))
+            return;
+        // dmDriverVersion, dmSize and dmDriverExtra.
+        if (field(devmode, 66) == field(def, 66) && field(devmode, 68) == field(def, 68) &&
+            field(devmode, 70) == field(def, 70))
+            return;
+        std::vector<BYTE> out(def.size());
+        cb = static_cast<LONG>(out.size());
+        if (!convert(name.data(), reinterpret_cast<PDEVMODEW>(devmode.data()),
+                     reinterpret_cast<PDEVMODEW>(out.data()), &cb, CDM_CONVERT))
+            return;
+        WORD size = field(out, 68), extra = field(out, 70);
+        if (size < 72 || static_cast<size_t>(size) + extra > out.size())
+            return;
+        out.resize(static_cast<size_t>(size) + extra);
+        devmode = std::move(out);
+    });
+    converting = false;
+    return devmode;
 }
 
 std::optional<std::u16string> DriverUiModule(HANDLE printer) {

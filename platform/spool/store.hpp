@@ -100,6 +100,13 @@ std::u16string DriverFilePath(const std::u16string& file); // the full Windows p
 bool CallConfigExport(const DriverRecord& driver, const char* exportName,
                       const std::function<void(void* fn)>& call);
 
+// A DEVMODE given to the spooler for a printer, in the form its driver keeps: when its size, private size or
+// driver version differ from the driver's default, the driver's DrvConvertDevMode converts it. A driver
+// without the export, or one that cannot convert it, leaves it as given. Not nested: a call made while the
+// driver converts (the driver reading the printer) keeps its DEVMODE as it is.
+std::vector<BYTE> DevmodeForDriver(const DriverRecord& driver, const std::u16string& printer,
+                                   std::vector<BYTE> devmode);
+
 struct PortRecord {
     std::u16string name, monitor, description;
     bool tcp = false;

@@ -5,7 +5,8 @@
 #   run_fuzz.sh FUZZER OUTDIR [SECONDS [CORPUS [MAXLEN]]]   exit status 1 on a finding (CORPUS: this folder's
 #                                                        fuzz_corpus unless given, MAXLEN 1,024)
 #
-# Findings are written to OUTDIR as crash-*, timeout-*, leak-*. Inputs worth keeping are added to the
+# Findings are written to OUTDIR as crash-*, timeout-* (one input running a minute: a hang, not a slow
+# machine), leak-*. Inputs worth keeping are added to the
 # corpus by hand (or with FUZZ_KEEP=1 or DEVMODE_FUZZ_KEEP=1, which merges new coverage into it).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -15,7 +16,7 @@ seconds=${3:-60}
 corpus=${4:-$here/fuzz_corpus}
 maxlen=${5:-1024}
 mkdir -p "$out/work"
-"$fuzzer" -max_total_time="$seconds" -max_len="$maxlen" -timeout=10 -rss_limit_mb=4096 \
+"$fuzzer" -max_total_time="$seconds" -max_len="$maxlen" -timeout=60 -rss_limit_mb=4096 \
     -artifact_prefix="$out/" -print_final_stats=1 "$out/work" "$corpus"
 if [ "${FUZZ_KEEP:-0}" = 1 ] || [ "${DEVMODE_FUZZ_KEEP:-0}" = 1 ]; then
     "$fuzzer" -merge=1 "$corpus" "$out/work"

@@ -199,6 +199,61 @@ TEST_F(EntryPointTest, APublicOnlyInputKeepsItsFields) {
     EXPECT_EQ(Dm(out)->dmOrientation, DMORIENT_LANDSCAPE);
 }
 
+// The spooler keeps a printer's DEVMODEs in the driver's form: a public-only one set at levels 2, 8 and 9
+// reads back converted, its public fields kept.
+TEST_F(EntryPointTest, APublicOnlyDevmodeSetOnThePrinterReadsBackConverted) {
+    Machine().Set("admin", "1");
+    HANDLE h = Open(PRINTER_ALL_ACCESS);
+    ASSERT_NE(h, nullptr);
+    auto read = [&](DWORD level) {
+        DWORD needed = 0;
+        GetPrinterW(h, level, nullptr, 0, &needed);
+        Bytes info(needed);
+        EXPECT_TRUE(GetPrinterW(h, level, info.data(), needed, &needed)) << level;
+        PDEVMODEW dm = level == 2   ? reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode
+                       : level == 8 ? reinterpret_cast<PRINTER_INFO_8W*>(info.data())->pDevMode
+                                    : reinterpret_cast<PRINTER_INFO_9W*>(info.data())->pDevMode;
+        EXPECT_NE(dm, nullptr) << level;
+        return dm ? Bytes(reinterpret_cast<BYTE*>(dm),
+                          reinterpret_cast<BYTE*>(dm) + dm->dmSize + dm->dmDriverExtra)
+                  : Bytes();
+    };
+    auto expectConverted = [&](Bytes dm, DWORD level) {
+        SCOPED_TRACE(level);
+        ASSERT_EQ(dm.size(), size_t(DRVDEVMODE_SIZE));
+        ExpectDriverDevmode(dm);
+        EXPECT_EQ(Dm(dm)->dmPaperSize, DMPAPER_A3);
+        EXPECT_EQ(Dm(dm)->dmCopies, 5);
+        EXPECT_EQ(Dm(dm)->dmOrientation, DMORIENT_LANDSCAPE);
+    };
+    Bytes in = PublicOnly();
+    DWORD needed = 0;
+    GetPrinterW(h, 2, nullptr, 0, &needed);
+    Bytes level2(needed);
+    ASSERT_TRUE(GetPrinterW(h, 2, level2.data(), needed, &needed));
+    reinterpret_cast<PRINTER_INFO_2W*>(level2.data())->pDevMode = Dm(in);
+    ASSERT_TRUE(SetPrinterW(h, 2, level2.data(), 0)) << GetLastError();
+    expectConverted(read(2), 2);
+    expectConverted(read(8), 8);
+
+    Bytes in8 = PublicOnly();
+    Dm(in8)->dmCopies = 5;
+    PRINTER_INFO_8W info8{Dm(in8)};
+    ASSERT_TRUE(SetPrinterW(h, 8, reinterpret_cast<LPBYTE>(&info8), 0));
+    expectConverted(read(8), 8);
+    Bytes in9 = PublicOnly();
+    PRINTER_INFO_9W info9{Dm(in9)};
+    ASSERT_TRUE(SetPrinterW(h, 9, reinterpret_cast<LPBYTE>(&info9), 0));
+    expectConverted(read(9), 9);
+
+    // A DEVMODE already in the driver's form is stored as given.
+    Bytes whole = read(8);
+    whole[kPresetName] = 'Z';
+    PRINTER_INFO_8W again{Dm(whole)};
+    ASSERT_TRUE(SetPrinterW(h, 8, reinterpret_cast<LPBYTE>(&again), 0));
+    EXPECT_EQ(read(8), whole);
+}
+
 TEST_F(EntryPointTest, PropertySheetsWithoutSheetInfoAnswerThroughTheHeader) {
     HANDLE h = Open();
     ASSERT_NE(h, nullptr);
