@@ -216,13 +216,22 @@ int CreatePageWindow(Sheet& s, int index) {
     HPROPSHEETPAGE h = s.pages[index].handle;
     if (s.pages[index].hwnd)
         return index;
-    if (!RunPageCreateCallback(h))
-        return -1;
     PROPSHEETPAGEW* psp = PageRecord(h);
-    DialogTemplate t = s.pages[index].tmpl;
-    int templateId = s.pages[index].templateId;
-    HWND page = CreateDialogFromTemplate(psp->hInstance, t, s.frame, psp->pfnDlgProc,
-                                         reinterpret_cast<LPARAM>(psp), templateId);
+    // A page with its own activation context is made inside it: its callback, its dialog and the
+    // WM_INITDIALOG of its procedure. A context that cannot be activated leaves the page to the caller's.
+    ULONG_PTR cookie = 0;
+    bool activated = psp && (psp->dwFlags & PSP_USEFUSIONCONTEXT) && psp->dwSize >= PROPSHEETPAGEW_V3_SIZE &&
+                     psp->hActCtx && psp->hActCtx != INVALID_HANDLE_VALUE &&
+                     ActivateActCtx(psp->hActCtx, &cookie);
+    HWND page = nullptr;
+    if (RunPageCreateCallback(h)) {
+        DialogTemplate t = s.pages[index].tmpl;
+        int templateId = s.pages[index].templateId;
+        page = CreateDialogFromTemplate(psp->hInstance, t, s.frame, psp->pfnDlgProc,
+                                        reinterpret_cast<LPARAM>(psp), templateId);
+    }
+    if (activated)
+        DeactivateActCtx(0, cookie);
     index = IndexOfHandle(s, h);
     if (!page || index < 0) {
         if (page && IsWindow(page))

@@ -21,6 +21,15 @@ namespace {
 using Lines = std::vector<std::string>;
 
 Lines heard;
+// The activation context current when each page was made (its PSPCB_CREATE and its WM_INITDIALOG).
+HANDLE contextAtCreate[2] = {}, contextAtInit[2] = {};
+HANDLE CurrentContext() {
+    HANDLE h = nullptr;
+    GetCurrentActCtx(&h);
+    if (h)
+        ReleaseActCtx(h);
+    return h;
+}
 // What the pages answer, by page letter ('A' = template 201, 'B' = template 202).
 struct Answers {
     bool keepOnKillActive[2] = {false, false};
@@ -47,6 +56,7 @@ INT_PTR CALLBACK PageProc(HWND page, UINT msg, WPARAM, LPARAM lParam) {
     switch (msg) {
     case WM_INITDIALOG: {
         auto* e = reinterpret_cast<Extra*>(lParam);
+        contextAtInit[Letter(page)] = CurrentContext();
         heard.push_back(Name(page) + " WM_INITDIALOG " + std::to_string(e->psp.lParam) + " " +
                         std::to_string(e->marks[3]));
         return TRUE;
@@ -96,6 +106,8 @@ UINT CALLBACK PageCallback(HWND, UINT msg, PROPSHEETPAGEW* psp) {
     int me = reinterpret_cast<uintptr_t>(psp->pszTemplate) == 201 ? 0 : 1;
     static const char* const names[] = {"PSPCB_ADDREF", "PSPCB_RELEASE", "PSPCB_CREATE"};
     heard.push_back(std::string(1, static_cast<char>('A' + me)) + " " + names[msg]);
+    if (msg == PSPCB_CREATE)
+        contextAtCreate[me] = CurrentContext();
     return msg == PSPCB_CREATE && answers.refuseCreate[me] ? 0 : 1;
 }
 
@@ -129,6 +141,8 @@ protected:
         sheetCallbacks.clear();
         answers = Answers{};
         refParent_ = 0;
+        std::fill(std::begin(contextAtCreate), std::end(contextAtCreate), nullptr);
+        std::fill(std::begin(contextAtInit), std::end(contextAtInit), nullptr);
     }
     void TearDown() override {
         ui_.reset();
@@ -191,6 +205,46 @@ TEST_F(SheetTest, APageKeepsTheCallersWholeRecordAndCountsItsParent) {
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(Take(), Lines{});
     EXPECT_TRUE(DestroyPropertySheetPage(page));
+}
+
+// A page that names its own activation context is made inside it; the sheet's other pages and the caller
+// after the page was made are not.
+TEST_F(SheetTest, APageWithItsOwnActivationContextIsMadeInsideIt) {
+    const char manifest[] = "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\"/>";
+    HANDLE f = CreateFileW(u"C:\\page.manifest", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(f, manifest, sizeof manifest - 1, &written, nullptr);
+    CloseHandle(f);
+    ACTCTXW a{};
+    a.cbSize = sizeof a;
+    a.lpSource = u"C:\\page.manifest";
+    HANDLE context = CreateActCtxW(&a);
+    ASSERT_NE(context, INVALID_HANDLE_VALUE);
+
+    Extra pages[2] = {Page(201, kCounted | PSP_USEFUSIONCONTEXT), Page(202, kCounted)};
+    pages[0].psp.hActCtx = context;
+    pages[1].psp.hActCtx = context; // without the flag the handle means nothing
+    HPROPSHEETPAGE handles[2] = {CreatePropertySheetPageW(&pages[0].psp),
+                                 CreatePropertySheetPageW(&pages[1].psp)};
+    PROPSHEETHEADERW h{};
+    h.dwSize = sizeof(h);
+    h.dwFlags = PSH_MODELESS;
+    h.nPages = 2;
+    h.phpage = handles;
+    auto frame = reinterpret_cast<HWND>(PropertySheetW(&h));
+    ASSERT_NE(frame, nullptr);
+    ui_->Pump();
+    EXPECT_EQ(contextAtCreate[0], context);
+    EXPECT_EQ(contextAtInit[0], context);
+    EXPECT_EQ(CurrentContext(), nullptr);
+    SendMessageW(frame, PSM_SETCURSEL, 1, 0);
+    ui_->Pump();
+    EXPECT_EQ(contextAtCreate[1], nullptr);
+    EXPECT_EQ(contextAtInit[1], nullptr);
+    EXPECT_EQ(CurrentContext(), nullptr);
+    DestroyWindow(frame);
+    ReleaseActCtx(context);
 }
 
 TEST_F(SheetTest, BadRecordsGetTheDocumentedAnswers) {
