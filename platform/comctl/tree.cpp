@@ -564,12 +564,51 @@ void Paint(HWND h, HDC dc) {
     int mode = SetBkMode(dc, TRANSPARENT);
     COLORREF lines = GetSysColor(COLOR_GRAYTEXT);
     int height = ItemHeight(h, *st);
+    // Custom draw: the parent may ask for each item, change its colours and font, or draw it itself.
+    NMTVCUSTOMDRAW cd{};
+    cd.nmcd.hdc = dc;
+    cd.nmcd.rc = client;
+    auto customDraw = [&](DWORD stage) {
+        cd.nmcd.dwDrawStage = stage;
+        return SendNotify(h, NM_CUSTOMDRAW, &cd.nmcd.hdr);
+    };
+    LRESULT whole = customDraw(CDDS_PREPAINT);
+    if (whole & CDRF_SKIPDEFAULT) {
+        SetBkMode(dc, mode);
+        SelectObject(dc, oldFont);
+        DeleteObject(bold);
+        return;
+    }
     for (int i = st->top; i < static_cast<int>(rows.size()); ++i) {
         const Row& row = rows[static_cast<size_t>(i)];
         Parts p = PartsOf(h, *st, *w, row, i);
         if (p.top >= client.bottom)
             break;
         const Node& n = st->nodes.at(row.id);
+        bool selectedItem = (n.state & TVIS_SELECTED) != 0 || st->drop == row.id;
+        LRESULT itemResult = CDRF_DODEFAULT;
+        int saved = 0;
+        if (whole & CDRF_NOTIFYITEMDRAW) {
+            cd.nmcd.rc = RECT{client.left, p.top, client.right, p.bottom};
+            cd.nmcd.dwItemSpec = reinterpret_cast<DWORD_PTR>(Handle(row.id));
+            cd.nmcd.uItemState =
+                (selectedItem ? CDIS_SELECTED : 0) | (focused && st->caret == row.id ? CDIS_FOCUS : 0);
+            cd.nmcd.lItemlParam = n.param;
+            cd.clrText = st->text == CLR_NONE ? GetSysColor(COLOR_WINDOWTEXT) : st->text;
+            cd.clrTextBk = bk;
+            cd.iLevel = row.level;
+            saved = SaveDC(dc);
+            SelectObject(dc, (n.state & TVIS_BOLD) ? bold : font);
+            itemResult = customDraw(CDDS_ITEMPREPAINT);
+            if (itemResult & CDRF_SKIPDEFAULT) {
+                RestoreDC(dc, saved);
+                continue;
+            }
+        }
+        // The item's font and text colour as custom draw left them.
+        HFONT itemFont = (itemResult & CDRF_NEWFONT) ? static_cast<HFONT>(GetCurrentObject(dc, OBJ_FONT))
+                                                     : ((n.state & TVIS_BOLD) ? bold : font);
+        bool customText = (whole & CDRF_NOTIFYITEMDRAW) && (itemResult & CDRF_NEWFONT);
         int mid = (p.top + p.bottom) / 2;
         bool rooted = row.level > 0 || (w->style & TVS_LINESATROOT);
         if ((w->style & TVS_HASLINES) && rooted) {
@@ -620,15 +659,21 @@ void Paint(HWND h, HDC dc) {
         RECT label{p.labelLeft, p.top, p.labelRight, p.bottom};
         if (w->style & TVS_FULLROWSELECT)
             label.right = client.right;
-        COLORREF textColour = st->text == CLR_NONE ? GetSysColor(COLOR_WINDOWTEXT) : st->text;
+        COLORREF textColour = customText             ? cd.clrText
+                              : st->text == CLR_NONE ? GetSysColor(COLOR_WINDOWTEXT)
+                                                     : st->text;
         bool highlight = selected && (focused || st->drop == row.id);
         if (highlight) {
             FillRect(dc, &label, GetSysColorBrush(COLOR_HIGHLIGHT));
             textColour = GetSysColor(COLOR_HIGHLIGHTTEXT);
         } else if (selected && (w->style & TVS_SHOWSELALWAYS)) {
             FillRect(dc, &label, GetSysColorBrush(COLOR_3DFACE));
+        } else if (customText && cd.clrTextBk != bk && cd.clrTextBk != CLR_NONE) {
+            HBRUSH b = CreateSolidBrush(cd.clrTextBk);
+            FillRect(dc, &label, b);
+            DeleteObject(b);
         }
-        SelectObject(dc, (n.state & TVIS_BOLD) ? bold : font);
+        SelectObject(dc, itemFont);
         std::u16string text = TextOf(h, row.id, n);
         RECT tr{label.left + kLabelPad, label.top, label.right, label.bottom};
         SetTextColor(dc, enabled ? textColour : GetSysColor(COLOR_GRAYTEXT));
@@ -636,6 +681,17 @@ void Paint(HWND h, HDC dc) {
                   DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         if (focused && st->caret == row.id)
             DrawFocusRect(dc, &label);
+        if (whole & CDRF_NOTIFYITEMDRAW) {
+            if (itemResult & CDRF_NOTIFYPOSTPAINT)
+                customDraw(CDDS_ITEMPOSTPAINT);
+            RestoreDC(dc, saved);
+            SetBkMode(dc, TRANSPARENT);
+        }
+    }
+    if (whole & CDRF_NOTIFYPOSTPAINT) {
+        cd.nmcd.rc = client;
+        cd.nmcd.dwItemSpec = 0;
+        customDraw(CDDS_POSTPAINT);
     }
     SetBkMode(dc, mode);
     SelectObject(dc, oldFont);

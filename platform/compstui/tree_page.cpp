@@ -560,6 +560,27 @@ INT_PTR CALLBACK TreePageProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) 
     switch (msg) {
     case WM_NOTIFY: {
         auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+        if (hdr->idFrom == kTree && hdr->code == NM_CUSTOMDRAW) {
+            // A disabled item's node is greyed.
+            auto* cd = reinterpret_cast<NMTVCUSTOMDRAW*>(lParam);
+            LRESULT r = CDRF_DODEFAULT;
+            if (cd->nmcd.dwDrawStage == CDDS_PREPAINT) {
+                r = CDRF_NOTIFYITEMDRAW;
+            } else if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
+                LPARAM index = cd->nmcd.lItemlParam;
+                const OptItems& o = *t->items;
+                if (index >= 0 && index < o.ui.cOptItem) {
+                    const OPTITEM& item = o.ui.pOptItem[index];
+                    const OPTTYPE* type = item.pOptType;
+                    if ((item.Flags & OPTIF_DISABLED) || (type && (type->Flags & OPTTF_TYPE_DISABLED))) {
+                        cd->clrText = GetSysColor(COLOR_GRAYTEXT);
+                        r = CDRF_NEWFONT;
+                    }
+                }
+            }
+            SetWindowLongPtrW(dlg, DWLP_MSGRESULT, r);
+            return TRUE;
+        }
         if (hdr->idFrom == kTree && hdr->code == TVN_SELCHANGEDW) {
             auto* tv = reinterpret_cast<NMTREEVIEWW*>(lParam);
             ShowEditor(dlg, *t, static_cast<int>(tv->itemNew.lParam));

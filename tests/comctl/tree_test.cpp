@@ -285,6 +285,55 @@ TEST_F(TreeTest, PictureHighlightsTheFocusedSelection) {
     EXPECT_EQ(at(other.right - 2, other.top + 2), GetSysColor(COLOR_WINDOW));
 }
 
+// Custom draw: the parent is asked for the whole tree and for each item (its handle, parameter and level),
+// and an item's new text colour is drawn; an item it draws itself is left to it.
+TEST_F(TreeTest, CustomDrawColoursAndSkipsItemsAsTheParentAnswers) {
+    TreeView_Expand(tree_, (*this)['a'], TVE_EXPAND);
+    Lines stages;
+    Notes::answer = [&](const NMHDR* nm) -> LRESULT {
+        if (nm->code != static_cast<UINT>(NM_CUSTOMDRAW))
+            return 0;
+        auto* cd = const_cast<NMTVCUSTOMDRAW*>(reinterpret_cast<const NMTVCUSTOMDRAW*>(nm));
+        switch (cd->nmcd.dwDrawStage) {
+        case CDDS_PREPAINT:
+            stages.push_back("pre");
+            return CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT;
+        case CDDS_ITEMPREPAINT: {
+            char name = static_cast<char>(cd->nmcd.lItemlParam);
+            if (name == 'g')
+                name = 'c'; // gamma
+            EXPECT_EQ(reinterpret_cast<HTREEITEM>(cd->nmcd.dwItemSpec), items_[name]);
+            stages.push_back(std::string(1, name) + std::to_string(cd->iLevel));
+            if (name == 'b') {
+                cd->clrText = RGB(255, 0, 0);
+                return CDRF_NEWFONT;
+            }
+            return name == 'e' ? CDRF_SKIPDEFAULT : CDRF_DODEFAULT;
+        }
+        case CDDS_POSTPAINT:
+            stages.push_back("post");
+            return 0;
+        default:
+            return 0;
+        }
+    };
+    auto pic = Kit().WindowPicture(parent_);
+    Notes::answer = nullptr;
+    EXPECT_EQ(stages, (Lines{"pre", "a0", "b1", "c1", "e0", "f0", "post"}));
+    RECT onPicture = testkit::Ui::PictureRect(tree_);
+    auto count = [&](RECT r, COLORREF colour) {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                n += pic.At(onPicture.left + 1 + x, onPicture.top + 1 + y) == colour;
+        return n;
+    };
+    EXPECT_GT(count(TextRect((*this)['b']), RGB(255, 0, 0)), 5); // drawn in the new colour
+    EXPECT_EQ(count(TextRect((*this)['c']), RGB(255, 0, 0)), 0); // the others as before
+    EXPECT_GT(count(TextRect((*this)['c']), GetSysColor(COLOR_WINDOWTEXT)), 5);
+    EXPECT_EQ(count(TextRect((*this)['e']), GetSysColor(COLOR_WINDOWTEXT)), 0); // left to the parent
+}
+
 // A 16 × 16 image list of solid colours; with a mask, image `masked` is transparent in its left half.
 HIMAGELIST SolidImages(std::vector<COLORREF> colours, int masked) {
     HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 4, 4);

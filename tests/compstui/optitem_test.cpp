@@ -346,6 +346,32 @@ TEST_F(OptItemTest, TheTreeShowsEveryItemByLevel) {
                       EXPECT_TRUE(testkit::Ui::MatchesGolden(kit.WindowPicture(sheet),
                                                              CPSUI_GOLDEN_DIR "/tree_page.png", &why))
                           << why;
+                      // The disabled item's node is greyed, an enabled one is not.
+                      HWND tree = Tree(sheet);
+                      HTREEITEM disabled = nullptr, enabled = nullptr;
+                      for (const auto& [item, depth, text] : Walk(tree)) {
+                          if (text.rfind("Toner save", 0) == 0)
+                              disabled = item;
+                          if (text.rfind("Colour:", 0) == 0)
+                              enabled = item;
+                      }
+                      ASSERT_TRUE(disabled && enabled);
+                      SendMessageW(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(disabled));
+                      auto pic = kit.WindowPicture(sheet);
+                      RECT onPicture = testkit::Ui::PictureRect(tree);
+                      auto count = [&](HTREEITEM item, COLORREF colour) {
+                          RECT r{};
+                          std::memcpy(&r, &item, sizeof(item));
+                          SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
+                          int n = 0;
+                          for (int y = r.top; y < r.bottom; ++y)
+                              for (int x = r.left; x < r.right; ++x)
+                                  n += pic.At(onPicture.left + 2 + x, onPicture.top + 2 + y) == colour;
+                          return n;
+                      };
+                      EXPECT_GT(count(disabled, GetSysColor(COLOR_GRAYTEXT)), 5);
+                      EXPECT_EQ(count(disabled, GetSysColor(COLOR_WINDOWTEXT)), 0);
+                      EXPECT_GT(count(enabled, GetSysColor(COLOR_WINDOWTEXT)), 5);
                   }},
                   IDCANCEL),
               CPSUI_CANCEL);
