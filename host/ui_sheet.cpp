@@ -191,7 +191,7 @@ int RunUiSheet(const std::vector<std::string>& args) {
             result = DocumentPropertiesW(nullptr, h, name.data(), dmOut, dmIn,
                                          DM_IN_BUFFER | DM_OUT_BUFFER | DM_IN_PROMPT);
         } else {
-            result = PrinterPropertiesW(nullptr, h) ? IDOK : IDCANCEL;
+            result = PrinterPropertiesW(nullptr, h) ? TRUE : FALSE;
         }
         DWORD error = GetLastError();
         if (size > 0 && DocumentPropertiesW(nullptr, h, name.data(), dmIn, nullptr, DM_OUT_BUFFER) < 0)
@@ -202,7 +202,11 @@ int RunUiSheet(const std::vector<std::string>& args) {
                          static_cast<int>(result), error);
             return 4;
         }
-        std::printf("result %s\n", result == IDOK ? "IDOK" : result == IDCANCEL ? "IDCANCEL" : "failed");
+        if (kind == "document")
+            std::printf("result %s\n", result == IDOK ? "IDOK" : result == IDCANCEL ? "IDCANCEL" : "failed");
+        else
+            std::printf("result %s (ended with %s)\n", result ? "TRUE" : "FALSE",
+                        end == IDOK ? "IDOK" : "IDCANCEL");
         if (kind == "document" && result == IDOK)
             PrintDevmode(dmOut);
         else if (!in.empty())

@@ -467,9 +467,9 @@ TEST_F(SheetTest, DocumentPagesAsTheSheetShowsThem) {
 TEST_F(SheetTest, EveryMessageReachesTheSameNamedProcedure) {
     SetEnvironmentVariableW(u"WDRX7T_STANDIN_PAGEANSWER", u"77");
     StoreDeviceOptions([](DEVOPTION& d) { d.bShowMyTab = 0; });
+    winplat::compstui::ClearFunctionCalls();
     Bytes out(DRVDEVMODE_SIZE);
     LRESULT answer = 0;
-    std::string firstPage;
     EXPECT_EQ(Document(DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT, out, {[&](testkit::Ui& ui, HWND sheet) {
                            HWND page = testkit::Ui::CurrentPage(sheet);
                            // A message of the application's own: same arguments, the procedure's answer.
@@ -484,6 +484,20 @@ TEST_F(SheetTest, EveryMessageReachesTheSameNamedProcedure) {
                        }}),
               IDOK);
     EXPECT_EQ(answer, 77);
+    // PSN_APPLY hands the sheet's OK to the service with the handle of the first page.
+    LONG_PTR firstPage = 0;
+    int results = 0;
+    for (const auto& call : winplat::compstui::FunctionCalls()) {
+        if (call.function == CPSFUNC_ADD_HPROPSHEETPAGE && !firstPage)
+            firstPage = call.result;
+        if (call.function == CPSFUNC_SET_RESULT) {
+            ++results;
+            EXPECT_EQ(call.lParam1, firstPage);
+            EXPECT_EQ(call.lParam2, CPSUI_OK);
+        }
+    }
+    EXPECT_NE(firstPage, 0);
+    EXPECT_GE(results, 1);
     // At WM_INITDIALOG the window already holds the page record, whose lParam is the document context.
     std::vector<std::string> init = Logged("Prc_DocPaper1Proc(msg=272,");
     ASSERT_EQ(init.size(), 1u);
@@ -696,6 +710,82 @@ TEST_F(SheetTest, ARefusedPageEndsTheSheetAndWithoutTemplatesPagesHaveNoInstance
         EXPECT_EQ(instances[i], nullptr) << i;
         EXPECT_EQ(flags[i] & PSP_USEHICON, 0u) << i;
     }
+}
+
+TEST_F(SheetTest, TheDriversOwnPrinterPropertiesProbeTheRightAndNameTheSheet) {
+    auto printerProperties =
+        reinterpret_cast<BOOL(WINAPI*)(HWND, HANDLE)>(GetProcAddress(core_, "PrinterProperties"));
+    ASSERT_NE(printerProperties, nullptr);
+    for (bool admin : {true, false}) {
+        SCOPED_TRACE(admin);
+        ClosePrinter(h_);
+        Machine().Set("admin", admin ? "1" : "0");
+        PRINTER_DEFAULTSW defaults{nullptr, nullptr,
+                                   static_cast<ACCESS_MASK>(admin ? PRINTER_ALL_ACCESS : PRINTER_ACCESS_USE)};
+        ASSERT_TRUE(OpenPrinterW(name_.data(), &h_, &defaults));
+        DWORD writable = 2;
+        std::u16string caption;
+        bool hasApply = true;
+        ui_->Script(0, {[&](testkit::Ui&, HWND sheet) {
+                        writable = ContextOf(sheet)->bWritable;
+                        WCHAR text[128] = {};
+                        GetWindowTextW(sheet, text, 128);
+                        caption = text;
+                        hasApply = testkit::Ui::Sheet(sheet)->hasApply;
+                    }},
+                    IDOK);
+        EXPECT_TRUE(printerProperties(nullptr, h_));
+        EXPECT_EQ(writable, admin ? 1u : 0u);
+        // The device sheets' header: the service's "printer" string as the title, no Apply button.
+        std::u16string printer = winplat::compstui::String(IDS_CPSUI_PRINTER);
+        EXPECT_FALSE(printer.empty());
+        EXPECT_NE(caption.find(printer), std::u16string::npos) << std::string(caption.begin(), caption.end());
+        EXPECT_FALSE(hasApply);
+    }
+}
+
+TEST_F(SheetTest, CallbacksRefuseWhatIsNotTheirs) {
+    using Callback = LONG(WINAPI*)(PPROPSHEETUI_INFO, LPARAM);
+    auto document = reinterpret_cast<Callback>(GetProcAddress(core_, "DrvDocumentPropertySheets"));
+    auto device = reinterpret_cast<Callback>(GetProcAddress(core_, "DrvDevicePropertySheets"));
+    ASSERT_TRUE(document && device);
+    DOCUMENTPROPERTYHEADER docHeader{};
+    docHeader.cbSize = sizeof(docHeader);
+    docHeader.hPrinter = h_;
+    DEVICEPROPERTYHEADER devHeader{};
+    devHeader.cbSize = sizeof(devHeader);
+    devHeader.hPrinter = h_;
+    // A block that looks like a context (self pointers, size) but that no sheet made.
+    auto fake = std::make_unique<UDCCONTEXT>();
+    fake->pSelf = fake.get();
+    fake->pSelfEnd = fake.get();
+    fake->cbSize = UDCCONTEXT_SIZE;
+    SETRESULT_INFO result{sizeof(SETRESULT_INFO), 0, nullptr, CPSUI_OK};
+    PROPSHEETUI_INFO_HEADER infoHeader{};
+    for (WORD reason : {PROPSHEETUI_REASON_GET_INFO_HEADER, PROPSHEETUI_REASON_SET_RESULT,
+                        PROPSHEETUI_REASON_DESTROY, PROPSHEETUI_REASON_GET_ICON}) {
+        for (ULONG_PTR userData :
+             {ULONG_PTR{0}, reinterpret_cast<ULONG_PTR>(fake.get()), ULONG_PTR{0x1234}}) {
+            SCOPED_TRACE(testing::Message() << reason << " " << userData);
+            LPARAM lParam = reason == PROPSHEETUI_REASON_SET_RESULT ? reinterpret_cast<LPARAM>(&result)
+                                                                    : reinterpret_cast<LPARAM>(&infoHeader);
+            PROPSHEETUI_INFO info{};
+            info.cbSize = sizeof(info);
+            info.Reason = reason;
+            info.UserData = userData;
+            info.lParamInit = reinterpret_cast<LPARAM>(&docHeader);
+            EXPECT_EQ(document(&info, lParam), -1);
+            info.lParamInit = reinterpret_cast<LPARAM>(&devHeader);
+            EXPECT_EQ(device(&info, lParam), -1);
+            info.lParamInit = 0;
+            EXPECT_EQ(document(&info, lParam), -1);
+            EXPECT_EQ(device(&info, lParam), -1);
+        }
+    }
+    EXPECT_EQ(device(nullptr, reinterpret_cast<LPARAM>(&devHeader)), -1);
+    // Without a sheet the document callback answers as DocumentProperties without a prompt.
+    EXPECT_EQ(document(nullptr, reinterpret_cast<LPARAM>(&docHeader)), static_cast<LONG>(DRVDEVMODE_SIZE));
+    EXPECT_EQ(docHeader.cbOut, DRVDEVMODE_SIZE);
 }
 
 } // namespace
