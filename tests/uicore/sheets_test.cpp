@@ -23,6 +23,7 @@
 #include <winplat/propsheet.hpp>
 
 #include "dmcontainer_fixture.hpp"
+#include "password_record.hpp"
 #include "udcprinter.h"
 #include "udcsheet.h"
 
@@ -50,16 +51,6 @@ DWORD WorkU32(const UDCCONTEXT* p, size_t at) {
     DWORD v = 0;
     std::memcpy(&v, p->bySheetWork + at, 4);
     return v;
-}
-
-// A record as the UI procedure library stores it: the AES cipher bytes and their length.
-Bytes AesRecord(const char* text) {
-    Bytes record(76);
-    std::memcpy(record.data(), text, std::strlen(text) + 1);
-    INT cb = UiCrypt_EncryptAes(reinterpret_cast<CHAR*>(record.data()), 74, nullptr, 1, 0);
-    EXPECT_GT(cb, 0);
-    WriteU16(record, 74, static_cast<WORD>(cb));
-    return record;
 }
 
 // ---- The context, made by the UI core's own code with the built driver beside it -------------------------
@@ -587,8 +578,8 @@ TEST_F(SheetTest, TheStoredDeviceUserPasswordIsDecipheredForThePages) {
     struct Row {
         Bytes record;
         std::string text;
-    } rows[] = {{AesRecord("s3cr+t"), "s3cr+t"}, {Bytes(), ""}};
-    Bytes tooLong = AesRecord("secret");
+    } rows[] = {{AesPasswordRecord("s3cr+t"), "s3cr+t"}, {Bytes(), ""}};
+    Bytes tooLong = AesPasswordRecord("secret");
     WriteU16(tooLong, 74, 300);
     for (Row& r : std::vector<Row>{rows[0], rows[1], {tooLong, ""}}) {
         SCOPED_TRACE(r.text);

@@ -293,6 +293,35 @@ VOID DeviceResult(PUDCCONTEXT p, PPROPSHEETUI_INFO pInfo, LPARAM lParam) {
     pInfo->Result = static_cast<ULONG_PTR>(result);
 }
 
+// Every reason after INIT: the context from UserData; pDocHeader for the document sheets, null for the
+// device sheets.
+LONG LaterReason(PPROPSHEETUI_INFO pInfo, LPARAM lParam, PDOCUMENTPROPERTYHEADER pDocHeader) {
+    PUDCCONTEXT p = ContextOf(pInfo);
+    if (!p) {
+        return -1;
+    }
+    switch (pInfo->Reason) {
+    case PROPSHEETUI_REASON_GET_INFO_HEADER:
+        return InfoHeader(lParam, pDocHeader != nullptr);
+    case PROPSHEETUI_REASON_SET_RESULT:
+        if (pDocHeader) {
+            DocumentResult(p, pDocHeader, pInfo, lParam);
+        } else {
+            DeviceResult(p, pInfo, lParam);
+        }
+        return 1;
+    case PROPSHEETUI_REASON_DESTROY:
+        if (!pDocHeader) {
+            Udc_StorePrinterAddress(p->szPrinterName);
+        }
+        EndContext(p);
+        pInfo->UserData = 0;
+        return 1;
+    default:
+        return -1;
+    }
+}
+
 } // namespace
 
 VOID Udc_EnterActCtx(ULONG_PTR* pCookie) {
@@ -386,23 +415,7 @@ __declspec(dllexport) LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO pI
         }
         return PrepareSheets(p, pInfo, TRUE);
     }
-    PUDCCONTEXT p = ContextOf(pInfo);
-    if (!p) {
-        return -1;
-    }
-    switch (pInfo->Reason) {
-    case PROPSHEETUI_REASON_GET_INFO_HEADER:
-        return InfoHeader(lParam, TRUE);
-    case PROPSHEETUI_REASON_SET_RESULT:
-        DocumentResult(p, pHeader, pInfo, lParam);
-        return 1;
-    case PROPSHEETUI_REASON_DESTROY:
-        EndContext(p);
-        pInfo->UserData = 0;
-        return 1;
-    default:
-        return -1;
-    }
+    return LaterReason(pInfo, lParam, pHeader);
 }
 
 __declspec(dllexport) LONG WINAPI DrvDevicePropertySheets(PPROPSHEETUI_INFO pInfo, LPARAM lParam) {
@@ -419,19 +432,7 @@ __declspec(dllexport) LONG WINAPI DrvDevicePropertySheets(PPROPSHEETUI_INFO pInf
             Udc_SetDefaultDevModeIfNone(pHeader->hPrinter, p->pWorking);
         }
         WCHAR szName[MAX_PATH] = {};
-        DWORD cbNeeded = 0;
-        GetPrinterW(pHeader->hPrinter, 1, nullptr, 0, &cbNeeded);
-        if (cbNeeded) {
-            if (auto* pInfo1 = static_cast<PRINTER_INFO_1W*>(GlobalAlloc(GPTR, cbNeeded))) {
-                if (GetPrinterW(pHeader->hPrinter, 1, reinterpret_cast<LPBYTE>(pInfo1), cbNeeded,
-                                &cbNeeded) &&
-                    pInfo1->pName && lstrlenW(pInfo1->pName) < static_cast<int>(MAX_PATH)) {
-                    lstrcpyW(szName, pInfo1->pName);
-                }
-                GlobalFree(pInfo1);
-            }
-        }
-        if (!szName[0] && pHeader->pszPrinterName &&
+        if (!Udc_GetPrinterNameOfHandle(pHeader->hPrinter, szName) && pHeader->pszPrinterName &&
             lstrlenW(pHeader->pszPrinterName) < static_cast<int>(MAX_PATH)) {
             lstrcpyW(szName, pHeader->pszPrinterName);
         }
@@ -444,24 +445,7 @@ __declspec(dllexport) LONG WINAPI DrvDevicePropertySheets(PPROPSHEETUI_INFO pInf
         }
         return PrepareSheets(p, pInfo, FALSE);
     }
-    PUDCCONTEXT p = ContextOf(pInfo);
-    if (!p) {
-        return -1;
-    }
-    switch (pInfo->Reason) {
-    case PROPSHEETUI_REASON_GET_INFO_HEADER:
-        return InfoHeader(lParam, FALSE);
-    case PROPSHEETUI_REASON_SET_RESULT:
-        DeviceResult(p, pInfo, lParam);
-        return 1;
-    case PROPSHEETUI_REASON_DESTROY:
-        Udc_StorePrinterAddress(p->szPrinterName);
-        EndContext(p);
-        pInfo->UserData = 0;
-        return 1;
-    default:
-        return -1;
-    }
+    return LaterReason(pInfo, lParam, nullptr);
 }
 
 __declspec(dllexport) BOOL WINAPI PrinterProperties(HWND hWnd, HANDLE hPrinter) {

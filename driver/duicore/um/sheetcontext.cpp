@@ -106,25 +106,6 @@ BOOL TakeName(LPCWSTR pszName, LPWSTR pszField) {
     return FALSE;
 }
 
-BOOL NameFromLevel1(HANDLE hPrinter, LPWSTR pszField) {
-    if (!hPrinter) {
-        return FALSE;
-    }
-    DWORD cbNeeded = 0;
-    GetPrinterW(hPrinter, 1, nullptr, 0, &cbNeeded);
-    if (cbNeeded == 0) {
-        return FALSE;
-    }
-    auto* pInfo = static_cast<PRINTER_INFO_1W*>(GlobalAlloc(GPTR, cbNeeded));
-    if (!pInfo) {
-        return FALSE;
-    }
-    BOOL bOk = GetPrinterW(hPrinter, 1, reinterpret_cast<LPBYTE>(pInfo), cbNeeded, &cbNeeded) &&
-               TakeName(pInfo->pName, pszField);
-    GlobalFree(pInfo);
-    return bOk;
-}
-
 // The explorer of the Windows directory is the calling process.
 BOOL IsSystemExplorer() {
     WCHAR szProcess[MAX_PATH] = {};
@@ -143,6 +124,25 @@ BOOL IsSystemExplorer() {
 constexpr BOOL kExplorerPrefsAreUserDefaults = TRUE;
 
 } // namespace
+
+BOOL Udc_GetPrinterNameOfHandle(HANDLE hPrinter, LPWSTR pszField) {
+    if (!hPrinter) {
+        return FALSE;
+    }
+    DWORD cbNeeded = 0;
+    GetPrinterW(hPrinter, 1, nullptr, 0, &cbNeeded);
+    if (cbNeeded == 0) {
+        return FALSE;
+    }
+    auto* pInfo = static_cast<PRINTER_INFO_1W*>(GlobalAlloc(GPTR, cbNeeded));
+    if (!pInfo) {
+        return FALSE;
+    }
+    BOOL bOk = GetPrinterW(hPrinter, 1, reinterpret_cast<LPBYTE>(pInfo), cbNeeded, &cbNeeded) &&
+               TakeName(pInfo->pName, pszField);
+    GlobalFree(pInfo);
+    return bOk;
+}
 
 BOOL Udc_CheckContext(const VOID* pContext) {
     if (!pContext) {
@@ -232,7 +232,7 @@ PUDCCONTEXT Udc_CreateContext(PDOCUMENTPROPERTYHEADER pDoc, PDEVICEPROPERTYHEADE
     if (pDoc) {
         p->hPrinter = pDoc->hPrinter;
         if (!TakeName(pDoc->pszPrinterName, p->szPrinterName)) {
-            NameFromLevel1(pDoc->hPrinter, p->szPrinterName);
+            Udc_GetPrinterNameOfHandle(pDoc->hPrinter, p->szPrinterName);
         }
         DWORD fMode = pDoc->fMode;
         p->dwSheetMode = (fMode & DM_ADVANCED)       ? UDCCTX_SHEET_MODE_ADVANCED

@@ -33,6 +33,9 @@ VOID Udc_DestroyContext(PUDCCONTEXT pContext);
 // TRUE for a live context of this module whose self pointers and size are intact. Any other value (also one
 // that points nowhere) gives FALSE without being read.
 BOOL Udc_CheckContext(const VOID* pContext);
+// The name of GetPrinter level 1 of the handle into a field of MAX_PATH characters; FALSE (field untouched)
+// when there is none or it does not fit.
+BOOL Udc_GetPrinterNameOfHandle(HANDLE hPrinter, LPWSTR pszField);
 VOID Udc_ResetSheetWork(PUDCCONTEXT pContext, LPCWSTR pszPrinterName, DWORD dwSheetMode, INT nAction);
 
 // ---- Page list and titles -------------------------------------------------------------------------------
