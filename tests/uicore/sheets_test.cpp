@@ -234,6 +234,21 @@ TEST_F(SheetContextTest, ThePageListFollowsTheMyTabPermissionOfTheAccessKind) {
     }
 }
 
+TEST_F(SheetContextTest, AUserWithoutTheRightToAdministerSeesTheUsersPermission) {
+    PCMNDCFEATURE f = &Udc_GetCmnDcData()->Feature;
+    f->fgMyTab_Management = 0;
+    f->byMyTab_Open = 0;
+    f->byMyTab_Open_Client = 0;
+    f->byMyTab_Open_User = 2;
+    Machine().Set("admin", "0");
+    h_ = Open();
+    ASSERT_NE(h_, nullptr);
+    PUDCCONTEXT p = Document(0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(f->byMyTab_AccessKind, 1);
+    EXPECT_EQ(PageIds(p), (Ids{800}));
+}
+
 TEST_F(SheetContextTest, TheDevicesSettingsDecideThePermissions) {
     struct Row {
         const char* what;
@@ -280,6 +295,37 @@ TEST_F(SheetContextTest, TheDevicesSettingsDecideThePermissions) {
     EXPECT_FALSE(Udc_GetMyTabPermission(nullptr, &dev, nullptr, &permission));
     EXPECT_FALSE(Udc_GetMyTabPermission(nullptr, &dev, &f, nullptr));
     EXPECT_FALSE(Udc_ApplyMyTabPermission(nullptr, &dev));
+}
+
+// A client of a print server: the connection's pages follow the client's My Tab permission.
+class ClientSheetContextTest : public SheetContextTest {
+protected:
+    ClientSheetContextTest() { setup_.server = u"PRINTSRV"; }
+    void SetUp() override {
+        DmContainerTest::SetUp();
+        Machine().Set("admin", "1");
+        name_ = testkit::QueueNameOf(setup_);
+        h_ = Open();
+        ASSERT_NE(h_, nullptr);
+    }
+};
+
+TEST_F(ClientSheetContextTest, AClientSeesItsOwnPermission) {
+    ASSERT_EQ(Udc_IsPrinterConnection(h_), 1);
+    PCMNDCFEATURE f = &Udc_GetCmnDcData()->Feature;
+    f->fgMyTab_Management = 0;
+    f->byMyTab_Open = 2;
+    f->byMyTab_Open_User = 2;
+    for (BYTE client : {0, 1, 2}) {
+        SCOPED_TRACE(static_cast<int>(client));
+        f->byMyTab_Open_Client = client;
+        PUDCCONTEXT p = Document(0);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(f->byMyTab_AccessKind, 2);
+        EXPECT_EQ(PageIds(p), client == 0   ? kDocumentPages
+                              : client == 1 ? WithMyTab(kDocumentPages)
+                                            : Ids{800});
+    }
 }
 
 // ---- The sheets as the system opens them ------------------------------------------------------------------
