@@ -595,6 +595,31 @@ TEST_F(SheetTest, OkCopiesTheWorkingSettingsOutAndCancelLeavesTheOutput) {
     EXPECT_EQ(out, before);
 }
 
+TEST_F(SheetTest, TheDriversOwnPromptAndTheAdvancedSheetsAnswerOkOrCancel) {
+    using DocumentProperties = LONG(WINAPI*)(HWND, HANDLE, LPWSTR, PDEVMODEW, PDEVMODEW, DWORD);
+    auto drvDocumentProperties =
+        reinterpret_cast<DocumentProperties>(GetProcAddress(core_, "DrvDocumentProperties"));
+    ASSERT_NE(drvDocumentProperties, nullptr);
+    Bytes in(DRVDEVMODE_SIZE);
+    ASSERT_EQ(Udc_ConvertDMode(in.data(), nullptr, h_, name_.c_str(), UDC_CDM_COPY_DEVMODE), 1u);
+    for (int end : {IDOK, IDCANCEL}) {
+        SCOPED_TRACE(end);
+        Bytes out(DRVDEVMODE_SIZE);
+        DWORD mode = 0xFFFF;
+        ui_->Script(0, {[&](testkit::Ui&, HWND sheet) { mode = ContextOf(sheet)->dwSheetMode; }}, end);
+        EXPECT_EQ(drvDocumentProperties(nullptr, h_, name_.data(), Dm(out), Dm(in),
+                                        DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT),
+                  end);
+        EXPECT_EQ(mode, 0u);
+        EXPECT_EQ(Dm(out)->dmSize, end == IDOK ? sizeof(DEVMODEW) : 0u);
+        out.assign(DRVDEVMODE_SIZE, 0);
+        ui_->Script(0, {[&](testkit::Ui&, HWND sheet) { mode = ContextOf(sheet)->dwSheetMode; }}, end);
+        EXPECT_EQ(AdvancedDocumentPropertiesW(nullptr, h_, name_.data(), Dm(out), Dm(in)), end);
+        EXPECT_EQ(mode, 1u);
+        EXPECT_EQ(Dm(out)->dmSize, end == IDOK ? sizeof(DEVMODEW) : 0u);
+    }
+}
+
 TEST_F(SheetTest, UserDefaultsWithTheStoreRequestStoreTheDeviceRecord) {
     StoreDeviceOptions([](DEVOPTION& d) {
         d.bShowMyTab = 0;
