@@ -53,6 +53,40 @@ DWORD WorkU32(const UDCCONTEXT* p, size_t at) {
     return v;
 }
 
+// A top-level window that counts the WM_DEVMODECHANGE broadcasts naming a printer.
+class DevModeWatcher {
+public:
+    explicit DevModeWatcher(std::u16string printer) : printer_(std::move(printer)) {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = Proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = u"SheetDevModeWatcher";
+        RegisterClassExW(&wc);
+        hwnd_ = CreateWindowExW(0, u"SheetDevModeWatcher", u"watcher", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                                nullptr, wc.hInstance, nullptr);
+        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~DevModeWatcher() {
+        DestroyWindow(hwnd_);
+        UnregisterClassW(u"SheetDevModeWatcher", GetModuleHandleW(nullptr));
+    }
+    int Count() const { return count_; }
+
+private:
+    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+        auto* self = reinterpret_cast<DevModeWatcher*>(GetWindowLongPtrW(h, GWLP_USERDATA));
+        if (m == WM_DEVMODECHANGE && self && l && self->printer_ == reinterpret_cast<LPCWSTR>(l)) {
+            ++self->count_;
+            return 0;
+        }
+        return DefWindowProcW(h, m, w, l);
+    }
+    std::u16string printer_;
+    HWND hwnd_ = nullptr;
+    int count_ = 0;
+};
+
 // ---- The context, made by the UI core's own code with the built driver beside it -------------------------
 
 class SheetContextTest : public DmContainerTest {
@@ -628,6 +662,7 @@ TEST_F(SheetTest, UserDefaultsWithTheStoreRequestStoreTheDeviceRecord) {
     for (bool request : {false, true}) {
         SCOPED_TRACE(request);
         Bytes stored = PrinterBytes(u"Private DevMode01");
+        DevModeWatcher watcher(name_);
         Bytes out(DRVDEVMODE_SIZE);
         EXPECT_EQ(Document(DM_USER_DEFAULT | DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT, out,
                            {[&](testkit::Ui&, HWND sheet) {
@@ -641,6 +676,7 @@ TEST_F(SheetTest, UserDefaultsWithTheStoreRequestStoreTheDeviceRecord) {
                   IDOK);
         Bytes after = PrinterBytes(u"Private DevMode01");
         EXPECT_EQ(after != stored, request);
+        EXPECT_EQ(watcher.Count(), request ? 1 : 0);
     }
 }
 
@@ -712,10 +748,13 @@ TEST_F(SheetTest, DeviceSheetsStoreInitialiseAndFollowTheRight) {
     EXPECT_EQ(writable, 1u);
     EXPECT_EQ(PrinterDword(u"InitializeData"), 1u);
     EXPECT_NE(PrinterBytes(u"Private DevMode01"), stored);
-    // A second opening does not initialise again; its end stores the printer's network address.
+    // A second opening does not initialise again; its end stores the printer's network address, and its
+    // OK stores the device record with one broadcast.
     DeletePrinterDataW(h_, const_cast<LPWSTR>(u"IPAddress"));
-    ui_->Script(0, {}, IDCANCEL);
-    PrinterPropertiesW(nullptr, h_);
+    DevModeWatcher watcher(name_);
+    ui_->Script(0, {}, IDOK);
+    EXPECT_TRUE(PrinterPropertiesW(nullptr, h_));
+    EXPECT_EQ(watcher.Count(), 1);
     EXPECT_EQ(PrinterDword(u"InitializeData"), 1u);
     Bytes address = PrinterBytes(u"IPAddress");
     EXPECT_EQ(TextAt(address, 0, address.size() / 2), u"127.0.0.1");
