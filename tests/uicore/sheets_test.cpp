@@ -15,10 +15,12 @@
 #include <vector>
 
 #include <drvcrypt.h>
+#include <printerkey.h>
 #include <testkit/recording_printer.hpp>
 #include <testkit/ui.hpp>
 #include <udccontext.h>
 #include <uicrypt.h>
+#include <uidata.h>
 #include <winplat/compstui.hpp>
 #include <winplat/propsheet.hpp>
 
@@ -678,6 +680,43 @@ TEST_F(SheetTest, UserDefaultsWithTheStoreRequestStoreTheDeviceRecord) {
         EXPECT_EQ(after != stored, request);
         EXPECT_EQ(watcher.Count(), request ? 1 : 0);
     }
+}
+
+TEST_F(SheetTest, TheWorkAreaGetsItsBuffersAndTheUsersExcelValue) {
+    SetEnvironmentVariableW(u"WDRX7T_STANDIN_HFSIZE", u"100");
+    // No stored value: the description's, written back to the user's key.
+    DWORD before = 0;
+    EXPECT_FALSE(Udc_ReadExcelJobCtrl(h_, &before, Udc_GetVendorName(), Udc_GetCmnDcData()));
+    DWORD excel = 0xFFFF, hfSize = 0, ovlSize = 0;
+    bool hf = false, ovl = false;
+    Bytes out(DRVDEVMODE_SIZE);
+    Document(DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT, out, {[&](testkit::Ui&, HWND sheet) {
+                 PUDCCONTEXT p = ContextOf(sheet);
+                 ASSERT_NE(p, nullptr);
+                 excel = WorkU32(p, SHEETWORK_EXCEL_JOBCTRL);
+                 hfSize = WorkU32(p, SHEETWORK_HEADERFOOTER_SIZE);
+                 ovlSize = WorkU32(p, SHEETWORK_OVERLAYLIST_SIZE);
+                 LPBYTE buffer = nullptr;
+                 std::memcpy(&buffer, p->bySheetWork + SHEETWORK_HEADERFOOTER, sizeof(buffer));
+                 hf = buffer && buffer[0] == 0 && buffer[99] == 0;
+                 std::memcpy(&buffer, p->bySheetWork + SHEETWORK_OVERLAYLIST, sizeof(buffer));
+                 ovl = buffer && buffer[99] == 0;
+             }},
+             IDCANCEL);
+    EXPECT_EQ(excel, before);
+    DWORD stored = 0xFFFF;
+    EXPECT_TRUE(Udc_ReadExcelJobCtrl(h_, &stored, Udc_GetVendorName(), Udc_GetCmnDcData()));
+    EXPECT_EQ(stored, before);
+    EXPECT_EQ(hfSize, 100u);
+    EXPECT_EQ(ovlSize, 100u);
+    EXPECT_TRUE(hf);
+    EXPECT_TRUE(ovl);
+    // A stored value is the one the pages see.
+    ASSERT_TRUE(Udc_SetExcelJobCtrl(h_, before ? 0 : 1, Udc_GetVendorName()));
+    Document(DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT, out,
+             {[&](testkit::Ui&, HWND sheet) { excel = WorkU32(ContextOf(sheet), SHEETWORK_EXCEL_JOBCTRL); }},
+             IDCANCEL);
+    EXPECT_EQ(excel, before ? 0u : 1u);
 }
 
 TEST_F(SheetTest, TheStoredDeviceUserPasswordIsDecipheredForThePages) {
