@@ -27,7 +27,7 @@ int UiUsage() {
     std::fprintf(stderr, "usage: wdrx7t ui --module NAME --dialog ID --picture OUT.png [--language LANGID]\n"
                          "                 [--set ID=TEXT] [--check ID] [--select ID=N] [--click ID]\n"
                          "                 [--answer IDOK|IDCANCEL|IDYES|IDNO|IDABORT|IDRETRY|IDIGNORE]\n"
-                         "       wdrx7t ui --sheet printer|document --printer NAME --pictures DIR ...\n");
+                         "       wdrx7t ui --sheet printer|document|device --printer NAME --pictures DIR ...\n");
     return 2;
 }
 

@@ -1,6 +1,8 @@
 // wdrx7t ui --sheet printer|document: a printer's property sheet as the system opens it (the printer-
 // properties sheet, or the printing preferences), driven by the given actions on its pages, with a
-// picture of each page, ended with OK or Cancel.
+// picture of each page, ended with OK or Cancel. With --answer (and for --sheet device) the driver's
+// sheets as an application opens them: DocumentPropertiesW with DM_IN_PROMPT or PrinterPropertiesW, one
+// picture per page named by its template id, then the result and the DEVMODE's main fields.
 #include <testkit/machine.hpp>
 #include <testkit/ui.hpp>
 #include <winplat/spooler.hpp>
@@ -24,7 +26,9 @@ int SheetUsage() {
     std::fprintf(stderr,
                  "usage: wdrx7t ui --sheet printer|document --printer NAME --pictures DIR\n"
                  "                 [--tab N] [--set ID=TEXT] [--check ID] [--select ID=N] [--click ID]\n"
-                 "                 [--apply] [--end ok|cancel]\n");
+                 "                 [--apply] [--end ok|cancel]\n"
+                 "       wdrx7t ui --sheet document|device --printer NAME --pictures DIR\n"
+                 "                 [--answer IDOK|IDCANCEL] [actions as above]\n");
     return 2;
 }
 
@@ -38,9 +42,29 @@ struct SheetAction {
 
 std::string WindowText(HWND h); // ui.cpp
 
+namespace {
+
+// The template id of a page whose window keeps its PROPSHEETPAGEW (as the driver's pages do); 0 otherwise.
+int TemplateIdOf(HWND page) {
+    auto* psp = page ? reinterpret_cast<LPCPROPSHEETPAGEW>(GetWindowLongPtrW(page, DWLP_USER)) : nullptr;
+    if (!psp || (psp->dwFlags & PSP_DLGINDIRECT) || !IS_INTRESOURCE(psp->pszTemplate))
+        return 0;
+    return static_cast<int>(reinterpret_cast<ULONG_PTR>(psp->pszTemplate));
+}
+
+void PrintDevmode(const DEVMODEW* dm) {
+    std::printf("devmode size %u extra %u copies %d orientation %d paper %d source %d quality %d color %d "
+                "duplex %d collate %d\n",
+                dm->dmSize, dm->dmDriverExtra, dm->dmCopies, dm->dmOrientation, dm->dmPaperSize,
+                dm->dmDefaultSource, dm->dmPrintQuality, dm->dmColor, dm->dmDuplex, dm->dmCollate);
+}
+
+} // namespace
+
 int RunUiSheet(const std::vector<std::string>& args) {
     std::string kind, printer, pictures;
     int end = IDOK;
+    bool driverSheets = false; // --answer or --sheet device
     std::vector<SheetAction> actions;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -49,8 +73,9 @@ int RunUiSheet(const std::vector<std::string>& args) {
         if (a == "--root") {
             ++i;
         } else if (a == "--sheet") {
-            if (!value(kind) || (kind != "printer" && kind != "document"))
+            if (!value(kind) || (kind != "printer" && kind != "document" && kind != "device"))
                 return SheetUsage();
+            driverSheets = driverSheets || kind == "device";
         } else if (a == "--printer") {
             if (!value(printer))
                 return SheetUsage();
@@ -61,6 +86,11 @@ int RunUiSheet(const std::vector<std::string>& args) {
             if (!value(v) || (v != "ok" && v != "cancel"))
                 return SheetUsage();
             end = v == "ok" ? IDOK : IDCANCEL;
+        } else if (a == "--answer") {
+            if (!value(v) || (v != "IDOK" && v != "IDCANCEL"))
+                return SheetUsage();
+            end = v == "IDOK" ? IDOK : IDCANCEL;
+            driverSheets = true;
         } else if (a == "--apply") {
             actions.push_back({"apply", 0, {}});
         } else if (a == "--tab" || a == "--check" || a == "--click") {
@@ -123,7 +153,9 @@ int RunUiSheet(const std::vector<std::string>& args) {
         for (size_t p = 0; p < state->tabs.size(); ++p) {
             u.ClickTab(sheet, static_cast<int>(p));
             u.Pump();
-            std::string path = pictures + "/page" + std::to_string(p + 1) + ".png";
+            int id = driverSheets ? TemplateIdOf(testkit::Ui::CurrentPage(sheet)) : 0;
+            std::string path =
+                pictures + "/" + (id ? std::to_string(id) : "page" + std::to_string(p + 1)) + ".png";
             if (!u.SaveWindowPng(sheet, path)) {
                 std::fprintf(stderr, "wdrx7t ui: cannot write %s\n", path.c_str());
                 ++failures;
@@ -145,7 +177,43 @@ int RunUiSheet(const std::vector<std::string>& args) {
         return 3;
     }
     LONG result = 0;
-    if (kind == "printer")
+    if (driverSheets) {
+        LONG size = DocumentPropertiesW(nullptr, h, name.data(), nullptr, nullptr, 0);
+        std::vector<BYTE> in(size > 0 ? static_cast<size_t>(size) : 0), out(in.size());
+        auto* dmIn = reinterpret_cast<PDEVMODEW>(in.data());
+        auto* dmOut = reinterpret_cast<PDEVMODEW>(out.data());
+        if (kind == "document") {
+            if (size <= 0 || DocumentPropertiesW(nullptr, h, name.data(), dmIn, nullptr, DM_OUT_BUFFER) < 0) {
+                std::fprintf(stderr, "wdrx7t ui: the printer gives no DEVMODE (error %u)\n", GetLastError());
+                ClosePrinter(h);
+                return 4;
+            }
+            result = DocumentPropertiesW(nullptr, h, name.data(), dmOut, dmIn,
+                                         DM_IN_BUFFER | DM_OUT_BUFFER | DM_IN_PROMPT);
+        } else {
+            result = PrinterPropertiesW(nullptr, h) ? TRUE : FALSE;
+        }
+        DWORD error = GetLastError();
+        if (size > 0 && DocumentPropertiesW(nullptr, h, name.data(), dmIn, nullptr, DM_OUT_BUFFER) < 0)
+            in.clear();
+        ClosePrinter(h);
+        if (!opened) {
+            std::fprintf(stderr, "wdrx7t ui: the sheet did not open (result %d, error %u)\n",
+                         static_cast<int>(result), error);
+            return 4;
+        }
+        if (kind == "document")
+            std::printf("result %s\n", result == IDOK ? "IDOK" : result == IDCANCEL ? "IDCANCEL" : "failed");
+        else
+            std::printf("result %s (ended with %s)\n", result ? "TRUE" : "FALSE",
+                        end == IDOK ? "IDOK" : "IDCANCEL");
+        if (kind == "document" && result == IDOK)
+            PrintDevmode(dmOut);
+        else if (!in.empty())
+            PrintDevmode(dmIn);
+        return failures ? 8 : 0;
+    }
+    if (kind == "printer" || kind == "device")
         result = PrinterPropertiesW(nullptr, h) ? CPSUI_OK : ERR_CPSUI_GETLASTERROR;
     else
         result = winplat::spool::PrintingPreferences(nullptr, h);

@@ -10,6 +10,7 @@
 #include <winplat/spooler.hpp>
 #include <winplat/text.hpp>
 
+#include <compstui.h>
 #include <winddiui.h>
 
 #include <cstddef>
@@ -259,6 +260,34 @@ LONG CallDriverUi(HANDLE hPrinter, LPCWSTR pDeviceName, const char* exportName, 
     if (own)
         ClosePrinter(own);
     return result;
+}
+
+// The document sheets as the system opens them: the common property sheet service with the module's
+// DrvDocumentPropertySheets and a DOCUMENTPROPERTYHEADER; IDOK when the sheets' result is CPSUI_OK, IDCANCEL
+// otherwise, -1 when the service fails. `found` tells whether the module has that export (a module without
+// it is asked through DrvDocumentProperties).
+LONG PromptDocumentSheets(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pOut, PDEVMODEW pIn,
+                          DWORD fMode, bool& found) {
+    using Fn = LONG(CALLBACK*)(PPROPSHEETUI_INFO, LPARAM);
+    return CallDriverUi<Fn>(
+        hPrinter, pDeviceName, "DrvDocumentPropertySheets", [&](Fn fn, HANDLE h, PWSTR device) {
+            found = true;
+            DOCUMENTPROPERTYHEADER header{};
+            header.cbSize = sizeof(header);
+            header.hPrinter = h;
+            header.pszPrinterName = device;
+            // The output's size is the driver's DEVMODE size, asked first without a sheet.
+            LONG size = fn(nullptr, reinterpret_cast<LPARAM>(&header));
+            header.cbOut = size > 0 ? static_cast<DWORD>(size) : 0;
+            header.pdmIn = pIn;
+            header.pdmOut = pOut;
+            header.fMode = fMode;
+            DWORD result = CPSUI_CANCEL;
+            LONG r = CommonPropertySheetUIW(hWnd, fn, reinterpret_cast<LPARAM>(&header), &result);
+            if (r < 0)
+                return static_cast<LONG>(-1);
+            return result == CPSUI_OK ? static_cast<LONG>(IDOK) : static_cast<LONG>(IDCANCEL);
+        });
 }
 
 } // namespace
@@ -807,6 +836,13 @@ BOOL WINAPI SetDefaultPrinterW(LPCWSTR pszPrinter) {
 
 LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
                                 PDEVMODEW pDevModeInput, DWORD fMode) {
+    if (fMode & DM_IN_PROMPT) {
+        bool found = false;
+        LONG r =
+            PromptDocumentSheets(hWnd, hPrinter, pDeviceName, pDevModeOutput, pDevModeInput, fMode, found);
+        if (found)
+            return r;
+    }
     using Fn = LONG(WINAPI*)(HWND, HANDLE, PWSTR, PDEVMODEW, PDEVMODEW, DWORD);
     return CallDriverUi<Fn>(hPrinter, pDeviceName, "DrvDocumentProperties",
                             [&](Fn fn, HANDLE h, PWSTR device) {
@@ -816,6 +852,11 @@ LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, 
 
 LONG WINAPI AdvancedDocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName,
                                         PDEVMODEW pDevModeOutput, PDEVMODEW pDevModeInput) {
+    bool found = false;
+    LONG r = PromptDocumentSheets(hWnd, hPrinter, pDeviceName, pDevModeOutput, pDevModeInput,
+                                  DM_ADVANCED | DM_IN_PROMPT | DM_OUT_BUFFER, found);
+    if (found)
+        return r;
     using Fn = LONG(WINAPI*)(HWND, HANDLE, PWSTR, PDEVMODEW, PDEVMODEW);
     return CallDriverUi<Fn>(
         hPrinter, pDeviceName, "DrvAdvancedDocumentProperties",

@@ -1,7 +1,7 @@
-// The printer's sheets as the system opens them: DocumentPropertiesW with DM_PROMPT (the driver runs the
-// common property sheet service itself) and PrinterPropertiesW (the spooler adds the driver's device pages),
-// with the callback reasons, the pages' notifications and the results in order; and a modal dialog opened
-// from a page.
+// The printer's sheets as the system opens them: DocumentPropertiesW with DM_PROMPT (the system runs the
+// common property sheet service with the driver's DrvDocumentPropertySheets) and PrinterPropertiesW (the
+// spooler adds the driver's device pages), with the callback reasons, the pages' notifications and the
+// results in order; and a modal dialog opened from a page.
 #include <compstui.h>
 #include <prsht.h>
 #include <winspool.h>
@@ -91,7 +91,7 @@ TEST_F(ServiceTest, DocumentSheetThroughDocumentProperties) {
                             "page201 PSPCB_CREATE", "page201 WM_INITDIALOG record", "page201 PSN_SETACTIVE",
                             "page201 PSN_KILLACTIVE", "page201 PSN_APPLY 1", "doc SET_RESULT",
                             "doc result 1 from the first page", "page201 PSPCB_RELEASE",
-                            "page202 PSPCB_RELEASE", "doc DESTROY", "service 1 result 1"}));
+                            "page202 PSPCB_RELEASE", "doc DESTROY"}));
     EXPECT_EQ(copies_, 3);
 }
 
@@ -101,7 +101,7 @@ TEST_F(ServiceTest, CancelAndRefusals) {
     EXPECT_EQ(Document(DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT), IDCANCEL);
     Lines cancel = Log();
     EXPECT_EQ(std::count(cancel.begin(), cancel.end(), "doc SET_RESULT"), 0);
-    EXPECT_EQ(cancel.back(), "service 0 result 0");
+    EXPECT_EQ(cancel.back(), "doc DESTROY");
 
     // A page that keeps itself on PSN_KILLACTIVE: OK does not apply and the tab does not switch.
     Behave(1);
@@ -124,9 +124,9 @@ TEST_F(ServiceTest, ARefusedPageRunsTheDriversFailurePath) {
     int asked = 0;
     winplat::compstui::SetAddPageRefusal([&](HPROPSHEETPAGE) { return ++asked == 2; });
     EXPECT_EQ(Document(DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT), -1);
-    EXPECT_EQ(Log(), (Lines{"doc INIT", "page201 PSPCB_ADDREF", "page202 PSPCB_ADDREF",
-                            "doc DestroyPropertySheetPage 202", "page202 PSPCB_RELEASE",
-                            "page201 PSPCB_RELEASE", "service -1 result 0"}));
+    EXPECT_EQ(Log(),
+              (Lines{"doc INIT", "page201 PSPCB_ADDREF", "page202 PSPCB_ADDREF",
+                     "doc DestroyPropertySheetPage 202", "page202 PSPCB_RELEASE", "page201 PSPCB_RELEASE"}));
 }
 
 TEST_F(ServiceTest, ApplyAfterAChangeKeepsTheSheetOpen) {

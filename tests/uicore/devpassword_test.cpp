@@ -6,6 +6,7 @@
 #include <uicrypt.h>
 
 #include "dmcontainer_fixture.hpp"
+#include "password_record.hpp"
 #include "udcprinter.h"
 
 namespace {
@@ -30,15 +31,6 @@ protected:
                                   const_cast<BYTE*>(record.data()), static_cast<DWORD>(record.size())),
                   0u);
     }
-    // A record as the UI procedure library stores it: the AES cipher bytes and their length.
-    Bytes AesRecord(const char* text) {
-        Bytes record(76);
-        std::memcpy(record.data(), text, std::strlen(text) + 1);
-        INT cb = UiCrypt_EncryptAes(reinterpret_cast<CHAR*>(record.data()), 74, nullptr, 1, 0);
-        EXPECT_GT(cb, 0);
-        WriteU16(record, 74, static_cast<WORD>(cb));
-        return record;
-    }
     HANDLE h_ = nullptr;
 };
 
@@ -46,7 +38,7 @@ TEST_F(DevicePasswordTest, AnAesRecordGivesItsText) {
     UICRYPTSETTINGS settings{};
     UiCrypt_GetSettings(&settings);
     ASSERT_EQ(settings.nMode, UICRYPT_MODE_AES); // the shipped description's cipher
-    Store(AesRecord("s3cr+t"));
+    Store(AesPasswordRecord("s3cr+t"));
     // An exact 76-byte block: ASan reports any access beyond it.
     auto* record = new BYTE[76];
     WCHAR password[73];
@@ -57,7 +49,7 @@ TEST_F(DevicePasswordTest, AnAesRecordGivesItsText) {
 
 TEST_F(DevicePasswordTest, LengthsOutsideTheRecordAndBadValuesGiveNoPassword) {
     for (int length : {75, 300, -1, 5, 74}) {
-        Bytes stored = AesRecord("secret");
+        Bytes stored = AesPasswordRecord("secret");
         WriteU16(stored, 74, static_cast<WORD>(static_cast<SHORT>(length)));
         Store(stored);
         auto* record = new BYTE[76];

@@ -9,6 +9,7 @@
 #include "udcentry.h"
 #include "udcmodule.h"
 #include "udcprinter.h"
+#include "udcsheet.h"
 
 namespace {
 
@@ -78,7 +79,6 @@ LONG Udc_DocumentPropertiesNoUi(PDOCUMENTPROPERTYHEADER pHeader) {
 
 LONG Udc_DocumentProperties(HWND hWnd, HANDLE hPrinter, LPWSTR pszPrinterName, PDEVMODEW pdmOut,
                             PDEVMODEW pdmIn, DWORD fMode) {
-    UNREFERENCED_PARAMETER(hWnd);
     if (fMode == 0) {
         return kDevmodeSize;
     }
@@ -94,9 +94,13 @@ LONG Udc_DocumentProperties(HWND hWnd, HANDLE hPrinter, LPWSTR pszPrinterName, P
     header.pdmOut = pdmOut;
     header.fMode = fMode;
     if (fMode & DM_PROMPT) {
-        // TODO(sheets): the common property sheet with DrvDocumentPropertySheets; until then no sheet runs.
-        SetLastError(ERROR_NOT_SUPPORTED);
-        return -1;
+        DWORD dwResult = CPSUI_CANCEL;
+        if (Udc_CallCommonPropertySheetUI(hWnd, DrvDocumentPropertySheets, reinterpret_cast<LPARAM>(&header),
+                                          &dwResult) < 0) {
+            return -1;
+        }
+        // The sheet's result as the contract names it: OK or Cancel.
+        return dwResult == CPSUI_OK ? IDOK : IDCANCEL;
     }
     return Udc_DocumentPropertiesNoUi(&header);
 }
@@ -182,14 +186,6 @@ __declspec(dllexport) LONG WINAPI
                                   PDEVMODEW pdmIn) {
     return Udc_DocumentProperties(hWnd, hPrinter, pszPrinterName, pdmOut, pdmIn,
                                   DM_ADVANCED | DM_PROMPT | DM_COPY);
-}
-
-__declspec(dllexport) LONG WINAPI DrvDocumentPropertySheets(VOID* pPSUIInfo, LPARAM lParam) {
-    if (!pPSUIInfo) {
-        return Udc_DocumentPropertiesNoUi(reinterpret_cast<PDOCUMENTPROPERTYHEADER>(lParam));
-    }
-    // TODO(sheets): the document property sheets.
-    return -1;
 }
 
 __declspec(dllexport) BOOL WINAPI DevQueryPrint(HANDLE hPrinter, DEVMODEW* pDevMode, DWORD* pResID) {

@@ -19,3 +19,5 @@ BOOL Udc_SetInitializeData(LPCWSTR pszPrinterName, BOOL bFlag);
 // With automatic acquisition on and the communication entries bound: asks the printer for its options and,
 // after success with bStore, stores the device record.
 VOID Udc_BidiPrinterInitialize(HANDLE hPrinter, LPCWSTR pszPrinterName, PSELFDMODE pSelf, BOOL bStore);
+// The one-time initialisation of a printer (defaults, device record, driver-API bridge); also exported.
+extern "C" __declspec(dllexport) BOOL WINAPI _UduPrinterEventInitialize(LPCWSTR pszPrinterName);

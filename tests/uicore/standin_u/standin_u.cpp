@@ -12,13 +12,23 @@
 //   cancelled), ASCII; WDRX7T_STANDIN_FORMNAME
 //                             the form name it gives
 //   WDRX7T_STANDIN_CHECKFORM  answer of the form file check (default 1)
+//   WDRX7T_STANDIN_PAGEANSWER answer of every page procedure (default 1; the colour messages get 0)
+//   WDRX7T_STANDIN_TITLE      the display string every title key gets (empty: none found)
+//   WDRX7T_STANDIN_HFSIZE     size the header/footer and overlay-list buffers are asked with (default 0:
+//                             the sizes are not exported in effect)
+//   WDRX7T_STANDIN_SHEETINIT  answer of the sheets' first exchange with the printer (default 1, failed);
+//                             "0" succeeds and reports two options (values 5 and 6)
 #include <windows.h>
+
+#include <commctrl.h>
+#include <prsht.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <drvrecords.h>
+#include <udccontext.h>
 
 #include "../../printdc/recorder/call_log.hpp"
 
@@ -218,5 +228,97 @@ __declspec(dllexport) INT WINAPI CheckFormFile(HANDLE, POEMDEV, PDEVOPTION) {
     LogLine("CheckFormFile() -> " + std::to_string(result));
     return result;
 }
+
+// ---- Sheets ---------------------------------------------------------------------------------------------
+
+__declspec(dllexport) INT WINAPI
+    SetDispStringSingle(HINSTANCE, LPCSTR pszSection, LPCSTR pszKey, LPWSTR pszText) {
+    std::string title = Setting(TEXT("WDRX7T_STANDIN_TITLE"));
+    LogLine(std::string("SetDispStringSingle(") + (pszSection ? pszSection : "") + ", " +
+            (pszKey ? pszKey : "") + ")");
+    if (!pszText || title.empty()) {
+        return 0;
+    }
+    std::u16string w = Wide(title.substr(0, 350));
+    memcpy(pszText, w.c_str(), (w.size() + 1) * sizeof(WCHAR));
+    return 1;
+}
+
+__declspec(dllexport) DWORD WINAPI VXLK_Sizeof_HeaderFooter() {
+    return static_cast<DWORD>(std::atoi(Setting(TEXT("WDRX7T_STANDIN_HFSIZE")).c_str()));
+}
+
+__declspec(dllexport) DWORD WINAPI VXLK_Sizeof_OverlayList() {
+    return static_cast<DWORD>(std::atoi(Setting(TEXT("WDRX7T_STANDIN_HFSIZE")).c_str()));
+}
+
+static INT SheetsInit(const char* pszName, PDEVOPTION pDevOption, DWORD* pdwFlags) {
+    std::string answer = Setting(TEXT("WDRX7T_STANDIN_SHEETINIT"));
+    int result = answer.empty() ? 1 : std::atoi(answer.c_str());
+    if (result == 0 && pDevOption) {
+        pDevOption->nOptionCount = 2;
+        pDevOption->nOptionIndex[0] = 5;
+        pDevOption->nOptionIndex[1] = 6;
+        if (pdwFlags) {
+            *pdwFlags = 1;
+        }
+    }
+    LogLine(std::string(pszName) + "() -> " + std::to_string(result));
+    return result;
+}
+
+__declspec(dllexport) INT WINAPI
+    Bidi_DocumentPropertySheets_Init(HANDLE, LPCWSTR, LPVOID, PDEVOPTION pDevOption, LPBYTE, POEMDEV) {
+    return SheetsInit("Bidi_DocumentPropertySheets_Init", pDevOption, nullptr);
+}
+
+__declspec(dllexport) INT WINAPI
+    Bidi_DevicePropertySheets_Init(HANDLE, LPCWSTR, LPVOID, PDEVOPTION pDevOption, LPBYTE, POEMDEV,
+                                   DWORD* pdwFlag1, DWORD*, DWORD*) {
+    return SheetsInit("Bidi_DevicePropertySheets_Init", pDevOption, pdwFlag1);
+}
+
+// Every message of a page, with its arguments; at WM_INITDIALOG also whether the window's DWLP_USER already
+// holds the page record and whether that record's lParam is a sheet context of the UI core.
+static INT_PTR PageProc(const char* pszName, HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    std::string line = std::string(pszName) + "(msg=" + std::to_string(uMsg) +
+                       ", wParam=" + std::to_string(static_cast<unsigned long long>(wParam)) +
+                       ", lParam=" + std::to_string(static_cast<long long>(lParam));
+    if (uMsg == WM_INITDIALOG && lParam) {
+        auto* psp = reinterpret_cast<LPCPROPSHEETPAGEW>(lParam);
+        LONG_PTR user = GetWindowLongPtrW(hWnd, DWLP_USER);
+        const auto* ctx = reinterpret_cast<const UDCCONTEXT*>(psp->lParam);
+        line += std::string(", user=") + (user == lParam ? "page" : "other");
+        line += std::string(", context=") + (ctx && ctx->pSelf == ctx && ctx->cbSize == UDCCONTEXT_SIZE
+                                                 ? std::to_string(ctx->wKind)
+                                                 : "none");
+    }
+    if (uMsg == WM_NOTIFY && lParam) {
+        line += ", code=" + std::to_string(static_cast<int>(reinterpret_cast<const NMHDR*>(lParam)->code));
+    }
+    std::string answer = Setting(TEXT("WDRX7T_STANDIN_PAGEANSWER"));
+    INT_PTR result = answer.empty() ? 1 : std::atoi(answer.c_str());
+    // The colour messages answer with a brush: none, so the page draws as a dialog does.
+    if (uMsg >= WM_CTLCOLORMSGBOX && uMsg <= WM_CTLCOLORSTATIC) {
+        result = 0;
+    }
+    LogLine(line + ") -> " + std::to_string(static_cast<long long>(result)));
+    return result;
+}
+
+#define STANDIN_PAGE(name)                                                                                   \
+    __declspec(dllexport) INT_PTR CALLBACK name(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {        \
+        return PageProc(#name, hWnd, uMsg, wParam, lParam);                                                  \
+    }
+STANDIN_PAGE(Prc_DocMyTabProc)
+STANDIN_PAGE(Prc_DocPaper1Proc)
+STANDIN_PAGE(Prc_DocPaper2Proc)
+STANDIN_PAGE(Prc_DocCoverPageProc)
+STANDIN_PAGE(Prc_DocWOProc)
+STANDIN_PAGE(Prc_DocQualityProc)
+STANDIN_PAGE(Prc_DocOtherProc)
+STANDIN_PAGE(Prc_PrnDeviceOptionProc)
+STANDIN_PAGE(Prc_PrnSettingsProc)
+#undef STANDIN_PAGE
 
 } // extern "C"

@@ -15,6 +15,7 @@
 #include <prsht.h>
 
 #include <drvrecords.h>
+#include <udccontext.h>
 #include <sheetmodel.h>
 #include <xpdfile.h>
 
@@ -25,25 +26,7 @@
 // The printer sheet's no-permission bit of a plug-in host's flags.
 #define UIPLUGIN_PRN_NOPERMISSION 0x1u
 
-// ---- UDCCONTEXT: the UI core's per-sheet context (offsets shared with the UI core) ------------------------
-#define UDCCONTEXT_SIZE 129664u
-#define UDCCTX_KIND 0u                 // u16: 0 document sheets, 256 printer-properties sheets
-#define UDCCTX_PRINTER_HANDLE 3152u    // HANDLE
-#define UDCCTX_MAY_CHANGE 5760u        // u32
-#define UDCCTX_SHEET_MODE 5768u        // u32: 0 document, 1 advanced document, 2 user defaults, 3 printer
-#define UDCCTX_WORKING_SELFDMODE 5776u // PSELFDMODE
-#define UDCCTX_SHEET_BACKUP 28888u     // OEMDEV
-#define UDCCTX_SUBDIALOG_OPEN 36552u   // u32
-#define UDCCTX_DLG_BACKUP 44232u       // OEMDEV
-#define UDCCTX_HOST_FLAG 51904u        // u32, only ever zeroed by the UI core
-#define UDCCTX_CHANGED 51920u          // u32
-#define UDCCTX_SHEETWORK 52086u        // SHEETWORK
-#define UDCCTX_TRAY_INFO 127408u       // tray status block
-
-#define UDCCTX_SHEET_MODE_DOCUMENT 0u
-#define UDCCTX_SHEET_MODE_ADVANCED 1u
-#define UDCCTX_SHEET_MODE_USER_DEFAULT 2u
-#define UDCCTX_SHEET_MODE_PRINTER 3u
+// UDCCONTEXT (the UI core's per-sheet context) and its UDCCTX_* offsets are in udccontext.h.
 
 // Within the working SELFDMODE.
 #define SELFDMODE_DEVUSERNAME_OFFSET 9540u // the last 144 bytes of its DEVDMODE
@@ -106,7 +89,8 @@ typedef struct _SHEETWORK {
     BYTE byReserved272[SHEETWORK_SIZE - 272]; // 272
 } SHEETWORK, *PSHEETWORK;
 #pragma pack(pop)
-static_assert(sizeof(SHEETWORK) == SHEETWORK_SIZE && offsetof(SHEETWORK, szPrinterHost) == 208);
+static_assert(sizeof(SHEETWORK) == SHEETWORK_SIZE && SHEETWORK_SIZE == UDCCTX_SHEETWORK_SIZE &&
+              offsetof(SHEETWORK, szPrinterHost) == SHEETWORK_PRINTER_HOST);
 
 // ---- Sheet identity ------------------------------------------------------------------------------------
 // The context a window's DWLP_USER value stands for: the value itself, or, when it is 0, the process-wide
