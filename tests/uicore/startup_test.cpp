@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <udcmsgstr.h>
+#include <winplat/comctl.hpp>
+
+#include <algorithm>
 
 #include "dmcontainer_fixture.hpp"
 
@@ -138,6 +141,40 @@ TEST_F(DmContainerTest, OsCodeFollowsTheVersion) {
         Machine().Set("platform", c.platform);
         EXPECT_EQ(Udc_GetOsCode(), c.code) << c.winver;
     }
+}
+
+} // namespace
+
+namespace {
+
+using ActivationTest = dmtest::DmContainerTest;
+
+// The UI core makes its activation context from its own manifest (version 6 of the common controls) and runs
+// its start-up inside it: the common controls' start-up and the load of the UI procedure library, each
+// activation undone.
+TEST_F(ActivationTest, TheStartUpRunsInsideTheManifestsContext) {
+    std::u16string path = testkit::WinPath(testkit::DriverDir() + "/WDRX7T_C.DLL");
+    HRSRC manifest = FindResourceW(core_, MAKEINTRESOURCEW(2), MAKEINTRESOURCEW(24));
+    ASSERT_NE(manifest, nullptr);
+    std::string text(static_cast<const char*>(LockResource(LoadResource(core_, manifest))),
+                     SizeofResource(core_, manifest));
+    EXPECT_NE(text.find("Microsoft.Windows.Common-Controls"), std::string::npos);
+    EXPECT_NE(text.find("version=\"6.0.0.0\""), std::string::npos);
+
+    FreeLibrary(core_); // the only reference: the next load runs the start-up again
+    winplat::comctl::ClearActivationLog();
+    core_ = LoadLibraryW(path.c_str());
+    ASSERT_NE(core_, nullptr);
+    std::vector<std::string> log = winplat::comctl::ActivationLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "CreateActCtxW 2 common-controls-6");
+    // The common controls' start-up and the load of the UI procedure library, each inside the context.
+    size_t activations = std::count(log.begin(), log.end(), "ActivateActCtx 1");
+    EXPECT_GE(activations, 2u);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "DeactivateActCtx 0"), static_cast<long>(activations));
+    HANDLE current = nullptr;
+    ASSERT_TRUE(GetCurrentActCtx(&current));
+    EXPECT_EQ(current, nullptr);
 }
 
 } // namespace

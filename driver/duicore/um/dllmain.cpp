@@ -1,8 +1,6 @@
 // Library entry point.
 #include <windows.h>
 
-#include <commctrl.h>
-
 #include <drvcrypt.h>
 
 #include "udcmodule.h"
@@ -16,12 +14,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvRe
         // The cipher keys lie beside this module.
         CryptKeysSetModule(hinstDLL);
         // The common controls the pages use, then the standard classes.
-        // TODO(uicore): both calls inside the module's activation context, once the layer has them.
-        InitCommonControls();
-        {
-            INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
-            InitCommonControlsEx(&icc);
-        }
+        Udc_InitCommonControls();
         Udc_BindComEntries();
         // A description that cannot be read leaves the description data null.
         Udc_LoadDescriptionData();
@@ -33,6 +26,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvRe
         Udc_FreeUiProcDll();
         Udc_DeleteDocumentLock();
         CryptKeysUnload();
+        Udc_ReleaseActCtx();
         break;
     default:
         break;

@@ -36,7 +36,7 @@ HMODULE Udc_TakeUiProcReference() {
         return nullptr;
     }
     lstrcpyW(szPath + cch - 12, TEXT("WDRX7T_U.DLL"));
-    return LoadLibraryW(szPath);
+    return Udc_LoadLibrary(szPath);
 }
 
 BOOL Udc_MakeJobUserKeyPath(HANDLE hPrinter, LPCWSTR pszVendor, LPWSTR pszPath) {

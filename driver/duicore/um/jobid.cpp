@@ -30,7 +30,7 @@ VOID FallbackAdapterText(LPWSTR pszBuf) {
 } // namespace
 
 INT Udc_GetMacAddressText(LPWSTR pszBuf) {
-    HMODULE hNet = LoadLibraryW(TEXT("netapi32.dll"));
+    HMODULE hNet = Udc_LoadLibrary(TEXT("netapi32.dll"));
     if (!hNet) {
         return 0;
     }
@@ -160,7 +160,7 @@ VOID Udc_NotifyBidiPrint(HANDLE hPrinter, HDC hdc) {
     WCHAR szPath[MAX_PATH] = {};
     if (GetPrinterA(hPrinter, 1, pInfo, cbNeeded, &cbNeeded) &&
         Udc_MakeSiblingPath(TEXT("WDRX7T_N.DLL"), szPath, MAX_PATH)) {
-        HMODULE hBidi = LoadLibraryW(szPath);
+        HMODULE hBidi = Udc_LoadLibrary(szPath);
         if (hBidi) {
             auto pfn = reinterpret_cast<PFN_BdcSetNotifyPrint>(
                 reinterpret_cast<void*>(GetProcAddress(hBidi, "BdcSetNotifyPrint")));

@@ -149,7 +149,7 @@ BOOL Udc_SetPageTitles(PUDCPAGE pPages, DWORD cPages) {
     if (!pPages || !Udc_MakeSiblingPath(TEXT("WDRX7T_U.DLL"), szPath, MAX_PATH)) {
         return FALSE;
     }
-    HMODULE hUi = LoadLibraryW(szPath);
+    HMODULE hUi = Udc_LoadLibrary(szPath);
     if (!hUi) {
         return FALSE;
     }

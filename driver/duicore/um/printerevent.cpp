@@ -116,7 +116,8 @@ BOOL CacheRefresh() {
     WCHAR szDir[MAX_PATH] = {};
     WCHAR szPath[MAX_PATH];
     UINT cchDir = GetSystemDirectoryW(szDir, MAX_PATH);
-    HMODULE hSpoolss = JoinPath(szDir, cchDir, TEXT("spoolss.dll"), szPath) ? LoadLibraryW(szPath) : nullptr;
+    HMODULE hSpoolss =
+        JoinPath(szDir, cchDir, TEXT("spoolss.dll"), szPath) ? Udc_LoadLibrary(szPath) : nullptr;
     auto pfnRevert = hSpoolss ? reinterpret_cast<PFN_RevertToPrinterSelf>(
                                     reinterpret_cast<void*>(GetProcAddress(hSpoolss, "RevertToPrinterSelf")))
                               : nullptr;

@@ -33,9 +33,6 @@ constexpr DWORD kSnapshotOptionsAt = 8;
 constexpr DWORD kSnapshotTraysAt = 264;
 constexpr DWORD kSnapshotTrayBytes = 480;
 
-HANDLE g_hActCtx = INVALID_HANDLE_VALUE;
-BOOL g_bActCtxTried = FALSE;
-
 VOID Wipe(VOID* p, SIZE_T cb) {
     volatile BYTE* q = static_cast<volatile BYTE*>(p);
     while (cb--) {
@@ -59,10 +56,7 @@ HMODULE LoadTemplateLibrary() {
     if (!Udc_MakeSiblingPath(TEXT("WDRX7T_S.DLL"), szPath, 512)) {
         return nullptr;
     }
-    ULONG_PTR cookie = 0;
-    Udc_EnterActCtx(&cookie);
-    HMODULE h = LoadLibraryW(szPath);
-    Udc_LeaveActCtx(cookie);
+    HMODULE h = Udc_LoadLibrary(szPath);
     if (reinterpret_cast<ULONG_PTR>(h) <= 32) {
         return nullptr;
     }
@@ -229,7 +223,7 @@ VOID ClearLevel9Cache() {
     if (!Udc_MakeSiblingPath(TEXT("WDRX7T_U.DLL"), szPath, MAX_PATH)) {
         return;
     }
-    if (HMODULE h = LoadLibraryW(szPath)) {
+    if (HMODULE h = Udc_LoadLibrary(szPath)) {
         if (auto pfn = reinterpret_cast<PFN_ClearLevel9Cache>(
                 reinterpret_cast<void*>(GetProcAddress(h, "ClearLevel9Cache")))) {
             pfn();
@@ -324,33 +318,8 @@ LONG LaterReason(PPROPSHEETUI_INFO pInfo, LPARAM lParam, PDOCUMENTPROPERTYHEADER
 
 } // namespace
 
-VOID Udc_EnterActCtx(ULONG_PTR* pCookie) {
-    *pCookie = 0;
-    if (!g_bActCtxTried) {
-        g_bActCtxTried = TRUE;
-        ACTCTXW actx = {};
-        actx.cbSize = sizeof(actx);
-        actx.dwFlags = ACTCTX_FLAG_HMODULE_VALID | ACTCTX_FLAG_RESOURCE_NAME_VALID;
-        actx.hModule = Udc_GetOwnModule();
-        actx.lpResourceName = MAKEINTRESOURCEW(2);
-        g_hActCtx = CreateActCtxW(&actx);
-    }
-    if (g_hActCtx != INVALID_HANDLE_VALUE && !ActivateActCtx(g_hActCtx, pCookie)) {
-        *pCookie = 0;
-    }
-}
-
-VOID Udc_LeaveActCtx(ULONG_PTR ulCookie) {
-    if (ulCookie) {
-        DeactivateActCtx(0, ulCookie);
-    }
-}
-
 LONG Udc_CallCommonPropertySheetUI(HWND hWnd, PFNPROPSHEETUI pfnCallback, LPARAM lParam, LPDWORD pdwResult) {
-    ULONG_PTR cookie = 0;
-    Udc_EnterActCtx(&cookie);
-    HMODULE h = LoadLibraryW(TEXT("compstui.dll"));
-    Udc_LeaveActCtx(cookie);
+    HMODULE h = Udc_LoadLibrary(TEXT("compstui.dll"));
     auto pfn = h ? reinterpret_cast<PFN_CommonPropertySheetUIW>(
                        reinterpret_cast<void*>(GetProcAddress(h, "CommonPropertySheetUIW")))
                  : nullptr;

@@ -8,6 +8,15 @@
 
 VOID Udc_SetOwnModule(HMODULE hModule);
 HMODULE Udc_GetOwnModule();
+// The UI core's activation context (its manifest, resource 2) around a step; a module without one runs the
+// step in the caller's context. Both keep the caller's last error.
+VOID Udc_EnterActCtx(ULONG_PTR* pCookie);
+VOID Udc_LeaveActCtx(ULONG_PTR ulCookie);
+VOID Udc_ReleaseActCtx();
+// LoadLibraryW inside the activation context; the load's error stays the last error.
+HMODULE Udc_LoadLibrary(LPCWSTR pszPath);
+// InitCommonControls, then InitCommonControlsEx with the standard classes, inside the activation context.
+VOID Udc_InitCommonControls();
 // The UI core's module path with its last 12 characters replaced by pszSibling (a 12-character name); FALSE
 // when the result does not fit in cchPath characters.
 BOOL Udc_MakeSiblingPath(LPCWSTR pszSibling, LPWSTR pszPath, DWORD cchPath);

@@ -65,10 +65,6 @@ INT_PTR CALLBACK Udc_SettingsPageProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARA
 LONG Udc_CallCommonPropertySheetUI(HWND hWnd, PFNPROPSHEETUI pfnCallback, LPARAM lParam, LPDWORD pdwResult);
 // The working settings become the printer's global default DEVMODE when it has none.
 BOOL Udc_SetDefaultDevModeIfNone(HANDLE hPrinter, PSELFDMODE pWorking);
-// The UI core's activation context (its manifest, resource 2) around a step; a module without one runs the
-// step in the caller's context.
-VOID Udc_EnterActCtx(ULONG_PTR* pCookie);
-VOID Udc_LeaveActCtx(ULONG_PTR ulCookie);
 
 extern "C" {
 __declspec(dllexport) LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam);

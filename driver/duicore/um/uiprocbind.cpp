@@ -46,7 +46,7 @@ HMODULE Udc_LoadUiProcDll() {
     if (!Udc_MakeSiblingPath(TEXT("WDRX7T_U.DLL"), szPath, MAX_PATH)) {
         return nullptr;
     }
-    g_hUiProc = LoadLibraryW(szPath);
+    g_hUiProc = Udc_LoadLibrary(szPath);
     return g_hUiProc;
 }
 
