@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -72,28 +73,15 @@ void InstallAnswers() {
     };
 }
 
-struct WmEntry {
-    DWORD dwPublic;
-    WMINFO info;
-};
-struct PresetEntry {
-    INT bSelected;
-    INT bPerUser;
-    WORD awHeader[3];
-};
+using WmEntry = CSTWMLISTENTRY;
+using PresetEntry = CSTPRESETENTRY;
 
 class IconRowsTest : public csttest::CstTest {
 protected:
     void SetUp() override {
         CstTest::SetUp();
         ASSERT_TRUE(AllocToolChipStrTable());
-        LPWSTR t = static_cast<LPWSTR>(GlobalLock(GetToolChipStrTable()));
-        for (UINT n = 1; n < 400; n++) {
-            const bool header = n <= 9 && n != 4 && n != 5; // the header entries end in the escape
-            std::u16string s = W(header ? "H" + std::to_string(n) + "\\n" : "T" + std::to_string(n));
-            std::copy(s.begin(), s.end(), reinterpret_cast<char16_t*>(t + n * MSGSTR_CHARS));
-        }
-        GlobalUnlock(GetToolChipStrTable());
+        csttest::FillTipTable();
         SetEntry(164, u"Fits %d, needs %d");
         SetEntry(330, u"No login on %s");
         SetEntry(331, u"No login on %s in %s");
@@ -184,7 +172,7 @@ protected:
     }
     void AddWatermark(bool isPublic, const char* key) {
         wm_.push_back(WmEntry{isPublic ? 1u : 0u, {}});
-        lstrcpynA(wm_.back().info.szKey, key, 32);
+        lstrcpynA(wm_.back().Info.szKey, key, 32);
         LRESULT i = SendDlgItemMessageW(dlg_, 1681, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"w"));
         SendDlgItemMessageW(dlg_, 1681, LB_SETITEMDATA, static_cast<WPARAM>(i),
                             reinterpret_cast<LPARAM>(&wm_.back()));
@@ -731,6 +719,54 @@ TEST_F(IconRowsTest, StartUpNeedsThePrinterHost) {
     lstrcpyA(UiGetSheetWork(sheet)->szPrinterHost, "printer.example");
     Run();
     EXPECT_EQ(Icon(2222)->dwShow, 0u);
+}
+
+// Settings and device options from applications and settings files, and whatever the lists of the open
+// dialog hold: any bytes, on any kind of sheet and host, give texts that end inside the icon's text.
+TEST_F(IconRowsTest, AnyBytesOfTheSettingsAndDeviceOptionsStayInsideTheirRecords) {
+    std::mt19937 random(33);
+    auto fill = [&](void* p, size_t n) {
+        auto* b = static_cast<BYTE*>(p);
+        for (size_t i = 0; i < n; i++)
+            b[i] = static_cast<BYTE>(random());
+    };
+    const char* hosts[] = {"SPLWOW64.EXE", "Explorer.EXE", "EXCEL.EXE", "app.exe"};
+    for (int round = 0; round < 150; round++) {
+        SCOPED_TRACE(round);
+        Reset();
+        fill(&oem_, sizeof(oem_));
+        fill(&dev_, sizeof(dev_));
+        INT* feature = reinterpret_cast<INT*>(&dc_->Feature);
+        for (size_t i = 0; i < sizeof(dc_->Feature) / sizeof(INT); i++)
+            feature[i] = static_cast<INT>(random() % 3 == 0 ? random() : random() % 2);
+        dc_->nCstMsgValue1 = static_cast<INT>(random() % 3) - 1;
+        dc_->nCstMsgValue2 = static_cast<INT>(random());
+        CSTCONTEXT& c = *Cst_GetContext();
+        c.bCoreSheet = static_cast<INT>(random() % 2), c.bVistaOrLater = static_cast<INT>(random() % 2);
+        c.bConnection = static_cast<INT>(random() % 2), c.bCanAdminister = static_cast<INT>(random() % 2);
+        c.bMonoDriver = static_cast<INT>(random() % 2);
+        Machine().Set("image", hosts[random() % 4]);
+        g.mode = static_cast<INT>(random() % 4), g.editIndex = static_cast<INT>(random() % 5) - 1;
+        g.forms = static_cast<BOOL>(random() % 2), g.formFlag = static_cast<INT>(random() % 3) - 1;
+        const int wm = static_cast<int>(random() % 40), presets = static_cast<int>(random() % 40);
+        for (int i = 0; i < wm; i++) {
+            AddWatermark(random() % 2 == 0, "");
+            fill(&wm_.back(), sizeof(WmEntry));
+        }
+        for (int i = 0; i < presets; i++) {
+            AddPreset(random() % 2 == 0, 0);
+            fill(&presets_.back(), sizeof(PresetEntry));
+        }
+        Select(1681, static_cast<int>(random() % 45) - 2);
+        CustomPapers(static_cast<int>(random() % 12));
+        Run();
+        for (const STOPICONINFO& r : icons_) {
+            if (r.dwCtrlId == 0)
+                continue;
+            ASSERT_LT(lstrlenW(r.szText), static_cast<int>(UI_STOPICON_TEXT_CHARS)) << r.dwCtrlId;
+            ASSERT_LE(r.dwShow, 1u) << r.dwCtrlId;
+        }
+    }
 }
 
 } // namespace

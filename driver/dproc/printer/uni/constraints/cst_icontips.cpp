@@ -120,26 +120,12 @@ LPCVOID ListEntry(HWND hDlg, INT nId, INT i = -1) {
     return r == LB_ERR ? NULL : (LPCVOID)r;
 }
 
-// A watermark list entry: its public flag, then the watermark whose first field is its key.
-struct WmEntry {
-    DWORD dwPublic;
-    WMINFO Info;
-};
-
-// A preset list entry of the Edit Deve Zer dialog: selected flag, per-user flag, then the preset's header
-// whose first word is 1 for the shipped presets.
-struct PresetEntry {
-    INT bSelected;
-    INT bPerUser;
-    WORD awHeader[3];
-};
-
 void CountPresets(HWND hDlg, INT* pnPublic, INT* pnPerUser) {
     *pnPublic = *pnPerUser = 0;
     HWND h = GetDlgItem(hDlg, 1907);
     const INT n = h != NULL ? (INT)SendMessageW(h, LB_GETCOUNT, 0, 0) : 0;
     for (INT i = 0; i < n; i++) {
-        const PresetEntry* e = (const PresetEntry*)ListEntry(hDlg, 1907, i);
+        const CSTPRESETENTRY* e = (const CSTPRESETENTRY*)ListEntry(hDlg, 1907, i);
         if (e != NULL)
             (e->bPerUser != 0 ? *pnPerUser : *pnPublic) += 1;
     }
@@ -310,7 +296,7 @@ void Presets(Tip& t, DWORD dwIcon, const Facts& x) {
         }
         return;
     }
-    const PresetEntry* e = (const PresetEntry*)ListEntry(x.hDlg, 1907, nSelected);
+    const CSTPRESETENTRY* e = (const CSTPRESETENTRY*)ListEntry(x.hDlg, 1907, nSelected);
     if (e == NULL)
         return;
     UINT nTip = 0;
@@ -328,7 +314,7 @@ void Presets(Tip& t, DWORD dwIcon, const Facts& x) {
 
 void Watermarks(Tip& t, DWORD dwIcon, const Facts& x) {
     const INT nMode = x.n.pfnWatermarkSharingMode(x.c.pSheet);
-    const WmEntry* e = (const WmEntry*)ListEntry(x.hDlg, 1681);
+    const CSTWMLISTENTRY* e = (const CSTWMLISTENTRY*)ListEntry(x.hDlg, 1681);
     UINT nTip = 0;
     switch (dwIcon) {
     case 2217:
@@ -349,7 +335,7 @@ void Watermarks(Tip& t, DWORD dwIcon, const Facts& x) {
         if (!x.bAdmin) {
             nTip = 20;
         } else if (e != NULL) {
-            const WmEntry* w = (const WmEntry*)ListEntry(x.hDlg, 1681, x.o->wWmkListPos);
+            const CSTWMLISTENTRY* w = (const CSTWMLISTENTRY*)ListEntry(x.hDlg, 1681, x.o->wWmkListPos);
             if (nMode == 1) {
                 if (w != NULL && w->dwPublic != 0 && w->Info.szKey[0] == 0)
                     nTip = Wm_CountPrivateInList(x.hDlg) >= 20 ? 21 : 0;

@@ -110,12 +110,6 @@ static double VXLK_GetMachineVersion(const CMNDCDATA* pCmnDc, const DEVOPTITEM* 
 // ---- Answers read from the controls and records themselves ----------------------------------------------
 namespace {
 
-// The entry records of watermark list box 1681.
-typedef struct _WMLISTENTRY {
-    DWORD dwPublic;
-    WMINFO Info;
-} WMLISTENTRY;
-
 INT CountWatermarks(HWND hDlg, BOOL bPublic) {
     HWND hList = hDlg != NULL ? GetDlgItem(hDlg, 1681) : NULL;
     if (hList == NULL)
@@ -126,7 +120,7 @@ INT CountWatermarks(HWND hDlg, BOOL bPublic) {
         LRESULT r = SendMessageW(hList, LB_GETITEMDATA, (WPARAM)i, 0);
         if (r == LB_ERR || r == 0)
             continue;
-        if ((((const WMLISTENTRY*)r)->dwPublic != 0) == (bPublic != FALSE))
+        if ((((const CSTWMLISTENTRY*)r)->dwPublic != 0) == (bPublic != FALSE))
             nFound++;
     }
     return nFound;

@@ -56,6 +56,19 @@ void Basic_GetRememberedPapers(LPCPROPSHEETPAGEW pSheet, INT* pnPaper, INT* pnOu
 INT PaperSet_GetRememberedTrayRow(LPCPROPSHEETPAGEW pSheet);
 
 // ---- Answers read from the controls and records themselves
+// The item data of an entry of watermark list box 1681: its public flag, then the watermark, whose first
+// field is its key.
+typedef struct _CSTWMLISTENTRY {
+    DWORD dwPublic;
+    WMINFO Info;
+} CSTWMLISTENTRY;
+// The item data of an entry of preset list box 1907 (Edit Deve Zer): selected flag, per-user flag, then the
+// preset's header, whose first word is 1 for the Default and shipped presets.
+typedef struct _CSTPRESETENTRY {
+    INT bSelected;
+    INT bPerUser;
+    WORD awHeader[3];
+} CSTPRESETENTRY;
 // Entries of watermark list box 1681 (each {u32 public flag, WMINFO}) whose flag is set, or clear.
 INT Wm_CountPublicInList(HWND hDlg);
 INT Wm_CountPrivateInList(HWND hDlg);
