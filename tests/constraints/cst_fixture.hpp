@@ -16,6 +16,7 @@
 #include "constraints/csteval.h"
 #include "constraints/cstitems.h"
 #include "startup/startup_internal.h"
+#include "startup/uniglobals.h"
 
 namespace csttest {
 
@@ -28,6 +29,18 @@ inline std::string Narrow(const WCHAR* s) {
     for (int i = 0; i < 32 && s[i] != 0; i++)
         out += static_cast<char>(s[i]);
     return out;
+}
+
+// The tip table of the stop-icon tests: the header entries (1-3, 6-9) are "Hn" with the two-character
+// line-break escape, every other entry n up to 399 is "Tn".
+inline void FillTipTable() {
+    LPWSTR t = static_cast<LPWSTR>(GlobalLock(GetToolChipStrTable()));
+    for (UINT n = 1; n < 400; n++) {
+        const bool header = n <= 9 && n != 4 && n != 5;
+        std::u16string s = W(header ? "H" + std::to_string(n) + "\\n" : "T" + std::to_string(n));
+        std::copy(s.begin(), s.end(), reinterpret_cast<char16_t*>(t + n * MSGSTR_CHARS));
+    }
+    GlobalUnlock(GetToolChipStrTable());
 }
 
 // A run of 48-byte option records ending with an empty key.

@@ -36,13 +36,7 @@ protected:
     void SetUp() override {
         CstTest::SetUp();
         ASSERT_TRUE(AllocToolChipStrTable());
-        // Headers "Hn" end in the two-character escape; entry n is "Tn".
-        LPWSTR t = static_cast<LPWSTR>(GlobalLock(GetToolChipStrTable()));
-        for (UINT n = 1; n < 400; n++) {
-            std::u16string s = W(n <= 9 ? "H" + std::to_string(n) + "\\n" : "T" + std::to_string(n));
-            std::copy(s.begin(), s.end(), reinterpret_cast<char16_t*>(t + n * MSGSTR_CHARS));
-        }
-        GlobalUnlock(GetToolChipStrTable());
+        csttest::FillTipTable();
         memset(&oem_, 0, sizeof(oem_));
         memset(&dev_, 0, sizeof(dev_));
         *Cst_GetSheet() = CSTSHEET{};

@@ -686,6 +686,12 @@ TEST_F(Q8450NTest, TheDescriptionHoldsTheBuiltInRulesTexts) {
         EXPECT_GE(s.size(), 2u);
         EXPECT_EQ(s.substr(s.size() >= 2 ? s.size() - 2 : 0), u"\\n") << "ToolChipStr " << n;
     }
+    // Every tip of the built-in stop-icon conditions.
+    for (UINT n :
+         {4,   20,  21,  22,  40,  41,  73,  74,  90,  91,  101, 131, 132, 151, 152, 153, 154, 155, 156, 157,
+          158, 164, 170, 171, 182, 183, 184, 185, 186, 205, 230, 231, 250, 251, 252, 253, 254, 255, 270, 271,
+          282, 292, 301, 304, 311, 312, 314, 315, 316, 317, 318, 319, 323, 329, 330, 331, 332, 334, 335, 336})
+        EXPECT_FALSE(text(GetToolChipStrTable(), n).empty()) << "ToolChipStr " << n;
     auto count = [](const std::u16string& s, const std::u16string& what) {
         size_t n = 0;
         for (size_t at = s.find(u'%'); at != std::u16string::npos; at = s.find(u'%', at + 1))

@@ -8,6 +8,8 @@
 #include <testkit/ui.hpp>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 
 #include <drvdefaults.h>
 
+#include "constraints/cstpasses.h"
 #include "constraints/cstsecure.h"
 #include "cst_fixture.hpp"
 #include "startup/startup_internal.h"
@@ -297,6 +300,58 @@ TEST_F(SecureTest, ListsSelectTheLastMatchingEntryAndARowZeroEndsTheWalk) {
     EXPECT_EQ(SendMessageW(box, CB_GETCURSEL, 0, 0), 2);
     EXPECT_EQ(fields_[1], 9);
     DestroyWindow(dlg);
+}
+
+// A change of the binding edge that would move the staple and the punch holes asks first; answered No,
+// the evaluation ends with 100 and no setting or field is written.
+TEST_F(SecureTest, ABindingEdgeChangeAnsweredNoWritesNothing) {
+    // One rule of no concern, so the evaluation runs its passes.
+    std::string dir = Machine().Root(), source = dir + "/rules.xpds", file = dir + "/WDRX7T_C.XPD";
+    std::ofstream(source, std::ios::binary) << "xpd constraints\nrule force item=Nup target=Nup:1\n"
+                                            << " when Nup_op = 1\nend\n";
+    FILE* compiler = popen((std::string(CST_XPDC) + " '" + source + "' -o '" + file + "' 2>&1").c_str(), "r");
+    char buffer[256];
+    while (fgets(buffer, sizeof(buffer), compiler) != nullptr) {
+    }
+    ASSERT_EQ(pclose(compiler), 0);
+    PCSTFILEHEADER h = Cst_GetFileHeader();
+    Cst_FreeRuleTables(h);
+    Cst_LoadRuleFileFrom(testkit::WinPath(file).c_str(), h);
+    ASSERT_GT(h->nRules, 0);
+    Cst_BuildRuleIndex(Cst_GetRules(), static_cast<DWORD>(h->nRules), reinterpret_cast<HGLOBAL>(rows_.data()),
+                       dc_.get());
+    std::vector<CMNDCFINISHOPTION> options(2, CMNDCFINISHOPTION{});
+    lstrcpyA(options[0].head.szKey, "TwoStaplesLeft");
+    options[0].head.nId = 7;
+    options[0].aBind[0] = {1, 0, 4, 40};
+    dc_->pStaple = dc_->pHolePunch = options.data();
+    LoadDeviceLibrary();
+    testkit::Ui ui([](const std::string& m) { ADD_FAILURE() << m; });
+    const std::vector<WORD> tmpl = {LOWORD(WS_POPUP), HIWORD(WS_POPUP), 0, 0, 0, 0, 0, 100, 50, 0, 0, 0};
+    HWND dlg = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(tmpl.data()), nullptr,
+                                          PlainDialog, 0);
+    ASSERT_NE(dlg, nullptr);
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer);
+        Reset();
+        dev_.nDisplayConstMsg = 1;
+        oem_.nBinding = 15;
+        oem_.nStapleMode = 7;
+        oem_.nPunchNum = 7;
+        oem_.bStaple = 1;
+        const OEMDEV before = oem_;
+        ui.AnswerMessageBoxes({answer});
+        EXPECT_EQ(Cst_EvaluateRules(dlg, 1046, FALSE, TRUE, TRUE), answer == IDNO ? 100u : 199u);
+        const auto boxes = ui.MessageBoxes();
+        ASSERT_EQ(boxes.size(), answer == IDNO ? 1u : 2u);
+        EXPECT_NE(boxes.back().text.find(u"C40"), std::u16string::npos);
+        EXPECT_EQ(memcmp(&oem_, &before, sizeof(OEMDEV)), 0);
+        EXPECT_EQ(fields_[1], answer == IDNO ? -7 : 4); // Staple_op
+        EXPECT_EQ(fields_[2], answer == IDNO ? -7 : 4); // HolePunch_op
+    }
+    DestroyWindow(dlg);
+    Cst_FreeRuleIndex();
+    Cst_FreeRuleTables(h);
 }
 
 } // namespace

@@ -233,3 +233,9 @@ INT Cst_IsExplorerHost(void) {
     Cst_GetProcessFileName(sz, 256);
     return lstrcmpiW(sz, u"Explorer.EXE") == 0 ? 1 : 0;
 }
+
+INT Cst_IsExcelHost(void) {
+    WCHAR sz[256] = {};
+    Cst_GetProcessFileName(sz, 256);
+    return lstrcmpiW(sz, u"EXCEL.EXE") == 0 ? 1 : 0;
+}

@@ -29,9 +29,220 @@ INT PaperSet_GetRememberedTrayRow(LPCPROPSHEETPAGEW pSheet) {
     return 0;
 }
 
+// TODO(other pages): the Other page keeps the sheet's Excel job-control switch; until it does it is off.
+static INT Other_GetExcelJobCtrl(LPCPROPSHEETPAGEW pSheet) {
+    UNREFERENCED_PARAMETER(pSheet);
+    return 0;
+}
+
+// TODO(watermark dialog): the dialog keeps its sharing mode in the sheet work area; until then neither.
+static INT Wm_GetSharingMode(LPCPROPSHEETPAGEW pSheet) {
+    UNREFERENCED_PARAMETER(pSheet);
+    return 0;
+}
+
+// TODO(presets): EasySet_CountPublic and EasySet_CountPerUser over the sheet's preset list; until the list
+// exists there are none.
+static void EasySet_GetCounts(LPCPROPSHEETPAGEW pSheet, INT* pnPublic, INT* pnPerUser) {
+    UNREFERENCED_PARAMETER(pSheet);
+    *pnPublic = 0;
+    *pnPerUser = 0;
+}
+
+// TODO(presets): the Edit Deve Zer dialog keeps its selected index; until it exists none is selected.
+static INT EasySet_GetEditSelection(HWND hDlg) {
+    UNREFERENCED_PARAMETER(hDlg);
+    return -1;
+}
+
+// TODO(quality pages): the export that looks for the download tool under its App Paths entry; until it is
+// built the tool is not found.
+static BOOL Quality_IsInstalledFetchDesk(void) {
+    return FALSE;
+}
+
+// TODO(overlay): the sheet's overlay form lists; until they exist the sheet has no forms.
+static BOOL Ovl_HasForms(LPCPROPSHEETPAGEW pSheet, INT nDlgType) {
+    UNREFERENCED_PARAMETER(pSheet);
+    UNREFERENCED_PARAMETER(nDlgType);
+    return FALSE;
+}
+
+// TODO(overlay): the form-file nodes of list 1326; until they exist nothing is selected.
+static BOOL Ovl_GetSelectedFormFlag(HWND hDlg, DWORD* pdwFlag) {
+    UNREFERENCED_PARAMETER(hDlg);
+    *pdwFlag = 0;
+    return FALSE;
+}
+
+// TODO(printer pages): DevOpt_IsAuthItemSelected reads the Configure page's device-option list (1078);
+// until the page exists no row is selected.
+static INT DevOpt_IsAuthItemSelected(HWND hDlg, const DEVOPTITEM* pItems) {
+    UNREFERENCED_PARAMETER(hDlg);
+    UNREFERENCED_PARAMETER(pItems);
+    return 0;
+}
+
+// TODO(device communication): the Acquisition Setting dialog records whether the selected machine supports
+// the driver login; until it does, it has not.
+static INT VXLK_GetDrvLoginSupported(LPCPROPSHEETPAGEW pSheet) {
+    UNREFERENCED_PARAMETER(pSheet);
+    return 0;
+}
+
+// TODO(device communication): VXLK_HasVersionPhases reads the machine's version list; until it is built a
+// list counts as single.
+static INT VXLK_HasVersionPhases(LPCSTR pszVersions) {
+    UNREFERENCED_PARAMETER(pszVersions);
+    return 0;
+}
+
+// TODO(device communication): VXLK_GetMachineVersion; until it is built the version is 0 (no driver login).
+static double VXLK_GetMachineVersion(const CMNDCDATA* pCmnDc, const DEVOPTITEM* pItems, LPCSTR pszMachine,
+                                     LPCSTR pszPhase) {
+    UNREFERENCED_PARAMETER(pCmnDc);
+    UNREFERENCED_PARAMETER(pItems);
+    UNREFERENCED_PARAMETER(pszMachine);
+    UNREFERENCED_PARAMETER(pszPhase);
+    return 0.0;
+}
+
+// ---- Answers read from the controls and records themselves ----------------------------------------------
 namespace {
-const CSTNEIGHBOURS kOwn = {PaperSet_GetDialogState, CustPaper_GetSelectedEntry, Basic_GetRememberedPapers,
-                            PaperSet_GetRememberedTrayRow};
+
+INT CountWatermarks(HWND hDlg, BOOL bPublic) {
+    HWND hList = hDlg != NULL ? GetDlgItem(hDlg, 1681) : NULL;
+    if (hList == NULL)
+        return 0;
+    const INT n = (INT)SendMessageW(hList, LB_GETCOUNT, 0, 0);
+    INT nFound = 0;
+    for (INT i = 0; i < n; i++) {
+        LRESULT r = SendMessageW(hList, LB_GETITEMDATA, (WPARAM)i, 0);
+        if (r == LB_ERR || r == 0)
+            continue;
+        if ((((const CSTWMLISTENTRY*)r)->dwPublic != 0) == (bPublic != FALSE))
+            nFound++;
+    }
+    return nFound;
+}
+
+const DEVOPTITEM* FindDevOptItem(const DEVOPTITEM* pItems, LPCSTR pszKey) {
+    for (INT i = 0; pItems != NULL && pItems[i].szKey[0] != 0; i++)
+        if (lstrcmpA(pItems[i].szKey, pszKey) == 0)
+            return &pItems[i];
+    return NULL;
+}
+
+const OPTLISTITEM* DevOptValue(const DEVOPTITEM* pItems, LPCSTR pszItem, INT i) {
+    const DEVOPTITEM* p = FindDevOptItem(pItems, pszItem);
+    if (p == NULL || p->pValues == NULL || i < 0)
+        return NULL;
+    for (INT k = 0; p->pValues[k].szKey[0] != 0; k++)
+        if (k == i)
+            return &p->pValues[k];
+    return NULL;
+}
+
+INT DevOptCount(const DEVOPTITEM* pItems, LPCSTR pszItem) {
+    const DEVOPTITEM* p = FindDevOptItem(pItems, pszItem);
+    INT n = 0;
+    while (p != NULL && p->pValues != NULL && p->pValues[n].szKey[0] != 0)
+        n++;
+    return n;
+}
+
+} // namespace
+
+INT Wm_CountPublicInList(HWND hDlg) {
+    return CountWatermarks(hDlg, TRUE);
+}
+
+INT Wm_CountPrivateInList(HWND hDlg) {
+    return CountWatermarks(hDlg, FALSE);
+}
+
+INT DevOpt_IsSelected(const DEVOPTION* pDevOption, const DEVOPTITEM* pItems, LPCSTR pszItem,
+                      LPCSTR pszValue) {
+    const DEVOPTITEM* p = FindDevOptItem(pItems, pszItem);
+    if (pDevOption == NULL || p == NULL || p->pValues == NULL || p->nIndex < 0 ||
+        p->nIndex >= (LONG)DEVOPTION_MAX_OPTIONS)
+        return 0;
+    const LONG nSelected = pDevOption->nOptionIndex[p->nIndex];
+    for (INT k = 0; p->pValues[k].szKey[0] != 0; k++)
+        if (lstrcmpA(p->pValues[k].szKey, pszValue) == 0)
+            return p->pValues[k].nId == nSelected ? 1 : 0;
+    return 0;
+}
+
+INT OpMachine_GetCount(const DEVOPTITEM* pItems) {
+    return DevOptCount(pItems, "OpMachine");
+}
+
+LPCSTR OpMachine_GetOptionName(const DEVOPTITEM* pItems, INT i) {
+    const OPTLISTITEM* v = DevOptValue(pItems, "OpMachine", i);
+    return v != NULL ? v->szKey : NULL;
+}
+
+LPCWSTR OpMachine_GetOptionDispName(const DEVOPTITEM* pItems, INT i) {
+    const OPTLISTITEM* v = DevOptValue(pItems, "OpMachine", i);
+    return v != NULL ? v->szText : NULL;
+}
+
+INT OpMachinePhase_GetCount(const DEVOPTITEM* pItems) {
+    return DevOptCount(pItems, "OpMachinePhase");
+}
+
+LPCSTR OpMachinePhase_GetOptionName(const DEVOPTITEM* pItems, INT i) {
+    const OPTLISTITEM* v = DevOptValue(pItems, "OpMachinePhase", i);
+    return v != NULL ? v->szKey : NULL;
+}
+
+LPCWSTR OpMachinePhase_GetOptionDispName(const DEVOPTITEM* pItems, INT i) {
+    const OPTLISTITEM* v = DevOptValue(pItems, "OpMachinePhase", i);
+    return v != NULL ? v->szText : NULL;
+}
+
+LPCSTR VXLK_GetVersionAttr(const CMNDCDATA* pCmnDc, LPCSTR pszMachine) {
+    if (pCmnDc == NULL || pCmnDc->pMachineInfo == NULL || pszMachine == NULL)
+        return NULL;
+    for (DWORD g = 0; g < pCmnDc->nMachineInfoCount && pCmnDc->pMachineInfo[g].szName[0] != 0; g++) {
+        const CMNDCMACHINEINFO& group = pCmnDc->pMachineInfo[g];
+        if (lstrcmpA(group.szName, pszMachine) != 0)
+            continue;
+        for (DWORD k = 0; group.pItems != NULL && k < group.nItems && group.pItems[k].szName[0] != 0; k++)
+            if (lstrcmpA(group.pItems[k].szName, "VXLKVersion") == 0)
+                return group.pItems[k].szValue;
+        return NULL;
+    }
+    return NULL;
+}
+
+INT VXLK_IsDrvLoginVersion(double dVersion) {
+    // A version read from text is not exact in binary: equal within a millionth.
+    for (double d : {0.0, 3.0, 3.1, 3.3, 4.0, 51.1}) {
+        const double diff = dVersion - d;
+        if (diff < 1e-6 && diff > -1e-6)
+            return 0;
+    }
+    return 1;
+}
+
+namespace {
+const CSTNEIGHBOURS kOwn = {PaperSet_GetDialogState,
+                            CustPaper_GetSelectedEntry,
+                            Basic_GetRememberedPapers,
+                            PaperSet_GetRememberedTrayRow,
+                            Other_GetExcelJobCtrl,
+                            Wm_GetSharingMode,
+                            EasySet_GetCounts,
+                            EasySet_GetEditSelection,
+                            Quality_IsInstalledFetchDesk,
+                            Ovl_HasForms,
+                            Ovl_GetSelectedFormFlag,
+                            DevOpt_IsAuthItemSelected,
+                            VXLK_GetDrvLoginSupported,
+                            VXLK_HasVersionPhases,
+                            VXLK_GetMachineVersion};
 CSTNEIGHBOURS s_Neighbours = kOwn;
 } // namespace
 

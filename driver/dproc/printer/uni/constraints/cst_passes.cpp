@@ -289,12 +289,17 @@ DWORD Cst_EvaluateRules(HWND hDlg, DWORD dwCtrlId, BOOL bPrinterSheet, BOOL bSho
         if (bDeclined) {
             // Declined: nothing is written; the finishing positions forget what they were to take.
             dwResult = 100;
-            INT nStaple = Cst_GetRememberedRow(CST_ROW_STAPLE_OP),
-                nPunch = Cst_GetRememberedRow(CST_ROW_HOLEPUNCH_OP);
-            if (nStaple > 0)
-                p[nStaple].nForcedValue = -1;
-            if (nPunch > 0)
-                p[nPunch].nForcedValue = -1;
+            // The remembered rows are those of the table they were found in: each is checked against the
+            // table the evaluation uses before it is written.
+            const INT nCount = Cst_GetItemCount(Cst_GetEvalItemTable());
+            const struct {
+                INT nRow;
+                LPCWSTR pszKeyword;
+            } aFinishing[2] = {{Cst_GetRememberedRow(CST_ROW_STAPLE_OP), u"Staple_op"},
+                               {Cst_GetRememberedRow(CST_ROW_HOLEPUNCH_OP), u"HolePunch_op"}};
+            for (const auto& r : aFinishing)
+                if (r.nRow > 0 && r.nRow < nCount && lstrcmpiW(p[r.nRow].szKeyword, r.pszKeyword) == 0)
+                    p[r.nRow].nForcedValue = -1;
             if (dwCtrlId == 1159) {
                 PCSTOPTIONHEAD h = (PCSTOPTIONHEAD)Cst_FindOption(u"PerPageSetting", "PerPageList1");
                 if (h != NULL)

@@ -34,6 +34,8 @@ void Cst_AddDialogHints(HWND hDlg, INT nRule, INT nRow, INT nFired);
 // the built-in conditions.
 INT Cst_CollectRuleTips(HWND hDlg, DWORD dwCtrlId, BOOL bPrinterSheet, PSTOPICONINFO pIcons);
 INT Cst_ApplyBuiltinRules(HWND hDlg, PSTOPICONINFO pIcons);
+// 1 while the Cover Page may offer OHP interleaving (the last run of the built-in tips decided it).
+DWORD Cst_GetOhpInterleaveAllowed(void);
 // All tips collected, then every stop icon of the dialog shown or hidden with its tooltip (hToolTip, the
 // dialog's own tooltip, is not used).
 void Cst_ShowStopIcons(HWND hDlg, HWND hToolTip, DWORD dwCtrlId, BOOL bPrinterSheet, PSTOPICONINFO pIcons);

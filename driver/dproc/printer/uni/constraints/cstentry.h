@@ -47,3 +47,4 @@ void Cst_FailCacheAllocations(INT n);
 void Cst_GetProcessFileName(LPWSTR pszBuffer, INT cchBuffer);
 INT Cst_IsSplWow64Host(void);
 INT Cst_IsExplorerHost(void);
+INT Cst_IsExcelHost(void);
