@@ -18,6 +18,8 @@
 //                             the sizes are not exported in effect)
 //   WDRX7T_STANDIN_SHEETINIT  answer of the sheets' first exchange with the printer (default 1, failed);
 //                             "0" succeeds and reports two options (values 5 and 6)
+//   WDRX7T_STANDIN_PRINTERINIT answer of the printer initialisation's first exchange (default 1, failed);
+//                             "0" succeeds and reports one option, the first, at its value 1
 #include <windows.h>
 
 #include <commctrl.h>
@@ -91,6 +93,37 @@ __declspec(dllexport) void WINAPI GetCompanyName(LPWSTR pszBuffer, INT cchBuffer
 
 __declspec(dllexport) DWORD WINAPI Prc_GetDriverVersion(void) {
     return 0x100;
+}
+
+// The printer initialisation's steps of this library, logged.
+__declspec(dllexport) BOOL WINAPI Prc_RegDefWMarkW(LPCWSTR pszPrinterName) {
+    LogLine("Prc_RegDefWMarkW(" + Utf8(pszPrinterName) + ")");
+    return TRUE;
+}
+
+__declspec(dllexport) BOOL WINAPI SetEasySetPreset(LPCWSTR pszPrinterName) {
+    LogLine("SetEasySetPreset(" + Utf8(pszPrinterName) + ")");
+    return TRUE;
+}
+
+__declspec(dllexport) BOOL WINAPI SetUIAesKeyInfo(HANDLE hPrinter) {
+    LogLine(std::string("SetUIAesKeyInfo(") + (hPrinter ? "printer" : "null") + ")");
+    return TRUE;
+}
+
+__declspec(dllexport) INT WINAPI
+    Bidi_PrnterEvent_Initialize(HANDLE hPrinter, LPCWSTR pszPrinterName, LPVOID pCom, POEMDEV pOemDev,
+                                PDEVOPTION pDevOption) {
+    std::string answer = Setting(TEXT("WDRX7T_STANDIN_PRINTERINIT"));
+    INT result = answer.empty() ? 1 : std::atoi(answer.c_str());
+    LogLine("Bidi_PrnterEvent_Initialize(" + Utf8(pszPrinterName) + (hPrinter ? ", printer" : ", null") +
+            (pCom ? ", record" : ", none") + (pOemDev ? ", settings" : ", none") +
+            ") = " + std::to_string(result));
+    if (result == 0 && pDevOption) {
+        pDevOption->nOptionCount = 1;
+        pDevOption->nOptionIndex[0] = 1;
+    }
+    return result;
 }
 
 __declspec(dllexport) LPVOID WINAPI VXLKCom_Create() {
