@@ -4,8 +4,6 @@
 // list defaults and the two stub exports.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +20,7 @@
 #include <testkit/ui.hpp>
 
 #include "../devmode/sheet_fixture.hpp"
+#include "../ustart/ustart_fixture.hpp"
 #include "framework/uiframework_startup.h"
 #include "framework/uipagehooks.h"
 #include "framework/uisheetwork.h"
@@ -378,21 +377,9 @@ class TabToolTipLoadTest : public testkit::MachineTest {
 protected:
     PXPDFILE Compile(const std::string& body) {
         std::string folder = Machine().Root();
-        std::string source = folder + "/tips.xpds", target = folder + "/tips.xpd";
-        std::ofstream(source, std::ios::binary) << "xpd description\n" << body << "\n";
-        std::string command = std::string(UIF_XPDC) + " '" + source + "' -o '" + target + "' 2>&1";
-        FILE* p = popen(command.c_str(), "r");
-        if (p == nullptr)
+        if (!ustart::CompileDescription(folder, body))
             return nullptr;
-        std::string messages;
-        char buffer[512];
-        while (fgets(buffer, sizeof(buffer), p) != nullptr)
-            messages += buffer;
-        if (pclose(p) != 0) {
-            ADD_FAILURE() << messages;
-            return nullptr;
-        }
-        return XpdOpenFile(testkit::WinPath(target).c_str());
+        return XpdOpenFile(testkit::WinPath(folder + "/WDRX7T_D.XPD").c_str());
     }
 };
 
