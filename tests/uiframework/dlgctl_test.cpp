@@ -360,4 +360,56 @@ TEST_F(UiDlgCtlTest, AnOverlayFormNameIsTakenOnlyWithTheSameLocation) {
     EXPECT_EQ(DlgOvlFormNameIsNew(dlg_), 1); // the selected item itself
 }
 
+TEST_F(UiDlgCtlTest, PlacementHelpersAndTheRepaintExclusion) {
+    // Centred on the desktop's client area by integer halves.
+    RECT desk{}, rc{};
+    GetClientRect(GetDesktopWindow(), &desk);
+    UiCenterWindowOnDesktop(dlg_);
+    GetWindowRect(dlg_, &rc);
+    EXPECT_EQ(rc.left, (desk.left + desk.right) / 2 - 400 / 2);
+    EXPECT_EQ(rc.top, (desk.top + desk.bottom) / 2 - 300 / 2);
+    EXPECT_EQ(rc.right - rc.left, 400);
+
+    // The label's centre under the thumb at position 0; its top and size stay.
+    HWND track = Child(TRACKBAR_CLASSW, 1002, 20, 120, 200, 30);
+    HWND label = Child(u"STATIC", 1003, 5, 160, 41, 12);
+    DlgSetTrackbarRange(dlg_, 1002, 0, 10);
+    DlgSetTrackbarPos(dlg_, 1002, 7);
+    DlgAlignToTrackbarThumb(dlg_, 0, 1002, 1003);
+    EXPECT_EQ(SendMessageW(track, TBM_GETPOS, 0, 0), 0);
+    RECT thumb{};
+    SendMessageW(track, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    RECT lr{};
+    GetWindowRect(label, &lr);
+    POINT topLeft{lr.left, lr.top};
+    ScreenToClient(dlg_, &topLeft);
+    EXPECT_EQ(topLeft.x, 20 + thumb.left + (thumb.right - thumb.left + 1) / 2 - (41 + 1) / 2);
+    EXPECT_EQ(topLeft.y, 160);
+    EXPECT_EQ(lr.right - lr.left, 41);
+
+    // The control's rectangle leaves the update region of the dialog, or of the root window while pages are
+    // hosted on My Tab.
+    HWND child = CreateWindowExW(0, u"UiDlgCtlTestParent", u"", WS_CHILD | WS_VISIBLE, 30, 40, 200, 100, dlg_,
+                                 nullptr, nullptr, nullptr);
+    HWND button = CreateWindowExW(0, u"BUTTON", u"", WS_CHILD | WS_VISIBLE, 10, 10, 50, 20, child,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(1201)), nullptr, nullptr);
+    ASSERT_TRUE(child && button);
+    ui_->Pump();
+    CoreSheet core;
+    PSHEETWORK work = UiGetSheetWork(core.Ctx());
+    RECT inChild{10, 10, 60, 30}, inRoot{40, 50, 90, 70}, update{};
+    InvalidateRect(child, &inChild, FALSE);
+    UiValidateCtrlRect(work, child, 1201);
+    EXPECT_FALSE(GetUpdateRect(child, &update, FALSE));
+    MYTABSTATE state{};
+    state.dwMarker = MYTAB_MARKER;
+    SheetWork_SetMyTabState(work, &state);
+    InvalidateRect(dlg_, &inRoot, FALSE);
+    InvalidateRect(child, &inChild, FALSE);
+    UiValidateCtrlRect(work, child, 1201);
+    EXPECT_FALSE(GetUpdateRect(dlg_, &update, FALSE));
+    EXPECT_TRUE(GetUpdateRect(child, &update, FALSE));
+    UiValidateCtrlRect(work, child, 4242); // a missing control: nothing
+}
+
 } // namespace
