@@ -9,6 +9,7 @@
 
 #include "../framework/uirights.h"
 #include "../framework/uisheet.h"
+#include "../framework/uitext.h"
 #include "../startup/uniglobals.h"
 #include "cstbind.h"
 #include "cstentry.h"
@@ -226,6 +227,26 @@ INT Cst_IsSplWow64Host(void) {
     WCHAR sz[256] = {};
     Cst_GetProcessFileName(sz, 256);
     return lstrcmpiW(sz, u"SPLWOW64.EXE") == 0 ? 1 : 0;
+}
+
+void Cst_ShowInfoMessage(HWND hWnd, LPCWSTR pszText) {
+    UNREFERENCED_PARAMETER(hWnd);
+    if (pszText == nullptr)
+        return;
+    const INT cch = lstrlenW(pszText) + 1;
+    LPWSTR pszShown = static_cast<LPWSTR>(LocalAlloc(LPTR, static_cast<SIZE_T>(cch) * sizeof(WCHAR)));
+    if (pszShown == nullptr)
+        return;
+    lstrcpynW(pszShown, pszText, cch);
+    UiExpandNewlineEscapes(pszShown);
+    WCHAR szCaption[MSGSTR_CHARS] = {};
+    HGLOBAL hTable = GetChgMessageStrTable();
+    if (LPCWSTR pTable = hTable ? static_cast<LPCWSTR>(GlobalLock(hTable)) : nullptr) {
+        lstrcpynW(szCaption, GetMsgStrEntry(pTable, 0), MSGSTR_CHARS);
+        GlobalUnlock(hTable);
+    }
+    MessageBoxW(GetActiveWindow(), pszShown, szCaption, MB_ICONINFORMATION);
+    LocalFree(pszShown);
 }
 
 INT Cst_IsExplorerHost(void) {

@@ -48,3 +48,6 @@ void Cst_GetProcessFileName(LPWSTR pszBuffer, INT cchBuffer);
 INT Cst_IsSplWow64Host(void);
 INT Cst_IsExplorerHost(void);
 INT Cst_IsExcelHost(void);
+// Each backslash-n pair of the text becomes a blank and a line feed; then an information box on the active
+// window with entry 0 of the change-message table as caption.
+void Cst_ShowInfoMessage(HWND hWnd, LPCWSTR pszText);

@@ -27,11 +27,6 @@ void UiEditRulesLoad(PXPDFILE pFile, const CMNDCDATA* pCmnDc) {
 // TODO(UI framework): free the EDITRULE records.
 void UiEditRulesFree(void) {}
 
-// TODO(UI framework): page-tab captions and tool tips.
-void UiLoadTabToolTips(PXPDFILE pFile) {
-    UNREFERENCED_PARAMETER(pFile);
-}
-
 void UiRefreshLocaleDefaultsFrom(PXPDFILE pFile) {
     INT nPaperId = SetDefaultPaperByLocale(GetCmnDcData(), NULL, pFile);
     if (nPaperId > 0)

@@ -60,7 +60,7 @@ const DLGDISPSTR kDlg_ExportEasySet_0[] = {
     {{169}, TEXT(""), "Dlg_ExportEasySet"},
 };
 const DLGDISPSTR kProperty_MT1_0[] = {
-    {{800}, TEXT(""), "Property_MT1"},
+    {{800}, TEXT(""), "Prop_MyTab1"},
 };
 const DLGDISPSTR kDlg_MyTab_Setting_0[] = {
     {{820}, TEXT(""), "Dlg_MyTab_Setting"},
@@ -127,7 +127,7 @@ const DLGDISPSTR kDlg_InterimAuthenticSetting_1[] = {
     {{7}, TEXT(""), "InterimDATCSlush"}, {{8}, TEXT(""), "InterimDATCColon"},
 };
 const DLGDISPSTR kProperty_2_0[] = {
-    {{101}, TEXT(""), "Property_2"},
+    {{101}, TEXT(""), "Prop_Layout"},
 };
 const DLGDISPSTR kDlg_SetNupStyle_0[] = {
     {{116}, TEXT(""), "Dlg_SetNupStyle"},
@@ -145,7 +145,7 @@ const DLGDISPSTR kDlg_PrintPosition_0[] = {
     {{163}, TEXT(""), "Dlg_PrintPosition"},
 };
 const DLGDISPSTR kProperty_12_0[] = {
-    {{109}, TEXT(""), "Property_12"},
+    {{109}, TEXT(""), "Prop_Finisher"},
 };
 const DLGDISPSTR kDlg_TABImageShift_0[] = {
     {{2322}, TEXT(""), "Dlg_TABImageShift"},
@@ -158,10 +158,10 @@ const DLGDISPSTR kProperty_3_0[] = {
     {{1149}, TEXT(""), "SeparatePage"},
 };
 const DLGDISPSTR kProperty_4_0[] = {
-    {{104}, TEXT(""), "Property_4"},
+    {{104}, TEXT(""), "Prop_WatermarksForms"},
 };
 const DLGDISPSTR kProperty_4_1[] = {
-    {{190}, TEXT(""), "Property_4"},
+    {{190}, TEXT(""), "Prop_WatermarksForms"},
 };
 const DLGDISPSTR kDlg_HeaderFooterEdit_0[] = {
     {{185}, TEXT(""), "Dlg_HeaderFooterEdit"},
@@ -234,7 +234,7 @@ const DLGDISPSTR kDlg_DistributionNumEdit_0[] = {
     {{183}, TEXT(""), "Dlg_DistributionNumEdit"},
 };
 const DLGDISPSTR kProperty_6_0[] = {
-    {{105}, TEXT(""), "Property_6"},
+    {{105}, TEXT(""), "Prop_Quality"},
 };
 const DLGDISPSTR kDlg_ColorAdjust_0[] = {
     {{147}, TEXT(""), "Dlg_ColorAdjust"},
@@ -271,7 +271,7 @@ const DLGDISPSTR kDlg_FontSetting_0[] = {
     {{-1}, TEXT("<Not use>"), "PrinterFontNotUse"},
 };
 const DLGDISPSTR kProperty_Other_0[] = {
-    {{187}, TEXT(""), "Property_Other"},
+    {{187}, TEXT(""), "Prop_Other"},
 };
 const DLGDISPSTR kDlg_VersionInfo_0[] = {
     {{186}, TEXT(""), "Dlg_VersionInfo"},
@@ -287,7 +287,7 @@ const DLGDISPSTR kDlg_Overlay_SharedFolderEdit_0[] = {
     {{222}, TEXT(""), "Dlg_Overlay_SharedFolderEdit"},
 };
 const DLGDISPSTR kProperty_13_0[] = {
-    {{161}, TEXT(""), "Property_13"},
+    {{161}, TEXT(""), "Prop_Initialize"},
 };
 const DLGDISPSTR kDlg_UserAuthenticationSetting_0[] = {
     {{158}, TEXT(""), "Dlg_UserAuthenticationSetting"},
@@ -299,13 +299,13 @@ const DLGDISPSTR kDlg_EmailAddressSetting_0[] = {
     {{159}, TEXT(""), "Dlg_EmailAddressSetting"},
 };
 const DLGDISPSTR kProperty_10_0[] = {
-    {{102}, TEXT(""), "Property_10"},
+    {{102}, TEXT(""), "Prop_Configure"},
 };
 const DLGDISPSTR kDlg_AcquisitionSetting_0[] = {
     {{154}, TEXT(""), "Dlg_AcquisitionSetting"},
 };
 const DLGDISPSTR kProperty_11_0[] = {
-    {{107}, TEXT(""), "Property_11"},
+    {{107}, TEXT(""), "Prop_Settings"},
 };
 const DLGDISPSTR kDlg_CustomPaper_0[] = {
     {{115}, TEXT(""), "Dlg_CustomPaper"},

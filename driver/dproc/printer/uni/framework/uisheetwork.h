@@ -1,0 +1,50 @@
+// UI framework: the fields of the sheet work area (SHEETWORK) that the framework reads and writes.
+//
+// The work area lies at an even but not pointer-aligned offset of its sheet record, so its fields are read
+// and written by value (memcpy), never through a pointer to the field.
+#pragma once
+
+#include <windows.h>
+
+#include <string.h>
+
+#include "uimytabstate.h"
+#include "uisheet.h"
+
+#define SHEETWORK_EXCELJOBCTRL 1425u // i32: the user's Excel job control value
+#define SHEETWORK_CREDNOTICE 3160u   // i32: the credentials warning was shown on this sheet
+#define SHEETWORK_MYTABSTATE 3984u   // pointer to the sheet's MYTABSTATE, null until My Tab creates it
+static_assert(SHEETWORK_MYTABSTATE + sizeof(PMYTABSTATE) <= SHEETWORK_SIZE);
+
+template <typename T> inline T SheetWork_Read(const SHEETWORK* pWork, size_t cbOffset) {
+    T v;
+    memcpy(&v, reinterpret_cast<const BYTE*>(pWork) + cbOffset, sizeof(v));
+    return v;
+}
+
+template <typename T> inline void SheetWork_Write(PSHEETWORK pWork, size_t cbOffset, T v) {
+    memcpy(reinterpret_cast<BYTE*>(pWork) + cbOffset, &v, sizeof(v));
+}
+
+// Null for a null work area.
+inline PMYTABSTATE SheetWork_GetMyTabState(const SHEETWORK* pWork) {
+    return pWork ? SheetWork_Read<PMYTABSTATE>(pWork, SHEETWORK_MYTABSTATE) : nullptr;
+}
+inline void SheetWork_SetMyTabState(PSHEETWORK pWork, PMYTABSTATE pState) {
+    if (pWork)
+        SheetWork_Write(pWork, SHEETWORK_MYTABSTATE, pState);
+}
+inline INT SheetWork_GetExcelJobCtrl(const SHEETWORK* pWork) {
+    return pWork ? SheetWork_Read<INT>(pWork, SHEETWORK_EXCELJOBCTRL) : 0;
+}
+inline void SheetWork_SetExcelJobCtrl(PSHEETWORK pWork, INT nValue) {
+    if (pWork)
+        SheetWork_Write(pWork, SHEETWORK_EXCELJOBCTRL, nValue);
+}
+inline INT SheetWork_GetCredNotice(const SHEETWORK* pWork) {
+    return pWork ? SheetWork_Read<INT>(pWork, SHEETWORK_CREDNOTICE) : 0;
+}
+inline void SheetWork_SetCredNotice(PSHEETWORK pWork, INT nValue) {
+    if (pWork)
+        SheetWork_Write(pWork, SHEETWORK_CREDNOTICE, nValue);
+}
