@@ -19,8 +19,10 @@
 #include <testkit/machine.hpp>
 #include <testkit/ui.hpp>
 
+#include "../devmode/sheet_fixture.hpp"
 #include "framework/uieditrules.h"
 #include "framework/uiframework_startup.h"
+#include "framework/uisheet.h"
 #include "startup/startup_internal.h"
 #include "startup/uniglobals.h"
 
@@ -477,6 +479,31 @@ TEST_F(EditRulesTest, TheRangeLabelAndSpinShowTheRangeInTheUsersUnit) {
     UiEditRuleFind(1555)->nMinValue = 1004;
     UiEditShowRange(parent_, nullptr, 1555, 1556, 1557, EDITUNIT_MM10, EDITUNIT_MM);
     EXPECT_EQ(Text(1557), u"mm [100...320]");
+}
+
+TEST_F(EditRulesTest, TheLengthRangeFollowsTheSheetsPaperLengthLimit) {
+    PCMNDCDATA cmn = Load_CmnDevCap(file_);
+    ASSERT_NE(cmn, nullptr);
+    SetCmnDcData(cmn);
+    UiEditRulesLoad(file_, cmn);
+    sheettest::CoreSheet core(true);
+    ULONGLONG low = 0, high = 0;
+    ASSERT_TRUE(GetUserPaperLimits(UiGetDevOption(core.Ctx()), cmn, &low, &high));
+    UiEditRuleFind(1559)->nMaxValue = 1;
+    Edit(1559);
+    CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, 4, 100, 200, 20, parent_,
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(1561)), nullptr, nullptr);
+    UiEditShowRange(parent_, core.Ctx(), 1559, 0, 1561, EDITUNIT_MM10, EDITUNIT_MM);
+    const INT max = static_cast<INT>(USERPAPER_LENGTH(high));
+    EXPECT_EQ(UiEditRuleFind(1559)->nMaxValue, max);
+    INT min = UiEditRuleFind(1559)->nMinValue, shown = max;
+    UiEditConvertUnit(EDITUNIT_MM10, EDITUNIT_MM, 1, &min);
+    UiEditConvertUnit(EDITUNIT_MM10, EDITUNIT_MM, 2, &shown);
+    EXPECT_EQ(Text(1561),
+              u"mm [" + testkit::W(std::to_string(min)) + u"..." + testkit::W(std::to_string(shown)) + u"]");
+    UiEditRulesFree();
+    SetCmnDcData(nullptr);
+    Delete_CmnDevCap(cmn);
 }
 
 // ---- Units ---------------------------------------------------------------------------------------------

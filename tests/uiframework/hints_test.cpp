@@ -25,7 +25,12 @@
 
 namespace {
 
+// A dialog that draws its bulb as the pages do.
 LRESULT CALLBACK PlainProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_DRAWITEM && wParam == HINT_ICON_ID) {
+        HintDrawHintIcon(h, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
+    }
     return DefWindowProcW(h, msg, wParam, lParam);
 }
 
@@ -130,6 +135,8 @@ TEST_F(HintsTest, ConditionalHintsComeFirstAndAListedZeroEndsTheList) {
     EXPECT_EQ((bulb.top + bulb.bottom) / 2, 259);
     EXPECT_EQ(bulb.right - bulb.left, 32) << "the bulb bitmap is wider than its control";
     EXPECT_EQ(bulb.bottom - bulb.top, 32);
+    // The picture, to look at: the bulb beside the three lines.
+    EXPECT_TRUE(ui_->SaveWindowPng(dialog_, testkit::BinaryDir() + "/hint_area.png"));
 }
 
 TEST_F(HintsTest, ADialogWithoutHintsHidesItsAreaAndShowsItAgainWhereItWas) {

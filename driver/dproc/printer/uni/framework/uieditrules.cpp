@@ -187,19 +187,11 @@ INT CharAnsi(LPCWSTR psz, INT cUnits, BYTE* pb) {
     return n;
 }
 
-BOOL ListHoldsByte(const EDITRULELIST& list, BYTE b) {
-    const BYTE* p = static_cast<const BYTE*>(list.pData);
+// Whether a list of bytes (letters, digits) or of wide characters (symbols) holds the value.
+template <typename T> BOOL ListHolds(const EDITRULELIST& list, T value) {
+    const T* p = static_cast<const T*>(list.pData);
     for (DWORD i = 0; i < list.dwCount; i++) {
-        if (p[i] == b)
-            return TRUE;
-    }
-    return FALSE;
-}
-
-BOOL ListHoldsWide(const EDITRULELIST& list, WCHAR ch) {
-    const WCHAR* p = static_cast<const WCHAR*>(list.pData);
-    for (DWORD i = 0; i < list.dwCount; i++) {
-        if (p[i] == ch)
+        if (p[i] == value)
             return TRUE;
     }
     return FALSE;
@@ -231,10 +223,10 @@ BOOL RuleRemoves(const EDITRULE* pRule, LPCWSTR psz, INT cUnits) {
     if (cUnits == 1 && ch < 256) {
         BYTE b = static_cast<BYTE>(ch);
         if ((ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z'))
-            return ListRemoves(pRule->Letters, ListHoldsByte(pRule->Letters, b));
+            return ListRemoves(pRule->Letters, ListHolds<BYTE>(pRule->Letters, b));
         if (ch >= u'0' && ch <= u'9')
-            return ListRemoves(pRule->Digits, ListHoldsByte(pRule->Digits, b));
-        return ListRemoves(pRule->Symbols, ListHoldsWide(pRule->Symbols, ch));
+            return ListRemoves(pRule->Digits, ListHolds<BYTE>(pRule->Digits, b));
+        return ListRemoves(pRule->Symbols, ListHolds<WCHAR>(pRule->Symbols, ch));
     }
     BYTE ab[2] = {};
     BOOL bHeld = CharAnsi(psz, cUnits, ab) == 2 && ListHoldsPair(pRule->DoubleBytes, ab);
