@@ -6,6 +6,7 @@ list in reverse order, the end offset right behind the last section, reserved wo
 
   xpdref.py write OUTDIR          writes the reference files and, for each, NAME.expect (its listing)
   xpdref.py decode FILE [--command]  prints the listing of a file
+  xpdref.py editrules FILE KEY...   prints the input rules of the edit fields held in the named sections
 
 The listing names every section of the chain and, for the kinds this script knows by section name, what
 the readers take from it.
@@ -433,6 +434,53 @@ def listing(data, command=False):
     return "\n".join(lines) + "\n"
 
 
+# ---- Input rules of edit fields ------------------------------------------------------------------------
+def edit_rule(f, S):
+    """The rule record 64 bytes behind the section start, read field by field, as one line (None: cut off)."""
+    o = S + 64
+    if o + 48 > len(f.d):
+        return None
+    head = struct.unpack_from("<6I", f.d, o)
+    length_kind, min_len, max_len = struct.unpack_from("<3I", f.d, o + 24)
+    min_value, max_value = struct.unpack_from("<2i", f.d, o + 36)
+    o += 48
+    lists = []
+    for name, size in (("letters", 1), ("digits", 1), ("symbols", 2), ("double", 1)):
+        if o + 8 > len(f.d):
+            return None
+        kind, count = struct.unpack_from("<2I", f.d, o)
+        o += 8
+        data = f.d[o:o + count * size]
+        if len(data) < count * size:
+            return None
+        o += count * size
+        if size == 2:
+            text = ".".join("%04X" % u for u in struct.unpack_from("<%dH" % count, data))
+        else:
+            text = data.hex().upper()
+        lists.append("%s=%d:%s" % (name, kind, text if count else "-"))
+    if o + 40 > len(f.d):
+        return None
+    checks = struct.unpack_from("<10I", f.d, o)
+    return "length=%d,%d,%d value=%d,%d head=%s %s check=%s lengthcheck=%s" % (
+        length_kind, min_len, max_len, min_value, max_value, ",".join(map(str, head)), " ".join(lists),
+        ",".join(map(str, checks[:5])), ",".join(map(str, checks[5:])))
+
+
+def edit_rules(data, keys):
+    f = File(data)
+    found = {}
+    for S, name, below in sections_of(f, 52, 48):
+        if below and name.lower() not in found:
+            found[name.lower()] = S
+    lines = []
+    for key in keys:
+        S = found.get(key.lower())
+        line = edit_rule(f, S) if S is not None else None
+        lines.append("rule %s %s" % (key, line if line is not None else "none"))
+    return "\n".join(lines) + "\n"
+
+
 # ---- The reference files -------------------------------------------------------------------------------
 def reference_files():
     ja = "\u30b9\u30c6\u30fc\u30d7\u30eb"  # a Japanese word in katakana
@@ -506,6 +554,9 @@ def main(argv):
         return 0
     if len(argv) >= 2 and argv[0] == "decode":
         sys.stdout.write(listing(Path(argv[1]).read_bytes(), "--command" in argv[2:]))
+        return 0
+    if len(argv) >= 2 and argv[0] == "editrules":
+        sys.stdout.write(edit_rules(Path(argv[1]).read_bytes(), argv[2:]))
         return 0
     sys.stderr.write(__doc__)
     return 2

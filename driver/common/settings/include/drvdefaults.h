@@ -295,3 +295,16 @@ const OEMDEVFIELD* GetOemDevFieldTable(DWORD* pdwCount);
 // The field named pszName (without regard to case; an array element with its index, "PTInfoEach[3].szKey",
 // the index decimal without leading zeros and below the row's count). FALSE for an unknown name.
 BOOL FindOemDevField(LPCSTR pszName, OEMDEVFIELDINFO* pInfo);
+
+// ---- My Tab permissions ----------------------------------------------------------------------------------
+// Merges what the printer reported (DEVOPTION bShowMyTab, bShareMyTab, bAllowMyTabEdit) into the model's My
+// Tab permissions of the capability record: with My Tab management, each display permission whose description
+// value is 1 takes bShowMyTab; sharing gives the other users and the clients bShowMyTab as well, the
+// administrator's edit permission bAllowMyTabEdit and the others' edit permissions 0; without sharing all
+// three edit permissions take bAllowMyTabEdit. FALSE (nothing changed) without a record or device settings.
+BOOL Udc_ApplyMyTabPermission(PCMNDCDATA pCmnDc, const DEVOPTION* pDevOption);
+// The display permission of the record's access kind (0 administrator, 1 other user, 2 client; any other kind
+// counts as another user) after the merge: 0 hidden, 1 with the other pages, 2 My Tab only. The printer name
+// is not read. FALSE without a record or an out byte.
+BOOL Udc_GetMyTabPermission(LPCWSTR pszPrinterName, const DEVOPTION* pDevOption, PCMNDCDATA pCmnDc,
+                            BYTE* pbPermission);

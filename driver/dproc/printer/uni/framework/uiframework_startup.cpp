@@ -18,15 +18,6 @@ const WCHAR s_szJapaneseGothic[] = {0xFF2D, 0xFF33, 0x0020, 0xFF30, 0x30B4, 0x30
 
 } // namespace
 
-// TODO(UI framework): build the EDITRULE records of the edit-control sections.
-void UiEditRulesLoad(PXPDFILE pFile, const CMNDCDATA* pCmnDc) {
-    UNREFERENCED_PARAMETER(pFile);
-    UNREFERENCED_PARAMETER(pCmnDc);
-}
-
-// TODO(UI framework): free the EDITRULE records.
-void UiEditRulesFree(void) {}
-
 void UiRefreshLocaleDefaultsFrom(PXPDFILE pFile) {
     INT nPaperId = SetDefaultPaperByLocale(GetCmnDcData(), NULL, pFile);
     if (nPaperId > 0)

@@ -72,7 +72,7 @@ void HintCreateCtrlToolWnds(HWND hDlg) {
     }
 }
 
-HWND CreateToolWnd(HWND hDlg) {
+HWND WINAPI CreateToolWnd(HWND hDlg) {
     HintCreateCtrlToolWnds(hDlg);
     return HintCreateToolWnd(hDlg);
 }

@@ -18,7 +18,7 @@ HWND HintCreateToolWnd(HWND hOwner);
 // icon.
 void HintCreateCtrlToolWnds(HWND hDlg);
 // The icons' tooltip windows recreated, then a new tooltip owned by the dialog itself (null when none).
-HWND CreateToolWnd(HWND hDlg);
+extern "C" __declspec(dllexport) HWND WINAPI CreateToolWnd(HWND hDlg);
 // Shows and draws (show flag set) or hides (flag clear) every row of the icon control; pDraw may be null.
 void ReqDrawStopInfoIcon(HWND hDlg, INT nCtrlId, const DRAWITEMSTRUCT* pDraw, PSTOPICONINFO pIcons);
 // Draws the row's bitmap pair from the top-left corner of the draw record's window.

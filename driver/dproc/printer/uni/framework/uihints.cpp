@@ -1,0 +1,434 @@
+// UI framework: the hint area, window and preview tooltips, and the helpers of the stop icons.
+#include "uihints.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <drvrecords.h>
+
+#include "../startup/uniglobals.h"
+#include "uidlgctl.h"
+#include "uiformat.h"
+#include "uisheet.h"
+#include "uistopicons.h"
+#include "uistopicontips.h"
+#include "uitext.h"
+
+namespace {
+
+const WORD kHintImageId = 410;
+const WORD kHintMaskId = 411;
+// The watermark title in the preview tooltip's formatted lines.
+const INT kTitleChars = 32;
+
+// A control's client rectangle (or its window rectangle) mapped into the dialog's client coordinates.
+BOOL ControlRect(HWND hDlg, INT nId, BOOL bWindow, RECT* pOut) {
+    HWND hItem = GetDlgItem(hDlg, nId);
+    if (!IsWindow(hItem))
+        return FALSE;
+    RECT rc = {};
+    if (bWindow) {
+        GetWindowRect(hItem, &rc);
+        MapWindowPoints(NULL, hDlg, reinterpret_cast<LPPOINT>(&rc), 2);
+    } else {
+        GetClientRect(hItem, &rc);
+        MapWindowPoints(hItem, hDlg, reinterpret_cast<LPPOINT>(&rc), 2);
+    }
+    *pOut = rc;
+    return TRUE;
+}
+
+BOOL BitmapSize(HBITMAP hBitmap, LONG* pcx, LONG* pcy) {
+    BITMAP bm = {};
+    if (hBitmap == NULL || GetObjectW(hBitmap, sizeof(bm), &bm) != static_cast<int>(sizeof(bm)))
+        return FALSE;
+    *pcx = bm.bmWidth;
+    *pcy = bm.bmHeight;
+    return TRUE;
+}
+
+PHINTDLGINFO FindHintRow(INT nDialogId) {
+    for (PHINTDLGINFO p = GetHintDlgInfoTable(); p != NULL && p->nDialogId != 0; p++) {
+        if (p->nDialogId == nDialogId)
+            return p;
+    }
+    return NULL;
+}
+
+LPCWSTR HintEntry(LPCWSTR pTable, UINT nEntry) {
+    return GetMsgStrEntry(pTable, nEntry);
+}
+
+// Appends a HintStr entry to the conditional hints; TRUE.
+BOOL AddCond(LPWSTR pszBuffer, LPCWSTR pTable, UINT nEntry) {
+    UiAppendLine(pszBuffer, HINT_COND_CHARS, HintEntry(pTable, nEntry));
+    return TRUE;
+}
+
+void AddTool(HWND hWnd, HWND hToolTip, LPWSTR pszText, const RECT* pRect) {
+    UiExpandNewlineEscapes(pszText);
+    TTTOOLINFOW ti = {};
+    ti.cbSize = sizeof(ti);
+    ti.uFlags = TTF_SUBCLASS;
+    ti.hwnd = hWnd;
+    ti.uId = 0;
+    ti.rect = *pRect;
+    ti.lpszText = pszText;
+    // A tooltip refuses a second tool of the same window and id: the earlier one goes first.
+    SendMessageW(hToolTip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+    SendMessageW(hToolTip, TTM_SETMAXTIPWIDTH, 0, UI_TIP_MAX_WIDTH);
+    SendMessageW(hToolTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+    SendMessageW(hToolTip, TTM_SETDELAYTIME, TTDT_INITIAL, MAKELPARAM(UI_TIP_INITIAL_MS, 0));
+    SendMessageW(hToolTip, TTM_SETDELAYTIME, TTDT_AUTOPOP, MAKELPARAM(UI_TIP_AUTOPOP_MS, 0));
+}
+
+void MoveArea(HWND hDlg, INT nDialogId, BOOL bShow) {
+    HGLOBAL hBlock = HintFindAreaBlock(HintMapDialogId(nDialogId));
+    if (hBlock == NULL)
+        return;
+    PHINTAREA pArea = static_cast<PHINTAREA>(GlobalLock(hBlock));
+    if (pArea == NULL)
+        return;
+    HWND hText = GetDlgItem(hDlg, HINT_TEXT_ID);
+    HWND hIcon = GetDlgItem(hDlg, HINT_ICON_ID);
+    const RECT rcText = pArea->rcText;
+    const RECT rcIcon = pArea->rcIcon;
+    GlobalUnlock(hBlock);
+    if (bShow) {
+        if (hText != NULL)
+            MoveWindow(hText, rcText.left, rcText.top, rcText.right - rcText.left, rcText.bottom - rcText.top,
+                       TRUE);
+        if (hIcon != NULL)
+            MoveWindow(hIcon, rcIcon.left, rcIcon.top, rcIcon.right - rcIcon.left, rcIcon.bottom - rcIcon.top,
+                       TRUE);
+    } else {
+        if (hText != NULL)
+            MoveWindow(hText, 0, 0, 0, 0, TRUE);
+        if (hIcon != NULL)
+            MoveWindow(hIcon, 0, 0, 0, 0, TRUE);
+    }
+}
+
+} // namespace
+
+// ---- The hint area ---------------------------------------------------------------------------------------
+
+INT HintMapDialogId(INT nDialogId) {
+    switch (nDialogId) {
+    case 2286:
+    case 2287:
+        return 126;
+    case 2225:
+        return 115;
+    case 2516:
+    case 2517: {
+        const CMNDCDATA* pCmnDc = GetCmnDcData();
+        return pCmnDc != NULL && pCmnDc->Feature.nPrinterOverlay_MgrType == 2 ? 194 : 127;
+    }
+    default:
+        return nDialogId;
+    }
+}
+
+HGLOBAL HintFindAreaBlock(INT nDialogId) {
+    PHINTDLGINFO pRow = FindHintRow(nDialogId);
+    return pRow != NULL ? pRow->hHintArea : NULL;
+}
+
+void HintComputeArea(HWND hDlg, LPCPROPSHEETPAGEW pSheet, INT nDialogId) {
+    UNREFERENCED_PARAMETER(pSheet);
+    HGLOBAL hBlock = HintFindAreaBlock(HintMapDialogId(nDialogId));
+    if (hBlock == NULL)
+        return;
+    PHINTAREA pArea = static_cast<PHINTAREA>(GlobalLock(hBlock));
+    if (pArea == NULL)
+        return;
+    if (!pArea->bComputed) {
+        ControlRect(hDlg, HINT_TEXT_ID, FALSE, &pArea->rcText);
+        RECT rc = {};
+        if (ControlRect(hDlg, HINT_ICON_ID, FALSE, &rc)) {
+            HBITMAP hBulb = LoadBitmapW(GetImgResInst(), MAKEINTRESOURCEW(kHintImageId));
+            LONG cx = 0, cy = 0;
+            if (BitmapSize(hBulb, &cx, &cy)) {
+                LONG w = rc.right - rc.left, h = rc.bottom - rc.top;
+                LONG x = rc.left + w / 2, y = rc.top + h / 2;
+                LONG hw = (w > cx ? w : cx) / 2, hh = (h > cy ? h : cy) / 2;
+                rc = RECT{x - hw, y - hh, x + hw, y + hh};
+            }
+            if (hBulb != NULL)
+                DeleteObject(hBulb);
+            pArea->rcIcon = rc;
+        }
+        pArea->bComputed = 1;
+    }
+    GlobalUnlock(hBlock);
+}
+
+void HintShowArea(HWND hDlg, LPCPROPSHEETPAGEW pSheet, INT nDialogId) {
+    HintComputeArea(hDlg, pSheet, nDialogId);
+    MoveArea(hDlg, nDialogId, TRUE);
+}
+
+void HintHideArea(HWND hDlg, LPCPROPSHEETPAGEW pSheet, INT nDialogId) {
+    HintComputeArea(hDlg, pSheet, nDialogId);
+    MoveArea(hDlg, nDialogId, FALSE);
+}
+
+void HintSetCtrlText(HWND hDlg, WORD wCtrlId, LPCWSTR pszText, INT cbBuffer) {
+    INT cch = cbBuffer / static_cast<INT>(sizeof(WCHAR));
+    if (cch <= 0)
+        return;
+    LPWSTR pszBuffer = static_cast<LPWSTR>(GlobalAlloc(GPTR, static_cast<SIZE_T>(cch) * sizeof(WCHAR)));
+    if (pszBuffer == NULL)
+        return;
+    if (pszText != NULL)
+        lstrcpynW(pszBuffer, pszText, cch);
+    for (INT i = 0; pszBuffer[i] != 0; i++) {
+        if (pszBuffer[i] == u'\\' && pszBuffer[i + 1] == u'n') {
+            pszBuffer[i] = u'\r';
+            pszBuffer[i + 1] = u'\n';
+            i++;
+        }
+    }
+    SetWindowTextW(GetDlgItem(hDlg, wCtrlId), pszBuffer);
+    GlobalFree(pszBuffer);
+}
+
+INT HintBuildCondHints(HWND hDlg, LPCPROPSHEETPAGEW pSheet, WORD wDialogId, LPWSTR pszBuffer) {
+    if (pszBuffer == NULL)
+        return 0;
+    HGLOBAL hTable = GetHintStrTable();
+    LPCWSTR pTable = hTable != NULL ? static_cast<LPCWSTR>(GlobalLock(hTable)) : NULL;
+    const OEMDEV* pOem = pSheet != NULL ? UiGetPrivDevmode(pSheet) : NULL;
+    BOOL bAdded = FALSE;
+    switch (wDialogId) {
+    case 101:
+        if (pOem != NULL && pOem->nDuplex == 3)
+            bAdded = AddCond(pszBuffer, pTable, 75);
+        break;
+    case 102:
+    case 156:
+    case 177:
+    case 207:
+        if (HintEntry(pTable, 304)[0] != 0)
+            bAdded = AddCond(pszBuffer, pTable, 304);
+        break;
+    case 104:
+        if (pOem != NULL && pOem->DateTimePageNo.bNumberingPRN != 0)
+            bAdded = AddCond(pszBuffer, pTable, 322);
+        break;
+    case 112:
+        if (pOem != NULL && pOem->bNup != 0 && (pOem->bFrontCover != 0 || pOem->bBackCover != 0))
+            bAdded = AddCond(pszBuffer, pTable, 130);
+        break;
+    case 151:
+        if (!UiIsCoreSheet(pSheet)) {
+            AddCond(pszBuffer, pTable, 13);
+            bAdded = pszBuffer[0] != 0;
+        }
+        if (HintEntry(pTable, 306)[0] != 0)
+            bAdded = AddCond(pszBuffer, pTable, 306);
+        break;
+    case 221:
+        if (HintEntry(pTable, 307)[0] != 0)
+            bAdded = AddCond(pszBuffer, pTable, 307);
+        break;
+    case 2516: {
+        HWND hList = GetDlgItem(hDlg, 1563);
+        BOOL bEmpty = hList == NULL || SendMessageW(hList, LVM_GETITEMCOUNT, 0, 0) <= 0;
+        bAdded = AddCond(pszBuffer, pTable, bEmpty ? 200 : 201);
+        break;
+    }
+    // TODO(UI framework): the hints of the dialogs whose stores are not built yet: 115 and 2225 (the
+    // registered user-defined papers), 131 (the User Setting dialog's opening reason), 168 (the presets),
+    // 2286, 2287 and 2517 (the colour-profile and overlay-form lists).
+    default:
+        break;
+    }
+    if (pTable != NULL)
+        GlobalUnlock(hTable);
+    return bAdded ? 1 : 0;
+}
+
+void HintDispDialogHint(HWND hDlg, LPCPROPSHEETPAGEW pSheet, WORD wDialogId, INT bCheckMyTab) {
+    // TODO(My Tab): while the pages are hosted on the My Tab page their hint areas are left alone.
+    UNREFERENCED_PARAMETER(bCheckMyTab);
+    HGLOBAL hTable = GetHintStrTable();
+    LPCWSTR pTable = hTable != NULL ? static_cast<LPCWSTR>(GlobalLock(hTable)) : NULL;
+    WCHAR szBuffer[HINT_AREA_CHARS] = {};
+    INT bCond = HintBuildCondHints(hDlg, pSheet, wDialogId, szBuffer);
+    INT nMapped = HintMapDialogId(wDialogId);
+    PHINTDLGINFO pRow = FindHintRow(nMapped);
+    if (pRow != NULL && pRow->bHasHints) {
+        const INT* pList =
+            pRow->hHintList != NULL ? static_cast<const INT*>(GlobalLock(pRow->hHintList)) : NULL;
+        INT nCount = pRow->nHintCount < static_cast<INT>(HINTLIST_MAX) ? pRow->nHintCount : HINTLIST_MAX;
+        for (INT i = 0; pList != NULL && i < nCount && pList[i] != 0; i++) {
+            if (pList[i] > 0)
+                UiAppendLine(szBuffer, HINT_AREA_CHARS, HintEntry(pTable, static_cast<UINT>(pList[i])));
+        }
+        if (pList != NULL)
+            GlobalUnlock(pRow->hHintList);
+        HintShowArea(hDlg, pSheet, nMapped);
+        HintSetCtrlText(hDlg, HINT_TEXT_ID, szBuffer, HINT_TEXT_BYTES);
+    } else if (bCond) {
+        HintShowArea(hDlg, pSheet, nMapped);
+        HintSetCtrlText(hDlg, HINT_TEXT_ID, szBuffer, HINT_TEXT_BYTES);
+    } else {
+        HintHideArea(hDlg, pSheet, nMapped);
+    }
+    if (pTable != NULL)
+        GlobalUnlock(hTable);
+}
+
+void WINAPI DispHintControl(HWND hDlg, LPCPROPSHEETPAGEW pSheet, INT nDialogId) {
+    HintDispDialogHint(hDlg, pSheet, static_cast<WORD>(nDialogId), TRUE);
+}
+
+void WINAPI StoreStopIconRectExp(HWND hDlg) {
+    StoreStopIconRect(hDlg, UiGetStopIconTable());
+}
+
+void WINAPI ReqDrawStopInfoIconExp(HWND hDlg, INT nCtrlId, const DRAWITEMSTRUCT* pDraw) {
+    ReqDrawStopInfoIcon(hDlg, nCtrlId, pDraw, UiGetStopIconTable());
+}
+
+// ---- Stop icons ------------------------------------------------------------------------------------------
+
+INT HintStopIconHidden(HWND hDlg, INT nCtrlId) {
+    UNREFERENCED_PARAMETER(hDlg);
+    for (const STOPICONINFO* p = UiGetStopIconTable(); p->dwCtrlId != 0; p++) {
+        if (p->dwCtrlId == static_cast<DWORD>(nCtrlId))
+            return p->dwShow == 0 ? 1 : 0;
+    }
+    return 1;
+}
+
+void HintShowIconAtRect(HWND hDlg, INT nCtrlId, const DRAWITEMSTRUCT* pDraw, const RECT* pPlace, INT bShow,
+                        WORD wImageId, WORD wMaskId) {
+    HWND hIcon = GetDlgItem(hDlg, nCtrlId);
+    if (!IsWindow(hIcon))
+        return;
+    if (!bShow || pPlace == NULL) {
+        MoveWindow(hIcon, 0, 0, 0, 0, TRUE);
+        DlgEnableVisibleWindow(hIcon, FALSE);
+        return;
+    }
+    MoveWindow(hIcon, pPlace->left, pPlace->top, pPlace->right - pPlace->left, pPlace->bottom - pPlace->top,
+               TRUE);
+    DlgEnableVisibleWindow(hIcon, TRUE);
+    DRAWITEMSTRUCT dis = {};
+    if (pDraw == NULL) {
+        dis.CtlType = ODT_BUTTON;
+        dis.CtlID = static_cast<UINT>(nCtrlId);
+        dis.hwndItem = hIcon;
+        GetClientRect(hIcon, &dis.rcItem);
+        pDraw = &dis;
+    }
+    static STOPICONINFO s_row;
+    s_row.wImageId = wImageId;
+    s_row.wMaskId = wMaskId;
+    HintDrawIconBitmaps(hDlg, pDraw, &s_row);
+}
+
+void HintDrawHintIcon(HWND hDlg, const DRAWITEMSTRUCT* pDraw) {
+    UNREFERENCED_PARAMETER(hDlg);
+    if (pDraw == NULL || pDraw->hDC == NULL)
+        return;
+    HBITMAP hImage = LoadBitmapW(GetImgResInst(), MAKEINTRESOURCEW(kHintImageId));
+    HBITMAP hMask = LoadBitmapW(GetImgResInst(), MAKEINTRESOURCEW(kHintMaskId));
+    LONG cx = 0, cy = 0;
+    HDC hMem = hImage != NULL && hMask != NULL && BitmapSize(hImage, &cx, &cy)
+                   ? CreateCompatibleDC(pDraw->hDC)
+                   : NULL;
+    if (hMem != NULL) {
+        const RECT& rc = pDraw->rcItem;
+        LONG x = rc.left + (rc.right - rc.left) / 2 - cx / 2;
+        LONG y = rc.top + (rc.bottom - rc.top) / 2 - cy / 2;
+        HGDIOBJ hOld = SelectObject(hMem, hMask);
+        BitBlt(pDraw->hDC, x, y, cx, cy, hMem, 0, 0, SRCAND);
+        SelectObject(hMem, hImage);
+        BitBlt(pDraw->hDC, x, y, cx, cy, hMem, 0, 0, SRCINVERT);
+        SelectObject(hMem, hOld);
+        DeleteDC(hMem);
+    }
+    if (hImage != NULL)
+        DeleteObject(hImage);
+    if (hMask != NULL)
+        DeleteObject(hMask);
+}
+
+// ---- Tooltips
+// ----------------------------------------------------------------------------------------------
+
+void HintAddRectTip(HWND hWnd, HWND hToolTip, LPWSTR pszText, const RECT* pRect) {
+    if (hToolTip == NULL || pRect == NULL)
+        return;
+    AddTool(hWnd, hToolTip, pszText, pRect);
+}
+
+void HintAddWindowTip(HWND hWnd, HWND hToolTip, INT nIndex) {
+    if (hToolTip == NULL || nIndex < 0 || nIndex >= static_cast<INT>(MSGSTR_ENTRIES))
+        return;
+    HGLOBAL hTable = GetToolChipStrTable();
+    LPWSTR pTable = hTable != NULL ? static_cast<LPWSTR>(GlobalLock(hTable)) : NULL;
+    if (pTable == NULL)
+        return;
+    RECT rc = {};
+    GetClientRect(hWnd, &rc);
+    AddTool(hWnd, hToolTip, pTable + static_cast<SIZE_T>(nIndex) * MSGSTR_CHARS, &rc);
+    GlobalUnlock(hTable);
+}
+
+void HintAddPreviewTip(HWND hDlg, HWND hToolTip, const RECT* pOffsets, const INT* pIndexes, INT nCount) {
+    if (hToolTip == NULL || pOffsets == NULL || pIndexes == NULL || nCount <= 0)
+        return;
+    RECT rcPreview = {};
+    ControlRect(hDlg, HINT_PREVIEW_ID, TRUE, &rcPreview);
+    RECT rcTool = {rcPreview.left + pOffsets->left, rcPreview.top + pOffsets->top, 0, 0};
+    rcTool.right = rcTool.left + (pOffsets->right - pOffsets->left);
+    rcTool.bottom = rcTool.top + (pOffsets->bottom - pOffsets->top);
+    // Room for every line whole: an entry, a title where one is filled in, and the line break.
+    const INT cchLine = static_cast<INT>(MSGSTR_CHARS) + kTitleChars + 2;
+    INT cchBuffer = nCount * cchLine;
+    LPWSTR pszBuffer = static_cast<LPWSTR>(GlobalAlloc(GPTR, static_cast<SIZE_T>(cchBuffer) * sizeof(WCHAR)));
+    if (pszBuffer == NULL)
+        return;
+    HGLOBAL hTable = GetViewTipsStrTable();
+    LPCWSTR pTable = hTable != NULL ? static_cast<LPCWSTR>(GlobalLock(hTable)) : NULL;
+    for (INT i = 0; i < nCount; i++) {
+        INT n = pIndexes[i];
+        if (n < 0)
+            continue;
+        if (n != 151 && n != 152) {
+            UiAppendLine(pszBuffer, cchBuffer, GetMsgStrEntry(pTable, static_cast<UINT>(n)));
+            continue;
+        }
+        // The watermark title fills the entry's "%s"; the entry itself is never a format of its own.
+        const OEMDEV* pOem = UiGetPrivDevmode(UiGetSheetContext(hDlg));
+        if (pOem == NULL)
+            continue;
+        WCHAR szTitle[kTitleChars] = {};
+        lstrcpynW(szTitle, pOem->WmkInfo.szWmkTitle, kTitleChars);
+        WCHAR szLine[MSGSTR_CHARS + kTitleChars] = {};
+        UIFMTARG arg = {UIFMT_TEXT, 0, szTitle};
+        UiFormatText(szLine, MSGSTR_CHARS + kTitleChars, GetMsgStrEntry(pTable, static_cast<UINT>(n)), &arg,
+                     1);
+        UiAppendLine(pszBuffer, cchBuffer, szLine);
+    }
+    if (pTable != NULL)
+        GlobalUnlock(hTable);
+    HintAddRectTip(hDlg, hToolTip, pszBuffer, &rcTool);
+    GlobalFree(pszBuffer);
+}
+
+INT UiIsBlankText(LPCWSTR pszText, INT nCount) {
+    if (pszText == NULL || nCount <= 0)
+        return 0;
+    for (INT i = 0; i < nCount; i++) {
+        if (pszText[i] != u' ')
+            return 0;
+    }
+    return 1;
+}

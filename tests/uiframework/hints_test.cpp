@@ -1,0 +1,262 @@
+// The hint area at the foot of a dialog, the preview tooltip and the stop-icon helpers, over the shipped
+// description's message tables.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <testkit/fixture.hpp>
+#include <testkit/machine.hpp>
+#include <testkit/ui.hpp>
+
+#include "../devmode/sheet_fixture.hpp"
+#include "framework/uihints.h"
+#include "framework/uisheet.h"
+#include "framework/uistopicons.h"
+#include "framework/uistopicontips.h"
+#include "startup/startup_internal.h"
+#include "startup/uniglobals.h"
+
+namespace {
+
+// A dialog that draws its bulb as the pages do.
+LRESULT CALLBACK PlainProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_DRAWITEM && wParam == HINT_ICON_ID) {
+        HintDrawHintIcon(h, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
+    }
+    return DefWindowProcW(h, msg, wParam, lParam);
+}
+
+class HintsTest : public testkit::MachineTest {
+protected:
+    void SetUp() override {
+        MachineTest::SetUp();
+        ui_ = std::make_unique<testkit::Ui>([](const std::string& s) { ADD_FAILURE() << s; });
+        AllocHintStrTable();
+        AllocViewTipsStrTable();
+        AllocHintBlocks();
+        for (PHINTDLGINFO p = GetHintDlgInfoTable(); p->nDialogId != 0; p++)
+            p->bHasHints = p->nHintCount = 0;
+        images_ = LoadLibraryW(testkit::WinPath(testkit::DriverDir() + "/WDRX7T_R.DLL").c_str());
+        SetImgResInst(images_);
+        file_ = XpdOpenFile(testkit::WinPath(std::string(UIF_DRIVER_DIR) + "/WDRX7T_D.XPD").c_str());
+        ASSERT_NE(file_, nullptr);
+        LoadAllMessageTables(file_);
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = PlainProc;
+        wc.cbWndExtra = DLGWINDOWEXTRA;
+        wc.lpszClassName = u"HintsTestDialog";
+        RegisterClassExW(&wc);
+        dialog_ = CreateWindowExW(0, u"HintsTestDialog", u"", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                                  nullptr, nullptr, nullptr);
+        ASSERT_NE(dialog_, nullptr);
+        Child(u"EDIT", HINT_TEXT_ID, RECT{60, 240, 390, 290}, ES_MULTILINE | ES_READONLY);
+        Child(u"BUTTON", HINT_ICON_ID, RECT{10, 244, 40, 274}, BS_OWNERDRAW);
+    }
+    void TearDown() override {
+        DestroyWindow(dialog_);
+        SetCmnDcData(nullptr);
+        if (cmn_ != nullptr)
+            Delete_CmnDevCap(cmn_);
+        XpdCloseFile(file_);
+        FreeHintBlocks();
+        SetImgResInst(nullptr);
+        if (images_ != nullptr)
+            FreeLibrary(images_);
+        FreeHintStrTable();
+        FreeViewTipsStrTable();
+        ui_.reset();
+        MachineTest::TearDown();
+    }
+    HWND Child(const char16_t* cls, int id, RECT r, DWORD style) {
+        return CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
+                               r.bottom - r.top, dialog_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                               nullptr, nullptr);
+    }
+    std::u16string Text(int id) {
+        WCHAR buffer[HINT_AREA_CHARS] = {};
+        GetDlgItemTextW(dialog_, id, buffer, HINT_AREA_CHARS);
+        return buffer;
+    }
+    RECT Place(int id) {
+        RECT r{};
+        GetWindowRect(GetDlgItem(dialog_, id), &r);
+        MapWindowPoints(nullptr, dialog_, reinterpret_cast<LPPOINT>(&r), 2);
+        return r;
+    }
+    std::u16string Hint(int n) {
+        LPCWSTR table = static_cast<LPCWSTR>(GlobalLock(GetHintStrTable()));
+        std::u16string s = GetMsgStrEntry(table, n);
+        GlobalUnlock(GetHintStrTable());
+        return s;
+    }
+    // Lists hints for a dialog as the constraint engine does.
+    void List(int dialogId, std::initializer_list<int> hints) {
+        for (PHINTDLGINFO p = GetHintDlgInfoTable(); p->nDialogId != 0; p++) {
+            if (p->nDialogId != dialogId)
+                continue;
+            INT* list = static_cast<INT*>(GlobalLock(p->hHintList));
+            int i = 0;
+            for (int n : hints)
+                list[i++] = n;
+            GlobalUnlock(p->hHintList);
+            p->nHintCount = i;
+            p->bHasHints = 1;
+        }
+    }
+    std::unique_ptr<testkit::Ui> ui_;
+    PXPDFILE file_ = nullptr;
+    PCMNDCDATA cmn_ = nullptr;
+    HMODULE images_ = nullptr;
+    HWND dialog_ = nullptr;
+};
+
+bool Same(RECT a, RECT b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+TEST_F(HintsTest, ConditionalHintsComeFirstAndAListedZeroEndsTheList) {
+    ASSERT_FALSE(Hint(304).empty());
+    List(102, {1, 2, 0, 40});
+    HintDispDialogHint(dialog_, nullptr, 102, FALSE);
+    EXPECT_EQ(Text(HINT_TEXT_ID), Hint(304) + u"\r\n" + Hint(1) + u"\r\n" + Hint(2));
+    // The text sits on its measured place, and the bulb around its control's centre at the bitmap's size.
+    EXPECT_TRUE(Same(Place(HINT_TEXT_ID), RECT{60, 240, 390, 290}));
+    RECT bulb = Place(HINT_ICON_ID);
+    EXPECT_EQ((bulb.left + bulb.right) / 2, 25);
+    EXPECT_EQ((bulb.top + bulb.bottom) / 2, 259);
+    EXPECT_EQ(bulb.right - bulb.left, 32) << "the bulb bitmap is wider than its control";
+    EXPECT_EQ(bulb.bottom - bulb.top, 32);
+    // The picture, to look at: the bulb beside the three lines.
+    EXPECT_TRUE(ui_->SaveWindowPng(dialog_, testkit::BinaryDir() + "/hint_area.png"));
+}
+
+TEST_F(HintsTest, ADialogWithoutHintsHidesItsAreaAndShowsItAgainWhereItWas) {
+    HintDispDialogHint(dialog_, nullptr, 100, FALSE);
+    EXPECT_TRUE(Same(Place(HINT_TEXT_ID), RECT{0, 0, 0, 0}));
+    EXPECT_TRUE(Same(Place(HINT_ICON_ID), RECT{0, 0, 0, 0}));
+    List(100, {44, 45});
+    HintDispDialogHint(dialog_, nullptr, 100, FALSE);
+    EXPECT_EQ(Text(HINT_TEXT_ID), Hint(44) + u"\r\n" + Hint(45));
+    EXPECT_TRUE(Same(Place(HINT_TEXT_ID), RECT{60, 240, 390, 290})) << "measured before it was hidden";
+}
+
+TEST_F(HintsTest, TheOverlayFormListUsesTheManagersDialogOfItsModel) {
+    cmn_ = Load_CmnDevCap(file_);
+    ASSERT_NE(cmn_, nullptr);
+    SetCmnDcData(cmn_);
+    List(127, {41});
+    for (int type : {2, 1}) {
+        cmn_->Feature.nPrinterOverlay_MgrType = type;
+        EXPECT_EQ(HintMapDialogId(2516), type == 2 ? 194 : 127);
+        HintDispDialogHint(dialog_, nullptr, 2516, FALSE);
+        // No form list: the first conditional line; the listed hints only for dialog 127.
+        EXPECT_EQ(Text(HINT_TEXT_ID), type == 2 ? Hint(200) : Hint(200) + u"\r\n" + Hint(41)) << type;
+    }
+    InitCommonControls();
+    HWND list = Child(WC_LISTVIEWW, 1563, RECT{10, 10, 200, 100}, LVS_REPORT);
+    LVITEMW item{};
+    item.mask = LVIF_TEXT;
+    item.pszText = const_cast<LPWSTR>(u"Form");
+    SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    cmn_->Feature.nPrinterOverlay_MgrType = 2;
+    HintDispDialogHint(dialog_, nullptr, 2516, FALSE);
+    EXPECT_EQ(Text(HINT_TEXT_ID), Hint(201));
+    EXPECT_EQ(HintMapDialogId(2287), 126);
+    EXPECT_EQ(HintMapDialogId(2225), 115);
+    EXPECT_EQ(HintMapDialogId(105), 105);
+}
+
+TEST_F(HintsTest, PageSettingsChooseTheConditionalHints) {
+    sheettest::CoreSheet core(true);
+    POEMDEV oem = UiGetPrivDevmode(core.Ctx());
+    ASSERT_NE(oem, nullptr);
+    struct Case {
+        WORD dialog;
+        std::function<void(OEMDEV&)> set;
+        int hint; // 0: none
+    } cases[] = {
+        {101, [](OEMDEV& o) { o.nDuplex = 3; }, 75},
+        {101, [](OEMDEV& o) { o.nDuplex = 2; }, 0},
+        {104, [](OEMDEV& o) { o.DateTimePageNo.bNumberingPRN = 1; }, 322},
+        {112, [](OEMDEV& o) { o.bNup = 1, o.bBackCover = 1; }, 130},
+        {112, [](OEMDEV& o) { o.bNup = 0, o.bBackCover = 1; }, 0},
+        {151, [](OEMDEV&) {}, 306},
+    };
+    for (const Case& c : cases) {
+        std::memset(oem, 0, sizeof(OEMDEV));
+        c.set(*oem);
+        WCHAR buffer[HINT_AREA_CHARS] = {};
+        EXPECT_EQ(HintBuildCondHints(dialog_, core.Ctx(), c.dialog, buffer), c.hint != 0 ? 1 : 0) << c.dialog;
+        EXPECT_EQ(std::u16string(buffer), c.hint != 0 ? Hint(c.hint) : u"") << c.dialog;
+    }
+    // A plug-in sheet's User Defined Paper dialog leads with its own line.
+    WCHAR buffer[HINT_AREA_CHARS] = {};
+    EXPECT_EQ(HintBuildCondHints(dialog_, nullptr, 151, buffer), 1);
+    EXPECT_EQ(std::u16string(buffer), Hint(13) + u"\r\n" + Hint(306));
+}
+
+TEST_F(HintsTest, ThePreviewTipFillsTheWatermarkTitleIntoItsLine) {
+    sheettest::CoreSheet core(true);
+    POEMDEV oem = UiGetPrivDevmode(core.Ctx());
+    lstrcpynW(oem->WmkInfo.szWmkTitle, u"%s%d CONFIDENTIAL 100% ________", 32);
+    SetWindowLongPtrW(dialog_, DWLP_USER, reinterpret_cast<LONG_PTR>(core.Ctx()));
+    Child(u"STATIC", HINT_PREVIEW_ID, RECT{100, 20, 300, 200}, 0);
+    HWND tooltip = HintCreateToolWnd(dialog_);
+    ASSERT_NE(tooltip, nullptr);
+    RECT offsets{10, 20, 110, 70};
+    const INT indexes[] = {1, 151, 152};
+    HintAddPreviewTip(dialog_, tooltip, &offsets, indexes, 3);
+    TTTOOLINFOW ti{};
+    WCHAR text[1024] = {};
+    ti.cbSize = sizeof(ti);
+    ti.hwnd = dialog_;
+    ti.uId = 0;
+    ti.lpszText = text;
+    ASSERT_TRUE(SendMessageW(tooltip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&ti)));
+    EXPECT_TRUE(Same(ti.rect, RECT{110, 40, 210, 90}));
+    SendMessageW(tooltip, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&ti));
+    const std::u16string title = u"%s%d CONFIDENTIAL 100% ________";
+    EXPECT_EQ(std::u16string(text), u"Click to change the view.\r\nWatermark: " + title +
+                                        u"\r\nWatermark on the first page only: " + title);
+    // Added again, the tool is replaced, not refused.
+    const INT one[] = {1};
+    HintAddPreviewTip(dialog_, tooltip, &offsets, one, 1);
+    SendMessageW(tooltip, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&ti));
+    EXPECT_EQ(std::u16string(text), u"Click to change the view.");
+    DestroyWindow(tooltip);
+}
+
+TEST(HintHelpers, BlankTextsAndHiddenIcons) {
+    EXPECT_EQ(UiIsBlankText(u"   ", 3), 1);
+    EXPECT_EQ(UiIsBlankText(u"  ", 3), 0) << "the NUL is no blank";
+    EXPECT_EQ(UiIsBlankText(u" a ", 3), 0);
+    EXPECT_EQ(UiIsBlankText(nullptr, 3), 0);
+    EXPECT_EQ(UiIsBlankText(u"  ", 0), 0);
+    EXPECT_EQ(HintStopIconHidden(nullptr, 4242), 1) << "no row";
+    PSTOPICONINFO icons = UiGetStopIconTable();
+    icons[0].dwShow = 1;
+    EXPECT_EQ(HintStopIconHidden(nullptr, static_cast<INT>(icons[0].dwCtrlId)), 0);
+    icons[0].dwShow = 0;
+    EXPECT_EQ(HintStopIconHidden(nullptr, static_cast<INT>(icons[0].dwCtrlId)), 1);
+}
+
+TEST(HintExports, TheModuleOffersTheHintAndStopIconEntries) {
+    testkit::ScopedMachine machine;
+    HMODULE module = LoadLibraryW(testkit::WinPath(testkit::DriverDir() + "/WDRX7T_U.DLL").c_str());
+    ASSERT_NE(module, nullptr);
+    for (const char* name :
+         {"DispHintControl", "StoreStopIconRectExp", "CreateToolWnd", "ReqDrawStopInfoIconExp"})
+        EXPECT_NE(GetProcAddress(module, name), nullptr) << name;
+    FreeLibrary(module);
+}
+
+} // namespace
