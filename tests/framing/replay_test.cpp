@@ -206,6 +206,31 @@ TEST_F(ReplayTest, APosterOfTwoByTwoTilesWithThreeCopiesIsTwelveSheetsOfOneStrea
     EXPECT_EQ(side, 4u);
 }
 
+TEST_F(ReplayTest, TheTileWindowFollowsTheZoom) {
+    struct Case {
+        const char* name;
+        int scaleAuto, scale;
+        double share; // of the printable width that one tile shows
+    } cases[] = {
+        {"100 %", 0, 100, 0.5}, {"50 %: the page fills the first tile", 0, 50, 1.0}, {"fitted", 1, 100, 0.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrintJob(Then(Poster(7),
+                      [&c](DEVMODEW*, OEMDEV* o) {
+                          o->bScaleAuto = static_cast<BYTE>(c.scaleAuto);
+                          o->nScale = static_cast<SHORT>(c.scale);
+                      }),
+                 1);
+        ASSERT_EQ(sides_.size(), 4u);
+        auto paths = Indices("RectanglePath");
+        ASSERT_GE(paths.size(), 2u);
+        // The second box of the first tile is its window: (0, 0, cw - 1, ch - 1).
+        const auto& window = result_.ops[paths[1]].At(0x42);
+        EXPECT_NEAR(Num(window, 2) + 1, c.share * horzRes_, 1.0);
+        EXPECT_NEAR(Num(window, 3) + 1, c.share * vertRes_, 1.0);
+    }
+}
+
 TEST_F(ReplayTest, PostersOfThreeAndFourTilesAndTheMarginLine) {
     struct Case {
         int nNup;
