@@ -127,24 +127,31 @@ TEST(CopyProtectPieces, PatternOrTilesPicturesAndTheBuiltInKinds) {
                            0x01}));
 }
 
-TEST(CopyProtectPieces, GlyphRowsAreCopiedWholeAndCutAtTheEdges) {
+TEST(CopyProtectPieces, GlyphPixelsAreOredInPlaceAndCutAtTheEdges) {
     // A 16 x 4 bitmap inside a larger block: bytes around it must stay.
     Bytes block(2 + 8 + 2, 0xAA), unused;
     BITMAP bm = Record(16, 4, unused);
     bm.bmBits = block.data() + 2;
     auto rows = [&] { return Bytes(block.begin() + 2, block.begin() + 10); };
-    // A glyph of 20 x 3 pixels: rows of 4 bytes (32-bit aligned), 3 bytes used.
-    const Bytes glyph = {0x11, 0x12, 0x13, 0x99, 0x21, 0x22, 0x23, 0x99, 0x31, 0x32, 0x33, 0x99};
-    memset(bm.bmBits, 0, 8);
-    GrBlitGlyphBits(&bm, glyph.data(), 20, 3, 9, 2); // byte column 1 from row 2: one byte a row, two rows
-    EXPECT_EQ(rows(), (Bytes{0, 0, 0, 0, 0, 0x11, 0, 0x21}));
-    memset(bm.bmBits, 0, 8);
-    GrBlitGlyphBits(&bm, glyph.data(), 20, 3, -5, -3); // above and left of the bitmap: at its corner
-    EXPECT_EQ(rows(), (Bytes{0x11, 0x12, 0x21, 0x22, 0x31, 0x32, 0, 0}));
-    memset(bm.bmBits, 0, 8);
-    GrBlitGlyphBits(&bm, glyph.data(), 20, 3, 16, 0); // right of the bitmap
-    GrBlitGlyphBits(&bm, glyph.data(), 20, 3, 0, 4);  // below it
-    EXPECT_EQ(rows(), Bytes(8, 0));
+    // A glyph of 8 x 2 pixels: rows of 4 bytes (32-bit aligned), one used.
+    const Bytes glyph = {0xF0, 0x99, 0x99, 0x99, 0x81, 0x99, 0x99, 0x99};
+    struct Case {
+        LONG x, y;
+        Bytes want;
+    };
+    const Case cases[] = {
+        {4, 1, {0x01, 0, 0x0F, 0x00, 0x08, 0x10, 0, 0}}, // at its bit position, ORed over the set pixel
+        {-4, 0, {0x01, 0, 0x10, 0, 0, 0, 0, 0}},         // left part cut
+        {12, 3, {0x01, 0, 0, 0, 0, 0, 0x00, 0x0F}},      // right part and the row below cut
+        {16, 0, {0x01, 0, 0, 0, 0, 0, 0, 0}},            // right of the bitmap
+        {0, -2, {0x01, 0, 0, 0, 0, 0, 0, 0}},            // above it
+    };
+    for (const Case& c : cases) {
+        memset(bm.bmBits, 0, 8);
+        static_cast<BYTE*>(bm.bmBits)[0] = 0x01; // ink of an earlier glyph
+        GrBlitGlyphBits(&bm, glyph.data(), 8, 2, c.x, c.y);
+        EXPECT_EQ(rows(), c.want) << c.x << "," << c.y;
+    }
     EXPECT_EQ(Bytes(block.begin(), block.begin() + 2), Bytes(2, 0xAA));
     EXPECT_EQ(Bytes(block.end() - 2, block.end()), Bytes(2, 0xAA));
 }
@@ -485,6 +492,30 @@ TEST_F(CopyProtectJobTest, ABlankCoverTheCompositionAddsCarriesNoPattern) {
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_TRUE(pages[0].positions.empty());
     EXPECT_EQ(pages[1].positions, Grid(tile.cx, tile.cy));
+}
+
+TEST_F(CopyProtectJobTest, ATurnedStampKeepsAllItsInkInsideTheTile) {
+    // The ink of the level stamp; turned by 45 degrees either way the glyphs keep their area (within the
+    // turned bitmaps' rounding) and none is cut off at the tile's edges.
+    auto inkOf = [&](SHORT nAngle, Tile* pTile) {
+        std::vector<xldec::Result> docs = Print(Settings(0, 1, 0, [&](OEMDEV& o) { o.nAngle = nAngle; }), 1);
+        EXPECT_EQ(docs.size(), 1u);
+        *pTile = docs.empty() ? Tile{} : TileOf(docs[0]);
+        size_t n = 0;
+        for (uint8_t b : pTile->rows) {
+            n += static_cast<size_t>(__builtin_popcount(b));
+        }
+        return n;
+    };
+    Tile level, up, down;
+    const size_t inkLevel = inkOf(1, &level);
+    ASSERT_GT(inkLevel, 1000u);
+    for (auto [nAngle, pTile] : {std::pair<SHORT, Tile*>{0, &up}, std::pair<SHORT, Tile*>{2, &down}}) {
+        const size_t ink = inkOf(nAngle, pTile);
+        EXPECT_GT(ink, inkLevel * 9 / 10) << nAngle;
+        EXPECT_LT(ink, inkLevel * 11 / 10) << nAngle;
+        EXPECT_GT(pTile->cy, level.cy) << nAngle; // the turned run needs more height
+    }
 }
 
 // The latent image at the page end, with the pictures of the library or, without patterns A and B, the

@@ -60,7 +60,9 @@ BOOL FaceExists(HDC hdc, const WCHAR* pszFace) {
 
 // Selects the first face that has every character of the text; nullptr (the DC's default font) when none
 // has. The previous font is returned in *phOld.
-HFONT SelectStampFont(HDC hdc, const OEMDEV* pOem, const WCHAR* pszText, int cch, HGDIOBJ* phOld) {
+HFONT SelectStampFont(HDC hdc, const OEMDEV* pOem, const WCHAR* pszText, int cch, HGDIOBJ* phOld,
+                      LONG* pnTenths) {
+    *pnTenths = 0;
     const WCHAR* faces[2] = {pOem->szCPFontName, RdGetDefaultOemDev()->szCPFontName};
     LONG nPoints = pOem->nPatternSize == 0 ? 48 : pOem->nPatternSize == 3 ? 78 : 63;
     LONG nTenths = pOem->nAngle == 0 ? 450 : pOem->nAngle == 2 ? -450 : 0;
@@ -91,6 +93,7 @@ HFONT SelectStampFont(HDC hdc, const OEMDEV* pOem, const WCHAR* pszText, int cch
                     std::find(pIdx, pIdx + cch, static_cast<WORD>(0xFFFF)) == pIdx + cch;
         if (bAll) {
             *phOld = hOld;
+            *pnTenths = nTenths;
             hChosen = h;
             break;
         }
@@ -99,6 +102,32 @@ HFONT SelectStampFont(HDC hdc, const OEMDEV* pOem, const WCHAR* pszText, int cch
     }
     Free(pIdx);
     return hChosen;
+}
+
+// The upright bounds of the glyphs' black boxes of a turned run whose pen starts at (0, 0) (device
+// coordinates, growing downwards); FALSE when no glyph has a box.
+BOOL TurnedRunBounds(HDC hdc, const WCHAR* pszText, int cch, RECT* prc) {
+    const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+    LONG penX = 0, penY = 0;
+    BOOL bAny = FALSE;
+    for (int i = 0; i < cch; ++i) {
+        GLYPHMETRICS gm{};
+        if (GetGlyphOutlineW(hdc, pszText[i], GGO_METRICS, &gm, 0, nullptr, &identity) == GDI_ERROR) {
+            continue;
+        }
+        RECT box{penX + gm.gmptGlyphOrigin.x, penY - gm.gmptGlyphOrigin.y,
+                 penX + gm.gmptGlyphOrigin.x + static_cast<LONG>(gm.gmBlackBoxX),
+                 penY - gm.gmptGlyphOrigin.y + static_cast<LONG>(gm.gmBlackBoxY)};
+        if (!bAny) {
+            *prc = box;
+        } else {
+            UnionRect(prc, prc, &box);
+        }
+        bAny = TRUE;
+        penX += gm.gmCellIncX;
+        penY -= gm.gmCellIncY; // the glyph's metrics count upwards
+    }
+    return bAny;
 }
 
 // A pattern for the tile: the loaded picture, or none (the built-in kind stands in).
@@ -248,20 +277,23 @@ VOID GrFreePatternBitmap(BITMAP* pbm) {
 }
 
 VOID GrBlitGlyphBits(BITMAP* pbm, const BYTE* pGlyph, LONG cx, LONG cy, LONG x, LONG y) {
-    if (pbm->bmBits == nullptr || pGlyph == nullptr || cx <= 0 || cy <= 0 || x >= pbm->bmWidth ||
-        y >= pbm->bmHeight) {
+    if (pbm->bmBits == nullptr || pGlyph == nullptr || cx <= 0 || cy <= 0) {
         return;
     }
     const LONG cbGlyphRow = (cx + 31) / 32 * 4;
-    const LONG cbUsed = (cx + 7) / 8;
-    const LONG col = std::max<LONG>(x, 0) / 8;
-    const LONG row0 = std::max<LONG>(y, 0);
     auto* pBits = static_cast<BYTE*>(pbm->bmBits);
-    for (LONG r = 0; r < cy && row0 + r < pbm->bmHeight; ++r) {
-        LONG n = std::min(cbUsed, pbm->bmWidthBytes - col);
-        if (n > 0) {
-            memcpy(pBits + static_cast<ptrdiff_t>(row0 + r) * pbm->bmWidthBytes + col,
-                   pGlyph + static_cast<ptrdiff_t>(r) * cbGlyphRow, static_cast<size_t>(n));
+    for (LONG r = 0; r < cy; ++r) {
+        const LONG dy = y + r;
+        if (dy < 0 || dy >= pbm->bmHeight) {
+            continue;
+        }
+        const BYTE* src = pGlyph + static_cast<ptrdiff_t>(r) * cbGlyphRow;
+        BYTE* dst = pBits + static_cast<ptrdiff_t>(dy) * pbm->bmWidthBytes;
+        for (LONG gx = 0; gx < cx; ++gx) {
+            const LONG dx = x + gx;
+            if (dx >= 0 && dx < pbm->bmWidth && (src[gx / 8] & (0x80 >> (gx % 8))) != 0) {
+                dst[dx / 8] = static_cast<BYTE>(dst[dx / 8] | (0x80 >> (dx % 8)));
+            }
         }
     }
 }
@@ -317,13 +349,23 @@ LONG GrRenderStampText(RDPDEV* pdev, const OEMDEV* pOem, BITMAP* pT, BITMAP* pW)
         return 0;
     }
     HGDIOBJ hOld = nullptr;
-    HFONT hFont = SelectStampFont(hdc, pOem, szText, cch, &hOld);
+    LONG nTenths = 0;
+    HFONT hFont = SelectStampFont(hdc, pOem, szText, cch, &hOld, &nTenths);
     LONG result = 0;
     SIZE ext{};
     TEXTMETRICW tm{};
     if (GetTextExtentPoint32W(hdc, szText, cch, &ext) && GetTextMetricsW(hdc, &tm) && ext.cx > 0 &&
         ext.cy > 0) {
+        // Level text: cx + 2 cy by cy, the pen on the baseline one text height from the left. A turned run
+        // takes the bounds of its glyphs instead, so that the whole stamp lies inside the tile.
         SIZEL tile = GrCopyProtectTileSize(ext.cx, ext.cy, cxPattern, cyPattern);
+        POINT pen{ext.cy, tm.tmAscent};
+        RECT run{};
+        if (nTenths != 0 && TurnedRunBounds(hdc, szText, cch, &run)) {
+            tile = SIZEL{RoundUp(run.right - run.left + 2 * ext.cy, cxPattern),
+                         RoundUp(run.bottom - run.top, cyPattern)};
+            pen = POINT{ext.cy - run.left, -run.top};
+        }
         LONG cbRow = (tile.cx + 7) / 8;
         if (tile.cx > 0 && tile.cy > 0 && tile.cx <= kMaxTileSide && tile.cy <= kMaxTileSide) {
             SIZE_T cbBitmap = static_cast<SIZE_T>(cbRow) * static_cast<SIZE_T>(tile.cy);
@@ -340,7 +382,7 @@ LONG GrRenderStampText(RDPDEV* pdev, const OEMDEV* pOem, BITMAP* pT, BITMAP* pW)
                 pT->bmBits = pBlock;
                 pW->bmBits = pBlock + cbBitmap;
                 const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
-                LONG penX = ext.cy, penY = 0;
+                LONG penX = pen.x, penY = pen.y;
                 for (int i = 0; i < cch; ++i) {
                     GLYPHMETRICS gm{};
                     DWORD cb = GetGlyphOutlineW(hdc, szText[i], GGO_BITMAP, &gm, 0, nullptr, &identity);
@@ -349,13 +391,13 @@ LONG GrRenderStampText(RDPDEV* pdev, const OEMDEV* pOem, BITMAP* pT, BITMAP* pW)
                                                               &identity) != GDI_ERROR) {
                         GrBlitGlyphBits(pT, pGlyph, static_cast<LONG>(gm.gmBlackBoxX),
                                         static_cast<LONG>(gm.gmBlackBoxY), penX + gm.gmptGlyphOrigin.x,
-                                        tm.tmAscent + penY - gm.gmptGlyphOrigin.y);
+                                        penY - gm.gmptGlyphOrigin.y);
                     } else {
                         GetGlyphOutlineW(hdc, szText[i], GGO_METRICS, &gm, 0, nullptr, &identity);
                     }
                     Free(pGlyph);
                     penX += gm.gmCellIncX;
-                    penY += gm.gmCellIncY;
+                    penY -= gm.gmCellIncY; // the glyph's metrics count upwards
                 }
                 for (SIZE_T k = 0; k < cbBitmap; ++k) {
                     pBlock[cbBitmap + k] = static_cast<BYTE>(~pBlock[k]);

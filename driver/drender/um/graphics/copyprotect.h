@@ -53,8 +53,9 @@ VOID GrFreePatternBitmap(BITMAP* pbm);
 // freed with T's bits). 1 when made.
 LONG GrRenderStampText(RDPDEV* pdev, const OEMDEV* pOem, BITMAP* pT, BITMAP* pW);
 
-// Copies a glyph's rows (32-bit aligned, cx x cy) over the bitmap at byte column max(x, 0) / 8 of row
-// max(y, 0); nothing is written outside the bitmap.
+// ORs a glyph's set pixels (rows 32-bit aligned, cx x cy) into the bitmap with its top left at (x, y), so
+// that the boxes of neighbouring glyphs, which overlap in turned text, keep each other's ink; pixels
+// outside the bitmap are dropped.
 VOID GrBlitGlyphBits(BITMAP* pbm, const BYTE* pGlyph, LONG cx, LONG cy, LONG x, LONG y);
 // ORs a pattern, tiled, into every byte of the target; without a pattern the built-in kind.
 VOID GrOrPattern(BITMAP* pTarget, const BITMAP* pPattern, INT nKind);
