@@ -32,6 +32,7 @@
 #include "render/rdpdev.h"
 #include "xldecoder.h"
 #include "jpeg_support.hpp"
+#include "printer_job.hpp"
 #include "xlraster.h"
 
 namespace {
@@ -254,20 +255,8 @@ TEST(GraphicsLibrary, ClassifyAndRowsToRgbWithoutATranslation) {
 
 // ---- Drawing on a printer DC ---------------------------------------------------------------------------
 
-class PrintGraphicsTest : public testkit::MachineTest {
+class PrintGraphicsTest : public PrinterJobTest {
 protected:
-    void SetUp() override {
-        MachineTest::SetUp();
-        setup_.driverDir = DriverFolder();
-        ASSERT_FALSE(setup_.driverDir.empty());
-        std::string message;
-        ASSERT_EQ(testkit::InstallPrinter(setup_, &message), 0u) << message;
-        queue_ = testkit::QueueNameOf(setup_);
-    }
-
-    // The host folder whose files are installed as the driver.
-    virtual std::string DriverFolder() { return testkit::DriverDir(); }
-
     // Prints one page drawn by draw and returns the decoded PCL XL part of the job.
     // Runs around the drawing calls of Print (for example an allocation-failure scope).
     std::function<void(const std::function<void()>&)> around_ = [](const std::function<void()>& f) { f(); };
@@ -295,23 +284,6 @@ protected:
         xldec::Result r = xldec::Decode(xlraster::XlPartOfJob(testkit::ReadHostFile(Machine().Host(out))));
         EXPECT_TRUE(r.ok) << r.error;
         return r;
-    }
-
-    // The printer's default settings with the private part changed by edit (the checksum made again).
-    std::vector<BYTE> Devmode(const std::function<void(OEMDEV&)>& edit) {
-        HANDLE h = nullptr;
-        EXPECT_TRUE(OpenPrinterW(queue_.data(), &h, nullptr));
-        LONG cb = DocumentPropertiesW(nullptr, h, queue_.data(), nullptr, nullptr, 0);
-        EXPECT_EQ(cb, static_cast<LONG>(sizeof(DRVDEVMODE)));
-        std::vector<BYTE> dm(sizeof(DRVDEVMODE));
-        EXPECT_EQ(DocumentPropertiesW(nullptr, h, queue_.data(), reinterpret_cast<DEVMODEW*>(dm.data()),
-                                      nullptr, DM_OUT_BUFFER),
-                  IDOK);
-        ClosePrinter(h);
-        auto* d = reinterpret_cast<DRVDEVMODE*>(dm.data());
-        edit(d->OemDev);
-        SetOemDevChecksum(&d->OemDev);
-        return dm;
     }
 
     static const xldec::Attribute* Attr(const xldec::Operation* op, const std::string& name) {
@@ -379,8 +351,6 @@ protected:
         return n;
     }
 
-    testkit::PrinterSetup setup_;
-    std::u16string queue_;
     SIZE printable_{}; // of the last printer DC
 };
 

@@ -134,7 +134,9 @@ bool MediaMm(const xldec::Value& v, double* w, double* h) {
 
 class Renderer {
 public:
-    Renderer(const Options& o, std::vector<Page>* pages) : opt_(o), pages_(pages) {}
+    Renderer(const Options& o, std::vector<Page>* pages,
+             const std::vector<xldec::StreamBody>* streams = nullptr)
+        : opt_(o), pages_(pages), streams_(streams) {}
 
     void Run(const std::vector<xldec::Operation>& ops) {
         for (size_t i = 0; i < ops.size(); ++i) {
@@ -168,6 +170,29 @@ private:
             if (s != nullptr) {
                 g_.ctm = Matrix{Num(s->value, 0), 0, 0, Num(s->value, 1), 0, 0}.Then(g_.ctm);
             }
+        } else if (n == "SetPageDefaultCTM") {
+            g_.ctm = Matrix{};
+        } else if (n == "EndStream") {
+            // The decoder keeps the definitions in their order: this is the next one.
+            if (streams_ == nullptr || streamsSeen_ >= streams_->size()) {
+                throw Fail("a stream definition the decoder did not keep");
+            }
+            const xldec::StreamBody& body = (*streams_)[streamsSeen_++];
+            defined_[body.name] = &body;
+        } else if (n == "RemoveStream") {
+            defined_.erase(Need(op, "StreamName").Text());
+        } else if (n == "ExecStream") {
+            auto it = defined_.find(Need(op, "StreamName").Text());
+            if (it == defined_.end()) {
+                throw Fail("stream " + Need(op, "StreamName").Text() + " executed but not defined");
+            }
+            if (++depth_ > 8) {
+                throw Fail("streams nested too deep");
+            }
+            std::string where = where_;
+            Run(it->second->ops);
+            where_ = where;
+            --depth_;
         } else if (n == "PushGS") {
             stack_.push_back(g_);
         } else if (n == "PopGS") {
@@ -797,6 +822,10 @@ private:
 
     Options opt_;
     std::vector<Page>* pages_;
+    const std::vector<xldec::StreamBody>* streams_;
+    size_t streamsSeen_ = 0;
+    std::map<std::string, const xldec::StreamBody*> defined_;
+    int depth_ = 0;
     double ux_ = 600, uy_ = 600;
     int measure_ = 0;
     bool inPage_ = false;
@@ -818,7 +847,7 @@ bool Render(const xldec::Result& stream, std::vector<Page>* pages, std::string* 
         *error = "the stream did not decode: " + stream.error;
         return false;
     }
-    Renderer r(o, pages);
+    Renderer r(o, pages, &stream.streams);
     try {
         r.Run(stream.ops);
     } catch (const std::exception& e) {

@@ -9,7 +9,8 @@
 // (x, y) lies inside the shape, a crossing exactly on the point counting for the edge to its right and below;
 // a stroke of width w covers the pixels whose point lies within max(w, 1) / 2 of the path. Images and
 // patterns are sampled at the pixel's point: source column floor((x - left) * sourceWidth / destWidth).
-// Curves are flattened into 32 segments each. Text is not drawn.
+// Curves are flattened into 32 segments each. User streams run where they are executed (an execution of a
+// stream not defined before is an error). Text is not drawn.
 #pragma once
 
 #include <cstdint>

@@ -624,4 +624,12 @@ VOID XlFreeWriterState(RDPDEV* pdev) {
     XlResetColorSpaceCache(pdev);
     XlResetLineDashCache(pdev);
     ClearWhitePatterns(RdGetXlState(pdev));
+    // The marked-area rectangles of a page that was never sent.
+    XLSTATE* xl = RdGetXlState(pdev);
+    if (xl->pMarkedRects != nullptr) {
+        HeapFree(GetProcessHeap(), 0, xl->pMarkedRects);
+    }
+    xl->pMarkedRects = nullptr;
+    xl->cMarkedRects = 0;
+    xl->cMarkedRectsMax = 0;
 }

@@ -108,6 +108,9 @@ BOOL XlIsBookletJob(const XLJOBINFO& info) {
 
 VOID XlWriteBeginSession(RDPDEV* pdev) {
     XLSTATE* xl = RdGetXlState(pdev);
+    // User streams live in one session: the copy-protect pattern is defined again in the new one.
+    xl->cxCopyProtectTile = 0;
+    xl->cyCopyProtectTile = 0;
     XLTOKENBUF t;
     t.UInt16XY(xl->wResoH, xl->wResoV);
     t.Attr(XLA_UNITSPERMEASURE);

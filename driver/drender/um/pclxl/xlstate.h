@@ -118,7 +118,10 @@ struct XLSTATE {
     DWORD dwPageValue904;      // 904
     DWORD dwDownloadBytes;     // 908 download byte counter
     DWORD dwFontBudget;        // 912 font-memory budget
-    BYTE abMarkedArea[20];     // 916 marked-area rectangle list
+    DWORD cMarkedRects;        // 916 marked-area rectangle list: count,
+    RECTL* pMarkedRects;       // 920 the rectangles (device pixels), nullptr when empty,
+    DWORD cMarkedRectsMax;     // 928 room in the array
+    BYTE abPad932[4];          // 932
     DWORD cxMarkPage;          // 936 page size in dots for the marked-area estimate
     DWORD cyMarkPage;          // 940
     BYTE abPad944[8];          // 944
@@ -188,7 +191,10 @@ struct XLSTATE {
     BYTE abPad2434[2];         // 2434
     BYTE abEscape2436[4];      // 2436
     DWORD bNoCompose;          // 2440
-    BYTE abEscape2444[1404];   // 2444 escape, copy-protect and job-message fields
+    BYTE abEscape2444[12];     // 2444 escape fields (the job date)
+    LONG cxCopyProtectTile;    // 2456 copy-protect tile size in dots; 0 until the pattern "CP0" is defined
+    LONG cyCopyProtectTile;    // 2460 in the current PCL XL session
+    BYTE abEscape2464[1384];   // 2464 escape and job-message fields
 };
 
 #pragma pack(pop)
@@ -217,6 +223,9 @@ static_assert(offsetof(XLSTATE, PageSetup) == 348);
 static_assert(offsetof(XLSTATE, dwPageMarks) == 868);
 static_assert(offsetof(XLSTATE, bWatermarkDrawing) == 896);
 static_assert(offsetof(XLSTATE, dwDownloadBytes) == 908);
+static_assert(offsetof(XLSTATE, cMarkedRects) == 916);
+static_assert(offsetof(XLSTATE, pMarkedRects) == 920);
+static_assert(offsetof(XLSTATE, cxMarkPage) == 936);
 static_assert(offsetof(XLSTATE, wNupPagesPlaced) == 952);
 static_assert(offsetof(XLSTATE, alNupCells) == 960);
 static_assert(offsetof(XLSTATE, cxNupCell) == 1088);
@@ -248,6 +257,7 @@ static_assert(offsetof(XLSTATE, bOutputOff) == 1360);
 static_assert(offsetof(XLSTATE, abOverlayHandle) == 1368);
 static_assert(offsetof(XLSTATE, abReserved1432) == 1432);
 static_assert(offsetof(XLSTATE, bNoCompose) == 2440);
+static_assert(offsetof(XLSTATE, cxCopyProtectTile) == 2456);
 
 // The writer state of a render context (implemented by the render core).
 XLSTATE* RdGetXlState(RDPDEV* pdev);

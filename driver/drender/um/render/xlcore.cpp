@@ -346,10 +346,3 @@ BOOL RdIsLargePaper(RDPDEV* pdev, const RDPAGESETUP* pSetup) {
         return RdIsDuplexablePaper(pSetup);
     }
 }
-
-LONG GrTileCopyProtect(RDPDEV* pdev, LONG placement) {
-    UNREFERENCED_PARAMETER(pdev);
-    UNREFERENCED_PARAMETER(placement);
-    // TODO(copyprotect): the copy-protect tiles of the page; nothing is written until they are built.
-    return 0;
-}
