@@ -477,6 +477,42 @@ TEST_F(CopyProtectJobTest, ASecondDocumentOnTheSameDcDefinesThePatternAgain) {
     }
 }
 
+// A job that changes its DEVMODE between pages stays one session: the pattern is defined once and tiled on
+// both pages.
+TEST_F(CopyProtectJobTest, AResetBetweenPagesKeepsThePatternDefinedOnce) {
+    Bytes dm = Settings(0, 1);
+    HDC hdc = CreateDc(dm);
+    ASSERT_NE(hdc, nullptr);
+    printable_ = {GetDeviceCaps(hdc, HORZRES), GetDeviceCaps(hdc, VERTRES)};
+    offset_ = {GetDeviceCaps(hdc, PHYSICALOFFSETX), GetDeviceCaps(hdc, PHYSICALOFFSETY)};
+    const char16_t* file = u"C:\\Output\\cpreset.prn";
+    DOCINFOW di{sizeof(DOCINFOW), u"copy protect", file, nullptr, 0};
+    ASSERT_GT(StartDocW(hdc, &di), 0);
+    for (int p = 0; p < 2; ++p) {
+        if (p == 1) {
+            ASSERT_NE(ResetDCW(hdc, reinterpret_cast<DEVMODEW*>(dm.data())), nullptr);
+        }
+        ASSERT_GT(StartPage(hdc), 0);
+        PatBlt(hdc, 300, 300, 200, 200, BLACKNESS);
+        ASSERT_GT(EndPage(hdc), 0);
+    }
+    ASSERT_GT(EndDoc(hdc), 0);
+    DeleteDC(hdc);
+    xldec::Result r = Decoded(file);
+    size_t definitions = 0, sessions = 0;
+    for (const xldec::Operation& op : r.ops) {
+        definitions += op.name == "BeginStream";
+        sessions += op.name == "BeginSession";
+    }
+    EXPECT_EQ(sessions, 1u);
+    EXPECT_EQ(definitions, 1u);
+    Tile tile = TileOf(r);
+    std::vector<PageTiles> pages = Tiles(r);
+    ASSERT_EQ(pages.size(), 2u);
+    for (const PageTiles& page : pages)
+        EXPECT_EQ(page.positions, Grid(tile.cx, tile.cy));
+}
+
 TEST_F(CopyProtectJobTest, ABlankCoverTheCompositionAddsCarriesNoPattern) {
     std::vector<xldec::Result> docs = Print(Settings(0, 1, 0,
                                                      [](OEMDEV& o) {

@@ -241,6 +241,11 @@ VOID RdCarryJobState(RDPDEV* pOld, RDPDEV* pNew) {
     CopyXl(pOld, pNew, XL_FIELD(wCopyOverride));
     CopyXl(pOld, pNew, offsetof(XLSTATE, abPjl1326), 27); // the driver job id text
     CopyXl(pOld, pNew, XL_FIELD(bOutputOff));
+    if (bGoesOn) {
+        // The copy-protect pattern stays defined in the session that goes on.
+        CopyXl(pOld, pNew, XL_FIELD(cxCopyProtectTile));
+        CopyXl(pOld, pNew, XL_FIELD(cyCopyProtectTile));
+    }
 
     RdCarryCredentials(pOld, pNew);
     RdCarryDeviceOptions(pOld, pNew);
