@@ -14,6 +14,7 @@
 
 #include "description_variant.hpp"
 #include "framing_fixture.hpp"
+#include "gdifonts.h"
 #include "sheetsummary.h"
 #include "text/separator.h"
 #include "xlraster.h"
@@ -62,6 +63,43 @@ TEST(SeparatorOutline, QsplinesBecomeTheFormulasBezierPoints) {
     }
     POINT one{1, 1}, out[3];
     EXPECT_EQ(TxtQsplineToBeziers({0, 0}, &one, 1, out, nullptr), 0);
+}
+
+// ---- Font lookups on a device context -------------------------------------------------------------------
+
+class FontLookups : public testkit::MachineTest {};
+
+TEST_F(FontLookups, AFaceIsFoundByItsNameAndTheAdvanceIsTheWholeCell) {
+    HDC hdc = CreateCompatibleDC(nullptr);
+    ASSERT_NE(hdc, nullptr);
+    LOGFONTW lf;
+    memset(&lf, 0xCC, sizeof(lf));
+    EXPECT_FALSE(Udc_FindFontByFace(hdc, u"No Such Face", FALSE, &lf));
+    EXPECT_EQ(lf.lfHeight, static_cast<LONG>(0xCCCCCCCC)); // untouched
+    // The font found carries the italic asked for, with no weight or width of its own.
+    ASSERT_TRUE(Udc_FindFontByFace(hdc, u"Arial", TRUE, &lf));
+    EXPECT_EQ(std::u16string(lf.lfFaceName), u"Arial");
+    EXPECT_EQ(lf.lfItalic, 1);
+    EXPECT_EQ(lf.lfWeight, 0);
+    EXPECT_EQ(lf.lfWidth, 0);
+
+    lf.lfHeight = 100;
+    lf.lfItalic = 0;
+    HFONT hf = CreateFontIndirectW(&lf);
+    HGDIOBJ old = SelectObject(hdc, hf);
+    INT a = -7;
+    ASSERT_EQ(View_GetCharAdvance(hdc, u'W', &a), 1);
+    ABC abc{};
+    ASSERT_TRUE(GetCharABCWidthsW(hdc, u'W', u'W', &abc));
+    EXPECT_EQ(a, abc.abcA + static_cast<INT>(abc.abcB) + abc.abcC);
+    EXPECT_GT(a, 0);
+    SelectObject(hdc, old);
+    DeleteObject(hf);
+    DeleteDC(hdc);
+    // A device context that cannot answer leaves the advance as it was.
+    a = -7;
+    EXPECT_EQ(View_GetCharAdvance(nullptr, u'W', &a), 0);
+    EXPECT_EQ(a, -7);
 }
 
 // ---- Separator pages through the driver ------------------------------------------------------------------
