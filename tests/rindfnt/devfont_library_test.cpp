@@ -209,6 +209,56 @@ TEST_F(DeviceFontLibrary, DescriptionWithoutTheSectionFiltersNothingAndAMissingO
     EXPECT_EQ(count_(), 0);
 }
 
+TEST_F(DeviceFontLibrary, EveryFamilyHasItsNumberNameAndCharacterSetInBothLists) {
+    // The library's family table, typed row by row: number, name, character set.
+    const Family table[] = {{1, u"ITC AvantGarde Book", 0},
+                            {2, u"Albertus Extra", 0},
+                            {3, u"Albertus Medium", 0},
+                            {4, u"Antique Olive", 0},
+                            {5, u"Arial", 0},
+                            {6, u"ITC Bookman Light", 0},
+                            {7, u"Clarendon Condensed", 0},
+                            {8, u"CG Omega", 0},
+                            {9, u"CG Times", 0},
+                            {10, u"Coronet", 0},
+                            {11, u"Courier", 0},
+                            {12, u"Courier PS", 0},
+                            {13, u"Garamond", 0},
+                            {14, u"Helvetica", 0},
+                            {15, u"Helvetica Narrow", 0},
+                            {16, u"Letter Gothic", 0},
+                            {17, u"Marigold", 0},
+                            {18, u"New Century Schoolbook", 0},
+                            {19, u"Palatino", 0},
+                            {20, u"Symbol", 2},
+                            {21, u"Symbol PS", 2},
+                            {22, u"Times", 0},
+                            {23, u"Times New Roman", 0},
+                            {24, u"Univers", 0},
+                            {25, u"Univers Condensed", 0},
+                            {26, u"Wingdings", 2},
+                            {27, u"ITC Zapf Chancery", 0},
+                            {28, u"ITC Zapf Dingbats", 2},
+                            {29, u"HGGothic-Bold", 128},
+                            {30, u"HGPGothic-Bold", 128},
+                            {31, u"HGMincho-Light", 128},
+                            {32, u"HGPMincho-Light", 128}};
+    auto xpd = FilterDescription({}, false);
+    Load(Beside(&xpd));
+    for (BOOL bRecords : {FALSE, TRUE}) {
+        SCOPED_TRACE(bRecords ? "records" : "metrics");
+        ASSERT_TRUE(init_(bRecords));
+        auto list = List(bRecords);
+        ASSERT_EQ(list.size(), 32u);
+        for (size_t i = 0; i < 32; ++i) {
+            EXPECT_EQ(list[i].number, table[i].number) << i;
+            EXPECT_EQ(list[i].name, table[i].name) << i;
+            EXPECT_EQ(list[i].charset, table[i].charset) << i;
+        }
+        term_();
+    }
+}
+
 TEST_F(DeviceFontLibrary, EntriesAreCopiedWithinTheCallersBuffer) {
     Load(testkit::DriverDir());
     ASSERT_TRUE(init_(FALSE));

@@ -4,6 +4,8 @@
 #include <drvcrypt.h>
 
 #include "render/description.h"
+#include "render/separator.h"
+#include "text/separator.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvReserved) {
     UNREFERENCED_PARAMETER(lpvReserved);
@@ -13,6 +15,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvRe
         // The device description, the cipher keys and the other files of the driver lie beside this module.
         RdSetModuleHandle(hinstDLL);
         CryptKeysSetModule(hinstDLL);
+        RdSetSeparatorTextWriter(TxtDrawSeparatorPage);
         // The module holds the description from attach to detach; without it no hook could work. A failed
         // attach is followed by the detach, which releases what was set up.
         if (!RdLoadDescription()) {

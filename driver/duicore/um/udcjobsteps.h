@@ -6,6 +6,7 @@
 
 #include <cmndcdata.h>
 #include <drvrecords.h>
+#include <gdifonts.h>
 #include <privesc.h>
 
 // ---- Authentication and account track --------------------------------------------------------------------
@@ -57,7 +58,6 @@ LONG Udc_SinTable(INT nDegrees);
 // An angle reduced into −180..180.
 INT Udc_ReduceAngle(INT nDegrees);
 POINT Udc_RotatePoint(LONG cx, LONG cy, INT nAngle, LONG px, LONG py);
-BOOL Udc_FindFontByFace(HDC hdc, LPCWSTR pszFace, BOOL bItalic, LOGFONTW* pOut);
 BOOL Udc_DrawWatermark(HDC hdc, const OEMDEV* pOemDev, LONG cx, LONG cy);
 VOID Udc_PushWatermark(HANDLE hPrinter, HDC hdc);
 

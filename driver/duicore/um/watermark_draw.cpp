@@ -56,23 +56,6 @@ POINT TurnAndMove(LONG cx, LONG cy, INT nAngle, LONG ex, LONG ey) {
                  cy + (-ex * S(nAngle) + ey * C(nAngle)) / 10000};
 }
 
-struct FontSearch {
-    LOGFONTW lf;
-    BOOL bFound;
-    BOOL bMatchItalic;
-};
-
-INT CALLBACK FindFaceProc(const LOGFONTW* plf, const TEXTMETRICW*, DWORD dwType, LPARAM lParam) {
-    auto* pState = reinterpret_cast<FontSearch*>(lParam);
-    if (!(dwType & TRUETYPE_FONTTYPE) || lstrcmpW(plf->lfFaceName, pState->lf.lfFaceName) != 0 ||
-        (pState->bMatchItalic && plf->lfItalic != pState->lf.lfItalic)) {
-        return 1;
-    }
-    memcpy(&pState->lf, plf, sizeof(LOGFONTW));
-    pState->bFound = TRUE;
-    return 0;
-}
-
 // The font box of the font selected now, read through its outline metrics; FALSE when they cannot be read.
 BOOL SelectedFontBox(HDC hdc, RECT* prc) {
     UINT cb = GetOutlineTextMetricsW(hdc, 0, nullptr);
@@ -284,33 +267,6 @@ INT Udc_ReduceAngle(INT nDegrees) {
 
 POINT Udc_RotatePoint(LONG cx, LONG cy, INT nAngle, LONG px, LONG py) {
     return TurnAndMove(cx, cy, nAngle, px - cx, py - cy);
-}
-
-BOOL Udc_FindFontByFace(HDC hdc, LPCWSTR pszFace, BOOL bItalic, LOGFONTW* pOut) {
-    if (!pszFace || !pOut) {
-        return FALSE;
-    }
-    LOGFONTW lfEnum = {};
-    lfEnum.lfCharSet = DEFAULT_CHARSET;
-    lstrcpynW(lfEnum.lfFaceName, pszFace, LF_FACESIZE);
-    FontSearch state = {};
-    lstrcpynW(state.lf.lfFaceName, pszFace, LF_FACESIZE);
-    state.lf.lfItalic = bItalic ? 1 : 0;
-    for (BOOL bMatch : {TRUE, FALSE}) {
-        state.bMatchItalic = bMatch;
-        EnumFontFamiliesExW(hdc, &lfEnum, FindFaceProc, reinterpret_cast<LPARAM>(&state), 0);
-        if (state.bFound) {
-            break;
-        }
-    }
-    if (!state.bFound) {
-        return FALSE;
-    }
-    *pOut = state.lf;
-    pOut->lfItalic = bItalic ? 1 : 0;
-    pOut->lfWidth = 0;
-    pOut->lfWeight = 0;
-    return TRUE;
 }
 
 BOOL Udc_DrawWatermark(HDC hdc, const OEMDEV* pOem, LONG w, LONG h) {

@@ -11,6 +11,7 @@
 #include "render/framing.h"
 #include "render/imposition.h"
 #include "render/jobsettings.h"
+#include "render/separator.h"
 #include "render/sink.h"
 
 namespace {
@@ -198,6 +199,27 @@ BOOL ComposeBackCover(RDPDEV* pdev, BYTE* pbBuffer, DWORD cbBuffer, WORD wCopies
     return PrintCoverPages(pdev, pbBuffer, cbBuffer, wCopies, bodyEnd, cRecords, nTray, nBackMode == 3);
 }
 
+// The paper geometry follows the job's settings.
+VOID RefreshGeometry(RDPDEV* pdev) {
+    SELFDMODE* pJob = RdGetJobDevmode(pdev);
+    RDDEVICE& dev = pdev->Device;
+    RdCalcPaperGeometry(&dev.Geom, dev.alZero15068, pJob, RdGetPrivateDevmode(pJob)->nOrientation);
+    dev.GeomA = dev.Geom;
+    dev.GeomB = dev.Geom;
+}
+
+// A header separator page: the first page's settings applied and the geometry refreshed (only refreshed
+// when the job has no pages).
+VOID HeaderSeparator(RDPDEV* pdev, WORD wCopies, LONG cRecords, LONG bodyEnd) {
+    if (cRecords > 0) {
+        RdApplyRecord(pdev, &Records(pdev)[0], TRUE);
+    } else {
+        RefreshGeometry(pdev);
+    }
+    ClearLayoutMarker(pdev);
+    RdPrintSeparatorPage(pdev, wCopies, bodyEnd, FALSE, FALSE);
+}
+
 // ---- Settings comparisons --------------------------------------------------------------------------------
 
 BOOL SamePaper(const OEMDEV* a, const OEMDEV* b) {
@@ -302,11 +324,7 @@ VOID RdReplayPrologue(RDPDEV* pdev) {
 VOID RdApplyRecord(RDPDEV* pdev, const PAGEREC* pRecord, BOOL bRefresh) {
     RdSetPageSetup(pdev, &pRecord->PageSetup);
     if (bRefresh) {
-        SELFDMODE* pJob = RdGetJobDevmode(pdev);
-        RDDEVICE& dev = pdev->Device;
-        RdCalcPaperGeometry(&dev.Geom, dev.alZero15068, pJob, RdGetPrivateDevmode(pJob)->nOrientation);
-        dev.GeomA = dev.Geom;
-        dev.GeomB = dev.Geom;
+        RefreshGeometry(pdev);
     }
 }
 
@@ -742,15 +760,19 @@ BOOL RdComposeJob(RDPDEV* pdev) {
         bOk = Replay(pdev, &pSessions[0], pbBuffer, PAGESTORE_CHUNK);
     }
     // TODO(overlay): the overlay form streams are defined here.
-    // TODO(separator): the "HeaderEachJob" and "HeaderEachCopy" separator pages are printed here and the
-    // "TrailerEachCopy" one after each copy.
-    BOOL bEndSeparator = FALSE;
+    if (bOk && bSeparator && cover.nSeparatorMode == 1) {
+        HeaderSeparator(pdev, wCopies, cRecords, bodyEnd);
+    }
+    BOOL bEndSeparator = bSeparator && cover.nSeparatorMode == 3;
     if (bOk && cRecords > 0) {
         LONG s0 = RdGetPageSides(pdev);
         for (LONG pass = 0; bOk && pass < cPasses; pass++) {
             BOOL bMore = pass < cPasses - 1 || bEndSeparator;
             RdSetPageSides(pdev, s0);
             xl.lSheetCount = static_cast<LONG>(RdGetSheetCount(pdev));
+            if (bSeparator && cover.nSeparatorMode == 2) {
+                HeaderSeparator(pdev, wCopies, cRecords, bodyEnd);
+            }
             xl.wNupPagesPlaced = 0;
             xl.sLastTray = 0;
             xl.sLastMediaType = 0;
@@ -788,6 +810,10 @@ BOOL RdComposeJob(RDPDEV* pdev) {
                     RdIsOddSide(pdev)) {
                     RdWriteBlankPage(pdev, &last.PageSetup, wCopies);
                 }
+            }
+            if (bOk && bEndSeparator) {
+                ClearLayoutMarker(pdev);
+                RdPrintSeparatorPage(pdev, wCopies, bodyEnd, TRUE, pass == cPasses - 1);
             }
         }
     }
