@@ -11,7 +11,9 @@
 #include "render/framing.h"
 #include "render/imposition.h"
 #include "render/jobsettings.h"
+#include "render/overlay.h"
 #include "render/sink.h"
+#include "render/tabpaper.h"
 
 namespace {
 
@@ -45,13 +47,6 @@ BOOL Fail(RDPDEV* pdev, DWORD dwError) {
         pdev->Xl.dwComposeError = dwError != 0 ? dwError : static_cast<DWORD>(ERROR_WRITE_FAULT);
     }
     return FALSE;
-}
-
-BOOL IsCreatingForm(const OEMDEV* p) {
-    const CMNDCDATA* pCmnDc = RdGetCmnDevCap();
-    LONG k = pCmnDc != nullptr ? pCmnDc->Feature.nOverlay_DlgType : 1;
-    return (k == 1 && p->bCreateForm) ||
-           (k == 2 && (p->nOverlay_Switch_op == 1 || p->nOverlay_Switch_op == 4));
 }
 
 // Whether a page setup can be printed on the back of its sheet.
@@ -117,10 +112,11 @@ BOOL PrintCoverPages(RDPDEV* pdev, BYTE* pbBuffer, DWORD cbBuffer, WORD wCopies,
         BeginSheet(pdev, &setup);
         pdev->Xl.bSheetOpen = 1;
         RdApplyPageTransform(pdev, pdev->Xl.wNupPagesPlaced);
-        // TODO(overlay): the overlay hooks before and after the page content.
+        RdOverlayHook(pdev, 0);
         if (!Replay(pdev, &pRecords[i], pbBuffer, cbBuffer)) {
             return FALSE;
         }
+        RdOverlayHook(pdev, 1);
         XlWriteEndPage(pdev, wCopies);
         pdev->Xl.bSheetOpen = 0;
         if (bBothSides && IsDuplex(pdev) && Duplexable(pdev, &setup) && RdIsOddSide(pdev)) {
@@ -273,7 +269,7 @@ VOID RdEndCapturedPage(RDPDEV* pdev) {
     if (xl.pJobStore == nullptr) {
         return;
     }
-    if (IsCreatingForm(p) && RecordCount(pdev) >= 1) {
+    if (RdIsCreatingForm(p) && RecordCount(pdev) >= 1) {
         // Only the first page becomes the form.
         RdResetPageStore(pPage, TRUE);
         return;
@@ -370,7 +366,7 @@ BOOL RdComposeSheets(RDPDEV* pdev, BYTE* pbBuffer, DWORD cbBuffer, WORD wCopies,
             xl.bSheetBinding = p->nBinding;
         }
         BeginSheet(pdev, &sheetSetup);
-        // TODO(overlay): overlay hook 0.
+        RdOverlayHook(pdev, 0);
         if (!bImposing) {
             xl.bSheetOpen = 1;
             RdApplyPageTransform(pdev, xl.wNupPagesPlaced);
@@ -422,12 +418,14 @@ BOOL RdComposeSheets(RDPDEV* pdev, BYTE* pbBuffer, DWORD cbBuffer, WORD wCopies,
             }
             RdApplyRecord(pdev, &pRecords[s], TRUE);
         }
-        // TODO(overlay): overlay hook 1. TODO(tab): the tab hooks around the sheet's end.
+        RdOverlayHook(pdev, 1);
+        RdTabProcHook(pdev, &sheetSetup);
         xl.PageSetup = sheetSetup;
         XlWriteEndPage(pdev, wCopies);
         RdResetPageState(pdev);
         xl.bSheetOpen = 0;
         xl.bSheetBreak = 0;
+        RdTabProcPostHook(pdev, &sheetSetup);
         if (i == s) {
             i++; // never stands still
         }
@@ -702,7 +700,8 @@ BOOL RdComposeJob(RDPDEV* pdev) {
     if (xl.bFirstRecordPrologue && cSessions >= 1) {
         bOk = Replay(pdev, &pSessions[0], pbBuffer, PAGESTORE_CHUNK);
     }
-    // TODO(overlay): the overlay form streams are defined here.
+    bOk = bOk && (RdDefineOverlayStreams(pdev, pbBuffer, PAGESTORE_CHUNK) ||
+                  Fail(pdev, RdIsOutputFailed(pdev) ? RdGetSpoolError(pdev) : ERROR_READ_FAULT));
     // TODO(separator): the "HeaderEachJob" and "HeaderEachCopy" separator pages are printed here and the
     // "TrailerEachCopy" one after each copy.
     BOOL bEndSeparator = FALSE;
