@@ -213,6 +213,28 @@ TEST_F(OverlayDcTest, ASecondFormServesThePagesAfterTheFirst) {
     EXPECT_EQ(sides[2].streams, std::vector<std::string>{"O1"});
 }
 
+TEST_F(OverlayDcTest, TheFirstPageOfEveryCollatedCopyGetsTheFirstPageForm) {
+    CreateForm();
+    auto dm = Devmode([](DEVMODEW* d, OEMDEV* o) {
+        d->dmFields |= DM_COPIES | DM_COLLATE;
+        d->dmCopies = 2;
+        d->dmCollate = DMCOLLATE_TRUE;
+        o->bCollate = 1;
+        o->nCopies = 2;
+        o->nOverlay_Switch_op = 2;
+        o->nFormListPos = 0;
+        o->nOverlay = 3;
+    });
+    xldec::Result r = DecodeJob(Job(dm, 2));
+    ASSERT_TRUE(r.ok) << r.error;
+    std::vector<xldec::Side> sides = xldec::SummariseSides(r);
+    EXPECT_EQ(xldec::MarkerList(sides), "1|2|1|2");
+    ASSERT_EQ(sides.size(), 4u);
+    for (size_t i = 0; i < sides.size(); ++i) {
+        EXPECT_EQ(sides[i].streams.size(), i % 2 == 0 ? 1u : 0u) << i;
+    }
+}
+
 TEST_F(OverlayDcTest, AFormThatCannotBeLoadedLeavesThePagesAsTheyAre) {
     Register(u"Form1", u"C:\\Forms\\missing.qfo");
     std::string job = Job(OverlayDevmode(2, 0), 2);
