@@ -225,6 +225,7 @@ TEST_F(TabPaperTest, ReplayedSheetsRunTheirTabStreamsByTheirMarks) {
         SetKind(c.kind);
         Flags(1, 1, 1, 0);
         pdev_->Xl.lPageSides = 0;
+        pdev_->Xl.bCapture = 1; // the writer's output into the test's store (composition ends it)
         ASSERT_TRUE(RdComposeSheets(pdev_, buffer.data(), PAGESTORE_CHUNK, 1, 0, 3));
         EXPECT_EQ(frames(), c.frames) << c.kind;
         // Three simplex sides; the post page is none.

@@ -11,6 +11,7 @@
 #include "render/description.h"
 #include "render/escape.h"
 #include "render/framing.h"
+#include "render/resetpdev.h"
 #include "render/sink.h"
 #include "text/devfont.h"
 #include "text/fontcache.h"
@@ -49,10 +50,7 @@ VOID RdHookDisablePdev(RDPDEV* pdev) {
 }
 
 BOOL RdHookResetPdev(RDPDEV* pdevOld, RDPDEV* pdevNew) {
-    // TODO(escapes): the carry-over of the old context's job state into the new one.
-    UNREFERENCED_PARAMETER(pdevOld);
-    UNREFERENCED_PARAMETER(pdevNew);
-    return TRUE;
+    return RdResetPdev(pdevOld, pdevNew);
 }
 
 // ---- Surfaces and bands ---------------------------------------------------------------------------------

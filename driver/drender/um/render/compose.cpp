@@ -281,6 +281,10 @@ VOID RdEndCapturedPage(RDPDEV* pdev) {
 
 // ---- Composition -----------------------------------------------------------------------------------------
 
+VOID RdBeginComposedSheet(RDPDEV* pdev, const RDPAGESETUP* pSetup) {
+    BeginSheet(pdev, pSetup);
+}
+
 VOID RdReplayPrologue(RDPDEV* pdev) {
     XLSTATE& xl = pdev->Xl;
     auto* pSessions = static_cast<PAGEREC*>(xl.pSessionRecords);
@@ -347,37 +351,61 @@ BOOL RdComposeSheets(RDPDEV* pdev, BYTE* pbBuffer, DWORD cbBuffer, WORD wCopies,
     XLSTATE& xl = pdev->Xl;
     SELFDMODE* pJob = RdGetJobDevmode(pdev);
     PAGEREC* pRecords = Records(pdev);
-    auto* pSnapshot = static_cast<OEMDEV*>(Alloc(sizeof(OEMDEV)));
+    // The settings before a page, compared with the page's own: a page whose sheet differs starts the next.
+    auto* pSnapshot = static_cast<SELFDMODE*>(Alloc(sizeof(SELFDMODE)));
     if (pSnapshot == nullptr || pJob == nullptr) {
         Free(pSnapshot);
         return Fail(pdev, ERROR_NOT_ENOUGH_MEMORY);
     }
-    // TODO(replay): poster tiles and transparency interleaves replay through a user stream; until then their
-    // pages are composed one per sheet.
+    if (first < end) {
+        RdApplyRecord(pdev, &pRecords[first], FALSE);
+        if (RdIsStreamReplay(pdev)) {
+            XlGetPageOrientation(pdev, &pRecords[first].PageSetup); // the layout orientation of the run
+        }
+    }
+    BOOL bOk = TRUE;
     LONG s = first;
-    while (s < end) {
+    while (bOk && s < end) {
         RdApplyRecord(pdev, &pRecords[s], TRUE);
         OEMDEV* p = RdGetPrivateDevmode(pJob);
         BOOL bImposing = RdIsNupOrBooklet(p);
         LONG cPerSheet = bImposing ? RdGetNupLayout(pdev)->cPages : 1;
         const RDPAGESETUP& sheetSetup = pRecords[s].PageSetup;
-        if (bImposing && xl.wNupPagesPlaced % cPerSheet == 0) {
-            xl.bSheetOrientation = p->nOrientation;
-            xl.bSheetBinding = p->nBinding;
-        }
-        BeginSheet(pdev, &sheetSetup);
-        RdOverlayHook(pdev, 0);
-        if (!bImposing) {
-            xl.bSheetOpen = 1;
-            RdApplyPageTransform(pdev, xl.wNupPagesPlaced);
+        // Posters and interleaves gather the sheet's pages in the page store (stream mode); other sheets
+        // are written as they are replayed (direct mode).
+        BOOL bStream = RdIsStreamReplay(pdev);
+        BOOL bInterleaf = RdGetInterleafMode(pdev) != 0;
+        WORD wPageCopies = bInterleaf ? wCopies : 1;
+        WORD wSheetCopies = bInterleaf ? 1 : wCopies;
+        PAGESTORE* pTarget = nullptr;
+        if (bStream) {
+            pTarget = static_cast<PAGESTORE*>(xl.pPageStore);
+            if (pTarget == nullptr) {
+                bOk = Fail(pdev, ERROR_NOT_ENOUGH_MEMORY);
+                break;
+            }
+            RdResetPageStore(pTarget, TRUE);
+            xl.bCapture = 1;
+        } else {
+            if (bImposing && xl.wNupPagesPlaced % cPerSheet == 0) {
+                xl.bSheetOrientation = p->nOrientation;
+                xl.bSheetBinding = p->nBinding;
+            }
+            BeginSheet(pdev, &sheetSetup);
+            RdOverlayHook(pdev, 0);
+            if (!bImposing) {
+                xl.bSheetOpen = 1;
+                RdApplyPageTransform(pdev, xl.wNupPagesPlaced);
+            }
         }
         LONG i = s;
         while (i < end && i < s + cPerSheet) {
-            memcpy(pSnapshot, RdGetPrivateDevmode(pJob), sizeof(OEMDEV));
+            memcpy(pSnapshot, pJob, sizeof(SELFDMODE));
             RdApplyRecord(pdev, &pRecords[i], TRUE);
             if (i > s) {
-                BOOL bPaper = RdPaperSetupChanged(pSnapshot, RdGetPrivateDevmode(pJob));
-                BOOL bLayout = RdNupLayoutChanged(pSnapshot, RdGetPrivateDevmode(pJob));
+                const OEMDEV* pBefore = RdGetPrivateDevmode(pSnapshot);
+                BOOL bPaper = RdPaperSetupChanged(pBefore, RdGetPrivateDevmode(pJob));
+                BOOL bLayout = RdNupLayoutChanged(pBefore, RdGetPrivateDevmode(pJob));
                 xl.bSheetBreak = bPaper;
                 if (bPaper || bLayout) {
                     xl.wNupPagesPlaced = 0;
@@ -389,11 +417,10 @@ BOOL RdComposeSheets(RDPDEV* pdev, BYTE* pbBuffer, DWORD cbBuffer, WORD wCopies,
                 RdImposeNupPage(pdev, pJob, xl.wNupPagesPlaced);
                 xl.wNupPagesPlaced++;
             }
-            if (!Replay(pdev, &pRecords[i], pbBuffer, cbBuffer)) {
-                Free(pSnapshot);
-                return FALSE;
+            if (!RdReplayRecord(pdev, &pRecords[i], pbBuffer, cbBuffer, pTarget)) {
+                bOk = Fail(pdev, RdIsOutputFailed(pdev) ? RdGetSpoolError(pdev) : ERROR_READ_FAULT);
+                break;
             }
-            // TODO(replay): the page-end hook.
             if (!bImposing) {
                 xl.bSheetOpen = 0;
             } else {
@@ -408,31 +435,45 @@ BOOL RdComposeSheets(RDPDEV* pdev, BYTE* pbBuffer, DWORD cbBuffer, WORD wCopies,
             RdResetPageState(pdev);
             i++;
         }
+        if (!bOk) {
+            break;
+        }
         if (i == s + cPerSheet && i < end) {
-            memcpy(pSnapshot, RdGetPrivateDevmode(pJob), sizeof(OEMDEV));
+            // A full sheet: the next page may need a new sheet of its own all the same.
+            memcpy(pSnapshot, pJob, sizeof(SELFDMODE));
             RdApplyRecord(pdev, &pRecords[i], TRUE);
-            BOOL bPaper = RdPaperSetupChanged(pSnapshot, RdGetPrivateDevmode(pJob));
+            const OEMDEV* pBefore = RdGetPrivateDevmode(pSnapshot);
+            BOOL bPaper = RdPaperSetupChanged(pBefore, RdGetPrivateDevmode(pJob));
             xl.bSheetBreak = bPaper;
-            if (bPaper || RdNupLayoutChanged(pSnapshot, RdGetPrivateDevmode(pJob))) {
+            if (bPaper || RdNupLayoutChanged(pBefore, RdGetPrivateDevmode(pJob))) {
                 xl.wNupPagesPlaced = 0;
             }
             RdApplyRecord(pdev, &pRecords[s], TRUE);
         }
-        RdOverlayHook(pdev, 1);
-        RdTabProcHook(pdev, &sheetSetup);
-        xl.PageSetup = sheetSetup;
-        XlWriteEndPage(pdev, wCopies);
-        RdResetPageState(pdev);
+        if (bStream) {
+            if (!RdPrintStreamSheets(pdev, &pRecords[s], s, pbBuffer, cbBuffer, wPageCopies, wSheetCopies)) {
+                bOk = Fail(pdev, RdIsOutputFailed(pdev) ? RdGetSpoolError(pdev) : ERROR_READ_FAULT);
+            }
+        } else {
+            RdOverlayHook(pdev, 1);
+            RdTabProcHook(pdev, &sheetSetup);
+            xl.PageSetup = sheetSetup;
+            XlWriteEndPage(pdev, wSheetCopies);
+            RdResetPageState(pdev);
+        }
         xl.bSheetOpen = 0;
         xl.bSheetBreak = 0;
-        RdTabProcPostHook(pdev, &sheetSetup);
+        if (!bStream) {
+            RdTabProcPostHook(pdev, &sheetSetup);
+        }
         if (i == s) {
             i++; // never stands still
         }
         s = i;
     }
+    xl.bCapture = 0;
     Free(pSnapshot);
-    return TRUE;
+    return bOk;
 }
 
 BOOL RdOrderBookletPages(PAGEREC* pRecords, LONG n, LONG nBinding, LONG nBookletOrder) {

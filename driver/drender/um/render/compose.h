@@ -40,6 +40,25 @@ BOOL RdComposeBookletSheets(RDPDEV* pdev, BYTE* pbBuffer, DWORD cbBuffer, WORD w
                             LONG n);
 BOOL RdComposeBookletCovers(RDPDEV* pdev, BYTE* pbBuffer, DWORD cbBuffer, WORD wCopies, LONG cRecords,
                             LONG nBackMode, LONG frontN, LONG bodyEnd, RDPAGESETUP* pSetupOut);
+// Poster tiles and transparency interleaves: a run's sheets are replayed into the page store and shown
+// through a user stream. RdGetInterleafMode gives 1 (a blank interleaf after each transparency) or 2 (an
+// interleaf printed with the same page) when the device interleaves, else 0.
+BOOL RdIsStreamReplay(RDPDEV* pdev);
+LONG RdGetInterleafMode(RDPDEV* pdev);
+// The page store's bytes, replayed from record nFirst on, defined as user stream "P<nFirst + 1>" and
+// printed wPageCopies times: every poster tile (or the whole page) on its sheet with wSheetCopies, each
+// followed by its interleaf; then the stream is removed. FALSE when the stream cannot be defined.
+BOOL RdPrintStreamSheets(RDPDEV* pdev, const PAGEREC* pFirst, LONG nFirst, BYTE* pbBuffer, DWORD cbBuffer,
+                         WORD wPageCopies, WORD wSheetCopies);
+// One poster tile (column, row of tiles x tiles) of the page stream, its page enlarged over a sheet of
+// width x height dots, and everything outside the tile's window whitened; 1.
+BOOL RdDrawPosterTile(RDPDEV* pdev, WORD wPage, const CHAR* pszName, LONG tiles, LONG width, LONG height,
+                      LONG column, LONG row);
+// The dashed poster margin line round width x height dots at (x, y) when nPosterMarginLine asks for it; 1.
+BOOL RdDrawPageFrame(RDPDEV* pdev, LONG x, LONG y, LONG width, LONG height);
+// A composed sheet begins on a page setup: it becomes the writer's current one, and BeginPage is written.
+VOID RdBeginComposedSheet(RDPDEV* pdev, const RDPAGESETUP* pSetup);
+
 // Applies a record's page settings to the job; with bRefresh the page geometry follows them.
 VOID RdApplyRecord(RDPDEV* pdev, const PAGEREC* pRecord, BOOL bRefresh);
 // A page the composition adds with nothing on it, on the given page setup.

@@ -56,8 +56,11 @@ VOID StartSession(RDPDEV* pdev) {
         dev.GeomA = dev.Geom;
         dev.GeomB = dev.Geom;
     }
-    xl.bCapture = RdCaptureReason(pdev) != 0 ? 1 : 0;
-    xl.bPerPageFonts = RdPerPageFontsNeeded(pdev);
+    if (!xl.bSessionHeader) {
+        // A job carried across a settings change keeps capturing, or not, as it began.
+        xl.bCapture = RdCaptureReason(pdev) != 0 ? 1 : 0;
+        xl.bPerPageFonts = RdPerPageFontsNeeded(pdev);
+    }
     RDDOWNLOADLIST list = RdGetDownloadList(pdev);
     if (list.pRecords == nullptr) {
         list.pRecords = static_cast<BYTE*>(
