@@ -281,7 +281,8 @@ TEST_F(EscapeDcTest, QueryAnswersExactlyTheServedCodes) {
         int answer;
     };
     for (Wide w : {Wide{0x40002, 1}, Wide{0x10001, 1}, Wide{0x3001C, 1}, Wide{0x2000E, 0}, Wide{0x2000F, 1},
-                   Wide{0x30004, 0}, Wide{0x30012, 0}, Wide{0x40006, 0}}) {
+                   Wide{0x30004, 1}, Wide{0x30005, 1}, Wide{0x30006, 1}, Wide{0x30012, 1}, Wide{0x30013, 1},
+                   Wide{0x40006, 0}}) {
         EXPECT_EQ(ExtEscape(Dc(), QUERYESCSUPPORT, 4, reinterpret_cast<LPCSTR>(&w.code), 0, nullptr),
                   w.answer)
             << std::hex << w.code;
@@ -295,8 +296,7 @@ TEST_F(EscapeDcTest, QueryAnswersExactlyTheServedCodes) {
 TEST_F(EscapeDcTest, StopAndItsQueryAndTheCodesThatAreNotServed) {
     Bytes before = Context();
     EXPECT_EQ(Esc(0x2000E, nullptr, 0), 0);
-    for (ULONG code : {0x20003u, 0x20005u, 0x2000Bu, 0x30016u, 0x30004u, 0x30005u, 0x30006u, 0x30012u,
-                       0x30013u, 0x40006u}) {
+    for (ULONG code : {0x20003u, 0x20005u, 0x2000Bu, 0x30016u, 0x40006u}) {
         Bytes in = Pattern(64);
         EXPECT_EQ(Esc(code, &in, in.size(), 0, nullptr), 0) << std::hex << code;
     }

@@ -20,49 +20,12 @@
 #include "render/pagestore.h"
 #include "render/rdpdev.h"
 
+#include "context_fixture.hpp"
+
 namespace {
 
-class ImpositionUnitTest : public testkit::MachineTest {
+class ImpositionUnitTest : public rendertest::ContextTest {
 protected:
-    void SetUp() override {
-        MachineTest::SetUp();
-        setup_.driverDir = testkit::DriverDir();
-        std::string message;
-        ASSERT_EQ(testkit::InstallPrinter(setup_, &message), 0u) << message;
-        queue_ = testkit::QueueNameOf(setup_);
-        ASSERT_TRUE(OpenPrinterW(queue_.data(), &printer_, nullptr));
-        module_ = LoadLibraryW(testkit::WinPath(testkit::DriverDir() + "/WDRX7T_J.DLL").c_str());
-        ASSERT_NE(module_, nullptr);
-        RdSetModuleHandle(module_);
-        ASSERT_TRUE(RdLoadDescription());
-        pdev_ = RdAllocPdev();
-        ASSERT_NE(pdev_, nullptr);
-        ASSERT_TRUE(RdLoadDefaultDevmode(&pdev_->JobDevmode, printer_, queue_.c_str()));
-        Oem()->nResoH = 600;
-        Oem()->nResoV = 600;
-        Refresh();
-        out_ = RdCreatePageStore(1, PAGESTORE_MEMORY);
-        ASSERT_NE(out_, nullptr);
-        pdev_->Xl.bCapture = 1;
-        pdev_->Xl.pPageStore = out_;
-    }
-    void TearDown() override {
-        RdDestroyPageStore(out_);
-        RdFreePdev(pdev_);
-        while (RdGetDescriptionRefCount() != 0) {
-            RdUnloadDescription();
-        }
-        RdResetDescriptionDefaults();
-        RdSetModuleHandle(nullptr);
-        if (module_ != nullptr) {
-            FreeLibrary(module_);
-        }
-        if (printer_ != nullptr) {
-            ClosePrinter(printer_);
-        }
-        MachineTest::TearDown();
-    }
-    OEMDEV* Oem() { return &pdev_->JobDevmode.DrvDevMode.OemDev; }
     // The page geometry that the transforms read, for the job's orientation.
     void Refresh() {
         RdCalcPaperGeometry(&pdev_->Device.GeomB, nullptr, &pdev_->JobDevmode, Oem()->nOrientation);
@@ -79,14 +42,8 @@ protected:
     }
     // The operators written since the last call.
     std::vector<xldec::Operation> Written() {
-        std::string bytes(RdStoreSize(out_), '\0');
-        DWORD read = 0;
-        if (!bytes.empty()) {
-            EXPECT_TRUE(RdStoreReadAt(out_, 0, bytes.data(), static_cast<DWORD>(bytes.size()), &read));
-        }
-        RdResetPageStore(out_, TRUE);
-        xldec::Result r = xldec::Decode(std::vector<uint8_t>(bytes.begin(), bytes.end()), {false, false});
-        EXPECT_TRUE(r.ok) << r.error;
+        xldec::Result r;
+        ContextTest::Written(&r);
         return r.ops;
     }
     std::vector<int> Rotations() {
@@ -98,13 +55,6 @@ protected:
         }
         return out;
     }
-
-    testkit::PrinterSetup setup_;
-    std::u16string queue_;
-    HANDLE printer_ = nullptr;
-    HMODULE module_ = nullptr;
-    RDPDEV* pdev_ = nullptr;
-    PAGESTORE* out_ = nullptr;
 };
 
 TEST(SheetArithmetic, RoundingHelpers) {

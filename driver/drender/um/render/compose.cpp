@@ -11,8 +11,10 @@
 #include "render/framing.h"
 #include "render/imposition.h"
 #include "render/jobsettings.h"
+#include "render/overlay.h"
 #include "render/separator.h"
 #include "render/sink.h"
+#include "render/tabpaper.h"
 
 namespace {
 
@@ -46,13 +48,6 @@ BOOL Fail(RDPDEV* pdev, DWORD dwError) {
         pdev->Xl.dwComposeError = dwError != 0 ? dwError : static_cast<DWORD>(ERROR_WRITE_FAULT);
     }
     return FALSE;
-}
-
-BOOL IsCreatingForm(const OEMDEV* p) {
-    const CMNDCDATA* pCmnDc = RdGetCmnDevCap();
-    LONG k = pCmnDc != nullptr ? pCmnDc->Feature.nOverlay_DlgType : 1;
-    return (k == 1 && p->bCreateForm) ||
-           (k == 2 && (p->nOverlay_Switch_op == 1 || p->nOverlay_Switch_op == 4));
 }
 
 // Whether a page setup can be printed on the back of its sheet.
@@ -118,10 +113,11 @@ BOOL PrintCoverPages(RDPDEV* pdev, BYTE* pbBuffer, DWORD cbBuffer, WORD wCopies,
         BeginSheet(pdev, &setup);
         pdev->Xl.bSheetOpen = 1;
         RdApplyPageTransform(pdev, pdev->Xl.wNupPagesPlaced);
-        // TODO(overlay): the overlay hooks before and after the page content.
+        RdOverlayHook(pdev, 0);
         if (!Replay(pdev, &pRecords[i], pbBuffer, cbBuffer)) {
             return FALSE;
         }
+        RdOverlayHook(pdev, 1);
         XlWriteEndPage(pdev, wCopies);
         pdev->Xl.bSheetOpen = 0;
         if (bBothSides && IsDuplex(pdev) && Duplexable(pdev, &setup) && RdIsOddSide(pdev)) {
@@ -295,7 +291,7 @@ VOID RdEndCapturedPage(RDPDEV* pdev) {
     if (xl.pJobStore == nullptr) {
         return;
     }
-    if (IsCreatingForm(p) && RecordCount(pdev) >= 1) {
+    if (RdIsCreatingForm(p) && RecordCount(pdev) >= 1) {
         // Only the first page becomes the form.
         RdResetPageStore(pPage, TRUE);
         return;
@@ -414,7 +410,7 @@ BOOL RdComposeSheets(RDPDEV* pdev, BYTE* pbBuffer, DWORD cbBuffer, WORD wCopies,
                 xl.bSheetBinding = p->nBinding;
             }
             BeginSheet(pdev, &sheetSetup);
-            // TODO(overlay): overlay hook 0.
+            RdOverlayHook(pdev, 0);
             if (!bImposing) {
                 xl.bSheetOpen = 1;
                 RdApplyPageTransform(pdev, xl.wNupPagesPlaced);
@@ -477,13 +473,17 @@ BOOL RdComposeSheets(RDPDEV* pdev, BYTE* pbBuffer, DWORD cbBuffer, WORD wCopies,
                 bOk = Fail(pdev, RdIsOutputFailed(pdev) ? RdGetSpoolError(pdev) : ERROR_READ_FAULT);
             }
         } else {
-            // TODO(overlay): overlay hook 1. TODO(tab): the tab hooks around the sheet's end.
+            RdOverlayHook(pdev, 1);
+            RdTabProcHook(pdev, &sheetSetup);
             xl.PageSetup = sheetSetup;
             XlWriteEndPage(pdev, wSheetCopies);
             RdResetPageState(pdev);
         }
         xl.bSheetOpen = 0;
         xl.bSheetBreak = 0;
+        if (!bStream) {
+            RdTabProcPostHook(pdev, &sheetSetup);
+        }
         if (i == s) {
             i++; // never stands still
         }
@@ -759,7 +759,8 @@ BOOL RdComposeJob(RDPDEV* pdev) {
     if (xl.bFirstRecordPrologue && cSessions >= 1) {
         bOk = Replay(pdev, &pSessions[0], pbBuffer, PAGESTORE_CHUNK);
     }
-    // TODO(overlay): the overlay form streams are defined here.
+    bOk = bOk && (RdDefineOverlayStreams(pdev, pbBuffer, PAGESTORE_CHUNK) ||
+                  Fail(pdev, RdIsOutputFailed(pdev) ? RdGetSpoolError(pdev) : ERROR_READ_FAULT));
     if (bOk && bSeparator && cover.nSeparatorMode == 1) {
         HeaderSeparator(pdev, wCopies, cRecords, bodyEnd);
     }

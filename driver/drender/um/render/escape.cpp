@@ -14,8 +14,10 @@
 #include <drvdefaults.h>
 #include "render/framing.h"
 #include "render/jobsettings.h"
+#include "render/overlay.h"
 #include "render/pagestore.h"
 #include "render/sink.h"
+#include "render/tabpaper.h"
 
 namespace {
 
@@ -85,8 +87,7 @@ bool IsNopCode(ULONG c) {
     return c == 0x30008 || c == 0x30009 || c == 0x3000A || c == 0x3000F || c == 0x30010;
 }
 
-// The codes served (a QUERYESCSUPPORT answers 1 for them). The tab capture and replay steps are not among
-// them: until they are built they answer 0, and so does their query.
+// The codes served (a QUERYESCSUPPORT answers 1 for them).
 bool IsServed(ULONG c) {
     switch (c) {
     case QUERYESCSUPPORT:
@@ -109,6 +110,11 @@ bool IsServed(ULONG c) {
     case PRIVESC_SET_AUTH_TYPE:
     case PRIVESC_SET_PAGE_DEFAULT_CTM:
     case PRIVESC_SET_CLIP_TO_PAGE:
+    case PRIVESC_BEGIN_TAB_CAPTURE:
+    case PRIVESC_END_TAB_CAPTURE:
+    case PRIVESC_EMIT_TAB_POST:
+    case PRIVESC_BEGIN_TAB_REPLAY:
+    case PRIVESC_END_TAB_REPLAY:
     case PRIVESC_SET_JOB_ID:
     case PRIVESC_RESET_PAGE_FLAGS:
     case PRIVESC_RESET_GRAPHICS_STATE:
@@ -410,17 +416,30 @@ ULONG SetFormFile(RDPDEV* pdev, ULONG cjIn, const VOID* pvIn) {
     if (!In(cjIn, pvIn, 8)) {
         return 0;
     }
-    // A second file while one is held, or a handle that is not an open disk file, is refused.
+    // A second file while one is held, or a handle that is not a disk file open for writing, is refused. A
+    // write of no bytes checks the handle's write access and changes nothing.
     HANDLE* ph = RdEscFormFile(pdev);
     if (ReadField(ph) != INVALID_HANDLE_VALUE) {
         return 0;
     }
     HANDLE h = Read<HANDLE>(pvIn, 0);
-    if (h == nullptr || h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK) {
+    DWORD cbWritten = 0;
+    if (h == nullptr || h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK ||
+        !WriteFile(h, &cbWritten, 0, &cbWritten, nullptr)) {
         return 0;
     }
     WriteField(ph, h);
     return 1;
+}
+
+// The stream name of a tab capture: at most 255 bytes of the input, ended at its first NUL.
+ULONG EndTabCapture(RDPDEV* pdev, ULONG cjIn, const VOID* pvIn) {
+    if (!In(cjIn, pvIn, 1)) {
+        return 0;
+    }
+    CHAR szName[256] = {};
+    memcpy(szName, pvIn, cjIn < sizeof(szName) - 1 ? cjIn : sizeof(szName) - 1);
+    return RdEndTabCapture(pdev, szName) ? 1 : 0;
 }
 
 ULONG SetOemDev(RDPDEV* pdev, ULONG cjIn, const VOID* pvIn) {
@@ -575,6 +594,17 @@ ULONG Dispatch(RDPDEV* pdev, ULONG code, ULONG cjIn, const VOID* pvIn, ULONG cjO
     case PRIVESC_SET_CLIP_TO_PAGE:
         XlWriteSetClipToPage(pdev);
         return 1;
+    case PRIVESC_BEGIN_TAB_CAPTURE:
+        return In(cjIn, pvIn, 1) && RdBeginTabCapture(pdev) ? 1 : 0;
+    case PRIVESC_END_TAB_CAPTURE:
+        return EndTabCapture(pdev, cjIn, pvIn);
+    case PRIVESC_EMIT_TAB_POST:
+        RdEmitTabProcPost(pdev);
+        return 1;
+    case PRIVESC_BEGIN_TAB_REPLAY:
+        return RdBeginTabReplay(pdev) ? 1 : 0;
+    case PRIVESC_END_TAB_REPLAY:
+        return RdEndTabReplay(pdev) ? 1 : 0;
     case PRIVESC_SET_JOB_ID:
         return SetText(RdEscJobIdText(pdev), 27, cjIn, pvIn);
     case PRIVESC_RESET_PAGE_FLAGS:
@@ -678,12 +708,7 @@ VOID RdFreeEscapeState(RDPDEV* pdev) {
     pp = RdEscJobMessages(pdev);
     delete[] ReadField(pp);
     WriteField<BYTE*>(pp, nullptr);
-    HANDLE* ph = RdEscFormFile(pdev);
-    HANDLE h = ReadField(ph);
-    if (h != INVALID_HANDLE_VALUE && h != nullptr) {
-        CloseHandle(h);
-    }
-    WriteField(ph, INVALID_HANDLE_VALUE);
+    RdReleaseFormFile(pdev);
 }
 
 ULONG RdDriverEscape(RDPDEV* pdev, ULONG iEsc, ULONG cjIn, const VOID* pvIn, ULONG cjOut, VOID* pvOut) {

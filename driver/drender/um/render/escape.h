@@ -46,7 +46,7 @@ WCHAR* RdEscShortText(RDPDEV* pdev);    // 29,960 wide char[8]
 BYTE** RdEscJobMessages(RDPDEV* pdev);  // 29,976 pointer to the kept JOBMSGBUF copy
 
 // Frees what the escapes keep (chapter list block, job-message copy) and closes the form file a context still
-// holds. Called when the context is disabled.
+// holds, cut off below its header (its body was never written). Called when the context is disabled.
 VOID RdFreeEscapeState(RDPDEV* pdev);
 
 // ---- The escape ------------------------------------------------------------------------------------------

@@ -12,6 +12,8 @@
 #include "render/compose.h"
 #include "render/framing.h"
 #include "render/imposition.h"
+#include "render/overlay.h"
+#include "render/tabpaper.h"
 
 namespace {
 
@@ -19,21 +21,8 @@ const OEMDEV* JobOem(RDPDEV* pdev) {
     return RdGetPrivateDevmode(RdGetJobDevmode(pdev));
 }
 
-LONG OverlayKind() {
-    const CMNDCDATA* p = RdGetCmnDevCap();
-    return p != nullptr ? p->Feature.nOverlay_DlgType : 1;
-}
-
-BOOL IsCreatingForm(const OEMDEV* p) {
-    LONG k = OverlayKind();
-    return (k == 1 && p->bCreateForm) ||
-           (k == 2 && (p->nOverlay_Switch_op == 1 || p->nOverlay_Switch_op == 4));
-}
-
 BOOL IsApplyingForm(const OEMDEV* p) {
-    LONG k = OverlayKind();
-    return ((k == 1 && p->bOverlay) || (k == 2 && p->nOverlay_Switch_op == 2)) &&
-           static_cast<WORD>(p->nFormListPos) != 0xFFFF;
+    return RdIsOverlayPrinting(p) && static_cast<WORD>(p->nFormListPos) != 0xFFFF;
 }
 
 BOOL DriverCollates(RDPDEV* pdev) {
@@ -124,7 +113,10 @@ VOID StartPage(RDPDEV* pdev) {
     if (RdIsNupOrBooklet(RdGetPrivateDevmode(pJob))) {
         const RDNUPLAYOUT* pLayout = RdGetNupLayout(pdev);
         if (xl.wNupPagesPlaced % pLayout->cPages == 0) {
-            // A new sheet. TODO(tab): tab-paper kinds 0 and 1 replay the saved tab post page first.
+            // A new sheet; a page kept for post replay goes before it.
+            if (RdTabHooksOn()) {
+                RdReplayTabPost(pdev);
+            }
             RDPAGESETUP setup{};
             RdGetPageSetup(pdev, &setup);
             XlWriteBeginPage(pdev, &setup);
@@ -132,7 +124,10 @@ VOID StartPage(RDPDEV* pdev) {
         RdImposeNupPage(pdev, pJob, xl.wNupPagesPlaced);
         xl.wNupPagesPlaced++;
     } else {
-        // One page per sheet. TODO(tab): tab-paper kinds 0 and 1 replay the saved tab post page first.
+        // One page per sheet; a page kept for post replay goes before it.
+        if (RdTabHooksOn()) {
+            RdReplayTabPost(pdev);
+        }
         XlBeginPage(pdev);
         xl.bSheetOpen = 1;
         RdApplyPageTransform(pdev, xl.wNupPagesPlaced);
@@ -178,6 +173,22 @@ VOID EndPage(RDPDEV* pdev) {
     RdResetPageState(pdev);
 }
 
+// A form-creation job's end: its first page record into the form file. TRUE also when there is nothing to
+// write because the job was stopped or aborted (the form file is then cut off when the context ends).
+BOOL WriteForm(RDPDEV* pdev) {
+    XLSTATE& xl = pdev->Xl;
+    if (xl.bOutputOff || RdIsOutputFailed(pdev)) {
+        return TRUE;
+    }
+    auto* pRecords = static_cast<PAGEREC*>(xl.pPageRecords);
+    if (pRecords == nullptr || xl.cPageRecords < 1) {
+        // A job without a page leaves no form.
+        RdReleaseFormFile(pdev);
+        return TRUE;
+    }
+    return RdWriteOverlayForm(pdev, &pRecords[0]);
+}
+
 // The end of a captured job: its records replayed as the composed job. Whatever fails, the job ends with
 // CloseDataSource, EndSession and the trailer, and the failure is kept for DrvEndDoc.
 VOID ComposeCapturedJob(RDPDEV* pdev) {
@@ -187,8 +198,14 @@ VOID ComposeCapturedJob(RDPDEV* pdev) {
         if (!RdCloseSessionRecord(pdev, PAGEREC_EPILOGUE) && xl.dwComposeError == 0) {
             xl.dwComposeError = ERROR_NOT_ENOUGH_MEMORY;
         }
-        if (xl.dwComposeError == 0) {
-            // TODO(overlay): a job that creates a form writes the form file from its records instead.
+        if (xl.dwComposeError == 0 && RdIsCreatingForm(JobOem(pdev))) {
+            // The job's first page becomes the form file's body; nothing goes to the printer.
+            xl.bCapture = 0;
+            bEnded = TRUE;
+            if (!WriteForm(pdev)) {
+                xl.dwComposeError = ERROR_WRITE_FAULT;
+            }
+        } else if (xl.dwComposeError == 0) {
             bEnded = RdComposeJob(pdev);
         } else {
             // Pages were lost while capturing: the job is not printed cut, only opened and ended.
@@ -223,6 +240,8 @@ VOID EndJob(RDPDEV* pdev) {
     XLSTATE& xl = pdev->Xl;
     SELFDMODE* pJob = RdGetJobDevmode(pdev);
     OEMDEV* pOem = RdGetPrivateDevmode(pJob);
+    // A tab bracket the application left open ends with the job.
+    RdEndTabBrackets(pdev);
     if (xl.bCapture) {
         RdResetPageStore(static_cast<PAGESTORE*>(xl.pPageStore), TRUE);
         if (!RdIsPageEnded(pdev)) {
@@ -236,7 +255,9 @@ VOID EndJob(RDPDEV* pdev) {
         XlEndPageJobCopies(pdev);
         RdResetPageState(pdev);
     }
-    // TODO(tab): tab-paper kinds 0 and 1 emit the tab post page here.
+    if (RdTabHooksOn()) {
+        RdEmitTabProcPost(pdev);
+    }
     RdFreeDownloadFonts(pdev);
     RdReleaseDownloadList(pdev);
     XlWriteCloseDataSource(pdev);
@@ -276,7 +297,7 @@ LONG RdCaptureReason(RDPDEV* pdev) {
         nReason = 5;
     } else if (RdIsBooklet(p)) {
         nReason = 6;
-    } else if (IsCreatingForm(p)) {
+    } else if (RdIsCreatingForm(p)) {
         nReason = 7;
     } else if (IsApplyingForm(p)) {
         nReason = 8;
@@ -299,7 +320,7 @@ BOOL RdPerPageFontsNeeded(RDPDEV* pdev) {
     COVERPRINTER cover = p->CoverPrinter;
     return (RdIsOhpInterleave(p) && p->nOHPMode != 0) || RdIsBooklet(p) ||
            (RdIsCollatedCopies(pdev) && RdIsSeparatorPageOn(p) && cover.nSeparatorMode == 1) ||
-           IsCreatingForm(p) || IsApplyingForm(p) || p->bStopBlankPaper || DriverCollates(pdev) ||
+           RdIsCreatingForm(p) || IsApplyingForm(p) || p->bStopBlankPaper || DriverCollates(pdev) ||
            (pCmnDc != nullptr && !pCmnDc->Feature.fgCollate && RdIsCollatedCopies(pdev)) ||
            (p->bNup && (p->nNup == 7 || p->nNup == 8 || p->nNup == 9));
 }
@@ -350,7 +371,9 @@ VOID RdFinishJob(RDPDEV* pdev) {
 }
 
 VOID RdEndSheet(RDPDEV* pdev) {
-    // TODO(tab): tab-paper kinds 0 and 1 run the pending tab stream first.
+    if (RdTabHooksOn()) {
+        RdFlushTabProc(pdev);
+    }
     XlEndPageJobCopies(pdev);
     RdResetPageState(pdev);
     pdev->Xl.bSheetOpen = 0;

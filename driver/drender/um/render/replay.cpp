@@ -11,6 +11,8 @@
 #include "render/framing.h"
 #include "render/imposition.h"
 #include "render/jobsettings.h"
+#include "render/overlay.h"
+#include "render/tabpaper.h"
 
 namespace {
 
@@ -33,7 +35,7 @@ VOID StreamSheet(RDPDEV* pdev, const RDPAGESETUP* pSetup, const CHAR* pszName, W
                  const LONG* pl, LONG column, LONG row) {
     XLSTATE& xl = pdev->Xl;
     RdBeginComposedSheet(pdev, pSetup);
-    // TODO(overlay): overlay hook 0.
+    RdOverlayHook(pdev, 0);
     BOOL bImposing = RdIsNupOrBooklet(JobOem(pdev));
     WORD wPage = static_cast<WORD>(xl.wNupPagesPlaced - 1);
     if (!bImposing) {
@@ -46,11 +48,12 @@ VOID StreamSheet(RDPDEV* pdev, const RDPAGESETUP* pSetup, const CHAR* pszName, W
     }
     RdResetPageState(pdev);
     RdDrawPageFrame(pdev, pl[0], pl[1], pl[2], pl[3]);
-    // TODO(overlay): overlay hook 1. TODO(tab): the tab hook before the sheet's end.
+    RdOverlayHook(pdev, 1);
+    RdTabProcHook(pdev, pSetup);
     XlWriteEndPage(pdev, wSheetCopies);
     RdResetPageState(pdev);
     xl.bSheetOpen = 0;
-    // TODO(tab): the tab post hook.
+    RdTabProcPostHook(pdev, pSetup);
 }
 
 } // namespace

@@ -14,7 +14,9 @@
 #include "render/framing.h"
 #include "render/imposition.h"
 #include "render/jobsettings.h"
+#include "render/overlay.h"
 #include "render/sink.h"
+#include "render/tabpaper.h"
 
 namespace {
 
@@ -109,7 +111,9 @@ VOID CarryOpenSheet(RDPDEV* pOld, RDPDEV* pNew, LONG cPerSheet) {
     }
     if (xo.wNupPagesPlaced % cPerSheet != 0) {
         // The partly filled sheet ends in the old context, whose output goes out before it is left.
-        // TODO(tab): tab-paper kinds 0 and 1 flush the pending TABPROC stream of the old context first.
+        if (RdTabHooksOn()) {
+            RdFlushTabProc(pOld);
+        }
         CopyXl(pOld, pNew, kTabWords, 6 * sizeof(DWORD));
         XlEndPageJobCopies(pOld);
         xo.bSheetOpen = 0;
@@ -254,6 +258,8 @@ VOID RdCarryJobState(RDPDEV* pOld, RDPDEV* pNew) {
     memcpy(RdEscJobDateText(pNew), RdEscJobDateText(pOld), 9);
     CopyXl(pOld, pNew, kTabWords, 6 * sizeof(DWORD));
     MoveXlPointer(pOld, pNew, kSavedStore);
+    // The form file of a form-creation job goes on with the job, so that the reset job still writes its form.
+    RdCarryFormFile(pOld, pNew);
     CopyXl(pOld, pNew, XL_FIELD(bNoCompose));
     MoveXlPointer(pOld, pNew, kEscPointer);
     CopyXl(pOld, pNew, kShortText, 16);

@@ -1,0 +1,300 @@
+// Overlay forms and tab paper through printer DCs of the installed Q8450N with the real rendering core: the
+// test plays the user-interface core (it writes the form header and the registration and hands the open file
+// over with escape 0x40001); the form job's file and the overlay job are read back decoded.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framing_fixture.hpp"
+#include "sheetsummary.h"
+
+namespace {
+
+using namespace framingtest;
+
+const char16_t kFormKey[] = u"Software\\ORVANTE\\ORVANTE Q8450N PCL XL\\ORVANTE Q8450N";
+const char16_t kFormPath[] = u"C:\\Forms\\letterhead.qfo";
+const char16_t kOut[] = u"C:\\Output\\overlay.prn";
+
+// Page p (0-based) draws the marker of number p + 1.
+void Marker(HDC hdc, int p) {
+    PatBlt(hdc, 300, 300, (p + 1) * xldec::kMarkerStep, xldec::kMarkerHeight, BLACKNESS);
+}
+
+// The markers drawn by decoded operators.
+std::vector<int> Markers(const std::vector<xldec::Operation>& ops) {
+    std::vector<int> out;
+    for (const auto& op : ops) {
+        if (op.name == "Rectangle") {
+            const xldec::Value& box = op.At(0x42);
+            auto number = [&box](size_t i) { return box.real ? double(box.Real(i)) : double(box.Int(i)); };
+            long w = std::lround(number(2) - number(0));
+            out.push_back(static_cast<int>(w / xldec::kMarkerStep));
+        }
+    }
+    return out;
+}
+
+std::string FormHeader() {
+    std::string h(224, '\0');
+    memcpy(h.data(), "QFO1", 4);
+    uint16_t version = 2, size = 224;
+    memcpy(h.data() + 4, &version, 2);
+    memcpy(h.data() + 6, &size, 2);
+    memcpy(h.data() + 16, "Letterhead", 10);
+    return h;
+}
+
+class OverlayDcTest : public FramingTest {
+protected:
+    void SetUp() override {
+        FramingTest::SetUp();
+        CreateDirectoryW(u"C:\\Forms", nullptr);
+    }
+    // A job on its own DC; before its first page the escapes of `before` run on it.
+    std::string Job(const std::vector<BYTE>& dm, int pages, const std::function<void(HDC)>& before = nullptr,
+                    const std::function<void(HDC, int)>& draw = Marker) {
+        HDC hdc = CreateDCW(nullptr, queue_.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(dm.data()));
+        EXPECT_NE(hdc, nullptr);
+        DOCINFOW di{sizeof(DOCINFOW), u"overlay", kOut, nullptr, 0};
+        EXPECT_GT(StartDocW(hdc, &di), 0);
+        if (before) {
+            before(hdc);
+        }
+        for (int p = 0; p < pages; ++p) {
+            EXPECT_GT(StartPage(hdc), 0);
+            draw(hdc, p);
+            EXPECT_GT(EndPage(hdc), 0);
+        }
+        endDoc_ = EndDoc(hdc);
+        DeleteDC(hdc);
+        return testkit::ReadHostFile(Machine().Host(kOut));
+    }
+    // The form file as the user-interface core hands it over: header written, the file positioned behind it.
+    HANDLE OpenForm(DWORD access = GENERIC_READ | GENERIC_WRITE) {
+        HANDLE h = CreateFileW(kFormPath, access, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_NE(h, INVALID_HANDLE_VALUE);
+        if (access & GENERIC_WRITE) {
+            std::string header = FormHeader();
+            DWORD n = 0;
+            EXPECT_TRUE(WriteFile(h, header.data(), 224, &n, nullptr));
+        }
+        return h;
+    }
+    static int HandOver(HDC hdc, HANDLE h) {
+        uint64_t v = reinterpret_cast<uintptr_t>(h);
+        return ExtEscape(hdc, 0x40001, 8, reinterpret_cast<LPCSTR>(&v), 0, nullptr);
+    }
+    void Register(const char16_t* name, const std::u16string& path) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kFormKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                                 static_cast<DWORD>((path.size() + 1) * 2)),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+    }
+    // A form job of two pages: its first page becomes the form.
+    void CreateForm() {
+        auto dm = Devmode([](DEVMODEW*, OEMDEV* o) { o->nOverlay_Switch_op = 1; });
+        Job(dm, 2, [this](HDC hdc) { EXPECT_EQ(HandOver(hdc, OpenForm()), 1); });
+        EXPECT_GT(endDoc_, 0);
+        Register(u"Form1", kFormPath);
+    }
+    std::vector<BYTE> OverlayDevmode(BYTE rule, BYTE laying, BYTE enable2p = 0) {
+        return Devmode([=](DEVMODEW*, OEMDEV* o) {
+            o->nOverlay_Switch_op = 2;
+            o->nFormListPos = 0;
+            o->nFormListPos2p = 1;
+            o->bEnable2p = enable2p;
+            o->nOverlay = rule;
+            o->nFormLaying = laying;
+        });
+    }
+
+    int endDoc_ = 0;
+};
+
+TEST_F(OverlayDcTest, AFormJobWritesItsFirstPageBehindTheHeaderAndPrintsNothing) {
+    CreateForm();
+    std::string file = testkit::ReadHostFile(Machine().Host(kFormPath));
+    ASSERT_GT(file.size(), 224u);
+    EXPECT_EQ(file.substr(0, 224), FormHeader());
+    std::vector<uint8_t> body(file.begin() + 224, file.end());
+    xldec::Result r = xldec::Decode(body, {false, false});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(Markers(r.ops), std::vector<int>{1});
+    for (const auto& op : r.ops) {
+        EXPECT_NE(op.name, "BeginPage");
+        EXPECT_NE(op.name, "BeginSession");
+    }
+    std::string job = testkit::ReadHostFile(Machine().Host(kOut));
+    EXPECT_EQ(job.find("BeginPage"), std::string::npos);
+    EXPECT_TRUE(XlPart(job).empty()) << job.size();
+}
+
+TEST_F(OverlayDcTest, AStoppedFormJobLeavesNoUsableForm) {
+    auto dm = Devmode([](DEVMODEW*, OEMDEV* o) { o->nOverlay_Switch_op = 1; });
+    Job(dm, 1, [this](HDC hdc) {
+        EXPECT_EQ(HandOver(hdc, OpenForm()), 1);
+        EXPECT_EQ(ExtEscape(hdc, 0x40002, 0, nullptr, 0, nullptr), 1);
+    });
+    EXPECT_EQ(testkit::ReadHostFile(Machine().Host(kFormPath)).size(), 0u);
+}
+
+TEST_F(OverlayDcTest, TheFormIsDefinedOnceAndLaidUnderOrOverThePagesByTheRule) {
+    CreateForm();
+    struct Case {
+        const char* what;
+        BYTE rule, laying, enable2p;
+        std::vector<std::vector<std::string>> streams; // per side
+    } cases[] = {
+        {"all pages, under", 2, 0, 0, {{"O0"}, {"O0"}, {"O0"}}},
+        {"all pages, over", 2, 1, 0, {{"O0"}, {"O0"}, {"O0"}}},
+        {"first page", 3, 0, 0, {{"O0"}, {}, {}}},
+        {"even pages", 4, 0, 0, {{}, {"O0"}, {}}},
+        {"odd pages", 5, 1, 0, {{"O0"}, {}, {"O0"}}},
+        {"a second form that is not registered", 2, 0, 1, {{"O0"}, {"O0"}, {"O0"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string job = Job(OverlayDevmode(c.rule, c.laying, c.enable2p), 3);
+        xldec::Result r = DecodeJob(job);
+        ASSERT_TRUE(r.ok) << r.error;
+        // The stream is defined at the session's level, before the first page.
+        std::vector<std::string> names = r.Names();
+        ASSERT_GE(names.size(), 3u);
+        EXPECT_EQ(names[2], "BeginStream");
+        ASSERT_EQ(r.streams.size(), 1u);
+        EXPECT_EQ(r.streams[0].name, "O0");
+        EXPECT_EQ(Markers(r.streams[0].ops), std::vector<int>{1});
+        std::vector<xldec::Side> sides = xldec::SummariseSides(r);
+        ASSERT_EQ(sides.size(), 3u);
+        for (size_t i = 0; i < sides.size(); ++i) {
+            EXPECT_EQ(sides[i].streams, c.streams[i]) << i;
+        }
+        // Under the page: before its content; over it: after, clipped to the page.
+        size_t side = 0;
+        bool marker = false, clip = false;
+        for (const auto& op : r.ops) {
+            if (op.name == "BeginPage") {
+                marker = clip = false;
+            } else if (op.name == "EndPage") {
+                ++side;
+            } else if (op.name == "Rectangle") {
+                marker = true;
+            } else if (op.name == "SetClipToPage") {
+                clip = true;
+            } else if (op.name == "ExecStream") {
+                EXPECT_EQ(marker, c.laying == 1) << side;
+                EXPECT_EQ(clip, c.laying == 1) << side;
+            }
+        }
+    }
+}
+
+TEST_F(OverlayDcTest, ASecondFormServesThePagesAfterTheFirst) {
+    CreateForm();
+    Register(u"Form2", kFormPath);
+    xldec::Result r = DecodeJob(Job(OverlayDevmode(2, 0, 1), 3));
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.streams.size(), 2u);
+    EXPECT_EQ(r.streams[0].name, "O0");
+    EXPECT_EQ(r.streams[1].name, "O1");
+    std::vector<xldec::Side> sides = xldec::SummariseSides(r);
+    ASSERT_EQ(sides.size(), 3u);
+    EXPECT_EQ(sides[0].streams, std::vector<std::string>{"O0"});
+    EXPECT_EQ(sides[1].streams, std::vector<std::string>{"O1"});
+    EXPECT_EQ(sides[2].streams, std::vector<std::string>{"O1"});
+}
+
+TEST_F(OverlayDcTest, TheFirstPageOfEveryCollatedCopyGetsTheFirstPageForm) {
+    CreateForm();
+    auto dm = Devmode([](DEVMODEW* d, OEMDEV* o) {
+        d->dmFields |= DM_COPIES | DM_COLLATE;
+        d->dmCopies = 2;
+        d->dmCollate = DMCOLLATE_TRUE;
+        o->bCollate = 1;
+        o->nCopies = 2;
+        o->nOverlay_Switch_op = 2;
+        o->nFormListPos = 0;
+        o->nOverlay = 3;
+    });
+    xldec::Result r = DecodeJob(Job(dm, 2));
+    ASSERT_TRUE(r.ok) << r.error;
+    std::vector<xldec::Side> sides = xldec::SummariseSides(r);
+    EXPECT_EQ(xldec::MarkerList(sides), "1|2|1|2");
+    ASSERT_EQ(sides.size(), 4u);
+    for (size_t i = 0; i < sides.size(); ++i) {
+        EXPECT_EQ(sides[i].streams.size(), i % 2 == 0 ? 1u : 0u) << i;
+    }
+}
+
+TEST_F(OverlayDcTest, AFormThatCannotBeLoadedLeavesThePagesAsTheyAre) {
+    Register(u"Form1", u"C:\\Forms\\missing.qfo");
+    std::string job = Job(OverlayDevmode(2, 0), 2);
+    xldec::Result r = DecodeJob(job);
+    ASSERT_TRUE(r.ok) << r.error;
+    CheckFrame(r, 2);
+    EXPECT_TRUE(r.streams.empty());
+    EXPECT_EQ(xldec::MarkerList(xldec::SummariseSides(r)), "1|2");
+}
+
+TEST_F(OverlayDcTest, OnlyAWritableDiskFileIsTakenAsTheFormFile) {
+    HDC hdc = CreateDCW(nullptr, queue_.c_str(), nullptr, nullptr);
+    ASSERT_NE(hdc, nullptr);
+    HANDLE readOnly = OpenForm(GENERIC_READ);
+    for (HANDLE h : {static_cast<HANDLE>(nullptr), INVALID_HANDLE_VALUE, reinterpret_cast<HANDLE>(0x1234),
+                     reinterpret_cast<HANDLE>(~0ull - 7), readOnly}) {
+        EXPECT_EQ(HandOver(hdc, h), 0) << h;
+    }
+    CloseHandle(readOnly);
+    HANDLE writable = OpenForm();
+    EXPECT_EQ(HandOver(hdc, writable), 1);
+    HANDLE second =
+        CreateFileW(u"C:\\Forms\\second.qfo", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    EXPECT_EQ(HandOver(hdc, second), 0); // one is held
+    CloseHandle(second);
+    // The context ends without a form job: the file it held is no form.
+    DeleteDC(hdc);
+    EXPECT_EQ(testkit::ReadHostFile(Machine().Host(kFormPath)).size(), 0u);
+}
+
+TEST_F(OverlayDcTest, TabCaptureNamesEndAtTheInputAndTabHooksStayOffForThisPrinter) {
+    auto tab = [](HDC hdc, int) {
+        BYTE one = 1;
+        EXPECT_EQ(ExtEscape(hdc, 0x30004, 1, reinterpret_cast<LPCSTR>(&one), 0, nullptr), 1);
+        PatBlt(hdc, 100, 100, 40, 10, BLACKNESS);
+        // The name without a terminator, cut at the input's end.
+        const char name[] = {'T', 'A', 'B', 'P', 'R', 'O', 'C'};
+        EXPECT_EQ(ExtEscape(hdc, 0x30005, sizeof(name), name, 0, nullptr), 1);
+        EXPECT_EQ(ExtEscape(hdc, 0x30005, sizeof(name), name, 0, nullptr), 0); // no capture open
+        DWORD flag = 1;
+        ExtEscape(hdc, 0x20011, 4, reinterpret_cast<LPCSTR>(&flag), 0, nullptr);
+        ExtEscape(hdc, 0x20012, 4, reinterpret_cast<LPCSTR>(&flag), 0, nullptr);
+        // A name longer than any stream name is cut to 255 bytes.
+        EXPECT_EQ(ExtEscape(hdc, 0x30004, 1, reinterpret_cast<LPCSTR>(&one), 0, nullptr), 1);
+        std::string longName(300, 'N');
+        EXPECT_EQ(ExtEscape(hdc, 0x30005, static_cast<int>(longName.size()), longName.data(), 0, nullptr), 1);
+        Marker(hdc, 0);
+    };
+    std::string job = Job(Devmode(), 1, nullptr, tab);
+    xldec::Result r = DecodeJob(job);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.streams.size(), 2u);
+    EXPECT_EQ(r.streams[0].name, "TABPROC");
+    EXPECT_FALSE(r.streams[0].ops.empty());
+    EXPECT_EQ(r.streams[1].name, std::string(255, 'N'));
+    // The description's tab-paper kind is "TYPE2": the pending stream is not run at the page end.
+    for (const auto& op : r.ops) {
+        EXPECT_NE(op.name, "ExecStream");
+    }
+    EXPECT_EQ(xldec::MarkerList(xldec::SummariseSides(r)), "1");
+}
+
+} // namespace
