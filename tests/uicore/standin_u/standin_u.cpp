@@ -18,6 +18,7 @@
 //                             the sizes are not exported in effect)
 //   WDRX7T_STANDIN_SHEETINIT  answer of the sheets' first exchange with the printer (default 1, failed);
 //                             "0" succeeds and reports two options (values 5 and 6)
+//   WDRX7T_STANDIN_AUTOACQ    automatic acquisition of the factory device settings (default 0, off)
 //   WDRX7T_STANDIN_PRINTERINIT answer of the printer initialisation's first exchange (default 1, failed);
 //                             "0" succeeds and reports one option, the first, at its value 1
 #include <windows.h>
@@ -93,6 +94,20 @@ __declspec(dllexport) void WINAPI GetCompanyName(LPWSTR pszBuffer, INT cchBuffer
 
 __declspec(dllexport) DWORD WINAPI Prc_GetDriverVersion(void) {
     return 0x100;
+}
+
+// Factory settings: the records as the UI core made them, automatic acquisition as WDRX7T_STANDIN_AUTOACQ
+// says (default off).
+__declspec(dllexport) INT WINAPI Prc_ResetDocDMode(PDEVMODEW, POEMDEV, LPVOID, LPCWSTR) {
+    return 1;
+}
+
+__declspec(dllexport) INT WINAPI Prc_ResetDevDMode(PDEVDMODE pDevice, LPVOID, LPCWSTR) {
+    if (pDevice) {
+        pDevice->DevOption.nAutoAcquisition =
+            static_cast<SHORT>(std::atoi(Setting(TEXT("WDRX7T_STANDIN_AUTOACQ")).c_str()));
+    }
+    return 1;
 }
 
 // The printer initialisation's steps of this library, logged.
