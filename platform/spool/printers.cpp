@@ -843,6 +843,29 @@ LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, 
         if (found)
             return r;
     }
+    // Without a prompt, a module with document sheets answers through them without a sheet: the size of its
+    // DEVMODE first (the output's room), then the copy; else through DrvDocumentProperties.
+    using SheetsFn = LONG(WINAPI*)(PPROPSHEETUI_INFO, LPARAM);
+    bool sheets = false;
+    LONG viaSheets = CallDriverUi<SheetsFn>(hPrinter, pDeviceName, "DrvDocumentPropertySheets",
+                                            [&](SheetsFn fn, HANDLE h, PWSTR device) {
+                                                sheets = true;
+                                                DOCUMENTPROPERTYHEADER header{};
+                                                header.cbSize = sizeof(header);
+                                                header.hPrinter = h;
+                                                header.pszPrinterName = device;
+                                                LONG size = fn(nullptr, reinterpret_cast<LPARAM>(&header));
+                                                if (fMode == 0 || size <= 0)
+                                                    return size;
+                                                header.pdmIn = pDevModeInput;
+                                                header.pdmOut = pDevModeOutput;
+                                                header.cbOut = static_cast<DWORD>(size);
+                                                header.fMode = fMode;
+                                                LONG r = fn(nullptr, reinterpret_cast<LPARAM>(&header));
+                                                return r > 0 ? static_cast<LONG>(IDOK) : r;
+                                            });
+    if (sheets)
+        return viaSheets;
     using Fn = LONG(WINAPI*)(HWND, HANDLE, PWSTR, PDEVMODEW, PDEVMODEW, DWORD);
     return CallDriverUi<Fn>(hPrinter, pDeviceName, "DrvDocumentProperties",
                             [&](Fn fn, HANDLE h, PWSTR device) {

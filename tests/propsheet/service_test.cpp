@@ -87,11 +87,23 @@ protected:
 TEST_F(ServiceTest, DocumentSheetThroughDocumentProperties) {
     ui_->Script(0, {}, IDOK);
     EXPECT_EQ(Document(DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT), IDOK);
-    EXPECT_EQ(Log(), (Lines{"doc INIT", "page201 PSPCB_ADDREF", "page202 PSPCB_ADDREF", "doc GET_INFO_HEADER",
-                            "page201 PSPCB_CREATE", "page201 WM_INITDIALOG record", "page201 PSN_SETACTIVE",
-                            "page201 PSN_KILLACTIVE", "page201 PSN_APPLY 1", "doc SET_RESULT",
-                            "doc result 1 from the first page", "page201 PSPCB_RELEASE",
-                            "page202 PSPCB_RELEASE", "doc DESTROY"}));
+    // The size of the module's DEVMODE first (the room of the output), then the sheet.
+    EXPECT_EQ(Log(), (Lines{"doc without a sheet, mode 0, room 0", "doc INIT", "page201 PSPCB_ADDREF",
+                            "page202 PSPCB_ADDREF", "doc GET_INFO_HEADER", "page201 PSPCB_CREATE",
+                            "page201 WM_INITDIALOG record", "page201 PSN_SETACTIVE", "page201 PSN_KILLACTIVE",
+                            "page201 PSN_APPLY 1", "doc SET_RESULT", "doc result 1 from the first page",
+                            "page201 PSPCB_RELEASE", "page202 PSPCB_RELEASE", "doc DESTROY"}));
+    EXPECT_EQ(copies_, 3);
+}
+
+// Without a prompt the system asks the module's document sheets without a sheet: the size of its DEVMODE,
+// then the copy into that much room; the caller hears the size, then IDOK.
+TEST_F(ServiceTest, DocumentPropertiesWithoutAPromptAskTheSheetsWithoutASheet) {
+    EXPECT_EQ(Document(0), static_cast<LONG>(sizeof(DEVMODEW)));
+    EXPECT_EQ(Log(), (Lines{"doc without a sheet, mode 0, room 0"}));
+    EXPECT_EQ(Document(DM_IN_BUFFER | DM_OUT_BUFFER), IDOK);
+    EXPECT_EQ(Log(),
+              (Lines{"doc without a sheet, mode 0, room 0", "doc without a sheet, mode 10, room 220"}));
     EXPECT_EQ(copies_, 3);
 }
 
@@ -124,9 +136,9 @@ TEST_F(ServiceTest, ARefusedPageRunsTheDriversFailurePath) {
     int asked = 0;
     winplat::compstui::SetAddPageRefusal([&](HPROPSHEETPAGE) { return ++asked == 2; });
     EXPECT_EQ(Document(DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT), -1);
-    EXPECT_EQ(Log(),
-              (Lines{"doc INIT", "page201 PSPCB_ADDREF", "page202 PSPCB_ADDREF",
-                     "doc DestroyPropertySheetPage 202", "page202 PSPCB_RELEASE", "page201 PSPCB_RELEASE"}));
+    EXPECT_EQ(Log(), (Lines{"doc without a sheet, mode 0, room 0", "doc INIT", "page201 PSPCB_ADDREF",
+                            "page202 PSPCB_ADDREF", "doc DestroyPropertySheetPage 202",
+                            "page202 PSPCB_RELEASE", "page201 PSPCB_RELEASE"}));
 }
 
 TEST_F(ServiceTest, ApplyAfterAChangeKeepsTheSheetOpen) {

@@ -218,12 +218,31 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 extern "C" __declspec(dllexport) LONG WINAPI
     DrvDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam) {
     if (!info) {
-        // Without a sheet: the size of the DEVMODE, or a copy of the input.
+        // Without a sheet: the size of the DEVMODE, or the input (else the driver's default: one copy) copied
+        // out.
         auto* header = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(lParam);
         if (!header)
             return -1;
-        header->cbOut = sizeof(DEVMODEW);
-        return header->fMode == 0 ? static_cast<LONG>(sizeof(DEVMODEW)) : 1;
+        Log("doc without a sheet, mode " + std::to_string(header->fMode) + ", room " +
+            std::to_string(header->cbOut));
+        if (header->fMode == 0)
+            return static_cast<LONG>(sizeof(DEVMODEW));
+        PDEVMODEW pdmOut = header->pdmOut;
+        if ((header->fMode & DM_OUT_BUFFER) && pdmOut && header->cbOut >= sizeof(DEVMODEW)) {
+            if (header->pdmIn && (header->fMode & DM_IN_BUFFER)) {
+                std::memcpy(pdmOut, header->pdmIn, sizeof(DEVMODEW));
+            } else {
+                std::memset(pdmOut, 0, sizeof(DEVMODEW));
+                LPCWSTR name = header->pszPrinterName;
+                size_t n = name ? std::min<size_t>(std::char_traits<char16_t>::length(name), 31) : 0;
+                std::memcpy(pdmOut->dmDeviceName, name, n * sizeof(WCHAR));
+                pdmOut->dmSize = sizeof(DEVMODEW);
+                pdmOut->dmSpecVersion = 0x0401;
+                pdmOut->dmFields = DM_COPIES;
+                pdmOut->dmCopies = 1;
+            }
+        }
+        return 1;
     }
     return Sheets(info, lParam, "doc");
 }
@@ -246,21 +265,9 @@ extern "C" __declspec(dllexport) LONG WINAPI
     header.cbOut = sizeof(DEVMODEW);
     header.fMode = fMode;
     if (!(fMode & DM_PROMPT)) {
-        LONG r = DrvDocumentPropertySheets(nullptr, reinterpret_cast<LPARAM>(&header));
-        if (fMode && pdmOut && pdmIn) {
-            std::memcpy(pdmOut, pdmIn, sizeof(DEVMODEW));
-        } else if ((fMode & DM_OUT_BUFFER) && pdmOut) {
-            // The driver's default: one copy.
-            std::memset(pdmOut, 0, sizeof(DEVMODEW));
-            size_t n =
-                pszPrinterName ? std::min<size_t>(std::char_traits<char16_t>::length(pszPrinterName), 31) : 0;
-            std::memcpy(pdmOut->dmDeviceName, pszPrinterName, n * sizeof(WCHAR));
-            pdmOut->dmSize = sizeof(DEVMODEW);
-            pdmOut->dmSpecVersion = 0x0401;
-            pdmOut->dmFields = DM_COPIES;
-            pdmOut->dmCopies = 1;
-        }
-        return r;
+        if (fMode && pdmIn)
+            header.fMode |= DM_IN_BUFFER;
+        return DrvDocumentPropertySheets(nullptr, reinterpret_cast<LPARAM>(&header));
     }
     HMODULE service = LoadLibraryW(u"compstui.dll");
     auto run = service ? reinterpret_cast<PFNCOMMONPROPERTYSHEETUIW>(
