@@ -585,14 +585,14 @@ void Paint(HWND h, HDC dc) {
         if (p.top >= client.bottom)
             break;
         const Node& n = st->nodes.at(row.id);
-        bool selectedItem = (n.state & TVIS_SELECTED) != 0 || st->drop == row.id;
+        bool selected = (n.state & TVIS_SELECTED) != 0 || st->drop == row.id;
         LRESULT itemResult = CDRF_DODEFAULT;
         int saved = 0;
         if (whole & CDRF_NOTIFYITEMDRAW) {
             cd.nmcd.rc = RECT{client.left, p.top, client.right, p.bottom};
             cd.nmcd.dwItemSpec = reinterpret_cast<DWORD_PTR>(Handle(row.id));
             cd.nmcd.uItemState =
-                (selectedItem ? CDIS_SELECTED : 0) | (focused && st->caret == row.id ? CDIS_FOCUS : 0);
+                (selected ? CDIS_SELECTED : 0) | (focused && st->caret == row.id ? CDIS_FOCUS : 0);
             cd.nmcd.lItemlParam = n.param;
             cd.clrText = st->text == CLR_NONE ? GetSysColor(COLOR_WINDOWTEXT) : st->text;
             cd.clrTextBk = bk;
@@ -647,7 +647,6 @@ void Paint(HWND h, HDC dc) {
             ImageList_Draw(st->stateImages, static_cast<int>((n.state & TVIS_STATEIMAGEMASK) >> 12), dc,
                            p.stateLeft, p.top + (height - s.cy) / 2, ILD_TRANSPARENT);
         }
-        bool selected = (n.state & TVIS_SELECTED) != 0 || st->drop == row.id;
         if (st->normal) {
             SIZE s = ImageSize(st->normal);
             int image = (n.state & TVIS_SELECTED) ? n.selImage : n.image;

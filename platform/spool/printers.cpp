@@ -290,6 +290,12 @@ LONG PromptDocumentSheets(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMO
         });
 }
 
+// A DEVMODE set on a printer, in the form of the printer's driver (as given when the driver is unknown).
+std::vector<BYTE> DevmodeForPrinter(const PrinterRecord& printer, std::vector<BYTE> devmode) {
+    auto driver = LoadDriver(printer.driver);
+    return driver ? DevmodeForDriver(*driver, printer.name, std::move(devmode)) : devmode;
+}
+
 } // namespace
 
 extern "C" {
@@ -540,8 +546,7 @@ BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Com
         if (info->pDevMode && !(dm = TakeDevmode(info->pDevMode)))
             return Fail(ERROR_INVALID_PARAMETER);
         if (dm)
-            if (auto d = LoadDriver(p->driver))
-                dm = DevmodeForDriver(*d, p->name, std::move(*dm));
+            dm = DevmodeForPrinter(*p, std::move(*dm));
         LONG rc = SetUserDevmode(EffectiveAccount(), p->name, dm ? &*dm : nullptr);
         return rc ? Fail(static_cast<DWORD>(rc)) : TRUE;
     }
@@ -591,8 +596,7 @@ BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Com
             auto dm = TakeDevmode(info->pDevMode);
             if (!dm)
                 return Fail(ERROR_INVALID_PARAMETER);
-            auto d = LoadDriver(p->driver);
-            p->devmode = d ? DevmodeForDriver(*d, p->name, std::move(*dm)) : *dm;
+            p->devmode = DevmodeForPrinter(*p, std::move(*dm));
         }
         auto text = [](LPWSTR s, std::u16string& field) {
             if (s)
@@ -657,8 +661,7 @@ BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Com
         if (info->pDevMode && !(dm = TakeDevmode(info->pDevMode)))
             return Fail(ERROR_INVALID_PARAMETER);
         if (dm)
-            if (auto d = LoadDriver(p->driver))
-                dm = DevmodeForDriver(*d, p->name, std::move(*dm));
+            dm = DevmodeForPrinter(*p, std::move(*dm));
         p->devmode = dm ? *dm : std::vector<BYTE>();
         break;
     }
