@@ -69,10 +69,14 @@ const DLGDISPSTR kPgBar_MyTab_Waiting_0[] = {
     {{840}, TEXT(""), "PgBar_MyTab_Waiting"},
 };
 const DLGDISPSTR kMyTab_Right_Menu_0[] = {
-    {{900}, TEXT(""), "MyTab_Right_Menu"},
+    {{900}, TEXT(""), "MyTab_Right_Menu"}, {{-1}, TEXT(""), "MRM_Help"},     {{-1}, TEXT(""), "MRM_MyTab"},
+    {{-1}, TEXT(""), "MRM_AddLeft"},       {{-1}, TEXT(""), "MRM_AddRight"}, {{-1}, TEXT(""), "MRM_Up"},
+    {{-1}, TEXT(""), "MRM_Down"},          {{-1}, TEXT(""), "MRM_Delete"},   {{-1}, TEXT(""), "MRM_Move"},
 };
 const DLGDISPSTR kDlg_MyTab_Management_0[] = {
-    {{861}, TEXT(""), "Dlg_MyTab_Management"},
+    {{861}, TEXT(""), "Dlg_MyTab_Management"}, {{862}, TEXT(""), "MT_MngOpen"},
+    {{863}, TEXT(""), "MT_MngShare"},          {{864}, TEXT(""), "MT_MngEdit"},
+    {{865}, TEXT(""), "MT_MngGuide"},
 };
 const DLGDISPSTR kProperty_1_0[] = {
     {{100}, TEXT(""), "Prop_Basic"},
@@ -331,8 +335,8 @@ DLGDISPSTR s_Dlg_ExportEasySet_0[2];
 DLGDISPSTR s_Property_MT1_0[2];
 DLGDISPSTR s_Dlg_MyTab_Setting_0[2];
 DLGDISPSTR s_PgBar_MyTab_Waiting_0[2];
-DLGDISPSTR s_MyTab_Right_Menu_0[2];
-DLGDISPSTR s_Dlg_MyTab_Management_0[2];
+DLGDISPSTR s_MyTab_Right_Menu_0[10];
+DLGDISPSTR s_Dlg_MyTab_Management_0[6];
 DLGDISPSTR s_Property_1_0[24];
 DLGDISPSTR s_Dlg_UserPaper_0[2];
 DLGDISPSTR s_Dlg_MediaTypeAuto_0[2];
