@@ -1,0 +1,131 @@
+// Stand-in page procedures of the probe build: the document pages that My Tab hosts, reduced to what a page
+// does with its controls and its sheet. Each one fills its combo boxes, sets the Collate check box from the
+// working private settings, reports a change with MyTabSetChanged and UiMarkPageChanged,
+// takes the commands of the controls of its own groups, answers the Default button on every page, clears
+// the sheet's first watermark list when it starts (as a page reading an empty store would) and
+// refuses PSN_KILLACTIVE through UiSetPageWindowLong when the test asks it to. Every call is logged.
+#include <windows.h>
+
+#include <prsht.h>
+
+#include <string.h>
+
+#include <drvrecords.h>
+
+#include "framework/uimytabgroups.h"
+#include "framework/uimytabpage.h"
+#include "framework/uisheet.h"
+#include "framework/uisheetwork.h"
+#include "probe.h"
+
+namespace {
+
+PROBEPAGECALL s_aLog[PROBE_PAGE_LOG];
+UINT s_nLog = 0;
+INT s_nRefusingPage = 0;
+
+bool OwnsControl(INT nPage, INT nId) {
+    const INT* p = UiMyTabGroupTable();
+    for (UINT i = 0; i < MYTAB_GROUP_TABLE_ENTRIES && p[i] != 0;) {
+        const INT page = p[i++];
+        for (; i < MYTAB_GROUP_TABLE_ENTRIES && p[i] != MYTAB_PAGE_END; i++) {
+            if (page == nPage && p[i] == nId)
+                return true;
+        }
+        i++;
+    }
+    return false;
+}
+
+BOOL CALLBACK FillCombo(HWND hCtrl, LPARAM) {
+    WCHAR szClass[16] = {};
+    GetClassNameW(hCtrl, szClass, 16);
+    if (lstrcmpiW(szClass, u"ComboBox") == 0 && SendMessageW(hCtrl, CB_GETCOUNT, 0, 0) == 0) {
+        for (LPCWSTR item : {u"First", u"Second", u"Third"})
+            SendMessageW(hCtrl, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+        SendMessageW(hCtrl, CB_SETCURSEL, 0, 0);
+    }
+    return TRUE;
+}
+
+INT_PTR StandIn(INT nPage, HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    LPCPROPSHEETPAGEW pSheet =
+        uMsg == WM_INITDIALOG ? reinterpret_cast<LPCPROPSHEETPAGEW>(lParam) : UiGetSheetContext(hDlg);
+    UINT nDetail = 0;
+    if (uMsg == WM_COMMAND)
+        nDetail = LOWORD(wParam);
+    else if (uMsg == WM_NOTIFY && lParam)
+        nDetail = reinterpret_cast<const NMHDR*>(lParam)->code;
+    if (s_nLog < PROBE_PAGE_LOG &&
+        (uMsg == WM_INITDIALOG || uMsg == WM_COMMAND || uMsg == WM_NOTIFY || uMsg == WM_DESTROY))
+        s_aLog[s_nLog++] = {nPage, uMsg, nDetail};
+    POEMDEV pDev = pSheet ? UiGetPrivDevmode(pSheet) : nullptr;
+    switch (uMsg) {
+    case WM_INITDIALOG:
+        if (uMsg == WM_INITDIALOG && GetWindowLongPtrW(hDlg, DWLP_USER) == 0)
+            SetWindowLongPtrW(hDlg, DWLP_USER, lParam);
+        EnumChildWindows(hDlg, FillCombo, 0);
+        if (pDev && nPage == 100)
+            CheckDlgButton(hDlg, 1014, pDev->bCollate ? BST_CHECKED : BST_UNCHECKED);
+        // The Layout page reads the sheet's first watermark list from its store, which holds nothing.
+        if (PSHEETWORK pWork = nPage == 101 && pSheet ? UiGetSheetWork(pSheet) : nullptr) {
+            const INT n = SheetWork_Read<INT>(pWork, 24);
+            if (LPBYTE p = SheetWork_Read<LPBYTE>(pWork, 28))
+                memset(p, 0, static_cast<size_t>(n > 0 ? n : 0) * WMINFO_SIZE);
+        }
+        return 1;
+    case WM_COMMAND: {
+        const INT nId = LOWORD(wParam);
+        if (nId == 1032) {
+            if (pDev && nPage == 100) {
+                pDev->bCollate = 0;
+                CheckDlgButton(hDlg, 1014, BST_UNCHECKED);
+            }
+            MyTabSetChanged(hDlg, pSheet, 1);
+            return 1;
+        }
+        if (!OwnsControl(nPage, nId))
+            return 0;
+        if (nId == 1014 && pDev)
+            pDev->bCollate = IsDlgButtonChecked(hDlg, 1014) == BST_CHECKED ? 1 : 0;
+        MyTabSetChanged(hDlg, pSheet, 1);
+        UiMarkPageChanged(hDlg, pSheet);
+        return 1;
+    }
+    case WM_NOTIFY:
+        if (nDetail == static_cast<UINT>(PSN_KILLACTIVE) && s_nRefusingPage == nPage) {
+            UiSetPageWindowLong(hDlg, pSheet, DWLP_MSGRESULT, 1);
+            return 1;
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+#define PROBE_PAGE(name, id)                                                                                 \
+    extern "C" __declspec(dllexport) INT_PTR CALLBACK name(HWND hDlg, UINT uMsg, WPARAM wParam,              \
+                                                           LPARAM lParam) {                                  \
+        return StandIn(id, hDlg, uMsg, wParam, lParam);                                                      \
+    }
+PROBE_PAGE(Prc_DocPaper1Proc, 100)
+PROBE_PAGE(Prc_DocPaper2Proc, 101)
+PROBE_PAGE(Prc_DocQualityProc, 105)
+PROBE_PAGE(Prc_DocCoverPageProc, 112)
+PROBE_PAGE(Prc_DocWOProc, 190)
+PROBE_PAGE(Prc_DocOtherProc, 187)
+#undef PROBE_PAGE
+
+extern "C" __declspec(dllexport) UINT WINAPI Probe_PageLog(PROBEPAGECALL* pOut, UINT nRoom) {
+    UINT n = s_nLog < nRoom ? s_nLog : nRoom;
+    for (UINT i = 0; i < n; i++)
+        pOut[i] = s_aLog[i];
+    s_nLog = 0;
+    return n;
+}
+
+extern "C" __declspec(dllexport) void WINAPI Probe_PageRefuseKill(INT nPage) {
+    s_nRefusingPage = nPage;
+}
