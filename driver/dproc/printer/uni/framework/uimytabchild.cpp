@@ -21,6 +21,7 @@
 #include "uimsgbox.h"
 #include "uimytabgroups.h"
 #include "uimytabload.h"
+#include "uimytabmenu.h"
 #include "uimytabpage.h"
 #include "uirights.h"
 #include "uisheet.h"
@@ -961,6 +962,8 @@ extern "C" INT_PTR CALLBACK Prc_DocMyTabChildProc(HWND hDlg, UINT uMsg, WPARAM w
             RefreshEnables(hDlg, pSheet);
         return r;
     }
+    case WM_CONTEXTMENU:
+        return MyTabChildContextMenu(hDlg, wParam, lParam);
     case WM_HELP: {
         const HELPINFO* pInfo = reinterpret_cast<const HELPINFO*>(lParam);
         PSHEETWORK pWork = WorkOf(pSheet);

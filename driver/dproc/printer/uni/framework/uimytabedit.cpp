@@ -9,8 +9,10 @@
 #include "uidlgctl.h"
 #include "uiformat.h"
 #include "uihelp.h"
+#include "uimytabchild.h"
 #include "uimytabedit.h"
 #include "uimytabgroups.h"
+#include "uimytabload.h"
 #include "uimytabstore.h"
 #include "uisheet.h"
 #include "uisheetwork.h"
@@ -221,8 +223,16 @@ INT NthPage(const INT* pTable, INT n) {
 } // namespace
 
 void MyTabEdit_RestoreDefault(HWND hDlg) {
-    // TODO(My Tab): the description's default through a temporary record once its loader is merged.
-    (void)hDlg;
+    LPCPROPSHEETPAGEW pSheet = UiGetSheetContext(hDlg);
+    PMYTABSTATE pTemp = static_cast<PMYTABSTATE>(GlobalAlloc(GPTR, sizeof(MYTABSTATE)));
+    if (pTemp == nullptr)
+        return;
+    if (MyTabBuildGroupTable(pSheet, pTemp)) {
+        MyTabReadDescLayout(pSheet, pTemp);
+        MyTabEdit_FillLists(hDlg, pTemp, FALSE);
+    }
+    MyTabFreeBuild(pTemp);
+    GlobalFree(pTemp);
 }
 
 INT UiStripAmpersand(LPCWSTR pszSource, LPWSTR pszDest) {

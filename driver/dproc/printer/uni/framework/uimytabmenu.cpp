@@ -3,43 +3,19 @@
 
 #include <string.h>
 
-#include <printerkey.h>
-
 #include "../startup/uniglobals.h"
 #include "uimytabgroups.h"
+#include "uimytabchild.h"
+#include "uimytabedit.h"
+#include "uihelp.h"
 #include "uimytabmenu.h"
+#include "uimytabpage.h"
 #include "uimytabstore.h"
 #include "uirights.h"
 #include "uisheet.h"
 #include "uisheetwork.h"
 
 namespace {
-
-// An administrator of a connection printer whose sharing and editing are on edits whatever the permissions
-// say.
-INT AdminEditsShared(LPCPROPSHEETPAGEW pSheet) {
-    if (pSheet == nullptr || GetCmnDcData() == nullptr || GetCmnDcData()->Feature.fgMyTab_Management == 0)
-        return 0;
-    const DEVOPTION* pDevOption = UiGetDevOption(pSheet);
-    if (pDevOption == nullptr || pDevOption->bShareMyTab == 0 || pDevOption->bAllowMyTabEdit == 0)
-        return 0;
-    HANDLE hPrinter = UiGetPrinterHandle(pSheet);
-    WCHAR szName[PRINTERKEY_NAME_CHARS] = {};
-    if (!Cmn_GetPrinterName(hPrinter, szName, PRINTERKEY_NAME_CHARS))
-        return 0;
-    return UiCanAdministerPrinter(szName) && IsConnectionPrinter(hPrinter) ? 1 : 0;
-}
-
-// The editing rule: no access record, open 1 with edit 1 or 2, open 2 with edit 2, or such an administrator.
-INT EditPermitted(LPCPROPSHEETPAGEW pSheet, const MYTABSTATE* pState) {
-    if (pState == nullptr || pState->pAccess == nullptr)
-        return 1;
-    const BYTE byOpen = pState->pAccess[0];
-    const BYTE byEdit = pState->pAccess[1];
-    if ((byOpen == 1 && (byEdit == 1 || byEdit == 2)) || (byOpen == 2 && byEdit == 2))
-        return 1;
-    return AdminEditsShared(pSheet);
-}
 
 // Position of the group in the arrangement (nLength entries before its 0), -1 when absent; *pbLeft tells
 // its column.
@@ -168,7 +144,7 @@ INT MyTabContextMenu(HWND hWnd, HWND hCtrl, LPARAM lPoint) {
     PMYTABSTATE pState = SheetWork_GetMyTabState(UiGetSheetWork(pSheet));
     if (pState == nullptr || pState->pGroupTable == nullptr)
         return 0;
-    if (pState->pAccess != nullptr && !EditPermitted(pSheet, pState))
+    if (pState->pAccess != nullptr && !MyTabEditAllowed(pSheet))
         return 0;
     const INT nGroupId =
         MyTabFindGroupOfCtrl(static_cast<const INT*>(pState->pGroupTable), hCtrl ? GetDlgCtrlID(hCtrl) : 0);
@@ -234,4 +210,48 @@ INT MyTabContextMenu(HWND hWnd, HWND hCtrl, LPARAM lPoint) {
         pState->dwFlags |= MYTAB_FLAG_REBUILD;
     }
     return 1;
+}
+
+INT_PTR MyTabChildContextMenu(HWND hChild, WPARAM wParam, LPARAM lParam) {
+    LPCPROPSHEETPAGEW pSheet = UiGetSheetContext(hChild);
+    PSHEETWORK pWork = UiGetSheetWork(pSheet);
+    PMYTABSTATE pState = SheetWork_GetMyTabState(pWork);
+    HWND hClicked = reinterpret_cast<HWND>(wParam);
+    if (pState != nullptr) {
+        pState->dwFlags |= MYTAB_FLAG_CONTEXTMENU;
+        // A click on the hosted area itself: the first hosted control under the point.
+        const PMYTABCTRLLIST pList = static_cast<PMYTABCTRLLIST>(pState->pCtrlList);
+        if (hClicked == hChild && pList != nullptr && pState->phCtrlWnds != nullptr) {
+            const INT x = static_cast<SHORT>(LOWORD(lParam));
+            const INT y = static_cast<SHORT>(HIWORD(lParam));
+            for (DWORD i = 0; i < pList->cRows; i++) {
+                HWND hCtrl = pState->phCtrlWnds[i];
+                if (hCtrl != nullptr && UiPtInWindow(hCtrl, x, y)) {
+                    hClicked = hCtrl;
+                    break;
+                }
+            }
+        }
+    }
+    const INT nClickedId = hClicked ? GetDlgCtrlID(hClicked) : 0;
+    if (pState != nullptr && MyTabEditAllowed(pSheet)) {
+        if (MyTabContextMenu(hChild, hClicked, lParam)) {
+            if (pState->dwFlags & MYTAB_FLAG_REBUILD) {
+                HWND hWait = CreateDialogParamW(GetDlgResInst(), MAKEINTRESOURCEW(840), hChild,
+                                                Prc_DocMyTabWaitingProc, reinterpret_cast<LPARAM>(pSheet));
+                SheetWork_Write(pWork, SHEETWORK_MYTAB_WAITDLG, hWait);
+                MyTabManageChild(GetParent(hChild), pSheet, 1, 0);
+                if (hWait != nullptr)
+                    DestroyWindow(hWait);
+                SheetWork_Write<HWND>(pWork, SHEETWORK_MYTAB_WAITDLG, nullptr);
+            }
+            return 0;
+        }
+        if (nClickedId == 813 || nClickedId == 814)
+            return 0;
+    }
+    UiShowHelp(hClicked, HELP_CONTEXTMENU,
+               reinterpret_cast<ULONG_PTR>(pWork ? SheetWork_Read<DWORD*>(pWork, SHEETWORK_MYTAB_HELPTABLE)
+                                                 : nullptr));
+    return 0;
 }

@@ -25,3 +25,7 @@ INT MyTabLayoutCommand(INT* pLayout, INT nRoom, INT nGroupId, UINT nCommand);
 // table, editing is not permitted, the control is in no available group, or the menu cannot be loaded.
 // A change is stored (MyTabSaveLayout) and sets the record's rebuild flag.
 INT MyTabContextMenu(HWND hWnd, HWND hCtrl, LPARAM lPoint);
+// WM_CONTEXTMENU of the My Tab page's child dialog: the menu for the hosted control clicked (on the hosted
+// area itself, the first hosted control under the point) while editing is permitted, the hosted area rebuilt
+// under the wait dialog after a change; else the context help of the hosted area. 0.
+INT_PTR MyTabChildContextMenu(HWND hChild, WPARAM wParam, LPARAM lParam);

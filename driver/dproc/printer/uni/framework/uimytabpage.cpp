@@ -16,11 +16,14 @@
 #include "../devmode/devmode.h"
 #include "../startup/uniglobals.h"
 #include "uicombo.h"
+#include "uidlgbox.h"
 #include "uidlgctl.h"
 #include "uihelp.h"
 #include "uihints.h"
 #include "uimytabchild.h"
+#include "uimytabedit.h"
 #include "uimytabload.h"
+#include "uimytabstore.h"
 #include "uipagehooks.h"
 #include "uisheet.h"
 #include "uisheetwork.h"
@@ -242,7 +245,7 @@ INT MyTabRefreshPage(HWND hWnd, LPCPROPSHEETPAGEW pSheet, INT nPageId, INT bShow
         SendMessageW(GetParent(hWnd), PSM_CHANGED, reinterpret_cast<WPARAM>(hWnd), 0);
         // TODO(UI framework): EasySet_MarkUntitled(hWnd, private DEVMODE) once the presets part has it.
     };
-    INT (*const fixes[])
+    INT(*const fixes[])
     (LPCPROPSHEETPAGEW) = {FixPosterNoEmf,   FixBookletNoEmf,    FixBindingEdgeCtx,
                            FixPageLayoutCtx, FixBookletOrderCtx, FixLayoutModeCtx};
     for (UINT bit = 0; bit < 6; bit++) {
@@ -370,8 +373,11 @@ extern "C" INT_PTR CALLBACK Prc_DocMyTabProc(HWND hDlg, UINT uMsg, WPARAM wParam
             GetCompanyName(szCompany, 64);
             SetExcelJobCtrl(UiGetPrinterHandle(pSheet), static_cast<DWORD>(SheetWork_GetExcelJobCtrl(pWork)),
                             szCompany);
-            // TODO(My Tab): store the child's check box 814 as the user's guide flag (MyTabWriteGuideFlag)
-            // once the storing side is merged.
+            HWND h814 = s && s->hChildDlg ? GetDlgItem(s->hChildDlg, 814) : nullptr;
+            if (h814 && IsWindowEnabled(h814)) {
+                DWORD dwFlag = IsDlgButtonChecked(s->hChildDlg, 814) == BST_CHECKED ? 1 : 0;
+                MyTabWriteGuideFlag(pSheet, &dwFlag, sizeof(dwFlag));
+            }
             return 0;
         }
         if (code == static_cast<UINT>(PSN_SETACTIVE)) {
@@ -415,7 +421,13 @@ extern "C" INT_PTR CALLBACK Prc_DocMyTabProc(HWND hDlg, UINT uMsg, WPARAM wParam
             return 0;
         if (LOWORD(wParam) == 1032 && s && s->hChildDlg)
             return Prc_DocMyTabChildProc(s->hChildDlg, WM_COMMAND, wParam, lParam);
-        // TODO(My Tab): 811 opens the edit dialog 820 and rebuilds on OK once the edit dialog is merged.
+        if (LOWORD(wParam) == 811) {
+            if (MyDialogBox(GetDlgResInst(), hDlg, MYTAB_EDIT_DIALOG, MyTabEditDlgProc,
+                            reinterpret_cast<LPARAM>(pSheet)) != IDOK)
+                return 0;
+            MyTabManageChild(hDlg, pSheet, 1, 0);
+            return 1;
+        }
         return 0;
     case WM_VSCROLL: {
         HWND hBar = GetDlgItem(hDlg, 836);

@@ -16,6 +16,7 @@
 #include "uihelp.h"
 #include "uiident.h"
 #include "uimytabgroups.h"
+#include "uimytabload.h"
 #include "uimytabstore.h"
 #include "uirights.h"
 #include "uisheet.h"
@@ -25,13 +26,6 @@ namespace {
 
 LPCWSTR ValueName(INT nKind) {
     return nKind == MYTAB_VALUE_INFO ? TEXT("MyTabInfo") : TEXT("MyTabData");
-}
-
-// A value is usable when it is REG_BINARY, not empty, and (for an arrangement) a whole number of entries.
-bool UsableValue(DWORD dwType, DWORD cb, INT nKind) {
-    if (dwType != REG_BINARY || cb == 0)
-        return false;
-    return nKind == MYTAB_VALUE_INFO || cb % sizeof(INT) == 0;
 }
 
 LPVOID NewBlock(DWORD cb) {
@@ -102,98 +96,6 @@ void MyTabSettingUpdateControls(HWND hDlg) {
 
 } // namespace
 
-// ---- Private readers of the stores ----------------------------------------------------------------------
-
-namespace {
-
-LPVOID ReadPrinterBlock(HANDLE hPrinter, INT nKind, DWORD* pcb) {
-    *pcb = 0;
-    if (hPrinter == nullptr || hPrinter == INVALID_HANDLE_VALUE)
-        return nullptr;
-    LPWSTR pszName = const_cast<LPWSTR>(ValueName(nKind));
-    DWORD dwType = 0, cbNeeded = 0;
-    DWORD rc = GetPrinterDataW(hPrinter, pszName, &dwType, nullptr, 0, &cbNeeded);
-    if ((rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA) || !UsableValue(dwType, cbNeeded, nKind))
-        return nullptr;
-    LPVOID pBlock = NewBlock(cbNeeded);
-    if (pBlock == nullptr)
-        return nullptr;
-    DWORD cbRead = 0;
-    if (GetPrinterDataW(hPrinter, pszName, &dwType, static_cast<LPBYTE>(pBlock), cbNeeded, &cbRead) !=
-            ERROR_SUCCESS ||
-        !UsableValue(dwType, cbRead, nKind)) {
-        GlobalFree(pBlock);
-        return nullptr;
-    }
-    *pcb = cbRead;
-    return pBlock;
-}
-
-// The per-user key path (PRINTERKEY_PATH_CHARS characters); 0 for a null buffer or without the driver name.
-INT UserKeyPath(HANDLE hPrinter, LPWSTR pszPath) {
-    if (pszPath == nullptr)
-        return 0;
-    pszPath[0] = 0;
-    WCHAR szCompany[64] = {};
-    GetCompanyName(szCompany, 64);
-    WCHAR szDriver[PRINTERKEY_NAME_CHARS];
-    WCHAR szPrinter[PRINTERKEY_NAME_CHARS];
-    if (!Cmn_GetDriverName(hPrinter, szDriver, PRINTERKEY_NAME_CHARS))
-        return 0;
-    szPrinter[0] = 0;
-    if (!Cmn_GetPrinterName(hPrinter, szPrinter, PRINTERKEY_NAME_CHARS))
-        szPrinter[0] = 0;
-    LPCWSTR pszPrinter = szPrinter;
-    while (*pszPrinter == '\\')
-        pszPrinter++;
-    INT n = _snwprintf(pszPath, PRINTERKEY_PATH_CHARS, TEXT("Software\\%s\\%s\\%s"), szCompany, szDriver,
-                       pszPrinter);
-    if (n < 0 || n >= static_cast<INT>(PRINTERKEY_PATH_CHARS)) {
-        pszPath[0] = 0;
-        return 0;
-    }
-    return 1;
-}
-
-// A second read that fails keeps the zeroed block of the reported size.
-LPVOID ReadUserBlock(HANDLE hPrinter, DWORD* pcbSize, INT nKind) {
-    if (pcbSize != nullptr)
-        *pcbSize = 0;
-    WCHAR szPath[PRINTERKEY_PATH_CHARS];
-    if (!UserKeyPath(hPrinter, szPath))
-        return nullptr;
-    HKEY hKey = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, szPath, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
-        return nullptr;
-    DWORD dwType = 0, cb = 0;
-    LPVOID pBlock = nullptr;
-    if (RegQueryValueExW(hKey, ValueName(nKind), nullptr, &dwType, nullptr, &cb) == ERROR_SUCCESS &&
-        UsableValue(dwType, cb, nKind)) {
-        pBlock = NewBlock(cb);
-        if (pBlock != nullptr) {
-            DWORD cbRead = cb;
-            // A second read that fails keeps the zeroed block of the reported size.
-            if (RegQueryValueExW(hKey, ValueName(nKind), nullptr, &dwType, static_cast<LPBYTE>(pBlock),
-                                 &cbRead) != ERROR_SUCCESS)
-                cbRead = cb;
-            if (pcbSize != nullptr)
-                *pcbSize = cb;
-        }
-    }
-    RegCloseKey(hKey);
-    return pBlock;
-}
-
-LPVOID ReadUserBlockCtx(LPCPROPSHEETPAGEW pSheet, DWORD* pcbSize, INT nKind) {
-    if (pcbSize != nullptr)
-        *pcbSize = 0;
-    if (pSheet == nullptr)
-        return nullptr;
-    return ReadUserBlock(UiGetPrinterHandle(pSheet), pcbSize, nKind);
-}
-
-} // namespace
-
 // ---- Stores
 // ------------------------------------------------------------------------------------------------
 
@@ -207,8 +109,8 @@ void MyTabWritePrinterData(HANDLE hPrinter, LPCVOID pData, DWORD cbData, INT nKi
 void MyTabWriteUserValue(HANDLE hPrinter, LPCVOID pData, DWORD cbData, INT nKind) {
     if (pData == nullptr)
         return;
-    WCHAR szPath[PRINTERKEY_PATH_CHARS];
-    if (!UserKeyPath(hPrinter, szPath))
+    WCHAR szPath[MAX_PATH * 2];
+    if (!MyTabUserKeyPath(hPrinter, szPath))
         return;
     HKEY hKey = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, szPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr) !=
@@ -305,7 +207,7 @@ void MyTabStoreSharedLayout(LPCPROPSHEETPAGEW pSheet, INT bRefresh) {
         return;
     // Only the user's own arrangement is published: the description default never replaces a shared one.
     DWORD cb = 0;
-    LPVOID pOwn = ReadUserBlockCtx(pSheet, &cb, MYTAB_VALUE_DATA);
+    LPVOID pOwn = MyTabReadUserValueCtx(pSheet, &cb, MYTAB_VALUE_DATA);
     if (pOwn == nullptr)
         return;
     MyTabWritePrinterData(UiGetPrinterHandle(pSheet), pOwn, cb, MYTAB_VALUE_DATA);
@@ -370,9 +272,9 @@ INT MyTabExportIni(HANDLE hPrinter, HANDLE hSecond, LPCWSTR pszIniPath, const DE
     DWORD cb = 0;
     LPVOID pLayout = nullptr;
     if (pDevOption->bShareMyTab != 0) {
-        pLayout = ReadPrinterBlock(hPrinter, MYTAB_VALUE_DATA, &cb);
+        pLayout = MyTabReadPrinterData(hPrinter, MYTAB_VALUE_DATA, &cb);
     } else {
-        pLayout = ReadUserBlock(hPrinter, &cb, MYTAB_VALUE_DATA);
+        pLayout = MyTabReadUserValue(hPrinter, &cb, MYTAB_VALUE_DATA);
     }
     WritePrivateProfileStringW(kArrSection, TEXT("Is_MyTab_Arrangement"), pLayout ? TEXT("1") : TEXT("0"),
                                pszIniPath);

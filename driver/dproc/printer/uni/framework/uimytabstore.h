@@ -7,9 +7,7 @@
 //             backslashes), values "MyTabData" (the arrangement) and "MyTabInfo" (4 bytes, non-zero: this
 //             user switched the guide off);
 //   shared:   printer data "MyTabData" of the printer (written only by who may administer it).
-// Every reader returns a new zeroed GlobalAlloc block that the caller frees with GlobalFree, or null. A value
-// of another type than REG_BINARY, an empty one, and an arrangement whose size is not a whole number of
-// entries count as absent.
+// The readers of these stores are in uimytabload.h.
 #pragma once
 
 #include <windows.h>
@@ -18,13 +16,9 @@
 
 #include <drvrecords.h>
 
+#include "uimytabload.h"
 #include "uimytabstate.h"
 
-// The kinds of a stored value.
-#define MYTAB_VALUE_INFO 1 // "MyTabInfo"
-#define MYTAB_VALUE_DATA 0 // "MyTabData"
-
-#define MYTAB_LAYOUT_SEPARATOR (-1)
 #define MYTAB_LAYOUT_END 0
 
 // Dialog 861 and its controls.

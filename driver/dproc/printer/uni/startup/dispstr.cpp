@@ -64,6 +64,15 @@ const DLGDISPSTR kProperty_MT1_0[] = {
 };
 const DLGDISPSTR kDlg_MyTab_Setting_0[] = {
     {{820}, TEXT(""), "Dlg_MyTab_Setting"},
+    {{821}, TEXT(""), "MT_ControlList"},
+    {{827}, TEXT(""), "MT_AddLeft"},
+    {{828}, TEXT(""), "MT_AddRight"},
+    {{823}, TEXT(""), "MT_LeftList"},
+    {{825}, TEXT(""), "MT_RightList"},
+    {{830}, TEXT(""), "MT_Up"},
+    {{831}, TEXT(""), "MT_Down"},
+    {{838}, TEXT(""), "MT_Move"},
+    {{829}, TEXT(""), "MT_Delete"},
 };
 const DLGDISPSTR kPgBar_MyTab_Waiting_0[] = {
     {{840}, TEXT(""), "PgBar_MyTab_Waiting"},
@@ -333,7 +342,7 @@ DLGDISPSTR s_Dlg_EasySetOpt_0[2];
 DLGDISPSTR s_Dlg_ImportEasySet_0[2];
 DLGDISPSTR s_Dlg_ExportEasySet_0[2];
 DLGDISPSTR s_Property_MT1_0[2];
-DLGDISPSTR s_Dlg_MyTab_Setting_0[2];
+DLGDISPSTR s_Dlg_MyTab_Setting_0[11];
 DLGDISPSTR s_PgBar_MyTab_Waiting_0[2];
 DLGDISPSTR s_MyTab_Right_Menu_0[10];
 DLGDISPSTR s_Dlg_MyTab_Management_0[6];
