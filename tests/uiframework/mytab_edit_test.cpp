@@ -60,6 +60,28 @@ protected:
     }
     static HWND List(HWND d, int id) { return MyTabEdit_GetList(d, id); }
     static HWND Box(HWND d, int id) { return GetDlgItem(d, id == 822 ? 851 : 852); }
+    // Whether drawing entry i of 822 draws an icon.
+    static bool DrawsIcon(HWND d, int i) {
+        HWND list = List(d, 822);
+        DRAWITEMSTRUCT dis{};
+        dis.CtlType = ODT_LISTBOX;
+        dis.CtlID = 822;
+        dis.itemID = static_cast<UINT>(i);
+        dis.itemAction = ODA_DRAWENTIRE;
+        dis.hwndItem = list;
+        dis.hDC = GetDC(list);
+        dis.rcItem = {0, 13 * i, 200, 13 * i + 13};
+        testkit::GdiRecording rec;
+        SendMessageW(d, WM_DRAWITEM, 822, reinterpret_cast<LPARAM>(&dis));
+        ReleaseDC(list, dis.hDC);
+        const int b = LOWORD(GetDialogBaseUnits()) / 2;
+        const std::string at =
+            "DrawIconEx(" + std::to_string(b) + "," + std::to_string(13 * i + (13 - 16) / 2 + 2) + ",";
+        bool found = false;
+        for (const std::string& c : rec.Calls())
+            found = found || c.rfind(at, 0) == 0;
+        return found;
+    }
 };
 
 TEST_F(MyTabEditTest, TheUserAddsMovesAndReordersGroupsAndOkStoresTheColumns) {
@@ -68,6 +90,7 @@ TEST_F(MyTabEditTest, TheUserAddsMovesAndReordersGroupsAndOkStoresTheColumns) {
         std::u16string caption, addLeft;
         std::vector<std::u16string> pageTabs, myTab, available, left, right, leftAfter, rightAfter;
         LRESULT availableSelAfterRefusedAdd = -1;
+        std::vector<bool> iconDrawn;
     } seen;
     ui_->Script(0, {[&](testkit::Ui& ui, HWND d) {
                     WCHAR t[100] = {};
@@ -92,6 +115,10 @@ TEST_F(MyTabEditTest, TheUserAddsMovesAndReordersGroupsAndOkStoresTheColumns) {
                     ui.ClickItem(d, 838); // across: to the end of the left column
                     seen.leftAfter = Texts(List(d, 824));
                     seen.rightAfter = Texts(List(d, 826));
+                    // Entries of 822: Original Size: and Orientation stand left, Output Size: right, Paper
+                    // Source: nowhere; the icon only beside a placed group, at x = b from the left edge.
+                    for (int i = 0; i < 4; i++)
+                        seen.iconDrawn.push_back(DrawsIcon(d, i));
                 }},
                 IDOK);
     EXPECT_EQ(Run(), IDOK);
@@ -106,6 +133,7 @@ TEST_F(MyTabEditTest, TheUserAddsMovesAndReordersGroupsAndOkStoresTheColumns) {
     EXPECT_EQ(seen.availableSelAfterRefusedAdd, 1);
     EXPECT_EQ(seen.leftAfter, (std::vector<std::u16string>{u"Original Size:", u"Orientation"}));
     EXPECT_EQ(seen.rightAfter, (std::vector<std::u16string>{u"Output Size:"}));
+    EXPECT_EQ(seen.iconDrawn, (std::vector<bool>{true, true, true, false}));
     EXPECT_EQ(std::vector<INT>(layout_.begin(), layout_.begin() + 5),
               (std::vector<INT>{1001, 1063, -1, 1036, 0}));
     EXPECT_EQ(UserValue(u"MyTabData"), Le32({1001, 1063, -1, 1036, 0}));

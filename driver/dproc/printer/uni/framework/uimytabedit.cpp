@@ -48,30 +48,6 @@ const DLGDISPSTR* FindCaptionRow(INT nPageId, INT nId) {
     return nullptr;
 }
 
-void RelabelDialog(HWND hDlg) {
-    const DLGDISPSTR* pCommon = GetDispStrTable("Property_0", 0);
-    static const struct {
-        INT nId;
-        LPCSTR pszKey;
-    } kCommon[] = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}, {1032, "Default"}, {9, "Help"}};
-    for (const auto& c : kCommon) {
-        LPCWSTR psz = pCommon ? GetDispStrText(pCommon, c.pszKey) : nullptr;
-        if (psz != nullptr && psz[0] != 0)
-            SetDlgItemTextW(hDlg, c.nId, psz);
-    }
-    const DLGDISPSTR* pTable = GetDispStrTable("Dlg_MyTab_Setting", 0);
-    for (const DLGDISPSTR* p = pTable; p != nullptr && p->anCtrlId[0] != 0; p++) {
-        if (p->szText[0] == 0)
-            continue;
-        for (INT i = 0; i < 17 && p->anCtrlId[i] != 0; i++) {
-            if (p->anCtrlId[i] == MYTAB_EDIT_DIALOG)
-                SetWindowTextW(hDlg, p->szText);
-            else if (p->anCtrlId[i] > 0)
-                SetDlgItemTextW(hDlg, p->anCtrlId[i], p->szText);
-        }
-    }
-}
-
 LRESULT ListCount(HWND hList) {
     return SendMessageW(hList, LB_GETCOUNT, 0, 0);
 }
@@ -495,7 +471,7 @@ INT_PTR CALLBACK MyTabEditDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lP
     switch (uMsg) {
     case WM_INITDIALOG: {
         SetWindowLongPtrW(hDlg, DWLP_USER, lParam);
-        RelabelDialog(hDlg);
+        MyTabRelabelDialog(hDlg, MYTAB_EDIT_DIALOG, "Dlg_MyTab_Setting");
         if (UiGetOsVersionClass() > 1) {
             for (INT nId : {827, 828, 830, 831, 838}) {
                 HWND h = GetDlgItem(hDlg, nId);

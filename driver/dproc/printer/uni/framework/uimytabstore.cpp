@@ -42,38 +42,6 @@ INT StoredLength(const INT* p, DWORD cb) {
     return MyTabLayoutLength(p, static_cast<INT>(cb / sizeof(INT)));
 }
 
-void RelabelFromTable(HWND hDlg, INT nDialogId, const DLGDISPSTR* pTable) {
-    if (pTable == nullptr)
-        return;
-    for (const DLGDISPSTR* pRow = pTable; pRow->anCtrlId[0] != 0; pRow++) {
-        if (pRow->szText[0] == 0)
-            continue;
-        for (INT i = 0; i < 17 && pRow->anCtrlId[i] != 0; i++) {
-            INT nId = pRow->anCtrlId[i];
-            if (nId == nDialogId)
-                SetWindowTextW(hDlg, pRow->szText);
-            else if (nId > 0 && GetDlgItem(hDlg, nId) != nullptr)
-                SetDlgItemTextW(hDlg, nId, pRow->szText);
-        }
-    }
-}
-
-// OK, Cancel, Default and Help from the common table.
-void RelabelCommonItems(HWND hDlg) {
-    const DLGDISPSTR* pCommon = GetDispStrTable("Property_0", 0);
-    if (pCommon == nullptr)
-        return;
-    static const struct {
-        INT nId;
-        LPCSTR pszKey;
-    } kItems[] = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}, {1032, "Default"}, {9, "Help"}};
-    for (const auto& item : kItems) {
-        LPCWSTR pszText = GetDispStrText(pCommon, item.pszKey);
-        if (pszText != nullptr && pszText[0] != 0 && GetDlgItem(hDlg, item.nId) != nullptr)
-            SetDlgItemTextW(hDlg, item.nId, pszText);
-    }
-}
-
 const DWORD kSettingHelpIds[] = {MYTAB_SETTING_OPEN,
                                  8202,
                                  MYTAB_SETTING_SHARE,
@@ -346,14 +314,41 @@ INT MyTabImportIni(HANDLE hPrinter, HANDLE hSecond, LPCWSTR pszIniPath, PDEVOPTI
     return 1;
 }
 
+// ---- Relabelling
+// -------------------------------------------------------------------------------------------
+
+void MyTabRelabelDialog(HWND hDlg, INT nDialogId, LPCSTR pszSection) {
+    // OK, Cancel, Default and Help from the common table.
+    const DLGDISPSTR* pCommon = GetDispStrTable("Property_0", 0);
+    static const struct {
+        INT nId;
+        LPCSTR pszKey;
+    } kCommon[] = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}, {1032, "Default"}, {9, "Help"}};
+    for (const auto& c : kCommon) {
+        LPCWSTR psz = pCommon ? GetDispStrText(pCommon, c.pszKey) : nullptr;
+        if (psz != nullptr && psz[0] != 0 && GetDlgItem(hDlg, c.nId) != nullptr)
+            SetDlgItemTextW(hDlg, c.nId, psz);
+    }
+    const DLGDISPSTR* pTable = GetDispStrTable(pszSection, 0);
+    for (const DLGDISPSTR* p = pTable; p != nullptr && p->anCtrlId[0] != 0; p++) {
+        if (p->szText[0] == 0)
+            continue;
+        for (INT i = 0; i < 17 && p->anCtrlId[i] != 0; i++) {
+            if (p->anCtrlId[i] == nDialogId)
+                SetWindowTextW(hDlg, p->szText);
+            else if (p->anCtrlId[i] > 0 && GetDlgItem(hDlg, p->anCtrlId[i]) != nullptr)
+                SetDlgItemTextW(hDlg, p->anCtrlId[i], p->szText);
+        }
+    }
+}
+
 // ---- The My Tab Setting dialog
 // -----------------------------------------------------------------------------
 
 INT_PTR CALLBACK MyTabSettingDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     switch (uMsg) {
     case WM_INITDIALOG: {
-        RelabelCommonItems(hDlg);
-        RelabelFromTable(hDlg, MYTAB_SETTING_DIALOG, GetDispStrTable("Dlg_MyTab_Management", 0));
+        MyTabRelabelDialog(hDlg, MYTAB_SETTING_DIALOG, "Dlg_MyTab_Management");
         SetWindowLongPtrW(hDlg, DWLP_USER, lParam);
         const DEVOPTION* pDevOption = UiGetDevOption(UiGetSheetContext(hDlg));
         if (pDevOption != nullptr) {

@@ -64,6 +64,12 @@ void MyTabStoreSharedLayout(LPCPROPSHEETPAGEW pSheet, INT bRefresh);
 INT MyTabExportIni(HANDLE hPrinter, HANDLE hSecond, LPCWSTR pszIniPath, const DEVOPTION* pDevOption);
 INT MyTabImportIni(HANDLE hPrinter, HANDLE hSecond, LPCWSTR pszIniPath, PDEVOPTION pDevOption);
 
+// ---- Relabelling
+// ------------------------------------------------------------------------------------------- The dialog's
+// OK, Cancel, Default and Help from the common display strings, then its caption (the row of nDialogId) and
+// its controls from the display-string table of pszSection; empty texts are skipped.
+void MyTabRelabelDialog(HWND hDlg, INT nDialogId, LPCSTR pszSection);
+
 // ---- The My Tab Setting dialog
 // ----------------------------------------------------------------------------- Dialog 861 through
 // MyDialogBox; on OK the Settings page is marked changed (PSM_CHANGED to its sheet).
