@@ -8,6 +8,7 @@
 #include <testkit/printer.hpp>
 #include <winplat/spooler.hpp>
 
+#include <unistd.h>
 #include <windows.h>
 #include <winspool.h>
 
@@ -22,6 +23,8 @@
 
 #include <drvrecords.h>
 
+#include "description_variant.hpp"
+#include "device_record.hpp"
 #include "escape_fuzz.hpp"
 #include "xldecoder.h"
 
@@ -929,6 +932,87 @@ TEST_F(EscapeDcTest, AuthenticationIsNeverSwitchedOffByAnEscape) {
     ASSERT_EQ(At<SHORT>(after, kDevOpt + 952), 0);
     EXPECT_EQ(Esc(0x30014, nullptr, 0), 1);
     EXPECT_EQ(Context(), after);
+}
+
+} // namespace
+
+namespace {
+
+using framingtest::kAccountTrackSlot;
+using framingtest::kUserAuthSlot;
+
+// The installed printer, or (parameter true) one whose description also enables paper merging, which
+// extends the clearing to the rendering core's word at 970.
+class EmfSpoolDcTest : public EscapeDcTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        if (!GetParam()) {
+            EscapeDcTest::SetUp();
+            return;
+        }
+        testkit::MachineTest::SetUp();
+        dir_ = std::filesystem::temp_directory_path() / ("paper_merge_" + std::to_string(getpid()));
+        queue_ = framingtest::InstallDescriptionVariant(
+            &setup_, dir_, ESCAPE_XPDC, ESCAPE_XPDS_DIR,
+            {{"pair PaperMerge \"Disable\"", "pair PaperMerge \"Enable\""}});
+        ASSERT_FALSE(queue_.empty());
+    }
+    void TearDown() override {
+        EscapeDcTest::TearDown();
+        if (!dir_.empty()) {
+            std::filesystem::remove_all(dir_);
+        }
+    }
+    std::filesystem::path dir_;
+};
+
+INSTANTIATE_TEST_SUITE_P(PaperMerge, EmfSpoolDcTest, ::testing::Bool());
+
+TEST_P(EmfSpoolDcTest, ClearingTheDeviceAuthenticationOfAnEmfSpooledJob) {
+    framingtest::StoreDeviceOptions(Machine(), queue_, [](DEVOPTION* d) {
+        d->nOptionCount = DEVOPTION_MAX_OPTIONS;
+        d->nOptionIndex[kUserAuthSlot] = 1;     // "DevUserAuthentic_Engin"
+        d->nOptionIndex[kAccountTrackSlot] = 1; // "DevAccountTrack_Ena"
+        d->nEmfSpool = 1;
+        d->nVerifyAuthentic = 1;
+        d->nPopupAuthenticDlg = 1;
+        d->wRenderState = 0x1234;
+    });
+    Bytes before = Context();
+    ASSERT_EQ(At<SHORT>(before, kDevOpt + 952), 1); // the job spools EMF
+    ASSERT_EQ(At<LONG>(before, kDevOpt + 696 + 4 * kUserAuthSlot), 1);
+    ASSERT_EQ(At<LONG>(before, kDevOpt + 696 + 4 * kAccountTrackSlot), 1);
+    EXPECT_EQ(Esc(0x30014, nullptr, 0), 1);
+    Bytes after = Context();
+    // Both items switched off ("…_Dis" is the first value of each list), the two words cleared.
+    EXPECT_EQ(At<LONG>(after, kDevOpt + 696 + 4 * kUserAuthSlot), 0);
+    EXPECT_EQ(At<LONG>(after, kDevOpt + 696 + 4 * kAccountTrackSlot), 0);
+    EXPECT_EQ(At<SHORT>(after, kDevOpt + 962), 0);
+    EXPECT_EQ(At<SHORT>(after, kDevOpt + 964), 0);
+    // The rendering core's word is cleared only where the description enables paper merging.
+    EXPECT_EQ(At<WORD>(after, kDevOpt + 970), GetParam() ? 0 : 0x1234);
+    // Nothing else of the context changed.
+    Bytes expected = before;
+    memset(expected.data() + kDevOpt + 696 + 4 * kUserAuthSlot, 0, 8);
+    memset(expected.data() + kDevOpt + 962, 0, 4);
+    if (GetParam()) {
+        memset(expected.data() + kDevOpt + 970, 0, 2);
+    }
+    EXPECT_EQ(after, expected);
+    // A second call finds nothing left to clear.
+    EXPECT_EQ(Esc(0x30014, nullptr, 0), 1);
+    EXPECT_EQ(Context(), after);
+    // A replaced device option block keeps the job's EMF word (and the cleared authentication words).
+    Bytes devopt(after.begin() + kDevOpt, after.begin() + kDevOpt + 1504);
+    SHORT words[3] = {0, 1, 1};
+    memcpy(devopt.data() + 952, &words[0], 2);
+    memcpy(devopt.data() + 962, &words[1], 2);
+    memcpy(devopt.data() + 964, &words[2], 2);
+    ASSERT_EQ(Esc(0x40020, &devopt, devopt.size()), 1);
+    Bytes replaced = Context();
+    EXPECT_EQ(At<SHORT>(replaced, kDevOpt + 952), 1);
+    EXPECT_EQ(At<SHORT>(replaced, kDevOpt + 962), 0);
+    EXPECT_EQ(At<SHORT>(replaced, kDevOpt + 964), 0);
 }
 
 } // namespace

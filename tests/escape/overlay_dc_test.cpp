@@ -3,11 +3,15 @@
 // over with escape 0x40001); the form job's file and the overlay job are read back decoded.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "description_variant.hpp"
 #include "framing_fixture.hpp"
 #include "sheetsummary.h"
 
@@ -213,25 +217,51 @@ TEST_F(OverlayDcTest, ASecondFormServesThePagesAfterTheFirst) {
     EXPECT_EQ(sides[2].streams, std::vector<std::string>{"O1"});
 }
 
+// Collated copies, with or without a separator sheet (and its blank back) that the page count skips.
 TEST_F(OverlayDcTest, TheFirstPageOfEveryCollatedCopyGetsTheFirstPageForm) {
     CreateForm();
-    auto dm = Devmode([](DEVMODEW* d, OEMDEV* o) {
-        d->dmFields |= DM_COPIES | DM_COLLATE;
-        d->dmCopies = 2;
-        d->dmCollate = DMCOLLATE_TRUE;
-        o->bCollate = 1;
-        o->nCopies = 2;
-        o->nOverlay_Switch_op = 2;
-        o->nFormListPos = 0;
-        o->nOverlay = 3;
-    });
-    xldec::Result r = DecodeJob(Job(dm, 2));
-    ASSERT_TRUE(r.ok) << r.error;
-    std::vector<xldec::Side> sides = xldec::SummariseSides(r);
-    EXPECT_EQ(xldec::MarkerList(sides), "1|2|1|2");
-    ASSERT_EQ(sides.size(), 4u);
-    for (size_t i = 0; i < sides.size(); ++i) {
-        EXPECT_EQ(sides[i].streams.size(), i % 2 == 0 ? 1u : 0u) << i;
+    struct Case {
+        const char* what;
+        BYTE separatorMode; // 0 none, 2 "HeaderEachCopy", 3 "TrailerEachCopy"
+        bool duplex;
+        std::string sides; // separator sheets and blank backs have no marker
+    } cases[] = {{"no separator", 0, false, "1|2|3|1|2|3"},
+                 {"before each copy, duplex", 2, true, "||1|2|3||||1|2|3"},
+                 {"before each copy, simplex", 2, false, "|1|2|3||1|2|3"},
+                 {"after each copy, duplex", 3, true, "1|2|3||||1|2|3||"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto dm = Devmode([&](DEVMODEW* d, OEMDEV* o) {
+            d->dmFields |= DM_COPIES | DM_COLLATE;
+            d->dmCopies = 2;
+            d->dmCollate = DMCOLLATE_TRUE;
+            o->bCollate = 1;
+            o->nCopies = 2;
+            if (c.duplex) {
+                d->dmFields |= DM_DUPLEX;
+                d->dmDuplex = DMDUP_VERTICAL;
+                o->nDuplex = 2;
+            }
+            o->CoverPrinter.bSeparator = c.separatorMode != 0;
+            o->CoverPrinter.nSeparatorMode = c.separatorMode;
+            o->CoverPrinter.nSeparatorTray = 0x7FFF;
+            o->nOverlay_Switch_op = 2;
+            o->nFormListPos = 0;
+            o->nOverlay = 3;
+        });
+        xldec::Result r = DecodeJob(Job(dm, 3));
+        ASSERT_TRUE(r.ok) << r.error;
+        std::vector<xldec::Side> sides = xldec::SummariseSides(r);
+        // Page 1 of each copy carries the form, and nothing else does.
+        int firstPages = 0;
+        for (size_t i = 0; i < sides.size(); ++i) {
+            bool first = sides[i].pages.size() == 1 && sides[i].pages[0].marker == 1;
+            firstPages += first ? 1 : 0;
+            EXPECT_EQ(sides[i].streams, first ? std::vector<std::string>{"O0"} : std::vector<std::string>{})
+                << i << " of " << xldec::MarkerList(sides);
+        }
+        EXPECT_EQ(firstPages, 2) << xldec::MarkerList(sides);
+        EXPECT_EQ(xldec::MarkerList(sides), c.sides);
     }
 }
 
@@ -295,6 +325,162 @@ TEST_F(OverlayDcTest, TabCaptureNamesEndAtTheInputAndTabHooksStayOffForThisPrint
         EXPECT_NE(op.name, "ExecStream");
     }
     EXPECT_EQ(xldec::MarkerList(xldec::SummariseSides(r)), "1");
+}
+
+TEST_F(OverlayDcTest, AKeptTabPageIsNotPrintedForThisPrinter) {
+    // The kept page of a post-replay bracket prints before a page only where the tab hooks run.
+    auto draw = [](HDC hdc, int p) {
+        Marker(hdc, p);
+        if (p == 0) {
+            DWORD one = 1;
+            EXPECT_EQ(ExtEscape(hdc, 0x20014, 4, reinterpret_cast<LPCSTR>(&one), 0, nullptr), 1);
+            EXPECT_EQ(ExtEscape(hdc, 0x30012, 0, nullptr, 0, nullptr), 1);
+            Marker(hdc, 8);
+            EXPECT_EQ(ExtEscape(hdc, 0x30013, 0, nullptr, 0, nullptr), 1);
+        }
+    };
+    xldec::Result r = DecodeJob(Job(Devmode(), 2, nullptr, draw));
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(xldec::MarkerList(xldec::SummariseSides(r)), "1|2");
+}
+
+// ---- Tab paper on a printer whose description enables the tab hooks --------------------------------------
+
+// The Q8450N with the tab-paper kind of the parameter ("Disable" 0 or "Enable" 1) instead of its "TYPE2".
+class TabPaperDcTest : public FramingTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        testkit::MachineTest::SetUp();
+        dir_ = std::filesystem::temp_directory_path() / ("tabpaper_" + std::to_string(getpid()));
+        queue_ =
+            InstallDescriptionVariant(&setup_, dir_, ESCAPE_XPDC, ESCAPE_XPDS_DIR,
+                                      {{"pair PPS_TabPaperSetting \"TYPE2\"",
+                                        std::string("pair PPS_TabPaperSetting \"") + GetParam() + "\""}});
+        ASSERT_FALSE(queue_.empty());
+    }
+    void TearDown() override {
+        FramingTest::TearDown();
+        std::filesystem::remove_all(dir_);
+    }
+    static void Flag(HDC hdc, ULONG code, DWORD value) {
+        EXPECT_EQ(ExtEscape(hdc, static_cast<int>(code), 4, reinterpret_cast<LPCSTR>(&value), 0, nullptr), 1);
+    }
+    // Captures a tab stream of the name that draws marker `number`.
+    static void Capture(HDC hdc, const std::string& name, int number) {
+        BYTE one = 1;
+        EXPECT_EQ(ExtEscape(hdc, 0x30004, 1, reinterpret_cast<LPCSTR>(&one), 0, nullptr), 1);
+        Marker(hdc, number - 1);
+        EXPECT_EQ(ExtEscape(hdc, 0x30005, static_cast<int>(name.size() + 1), name.c_str(), 0, nullptr), 1);
+    }
+    // Pages 1 to `pages` of the job, each drawn by draw (after its marker) and followed by after.
+    xldec::Result TabJob(const std::vector<BYTE>& dm, int pages, const std::function<void(HDC, int)>& draw,
+                         const std::function<void(HDC, int)>& after) {
+        HDC hdc = CreateDCW(nullptr, queue_.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(dm.data()));
+        EXPECT_NE(hdc, nullptr);
+        if (hdc == nullptr) {
+            return {};
+        }
+        DOCINFOW di{sizeof(DOCINFOW), u"tab", kOut, nullptr, 0};
+        EXPECT_GT(StartDocW(hdc, &di), 0);
+        for (int p = 0; p < pages; ++p) {
+            EXPECT_GT(StartPage(hdc), 0);
+            Marker(hdc, p);
+            draw(hdc, p);
+            EXPECT_GT(EndPage(hdc), 0);
+            after(hdc, p);
+        }
+        EXPECT_GT(EndDoc(hdc), 0);
+        DeleteDC(hdc);
+        return DecodeJob(testkit::ReadHostFile(Machine().Host(kOut)));
+    }
+    std::filesystem::path dir_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TabPaperDcTest, ::testing::Values("Disable", "Enable"));
+
+TEST_P(TabPaperDcTest, TheTabStreamRunsAtItsPageEndAndThePostPageFollowsOnTheLastTray) {
+    // Page 1 carries "TABPROC" (marker 7), page 2 "TABPROCPOST" (marker 8), printed on a page of its own
+    // after it. Page 2 comes from tray 2, the other pages from tray 1; the job is back on tray 1 when the
+    // post page is asked for.
+    auto tray = [this](SHORT id) {
+        return Devmode([id](DEVMODEW* d, OEMDEV* o) {
+            d->dmFields |= DM_DEFAULTSOURCE;
+            d->dmDefaultSource = id;
+            o->nDefaultSource = id;
+        });
+    };
+    std::vector<BYTE> tray1 = tray(257), tray2 = tray(258);
+    auto draw = [](HDC hdc, int p) {
+        if (p == 0) {
+            Capture(hdc, "TABPROC", 7);
+            Flag(hdc, 0x20011, 1);
+            Flag(hdc, 0x20012, 1);
+        } else if (p == 1) {
+            Capture(hdc, "TABPROCPOST", 8);
+            Flag(hdc, 0x20013, 1);
+        }
+    };
+    auto after = [&](HDC hdc, int p) {
+        if (p == 0) {
+            EXPECT_EQ(ResetDCW(hdc, reinterpret_cast<const DEVMODEW*>(tray2.data())), hdc);
+        } else if (p == 1) {
+            EXPECT_EQ(ResetDCW(hdc, reinterpret_cast<const DEVMODEW*>(tray1.data())), hdc);
+            EXPECT_EQ(ExtEscape(hdc, 0x30006, 0, nullptr, 0, nullptr), 1);
+            EXPECT_EQ(ExtEscape(hdc, 0x30006, 0, nullptr, 0, nullptr), 1); // no longer pending: no page
+        }
+    };
+    xldec::Result r = TabJob(tray1, 3, draw, after);
+    ASSERT_TRUE(r.ok) << r.error;
+    CheckFrame(r, 4);
+    ASSERT_EQ(r.streams.size(), 2u);
+    EXPECT_EQ(r.streams[0].name, "TABPROC");
+    EXPECT_EQ(Markers(r.streams[0].ops), std::vector<int>{7});
+    EXPECT_EQ(r.streams[1].name, "TABPROCPOST");
+    EXPECT_EQ(Markers(r.streams[1].ops), std::vector<int>{8});
+    std::vector<xldec::Side> sides = xldec::SummariseSides(r);
+    ASSERT_EQ(sides.size(), 4u);
+    EXPECT_EQ(sides[0].streams, std::vector<std::string>{"TABPROC"});
+    EXPECT_TRUE(sides[1].streams.empty());
+    EXPECT_EQ(sides[2].streams, std::vector<std::string>{"TABPROCPOST"});
+    EXPECT_TRUE(sides[3].streams.empty());
+    EXPECT_EQ(xldec::MarkerList(sides), "1|2||3");
+    // The post page takes the tray, paper and media of the page before it.
+    EXPECT_NE(sides[1].source, sides[0].source);
+    EXPECT_EQ(sides[3].source, sides[0].source);
+    EXPECT_EQ(sides[2].source, sides[1].source);
+    EXPECT_EQ(sides[2].size, sides[1].size);
+    EXPECT_EQ(sides[2].mediaType, sides[1].mediaType);
+    // Each stream is removed once it ran, inside its page.
+    std::vector<std::string> names = r.Names();
+    std::vector<std::string> tab;
+    for (size_t i = 0; i < r.ops.size(); ++i) {
+        const std::string& n = names[i];
+        if (n == "ExecStream" || n == "RemoveStream") {
+            tab.push_back(n + " " + r.ops[i].At(0x8B).Text());
+        } else if (n == "BeginPage" || n == "EndPage") {
+            tab.push_back(n);
+        }
+    }
+    std::vector<std::string> expected = {
+        "BeginPage", "ExecStream TABPROC",     "RemoveStream TABPROC",     "EndPage", "BeginPage", "EndPage",
+        "BeginPage", "ExecStream TABPROCPOST", "RemoveStream TABPROCPOST", "EndPage", "BeginPage", "EndPage"};
+    EXPECT_EQ(tab, expected);
+}
+
+TEST_P(TabPaperDcTest, AKeptPagePrintsBeforeTheNextPage) {
+    // Page 1 keeps a page of marker 9 for post replay; it prints on its own before page 2.
+    auto draw = [](HDC hdc, int p) {
+        if (p == 0) {
+            Flag(hdc, 0x20014, 1);
+            EXPECT_EQ(ExtEscape(hdc, 0x30012, 0, nullptr, 0, nullptr), 1);
+            Marker(hdc, 8);
+            EXPECT_EQ(ExtEscape(hdc, 0x30013, 0, nullptr, 0, nullptr), 1);
+        }
+    };
+    xldec::Result r = TabJob(Devmode(), 2, draw, [](HDC, int) {});
+    ASSERT_TRUE(r.ok) << r.error;
+    CheckFrame(r, 3);
+    EXPECT_EQ(xldec::MarkerList(xldec::SummariseSides(r)), "1|9|2");
 }
 
 } // namespace

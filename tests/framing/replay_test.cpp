@@ -359,4 +359,64 @@ TEST_F(ReplayTest, APageFromAnotherTrayOrPaperEndsABookletSideEarly) {
     EXPECT_EQ(xldec::MarkerList(sides_), "4,1|2,3");
 }
 
+// The sheet a user stream draws, summarised as if its operators stood on a page of its own.
+xldec::Side StreamSide(const xldec::Result& r, const std::string& name) {
+    xldec::Result page;
+    for (const auto& op : r.ops) {
+        if (op.name == "BeginPage") {
+            page.ops.push_back(op);
+            break;
+        }
+    }
+    for (const auto& body : r.streams) {
+        if (body.name == name) {
+            page.ops.insert(page.ops.end(), body.ops.begin(), body.ops.end());
+        }
+    }
+    page.ops.emplace_back().name = "EndPage";
+    std::vector<xldec::Side> sides = xldec::SummariseSides(page);
+    return sides.empty() ? xldec::Side{} : sides[0];
+}
+
+TEST_F(ReplayTest, InterleavesOfTwoUpSheetsShowEachImposedSheetOnce) {
+    auto twoUp = [](DEVMODEW*, OEMDEV* o) {
+        o->bNup = 1;
+        o->nNup = 1;
+        o->nPageLayout = 0;
+        o->bNupBorder_ui = 0;
+    };
+    // The sheets of the same job without interleaves: where 2-up puts pages 1, 2 and 3.
+    PrintJob(twoUp, 3);
+    ASSERT_EQ(xldec::MarkerList(sides_), "1,2|3");
+    std::vector<xldec::Side> plain = sides_;
+    struct Case {
+        int mode;
+        std::string streams;
+    } cases[] = {{1, "P1||P3|"}, {2, "P1|P1|P3|P3"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        PrintJob(Then(Interleave(c.mode, 1), twoUp), 3);
+        ASSERT_EQ(sides_.size(), 4u) << result_.Listing();
+        EXPECT_EQ(Streams(), c.streams);
+        EXPECT_EQ(Indices("BeginStream").size(), 2u);
+        EXPECT_EQ(Indices("RemoveStream").size(), 2u);
+        // Each stream holds one imposed sheet: its pages where the 2-up sheet has them.
+        for (auto [name, sheet] : {std::pair<std::string, size_t>{"P1", 0}, {"P3", 1}}) {
+            xldec::Side drawn = StreamSide(result_, name);
+            ASSERT_EQ(drawn.pages.size(), plain[sheet].pages.size()) << name;
+            for (size_t k = 0; k < drawn.pages.size(); ++k) {
+                EXPECT_EQ(drawn.pages[k].marker, plain[sheet].pages[k].marker) << name;
+                EXPECT_NEAR(drawn.pages[k].x, plain[sheet].pages[k].x, 1) << name << " " << k;
+                EXPECT_NEAR(drawn.pages[k].y, plain[sheet].pages[k].y, 1) << name << " " << k;
+                EXPECT_NEAR(drawn.pages[k].scale, plain[sheet].pages[k].scale, 0.001) << name << " " << k;
+            }
+        }
+        // Transparencies and printed interleaves are landscape sheets like the 2-up sheets.
+        for (size_t i = 0; i < sides_.size(); ++i) {
+            EXPECT_EQ(sides_[i].orientation, plain[0].orientation) << i;
+        }
+        EXPECT_NE(sides_[1].source, sides_[0].source);
+    }
+}
+
 } // namespace

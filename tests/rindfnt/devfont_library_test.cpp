@@ -78,10 +78,10 @@ protected:
     }
     // A copy of the library in a folder of the machine, with a description holding the rows (none: no
     // description file at all).
-    std::string Beside(const std::vector<char>* description) {
+    std::string Beside(const std::vector<char>* description, const std::string& from = testkit::DriverDir()) {
         std::string dir = Machine().Root() + "/fontlib";
         std::filesystem::create_directories(dir);
-        std::filesystem::copy_file(testkit::DriverDir() + "/WDRX7T_F.DLL", dir + "/WDRX7T_F.DLL",
+        std::filesystem::copy_file(from + "/WDRX7T_F.DLL", dir + "/WDRX7T_F.DLL",
                                    std::filesystem::copy_options::overwrite_existing);
         if (description != nullptr) {
             std::ofstream(dir + "/WDRX7T_D.XPD", std::ios::binary)
@@ -272,6 +272,71 @@ TEST_F(DeviceFontLibrary, EntriesAreCopiedWithinTheCallersBuffer) {
     family = 77;
     EXPECT_FALSE(data_(count_(), &family, name, sizeof(name), &charset));
     EXPECT_EQ(family, 77);
+}
+
+TEST_F(DeviceFontLibrary, AFamilyNameOfThirtyTwoCharactersFillsTheFieldWithoutATerminator) {
+    // The module's family 2 has a name of exactly 32 characters, family 3 one of 40.
+    const std::string full = "Albertus Extra Condensed Display";
+    const std::string longer = "Albertus Medium Extended Condensed Roman";
+    ASSERT_EQ(full.size(), 32u);
+    struct Case {
+        std::vector<std::pair<std::string, DWORD>> rows;
+        size_t count;
+    } cases[] = {
+        {{}, 32},
+        // The filter compares the first 31 characters of a name; a row of 32 has its last one cut.
+        {{{full.substr(0, 31), 0}}, 31},
+        {{{full, 0}}, 31},
+    };
+    for (const Case& c : cases) {
+        auto xpd = FilterDescription(c.rows, true);
+        Load(Beside(&xpd, DEVFONT_LONGNAMES_DIR));
+        for (BOOL bRecords : {FALSE, TRUE}) {
+            SCOPED_TRACE(std::string(bRecords ? "records" : "metrics") + ", " +
+                         (c.rows.empty() ? "no filter" : c.rows[0].first));
+            ASSERT_TRUE(init_(bRecords));
+            ASSERT_EQ(count_(), c.count);
+            // The entry with family number k, copied into a buffer larger than the field.
+            auto entry = [&](WORD k, std::vector<BYTE>* name) {
+                for (WORD i = 0; i < count_(); ++i) {
+                    WORD family = 0, charset = 99;
+                    name->assign(80, 0xEE);
+                    EXPECT_TRUE(data_(i, &family, name->data(), static_cast<WORD>(name->size()), &charset));
+                    if (family == k) {
+                        EXPECT_EQ(charset, 0);
+                        return true;
+                    }
+                }
+                return false;
+            };
+            // The name in the field's form: UTF-16 units, or ASCII bytes zero-filled to 64.
+            auto field = [&](const std::string& text) {
+                std::vector<BYTE> out(64, 0);
+                for (size_t i = 0; i < text.size() && i < 32; ++i) {
+                    if (bRecords) {
+                        out[i] = static_cast<BYTE>(text[i]);
+                    } else {
+                        out[2 * i] = static_cast<BYTE>(text[i]);
+                    }
+                }
+                out.resize(80, 0xEE); // no byte behind the field is written
+                return out;
+            };
+            std::vector<BYTE> name;
+            if (c.count == 32) {
+                ASSERT_TRUE(entry(2, &name));
+                EXPECT_EQ(name, field(full));
+            } else {
+                EXPECT_FALSE(entry(2, &name));
+            }
+            ASSERT_TRUE(entry(3, &name));
+            EXPECT_EQ(name, field(longer)); // cut to 32 characters
+            ASSERT_TRUE(entry(4, &name));
+            EXPECT_EQ(name, field("Antique Olive"));
+            term_();
+        }
+        Unload();
+    }
 }
 
 class DeviceFontResources : public DeviceFontLibrary {

@@ -2,6 +2,7 @@
 // reader of the PCL XL decoder and checked against FreeType on the same font files; SetFont and glyph reuse
 // on a page; the cursor and spacing against GDI's positions; bitmap glyphs against GetGlyphOutline.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <testkit/fixture.hpp>
 #include <testkit/machine.hpp>
 #include <testkit/printer.hpp>
@@ -20,6 +21,8 @@
 
 #include <drvrecords.h>
 
+#include "description_variant.hpp"
+#include "device_record.hpp"
 #include "font_reference.h"
 #include "render/rdpdev.h"
 #include "softfont.h"
@@ -411,6 +414,88 @@ TEST_F(PrintTextTest, GlyphIndexStringsOfAFontReplaceItsCharacterDownload) {
     EXPECT_EQ(chars[chars.size() - 2].glyphIndex, 3);
     EXPECT_EQ(chars.back().code, 4u);
     EXPECT_EQ(chars.back().glyphIndex, 4);
+}
+
+// ---- The font-memory budget --------------------------------------------------------------------------
+
+// The Q8450N with a font memory of kBudget bytes, its stored device record selecting that machine.
+constexpr const char* kBudget = "160000";
+
+class FontBudgetTest : public PrintTextTest {
+protected:
+    void SetUp() override {
+        testkit::MachineTest::SetUp();
+        dir_ = std::filesystem::temp_directory_path() / ("fontbudget_" + std::to_string(getpid()));
+        queue_ = framingtest::InstallDescriptionVariant(
+            &setup_, dir_, TEXT_XPDC, TEXT_XPDS_DIR,
+            {{"item FontMemorySize \"8388608\"", std::string("item FontMemorySize \"") + kBudget + "\""}});
+        ASSERT_FALSE(queue_.empty());
+        framingtest::StoreDeviceOptions(Machine(), queue_, [](DEVOPTION* d) {
+            if (d->nOptionCount <= framingtest::kOpMachineSlot) {
+                d->nOptionCount = framingtest::kOpMachineSlot + 1;
+            }
+            d->nOptionIndex[framingtest::kOpMachineSlot] = 0; // "Q8450N"
+        });
+    }
+    void TearDown() override {
+        PrintTextTest::TearDown();
+        std::filesystem::remove_all(dir_);
+    }
+    std::filesystem::path dir_;
+};
+
+// The font downloads and removals of a stream, in order: "+name" for a font header, "-name" for a removal.
+std::vector<std::string> FontEvents(const xldec::Result& r) {
+    std::vector<std::string> out;
+    for (const xldec::Operation& op : r.ops) {
+        if (op.name == "BeginFontHeader") {
+            out.push_back("+" + op.At(0xA8).Text());
+        } else if (op.name == "RemoveFont") {
+            out.push_back("-" + op.At(0xA8).Text());
+        }
+    }
+    return out;
+}
+
+TEST_F(FontBudgetTest, ReachingTheBudgetRemovesEveryDownloadedFont) {
+    std::u16string face = AddFont(Generated("sftest_short.ttf"));
+    xldec::Result r = Print([&](HDC hdc, int) {
+        for (int i = 0; i < 6; ++i) {
+            Draw(hdc, face, u"AB", 100, 200 + 100 * i, 40 + i);
+        }
+        Draw(hdc, face, u"AB", 100, 900, 40); // the first font again
+    });
+    // Each font of the test face is 72,322 bytes in the printer: two fit the budget of 160,000, the third
+    // download reaches it and every downloaded font is removed first.
+    xlfont::Result fonts = xlfont::Read(r);
+    ASSERT_TRUE(fonts.ok) << fonts.error;
+    ASSERT_EQ(fonts.fonts.size(), 7u);
+    std::vector<std::string> f;
+    for (size_t i = 0; i < 6; ++i) {
+        f.push_back(fonts.fonts[i].name);
+    }
+    EXPECT_EQ(fonts.fonts[6].name, f[0]);
+    const std::vector<std::string> expected = {"+" + f[0], "+" + f[1], "-" + f[0], "-" + f[1], "+" + f[2],
+                                               "+" + f[3], "-" + f[2], "-" + f[3], "+" + f[4], "+" + f[5],
+                                               "-" + f[4], "-" + f[5], "+" + f[0], "-" + f[0]};
+    EXPECT_EQ(FontEvents(r), expected);
+    // Every string is drawn with a font the printer holds: a removed font is downloaded and selected again.
+    std::set<std::string> held;
+    std::string selected;
+    size_t texts = 0;
+    for (const xldec::Operation& op : r.ops) {
+        if (op.name == "BeginFontHeader") {
+            held.insert(op.At(0xA8).Text());
+        } else if (op.name == "RemoveFont") {
+            held.erase(op.At(0xA8).Text());
+        } else if (op.name == "SetFont") {
+            selected = op.At(0xA8).Text();
+        } else if (op.name == "Text") {
+            EXPECT_EQ(held.count(selected), 1u) << selected;
+            ++texts;
+        }
+    }
+    EXPECT_EQ(texts, 7u);
 }
 
 } // namespace
