@@ -82,6 +82,15 @@ std::string Args(std::initializer_list<int64_t> values) {
     return o.str();
 }
 
+// The count and every point: "3,x0,y0,x1,y1,x2,y2".
+std::string PointArgs(const POINT* apt, int cpt) {
+    std::ostringstream o;
+    o << cpt;
+    for (int i = 0; i < cpt; ++i)
+        o << ',' << apt[i].x << ',' << apt[i].y;
+    return o.str();
+}
+
 struct PenInfo {
     bool null = true;
     int width = 1; // device pixels
@@ -458,7 +467,7 @@ BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt) {
         return FALSE;
     }
     if (Recording())
-        Record("Polyline", Args({cpt, apt[0].x, apt[0].y}));
+        Record("Polyline", PointArgs(apt, cpt));
     auto pts = Device(*dc, apt, cpt);
     if (dc->inPath && dc->printer)
         winplat::printdc::PathAddFigure(*dc, FixedPoints(*dc, apt, static_cast<size_t>(cpt)), false);
@@ -531,7 +540,7 @@ BOOL WINAPI PolyPolygon(HDC hdc, const POINT* apt, const INT* asz, int csz) {
 
 BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt) {
     if (Recording() && apt && cpt > 0)
-        Record("Polygon", Args({cpt, apt[0].x, apt[0].y}));
+        Record("Polygon", PointArgs(apt, cpt));
     INT n = cpt;
     return PolyPolygon(hdc, apt, &n, 1);
 }

@@ -19,11 +19,13 @@
 namespace framingtest {
 
 // Makes folder/driver from the description sources in xpdsDir (WDRX7T_D.xpds and WDRX7T_D.ui.xpds) with each
-// edit's first text replaced by its second (each must occur), compiled by xpdc. Returns the driver folder, or
-// an empty string after a test failure.
+// edit's first text replaced by its second (each must occur), compiled by xpdc, beside the other files of
+// sourceDir (the built driver unless given). Returns the driver folder, or an empty string after a test
+// failure.
 inline std::string MakeDescriptionVariant(const std::filesystem::path& folder, const std::string& xpdc,
                                           const std::string& xpdsDir,
-                                          const std::vector<std::pair<std::string, std::string>>& edits) {
+                                          const std::vector<std::pair<std::string, std::string>>& edits,
+                                          const std::string& sourceDir = testkit::DriverDir()) {
     namespace fs = std::filesystem;
     fs::remove_all(folder);
     fs::create_directories(folder / "driver");
@@ -40,7 +42,7 @@ inline std::string MakeDescriptionVariant(const std::filesystem::path& folder, c
         source.replace(at, from.size(), to);
     }
     std::ofstream(folder / "WDRX7T_D.xpds", std::ios::binary) << source;
-    for (const auto& e : fs::directory_iterator(testkit::DriverDir())) {
+    for (const auto& e : fs::directory_iterator(sourceDir)) {
         if (e.is_regular_file() && e.path().filename() != "WDRX7T_D.XPD") {
             fs::copy_file(e.path(), folder / "driver" / e.path().filename());
         }

@@ -526,10 +526,15 @@ TEST_F(Gdi, RecorderSeesCallsInOrder) {
     testkit::GdiRecording rec;
     Rectangle(c.dc(), 1, 2, 3, 4);
     PatBlt(c.dc(), 0, 0, 2, 2, PATCOPY);
+    const POINT pts[3] = {{1, 2}, {-3, 4}, {5, 6}};
+    Polyline(c.dc(), pts, 3);
+    Polygon(c.dc(), pts, 3);
     auto calls = rec.Calls();
-    ASSERT_EQ(calls.size(), 2u);
+    ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[0], "Rectangle(1,2,3,4)");
     EXPECT_EQ(calls[1], "PatBlt(0,0,2,2,0xf00021)");
+    EXPECT_EQ(calls[2], "Polyline(3,1,2,-3,4,5,6)"); // every point
+    EXPECT_EQ(calls[3], "Polygon(3,1,2,-3,4,5,6)");
 }
 
 } // namespace

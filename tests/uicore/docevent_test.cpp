@@ -5,6 +5,14 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <testkit/gdi.hpp>
+#include <testkit/ui.hpp>
+
 #include "printjob_fixture.hpp"
 
 namespace {
@@ -148,6 +156,165 @@ TEST_F(DocEventTest, EndPageBracketsTheWatermarkOnTheFirstPageByItsKind) {
     }
 }
 
+TEST_F(DocEventTest, TwoAndSixUpAndBookletsTurnThePageForTheWatermark) {
+    struct Case {
+        const char* name;
+        BYTE bNup;
+        BYTE nNup;
+        BYTE nDuplex;
+        bool turned;
+    };
+    for (Case c :
+         {Case{"1-up", 0, 0, 0, false}, Case{"2-up", 1, 1, 0, true}, Case{"4-up", 1, 2, 0, false},
+          Case{"6-up", 1, 3, 0, true}, Case{"poster", 1, 8, 0, false}, Case{"booklet", 0, 0, 3, true}}) {
+        SCOPED_TRACE(c.name);
+        image_ = Bytes(kContextSize);
+        Put<DWORD>(image_, 14944, 1);
+        SetWatermark(image_, 0);
+        // A rectangle at the lower right corner, upright: its centre is the page's width and height.
+        Oem(image_)->WmkInfo.nAngle = 0;
+        Oem(image_)->WmkInfo.wFrame = 3;
+        Oem(image_)->WmkInfo.ptWmkPos = {100, -100};
+        Oem(image_)->bNup = c.bNup;
+        Oem(image_)->nNup = c.nNup;
+        Oem(image_)->nDuplex = c.nDuplex;
+        Put<LONG>(image_, 15052, 2480);
+        Put<LONG>(image_, 15056, 3508);
+        testkit::GdiRecording rec;
+        RunJob();
+        std::vector<std::string> frames;
+        for (const std::string& call : rec.Calls()) {
+            if (call.rfind("Polyline(5,", 0) == 0) {
+                frames.push_back(call);
+            }
+        }
+        ASSERT_EQ(frames.size(), 1u);
+        long p[10] = {};
+        ASSERT_EQ(std::sscanf(frames[0].c_str(), "Polyline(5,%ld,%ld,%ld,%ld,%ld,%ld,%ld,%ld,%ld,%ld)", &p[0],
+                              &p[1], &p[2], &p[3], &p[4], &p[5], &p[6], &p[7], &p[8], &p[9]),
+                  10);
+        // The first and third corners lie symmetric about the centre.
+        EXPECT_EQ((p[0] + p[4]) / 2, c.turned ? 3508 : 2480);
+        EXPECT_EQ((p[1] + p[5]) / 2, c.turned ? 2480 : 3508);
+    }
+}
+
+TEST_F(DocEventTest, OnWindowsNt4TheListedWatermarkIsSentAtResetAndTheFirstPage) {
+    // The printer's watermark list holds one watermark whose text differs from the job's.
+    Machine().Set("admin", "1");
+    HANDLE h = nullptr;
+    std::u16string queue = testkit::QueueNameOf(setup_);
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(queue.data(), &h, &all));
+    WMINFO listed{};
+    memcpy(listed.szKey, "WM-DRAFT", 9);
+    memcpy(listed.szWmkTitle, u"Draft", sizeof(u"Draft"));
+    memcpy(listed.szWmkStr, u"DRAFT COPY", sizeof(u"DRAFT COPY"));
+    DWORD count = 1;
+    std::u16string cnt = u"WMInfoCnt", first = u"WaterMark1";
+    ASSERT_EQ(SetPrinterDataW(h, cnt.data(), REG_DWORD, reinterpret_cast<BYTE*>(&count), 4), ERROR_SUCCESS);
+    ASSERT_EQ(SetPrinterDataW(h, first.data(), REG_BINARY, reinterpret_cast<BYTE*>(&listed), sizeof(listed)),
+              ERROR_SUCCESS);
+    ClosePrinter(h);
+    SetWatermark(image_, 0);
+    for (const char* winver : {"4.0.1381", "10.0.19045"}) {
+        SCOPED_TRACE(winver);
+        SetIdentity("winver", winver);
+        WriteImage();
+        HDC hdc = CreateDc();
+        ASSERT_NE(hdc, nullptr);
+        DOCINFOW di{sizeof(DOCINFOW), u"job", nullptr, nullptr, 0};
+        ASSERT_GT(StartDocW(hdc, &di), 0);
+        ResetDCW(hdc, nullptr);
+        size_t atReset = EscapesOnly().size();
+        StartPage(hdc);
+        EndPage(hdc);
+        EndDoc(hdc);
+        DeleteDC(hdc);
+        std::vector<std::string> e = EscapesOnly();
+        size_t before = static_cast<size_t>(std::count(e.begin(), e.begin() + atReset, "0x30018 451/0"));
+        size_t after = static_cast<size_t>(std::count(e.begin() + atReset, e.end(), "0x30018 451/0"));
+        bool nt4 = winver[0] == '4';
+        EXPECT_EQ(before, nt4 ? 1u : 0u);
+        EXPECT_EQ(after, nt4 ? 1u : 0u);
+        if (nt4) {
+            // The list position, then the listed watermark's record.
+            EXPECT_THAT(Inputs(0x30018), ElementsAreArray({"0000574d2d4452414654000000000000",
+                                                           "0000574d2d4452414654000000000000"}));
+        }
+    }
+}
+
+TEST_F(DocEventTest, TwoDcsOfOneProcessKeepTheirOwnIdentifiers) {
+    SetIdentity("adapters", "00-11-22-33-44-55");
+    WriteImage();
+    HDC a = CreateDc();
+    HDC b = CreateDc();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    DOCINFOW di{sizeof(DOCINFOW), u"job", nullptr, nullptr, 0};
+    FixClock(5);
+    ASSERT_EQ(StartDocW(a, &di), 1);
+    FixClock(6);
+    ASSERT_EQ(StartDocW(b, &di), 2);
+    auto idOf = [](HDC hdc) {
+        Bytes ctx(kContextSize);
+        EXPECT_GT(ExtEscape(hdc, 0x10001, 0, nullptr, static_cast<int>(ctx.size()),
+                            reinterpret_cast<LPSTR>(ctx.data())),
+                  0);
+        return std::string(reinterpret_cast<const char*>(ctx.data() + 28478));
+    };
+    EXPECT_EQ(idOf(a), "0011223344550305070809000A");
+    EXPECT_EQ(idOf(b), "0011223344550306070809000A");
+    // Each job's first page sends the identifier kept with that job, not the one made last in the process.
+    log_->Clear();
+    StartPage(a); // the context names spooler job 1
+    Put<DWORD>(image_, 14944, 2);
+    WriteImage();
+    StartPage(b);
+    EXPECT_THAT(Inputs(0x30007),
+                ElementsAreArray({"30303131323233333434353530333035", "30303131323233333434353530333036"}));
+    EXPECT_EQ(idOf(a), "0011223344550305070809000A");
+    for (HDC hdc : {a, b}) {
+        EndPage(hdc);
+        EndDoc(hdc);
+        DeleteDC(hdc);
+    }
+}
+
+// A driver folder of copies with the logging notification library beside the UI core.
+class NotifyDocEventTest : public DocEventTest {
+protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        folder_ = testkit::BinaryDir() + "/tests/uicore/notify-driver";
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        for (const auto& e : fs::directory_iterator(WDRX7T_UIPRINT_DIR)) {
+            fs::copy_file(e.path(), folder_ / e.path().filename());
+        }
+        fs::copy_file(WDRX7T_NOTIFY_MODULE, folder_ / "WDRX7T_N.DLL");
+        setup_.driverDir = folder_.string();
+        DocEventTest::SetUp();
+    }
+    std::filesystem::path folder_;
+};
+
+TEST_F(NotifyDocEventTest, TheLibraryIsToldTheJobAndThePrinterAndTheJobPrintsWithoutIt) {
+    SetIdentity("adapters", "00-11-22-33-44-55");
+    FixClock(5);
+    EXPECT_EQ(RunJob(), 1);
+    EXPECT_THAT(log_->Calls("BdcSetNotifyPrint"),
+                ElementsAreArray({"BdcSetNotifyPrint(job=0011223344550305070809000A, printer=" +
+                                  testkit::U8(testkit::QueueNameOf(setup_)) + ")"}));
+    // Without the library the job prints as usual.
+    std::filesystem::remove(folder_ / "WDRX7T_N.DLL");
+    log_->Clear();
+    EXPECT_EQ(RunJob(), 2);
+    EXPECT_TRUE(log_->Calls("BdcSetNotifyPrint").empty());
+    EXPECT_EQ(Count("DrvEndDoc"), 1u);
+}
+
 TEST_F(DocEventTest, KeptCredentialsServeOnlyTheirJobAndOnlyOnce) {
     // The context names another spooler job than the one the spooler makes: nothing is restored.
     Put<DWORD>(image_, 14944, 7);
@@ -163,6 +330,40 @@ TEST_F(DocEventTest, KeptCredentialsServeOnlyTheirJobAndOnlyOnce) {
                             u"Software\\ORVANTE\\ORVANTE Q8450N PCL XL\\ORVANTE Q8450N\\PrintJobs\\Job2", 0,
                             KEY_READ, &h),
               ERROR_SUCCESS);
+}
+
+TEST_F(DocEventTest, KeptCredentialsPassToTheSameJobInAnotherProcessOnly) {
+    // Runs a job in a forked process; its result is the job's spooler identifier and whether its first page
+    // restored credentials (the identifier times 10, plus 1 when restored).
+    auto inChild = [this]() {
+        log_->Clear();
+        pid_t pid = fork();
+        if (pid == 0) {
+            int id = RunJob();
+            _exit(id * 10 + (Count("0x20015 903/0") > 0 ? 1 : 0));
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    // The application's process: STARTDOC keeps alice's credentials for spooler job 1; its first page
+    // names another job.
+    memcpy(Oem(image_)->szAuthUserName, u"alice", sizeof(u"alice"));
+    Put<DWORD>(image_, 14944, 7);
+    EXPECT_EQ(inChild(), 10);
+    // The process that plays job 1 back gets them at its first page (its own job 2 keeps carol's).
+    memcpy(Oem(image_)->szAuthUserName, u"carol", sizeof(u"carol"));
+    Put<DWORD>(image_, 14944, 1);
+    log_->Clear();
+    EXPECT_EQ(RunJob(), 2);
+    // The mode, then the user name.
+    EXPECT_THAT(Inputs(0x20015), ElementsAreArray({"0061006c006900630065000000000000"}));
+    // Used once: job 1 in a third process finds nothing; job 2's are still there for it alone.
+    EXPECT_EQ(inChild(), 30);
+    Put<DWORD>(image_, 14944, 2);
+    log_->Clear();
+    EXPECT_EQ(RunJob(), 4);
+    EXPECT_THAT(Inputs(0x20015), ElementsAreArray({"006300610072006f006c000000000000"}));
 }
 
 TEST_F(DocEventTest, BlankPagesAreListedByTheirNumbersAndNoCancelsTheOutput) {

@@ -101,8 +101,18 @@ TEST_F(FormsTest, NewSharedFormComesAfterTheSharedOnesAndIsHandedOverOnce) {
     EXPECT_EQ(Get<WORD>(h, 90), 1);
     EXPECT_EQ(Get<WORD>(h, 92), 600);
     EXPECT_EQ(Get<WORD>(h, 96), 0);
-    // Handed to the rendering core once, at the first page.
+    // Handed to the rendering core once, at the first page, open with its pointer after the header.
     EXPECT_EQ(Count("0x40001 8/0"), 1u);
+    std::vector<std::string> handed = Inputs(0x40001);
+    ASSERT_EQ(handed.size(), 1u);
+    ASSERT_EQ(handed[0].size(), 16u);
+    uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) {
+        value = (value << 8) | std::stoul(handed[0].substr(static_cast<size_t>(i) * 2, 2), nullptr, 16);
+    }
+    HANDLE hForm = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(value));
+    EXPECT_EQ(SetFilePointer(hForm, 0, nullptr, FILE_CURRENT), 224u);
+    CloseHandle(hForm);
 }
 
 TEST_F(FormsTest, SamePathInOtherCaseIsNotAddedTwiceAndANameOutsideTheCodePageIsWide) {

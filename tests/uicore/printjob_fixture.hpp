@@ -16,6 +16,7 @@
 #include <testkit/fixture.hpp>
 #include <testkit/printer.hpp>
 #include <testkit/recording_printer.hpp>
+#include <winplat/hooks.hpp>
 #include <winplat/machine.hpp>
 
 namespace printjob {
@@ -42,11 +43,21 @@ inline DEVOPTION* DevOpt(Bytes& image) {
     return reinterpret_cast<DEVOPTION*>(image.data() + kDevOpt);
 }
 
+// The machine's clock fixed at the day of March 2026 and the time 07:08:09.010 UTC.
+inline void FixClock(WORD wDay) {
+    SYSTEMTIME st{2026, 3, 0, wDay, 7, 8, 9, 10};
+    FILETIME ft{};
+    SystemTimeToFileTime(&st, &ft);
+    winplat::SetFixedClock((static_cast<int64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+}
+
 class PrintJobTest : public testkit::MachineTest {
 protected:
     void SetUp() override {
         MachineTest::SetUp();
-        setup_.driverDir = WDRX7T_UIPRINT_DIR;
+        if (setup_.driverDir.empty()) {
+            setup_.driverDir = WDRX7T_UIPRINT_DIR; // unless a test's fixture names a folder of its own
+        }
         setup_.link = true;
         std::string message;
         ASSERT_EQ(testkit::InstallPrinter(setup_, &message), 0u) << message;
@@ -63,6 +74,7 @@ protected:
               u"WDRX7T_STANDIN_CHECKFORM"}) {
             SetEnvironmentVariableW(name, nullptr);
         }
+        winplat::SetFixedClock(std::nullopt);
         log_.reset();
         MachineTest::TearDown();
     }

@@ -18,6 +18,7 @@ constexpr UINT kAlignHorizontal = TA_LEFT | TA_RIGHT | TA_CENTER;
 constexpr UINT kAlignVertical = TA_TOP | TA_BOTTOM | TA_BASELINE;
 constexpr INT kTextTries = 10;
 constexpr DWORD kTextRetryMs = 50;
+constexpr LONGLONG kFarOff = 0x3FFFFFFF; // beyond any page, and within what the drawing's sums can hold
 
 // cos and sin of −180°..180° in millionths, computed in double precision and truncated toward zero.
 struct TrigTables {
@@ -50,10 +51,13 @@ LONG S(INT a) {
     return Tables().sinv[Row(a)] / 100;
 }
 
-// A point relative to the origin turned by the angle and moved to (cx, cy).
+// A point relative to the origin turned by the angle and moved to (cx, cy); the products are taken in 64
+// bits, so that a large stamp does not overflow them.
 POINT TurnAndMove(LONG cx, LONG cy, INT nAngle, LONG ex, LONG ey) {
-    return POINT{cx + (ex * C(nAngle) + ey * S(nAngle)) / 10000,
-                 cy + (-ex * S(nAngle) + ey * C(nAngle)) / 10000};
+    LONGLONG c = C(nAngle);
+    LONGLONG s = S(nAngle);
+    return POINT{static_cast<LONG>(cx + (ex * c + ey * s) / 10000),
+                 static_cast<LONG>(cy + (-ex * s + ey * c) / 10000)};
 }
 
 // The font box of the font selected now, read through its outline metrics; FALSE when they cannot be read.
@@ -136,7 +140,9 @@ BOOL DrawFrame(HDC hdc, LONG cx, LONG cy, const StampArgs& a) {
     INT n = 0;
     if (a.wFrame == 2) {
         for (INT phi = 0; phi <= 360; ++phi) {
-            apt[n++] = TurnAndMove(cx, cy, a.nAngle, rx * C(phi) / 10000, ry * S(phi) / 10000);
+            apt[n++] =
+                TurnAndMove(cx, cy, a.nAngle, static_cast<LONG>(static_cast<LONGLONG>(rx) * C(phi) / 10000),
+                            static_cast<LONG>(static_cast<LONGLONG>(ry) * S(phi) / 10000));
         }
     } else {
         const POINT corners[5] = {{-rx, ry}, {rx, ry}, {rx, -ry}, {-rx, -ry}, {-rx, ry}};
@@ -229,11 +235,14 @@ BOOL DrawTiles(HDC hdc, SHORT nResoH, SHORT nResoV, const StampArgs& a, LONG nOf
     if (sx <= 0 || sy <= 0) {
         return FALSE;
     }
-    LONG y = (h / 2 + sy - sy * nOffsetY / 100) % sy;
+    // Offsets out of the editor's range move the grid by whole steps only: the remainder keeps it in range.
+    LONG y = static_cast<LONG>(
+        (h / 2 + static_cast<LONGLONG>(sy) - static_cast<LONGLONG>(sy) * nOffsetY / 100) % sy);
     if (y > 0) {
         y -= sy;
     }
-    LONG x0 = (w / 2 + sx + sx * nOffsetX / 100) % sx;
+    LONG x0 = static_cast<LONG>(
+        (w / 2 + static_cast<LONGLONG>(sx) + static_cast<LONGLONG>(sx) * nOffsetX / 100) % sx);
     if (x0 > 0) {
         x0 -= sx;
     }
@@ -363,9 +372,12 @@ BOOL Udc_DrawWatermark(HDC hdc, const OEMDEV* pOem, LONG w, LONG h) {
         if (wm.bMultiStamp) {
             bDrawn = DrawTiles(hdc, pOem->nResoH, pOem->nResoV, a, wm.ptWmkPos.x, wm.ptWmkPos.y, w, h);
         } else {
-            LONG cx = w / 2 + (w / 2) * wm.ptWmkPos.x / 100;
-            LONG cy = h / 2 + (h / 2) * (-wm.ptWmkPos.y) / 100;
-            bDrawn = DrawStamp(hdc, cx, cy, a);
+            LONGLONG cx = w / 2 + static_cast<LONGLONG>(w / 2) * wm.ptWmkPos.x / 100;
+            LONGLONG cy = h / 2 + static_cast<LONGLONG>(h / 2) * -static_cast<LONGLONG>(wm.ptWmkPos.y) / 100;
+            // A centre that far off the page (an offset the editor never makes) draws nothing.
+            if (std::llabs(cx) <= kFarOff && std::llabs(cy) <= kFarOff) {
+                bDrawn = DrawStamp(hdc, static_cast<LONG>(cx), static_cast<LONG>(cy), a);
+            }
         }
         if (bDrawn) {
             // The application's colour and one blank at the origin, so that its next text starts clean.

@@ -22,7 +22,8 @@ bool LoadPng(const std::string& hostPath, Picture& out);
 // The picture of a bitmap or DC as it would be saved.
 Picture Snapshot(HGDIOBJ bitmapOrDc);
 
-// Records the layer's drawing calls ("Rectangle(1,2,3,4)") while it lives.
+// Records the layer's drawing calls ("Rectangle(1,2,3,4)"; a polyline or polygon with its count and every
+// point, "Polyline(3,x0,y0,x1,y1,x2,y2)") while it lives.
 class GdiRecording {
 public:
     GdiRecording();
