@@ -14,6 +14,8 @@
 #include <winddiui.h>
 
 #include <cstddef>
+#include <map>
+#include <mutex>
 
 using namespace winplat;
 using namespace winplat::spool;
@@ -262,10 +264,10 @@ LONG CallDriverUi(HANDLE hPrinter, LPCWSTR pDeviceName, const char* exportName, 
     return result;
 }
 
-// The document sheets as the system opens them: the common property sheet service with the module's
-// DrvDocumentPropertySheets and a DOCUMENTPROPERTYHEADER; IDOK when the sheets' result is CPSUI_OK, IDCANCEL
-// otherwise, -1 when the service fails. `found` tells whether the module has that export (a module without
-// it is asked through DrvDocumentProperties).
+// The document sheets as the system opens them: the common property sheet service with the system's
+// callback above the module's DrvDocumentPropertySheets and a DOCUMENTPROPERTYHEADER; IDOK when the sheets'
+// result is CPSUI_OK, IDCANCEL otherwise, -1 when the service fails. `found` tells whether the module has
+// that export (a module without it is asked through DrvDocumentProperties).
 LONG PromptDocumentSheets(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pOut, PDEVMODEW pIn,
                           DWORD fMode, bool& found) {
     using Fn = LONG(CALLBACK*)(PPROPSHEETUI_INFO, LPARAM);
@@ -283,7 +285,7 @@ LONG PromptDocumentSheets(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMO
             header.pdmOut = pOut;
             header.fMode = fMode;
             DWORD result = CPSUI_CANCEL;
-            LONG r = CommonPropertySheetUIW(hWnd, fn, reinterpret_cast<LPARAM>(&header), &result);
+            LONG r = RunDocumentSheets(hWnd, fn, header, &result);
             if (r < 0)
                 return static_cast<LONG>(-1);
             return result == CPSUI_OK ? static_cast<LONG>(IDOK) : static_cast<LONG>(IDCANCEL);
@@ -296,7 +298,30 @@ std::vector<BYTE> DevmodeForPrinter(const PrinterRecord& printer, std::vector<BY
     return driver ? DevmodeForDriver(*driver, printer.name, std::move(devmode)) : devmode;
 }
 
+std::mutex g_directoryMutex;
+std::map<std::u16string, std::vector<DWORD>> g_directoryActions;
+
+void RecordDirectoryAction(const std::u16string& printer, DWORD action) {
+    std::lock_guard<std::mutex> lock(g_directoryMutex);
+    g_directoryActions[printer].push_back(action);
+}
+
 } // namespace
+
+namespace winplat::spool {
+
+std::vector<DWORD> DirectoryActions(const std::u16string& printer) {
+    std::lock_guard<std::mutex> lock(g_directoryMutex);
+    auto it = g_directoryActions.find(printer);
+    return it == g_directoryActions.end() ? std::vector<DWORD>() : it->second;
+}
+
+void ClearDirectoryActions() {
+    std::lock_guard<std::mutex> lock(g_directoryMutex);
+    g_directoryActions.clear();
+}
+
+} // namespace winplat::spool
 
 extern "C" {
 
@@ -651,7 +676,11 @@ BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Com
         default:
             return Fail(ERROR_INVALID_PARAMETER);
         }
-        break;
+        LONG rc = SavePrinter(*p);
+        if (rc)
+            return Fail(static_cast<DWORD>(rc));
+        RecordDirectoryAction(p->name, info->dwAction);
+        return TRUE;
     }
     case 8: {
         if (!pPrinter)

@@ -23,7 +23,7 @@ struct SystemSheet {
     PFNPROPSHEETUI driver = nullptr; // DrvDevicePropertySheets or DrvDocumentPropertySheets
     LPARAM header = 0;               // its DEVICEPROPERTYHEADER or DOCUMENTPROPERTYHEADER
     std::u16string title;
-    bool document = false;
+    WORD titleFlags = PSUIHDRF_PROPTITLE; // the header flags: how the caption is formed, Apply or not
 };
 
 // The system's callback: adds the driver's pages, names the sheet and keeps the driver's result.
@@ -44,7 +44,7 @@ LONG CALLBACK SystemSheetCallback(PPROPSHEETUI_INFO info, LPARAM lParam) {
         return 1;
     case PROPSHEETUI_REASON_GET_INFO_HEADER: {
         auto* header = reinterpret_cast<PPROPSHEETUI_INFO_HEADER>(lParam);
-        header->Flags = sheet->document ? PSUIHDRF_EXACT_PTITLE : PSUIHDRF_PROPTITLE;
+        header->Flags = sheet->titleFlags;
         header->pTitle = sheet->title.data();
         header->IconID = IDI_CPSUI_PRINTER;
         return 1;
@@ -104,7 +104,7 @@ LONG PrintingPreferences(HWND owner, HANDLE hPrinter) {
     header.fMode = DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT;
     SystemSheet sheet;
     sheet.header = reinterpret_cast<LPARAM>(&header);
-    sheet.document = true;
+    sheet.titleFlags = PSUIHDRF_EXACT_PTITLE;
     sheet.title = name + (Japanese() ? u" 印刷設定" : u" Printing Preferences");
     DWORD result = CPSUI_CANCEL;
     LONG r = RunSystemSheet(owner, hPrinter, "DrvDocumentPropertySheets", sheet, &result);
@@ -114,6 +114,16 @@ LONG PrintingPreferences(HWND owner, HANDLE hPrinter) {
         SetPrinterW(hPrinter, 9, reinterpret_cast<LPBYTE>(&info), 0);
     }
     return r < 0 ? r : static_cast<LONG>(result);
+}
+
+LONG RunDocumentSheets(HWND owner, PFNPROPSHEETUI driver, DOCUMENTPROPERTYHEADER& header, DWORD* result) {
+    SystemSheet sheet;
+    sheet.driver = driver;
+    sheet.header = reinterpret_cast<LPARAM>(&header);
+    sheet.title = header.pszPrinterName ? std::u16string(header.pszPrinterName) : std::u16string();
+    // A sheet an application waits for: OK or Cancel, no Apply.
+    sheet.titleFlags = PSUIHDRF_NOAPPLYNOW | PSUIHDRF_PROPTITLE;
+    return CommonPropertySheetUIW(owner, SystemSheetCallback, reinterpret_cast<LPARAM>(&sheet), result);
 }
 
 } // namespace winplat::spool

@@ -8,6 +8,9 @@
 #include <winreg.h>
 #include <winspool.h>
 
+#include <compstui.h>
+#include <winddiui.h>
+
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -136,6 +139,11 @@ std::shared_ptr<PrinterHandle> LookupPrinterHandle(HANDLE handle);
 bool RemovePrinterHandle(HANDLE handle);
 // The handle of a printer (not a server or Xcv handle); sets ERROR_INVALID_HANDLE otherwise.
 std::shared_ptr<PrinterHandle> PrinterOf(HANDLE handle);
+
+// The document sheets of DocumentPropertiesW with DM_IN_PROMPT: the system's callback at the top names the
+// sheet after the printer ("<printer> Properties") and adds the driver's callback with the header. Returns
+// the sheet service's answer; *result is the sheets' result (CPSUI_OK or CPSUI_CANCEL).
+LONG RunDocumentSheets(HWND owner, PFNPROPSHEETUI driver, DOCUMENTPROPERTYHEADER& header, DWORD* result);
 
 // A variable-size answer: fixed records first, then the strings and blocks they point to.
 class Image {

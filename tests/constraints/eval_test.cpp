@@ -488,7 +488,8 @@ INT_PTR CALLBACK IconDialog(HWND dlg, UINT msg, WPARAM, LPARAM lParam) {
 // WM_INITDIALOG: the icons get their tooltips and places, the run shows the stopped icon with its tip and
 // hides the other. The image library draws the balloons.
 TEST_F(EvalTest, StoppedIconsShowTheirReasonsInTheirTooltips) {
-    Rules("rule force item=Copies target=Copies:3\n when JobOffset = JobOffsetON\n tip 5\n tip 6\nend\n");
+    Rules("rule force item=Copies target=Copies:3\n when JobOffset = JobOffsetON\n change 2\n tip 5\n tip "
+          "6\nend\n");
     ASSERT_TRUE(AllocToolChipStrTable());
     LPWSTR t = static_cast<LPWSTR>(GlobalLock(GetToolChipStrTable()));
     for (UINT n : {1u, 5u, 6u}) {
@@ -621,6 +622,48 @@ TEST_F(EvalTest, StoppedIconsShowTheirReasonsInTheirTooltips) {
     shown = testkit::Ui::ShownTooltips();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, u"Not available: \nthe reasonsReason five\r\nReason 6");
+
+    // A change of the job offset that the user declines (its question answered No) ends the evaluation with
+    // 100 before the icons: they and their tips stay as the last evaluation left them, although the
+    // reasons' texts changed since.
+    ASSERT_TRUE(AllocChgMessageStrTable());
+    LPWSTR c = static_cast<LPWSTR>(GlobalLock(GetChgMessageStrTable()));
+    for (UINT n : {1u, 2u}) {
+        std::u16string q = n == 1 ? u"Change?" : u"Copies become 3";
+        std::copy(q.begin(), q.end(), reinterpret_cast<char16_t*>(c + n * MSGSTR_CHARS));
+    }
+    GlobalUnlock(GetChgMessageStrTable());
+    t = static_cast<LPWSTR>(GlobalLock(GetToolChipStrTable()));
+    std::u16string later = u"Later reason";
+    std::copy(later.begin(), later.end() + 1, reinterpret_cast<char16_t*>(t + 5 * MSGSTR_CHARS));
+    GlobalUnlock(GetToolChipStrTable());
+    const STOPICONINFO stoppedBefore = *row(2260), otherBefore = *row(1115);
+    copies = 5;
+    ui.AnswerMessageBoxes({IDNO});
+    EXPECT_EQ(Cst_EvaluateRules(dlg, 1018, FALSE, TRUE, TRUE), 100u);
+    ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+    EXPECT_EQ(copies, 5);
+    EXPECT_EQ(memcmp(row(2260), &stoppedBefore, sizeof(STOPICONINFO)), 0);
+    EXPECT_EQ(memcmp(row(1115), &otherBefore, sizeof(STOPICONINFO)), 0);
+    EXPECT_TRUE(IsWindowEnabled(stopped));
+    EXPECT_FALSE(IsWindowEnabled(other));
+    ui.MoveMouse(stopped, POINT{4, 4});
+    ui.Advance(20);
+    shown = testkit::Ui::ShownTooltips();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, u"Not available: \nthe reasonsReason five\r\nReason 6");
+    // Answered Yes, the evaluation goes on to the icons with the new reasons.
+    ui.AnswerMessageBoxes({IDYES});
+    EXPECT_EQ(Cst_EvaluateRules(dlg, 1018, FALSE, TRUE, TRUE), 199u);
+    EXPECT_EQ(copies, 3);
+    ui.MoveMouse(dlg, POINT{place.left + 4, place.top + 40});
+    ui.Advance(200);
+    ui.MoveMouse(stopped, POINT{4, 4});
+    ui.Advance(20);
+    shown = testkit::Ui::ShownTooltips();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, u"Not available: \nthe reasonsLater reason\r\nReason 6");
+    FreeChgMessageStrTable();
 
     // At detach every icon's tooltip window goes.
     HWND tip = row(2260)->hToolTip;

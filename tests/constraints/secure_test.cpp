@@ -90,6 +90,15 @@ protected:
         for (CSTITEM& r : rows_)
             r.nForcedValue = -1;
     }
+    // One staple and punch option, "TwoStaplesLeft" (value 7), whose edge-15 conflict moves it to 4 with
+    // change message 40.
+    void UseTwoStaplesLeft() {
+        finishing_.assign(2, CMNDCFINISHOPTION{});
+        lstrcpyA(finishing_[0].head.szKey, "TwoStaplesLeft");
+        finishing_[0].head.nId = 7;
+        finishing_[0].aBind[0] = {1, 0, 4, 40};
+        dc_->pStaple = dc_->pHolePunch = finishing_.data();
+    }
     void LoadDeviceLibrary() {
         dd_ = LoadLibraryW(testkit::WinPath(std::string(CST_DD_DIR) + "/WDRX7T_D.DLL").c_str());
         ASSERT_NE(dd_, nullptr);
@@ -132,6 +141,7 @@ protected:
     }
     std::vector<INT> fields_;
     std::vector<CSTITEM> rows_;
+    std::vector<CMNDCFINISHOPTION> finishing_;
     OEMDEV oem_;
     DEVOPTION dev_;
     HMODULE dd_ = nullptr;
@@ -192,12 +202,57 @@ TEST_F(SecureTest, ChangesAskWithTheirLeadLinesAndPrepareListOne) {
     }
 }
 
+// Every condition of lists 1 and 2 at once, for each control that can change: each list holds all the
+// entries its rules add (more than its counted messages where entries do not depend on them) and its end
+// entry inside its block.
+TEST_F(SecureTest, EveryEntryOfBothListsAtOnceFitsItsList) {
+    UseTwoStaplesLeft();
+    LoadDeviceLibrary();
+    const std::string d = std::to_string(GetBuiltinDefaultOEMDev()->nPaperSize);
+    const struct {
+        DWORD ctrl;
+        const char* list1;
+        const char* list2;
+    } cases[] = {
+        {1046, "1047:4 1050:4 1205:0", "1205:0 1040:*"}, {1164, "1205:0 1009:0", "1205:0 1040:*"},
+        {1208, "1205:0 2597:0", "1205:0 1040:*"},        {1227, "1205:0 1779:0", "1205:0 1040:*"},
+        {1779, "1205:0 1025:1", "1205:0 1040:*"},        {3168, "1205:0 1272:2", "1205:0 1040:*"},
+        {1000, "1205:0 1040:*", "1205:0 1040:*"},        {1833, "1205:0 2157:1", "1205:0 1040:* 2157:1"},
+        {1286, "1205:0 1205:0", "1205:0 1040:*"},        {2266, "1205:0", "1205:0 1040:*"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ctrl);
+        Reset();
+        Apply("vista conn splwow femf demf overlay wmk sep cp=256 cpon drivertype1 tonersave blank blankon "
+              "poster "
+              "soft2 large out=357 color=2 booklet");
+        oem_.nBinding = c.ctrl == 1046 ? 15 : 0;
+        oem_.nStapleMode = oem_.nPunchNum = 7;
+        oem_.bStaple = 1;
+        auto typed = [&](std::string s) {
+            for (size_t at; (at = s.find('*')) != std::string::npos;)
+                s.replace(at, 1, d);
+            return s;
+        };
+        CSTCOLLECTION q;
+        Cst_CollectionReset(&q);
+        CSTFORCEDSTATE* list = nullptr;
+        BOOL apply = FALSE;
+        Cst_CheckSecurePrintRules(nullptr, c.ctrl, &list, &q, TRUE, &apply);
+        EXPECT_EQ(Entries(list), typed(c.list1));
+        EXPECT_TRUE(apply);
+        Cst_ApplyForcedStates(nullptr, c.ctrl, list);
+        Cst_FreeForcedStates(list);
+        list = Cst_BuildHostForcedStates(nullptr, c.ctrl, &apply);
+        EXPECT_EQ(Entries(list), typed(c.list2));
+        EXPECT_TRUE(apply);
+        Cst_ApplyForcedStates(nullptr, c.ctrl, list);
+        Cst_FreeForcedStates(list);
+    }
+}
+
 TEST_F(SecureTest, ABindingEdgeMovesTheStapleAndThePunchHoles) {
-    std::vector<CMNDCFINISHOPTION> options(2, CMNDCFINISHOPTION{});
-    lstrcpyA(options[0].head.szKey, "TwoStaplesLeft");
-    options[0].head.nId = 7;
-    options[0].aBind[0] = {1, 0, 4, 40};
-    dc_->pStaple = dc_->pHolePunch = options.data();
+    UseTwoStaplesLeft();
     oem_.nBinding = 15;
     oem_.nStapleMode = 7;
     oem_.nPunchNum = 7;
@@ -320,11 +375,7 @@ TEST_F(SecureTest, ABindingEdgeChangeAnsweredNoWritesNothing) {
     ASSERT_GT(h->nRules, 0);
     Cst_BuildRuleIndex(Cst_GetRules(), static_cast<DWORD>(h->nRules), reinterpret_cast<HGLOBAL>(rows_.data()),
                        dc_.get());
-    std::vector<CMNDCFINISHOPTION> options(2, CMNDCFINISHOPTION{});
-    lstrcpyA(options[0].head.szKey, "TwoStaplesLeft");
-    options[0].head.nId = 7;
-    options[0].aBind[0] = {1, 0, 4, 40};
-    dc_->pStaple = dc_->pHolePunch = options.data();
+    UseTwoStaplesLeft();
     LoadDeviceLibrary();
     testkit::Ui ui([](const std::string& m) { ADD_FAILURE() << m; });
     const std::vector<WORD> tmpl = {LOWORD(WS_POPUP), HIWORD(WS_POPUP), 0, 0, 0, 0, 0, 100, 50, 0, 0, 0};

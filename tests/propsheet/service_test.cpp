@@ -1,5 +1,6 @@
 // The printer's sheets as the system opens them: DocumentPropertiesW with DM_PROMPT (the system runs the
-// common property sheet service with the driver's DrvDocumentPropertySheets) and PrinterPropertiesW (the
+// common property sheet service with its own callback, which names the sheet, above the driver's
+// DrvDocumentPropertySheets) and PrinterPropertiesW (the
 // spooler adds the driver's device pages), with the callback reasons, the pages' notifications and the
 // results in order; and a modal dialog opened from a page.
 #include <compstui.h>
@@ -89,10 +90,10 @@ TEST_F(ServiceTest, DocumentSheetThroughDocumentProperties) {
     EXPECT_EQ(Document(DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT), IDOK);
     // The size of the module's DEVMODE first (the room of the output), then the sheet.
     EXPECT_EQ(Log(), (Lines{"doc without a sheet, mode 0, room 0", "doc INIT", "page201 PSPCB_ADDREF",
-                            "page202 PSPCB_ADDREF", "doc GET_INFO_HEADER", "page201 PSPCB_CREATE",
-                            "page201 WM_INITDIALOG record", "page201 PSN_SETACTIVE", "page201 PSN_KILLACTIVE",
-                            "page201 PSN_APPLY 1", "doc SET_RESULT", "doc result 1 from the first page",
-                            "page201 PSPCB_RELEASE", "page202 PSPCB_RELEASE", "doc DESTROY"}));
+                            "page202 PSPCB_ADDREF", "page201 PSPCB_CREATE", "page201 WM_INITDIALOG record",
+                            "page201 PSN_SETACTIVE", "page201 PSN_KILLACTIVE", "page201 PSN_APPLY 1",
+                            "doc SET_RESULT", "doc result 1 from the first page", "page201 PSPCB_RELEASE",
+                            "page202 PSPCB_RELEASE", "doc DESTROY"}));
     EXPECT_EQ(copies_, 3);
 }
 

@@ -8,6 +8,7 @@
 #include <compstui.h>
 #include <prsht.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -23,6 +24,7 @@
 #include <uidata.h>
 #include <winplat/compstui.hpp>
 #include <winplat/propsheet.hpp>
+#include <winplat/spooler.hpp>
 
 #include "dmcontainer_fixture.hpp"
 #include "password_record.hpp"
@@ -53,6 +55,20 @@ DWORD WorkU32(const UDCCONTEXT* p, size_t at) {
     DWORD v = 0;
     std::memcpy(&v, p->bySheetWork + at, 4);
     return v;
+}
+
+// The valid flag of the machine's shared DEVMODE cache, read through its named section (~0 without one).
+DWORD SharedCacheValid() {
+    DWORD valid = 0xFFFFFFFF;
+    HANDLE section = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, u"WDRX7T_C.PrinterInfoCache");
+    if (!section)
+        return valid;
+    if (auto* view = static_cast<const BYTE*>(MapViewOfFile(section, FILE_MAP_ALL_ACCESS, 0, 0, 0))) {
+        std::memcpy(&valid, view, 4);
+        UnmapViewOfFile(view);
+    }
+    CloseHandle(section);
+    return valid;
 }
 
 // A top-level window that counts the WM_DEVMODECHANGE broadcasts naming a printer.
@@ -387,8 +403,9 @@ protected:
     }
     void TearDown() override {
         winplat::compstui::SetAddPageRefusal(nullptr);
-        for (const char16_t* name : {u"WDRX7T_STANDIN_PAGEANSWER", u"WDRX7T_STANDIN_TITLE",
-                                     u"WDRX7T_STANDIN_HFSIZE", u"WDRX7T_STANDIN_SHEETINIT"})
+        for (const char16_t* name :
+             {u"WDRX7T_STANDIN_PAGEANSWER", u"WDRX7T_STANDIN_TITLE", u"WDRX7T_STANDIN_HFSIZE",
+              u"WDRX7T_STANDIN_SHEETINIT", u"WDRX7T_STANDIN_AUTOACQ"})
             SetEnvironmentVariableW(name, nullptr);
         Uninstall();
         ui_.reset();
@@ -507,14 +524,21 @@ TEST_F(SheetTest, DocumentPagesAsTheSheetShowsThem) {
     std::vector<SeenPage> pages;
     HMODULE templates = nullptr;
     BYTE show = 0xFF;
+    std::u16string caption;
     Bytes out(DRVDEVMODE_SIZE);
     EXPECT_EQ(Document(DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT, out, {[&](testkit::Ui& ui, HWND sheet) {
+                           WCHAR text[300] = {};
+                           GetWindowTextW(sheet, text, 300);
+                           caption = text;
                            templates = GetModuleHandleW(u"WDRX7T_S.DLL");
                            show = ContextOf(sheet)->Working.DevDMode.DevOption.bShowMyTab;
                            pages = Pages(ui, sheet);
                        }}),
               IDOK);
     EXPECT_EQ(show, 0);
+    // The printer's name leads the caption, as the system names an application's document sheets.
+    EXPECT_TRUE(caption == name_ + u" Properties" || caption == name_ + u"のプロパティ")
+        << std::string(caption.begin(), caption.end());
     ASSERT_NE(templates, nullptr);
     Ids ids;
     for (const SeenPage& p : pages) {
@@ -629,6 +653,97 @@ TEST_F(SheetTest, OkCopiesTheWorkingSettingsOutAndCancelLeavesTheOutput) {
                        }}),
               IDOK);
     EXPECT_EQ(out, before);
+}
+
+TEST_F(SheetTest, AStoredResultClearsTheSharedDevmodeCacheWhateverItIs) {
+    StoreDeviceOptions([](DEVOPTION& d) { d.bShowMyTab = 0; });
+    // OK, and a Cancel result a page hands to the service before the sheet is cancelled.
+    for (int end : {IDOK, IDCANCEL}) {
+        SCOPED_TRACE(end);
+        Bytes cached(DRVDEVMODE_SIZE);
+        ASSERT_TRUE(
+            Udc_GetPrinterInfo(h_, name_.c_str(), cached.data(), DRVDEVMODE_SIZE, UDC_PI_DEFAULT_DEVMODE));
+        ASSERT_EQ(SharedCacheValid(), 1u);
+        log_->Clear();
+        Bytes before(DRVDEVMODE_SIZE, 0xCD);
+        Bytes out = before;
+        EXPECT_EQ(Document(DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT, out, {[&](testkit::Ui&, HWND sheet) {
+                               PUDCCONTEXT p = ContextOf(sheet);
+                               ASSERT_NE(p, nullptr);
+                               if (end == IDCANCEL) {
+                                   auto fn = reinterpret_cast<PFNCOMPROPSHEET>(p->pfnComPropSheet);
+                                   EXPECT_GE(fn(p->hComPropSheet, CPSFUNC_SET_RESULT,
+                                                static_cast<LPARAM>(p->aHandles[0].hPage), CPSUI_CANCEL),
+                                             1);
+                               }
+                           }},
+                           end),
+                  end);
+        EXPECT_EQ(SharedCacheValid(), 0u);
+        EXPECT_EQ(Logged("ClearLevel9Cache()").size(), 1u);
+        EXPECT_EQ(out != before, end == IDOK);
+    }
+}
+
+TEST_F(SheetTest, TheFirstExchangeFillsTheSnapshotWhenAutomaticAcquisitionIsOn) {
+    struct Row {
+        bool device;
+        SHORT automatic;
+        const char16_t* answer; // of the stand-in's first exchange: 0 succeeds with options 5 and 6
+        bool filled;
+    } rows[] = {
+        {false, 1, u"0", true}, {false, 1, u"1", false}, {false, 0, u"0", false},
+        {true, 1, u"0", true},  {true, 1, u"1", false},  {true, 0, u"0", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message()
+                     << r.device << " " << r.automatic << " " << static_cast<char>(r.answer[0]));
+        // The device record of the sheets is the factory one, whose switch the stand-in sets.
+        SetEnvironmentVariableW(u"WDRX7T_STANDIN_AUTOACQ", r.automatic ? u"1" : u"0");
+        StoreDeviceOptions([&](DEVOPTION& d) { d.bShowMyTab = 0; });
+        SetEnvironmentVariableW(u"WDRX7T_STANDIN_SHEETINIT", r.answer);
+        log_->Clear();
+        Bytes snapshot, option;
+        DevModeWatcher watcher(name_);
+        std::vector<testkit::UiAction> look = {[&](testkit::Ui&, HWND sheet) {
+            PUDCCONTEXT p = ContextOf(sheet);
+            ASSERT_NE(p, nullptr);
+            snapshot.assign(p->byTrayInfo, p->byTrayInfo + UDCCTX_TRAY_INFO_SIZE);
+            const auto* d = reinterpret_cast<const BYTE*>(&p->Working.DevDMode.DevOption);
+            option.assign(d, d + sizeof(DEVOPTION));
+        }};
+        Bytes out(DRVDEVMODE_SIZE);
+        if (r.device) {
+            ui_->Script(0, look, IDCANCEL);
+            PrinterPropertiesW(nullptr, h_);
+        } else {
+            Document(DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT, out, look, IDCANCEL);
+        }
+        ASSERT_EQ(snapshot.size(), UDCCTX_TRAY_INFO_SIZE);
+        ASSERT_EQ(option.size(), sizeof(DEVOPTION));
+        const std::string entry =
+            r.device ? "Bidi_DevicePropertySheets_Init() -> " : "Bidi_DocumentPropertySheets_Init() -> ";
+        EXPECT_EQ(Logged(entry).size(), r.automatic ? 1u : 0u);
+        // u32 1, the option count, the option values from 8, and the exchange's first 480 bytes of the
+        // DEVOPTION (ten 48-byte tray records) from 264.
+        Bytes trays(480);
+        for (size_t i = 0; i < trays.size(); i++)
+            trays[i] = static_cast<BYTE>(i % 251 + 1);
+        Bytes expected(UDCCTX_TRAY_INFO_SIZE, 0);
+        if (r.filled) {
+            WriteU32(expected, 0, 1);
+            WriteU32(expected, 4, 2);
+            WriteU32(expected, 8, 5);
+            WriteU32(expected, 12, 6);
+            std::copy(trays.begin(), trays.end(), expected.begin() + 264);
+        }
+        EXPECT_EQ(snapshot, expected);
+        EXPECT_EQ(Bytes(option.begin(), option.begin() + 480) == trays, r.filled);
+        // The exchange's options reach the working settings; the device sheets, told so by the first out
+        // flag, also store them and broadcast once.
+        EXPECT_EQ(ReadU32(option, offsetof(DEVOPTION, nOptionCount)), r.filled ? 2u : 0u);
+        EXPECT_EQ(watcher.Count(), r.filled && r.device ? 1 : 0);
+    }
 }
 
 TEST_F(SheetTest, TheDriversOwnPromptAndTheAdvancedSheetsAnswerOkOrCancel) {
@@ -791,9 +906,18 @@ TEST_F(SheetTest, DeviceSheetsStoreInitialiseAndFollowTheRight) {
     // OK stores the device record with one broadcast.
     DeletePrinterDataW(h_, const_cast<LPWSTR>(u"IPAddress"));
     DevModeWatcher watcher(name_);
+    winplat::spool::ClearDirectoryActions();
     ui_->Script(0, {}, IDOK);
     EXPECT_TRUE(PrinterPropertiesW(nullptr, h_));
     EXPECT_EQ(watcher.Count(), 1);
+    // ... and has the spooler update the printer's directory entry.
+    EXPECT_EQ(winplat::spool::DirectoryActions(name_), std::vector<DWORD>{DSPRINT_UPDATE});
+    // Cancel stores nothing.
+    winplat::spool::ClearDirectoryActions();
+    ui_->Script(0, {}, IDCANCEL);
+    PrinterPropertiesW(nullptr, h_);
+    EXPECT_EQ(watcher.Count(), 1);
+    EXPECT_TRUE(winplat::spool::DirectoryActions(name_).empty());
     EXPECT_EQ(PrinterDword(u"InitializeData"), 1u);
     Bytes address = PrinterBytes(u"IPAddress");
     EXPECT_EQ(TextAt(address, 0, address.size() / 2), u"127.0.0.1");

@@ -17,6 +17,7 @@
 #include <testkit/fixture.hpp>
 #include <testkit/machine.hpp>
 #include <testkit/ui.hpp>
+#include <winplat/comctl.hpp>
 
 #include "../devmode/sheet_fixture.hpp"
 #include "framework/uidlgbox.h"
@@ -34,6 +35,7 @@ struct Inside {
     INT modal = 0;
     bool contextHelp = false;
     std::u16string face;
+    std::vector<std::string> activations; // the activation log when the dialog starts
 };
 Inside g_inside;
 PMYTABSTATE g_state = nullptr;
@@ -47,6 +49,7 @@ INT_PTR CALLBACK RecordingProc(HWND h, UINT msg, WPARAM wParam, LPARAM) {
         LOGFONTW lf{};
         GetObjectW(reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0)), sizeof(lf), &lf);
         g_inside.face = lf.lfFaceName;
+        g_inside.activations = winplat::comctl::ActivationLog();
         return TRUE;
     }
     if (msg == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
@@ -141,6 +144,37 @@ TEST_F(DlgBoxTest, AMissingTemplateGivesMinusOneAndTheMarkerComesBack) {
     Machine().Set("platform", "1");
     EXPECT_EQ(MyDialogBox(dialogs_, nullptr, 4242, RecordingProc, Ctx()), -1);
     EXPECT_EQ(state_.dwMarker, MYTAB_MARKER);
+}
+
+TEST_F(DlgBoxTest, TheDialogRunsInsideAnActivationAndAFailedOneShowsNone) {
+    Machine().Set("winver", "10.0.19045");
+    for (int id : {151, 3108}) {
+        SCOPED_TRACE(id);
+        winplat::comctl::ClearActivationLog();
+        g_inside = {};
+        ui_->Script(0, {}, IDOK);
+        EXPECT_EQ(MyDialogBox(dialogs_, nullptr, id, RecordingProc, Ctx()), IDOK);
+        ASSERT_TRUE(g_inside.opened);
+        std::vector<std::string> after = winplat::comctl::ActivationLog();
+        ASSERT_FALSE(after.empty());
+        EXPECT_EQ(after.front(), "ActivateActCtx 1");
+        EXPECT_EQ(after.back(), "DeactivateActCtx 0");
+        EXPECT_EQ(std::count(g_inside.activations.begin(), g_inside.activations.end(), "DeactivateActCtx 0"),
+                  0);
+    }
+    // The activation fails: no dialog, -1, and the marker comes back.
+    winplat::comctl::ClearActivationLog();
+    winplat::comctl::FailActivations(1);
+    g_inside = {};
+    EXPECT_EQ(MyDialogBox(dialogs_, nullptr, 151, RecordingProc, Ctx()), -1);
+    EXPECT_FALSE(g_inside.opened);
+    EXPECT_EQ(state_.dwMarker, MYTAB_MARKER);
+    EXPECT_EQ(state_.bModal, 0);
+    EXPECT_EQ(winplat::comctl::ActivationLog(), std::vector<std::string>{"ActivateActCtx failed"});
+    // A dialog that cannot be made keeps its error past the deactivation.
+    SetLastError(0);
+    EXPECT_EQ(MyDialogBox(dialogs_, nullptr, 4242, RecordingProc, Ctx()), -1);
+    EXPECT_NE(GetLastError(), 0u);
 }
 
 TEST_F(DlgBoxTest, OnlySheetContextsTouchTheMarker) {

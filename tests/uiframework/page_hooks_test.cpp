@@ -22,6 +22,7 @@
 #include "../devmode/sheet_fixture.hpp"
 #include "../ustart/ustart_fixture.hpp"
 #include "framework/uiframework_startup.h"
+#include "library_sheet_fixture.hpp"
 #include "framework/uipagehooks.h"
 #include "framework/uisheetwork.h"
 #include "startup/startup_internal.h"
@@ -52,32 +53,8 @@ LONG OptionPosition(const char* key) {
     return -1;
 }
 
-class PageHooksTest : public testkit::PrinterTest {
+class PageHooksTest : public uiftest::LibrarySheetTest {
 protected:
-    void SetUp() override {
-        PrinterTest::SetUp();
-        ui_ = std::make_unique<testkit::Ui>([](const std::string& s) { ADD_FAILURE() << s; });
-        module_ = LoadLibraryW(testkit::WinPath(testkit::DriverDir() + "/WDRX7T_R.DLL").c_str());
-        ASSERT_NE(module_, nullptr);
-        InitCommonControls(); // the page templates hold common controls
-        AllocMessageStrTable();
-        AllocChgMessageStrTable();
-        InitGlobalTables(module_);
-        ASSERT_NE(GetCmnDcData(), nullptr);
-        dialogs_ = LoadLibraryW(testkit::WinPath(testkit::DriverDir() + "/WDRX7T_S.DLL").c_str());
-        ASSERT_NE(dialogs_, nullptr);
-    }
-    void TearDown() override {
-        if (sheet_ != nullptr)
-            DestroyWindow(sheet_);
-        ReleaseGlobalTables();
-        FreeMessageStrTable();
-        FreeChgMessageStrTable();
-        FreeLibrary(dialogs_);
-        FreeLibrary(module_);
-        ui_.reset();
-        PrinterTest::TearDown();
-    }
     // A modeless sheet of the Basic, Layout and Quality page templates on one sheet record, titled from the
     // description's display strings.
     HWND OpenSheet(LPARAM record) {
@@ -109,11 +86,6 @@ protected:
         return sheet_;
     }
     HWND Tabs() { return reinterpret_cast<HWND>(SendMessageW(sheet_, PSM_GETTABCONTROL, 0, 0)); }
-
-    std::unique_ptr<testkit::Ui> ui_;
-    HMODULE module_ = nullptr;
-    HMODULE dialogs_ = nullptr;
-    HWND sheet_ = nullptr;
 };
 
 // The tooltip texts, typed from the description source.

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <windef.h>
 
@@ -41,5 +42,10 @@ std::optional<std::u16string> DriverUiModule(HANDLE printer);
 // DEVMODE goes in, and on OK the sheet's DEVMODE becomes the user's. Returns the sheet service's result
 // (CPSUI_OK, CPSUI_CANCEL or an ERR_CPSUI_* code).
 LONG PrintingPreferences(HWND owner, HANDLE printer);
+
+// The directory-service actions (DSPRINT_*) that SetPrinterW level 7 carried out for a printer, in order,
+// since the last clear (this process's calls).
+std::vector<DWORD> DirectoryActions(const std::u16string& printer);
+void ClearDirectoryActions();
 
 } // namespace winplat::spool

@@ -17,7 +17,8 @@
 //   WDRX7T_STANDIN_HFSIZE     size the header/footer and overlay-list buffers are asked with (default 0:
 //                             the sizes are not exported in effect)
 //   WDRX7T_STANDIN_SHEETINIT  answer of the sheets' first exchange with the printer (default 1, failed);
-//                             "0" succeeds and reports two options (values 5 and 6)
+//                             "0" succeeds and reports two options (values 5 and 6) and ten tray records
+//                             (byte i of the first 480 of DEVOPTION set to i % 251 + 1)
 //   WDRX7T_STANDIN_AUTOACQ    automatic acquisition of the factory device settings (default 0, off)
 //   WDRX7T_STANDIN_PRINTERINIT answer of the printer initialisation's first exchange (default 1, failed);
 //                             "0" succeeds and reports one option, the first, at its value 1
@@ -307,6 +308,10 @@ static INT SheetsInit(const char* pszName, PDEVOPTION pDevOption, DWORD* pdwFlag
         pDevOption->nOptionCount = 2;
         pDevOption->nOptionIndex[0] = 5;
         pDevOption->nOptionIndex[1] = 6;
+        BYTE* pTrays = reinterpret_cast<BYTE*>(pDevOption);
+        for (int i = 0; i < 480; i++) {
+            pTrays[i] = static_cast<BYTE>(i % 251 + 1);
+        }
         if (pdwFlags) {
             *pdwFlags = 1;
         }
@@ -324,6 +329,11 @@ __declspec(dllexport) INT WINAPI
     Bidi_DevicePropertySheets_Init(HANDLE, LPCWSTR, LPVOID, PDEVOPTION pDevOption, LPBYTE, POEMDEV,
                                    DWORD* pdwFlag1, DWORD*, DWORD*) {
     return SheetsInit("Bidi_DevicePropertySheets_Init", pDevOption, pdwFlag1);
+}
+
+// The clearing of a per-user settings cache that the document sheets look for when they store a result.
+__declspec(dllexport) VOID WINAPI ClearLevel9Cache() {
+    LogLine("ClearLevel9Cache()");
 }
 
 // Every message of a page, with its arguments; at WM_INITDIALOG also whether the window's DWLP_USER already

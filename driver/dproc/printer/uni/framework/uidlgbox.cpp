@@ -229,6 +229,32 @@ DWORD UiLoadDlgTemplate(HINSTANCE hInstance, INT nDialogId, LPVOID pBuffer, DWOR
 
 // ---- The launcher -----------------------------------------------------------------------------------------
 
+namespace {
+
+// The activation context the dialogs run in, as the isolation-aware calls keep it: made once from the
+// module's manifest (resource 2); a module without one runs them in the process's default context (null).
+HANDLE MakeLauncherActCtx() {
+    HANDLE hActCtx = INVALID_HANDLE_VALUE;
+    if (HINSTANCE hModule = GetModuleInstance()) {
+        const DWORD dwError = GetLastError();
+        ACTCTXW actx = {};
+        actx.cbSize = sizeof(actx);
+        actx.dwFlags = ACTCTX_FLAG_HMODULE_VALID | ACTCTX_FLAG_RESOURCE_NAME_VALID;
+        actx.hModule = hModule;
+        actx.lpResourceName = MAKEINTRESOURCEW(2);
+        hActCtx = CreateActCtxW(&actx);
+        SetLastError(dwError);
+    }
+    return hActCtx == INVALID_HANDLE_VALUE ? nullptr : hActCtx;
+}
+
+HANDLE LauncherActCtx() {
+    static const HANDLE s_hActCtx = MakeLauncherActCtx();
+    return s_hActCtx;
+}
+
+} // namespace
+
 extern "C" __declspec(dllexport) INT_PTR WINAPI
     MyDialogBox(HINSTANCE hInstance, HWND hParent, INT nDialogId, DLGPROC pfnDlgProc, LPARAM lParam) {
     LPCPROPSHEETPAGEW pSheet = nullptr;
@@ -271,12 +297,21 @@ extern "C" __declspec(dllexport) INT_PTR WINAPI
         pCopy = CopyWithoutContextHelp(hInstance, nDialogId);
     }
 
-    INT_PTR nResult =
-        pCopy != nullptr
-            ? DialogBoxIndirectParamW(hInstance, reinterpret_cast<LPCDLGTEMPLATEW>(pCopy), hParent,
-                                      pfnDlgProc, lParam)
-            : DialogBoxParamW(hInstance, MAKEINTRESOURCEW(nDialogId & 0xFFFF), hParent, pfnDlgProc, lParam);
-    const DWORD dwError = GetLastError();
+    // Inside the activation context; a failed activation shows no dialog.
+    INT_PTR nResult = -1;
+    DWORD dwError = 0;
+    ULONG_PTR ulCookie = 0;
+    if (ActivateActCtx(LauncherActCtx(), &ulCookie)) {
+        nResult = pCopy != nullptr
+                      ? DialogBoxIndirectParamW(hInstance, reinterpret_cast<LPCDLGTEMPLATEW>(pCopy), hParent,
+                                                pfnDlgProc, lParam)
+                      : DialogBoxParamW(hInstance, MAKEINTRESOURCEW(nDialogId & 0xFFFF), hParent, pfnDlgProc,
+                                        lParam);
+        dwError = GetLastError();
+        DeactivateActCtx(0, ulCookie);
+    } else {
+        dwError = GetLastError();
+    }
     if (pCopy != nullptr)
         LocalFree(pCopy);
 
