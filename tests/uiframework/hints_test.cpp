@@ -219,19 +219,19 @@ TEST_F(HintsTest, ThePreviewTipFillsTheWatermarkTitleIntoItsLine) {
     WCHAR text[1024] = {};
     ti.cbSize = sizeof(ti);
     ti.hwnd = dialog_;
-    ti.uId = 0;
+    ti.uId = HintPreviewToolId(&offsets);
     ti.lpszText = text;
     ASSERT_TRUE(SendMessageW(tooltip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&ti)));
     EXPECT_TRUE(Same(ti.rect, RECT{110, 40, 210, 90}));
     SendMessageW(tooltip, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&ti));
     const std::u16string title = u"%s%d CONFIDENTIAL 100% ________";
-    EXPECT_EQ(std::u16string(text), u"Click to change the view.\r\nWatermark: " + title +
-                                        u"\r\nWatermark on the first page only: " + title);
+    EXPECT_EQ(std::u16string(text),
+              u"Output: print.\r\nWatermark: " + title + u"\r\nWatermark on the first page only: " + title);
     // Added again, the tool is replaced, not refused.
     const INT one[] = {1};
     HintAddPreviewTip(dialog_, tooltip, &offsets, one, 1);
     SendMessageW(tooltip, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&ti));
-    EXPECT_EQ(std::u16string(text), u"Click to change the view.");
+    EXPECT_EQ(std::u16string(text), u"Output: print.");
     DestroyWindow(tooltip);
 }
 

@@ -66,13 +66,13 @@ BOOL AddCond(LPWSTR pszBuffer, LPCWSTR pTable, UINT nEntry) {
     return TRUE;
 }
 
-void AddTool(HWND hWnd, HWND hToolTip, LPWSTR pszText, const RECT* pRect) {
+void AddTool(HWND hWnd, HWND hToolTip, LPWSTR pszText, const RECT* pRect, UINT_PTR uId = 0) {
     UiExpandNewlineEscapes(pszText);
     TTTOOLINFOW ti = {};
     ti.cbSize = sizeof(ti);
     ti.uFlags = TTF_SUBCLASS;
     ti.hwnd = hWnd;
-    ti.uId = 0;
+    ti.uId = uId;
     ti.rect = *pRect;
     ti.lpszText = pszText;
     // A tooltip refuses a second tool of the same window and id: the earlier one goes first.
@@ -362,6 +362,12 @@ void HintDrawHintIcon(HWND hDlg, const DRAWITEMSTRUCT* pDraw) {
 // ---- Tooltips
 // ----------------------------------------------------------------------------------------------
 
+UINT_PTR HintPreviewToolId(const RECT* pOffsets) {
+    return pOffsets ? 1 + static_cast<UINT_PTR>(static_cast<WORD>(pOffsets->left)) +
+                          (static_cast<UINT_PTR>(static_cast<WORD>(pOffsets->top)) << 16)
+                    : 0;
+}
+
 void HintAddRectTip(HWND hWnd, HWND hToolTip, LPWSTR pszText, const RECT* pRect) {
     if (hToolTip == NULL || pRect == NULL)
         return;
@@ -419,7 +425,9 @@ void HintAddPreviewTip(HWND hDlg, HWND hToolTip, const RECT* pOffsets, const INT
     }
     if (pTable != NULL)
         GlobalUnlock(hTable);
-    HintAddRectTip(hDlg, hToolTip, pszBuffer, &rcTool);
+    // Each cell of the panel keeps a tool of its own, which its next paint replaces.
+    if (hToolTip != NULL)
+        AddTool(hDlg, hToolTip, pszBuffer, &rcTool, HintPreviewToolId(pOffsets));
     GlobalFree(pszBuffer);
 }
 

@@ -55,6 +55,9 @@ void HintDrawHintIcon(HWND hDlg, const DRAWITEMSTRUCT* pDraw);
 void HintAddWindowTip(HWND hWnd, HWND hToolTip, INT nIndex);
 void HintAddRectTip(HWND hWnd, HWND hToolTip, LPWSTR pszText, const RECT* pRect);
 void HintAddPreviewTip(HWND hDlg, HWND hToolTip, const RECT* pOffsets, const INT* pIndexes, INT nCount);
+// The tool id of a preview tip: one per offsets' top-left corner, so that the tips of the settings panel's
+// cells stand side by side (a tooltip keeps one tool per window and id).
+UINT_PTR HintPreviewToolId(const RECT* pOffsets);
 
 // 1 when each of the first nCount characters is a blank (a NUL among them is not); 0 for null or 0.
 INT UiIsBlankText(LPCWSTR pszText, INT nCount);

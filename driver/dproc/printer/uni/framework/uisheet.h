@@ -92,6 +92,59 @@ typedef struct _SHEETWORK {
 static_assert(sizeof(SHEETWORK) == SHEETWORK_SIZE && SHEETWORK_SIZE == UDCCTX_SHEETWORK_SIZE &&
               offsetof(SHEETWORK, szPrinterHost) == SHEETWORK_PRINTER_HOST);
 
+// ---- Fields of SHEETWORK the page view owns (offsets within it; read and written by value) ---------------
+// One subclassed view window of a page; records are appended and never removed.
+#define VIEWWND_RECORDS 32u // slots; at most VIEWWND_RECORDS - 1 are used
+#pragma pack(push, 1)
+typedef struct _VIEWWNDREC {
+    HWND hPage;          // the page window
+    HWND hView;          // its view control
+    WNDPROC pfnPrevious; // the view control's procedure before subclassing
+} VIEWWNDREC, *PVIEWWNDREC;
+// A pending value the printer picture shows instead of a setting: 1 in bSet, the old value in dwValue.
+typedef struct _VIEWOVERRIDEPRN {
+    BYTE bSet;
+    DWORD dwValue;
+} VIEWOVERRIDEPRN;
+// A pending value the paper preview shows: the low 1, 2, 4 or 8 bytes of abValue are read.
+typedef struct _VIEWOVERRIDEPAPER {
+    BYTE bSet;
+    BYTE abValue[8];
+} VIEWOVERRIDEPAPER;
+#define VIEWOVERRIDE_PRINTER_ENTRIES 10u
+#define VIEWOVERRIDE_PAPER_ENTRIES 18u
+typedef struct _VIEWOVERRIDE {
+    VIEWOVERRIDEPRN aPrinter[VIEWOVERRIDE_PRINTER_ENTRIES]; // entry n at index n - 1
+    VIEWOVERRIDEPAPER aPaper[VIEWOVERRIDE_PAPER_ENTRIES];   // entry n at index n - 1
+} VIEWOVERRIDE, *PVIEWOVERRIDE;
+#pragma pack(pop)
+static_assert(sizeof(VIEWWNDREC) == 3 * sizeof(void*) && sizeof(VIEWOVERRIDEPRN) == 5 &&
+              sizeof(VIEWOVERRIDEPAPER) == 9 && sizeof(VIEWOVERRIDE) == 212 &&
+              offsetof(VIEWOVERRIDE, aPaper) == 50);
+// The printer-view entries (index into aPrinter).
+#define VIEWOVR_PRN_INTRAY 0u       // nDefaultSource, i16
+#define VIEWOVR_PRN_OUTBIN 1u       // nOutBin, i16
+#define VIEWOVR_PRN_CENTERSTAPLE 2u // bCenterStapleFold, u8
+#define VIEWOVR_PRN_FOLDING 7u      // bFolding, u8
+#define VIEWOVR_PRN_FOLDINGMODE 8u  // nFoldingMode, u8
+
+#define SHEETWORK_VIEW_HOSTLOOKED 72000u // i32: 1 once the printer host was looked up for the sheet
+#define SHEETWORK_VIEW_TOGGLE 72004u     // i32: 0 paper (or quality) preview, 1 printer picture
+#define SHEETWORK_VIEW_WNDCOUNT 72008u   // i32: VIEWWNDREC records in use
+#define SHEETWORK_HF_DEVICE 72012u       // i32: the device's header/footer list is used
+#define SHEETWORK_HF_LISTEMPTY 72016u    // i32: that list holds no entry
+#define SHEETWORK_VIEW_WNDRECS 72024u    // VIEWWNDREC[VIEWWND_RECORDS]
+#define SHEETWORK_VIEW_OVERRIDES                                                                             \
+    (SHEETWORK_VIEW_WNDRECS + VIEWWND_RECORDS * sizeof(VIEWWNDREC)) // VIEWOVERRIDE
+#define SHEETWORK_PAPERLISTS_ATTACHED 73008u // i32: the sheet's PaperSize and OutPaperSize lists exist
+#define SHEETWORK_PAPERLIST 73016u           // pointer to the PaperSize list (PAPERLISTITEM run)
+#define SHEETWORK_PAPERLIST_COUNT 73024u     // i32
+#define SHEETWORK_OUTPAPERLIST 73032u        // pointer to the OutPaperSize list
+#define SHEETWORK_OUTPAPERLIST_COUNT 73040u  // i32
+static_assert(SHEETWORK_VIEW_HOSTLOOKED >= SHEETWORK_PASSWORD_W + 2 * (SHEETWORK_PASSWORD_W_CHARS + 1) &&
+              SHEETWORK_VIEW_OVERRIDES + sizeof(VIEWOVERRIDE) <= SHEETWORK_PAPERLISTS_ATTACHED &&
+              SHEETWORK_OUTPAPERLIST_COUNT + 4 <= SHEETWORK_SIZE);
+
 // ---- Sheet identity ------------------------------------------------------------------------------------
 // The context a window's DWLP_USER value stands for: the value itself, or, when it is 0, the process-wide
 // fallback context (zeroed anew on each such call) whose record has the UI core layout and keeps what is

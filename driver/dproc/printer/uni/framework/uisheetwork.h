@@ -48,3 +48,26 @@ inline void SheetWork_SetCredNotice(PSHEETWORK pWork, INT nValue) {
     if (pWork)
         SheetWork_Write(pWork, SHEETWORK_CREDNOTICE, nValue);
 }
+
+// The page view's fields (uisheet.h); 0 or nothing for a null work area.
+inline INT SheetWork_GetInt(const SHEETWORK* pWork, size_t cbOffset) {
+    return pWork ? SheetWork_Read<INT>(pWork, cbOffset) : 0;
+}
+inline void SheetWork_SetInt(PSHEETWORK pWork, size_t cbOffset, INT nValue) {
+    if (pWork)
+        SheetWork_Write(pWork, cbOffset, nValue);
+}
+// Record n (below VIEWWND_RECORDS) of the subclassed view windows.
+inline VIEWWNDREC SheetWork_GetViewWnd(const SHEETWORK* pWork, UINT n) {
+    return SheetWork_Read<VIEWWNDREC>(pWork, SHEETWORK_VIEW_WNDRECS + n * sizeof(VIEWWNDREC));
+}
+inline void SheetWork_SetViewWnd(PSHEETWORK pWork, UINT n, const VIEWWNDREC& rec) {
+    SheetWork_Write(pWork, SHEETWORK_VIEW_WNDRECS + n * sizeof(VIEWWNDREC), rec);
+}
+// The pending-value overrides of the previews, copied out and in whole.
+inline VIEWOVERRIDE SheetWork_GetViewOverrides(const SHEETWORK* pWork) {
+    return SheetWork_Read<VIEWOVERRIDE>(pWork, SHEETWORK_VIEW_OVERRIDES);
+}
+inline void SheetWork_SetViewOverrides(PSHEETWORK pWork, const VIEWOVERRIDE& ovr) {
+    SheetWork_Write(pWork, SHEETWORK_VIEW_OVERRIDES, ovr);
+}

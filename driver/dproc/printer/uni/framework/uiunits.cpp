@@ -68,6 +68,9 @@ INT UiMm10ToIn100Down(INT x) {
 INT UiMm10ToIn1000Up(INT x) {
     return UiMulDivUp(x, 1000, 254);
 }
+INT UiMm10ToIn1000Down(INT x) {
+    return UiMulDiv(x, 1000, 254);
+}
 INT UiIn100ToMm10(INT x) {
     return UiMulDivRound(x, 254, 100);
 }

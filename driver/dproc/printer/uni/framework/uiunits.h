@@ -19,6 +19,7 @@ INT UiMulDivRoundSat(INT a, INT b, INT c);
 INT UiMm10ToIn100Up(INT x);
 INT UiMm10ToIn100Down(INT x);
 INT UiMm10ToIn1000Up(INT x);
+INT UiMm10ToIn1000Down(INT x);
 INT UiIn100ToMm10(INT x);
 INT UiIn1000ToMm10(INT x);
 INT UiMmToInch(INT x);
