@@ -42,11 +42,12 @@ struct NamedClass {
     LPCWSTR pszName;
     WORD wCode;
 };
-const NamedClass s_aNamedClasses[] = {{u"msctls_updown32", 144},
-                                      {u"msctls_trackbar32", 145},
-                                      {u"msctls_progress32", 146},
-                                      {u"msctls_statusbar32", 147},
-                                      {u"msctls_hotkey32", 148}};
+// The standard classes by name as well as by ordinal, then the common controls the pages use.
+const NamedClass s_aNamedClasses[] = {
+    {u"button", kClassButton},    {u"edit", kClassEdit},           {u"static", kClassStatic},
+    {u"listbox", kClassListBox},  {u"scrollbar", kClassScrollBar}, {u"combobox", kClassComboBox},
+    {u"msctls_updown32", 144},    {u"msctls_trackbar32", 145},     {u"msctls_progress32", 146},
+    {u"msctls_statusbar32", 147}, {u"msctls_hotkey32", 148}};
 LPCWSTR ClassName(WORD wCode) {
     switch (wCode) {
     case kClassButton:
@@ -372,7 +373,8 @@ void CreateControls(HWND hChild, LPCPROPSHEETPAGEW pSheet, PMYTABSTATE s) {
         RECT rc;
         rc.left = kColX[cur] + gOff.x + cOff.x + rel.x;
         rc.top = gy + gOff.y + cOff.y + rel.y;
-        rc.right = std::min<LONG>(rc.left + pItem->cx, kColRight[cur]);
+        // Clamped to the column; a control that starts past the column's limit gets no width.
+        rc.right = std::max<LONG>(rc.left, std::min<LONG>(rc.left + pItem->cx, kColRight[cur]));
         rc.bottom = rc.top + pItem->cy;
         INT nLayout = pItem->cy;
         if (wCode == kClassComboBox)
