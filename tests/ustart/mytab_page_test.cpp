@@ -20,6 +20,7 @@
 #include <winplat/user.hpp>
 
 #include "../devmode/sheet_fixture.hpp"
+#include "framework/uimytabgroups.h"
 #include "framework/uimytabstate.h"
 #include "probe/probe.h"
 
@@ -464,6 +465,53 @@ TEST_F(MyTabPageTest, ARebuildKeepsUnsavedListEditsAndBuildsTheNewArrangement) {
     EXPECT_TRUE(std::all_of(records.begin(), records.end(), [](BYTE b) { return b == 0xAB; }));
     std::memcpy(&count, work + 24, 4);
     EXPECT_EQ(count, 2);
+}
+
+TEST_F(MyTabPageTest, EveryGroupHasACaptionRowInItsPagesTableAndTheZoomCaptionTakesTheRange) {
+    auto row = Proc<PFN_PROBE_DISPROWBYID>("Probe_DispRowById");
+    ASSERT_NE(row, nullptr);
+    struct Table {
+        INT page;
+        const char* section;
+        UINT index;
+    } tables[] = {{100, "Property_1", 0}, {101, "Property_2", 0}, {112, "Property_3", 0},
+                  {190, "Property_4", 1}, {105, "Property_6", 0}, {187, "Property_Other", 0}};
+    ustart::SourceText src;
+    const INT* p = UiMyTabGroupTable();
+    size_t groups = 0;
+    for (UINT i = 0; p[i] != 0;) {
+        const INT page = p[i++];
+        const Table* t = nullptr;
+        for (const Table& c : tables)
+            t = c.page == page ? &c : t;
+        ASSERT_NE(t, nullptr) << page;
+        for (bool first = true; p[i] != MYTAB_PAGE_END; i++) {
+            if (p[i] == MYTAB_GROUP_END) {
+                first = true;
+                continue;
+            }
+            if (!first)
+                continue;
+            first = false;
+            CHAR key[32] = {};
+            LPCWSTR text = row(t->section, t->index, p[i], key, 32);
+            ASSERT_NE(text, nullptr) << t->section << " has no row for group " << p[i];
+            EXPECT_FALSE(std::u16string(text).empty()) << p[i];
+            groups++;
+        }
+        i++;
+    }
+    EXPECT_EQ(groups, 61u);
+    // Typed from the description source: the page texts, the zoom range format, the wait window.
+    CHAR key[32] = {};
+    EXPECT_EQ(std::u16string(row("Property_1", 0, 1178, key, 32)), u"Zoom (%d - %d)");
+    EXPECT_EQ(std::u16string(row("Property_4", 1, 2113, key, 32)), u"Date / Time");
+    EXPECT_EQ(std::u16string(row("Property_4", 1, 2114, key, 32)), u"Page Number");
+    EXPECT_EQ(std::u16string(row("Property_MT1", 0, 811, key, 32)), u"Edit My Tab...");
+    EXPECT_EQ(std::u16string(row("PgBar_MyTab_Waiting", 0, 840, key, 32)), u"Preparing My Tab...");
+    EXPECT_EQ(std::string(key), "Dlg_MyTab_Waiting");
+    EXPECT_EQ(std::u16string(row("PgBar_MyTab_Waiting", 0, 841, key, 32)),
+              src.Text("PgBar_MyTab_Waiting", "MT_WaitingMessage"));
 }
 
 } // namespace
