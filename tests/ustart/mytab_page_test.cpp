@@ -413,6 +413,11 @@ TEST_F(MyTabPageTest, ATallAreaGetsTheScrollBarTheWheelMovesItOnlyWithFocusAndTa
 TEST_F(MyTabPageTest, DefaultReachesEveryHostedPageOtherCommandsStopAtTheFirstTaker) {
     // Hosted pages in order of first appearance: Quality, Basics, Layout.
     Open({1834, 1063, -1, 1779});
+    // The pages relabelled their hosted controls from their own tables.
+    ustart::SourceText src;
+    WCHAR text[64] = {};
+    GetDlgItemTextW(child_, 1063, text, 64);
+    EXPECT_EQ(std::u16string(text), src.Text("Property_1", "Orientation"));
     Log();
     SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1032, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(page_, 1032)));

@@ -547,6 +547,18 @@ void ScrollGroupIntoView(HWND hCtrl, PMYTABSTATE s) {
 
 } // namespace
 
+BOOL MyTabDeviceHook(INT nDialogId, HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam, INT_PTR* pResult) {
+    auto pfn = reinterpret_cast<PFN_DDPROC_DLGPROC>(GetDDProc(DDPROC_DlgProc));
+    if (!pfn)
+        return FALSE;
+    INT nHandled = 0;
+    INT_PTR r = pfn(nDialogId, hDlg, uMsg, wParam, lParam, &nHandled);
+    if (!nHandled)
+        return FALSE;
+    *pResult = r;
+    return TRUE;
+}
+
 const MYTABPAGEROW* MyTabPageTable(void) {
     return s_aPages;
 }
@@ -854,12 +866,9 @@ void MyTabAnimateProgress(HWND hWait, INT nCount) {
 
 extern "C" INT_PTR CALLBACK Prc_DocMyTabChildProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     // TODO(UI framework): the preset and custom-paper page hooks take the message first once they exist.
-    if (auto pfnDD = reinterpret_cast<PFN_DDPROC_DLGPROC>(GetDDProc(DDPROC_DlgProc))) {
-        INT nHandled = 0;
-        INT_PTR r = pfnDD(802, hDlg, uMsg, wParam, lParam, &nHandled);
-        if (nHandled)
-            return r;
-    }
+    INT_PTR nTaken = 0;
+    if (MyTabDeviceHook(802, hDlg, uMsg, wParam, lParam, &nTaken))
+        return nTaken;
     UiComboDlgHook(hDlg, uMsg, wParam, lParam);
     LPCPROPSHEETPAGEW pSheet =
         uMsg == WM_INITDIALOG ? reinterpret_cast<LPCPROPSHEETPAGEW>(lParam) : UiGetSheetContext(hDlg);

@@ -242,7 +242,7 @@ INT MyTabRefreshPage(HWND hWnd, LPCPROPSHEETPAGEW pSheet, INT nPageId, INT bShow
         SendMessageW(GetParent(hWnd), PSM_CHANGED, reinterpret_cast<WPARAM>(hWnd), 0);
         // TODO(UI framework): EasySet_MarkUntitled(hWnd, private DEVMODE) once the presets part has it.
     };
-    INT (*const fixes[])
+    INT(*const fixes[])
     (LPCPROPSHEETPAGEW) = {FixPosterNoEmf,   FixBookletNoEmf,    FixBindingEdgeCtx,
                            FixPageLayoutCtx, FixBookletOrderCtx, FixLayoutModeCtx};
     for (UINT bit = 0; bit < 6; bit++) {
@@ -311,12 +311,9 @@ extern "C" INT_PTR CALLBACK Prc_DocMyTabProc(HWND hDlg, UINT uMsg, WPARAM wParam
     UiSetupTabToolTips(hDlg, uMsg, wParam, lParam);
     // TODO(UI framework): the preset, page-view and custom-paper page hooks take the message here once they
     // exist.
-    if (auto pfnDD = reinterpret_cast<PFN_DDPROC_DLGPROC>(GetDDProc(DDPROC_DlgProc))) {
-        INT nHandled = 0;
-        INT_PTR r = pfnDD(100, hDlg, uMsg, wParam, lParam, &nHandled);
-        if (nHandled)
-            return r;
-    }
+    INT_PTR nTaken = 0;
+    if (MyTabDeviceHook(100, hDlg, uMsg, wParam, lParam, &nTaken))
+        return nTaken;
     UiComboDlgHook(hDlg, uMsg, wParam, lParam);
     UiSheetNoticeHook(hDlg, uMsg, wParam, lParam);
     LPCPROPSHEETPAGEW pSheet =
