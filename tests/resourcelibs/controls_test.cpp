@@ -395,8 +395,9 @@ TEST_F(Controls, EveryIdOfTheBuiltInDisplayStringTablesIsInItsTemplate) {
     const std::string src = text.str();
     const std::regex table(R"(const DLGDISPSTR (k\w+)\[\] = \{([^;]*)\};)");
     const std::regex record(R"(\{\{(-?\d+)\})");
-    // The common items go on every page that has them; the forms of a page share its table.
-    const std::map<int, std::vector<int>> forms = {{100, {100, 200}}, {187, {187, 206}}};
+    // The common items go on every page that has them; the forms of a page share its table, and the My Tab
+    // page's table relabels its hosted area (802) too.
+    const std::map<int, std::vector<int>> forms = {{100, {100, 200}}, {187, {187, 206}}, {800, {800, 802}}};
     int checked = 0;
     for (auto t = std::sregex_iterator(src.begin(), src.end(), table); t != std::sregex_iterator(); ++t) {
         std::string body = (*t)[2];

@@ -17,7 +17,9 @@
 
 #include "../devmode/sheet_fixture.hpp"
 #include "framework/uihints.h"
+#include "framework/uimytabpage.h"
 #include "framework/uisheet.h"
+#include "framework/uisheetwork.h"
 #include "framework/uistopicons.h"
 #include "framework/uistopicontips.h"
 #include "startup/startup_internal.h"
@@ -147,6 +149,53 @@ TEST_F(HintsTest, ADialogWithoutHintsHidesItsAreaAndShowsItAgainWhereItWas) {
     HintDispDialogHint(dialog_, nullptr, 100, FALSE);
     EXPECT_EQ(Text(HINT_TEXT_ID), Hint(44) + u"\r\n" + Hint(45));
     EXPECT_TRUE(Same(Place(HINT_TEXT_ID), RECT{60, 240, 390, 290})) << "measured before it was hidden";
+}
+
+TEST_F(HintsTest, WhileHostedOnMyTabTheHintAreaIsLeftAloneAndTheStopIconGoesToItsHostedPlace) {
+    sheettest::CoreSheet core;
+    MYTABSTATE state{};
+    SheetWork_SetMyTabState(UiGetSheetWork(core.Ctx()), &state);
+    SetWindowLongPtrW(dialog_, DWLP_USER, reinterpret_cast<LONG_PTR>(core.Ctx()));
+    List(102, {1});
+    SetDlgItemTextW(dialog_, HINT_TEXT_ID, u"kept");
+    for (DWORD marker : {MYTAB_MARKER, 1u}) {
+        state.dwMarker = marker;
+        HintDispDialogHint(dialog_, core.Ctx(), 102, TRUE);
+        EXPECT_EQ(Text(HINT_TEXT_ID), u"kept") << marker;
+    }
+    state.dwMarker = 0;
+    state.hChildDlg = dialog_;
+    HintDispDialogHint(dialog_, core.Ctx(), 102, TRUE);
+    EXPECT_EQ(Text(HINT_TEXT_ID), u"kept") << "the hosted area itself";
+    HintDispDialogHint(dialog_, core.Ctx(), 102, FALSE);
+    EXPECT_NE(Text(HINT_TEXT_ID).find(Hint(1)), std::u16string::npos) << "without the check";
+
+    // A stop icon that My Tab hosts stands at the pixel place the hosted area gave it, less the scroll.
+    Child(u"BUTTON", 1110, RECT{0, 0, 16, 16}, BS_OWNERDRAW);
+    STOPICONINFO icons[2] = {};
+    icons[0].rcIcon = RECT{5, 6, 21, 22};
+    icons[0].dwCtrlId = 1110;
+    icons[0].dwShow = 1;
+    DLGITEMTEMPLATE item{};
+    item.x = 200;
+    item.y = 140;
+    item.cx = 17;
+    item.cy = 16;
+    struct {
+        DWORD cRows;
+        MYTABCTRLROW aRows[1];
+    } list{1, {{1110, &item}}};
+    INT templates = 1;
+    state.pCtrlList = &list;
+    state.pTemplateList = &templates;
+    state.nScrollPos = 40;
+    state.dwMarker = MYTAB_MARKER;
+    ReqDrawStopInfoIcon(dialog_, 1110, nullptr, icons);
+    EXPECT_TRUE(Same(Place(1110), RECT{200, 100, 217, 116}));
+    state.dwMarker = 0;
+    ReqDrawStopInfoIcon(dialog_, 1110, nullptr, icons);
+    EXPECT_TRUE(Same(Place(1110), RECT{5, 6, 21, 22})) << "on its own tab: the stored place";
+    SetWindowLongPtrW(dialog_, DWLP_USER, 0);
 }
 
 TEST_F(HintsTest, TheOverlayFormListUsesTheManagersDialogOfItsModel) {

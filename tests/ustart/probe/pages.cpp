@@ -1,9 +1,10 @@
 // Stand-in page procedures of the probe build: the document pages that My Tab hosts, reduced to what a page
-// does with its controls and its sheet. Each one fills its combo boxes, sets the Collate check box from the
-// working private settings, reports a change with MyTabSetChanged and UiMarkPageChanged,
-// takes the commands of the controls of its own groups, answers the Default button on every page, clears
-// the sheet's first watermark list when it starts (as a page reading an empty store would) and
-// refuses PSN_KILLACTIVE through UiSetPageWindowLong when the test asks it to. Every call is logged.
+// does with its controls and its sheet. Each one relabels its controls from its display-string table, fills
+// its combo boxes, sets the Collate check box from the working private settings, reports a change with
+// MyTabSetChanged and UiMarkPageChanged, takes the commands of the controls of its own groups, answers the
+// Default button on every page, clears the sheet's first watermark list when it starts (as a page reading an
+// empty store would) and refuses PSN_KILLACTIVE through UiSetPageWindowLong when the test asks it to. Every
+// call is logged.
 #include <windows.h>
 
 #include <prsht.h>
@@ -16,6 +17,7 @@
 #include "framework/uimytabpage.h"
 #include "framework/uisheet.h"
 #include "framework/uisheetwork.h"
+#include "startup/uniglobals.h"
 #include "probe.h"
 
 namespace {
@@ -35,6 +37,17 @@ bool OwnsControl(INT nPage, INT nId) {
         i++;
     }
     return false;
+}
+
+// The page's own texts from its display-string table, on the controls that the window holds.
+void Relabel(INT nPage, HWND hDlg) {
+    for (PDLGDISPSTR p = GetDispStrTableById(nPage); p != nullptr && p->szKey[0] != 0; p++) {
+        for (UINT i = 0; i < 17 && p->anCtrlId[i] != 0; i++) {
+            if (p->anCtrlId[i] > 0 && p->anCtrlId[i] != nPage && p->szText[0] != 0 &&
+                GetDlgItem(hDlg, p->anCtrlId[i]))
+                SetDlgItemTextW(hDlg, p->anCtrlId[i], p->szText);
+        }
+    }
 }
 
 BOOL CALLBACK FillCombo(HWND hCtrl, LPARAM) {
@@ -64,6 +77,7 @@ INT_PTR StandIn(INT nPage, HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     case WM_INITDIALOG:
         if (uMsg == WM_INITDIALOG && GetWindowLongPtrW(hDlg, DWLP_USER) == 0)
             SetWindowLongPtrW(hDlg, DWLP_USER, lParam);
+        Relabel(nPage, hDlg);
         EnumChildWindows(hDlg, FillCombo, 0);
         if (pDev && nPage == 100)
             CheckDlgButton(hDlg, 1014, pDev->bCollate ? BST_CHECKED : BST_UNCHECKED);

@@ -96,3 +96,17 @@ extern "C" __declspec(dllexport) LPCWSTR WINAPI Probe_Value(UINT nWhich) {
 extern "C" __declspec(dllexport) void WINAPI Probe_BindAgain(void) {
     LoadDDProcLib(GetModuleInstance());
 }
+
+extern "C" __declspec(dllexport) LPCWSTR WINAPI
+    Probe_DispRowById(LPCSTR pszSection, UINT nIndex, INT nId, LPSTR pszKey, UINT cchKey) {
+    PDLGDISPSTR pTable = GetDispStrTable(pszSection, nIndex);
+    for (PDLGDISPSTR p = pTable; p != NULL && p->szKey[0] != 0; p++) {
+        for (UINT i = 0; i < 17 && p->anCtrlId[i] != 0; i++) {
+            if (p->anCtrlId[i] == nId) {
+                lstrcpynA(pszKey, p->szKey, static_cast<int>(cchKey));
+                return p->szText;
+            }
+        }
+    }
+    return NULL;
+}

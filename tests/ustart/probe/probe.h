@@ -46,3 +46,6 @@ typedef struct _PROBEPAGECALL {
 typedef UINT(WINAPI* PFN_PROBE_PAGELOG)(PROBEPAGECALL* pOut, UINT nRoom);
 // The page that refuses PSN_KILLACTIVE from now on (0: none).
 typedef void(WINAPI* PFN_PROBE_PAGEREFUSEKILL)(INT nPage);
+// The text and key of the first row of a display-string table that names the control; null when none.
+typedef LPCWSTR(WINAPI* PFN_PROBE_DISPROWBYID)(LPCSTR pszSection, UINT nIndex, INT nId, LPSTR pszKey,
+                                               UINT cchKey);

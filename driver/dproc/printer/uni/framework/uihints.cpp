@@ -9,6 +9,7 @@
 
 #include "../startup/uniglobals.h"
 #include "uidlgctl.h"
+#include "uimytabpage.h"
 #include "uiformat.h"
 #include "uisheet.h"
 #include "uistopicons.h"
@@ -252,8 +253,12 @@ INT HintBuildCondHints(HWND hDlg, LPCPROPSHEETPAGEW pSheet, WORD wDialogId, LPWS
 }
 
 void HintDispDialogHint(HWND hDlg, LPCPROPSHEETPAGEW pSheet, WORD wDialogId, INT bCheckMyTab) {
-    // TODO(My Tab): while the pages are hosted on the My Tab page their hint areas are left alone.
-    UNREFERENCED_PARAMETER(bCheckMyTab);
+    // While the pages are hosted on the My Tab page (or this is its hosted area) their hint areas stay.
+    if (bCheckMyTab) {
+        PMYTABSTATE pState = MyTabGetRecord(nullptr, pSheet ? pSheet : UiGetSheetContext(hDlg));
+        if (pState && (pState->dwMarker != 0 || (hDlg != NULL && pState->hChildDlg == hDlg)))
+            return;
+    }
     HGLOBAL hTable = GetHintStrTable();
     LPCWSTR pTable = hTable != NULL ? static_cast<LPCWSTR>(GlobalLock(hTable)) : NULL;
     WCHAR szBuffer[HINT_AREA_CHARS] = {};

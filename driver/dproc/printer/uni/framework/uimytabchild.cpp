@@ -43,11 +43,12 @@ struct NamedClass {
     LPCWSTR pszName;
     WORD wCode;
 };
-const NamedClass s_aNamedClasses[] = {{u"msctls_updown32", 144},
-                                      {u"msctls_trackbar32", 145},
-                                      {u"msctls_progress32", 146},
-                                      {u"msctls_statusbar32", 147},
-                                      {u"msctls_hotkey32", 148}};
+// The standard classes by name as well as by ordinal, then the common controls the pages use.
+const NamedClass s_aNamedClasses[] = {
+    {u"button", kClassButton},    {u"edit", kClassEdit},           {u"static", kClassStatic},
+    {u"listbox", kClassListBox},  {u"scrollbar", kClassScrollBar}, {u"combobox", kClassComboBox},
+    {u"msctls_updown32", 144},    {u"msctls_trackbar32", 145},     {u"msctls_progress32", 146},
+    {u"msctls_statusbar32", 147}, {u"msctls_hotkey32", 148}};
 LPCWSTR ClassName(WORD wCode) {
     switch (wCode) {
     case kClassButton:
@@ -373,7 +374,8 @@ void CreateControls(HWND hChild, LPCPROPSHEETPAGEW pSheet, PMYTABSTATE s) {
         RECT rc;
         rc.left = kColX[cur] + gOff.x + cOff.x + rel.x;
         rc.top = gy + gOff.y + cOff.y + rel.y;
-        rc.right = std::min<LONG>(rc.left + pItem->cx, kColRight[cur]);
+        // Clamped to the column; a control that starts past the column's limit gets no width.
+        rc.right = std::max<LONG>(rc.left, std::min<LONG>(rc.left + pItem->cx, kColRight[cur]));
         rc.bottom = rc.top + pItem->cy;
         INT nLayout = pItem->cy;
         if (wCode == kClassComboBox)
@@ -545,6 +547,18 @@ void ScrollGroupIntoView(HWND hCtrl, PMYTABSTATE s) {
 }
 
 } // namespace
+
+BOOL MyTabDeviceHook(INT nDialogId, HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam, INT_PTR* pResult) {
+    auto pfn = reinterpret_cast<PFN_DDPROC_DLGPROC>(GetDDProc(DDPROC_DlgProc));
+    if (!pfn)
+        return FALSE;
+    INT nHandled = 0;
+    INT_PTR r = pfn(nDialogId, hDlg, uMsg, wParam, lParam, &nHandled);
+    if (!nHandled)
+        return FALSE;
+    *pResult = r;
+    return TRUE;
+}
 
 const MYTABPAGEROW* MyTabPageTable(void) {
     return s_aPages;
@@ -853,12 +867,9 @@ void MyTabAnimateProgress(HWND hWait, INT nCount) {
 
 extern "C" INT_PTR CALLBACK Prc_DocMyTabChildProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     // TODO(UI framework): the preset and custom-paper page hooks take the message first once they exist.
-    if (auto pfnDD = reinterpret_cast<PFN_DDPROC_DLGPROC>(GetDDProc(DDPROC_DlgProc))) {
-        INT nHandled = 0;
-        INT_PTR r = pfnDD(802, hDlg, uMsg, wParam, lParam, &nHandled);
-        if (nHandled)
-            return r;
-    }
+    INT_PTR nTaken = 0;
+    if (MyTabDeviceHook(802, hDlg, uMsg, wParam, lParam, &nTaken))
+        return nTaken;
     UiComboDlgHook(hDlg, uMsg, wParam, lParam);
     LPCPROPSHEETPAGEW pSheet =
         uMsg == WM_INITDIALOG ? reinterpret_cast<LPCPROPSHEETPAGEW>(lParam) : UiGetSheetContext(hDlg);

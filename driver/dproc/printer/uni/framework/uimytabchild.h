@@ -30,6 +30,9 @@ typedef struct _MYTABPAGEROW {
     LPCSTR pszDispTable;
 } MYTABPAGEROW, *PMYTABPAGEROW;
 
+// The device library's dialog hook (when bound): TRUE when it took the message, its result in *pResult.
+BOOL MyTabDeviceHook(INT nDialogId, HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam, INT_PTR* pResult);
+
 // The seven rows.
 const MYTABPAGEROW* MyTabPageTable(void);
 // The page procedure of a row: the export of this library, null when the library has none.

@@ -314,12 +314,9 @@ extern "C" INT_PTR CALLBACK Prc_DocMyTabProc(HWND hDlg, UINT uMsg, WPARAM wParam
     UiSetupTabToolTips(hDlg, uMsg, wParam, lParam);
     // TODO(UI framework): the preset, page-view and custom-paper page hooks take the message here once they
     // exist.
-    if (auto pfnDD = reinterpret_cast<PFN_DDPROC_DLGPROC>(GetDDProc(DDPROC_DlgProc))) {
-        INT nHandled = 0;
-        INT_PTR r = pfnDD(100, hDlg, uMsg, wParam, lParam, &nHandled);
-        if (nHandled)
-            return r;
-    }
+    INT_PTR nTaken = 0;
+    if (MyTabDeviceHook(100, hDlg, uMsg, wParam, lParam, &nTaken))
+        return nTaken;
     UiComboDlgHook(hDlg, uMsg, wParam, lParam);
     UiSheetNoticeHook(hDlg, uMsg, wParam, lParam);
     LPCPROPSHEETPAGEW pSheet =

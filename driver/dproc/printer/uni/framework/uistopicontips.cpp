@@ -5,6 +5,8 @@
 
 #include "../startup/uniglobals.h"
 #include "uidlgctl.h"
+#include "uimytabpage.h"
+#include "uisheet.h"
 #include "uiframework_startup.h"
 #include "uitext.h"
 
@@ -100,9 +102,14 @@ void ReqDrawStopInfoIcon(HWND hDlg, INT nCtrlId, const DRAWITEMSTRUCT* pDraw, PS
         if (pIcons[k].dwCtrlId != (DWORD)nCtrlId)
             continue;
         if (pIcons[k].dwShow != 0) {
-            // TODO(My Tab): on the My Tab page the icon goes where the My Tab layout puts its control.
-            const RECT& rc = pIcons[k].rcIcon;
-            MoveWindow(hIcon, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, TRUE);
+            // Hosted on the My Tab page, the icon goes where the My Tab layout put its control.
+            RECT hosted{};
+            if (MyTabIsActive(UiGetSheetContext(hDlg)) && MyTabGetCtrlPos(hDlg, nCtrlId, &hosted)) {
+                MoveWindow(hIcon, hosted.left, hosted.top, hosted.right, hosted.bottom, TRUE);
+            } else {
+                const RECT& rc = pIcons[k].rcIcon;
+                MoveWindow(hIcon, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, TRUE);
+            }
             DlgEnableVisibleWindow(hIcon, TRUE);
             HintDrawIconBitmaps(hDlg, pDraw, &pIcons[k]);
         } else {

@@ -61,6 +61,9 @@ const DLGDISPSTR kDlg_ExportEasySet_0[] = {
 };
 const DLGDISPSTR kProperty_MT1_0[] = {
     {{800}, TEXT(""), "Prop_MyTab1"},
+    {{811}, TEXT(""), "MT_Setting"},
+    {{813}, TEXT(""), "MT_MoreInfo"},
+    {{814}, TEXT(""), "MT_NoMoreInfo"},
 };
 const DLGDISPSTR kDlg_MyTab_Setting_0[] = {
     {{820}, TEXT(""), "Dlg_MyTab_Setting"},
@@ -75,7 +78,8 @@ const DLGDISPSTR kDlg_MyTab_Setting_0[] = {
     {{829}, TEXT(""), "MT_Delete"},
 };
 const DLGDISPSTR kPgBar_MyTab_Waiting_0[] = {
-    {{840}, TEXT(""), "PgBar_MyTab_Waiting"},
+    {{840}, TEXT(""), "Dlg_MyTab_Waiting"},
+    {{841}, TEXT(""), "MT_WaitingMessage"},
 };
 const DLGDISPSTR kMyTab_Right_Menu_0[] = {
     {{900}, TEXT(""), "MyTab_Right_Menu"}, {{-1}, TEXT(""), "MRM_Help"},     {{-1}, TEXT(""), "MRM_MyTab"},
@@ -140,7 +144,13 @@ const DLGDISPSTR kDlg_InterimAuthenticSetting_1[] = {
     {{7}, TEXT(""), "InterimDATCSlush"}, {{8}, TEXT(""), "InterimDATCColon"},
 };
 const DLGDISPSTR kProperty_2_0[] = {
-    {{101}, TEXT(""), "Prop_Layout"},
+    {{101}, TEXT(""), "Prop_Layout"},     {{1779}, TEXT(""), "PagesPerSheet"},
+    {{1296}, TEXT(""), "Combination"},    {{1289}, TEXT(""), "Rotate180"},
+    {{1290}, TEXT(""), "SaveBlankPaper"}, {{1294}, TEXT(""), "ChapterPages"},
+    {{1204}, TEXT(""), "PrintPosition"},  {{1065}, TEXT(""), "DoubleSides"},
+    {{1230}, TEXT(""), "AdhesiveBind"},   {{1128}, TEXT(""), "BookletSetting"},
+    {{1049}, TEXT(""), "BindingEdge"},    {{1288}, TEXT(""), "BindingMargin"},
+    {{1291}, TEXT(""), "ImageShift"},     {{2306}, TEXT(""), "TabImageShift"},
 };
 const DLGDISPSTR kDlg_SetNupStyle_0[] = {
     {{116}, TEXT(""), "Dlg_SetNupStyle"},
@@ -175,6 +185,15 @@ const DLGDISPSTR kProperty_4_0[] = {
 };
 const DLGDISPSTR kProperty_4_1[] = {
     {{190}, TEXT(""), "Prop_WatermarksForms"},
+    {{1208}, TEXT(""), "Watermark"},
+    {{1164}, TEXT(""), "CopyProtect"},
+    {{1202}, TEXT(""), "HeaderFooter"},
+    {{3103}, TEXT(""), "Form"},
+    {{1276}, TEXT(""), "FirstPageOnly"},
+    {{1205}, TEXT(""), "Overlay"},
+    {{2338}, TEXT(""), "Numbering"},
+    {{2113}, TEXT(""), "DateTime"},
+    {{2114}, TEXT(""), "PageNumber"},
 };
 const DLGDISPSTR kDlg_HeaderFooterEdit_0[] = {
     {{185}, TEXT(""), "Dlg_HeaderFooterEdit"},
@@ -247,7 +266,15 @@ const DLGDISPSTR kDlg_DistributionNumEdit_0[] = {
     {{183}, TEXT(""), "Dlg_DistributionNumEdit"},
 };
 const DLGDISPSTR kProperty_6_0[] = {
-    {{105}, TEXT(""), "Prop_Quality"},
+    {{105}, TEXT(""), "Prop_Quality"},   {{1292}, TEXT(""), "ColorOrGray"},
+    {{1832}, TEXT(""), "SelectColor"},   {{1834}, TEXT(""), "TwoColors"},
+    {{2355}, TEXT(""), "PrintBlack"},    {{1295}, TEXT(""), "ColorAdjust"},
+    {{1019}, TEXT(""), "ColorMatching"}, {{1165}, TEXT(""), "Resolution"},
+    {{3156}, TEXT(""), "AutoTrapping"},  {{3157}, TEXT(""), "BlackOverPrint"},
+    {{1304}, TEXT(""), "Pattern"},       {{1299}, TEXT(""), "ImageCompression"},
+    {{1298}, TEXT(""), "LusterMode"},    {{1310}, TEXT(""), "ColorSeparation"},
+    {{1009}, TEXT(""), "TonerSave"},     {{2347}, TEXT(""), "EdgeStrength"},
+    {{1301}, TEXT(""), "FontSetting"},
 };
 const DLGDISPSTR kDlg_ColorAdjust_0[] = {
     {{147}, TEXT(""), "Dlg_ColorAdjust"},
@@ -284,7 +311,10 @@ const DLGDISPSTR kDlg_FontSetting_0[] = {
     {{-1}, TEXT("<Not use>"), "PrinterFontNotUse"},
 };
 const DLGDISPSTR kProperty_Other_0[] = {
-    {{187}, TEXT(""), "Prop_Other"},
+    {{187}, TEXT(""), "Prop_Other"},         {{2263}, TEXT(""), "ExcelJobCtrl"},
+    {{2261}, TEXT(""), "PowerPointJobCtrl"}, {{1218}, TEXT(""), "EmailNotify"},
+    {{2527}, TEXT(""), "RectOutMode"},       {{2592}, TEXT(""), "TwoColorGradation"},
+    {{2597}, TEXT(""), "CheckBlankRatio"},   {{1865}, TEXT(""), "VersionInfo"},
 };
 const DLGDISPSTR kDlg_VersionInfo_0[] = {
     {{186}, TEXT(""), "Dlg_VersionInfo"},
@@ -341,9 +371,9 @@ DLGDISPSTR s_Dlg_EditEasySet_0[2];
 DLGDISPSTR s_Dlg_EasySetOpt_0[2];
 DLGDISPSTR s_Dlg_ImportEasySet_0[2];
 DLGDISPSTR s_Dlg_ExportEasySet_0[2];
-DLGDISPSTR s_Property_MT1_0[2];
+DLGDISPSTR s_Property_MT1_0[5];
 DLGDISPSTR s_Dlg_MyTab_Setting_0[11];
-DLGDISPSTR s_PgBar_MyTab_Waiting_0[2];
+DLGDISPSTR s_PgBar_MyTab_Waiting_0[3];
 DLGDISPSTR s_MyTab_Right_Menu_0[10];
 DLGDISPSTR s_Dlg_MyTab_Management_0[6];
 DLGDISPSTR s_Property_1_0[24];
@@ -355,7 +385,7 @@ DLGDISPSTR s_Dlg_AuthenticationSetting_0[2];
 DLGDISPSTR s_Dlg_AuthenticationSVSetting_0[2];
 DLGDISPSTR s_Dlg_InterimAuthenticSetting_0[2];
 DLGDISPSTR s_Dlg_InterimAuthenticSetting_1[9];
-DLGDISPSTR s_Property_2_0[2];
+DLGDISPSTR s_Property_2_0[15];
 DLGDISPSTR s_Dlg_SetNupStyle_0[2];
 DLGDISPSTR s_Dlg_SetBookletStyle_0[2];
 DLGDISPSTR s_Dlg_SetBindShift_0[2];
@@ -365,7 +395,7 @@ DLGDISPSTR s_Property_12_0[2];
 DLGDISPSTR s_Dlg_TABImageShift_0[2];
 DLGDISPSTR s_Property_3_0[10];
 DLGDISPSTR s_Property_4_0[2];
-DLGDISPSTR s_Property_4_1[2];
+DLGDISPSTR s_Property_4_1[11];
 DLGDISPSTR s_Dlg_HeaderFooterEdit_0[2];
 DLGDISPSTR s_Dlg_NumberingEdit_0[2];
 DLGDISPSTR s_Dlg_CopyProtectEdit_0[13];
@@ -387,7 +417,7 @@ DLGDISPSTR s_Dlg_CPE_CP_ColorSetting_0[2];
 DLGDISPSTR s_Dlg_CPE_SS_ColorSetting_0[2];
 DLGDISPSTR s_Dlg_CSE_CP_ColorSetting_0[2];
 DLGDISPSTR s_Dlg_DistributionNumEdit_0[2];
-DLGDISPSTR s_Property_6_0[2];
+DLGDISPSTR s_Property_6_0[18];
 DLGDISPSTR s_Dlg_ColorAdjust_0[2];
 DLGDISPSTR s_Dlg_ColorAdjust_1[2];
 DLGDISPSTR s_Dlg_ColorAdjust_2[2];
@@ -398,7 +428,7 @@ DLGDISPSTR s_Dlg_ColorAdjust_T1_0[2];
 DLGDISPSTR s_Dlg_ICM_0[2];
 DLGDISPSTR s_Dlg_ManageProfile_0[8];
 DLGDISPSTR s_Dlg_FontSetting_0[3];
-DLGDISPSTR s_Property_Other_0[2];
+DLGDISPSTR s_Property_Other_0[9];
 DLGDISPSTR s_Dlg_VersionInfo_0[3];
 DLGDISPSTR s_Pop_ChkBlankRatio_0[2];
 DLGDISPSTR s_Dlg_Overlay_SharedFolder_0[2];

@@ -1,0 +1,522 @@
+// The My Tab page of the probe build on a UI core record: the hosted area built from the user's arrangement
+// over the stand-in page procedures, its layout, scrolling and focus, and the way hosted pages' commands,
+// changes and refusals reach the page.
+#include "ustart_fixture.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <commctrl.h>
+#include <prsht.h>
+#include <winspool.h>
+
+#include <testkit/printer.hpp>
+#include <winplat/user.hpp>
+
+#include "../devmode/sheet_fixture.hpp"
+#include "framework/uimytabgroups.h"
+#include "framework/uimytabstate.h"
+#include "probe/probe.h"
+
+namespace {
+
+using testkit::WinPath;
+
+struct Changed {
+    HWND page;
+};
+std::vector<Changed> g_changed;
+
+LRESULT CALLBACK SheetProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (uMsg == PSM_CHANGED) {
+        g_changed.push_back({reinterpret_cast<HWND>(wParam)});
+        return 0;
+    }
+    return DefWindowProcW(hWnd, uMsg, wParam, lParam);
+}
+
+std::vector<BYTE> Bytes(const std::vector<INT>& ids) {
+    std::vector<BYTE> b;
+    for (INT v : ids) {
+        auto u = static_cast<UINT>(v);
+        for (int i = 0; i < 4; i++)
+            b.push_back(static_cast<BYTE>(u >> (8 * i)));
+    }
+    return b;
+}
+
+class MyTabPageTest : public testkit::MachineTest {
+protected:
+    void SetUp() override {
+        MachineTest::SetUp();
+        folder_ = Machine().Root() + "/driver";
+        ASSERT_TRUE(CreateDirectoryW(WinPath(folder_).c_str(), nullptr));
+        ASSERT_TRUE(
+            testkit::CopyHostFile(testkit::TestLibDir() + "/ustart/WDRX7T_U.DLL", folder_ + "/WDRX7T_U.DLL"));
+        for (const char* name :
+             {"WDRX7T_K.KEY", "WDRX7T__.XPD", "WDRX7T_M.XPD", "WDRX7T_S.DLL", "WDRX7T_R.DLL", "WDRX7T_D.XPD"})
+            ASSERT_TRUE(testkit::CopyHostFile(testkit::DriverDir() + "/" + name, folder_ + "/" + name))
+                << name;
+        // A monochrome model of the printer: the colour controls that need colour are not offered.
+        setup_.driverName = u"ORVANTE Q8450N Mono";
+        setup_.driverDir = testkit::MakeStandInDriver(Machine().Root() + "/stand-in-driver", setup_);
+        std::string message;
+        ASSERT_EQ(testkit::InstallPrinter(setup_, &message), 0u) << message;
+        std::u16string queue = testkit::QueueNameOf(setup_);
+        ASSERT_TRUE(OpenPrinterW(queue.data(), &printer_, nullptr));
+        core_.record.Put<HANDLE>(3152, printer_);
+        InitCommonControls();
+        module_ = LoadLibraryW(WinPath(folder_ + "/WDRX7T_U.DLL").c_str());
+        ASSERT_NE(module_, nullptr);
+        templates_ = LoadLibraryW(WinPath(folder_ + "/WDRX7T_S.DLL").c_str());
+        ASSERT_NE(templates_, nullptr);
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = SheetProc;
+        wc.lpszClassName = u"MyTabSheet";
+        RegisterClassW(&wc);
+        g_changed.clear();
+        // This user switched the guide off.
+        PutUser(u"MyTabInfo", Bytes({1}));
+    }
+    void TearDown() override {
+        if (sheet_)
+            DestroyWindow(sheet_);
+        if (templates_)
+            FreeLibrary(templates_);
+        if (module_)
+            FreeLibrary(module_);
+        if (printer_)
+            ClosePrinter(printer_);
+        MachineTest::TearDown();
+    }
+    void PutUser(LPCWSTR name, const std::vector<BYTE>& bytes) {
+        std::u16string path = u"Software\\ORVANTE\\" + setup_.driverName + u"\\" + setup_.printerName;
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                  &key, nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExW(key, name, 0, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size())),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+    }
+    template <typename T> T Proc(const char* name) {
+        return reinterpret_cast<T>(GetProcAddress(module_, name));
+    }
+    // Opens the page on the arrangement (left ids, -1, right ids).
+    void Open(const std::vector<INT>& layout) {
+        std::vector<INT> stored = layout;
+        stored.push_back(0);
+        PutUser(u"MyTabData", Bytes(stored));
+        sheet_ = CreateWindowExW(0, u"MyTabSheet", u"", WS_OVERLAPPEDWINDOW, 0, 0, 900, 700, nullptr, nullptr,
+                                 nullptr, nullptr);
+        ASSERT_NE(sheet_, nullptr);
+        auto proc = Proc<DLGPROC>("Prc_DocMyTabProc");
+        ASSERT_NE(proc, nullptr);
+        // As a property sheet makes its pages: the template made a child window of the sheet.
+        HRSRC r = FindResourceW(templates_, MAKEINTRESOURCEW(800), RT_DIALOG);
+        ASSERT_NE(r, nullptr);
+        auto* res = static_cast<const BYTE*>(LockResource(LoadResource(templates_, r)));
+        page800_.assign(res, res + SizeofResource(templates_, r));
+        DWORD style = 0;
+        std::memcpy(&style, page800_.data(), 4);
+        style = (style & ~static_cast<DWORD>(WS_POPUP | WS_CAPTION | WS_SYSMENU)) | WS_CHILD;
+        std::memcpy(page800_.data(), &style, 4);
+        page_ = CreateDialogIndirectParamW(templates_, reinterpret_cast<LPCDLGTEMPLATEW>(page800_.data()),
+                                           sheet_, proc, reinterpret_cast<LPARAM>(core_.Ctx()));
+        ASSERT_NE(page_, nullptr);
+        ShowWindow(sheet_, SW_SHOW);
+        ShowWindow(page_, SW_SHOW);
+        ASSERT_NE(State(), nullptr);
+        child_ = State()->hChildDlg;
+        Notify(PSN_SETACTIVE);
+    }
+    PMYTABSTATE State() { return core_.record.Get<PMYTABSTATE>(52086 + 3984); }
+    LRESULT Notify(INT code) {
+        NMHDR hdr{sheet_, 0, static_cast<UINT>(code)};
+        return SendMessageW(page_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&hdr));
+    }
+    std::vector<PROBEPAGECALL> Log() {
+        std::vector<PROBEPAGECALL> calls(PROBE_PAGE_LOG);
+        calls.resize(Proc<PFN_PROBE_PAGELOG>("Probe_PageLog")(calls.data(), PROBE_PAGE_LOG));
+        return calls;
+    }
+    // The pages that saw a message with this detail, in order.
+    std::vector<INT> Saw(const std::vector<PROBEPAGECALL>& log, UINT msg, UINT detail) {
+        std::vector<INT> pages;
+        for (const PROBEPAGECALL& c : log) {
+            if (c.uMsg == msg && c.nDetail == detail)
+                pages.push_back(c.nPage);
+        }
+        return pages;
+    }
+    // The items of a page template, by id, read with the platform's own template parser.
+    std::map<INT, winplat::user::DialogItem> Items(INT page) {
+        HRSRC r = FindResourceW(templates_, MAKEINTRESOURCEW(page), RT_DIALOG);
+        EXPECT_NE(r, nullptr);
+        auto* p = static_cast<const BYTE*>(LockResource(LoadResource(templates_, r)));
+        winplat::user::DialogTemplate t;
+        EXPECT_TRUE(winplat::user::ParseDialogTemplate(p, SizeofResource(templates_, r), t));
+        std::map<INT, winplat::user::DialogItem> items;
+        for (const auto& item : t.items)
+            items.emplace(static_cast<INT>(item.id), item);
+        return items;
+    }
+    RECT ChildRect(INT id) {
+        RECT rc{};
+        HWND h = GetDlgItem(child_, id);
+        EXPECT_NE(h, nullptr) << id;
+        GetWindowRect(h, &rc);
+        MapWindowPoints(nullptr, child_, reinterpret_cast<LPPOINT>(&rc), 2);
+        return rc;
+    }
+
+    testkit::PrinterSetup setup_;
+    std::string folder_;
+    HANDLE printer_ = nullptr;
+    HMODULE module_ = nullptr, templates_ = nullptr;
+    sheettest::CoreSheet core_;
+    HWND sheet_ = nullptr, page_ = nullptr, child_ = nullptr;
+    std::vector<BYTE> page800_;
+};
+
+// One group placed by hand: its column origin and right limit, its y origin and group offset, then each
+// control at its template position relative to the group's first control.
+struct Placed {
+    INT id;
+    RECT du; // dialog units
+    bool combo;
+};
+
+bool IsCombo(const winplat::user::DialogItem& item) {
+    if (item.cls.isOrdinal)
+        return item.cls.ordinal == 0x85;
+    std::u16string name = item.cls.text;
+    for (auto& c : name)
+        c = static_cast<char16_t>(c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c);
+    return name == u"combobox";
+}
+
+TEST_F(MyTabPageTest, HostedControlsStandWhereTheColumnRulesPutThem) {
+    // Left: the two-colour group of Quality (right-aligned; its 2220 needs a colour driver), then the
+    // Copies group of Basics; right: the Orientation group of Basics.
+    Open({1834, 1064, -1, 1063});
+    auto quality = Items(105);
+    auto basics = Items(100);
+    std::vector<Placed> want;
+    INT bottom = 1; // the left column starts at 1 without the guide
+    auto layoutHeight = [](const winplat::user::DialogItem& it) {
+        return IsCombo(it) ? ((it.style & CBS_OWNERDRAWVARIABLE) ? 27 : 16) : it.cy;
+    };
+    // Group 1834: y origin 1 + 4; x offset 115 - its width.
+    {
+        const auto& first = quality.at(1834);
+        const INT gy = bottom + 4, gx = 115 - first.cx;
+        INT hidden = 0;
+        for (INT id : {1834, 1835, 2220}) {
+            const auto& it = quality.at(id);
+            RECT r{17 + gx + (it.x - first.x), gy + (it.y - first.y), 0, 0};
+            r.right = std::min<LONG>(r.left + it.cx, 132);
+            r.bottom = r.top + it.cy;
+            if (id == 2220)
+                hidden += std::max<INT>(0, r.top + layoutHeight(it) - bottom);
+            bottom = std::max<INT>(bottom, r.top + layoutHeight(it));
+            OffsetRect(&r, 0, -hidden);
+            want.push_back({id, r, IsCombo(it)});
+        }
+        bottom -= hidden; // the next group starts where the offered controls end
+    }
+    {
+        const auto& first = basics.at(1064);
+        const INT gy = bottom + 4;
+        for (INT id : {1064, 1011, 1012, 1126, 2260}) {
+            const auto& it = basics.at(id);
+            RECT r{17 + (it.x - first.x), gy + (it.y - first.y), 0, 0};
+            r.right = std::min<LONG>(r.left + it.cx, 132);
+            r.bottom = r.top + it.cy;
+            bottom = std::max<INT>(bottom, r.top + layoutHeight(it));
+            want.push_back({id, r, IsCombo(it)});
+        }
+    }
+    INT right = 1;
+    {
+        const auto& first = basics.at(1063);
+        const INT gy = right + 4;
+        for (INT id : {1063, 1211, 1020, 1023}) {
+            const auto& it = basics.at(id);
+            RECT r{149 + (it.x - first.x), gy + (it.y - first.y), 0, 0};
+            r.right = std::min<LONG>(r.left + it.cx, 264);
+            r.bottom = r.top + it.cy;
+            right = std::max<INT>(right, r.top + layoutHeight(it));
+            want.push_back({id, r, IsCombo(it)});
+        }
+    }
+    std::map<INT, RECT> planned;
+    for (const Placed& p : want) {
+        RECT px = p.du;
+        MapDialogRect(child_, &px);
+        px.right = std::max(px.left, px.right); // a control starting past the column's limit has no width
+        planned[p.id] = px;
+        RECT got = ChildRect(p.id);
+        if (p.id == 1011 || p.id == 1012)
+            continue; // the up-down control settles inside its buddy's rectangle (below)
+        EXPECT_EQ(got.left, px.left) << p.id;
+        EXPECT_EQ(got.top, px.top) << p.id;
+        EXPECT_EQ(got.right, px.right) << p.id;
+        // A combo box's window keeps its closed height; its rectangle holds the dropped list.
+        if (!p.combo) {
+            EXPECT_EQ(got.bottom, px.bottom) << p.id;
+        }
+    }
+    const RECT buddy = ChildRect(1011), updown = ChildRect(1012);
+    EXPECT_EQ(buddy.left, planned[1011].left);
+    EXPECT_EQ(buddy.top, planned[1011].top);
+    EXPECT_EQ(updown.right, planned[1011].right);
+    EXPECT_EQ(State()->nContentHeight, std::max(bottom, right) + 4);
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(page_, 836))) << "content " << State()->nContentHeight;
+    // The divider spans from the top gap to the taller column.
+    RECT div{139, 4, 140, 4 + std::max(bottom, right)};
+    MapDialogRect(child_, &div);
+    RECT got = ChildRect(1135);
+    EXPECT_EQ(got.top, div.top);
+    EXPECT_EQ(got.bottom, div.bottom);
+    // The child dialog covers the placeholder.
+    RECT place{}, child{};
+    GetWindowRect(GetDlgItem(page_, 1878), &place);
+    GetWindowRect(child_, &child);
+    EXPECT_TRUE(EqualRect(&place, &child));
+}
+
+TEST_F(MyTabPageTest, AnUnavailableControlInsideAGroupLeavesNoGap) {
+    // The model without the transparency interleave's paper choice: 1320 of the Cover Page group is not
+    // offered, the rest of its group is.
+    std::string source = testkit::ReadHostFile(testkit::SourceDir() + "/data/q8450n/WDRX7T_D.xpds");
+    const std::string on = "pair OHP_Interleave_op \"Enable\"";
+    ASSERT_NE(source.find(on), std::string::npos);
+    source.replace(source.find(on), on.size(), "pair OHP_Interleave_op \"Disable\"");
+    {
+        std::ofstream out(folder_ + "/model.xpds", std::ios::binary);
+        out << source;
+    }
+    std::string command = std::string(USTART_XPDC) + " '" + folder_ + "/model.xpds' '" +
+                          testkit::SourceDir() + "/data/q8450n/WDRX7T_D.ui.xpds' -o '" + folder_ +
+                          "/WDRX7T_D.XPD' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    FreeLibrary(module_);
+    module_ = LoadLibraryW(WinPath(folder_ + "/WDRX7T_U.DLL").c_str());
+    ASSERT_NE(module_, nullptr);
+
+    Open({1214, 1064, -1, 1063});
+    auto cover = Items(112);
+    auto basics = Items(100);
+    auto at = [&](INT id) {
+        RECT px = ChildRect(id);
+        return px;
+    };
+    auto du = [&](RECT r) {
+        MapDialogRect(child_, &r);
+        return r;
+    };
+    const auto& base = cover.at(1214);
+    // Column bottom 1, group origin 5. 1154 and 1214 end at 5 + 10; 1320 (a list, layout height 16) would
+    // end at 5 + 13 + 16 = 34: 19 units of hidden space, taken off everything after it.
+    const INT gy = 5;
+    auto placed = [&](INT id, INT shift) {
+        const auto& it = cover.at(id);
+        RECT r{17 + (it.x - base.x), gy + (it.y - base.y) - shift, 0, 0};
+        r.right = std::min<LONG>(r.left + it.cx, 132);
+        r.bottom = r.top + it.cy;
+        return du(r);
+    };
+    const INT h = gy + (cover.at(1320).y - base.y) + 16 - (gy + 10);
+    ASSERT_GT(h, 0);
+    for (INT id : {1214, 1154})
+        EXPECT_EQ(at(id).top, placed(id, 0).top) << id;
+    for (INT id : {1321, 1155, 1322}) {
+        EXPECT_EQ(at(id).top, placed(id, h).top) << id;
+        EXPECT_EQ(at(id).left, placed(id, h).left) << id;
+    }
+    // The column's bottom before the next group: the lowest offered control, moved up by the same space.
+    INT bottom = gy + 10;
+    for (INT id : {1320, 1321, 1155, 1322}) {
+        const auto& it = cover.at(id);
+        const INT height = id == 1320 || id == 1322 ? 16 : it.cy;
+        bottom = std::max<INT>(bottom, gy + (it.y - base.y) + height);
+    }
+    bottom -= h;
+    const auto& copies = basics.at(1064);
+    RECT first{17, bottom + 4, 17 + copies.cx, bottom + 4 + copies.cy};
+    EXPECT_EQ(at(1064).top, du(first).top) << "the next group starts at the reduced bottom";
+}
+
+TEST_F(MyTabPageTest, AContentOf195UnitsFitsAndOf196GetsTheScrollBar) {
+    // Orientation, Original Size and the watermark group end at 195 units with the bottom gap; with the
+    // Collate group (5 units lower by its offset, one taller) instead of Original Size at 196.
+    Open({1063, 1001, 1208, -1});
+    EXPECT_EQ(State()->nContentHeight, 195);
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(page_, 836)));
+    PutUser(u"MyTabData", Bytes({1063, 1014, 1208, -1, 0}));
+    State()->dwFlags |= 1;
+    Notify(PSN_SETACTIVE);
+    EXPECT_EQ(State()->nContentHeight, 196);
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(page_, 836)));
+}
+
+TEST_F(MyTabPageTest, ATallAreaGetsTheScrollBarTheWheelMovesItOnlyWithFocusAndTabbingScrollsAGroupIn) {
+    Open({1063, 1001, 1036, 1178, 1008, 1064, -1, 1779, 1065, 1049});
+    PMYTABSTATE s = State();
+    ASSERT_GT(s->nContentHeight, 195);
+    HWND bar = GetDlgItem(page_, 836);
+    EXPECT_TRUE(IsWindowVisible(bar));
+    RECT map{0, 195, 0, s->nContentHeight + 2};
+    MapDialogRect(child_, &map);
+    EXPECT_EQ(s->nPageSize, map.top);
+    EXPECT_EQ(s->nScrollMax, map.bottom);
+    EXPECT_EQ(s->nPageStep, std::min(map.bottom - map.top, map.top - map.top / 5));
+
+    const RECT before = ChildRect(1064);
+    SetFocus(GetDlgItem(page_, 1032));
+    SendMessageW(page_, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
+    EXPECT_EQ(s->nScrollPos, 0) << "the wheel needs the bar's focus";
+    SetFocus(bar);
+    SendMessageW(page_, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
+    EXPECT_EQ(s->nScrollPos, 30);
+    EXPECT_EQ(ChildRect(1064).top, before.top - 30) << "the hosted controls moved with it";
+    SendMessageW(page_, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
+    EXPECT_EQ(s->nScrollPos, 0);
+    SendMessageW(page_, WM_VSCROLL, SB_BOTTOM, reinterpret_cast<LPARAM>(bar));
+    EXPECT_EQ(s->nScrollPos, s->nScrollMax - s->nPageSize) << "clamped to the maximum less the page";
+    SendMessageW(page_, WM_VSCROLL, SB_TOP, reinterpret_cast<LPARAM>(bar));
+    EXPECT_EQ(s->nScrollPos, 0);
+
+    // Tabbing into the Copies group, below the view, scrolls the whole group plus 4 pixels in.
+    SetFocus(GetDlgItem(child_, 1011));
+    EXPECT_GT(s->nScrollPos, 0);
+    RECT area{}, group{};
+    GetWindowRect(child_, &area);
+    for (INT id : {1064, 1011, 1012, 1126, 2260}) {
+        RECT r{};
+        GetWindowRect(GetDlgItem(child_, id), &r);
+        if (IsRectEmpty(&group))
+            group = r;
+        else
+            UnionRect(&group, &group, &r);
+    }
+    EXPECT_EQ(group.bottom + 4, area.bottom);
+}
+
+TEST_F(MyTabPageTest, DefaultReachesEveryHostedPageOtherCommandsStopAtTheFirstTaker) {
+    // Hosted pages in order of first appearance: Quality, Basics, Layout.
+    Open({1834, 1063, -1, 1779});
+    // The pages relabelled their hosted controls from their own tables.
+    ustart::SourceText src;
+    WCHAR text[64] = {};
+    GetDlgItemTextW(child_, 1063, text, 64);
+    EXPECT_EQ(std::u16string(text), src.Text("Property_1", "Orientation"));
+    Log();
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1032, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(page_, 1032)));
+    EXPECT_EQ(Saw(Log(), WM_COMMAND, 1032), (std::vector<INT>{105, 100, 101}));
+    HWND portrait = GetDlgItem(child_, 1020);
+    SendMessageW(portrait, BM_SETCHECK, BST_CHECKED, 0);
+    SendMessageW(child_, WM_COMMAND, MAKEWPARAM(1020, BN_CLICKED), reinterpret_cast<LPARAM>(portrait));
+    EXPECT_EQ(Saw(Log(), WM_COMMAND, 1020), (std::vector<INT>{105, 100})) << "Layout never sees it";
+}
+
+TEST_F(MyTabPageTest, AHostedChangeMarksTheMyTabPageAndARefusedLeaveKeepsTheMarker) {
+    Open({1063, -1, 1779});
+    g_changed.clear();
+    HWND check = GetDlgItem(child_, 1779);
+    SendMessageW(check, BM_SETCHECK, BST_CHECKED, 0);
+    ASSERT_NE(check, nullptr);
+    Log();
+    SendMessageW(child_, WM_COMMAND, MAKEWPARAM(1779, BN_CLICKED), reinterpret_cast<LPARAM>(check));
+    ASSERT_FALSE(g_changed.empty());
+    EXPECT_EQ(g_changed.front().page, page_) << "the My Tab page, not the child dialog";
+
+    Proc<PFN_PROBE_PAGEREFUSEKILL>("Probe_PageRefuseKill")(101);
+    Notify(PSN_KILLACTIVE);
+    EXPECT_EQ(GetWindowLongPtrW(page_, DWLP_MSGRESULT), 1);
+    EXPECT_EQ(State()->dwMarker, static_cast<DWORD>('O' | 'V' << 8 | 'M' << 16 | 'T' << 24));
+    Proc<PFN_PROBE_PAGEREFUSEKILL>("Probe_PageRefuseKill")(0);
+    SetWindowLongPtrW(page_, DWLP_MSGRESULT, 0);
+    Notify(PSN_KILLACTIVE);
+    EXPECT_EQ(State()->dwMarker, 0u);
+}
+
+TEST_F(MyTabPageTest, ARebuildKeepsUnsavedListEditsAndBuildsTheNewArrangement) {
+    Open({1063, -1, 1779});
+    // An unsaved edit of the sheet's first watermark list: two records of a pattern.
+    std::vector<BYTE> records(2 * 449, 0xAB);
+    BYTE* work = core_.record.At(52086);
+    INT count = 2;
+    BYTE* pointer = records.data();
+    std::memcpy(work + 24, &count, 4);
+    std::memcpy(work + 28, &pointer, sizeof(pointer));
+    PutUser(u"MyTabData", Bytes({1064, -1, 1779, 0}));
+    Log();
+    State()->dwFlags |= 1;
+    Notify(PSN_SETACTIVE);
+    std::vector<PROBEPAGECALL> log = Log();
+    EXPECT_FALSE(Saw(log, WM_INITDIALOG, 0).empty()) << "the pages ran again on the rebuilt area";
+    EXPECT_EQ(State()->dwFlags & 1, 0u);
+    EXPECT_NE(GetDlgItem(child_, 1011), nullptr) << "the new arrangement";
+    EXPECT_EQ(GetDlgItem(child_, 1020), nullptr);
+    EXPECT_TRUE(std::all_of(records.begin(), records.end(), [](BYTE b) { return b == 0xAB; }));
+    std::memcpy(&count, work + 24, 4);
+    EXPECT_EQ(count, 2);
+}
+
+TEST_F(MyTabPageTest, EveryGroupHasACaptionRowInItsPagesTableAndTheZoomCaptionTakesTheRange) {
+    auto row = Proc<PFN_PROBE_DISPROWBYID>("Probe_DispRowById");
+    ASSERT_NE(row, nullptr);
+    struct Table {
+        INT page;
+        const char* section;
+        UINT index;
+    } tables[] = {{100, "Property_1", 0}, {101, "Property_2", 0}, {112, "Property_3", 0},
+                  {190, "Property_4", 1}, {105, "Property_6", 0}, {187, "Property_Other", 0}};
+    ustart::SourceText src;
+    const INT* p = UiMyTabGroupTable();
+    size_t groups = 0;
+    for (UINT i = 0; p[i] != 0;) {
+        const INT page = p[i++];
+        const Table* t = nullptr;
+        for (const Table& c : tables)
+            t = c.page == page ? &c : t;
+        ASSERT_NE(t, nullptr) << page;
+        for (bool first = true; p[i] != MYTAB_PAGE_END; i++) {
+            if (p[i] == MYTAB_GROUP_END) {
+                first = true;
+                continue;
+            }
+            if (!first)
+                continue;
+            first = false;
+            CHAR key[32] = {};
+            LPCWSTR text = row(t->section, t->index, p[i], key, 32);
+            ASSERT_NE(text, nullptr) << t->section << " has no row for group " << p[i];
+            EXPECT_FALSE(std::u16string(text).empty()) << p[i];
+            groups++;
+        }
+        i++;
+    }
+    EXPECT_EQ(groups, 61u);
+    // Typed from the description source: the page texts, the zoom range format, the wait window.
+    CHAR key[32] = {};
+    EXPECT_EQ(std::u16string(row("Property_1", 0, 1178, key, 32)), u"Zoom (%d - %d)");
+    EXPECT_EQ(std::u16string(row("Property_4", 1, 2113, key, 32)), u"Date / Time");
+    EXPECT_EQ(std::u16string(row("Property_4", 1, 2114, key, 32)), u"Page Number");
+    EXPECT_EQ(std::u16string(row("Property_MT1", 0, 811, key, 32)), u"Edit My Tab...");
+    EXPECT_EQ(std::u16string(row("PgBar_MyTab_Waiting", 0, 840, key, 32)), u"Preparing My Tab...");
+    EXPECT_EQ(std::string(key), "Dlg_MyTab_Waiting");
+    EXPECT_EQ(std::u16string(row("PgBar_MyTab_Waiting", 0, 841, key, 32)),
+              src.Text("PgBar_MyTab_Waiting", "MT_WaitingMessage"));
+}
+
+} // namespace
