@@ -226,6 +226,18 @@ INSTANTIATE_TEST_SUITE_P(
                        return std::vector<Glyph>{Number(1, c[0]), Number(13, c[1]), Number(4, c[2]),
                                                  Number(16, c[3])};
                    }},
+        LayoutCase{
+            "NineUpOrder5", [](OEMDEV& o) { Nup(o, 4, 5); },
+            [] {
+                auto c = Corners(kUprightBox, 3, 3);
+                return std::vector<Glyph>{Number(1, c[0]), Number(7, c[1]), Number(3, c[2]), Number(9, c[3])};
+            }},
+        LayoutCase{
+            "FourUpOrder6", [](OEMDEV& o) { Nup(o, 2, 6); },
+            [] {
+                auto c = Corners(kUprightBox, 2, 2);
+                return std::vector<Glyph>{Number(2, c[0]), Number(1, c[1]), Number(4, c[2]), Number(3, c[3])};
+            }},
         LayoutCase{"NineUpOrder2HasNoNumbers", [](OEMDEV& o) { Nup(o, 4, 2); },
                    [] { return std::vector<Glyph>{}; }},
         LayoutCase{"CombinationMode2OnAPortraitSheetIsPlain",

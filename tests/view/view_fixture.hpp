@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -156,7 +157,11 @@ protected:
     }
     // Loads the probe with the image library and a description whose FeatureSetting pairs are changed as
     // given ({"BookletPrint", "Disable"}, ...).
+    // A second call replaces the first module.
     void Load(Images images = Images::IdCoded, const std::map<std::string, std::string>& features = {}) {
+        if (module_ != nullptr)
+            FreeLibrary(module_);
+        module_ = nullptr;
         folder_ = Machine().Root() + "/driver";
         CreateDirectoryW(testkit::WinPath(folder_).c_str(), nullptr);
         ASSERT_TRUE(Copy(testkit::TestLibDir() + "/ustart/WDRX7T_U.DLL", "WDRX7T_U.DLL"));
@@ -178,8 +183,10 @@ protected:
         ASSERT_NE(override_, nullptr);
     }
 
-    // The preview of a sheet drawn into a 24-bit bitmap first filled with a colour no picture has.
-    testkit::Picture Paint(ViewSheet& sheet, BOOL backup = FALSE, RECT view = kView) {
+    // The preview of a sheet drawn into a 24-bit bitmap first filled with a colour no picture has; `also`
+    // sees the DC of the picture before it is freed.
+    testkit::Picture Paint(ViewSheet& sheet, BOOL backup = FALSE, RECT view = kView,
+                           const std::function<void(HDC)>& also = {}) {
         BITMAPINFO bi = {};
         bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
         bi.bmiHeader.biWidth = view.right;
@@ -196,6 +203,8 @@ protected:
         DeleteObject(fill);
         preview_(dc, &view, sheet.Ctx(), backup);
         testkit::Picture p = testkit::Snapshot(dc);
+        if (also)
+            also(dc);
         SelectObject(dc, old);
         DeleteObject(bmp);
         DeleteDC(dc);
