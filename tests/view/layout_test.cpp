@@ -334,6 +334,12 @@ TEST_F(PreviewTest, TwoPageLinesCoverTheTwoPageFrame) {
     EXPECT_EQ(AndIdAt(p, box.left, box.top, 67, 97), 342u);
 }
 
+TEST_F(PreviewTest, WithoutTheFramePictureTheNumbersGoIntoThePageRectangle) {
+    Load(Images::IdCodedWithoutFrames);
+    ViewSheet sheet;
+    ExpectGlyphs(Paint(sheet), {Number(1, kUprightPage)}, "no frame picture");
+}
+
 class BookletFrame : public PreviewTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(BookletFrame, NeedsThePrintersBookletAndItsBorderFlag) {

@@ -541,4 +541,39 @@ TEST_F(PreviewTest, WatermarkFillsEachCellOfTheGrid) {
     }
 }
 
+TEST_F(PreviewTest, WatermarkOfATurnedHalfMovesTheOtherWay) {
+    Load();
+    ViewSheet sheet;
+    // 2-up combination of kind 3 on a landscape sheet: the second half is turned.
+    sheet.S().nOrientation = 2;
+    sheet.S().bNup = 1;
+    sheet.S().nNup = 1;
+    sheet.S().bLayout = 1;
+    sheet.S().nLayoutMode = 3;
+    SetWatermark(sheet.S(), 0, RGB(255, 0, 0), 0);
+    WMINFO w;
+    std::memcpy(&w, &sheet.S().WmkInfo, sizeof(w));
+    w.ptWmkPos.x = 50;
+    std::memcpy(&sheet.S().WmkInfo, &w, sizeof(w));
+    testkit::Picture p = Paint(sheet);
+    // Each half (side by side) is one column of two cells.
+    const RECT box = CentredIn(kLyingPage, 97, 67);
+    const int W = box.right - box.left, H = box.bottom - box.top;
+    for (int half = 0; half < 2; half++) {
+        const RECT cell = {box.left + half * (W / 2), box.top, box.left + half * (W / 2) + W / 2,
+                           box.top + H / 2};
+        auto pts = PixelsOf(p, RGB(255, 0, 0), cell);
+        ASSERT_GT(pts.size(), 4u) << half;
+        double mx = 0;
+        for (const POINT& pt : pts)
+            mx += pt.x;
+        mx /= pts.size();
+        const double centre = (cell.left + cell.right) / 2.0;
+        if (half == 0)
+            EXPECT_GT(mx, centre + 3);
+        else
+            EXPECT_LT(mx, centre - 3);
+    }
+}
+
 } // namespace

@@ -20,6 +20,7 @@
 #include <windows.h>
 
 #include "devmode/sheet_fixture.hpp"
+#include "ustart/ustart_fixture.hpp"
 #include "ustart/probe/probe_view.h"
 
 namespace viewtest {
@@ -146,7 +147,7 @@ inline bool Same(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-enum class Images { IdCoded, Real };
+enum class Images { IdCoded, IdCodedWithoutFrames, Real };
 
 class PreviewTest : public testkit::MachineTest {
 protected:
@@ -165,9 +166,11 @@ protected:
         folder_ = Machine().Root() + "/driver";
         CreateDirectoryW(testkit::WinPath(folder_).c_str(), nullptr);
         ASSERT_TRUE(Copy(testkit::TestLibDir() + "/ustart/WDRX7T_U.DLL", "WDRX7T_U.DLL"));
-        ASSERT_TRUE(Copy(images == Images::IdCoded ? testkit::TestLibDir() + "/view_idres/WDRX7T_R.DLL"
-                                                   : testkit::DriverDir() + "/WDRX7T_R.DLL",
-                         "WDRX7T_R.DLL"));
+        const std::string library = images == Images::IdCoded ? testkit::TestLibDir() + "/view_idres"
+                                    : images == Images::IdCodedWithoutFrames
+                                        ? testkit::TestLibDir() + "/view_idres_noframe"
+                                        : testkit::DriverDir();
+        ASSERT_TRUE(Copy(library + "/WDRX7T_R.DLL", "WDRX7T_R.DLL"));
         for (const char* name : {"WDRX7T_K.KEY", "WDRX7T__.XPD", "WDRX7T_M.XPD"})
             Copy(testkit::DriverDir() + "/" + name, name);
         if (features.empty())
@@ -233,26 +236,12 @@ private:
             size_t end = main.find('\n', at);
             main.replace(at, end - at, pair + value + "\"");
         }
-        std::string source = folder_ + "/variant.xpds";
-        FILE* f = std::fopen(source.c_str(), "wb");
-        if (!f)
-            return false;
-        std::fwrite(main.data(), 1, main.size(), f);
-        std::fclose(f);
-        std::string command = std::string(VIEW_XPDC) + " '" + source + "' '" + testkit::SourceDir() +
-                              "/data/q8450n/WDRX7T_D.ui.xpds' -o '" + folder_ + "/WDRX7T_D.XPD' 2>&1";
-        FILE* p = popen(command.c_str(), "r");
-        if (!p)
-            return false;
-        std::string messages;
-        char buffer[512];
-        while (fgets(buffer, sizeof(buffer), p) != nullptr)
-            messages += buffer;
-        if (pclose(p) != 0) {
-            ADD_FAILURE() << messages;
-            return false;
-        }
-        return true;
+        // The description and its display-string part as one source.
+        std::string ui = testkit::ReadHostFile(testkit::SourceDir() + "/data/q8450n/WDRX7T_D.ui.xpds");
+        const std::string header = "xpd description\n";
+        main.erase(0, main.find(header) + header.size());
+        ui.erase(0, ui.find(header) + header.size());
+        return ustart::CompileDescription(folder_, main + "\n" + ui);
     }
 
     std::string folder_;
