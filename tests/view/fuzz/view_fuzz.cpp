@@ -15,6 +15,9 @@
 #include <testkit/machine.hpp>
 #include <winplat/gdi.hpp>
 
+#include "devmode/sheet_fixture.hpp"
+#include "startup/startup_internal.h"
+#include "view/viewpreview.h"
 #include "view/viewwmark.h"
 
 namespace {
@@ -62,6 +65,15 @@ HBITMAP ScreenBitmap(int cx, int cy) {
     HBITMAP hbm = CreateCompatibleBitmap(screen, cx, cy);
     ReleaseDC(nullptr, screen);
     return hbm;
+}
+
+// The image library of the build, loaded once, so the preview's pictures are drawn too.
+void LoadImages() {
+    static const bool s_loaded = [] {
+        SetImgResInst(LoadLibraryW(testkit::WinPath(testkit::DriverDir() + "/WDRX7T_R.DLL").c_str()));
+        return true;
+    }();
+    static_cast<void>(s_loaded);
 }
 
 PFN_DrawPrinterView PrinterView() {
@@ -113,6 +125,29 @@ int ViewFuzzOne(const uint8_t* data, size_t size, PFN_VIEWFUZZFEATURE pfnFeature
         std::abort();
     }
     LocalFree(pPreview);
+
+    // The paper preview of the same settings on a sheet of the UI core, from its working settings or, with
+    // bit 7 of the depth selector, its (zeroed) backup.
+    LoadImages();
+    sheettest::CoreSheet sheet;
+    memcpy(sheet.Oem(), oem.data(), sizeof(OEMDEV));
+    const std::vector<BYTE> sheetBefore(reinterpret_cast<BYTE*>(sheet.Oem()),
+                                        reinterpret_cast<BYTE*>(sheet.Oem()) + sizeof(OEMDEV));
+    {
+        HDC hdc = CreateCompatibleDC(nullptr);
+        HBITMAP hbm = ScreenBitmap(239, 218);
+        HGDIOBJ hOld = SelectObject(hdc, hbm);
+        const RECT rcView = {0, 0, 239, 218};
+        const size_t nPreviewObjects = testkit::GdiObjectCount();
+        View_DrawPaperPreview(hdc, &rcView, sheet.Ctx(), (header[2] & 0x80) ? TRUE : FALSE);
+        if (testkit::GdiObjectCount() != nPreviewObjects ||
+            memcmp(sheet.Oem(), sheetBefore.data(), sizeof(OEMDEV)) != 0) {
+            std::abort();
+        }
+        SelectObject(hdc, hOld);
+        DeleteObject(hbm);
+        DeleteDC(hdc);
+    }
 
     // The printer picture of the fuzzed device options, in both modes, on a memory DC.
     if (PFN_DrawPrinterView pfn = PrinterView()) {
