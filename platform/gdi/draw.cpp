@@ -70,6 +70,14 @@ namespace {
 
 using Spans = std::vector<std::array<int, 3>>;
 
+// "x,y x,y ...": every point of a call, for recorders that check whole figures.
+std::string PointList(const POINT* apt, int cpt) {
+    std::ostringstream o;
+    for (int i = 0; i < cpt; ++i)
+        o << (i ? " " : "") << apt[i].x << ',' << apt[i].y;
+    return o.str();
+}
+
 std::string Args(std::initializer_list<int64_t> values) {
     std::ostringstream o;
     bool first = true;
@@ -457,8 +465,10 @@ BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (Recording())
+    if (Recording()) {
         Record("Polyline", Args({cpt, apt[0].x, apt[0].y}));
+        Record("Polyline.points", PointList(apt, cpt));
+    }
     auto pts = Device(*dc, apt, cpt);
     if (dc->inPath && dc->printer)
         winplat::printdc::PathAddFigure(*dc, FixedPoints(*dc, apt, static_cast<size_t>(cpt)), false);

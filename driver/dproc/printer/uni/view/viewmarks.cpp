@@ -1,7 +1,6 @@
 // Page view: the marks of the paper preview.
 #include "viewmarks.h"
 
-#include <math.h>
 #include <string.h>
 
 #include <sheetmodel.h>
@@ -9,6 +8,7 @@
 #include "../startup/uniglobals.h"
 #include "viewlayout.h"
 #include "viewpreview.h"
+#include "viewwmark.h"
 
 namespace {
 
@@ -64,16 +64,6 @@ INT BindingEdge(const OEMDEV* p) {
 
 BOOL IsColourMode(BYTE nColorMode) {
     return nColorMode == 0 || nColorMode == 2 || nColorMode == 3 || nColorMode == 4;
-}
-
-// Sine and cosine in thousandths of an angle in tenths of a degree, as the watermark preview's tables hold
-// them: sin(a / 10 + 0.5 degrees) truncated toward zero, within -999..999.
-// TODO(watermark preview): View_SinTenthDeg and View_CosTenthDeg of the watermark preview, one source.
-INT TenthDegThousandths(UINT nTenths, BOOL bSine) {
-    const double kPi = 3.14159265358979323846;
-    double r = (nTenths % 3601u / 10.0 + 0.5) * kPi / 180.0;
-    INT v = static_cast<INT>((bSine ? sin(r) : cos(r)) * 1000.0);
-    return v > 999 ? 999 : v < -999 ? -999 : v;
 }
 
 } // namespace
@@ -221,8 +211,8 @@ void View_DrawWatermarkMark(HDC hdc, const RECT* prcLayout, BOOL bCoreSheet, con
     const COLORREF crOld = SetTextColor(hdc, RGB(r, g, b));
     const INT nOldMode = SetBkMode(hdc, TRANSPARENT);
     HGDIOBJ hOldFont = SelectObject(hdc, hFont);
-    const INT s = TenthDegThousandths(static_cast<UINT>(nTenths), TRUE);
-    const INT c = TenthDegThousandths(static_cast<UINT>(nTenths), FALSE);
+    const INT s = View_SinTenthDeg(static_cast<WORD>(nTenths));
+    const INT c = View_CosTenthDeg(static_cast<WORD>(nTenths));
     static const WCHAR kText[] = TEXT("********");
     const INT cch = 8;
 
