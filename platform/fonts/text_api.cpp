@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 using namespace winplat;
 using namespace winplat::gdi;
@@ -226,6 +227,22 @@ int Enumerate(const std::u16string& faceName, BYTE charset, FONTENUMPROCW proc, 
 
 } // namespace
 
+namespace {
+std::mutex& CharWidthsHookLock() {
+    static auto* m = new std::mutex();
+    return *m;
+}
+CharWidthsHook& TheCharWidthsHook() {
+    static auto* h = new CharWidthsHook();
+    return *h;
+}
+} // namespace
+
+void winplat::fonts::SetCharABCWidthsHook(CharWidthsHook hook) {
+    std::lock_guard lock(CharWidthsHookLock());
+    TheCharWidthsHook() = std::move(hook);
+}
+
 extern "C" {
 
 HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf) {
@@ -297,6 +314,15 @@ BOOL WINAPI GetCharABCWidthsW(HDC hdc, UINT wFirst, UINT wLast, LPABC lpABC) {
     if (!font || !lpABC || wLast < wFirst) {
         if (font)
             SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    CharWidthsHook hook;
+    {
+        std::lock_guard lock(CharWidthsHookLock());
+        hook = TheCharWidthsHook();
+    }
+    if (hook && hook(wFirst, wLast)) {
+        SetLastError(ERROR_GEN_FAILURE);
         return FALSE;
     }
     for (UINT c = wFirst; c <= wLast; ++c) {

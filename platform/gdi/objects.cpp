@@ -1,6 +1,7 @@
 // The handle table of graphic objects and the object functions: stock objects, pens, brushes, palettes,
 // GetObject and DeleteObject.
 #include <winplat/gdi.hpp>
+#include <winplat/hooks.hpp>
 
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,14 @@ std::shared_ptr<Object> Lookup(HANDLE handle) {
     std::lock_guard lock(TableLock());
     auto it = Table().find(reinterpret_cast<uintptr_t>(handle));
     return it == Table().end() ? nullptr : it->second;
+}
+
+size_t LiveObjectCount() {
+    std::lock_guard lock(TableLock());
+    size_t n = 0;
+    for (const auto& entry : Table())
+        n += entry.second->stock ? 0 : 1;
+    return n;
 }
 
 bool Remove(HANDLE handle) {
@@ -633,3 +642,7 @@ BOOL WINAPI DeleteObject(HGDIOBJ ho) {
 }
 
 } // extern "C"
+
+size_t winplat::LiveGdiObjectCount() {
+    return winplat::gdi::LiveObjectCount();
+}

@@ -1,7 +1,12 @@
 // Test kit for drawing: PNG pictures and the GDI call recorder.
 #include <testkit/gdi.hpp>
 
+#include <winplat/fonts.hpp>
 #include <winplat/gdi.hpp>
+#include <winplat/hooks.hpp>
+
+#include <atomic>
+#include <sstream>
 
 #include <cstdio>
 #include <mutex>
@@ -18,6 +23,27 @@ std::vector<std::string>& TheCalls() {
     static auto* v = new std::vector<std::string>();
     return *v;
 }
+std::vector<std::vector<POINT>>& ThePolylines() {
+    static auto* v = new std::vector<std::vector<POINT>>();
+    return *v;
+}
+// A polyline's arguments: the count, then every point ("3,x0,y0,x1,y1,x2,y2").
+std::vector<POINT> ParsePoints(const std::string& text) {
+    std::vector<POINT> points;
+    std::istringstream in(text);
+    long count = 0;
+    char comma = 0;
+    if (!(in >> count))
+        return points;
+    for (long i = 0; i < count; ++i) {
+        POINT p{};
+        if (!(in >> comma >> p.x >> comma >> p.y))
+            break;
+        points.push_back(p);
+    }
+    return points;
+}
+std::atomic<int> g_charWidthsCalls{0};
 
 } // namespace
 
@@ -51,6 +77,8 @@ GdiRecording::GdiRecording() {
     Clear();
     winplat::gdi::SetGdiRecorder([](const std::string& call, const std::string& args) {
         std::lock_guard lock(CallsLock());
+        if (call == "Polyline")
+            ThePolylines().push_back(ParsePoints(args));
         TheCalls().push_back(call + "(" + args + ")");
     });
 }
@@ -64,9 +92,35 @@ std::vector<std::string> GdiRecording::Calls() const {
     return TheCalls();
 }
 
+std::vector<std::vector<POINT>> GdiRecording::Polylines() const {
+    std::lock_guard lock(CallsLock());
+    return ThePolylines();
+}
+
 void GdiRecording::Clear() {
     std::lock_guard lock(CallsLock());
     TheCalls().clear();
+    ThePolylines().clear();
+}
+
+size_t GdiObjectCount() {
+    return winplat::LiveGdiObjectCount();
+}
+
+CharWidthsFailure::CharWidthsFailure(WCHAR ch) {
+    g_charWidthsCalls = 0;
+    winplat::fonts::SetCharABCWidthsHook([ch](UINT first, UINT last) {
+        ++g_charWidthsCalls;
+        return first <= ch && ch <= last;
+    });
+}
+
+CharWidthsFailure::~CharWidthsFailure() {
+    winplat::fonts::SetCharABCWidthsHook(nullptr);
+}
+
+int CharWidthsFailure::Calls() const {
+    return g_charWidthsCalls;
 }
 
 } // namespace testkit

@@ -242,7 +242,23 @@ void Draw(Canvas& c, const std::string& kind, const std::string& param, int x, i
             c.Line(x + m + t + 1, y + m, x + w - 1 - m + t, y + h - 1 - m, kRed),
                 c.Line(x + w - 1 - m + t, y + m, x + m + t + 1, y + h - 1 - m, kRed);
     } else if (kind == "digit") {
-        Digit(c, x, y, w, h, v, kBlack);
+        // The number of the parameter side by side ("~N" turned by 180 degrees); the variant without one.
+        const bool turned = !param.empty() && param[0] == '~';
+        std::string number = turned ? param.substr(1) : param;
+        if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
+            number = std::to_string(v % 10);
+        const int n = static_cast<int>(number.size()), dw = w / n;
+        for (int k = 0; k < n; ++k)
+            Digit(c, x + k * dw, y, dw, h, number[k] - '0', kBlack);
+        if (turned) {
+            for (int j = 0; j < h; ++j) {
+                for (int i = 0; i < w; ++i) {
+                    const int a = (y + j) * c.w + x + i, b = (y + h - 1 - j) * c.w + x + w - 1 - i;
+                    if (a < b)
+                        std::swap(c.colour[a], c.colour[b]), std::swap(c.shape[a], c.shape[b]);
+                }
+            }
+        }
     } else if (kind == "nup") {
         Paper(c, x + m, y + m, w - 2 * m, h - 2 * m, false);
         int n = 1 + v % 3, cw = (w - 2 * m - 2) / n, ch = (h - 2 * m - 2) / n;

@@ -8,6 +8,7 @@
 #include <drvrecords.h>
 #include <gdifonts.h>
 #include <privesc.h>
+#include <wmgeom.h>
 
 // ---- Authentication and account track --------------------------------------------------------------------
 
@@ -52,12 +53,6 @@ INT Udc_RestoreJobAuth(HANDLE hPrinter, HDC hdc);
 
 // ---- Watermark -------------------------------------------------------------------------------------------
 
-// cos and sin of whole degrees −180..180 in millionths (truncated).
-LONG Udc_CosTable(INT nDegrees);
-LONG Udc_SinTable(INT nDegrees);
-// An angle reduced into −180..180.
-INT Udc_ReduceAngle(INT nDegrees);
-POINT Udc_RotatePoint(LONG cx, LONG cy, INT nAngle, LONG px, LONG py);
 BOOL Udc_DrawWatermark(HDC hdc, const OEMDEV* pOemDev, LONG cx, LONG cy);
 VOID Udc_PushWatermark(HANDLE hPrinter, HDC hdc);
 

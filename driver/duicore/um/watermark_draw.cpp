@@ -20,35 +20,12 @@ constexpr INT kTextTries = 10;
 constexpr DWORD kTextRetryMs = 50;
 constexpr LONGLONG kFarOff = 0x3FFFFFFF; // beyond any page, and within what the drawing's sums can hold
 
-// cos and sin of −180°..180° in millionths, computed in double precision and truncated toward zero.
-struct TrigTables {
-    LONG cosv[361];
-    LONG sinv[361];
-    TrigTables() {
-        const double kDegree = 3.14159265358979323846 / 180.0;
-        for (INT i = 0; i <= 360; ++i) {
-            double phi = static_cast<double>(i - 180) * kDegree;
-            cosv[i] = static_cast<LONG>(std::trunc(1e6 * std::cos(phi)));
-            sinv[i] = static_cast<LONG>(std::trunc(1e6 * std::sin(phi)));
-        }
-    }
-};
-
-const TrigTables& Tables() {
-    static const TrigTables s_tables;
-    return s_tables;
-}
-
-// The table row of an angle: (a + 180) mod 360, so that +180° uses the row of −180°.
-INT Row(INT nDegrees) {
-    return (Udc_ReduceAngle(nDegrees) + 180) % 360;
-}
-
+// Cosine and sine of a whole-degree angle in ten-thousandths.
 LONG C(INT a) {
-    return Tables().cosv[Row(a)] / 100;
+    return Udc_CosTable(a) / 100;
 }
 LONG S(INT a) {
-    return Tables().sinv[Row(a)] / 100;
+    return Udc_SinTable(a) / 100;
 }
 
 // A point relative to the origin turned by the angle and moved to (cx, cy); the products are taken in 64
@@ -131,8 +108,8 @@ BOOL DrawFrame(HDC hdc, LONG cx, LONG cy, const StampArgs& a) {
     if (a.wFrame != 2 && a.wFrame != 3) {
         return TRUE;
     }
-    LONG rx = static_cast<LONG>(0.75 * a.cxText);
-    LONG ry = static_cast<LONG>(0.75 * a.ptm->tmHeight);
+    LONG rx = Udc_FrameRadiusX(a.cxText, a.nPenWidth, TRUE, TRUE);
+    LONG ry = Udc_FrameRadiusY(a.ptm->tmHeight, a.nPenWidth, TRUE, TRUE);
     if (ry > rx) {
         rx = ry;
     }
@@ -214,8 +191,8 @@ BOOL DrawTiles(HDC hdc, SHORT nResoH, SHORT nResoV, const StampArgs& a, LONG nOf
     LONG hx;
     LONG hy;
     if (a.wFrame == 2 || a.wFrame == 3) {
-        hx = static_cast<LONG>((a.cxText + a.nPenWidth / 2) * 0.75);
-        hy = static_cast<LONG>((a.ptm->tmHeight + a.nPenWidth / 2) * 0.75);
+        hx = Udc_FrameRadiusX(a.cxText, a.nPenWidth, FALSE, TRUE);
+        hy = Udc_FrameRadiusY(a.ptm->tmHeight, a.nPenWidth, FALSE, TRUE);
     } else {
         hx = a.cxText / 2;
         hy = a.ptm->tmHeight / 2;
@@ -257,26 +234,6 @@ BOOL DrawTiles(HDC hdc, SHORT nResoH, SHORT nResoV, const StampArgs& a, LONG nOf
 }
 
 } // namespace
-
-LONG Udc_CosTable(INT nDegrees) {
-    return Tables().cosv[Row(nDegrees)];
-}
-
-LONG Udc_SinTable(INT nDegrees) {
-    return Tables().sinv[Row(nDegrees)];
-}
-
-INT Udc_ReduceAngle(INT nDegrees) {
-    INT a = nDegrees % 360;
-    if (a < 0) {
-        a += 360;
-    }
-    return a > 180 ? a - 360 : a;
-}
-
-POINT Udc_RotatePoint(LONG cx, LONG cy, INT nAngle, LONG px, LONG py) {
-    return TurnAndMove(cx, cy, nAngle, px - cx, py - cy);
-}
 
 BOOL Udc_DrawWatermark(HDC hdc, const OEMDEV* pOem, LONG w, LONG h) {
     if (!pOem) {

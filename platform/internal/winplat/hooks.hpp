@@ -20,6 +20,8 @@ bool ShouldFailAllocation(const char* api, size_t bytes);
 // count before and after a call sees what the call did not give back (the layer's own bookkeeping keeps such
 // blocks reachable, so the leak checker cannot).
 size_t LiveMemoryBlockCount();
+// The graphic objects and device contexts that exist now, stock objects left out.
+size_t LiveGdiObjectCount();
 
 // The clock. By default the host's clock; once fixed (UTC, 100 ns units since 1601 as in FILETIME) it
 // stands still and only Sleep moves it on, so waits in tests cost nothing. WINPLAT_CLOCK in the

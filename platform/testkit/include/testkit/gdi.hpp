@@ -31,7 +31,24 @@ public:
     GdiRecording(const GdiRecording&) = delete;
     GdiRecording& operator=(const GdiRecording&) = delete;
     std::vector<std::string> Calls() const;
+    // Every point of each Polyline call, in logical coordinates, in call order.
+    std::vector<std::vector<POINT>> Polylines() const;
     void Clear();
+};
+
+// The graphic objects and device contexts that exist now, stock objects left out: a test that compares
+// the count before and after a call sees what the call did not delete.
+size_t GdiObjectCount();
+
+// While it lives, GetCharABCWidthsW fails for every range that holds `ch` (a font without widths for that
+// character), and every call of GetCharABCWidthsW is counted.
+class CharWidthsFailure {
+public:
+    explicit CharWidthsFailure(WCHAR ch);
+    ~CharWidthsFailure();
+    CharWidthsFailure(const CharWidthsFailure&) = delete;
+    CharWidthsFailure& operator=(const CharWidthsFailure&) = delete;
+    int Calls() const;
 };
 
 } // namespace testkit
