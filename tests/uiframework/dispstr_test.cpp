@@ -98,7 +98,7 @@ TEST_F(DispStrTest, APageRelabelledFromItsTableShowsTheDescriptionsTexts) {
     // Typed from the description source, section Property_1.
     const Labels own = {
         {1001, u"Original Size:"},   {1036, u"Output Size:"},    {1227, u"Auto"},
-        {1228, u"Manual"},           {1178, u"Zoom:"},           {1063, u"Orientation"},
+        {1228, u"Manual"},           {1178, u"Zoom (%d - %d)"},  {1063, u"Orientation"},
         {1020, u"Portrait"},         {1023, u"Landscape"},       {1005, u"Paper Type:"},
         {1008, u"Paper Source:"},    {1064, u"Copies:"},         {1014, u"Collate"},
         {1136, u"Output Method:"},   {1285, u"User Setting..."}, {2170, u"Authentication..."},

@@ -156,9 +156,9 @@ TEST_F(MyTabEditTest, DeleteKeepsASelectionAndRestoreDefaultThenCancelStoresNoth
     EXPECT_EQ(Run(), IDCANCEL);
     EXPECT_EQ(left, (std::vector<std::u16string>{u"Original Size:", u"Output Size:"}));
     EXPECT_EQ(sel, 1);
-    // FeatureSetting: left 1063, 1001, 1064, right 1008, 1779 (a group without a caption is not listed).
+    // FeatureSetting: left 1063, 1001, 1064, right 1008, 1779.
     EXPECT_EQ(defaultLeft, (std::vector<std::u16string>{u"Orientation", u"Original Size:", u"Copies:"}));
-    EXPECT_EQ(defaultRight, (std::vector<std::u16string>{u"Paper Source:"}));
+    EXPECT_EQ(defaultRight, (std::vector<std::u16string>{u"Paper Source:", u"Pages per Sheet"}));
     EXPECT_EQ(std::vector<INT>(layout_.begin(), layout_.begin() + 5),
               (std::vector<INT>{1001, 1036, 1063, -1, 0}));
     EXPECT_FALSE(UserValue(u"MyTabData").has_value());

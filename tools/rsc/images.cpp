@@ -328,7 +328,8 @@ void Put32(std::vector<uint8_t>& o, uint32_t v) {
     Put16(o, v >> 16);
 }
 void PutTag(std::vector<uint8_t>& o, const char* t) {
-    o.insert(o.end(), t, t + 4);
+    for (int i = 0; i < 4; ++i)
+        o.push_back(static_cast<uint8_t>(t[i]));
 }
 void Patch32(std::vector<uint8_t>& o, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i)

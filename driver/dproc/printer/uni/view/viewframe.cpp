@@ -14,6 +14,7 @@
 #include "../framework/uisheetwork.h"
 #include "../stamps/hfdevlist.h"
 #include "../startup/uniglobals.h"
+#include "viewpreview.h"
 
 namespace {
 
@@ -305,9 +306,8 @@ void View_PaintPreview(INT nPageId, HWND hPage, HDC hdc, const RECT* prcItem, LP
     if (!bPrinterPage && SheetWork_GetInt(pWork, SHEETWORK_VIEW_TOGGLE) == 0) {
         if (View_IsQualityPage(nPageId))
             View_DrawQualityPreview(hdc, prcItem, pSheet, bBackup);
-        else {
-            // TODO(paper preview): View_DrawPaperPreview(hdc, prcItem, pSheet, bBackup);
-        }
+        else
+            View_DrawPaperPreview(hdc, prcItem, pSheet, bBackup);
         return;
     }
     const auto pfnDraw = reinterpret_cast<PFN_DrawPrinterView>(GetDDProc(DDPROC_DrawPrinterView));

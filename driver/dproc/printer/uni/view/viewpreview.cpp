@@ -7,6 +7,7 @@
 
 #include "../framework/uiunits.h"
 #include "../startup/uniglobals.h"
+#include "viewframe.h"
 #include "viewlayout.h"
 #include "viewmarks.h"
 
@@ -418,12 +419,8 @@ void View_DrawPaperPreview(HDC hdc, const RECT* prcView, LPCPROPSHEETPAGEW pShee
             GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(lf), &lf);
             lf.lfHeight = -MulDiv(9, GetDeviceCaps(hdc, LOGPIXELSY), 72);
             lf.lfWeight = FW_BOLD;
-            HFONT hFont = CreateFontIndirectW(&lf);
-            // TODO(caption): View_DrawSizeCaption(hMem, &rcInner, pSheet, hFont, bBackupPaint) with the size
-            // caption of the page view.
-            if (hFont)
-                DeleteObject(hFont);
-            // TODO(frame): View_DrawFrame(hMem, prcView), the sunken frame of the page view.
+            View_DrawSizeCaption(hMem, &rcInner, pSheet, &lf, bBackupPaint);
+            View_DrawFrame(hMem, prcView);
             BitBlt(hdc, 0, 0, cx, cy, hMem, 0, 0, SRCCOPY);
             SelectObject(hMem, hOld);
             DeleteObject(hBitmap);

@@ -18,14 +18,15 @@
 // ---- Pending-value overrides (VIEWOVERRIDE) in the sheet work area
 // ------------------------------------------ Ten printer-view entries {u8 set flag, u32 value}, then eighteen
 // paper-view entries {u8 set flag, 8-byte value}, byte-packed. Entry numbers count from 1.
-#define SHEETWORK_VIEWOVERRIDE 75000u
+#define SHEETWORK_VIEWOVERRIDE SHEETWORK_VIEW_OVERRIDES
 #define VIEWOVR_PRINTER_ENTRIES 10u
 #define VIEWOVR_PRINTER_ENTRY_SIZE 5u
 #define VIEWOVR_PAPER_ENTRIES 18u
 #define VIEWOVR_PAPER_ENTRY_SIZE 9u
 #define VIEWOVR_SIZE                                                                                         \
     (VIEWOVR_PRINTER_ENTRIES * VIEWOVR_PRINTER_ENTRY_SIZE + VIEWOVR_PAPER_ENTRIES * VIEWOVR_PAPER_ENTRY_SIZE)
-static_assert(VIEWOVR_SIZE == 212u && SHEETWORK_VIEWOVERRIDE + VIEWOVR_SIZE <= SHEETWORK_SIZE);
+static_assert(VIEWOVR_SIZE == 212u && VIEWOVR_SIZE == sizeof(VIEWOVERRIDE) &&
+              VIEWOVR_PRINTER_ENTRIES == VIEWOVERRIDE_PRINTER_ENTRIES && VIEWOVR_PAPER_ENTRIES == VIEWOVERRIDE_PAPER_ENTRIES);
 
 // Printer-view entries (read by the printer picture request).
 enum VIEWPRNOVR {

@@ -10,6 +10,7 @@
 #include <wmgeom.h>
 
 #include "../startup/uniglobals.h"
+#include "viewframe.h"
 
 // The tables written at build time by tools/tenthdeg.
 extern const int16_t g_anViewSinTenthDeg[3601];

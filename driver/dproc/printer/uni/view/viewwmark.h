@@ -57,5 +57,3 @@ VOID View_WmPreviewFitPage(PWMPREVIEW pPreview, const RECT* prcClient);
 VOID View_DrawOverlayMarks(HDC hdc, const RECT* prcPage, const OEMDEV* pOemDev);
 // The watermark text, frame and tiles on the page rectangle in page points.
 VOID View_WmDrawWatermark(const WMPREVIEW* pPreview, HDC hdc, const RECT* prcPage, const OEMDEV* pOemDev);
-// The sunken frame of the view around a rectangle.
-VOID View_DrawFrame(HDC hdc, const RECT* prc);
