@@ -280,10 +280,15 @@ public:
         FT_GlyphSlot g = ft_->glyph;
         out.advanceX = static_cast<int>((g->advance.x + 32) >> 6);
         out.advanceY = -static_cast<int>((g->advance.y + 32) >> 6);
+        // Measured along the baseline, a turned font advances as far as the unturned one.
+        out.advance =
+            rotated_ ? static_cast<int>(Round(std::hypot(double(g->advance.x), double(g->advance.y)) / 64))
+                     : out.advanceX;
         if (simBold_) {
             double angle = lf_.lfEscapement / 10.0 * M_PI / 180.0;
             out.advanceX += static_cast<int>(Round(std::cos(angle)));
             out.advanceY -= static_cast<int>(Round(std::sin(angle)));
+            out.advance += 1;
         }
     }
 

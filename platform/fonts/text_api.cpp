@@ -347,7 +347,7 @@ BOOL WINAPI GetCharWidth32W(HDC hdc, UINT iFirst, UINT iLast, LPINT lpBuffer) {
         GlyphRef g = ResolveGlyph(*font, c);
         GlyphImage img;
         g.font->Glyph(g.index, img);
-        lpBuffer[c - iFirst] = LogX(*dc, img.advanceX);
+        lpBuffer[c - iFirst] = LogX(*dc, img.advance);
     }
     return TRUE;
 }

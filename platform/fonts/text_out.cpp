@@ -53,6 +53,7 @@ struct Laid {
     GlyphRef glyph;
     GlyphImage image;
     int dx = 0, dy = 0; // advance to the next glyph (device)
+    int along = 0;      // the same advance along the baseline
 };
 
 // Lays out text: each unit's glyph and advance (the second unit of a surrogate pair advances 0).
@@ -68,6 +69,7 @@ std::vector<Laid> Layout(const Dc& dc, const RealizedFont& font, const WCHAR* s,
         l.glyph.font->Glyph(l.glyph.index, l.image);
         l.dx = l.image.advanceX + extra;
         l.dy = l.image.advanceY;
+        l.along = l.image.advance + extra;
         out.push_back(std::move(l));
         if (i != start)
             out.push_back(Laid{});
@@ -75,10 +77,11 @@ std::vector<Laid> Layout(const Dc& dc, const RealizedFont& font, const WCHAR* s,
     return out;
 }
 
+// The width of laid text along its baseline.
 int Width(const std::vector<Laid>& laid) {
     int w = 0;
     for (const Laid& l : laid)
-        w += l.dx;
+        w += l.along;
     return w;
 }
 
@@ -223,6 +226,7 @@ BOOL TextOutCore(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWST
         for (size_t i = 0; i < laid.size(); ++i) {
             int dxl = lpDx[pdy ? 2 * i : i];
             laid[i].dx = ToDeviceDx(*dc, std::abs(dxl)) * (dxl < 0 ? -1 : 1);
+            laid[i].along = laid[i].dx;
             if (pdy) {
                 int dyl = lpDx[2 * i + 1];
                 laid[i].dy = -ToDeviceDy(*dc, std::abs(dyl)) * (dyl < 0 ? -1 : 1);
@@ -342,7 +346,7 @@ BOOL WINAPI GetTextExtentExPointW(HDC hdc, LPCWSTR lpszString, int cchString, in
     std::vector<Laid> laid = Layout(*dc, *font, lpszString, static_cast<size_t>(cchString), false);
     int total = 0, fit = 0;
     for (size_t i = 0; i < laid.size(); ++i) {
-        total += laid[i].dx;
+        total += laid[i].along;
         LONG logical = LogX(*dc, total);
         if (lpnDx)
             lpnDx[i] = logical;

@@ -99,6 +99,68 @@ TEST_F(Text, ExtentIsTheSumOfAbcAdvancesAndTheSameInTwoProcesses) {
     EXPECT_EQ(tm.tmCharSet, SHIFTJIS_CHARSET);         // "MS Shell Dlg" is the Japanese dialog font here
 }
 
+// Turned text is measured along its baseline: the extent and the character widths do not shrink with the
+// angle, and text centred on a point is centred along its own direction.
+TEST_F(Text, TurnedFontsMeasureAlongTheirBaseline) {
+    const char16_t kWord[] = u"SECRET";
+    auto measure = [&](int escapement, SIZE& extent, INT& widthOfS) {
+        LOGFONTW lf{};
+        lf.lfHeight = -50;
+        lf.lfEscapement = lf.lfOrientation = escapement;
+        lf.lfCharSet = DEFAULT_CHARSET;
+        std::memcpy(lf.lfFaceName, u"Arial", 12);
+        HFONT f = CreateFontIndirectW(&lf);
+        HGDIOBJ old = SelectObject(dc_, f);
+        extent = Extent(dc_, kWord);
+        widthOfS = 0;
+        GetCharWidth32W(dc_, u'S', u'S', &widthOfS);
+        SelectObject(dc_, old);
+        DeleteObject(f);
+    };
+    SIZE upright{};
+    INT uprightS = 0;
+    measure(0, upright, uprightS);
+    ASSERT_GT(upright.cx, 150);
+    for (int escapement : {450, 900, 1800, 2700, -300}) {
+        SIZE turned{};
+        INT turnedS = 0;
+        measure(escapement, turned, turnedS);
+        // Unhinted turned outlines may round each advance the other way: one pixel a character at most.
+        EXPECT_NEAR(turned.cx, upright.cx, 6) << escapement;
+        EXPECT_EQ(turned.cy, upright.cy) << escapement;
+        EXPECT_NEAR(turnedS, uprightS, 1) << escapement;
+    }
+
+    // Centred on (100, 100) at 90 degrees, the word runs upwards with its middle at y = 100.
+    HBITMAP bm = CreateCompatibleBitmap(dc_, 200, 200);
+    HGDIOBJ oldBm = SelectObject(dc_, bm);
+    PatBlt(dc_, 0, 0, 200, 200, WHITENESS);
+    LOGFONTW lf{};
+    lf.lfHeight = -50;
+    lf.lfEscapement = lf.lfOrientation = 900;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    std::memcpy(lf.lfFaceName, u"Arial", 12);
+    HFONT f = CreateFontIndirectW(&lf);
+    HGDIOBJ oldFont = SelectObject(dc_, f);
+    SetTextAlign(dc_, TA_CENTER | TA_BASELINE);
+    SetBkMode(dc_, TRANSPARENT);
+    ASSERT_TRUE(TextOutW(dc_, 100, 100, kWord, 6));
+    int top = 200, bottom = -1;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (GetPixel(dc_, x, y) != RGB(255, 255, 255)) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    SelectObject(dc_, oldFont);
+    DeleteObject(f);
+    SelectObject(dc_, oldBm);
+    DeleteObject(bm);
+    ASSERT_GE(bottom, top);
+    EXPECT_NEAR((top + bottom) / 2.0, 100, 6);
+    EXPECT_NEAR(bottom - top + 1, upright.cx, 12);
+}
+
 TEST_F(Text, PositiveHeightIsTheCellHeight) {
     LOGFONTW lf{};
     lf.lfHeight = 20;

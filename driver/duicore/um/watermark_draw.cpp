@@ -31,10 +31,9 @@ LONG S(INT a) {
 // A point relative to the origin turned by the angle and moved to (cx, cy); the products are taken in 64
 // bits, so that a large stamp does not overflow them.
 POINT TurnAndMove(LONG cx, LONG cy, INT nAngle, LONG ex, LONG ey) {
-    LONGLONG c = C(nAngle);
-    LONGLONG s = S(nAngle);
-    return POINT{static_cast<LONG>(cx + (ex * c + ey * s) / 10000),
-                 static_cast<LONG>(cy + (-ex * s + ey * c) / 10000)};
+    POINT d = Udc_RotatePoint(0, 0, nAngle, ex, ey);
+    return POINT{static_cast<LONG>(static_cast<LONGLONG>(cx) + d.x),
+                 static_cast<LONG>(static_cast<LONGLONG>(cy) + d.y)};
 }
 
 // The font box of the font selected now, read through its outline metrics; FALSE when they cannot be read.

@@ -41,6 +41,7 @@ struct GlyphImage {
     int width = 0, height = 0; // black box; 0 × 0 for an empty glyph
     std::vector<BYTE> bits;    // 1 byte per pixel (0 or 1), rows top-down
     int advanceX = 0, advanceY = 0; // pen advance in device pixels (y downwards)
+    int advance = 0;                // the same advance measured along the baseline (the font unturned)
 };
 
 // A contour of an outline in 26.6 pixel units (y upwards), with the TrueType on/off-curve tags.

@@ -1,6 +1,7 @@
 // The page view's fuzz target: the watermark preview of fuzzed private settings drawn into a control of a
-// headless window at 8, 16 or 32 bits per pixel, and the device library's printer picture of fuzzed device
-// options and request, with the objects of each drawing counted.
+// headless window at 8, 16 or 32 bits per pixel, the paper and quality previews and the icon panel's cells of
+// the same settings, and the device library's printer picture of fuzzed device options and request, with the
+// objects of each drawing counted.
 #include "view_fuzz.hpp"
 
 #include <cstdlib>
@@ -17,6 +18,7 @@
 
 #include "devmode/sheet_fixture.hpp"
 #include "startup/startup_internal.h"
+#include "view/viewframe.h"
 #include "view/viewpreview.h"
 #include "view/viewwmark.h"
 
@@ -140,9 +142,22 @@ int ViewFuzzOne(const uint8_t* data, size_t size, PFN_VIEWFUZZFEATURE pfnFeature
         const RECT rcView = {0, 0, 239, 218};
         const size_t nPreviewObjects = testkit::GdiObjectCount();
         View_DrawPaperPreview(hdc, &rcView, sheet.Ctx(), (header[2] & 0x80) ? TRUE : FALSE);
+        View_DrawQualityPreview(hdc, &rcView, sheet.Ctx(), (header[2] & 0x80) ? TRUE : FALSE);
         if (testkit::GdiObjectCount() != nPreviewObjects ||
             memcmp(sheet.Oem(), sheetBefore.data(), sizeof(OEMDEV)) != 0) {
             std::abort();
+        }
+        // The icon panel's cells of the same settings: every cell inside the panel, every picture a known id.
+        VIEWPANELCELL cells[VIEWPANEL_MAX_CELLS] = {};
+        const INT nCells = View_GetPanelCells(sheet.Ctx(), sheet.Oem(), cells);
+        if (nCells < 0 || nCells > VIEWPANEL_MAX_CELLS) {
+            std::abort();
+        }
+        for (INT i = 0; i < nCells; ++i) {
+            if (cells[i].nLayers < 0 || cells[i].nLayers > VIEWPANEL_MAX_LAYERS || cells[i].nHints < 0 ||
+                cells[i].nHints > VIEWPANEL_MAX_HINTS) {
+                std::abort();
+            }
         }
         SelectObject(hdc, hOld);
         DeleteObject(hbm);
