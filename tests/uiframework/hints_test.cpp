@@ -6,13 +6,18 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <windows.h>
 
 #include <commctrl.h>
 
+#include <udccontext.h>
+
 #include <testkit/fixture.hpp>
 #include <testkit/machine.hpp>
+#include <testkit/printer_fixture.hpp>
 #include <testkit/ui.hpp>
 
 #include "../devmode/sheet_fixture.hpp"
@@ -36,10 +41,10 @@ LRESULT CALLBACK PlainProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(h, msg, wParam, lParam);
 }
 
-class HintsTest : public testkit::MachineTest {
+template <class Base> class HintsFixture : public Base {
 protected:
     void SetUp() override {
-        MachineTest::SetUp();
+        Base::SetUp();
         ui_ = std::make_unique<testkit::Ui>([](const std::string& s) { ADD_FAILURE() << s; });
         AllocHintStrTable();
         AllocViewTipsStrTable();
@@ -76,7 +81,7 @@ protected:
         FreeHintStrTable();
         FreeViewTipsStrTable();
         ui_.reset();
-        MachineTest::TearDown();
+        Base::TearDown();
     }
     HWND Child(const char16_t* cls, int id, RECT r, DWORD style) {
         return CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
@@ -120,6 +125,9 @@ protected:
     HMODULE images_ = nullptr;
     HWND dialog_ = nullptr;
 };
+
+using HintsTest = HintsFixture<testkit::MachineTest>;
+using HintsOnPrinterTest = HintsFixture<testkit::PrinterTest>;
 
 bool Same(RECT a, RECT b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -251,6 +259,198 @@ TEST_F(HintsTest, PageSettingsChooseTheConditionalHints) {
     WCHAR buffer[HINT_AREA_CHARS] = {};
     EXPECT_EQ(HintBuildCondHints(dialog_, nullptr, 151, buffer), 1);
     EXPECT_EQ(std::u16string(buffer), Hint(13) + u"\r\n" + Hint(306));
+}
+
+// A dialog window of its own per case, with the controls the case names.
+struct CaseDialog {
+    HWND hwnd = CreateWindowExW(0, u"HintsTestDialog", u"", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr,
+                                nullptr, nullptr);
+    ~CaseDialog() { DestroyWindow(hwnd); }
+    HWND Add(const char16_t* cls, int id, const char16_t* text = u"", DWORD style = 0) {
+        return CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 100, 20, hwnd,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+    }
+    // A report list view of three columns holding {name, location} rows; the row given is selected.
+    void Names(int id, std::initializer_list<std::pair<const char16_t*, const char16_t*>> rows,
+               int selected) {
+        HWND list = Add(WC_LISTVIEWW, id, u"", LVS_REPORT);
+        for (int c = 0; c < 3; c++) {
+            LVCOLUMNW col{};
+            col.mask = LVCF_WIDTH;
+            col.cx = 30;
+            SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&col));
+        }
+        int i = 0;
+        for (const auto& [name, location] : rows) {
+            LVITEMW item{};
+            item.mask = LVIF_TEXT;
+            item.iItem = i;
+            item.pszText = const_cast<LPWSTR>(name);
+            SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+            item.iSubItem = 2;
+            item.pszText = const_cast<LPWSTR>(location);
+            SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+            if (i == selected) {
+                LVITEMW sel{};
+                sel.stateMask = sel.state = LVIS_SELECTED;
+                SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&sel));
+            }
+            i++;
+        }
+    }
+};
+
+TEST_F(HintsTest, TheDialogsOfStoredListsChooseTheirConditionalHints) {
+    cmn_ = Load_CmnDevCap(file_);
+    ASSERT_NE(cmn_, nullptr);
+    SetCmnDcData(cmn_);
+    InitCommonControls();
+    sheettest::CoreSheet core;
+    PSHEETWORK work = UiGetSheetWork(core.Ctx());
+    ASSERT_NE(work, nullptr);
+    auto papers = [&](SHORT n) { SheetWork_Write<SHORT>(work, 363, n); };
+    auto profiles = [&](DWORD a, DWORD b, DWORD c) {
+        SheetWork_Write<DWORD>(work, 1509, a), SheetWork_Write<DWORD>(work, 1521, b);
+        SheetWork_Write<DWORD>(work, 1533, c);
+    };
+    struct Case {
+        const char* name;
+        WORD dialog;
+        std::function<void(CaseDialog&)> set;
+        std::vector<int> hints;
+    } cases[] = {
+        {"no paper registered, no name", 115, [&](CaseDialog& d) { papers(0), d.Add(u"EDIT", 1553); }, {}},
+        {"a paper registered, a blank name",
+         115,
+         [&](CaseDialog& d) { papers(1), d.Add(u"EDIT", 1553, u"   "); },
+         {291}},
+        {"a paper registered, a name",
+         115,
+         [&](CaseDialog& d) { papers(1), d.Add(u"EDIT", 1553, u" Wide"); },
+         {}},
+        {"nine papers: room for one more", 2225, [&](CaseDialog&) { papers(9); }, {290}},
+        {"ten papers: the list is full", 2225, [&](CaseDialog&) { papers(10); }, {}},
+        {"a count beyond the list counts as full", 2225, [&](CaseDialog&) { papers(400); }, {}},
+        {"User Setting opened by the page",
+         131,
+         [&](CaseDialog&) { SheetWork_Write<DWORD>(work, 3100, 8 | 16); },
+         {51}},
+        {"User Setting opened otherwise",
+         131,
+         [&](CaseDialog&) { SheetWork_Write<DWORD>(work, 3100, 16); },
+         {12}},
+        {"User Setting opened by the user",
+         131,
+         [&](CaseDialog&) { SheetWork_Write<DWORD>(work, 3100, 0); },
+         {50}},
+        {"no driver profiles", 2287, [&](CaseDialog&) { profiles(0, 0, 0); }, {261}},
+        {"a driver profile in the second list", 2287, [&](CaseDialog&) { profiles(0, 2, 0); }, {262}},
+        {"a profile without a name", 2286, [&](CaseDialog& d) { d.Add(u"EDIT", 1543); }, {202}},
+        {"a long profile name where 8.3 names are asked",
+         2286,
+         [&](CaseDialog& d) {
+             cmn_->Feature.nColorProfile_FileName = 2, d.Add(u"EDIT", 1543, u"photo-print.icm");
+         },
+         {203}},
+        {"the same name where any name goes",
+         2286,
+         [&](CaseDialog& d) {
+             cmn_->Feature.nColorProfile_FileName = 1, d.Add(u"EDIT", 1543, u"photo-print.icm");
+         },
+         {}},
+        {"a form name taken in the other list",
+         2517,
+         [&](CaseDialog& d) {
+             d.Add(u"EDIT", 1572, u"LETTERHD");
+             d.Names(1568, {{u"Draft", u"C:\\Forms"}}, 0);
+             d.Names(1563, {{u"letterhd", u"C:\\Forms"}}, -1);
+         },
+         {204}},
+        {"a form name taken in another folder only",
+         2517,
+         [&](CaseDialog& d) {
+             d.Add(u"EDIT", 1572, u"LETTERHD");
+             d.Names(1568, {{u"Draft", u"C:\\Forms"}}, 0);
+             d.Names(1563, {{u"letterhd", u"D:\\Other"}}, -1);
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        CaseDialog dialog;
+        c.set(dialog);
+        WCHAR buffer[HINT_AREA_CHARS] = {};
+        std::u16string expected;
+        for (int n : c.hints)
+            expected += (expected.empty() ? u"" : u"\r\n") + Hint(n);
+        EXPECT_EQ(HintBuildCondHints(dialog.hwnd, core.Ctx(), c.dialog, buffer), c.hints.empty() ? 0 : 1)
+            << c.name;
+        EXPECT_EQ(std::u16string(buffer), expected) << c.name;
+    }
+}
+
+TEST_F(HintsOnPrinterTest, ThePresetsHintsFollowTheUsersRightsAndTheKindOfPreset) {
+    cmn_ = Load_CmnDevCap(file_);
+    ASSERT_NE(cmn_, nullptr);
+    SetCmnDcData(cmn_);
+    Machine().Set("admin", "1");
+    HANDLE admin = Open(PRINTER_ALL_ACCESS);
+    Machine().Set("admin", "0");
+    HANDLE user = Open(PRINTER_ACCESS_USE);
+    ASSERT_NE(admin, nullptr);
+    ASSERT_NE(user, nullptr);
+    sheettest::CoreSheet core;
+    // A preset record in memory: per-user flag at 4, kind at 786 (1 for the shipped ones); the list entry's
+    // data points at a record whose first member points at the preset.
+    std::vector<BYTE> preset(1024, 0);
+    BYTE* presetPtr = preset.data();
+    struct Case {
+        const char* name;
+        bool admin, shipped, perUser;
+        int dlgEasySet;
+        const char16_t* title;
+        std::vector<int> hints;
+    } cases[] = {
+        {"administrator, shipped preset", true, true, false, 1, u"Standard", {33}},
+        {"administrator, own preset, named, saving asks", true, false, true, 2, u"Mine", {36}},
+        {"administrator, own preset, no name", true, false, true, 2, u"", {35}},
+        {"administrator, own preset, named", true, false, true, 1, u"Mine", {}},
+        {"user, shipped preset", false, true, true, 1, u"Standard", {34}},
+        {"user, shared preset, no name", false, false, false, 2, u"", {34, 35}},
+        {"user, own preset, named, saving asks", false, false, true, 2, u"Mine", {36}},
+        {"user, own preset, named", false, false, true, 1, u"Mine", {}},
+    };
+    for (const Case& c : cases) {
+        core.record.Put<HANDLE>(UDCCTX_PRINTER_HANDLE, c.admin ? admin : user);
+        Machine().Set("admin", c.admin ? "1" : "0");
+        cmn_->Feature.nDlg_EasySet = c.dlgEasySet;
+        const INT perUser = c.perUser ? 1 : 0;
+        const WORD kind = c.shipped ? 1 : 0;
+        std::memcpy(preset.data() + 4, &perUser, sizeof(perUser));
+        std::memcpy(preset.data() + 786, &kind, sizeof(kind));
+        CaseDialog dialog;
+        dialog.Add(u"EDIT", 1901, c.title);
+        HWND list = dialog.Add(u"LISTBOX", 1907, u"", LBS_NOTIFY | LBS_HASSTRINGS);
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Preset"));
+        SendMessageW(list, LB_SETITEMDATA, 0, reinterpret_cast<LPARAM>(&presetPtr));
+        SendMessageW(list, LB_SETCURSEL, 0, 0);
+        WCHAR buffer[HINT_AREA_CHARS] = {};
+        std::u16string expected;
+        for (int n : c.hints)
+            expected += (expected.empty() ? u"" : u"\r\n") + Hint(n);
+        EXPECT_EQ(HintBuildCondHints(dialog.hwnd, core.Ctx(), 168, buffer), c.hints.empty() ? 0 : 1)
+            << c.name;
+        EXPECT_EQ(std::u16string(buffer), expected) << c.name;
+        // Nothing for a list without a selection or whose entry has no record.
+        SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+        WCHAR none[HINT_AREA_CHARS] = {};
+        EXPECT_EQ(HintBuildCondHints(dialog.hwnd, core.Ctx(), 168, none), 0) << c.name;
+        SendMessageW(list, LB_SETCURSEL, 0, 0);
+        SendMessageW(list, LB_SETITEMDATA, 0, static_cast<LPARAM>(-1));
+        EXPECT_EQ(HintBuildCondHints(dialog.hwnd, core.Ctx(), 168, none), 0) << c.name;
+        EXPECT_EQ(std::u16string(none), u"") << c.name;
+    }
+    ClosePrinter(admin);
+    ClosePrinter(user);
 }
 
 TEST_F(HintsTest, ThePreviewTipFillsTheWatermarkTitleIntoItsLine) {

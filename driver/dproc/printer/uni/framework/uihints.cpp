@@ -5,13 +5,20 @@
 
 #include <commctrl.h>
 
+#include <cmndcdata.h>
 #include <drvrecords.h>
+#include <printerkey.h>
+
+#include <string.h>
 
 #include "../startup/uniglobals.h"
 #include "uidlgctl.h"
-#include "uimytabpage.h"
+#include "uiident.h"
 #include "uiformat.h"
+#include "uimytabpage.h"
+#include "uirights.h"
 #include "uisheet.h"
+#include "uisheetwork.h"
 #include "uistopicons.h"
 #include "uistopicontips.h"
 #include "uitext.h"
@@ -109,6 +116,95 @@ void MoveArea(HWND hDlg, INT nDialogId, BOOL bShow) {
         if (hIcon != NULL)
             MoveWindow(hIcon, 0, 0, 0, 0, TRUE);
     }
+}
+
+// The sheet work area's fields read by the conditional hints.
+constexpr size_t kWorkCustomPaperCount = 363;                // i16 count of the sheet's user-defined papers
+constexpr size_t kWorkProfileCounts[3] = {1509, 1521, 1533}; // u32 counts of the driver-side profile lists
+constexpr size_t kWorkFlagWord = 3100; // u32; bits 3 and 4 tell why the User Setting dialog opened
+constexpr INT kCustomPaperMax = 10;
+constexpr size_t kPresetPerUser = 4; // i32 in a preset record: 0 for a shared preset
+constexpr size_t kPresetKind = 786;  // u16 in a preset record: 1 for the Default and shipped presets
+
+const CMNDCFEATURE& Features() {
+    static const CMNDCFEATURE s_Empty = {};
+    const CMNDCDATA* p = GetCmnDcData();
+    return p != NULL ? p->Feature : s_Empty;
+}
+
+template <typename T> T WorkField(LPCPROPSHEETPAGEW pSheet, size_t cbOffset) {
+    const SHEETWORK* pWork = pSheet != NULL ? UiGetSheetWork(pSheet) : NULL;
+    return pWork != NULL ? SheetWork_Read<T>(pWork, cbOffset) : T{};
+}
+
+INT CustomPaperCount(LPCPROPSHEETPAGEW pSheet) {
+    INT n = WorkField<SHORT>(pSheet, kWorkCustomPaperCount);
+    return n < 0 ? 0 : (n > kCustomPaperMax ? kCustomPaperMax : n);
+}
+
+// TRUE when the control's text (at most cchMax characters) is empty or only blanks.
+BOOL FieldIsBlank(HWND hDlg, INT nCtrlId, INT cchMax) {
+    WCHAR sz[261] = {};
+    GetDlgItemTextW(hDlg, nCtrlId, sz, cchMax + 1 < 261 ? cchMax + 1 : 261);
+    for (const WCHAR* p = sz; *p != 0; p++) {
+        if (*p != u' ' && *p != u'\t' && *p != 0x3000)
+            return FALSE;
+    }
+    return TRUE;
+}
+
+// The name checks of the profile and overlay-form lists: empty, not an 8.3 name where the description
+// asks for one, or taken.
+BOOL AddNameHints(HWND hDlg, LPWSTR pszBuffer, LPCWSTR pTable, INT nNameId, INT nNeeds83,
+                  INT (*pfnIsNew)(HWND)) {
+    WCHAR szName[261] = {};
+    GetDlgItemTextW(hDlg, nNameId, szName, 261);
+    if (szName[0] == 0)
+        return AddCond(pszBuffer, pTable, 202);
+    if (nNeeds83 == 2 && !UiIsValid83Name(szName))
+        return AddCond(pszBuffer, pTable, 203);
+    if (!pfnIsNew(hDlg))
+        return AddCond(pszBuffer, pTable, 204);
+    return FALSE;
+}
+
+// The hints of the preset selected in the Edit dialog's list: who may change or delete it and why.
+BOOL AddPresetHints(HWND hDlg, LPCPROPSHEETPAGEW pSheet, LPWSTR pszBuffer, LPCWSTR pTable) {
+    HWND hList = GetDlgItem(hDlg, 1907);
+    LRESULT nSel = hList != NULL ? SendMessageW(hList, LB_GETCURSEL, 0, 0) : LB_ERR;
+    if (nSel < 0)
+        return FALSE;
+    LRESULT nData = SendMessageW(hList, LB_GETITEMDATA, static_cast<WPARAM>(nSel), 0);
+    if (nData == 0 || nData == -1)
+        return FALSE;
+    const BYTE* pItem = *reinterpret_cast<const BYTE* const*>(nData);
+    if (pItem == NULL)
+        return FALSE;
+    INT nPerUser = 0;
+    WORD wKind = 0;
+    memcpy(&nPerUser, pItem + kPresetPerUser, sizeof(nPerUser));
+    memcpy(&wKind, pItem + kPresetKind, sizeof(wKind));
+    const BOOL bShipped = wKind == 1;
+    const BOOL bNamed = GetWindowTextLengthW(GetDlgItem(hDlg, 1901)) > 0;
+    const BOOL bDlgEasySet2 = Features().nDlg_EasySet == 2;
+    WCHAR szPrinter[261] = {};
+    HANDLE hPrinter = pSheet != NULL ? UiGetPrinterHandle(pSheet) : NULL;
+    if (hPrinter != NULL && hPrinter != INVALID_HANDLE_VALUE)
+        Cmn_GetPrinterName(hPrinter, szPrinter, 260);
+    BOOL bAdded = FALSE;
+    if (UiCanAdministerPrinter(szPrinter)) {
+        if (bShipped)
+            bAdded = AddCond(pszBuffer, pTable, 33);
+        else if (bDlgEasySet2 && bNamed)
+            bAdded = AddCond(pszBuffer, pTable, 36);
+    } else if (bShipped || nPerUser == 0) {
+        bAdded = AddCond(pszBuffer, pTable, 34);
+    } else if (bDlgEasySet2 && bNamed) {
+        bAdded = AddCond(pszBuffer, pTable, 36);
+    }
+    if (!bNamed)
+        bAdded = AddCond(pszBuffer, pTable, 35);
+    return bAdded;
 }
 
 } // namespace
@@ -241,9 +337,37 @@ INT HintBuildCondHints(HWND hDlg, LPCPROPSHEETPAGEW pSheet, WORD wDialogId, LPWS
         bAdded = AddCond(pszBuffer, pTable, bEmpty ? 200 : 201);
         break;
     }
-    // TODO(UI framework): the hints of the dialogs whose stores are not built yet: 115 and 2225 (the
-    // registered user-defined papers), 131 (the User Setting dialog's opening reason), 168 (the presets),
-    // 2286, 2287 and 2517 (the colour-profile and overlay-form lists).
+    case 115:
+        if (CustomPaperCount(pSheet) > 0 && FieldIsBlank(hDlg, 1553, 36))
+            bAdded = AddCond(pszBuffer, pTable, 291);
+        break;
+    case 2225:
+        if (CustomPaperCount(pSheet) < kCustomPaperMax)
+            bAdded = AddCond(pszBuffer, pTable, 290);
+        break;
+    case 131: {
+        const DWORD dwFlags = WorkField<DWORD>(pSheet, kWorkFlagWord);
+        bAdded = AddCond(pszBuffer, pTable, (dwFlags & 8) ? 51 : (dwFlags & 16) ? 12 : 50);
+        break;
+    }
+    case 168:
+        bAdded = AddPresetHints(hDlg, pSheet, pszBuffer, pTable);
+        break;
+    case 2286:
+        bAdded = AddNameHints(hDlg, pszBuffer, pTable, 1543, Features().nColorProfile_FileName,
+                              DlgProfileNameIsNew);
+        break;
+    case 2517:
+        bAdded = AddNameHints(hDlg, pszBuffer, pTable, 1572, Features().nPrinterOverlay_FileName,
+                              DlgOvlFormNameIsNew);
+        break;
+    case 2287: {
+        BOOL bAny = FALSE;
+        for (size_t cb : kWorkProfileCounts)
+            bAny = bAny || WorkField<DWORD>(pSheet, cb) != 0;
+        bAdded = AddCond(pszBuffer, pTable, bAny ? 262 : 261);
+        break;
+    }
     default:
         break;
     }
