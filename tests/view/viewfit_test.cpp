@@ -1,7 +1,9 @@
 // The watermark fit test on a memory DC with a real font, with the test kit failing GetCharABCWidthsW for one
 // character and counting its calls: how many tiles the walk visits, where it stops, and that positions never
-// change the answer.
+// change the answer; the step and first centre of the tile grid.
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 #include <windows.h>
 
@@ -55,6 +57,58 @@ TEST(FrameRadiusTest, ThreeQuartersOfTheExtentWithHalfThePenAddedTakenAwayOrIgno
     for (const auto& c : cases) {
         EXPECT_EQ(Udc_FrameRadiusX(c.extent, c.pen, c.ignore, c.add), c.radius) << c.extent << " " << c.pen;
         EXPECT_EQ(Udc_FrameRadiusY(c.extent, c.pen, c.ignore, c.add), c.radius) << c.extent << " " << c.pen;
+    }
+}
+
+TEST(TileSpanTest, TheTurnedBoxSpansTheLargerDistanceBetweenOppositeCorners) {
+    // 45 degrees, cos = sin = 7071 ten-thousandths, 150 x 50: corners (-70, 141), (141, -70), (70, -141),
+    // (-141, 70): spans max(140, 282) both ways. A box wider than 32 bits keeps its span.
+    const struct {
+        LONG hx, hy;
+        INT angle;
+        LONGLONG cx, cy;
+    } cases[] = {{150, 50, 0, 300, 100},   {150, 50, 90, 100, 300},
+                 {150, 50, 180, 300, 100}, {20, 50, 0, 100, 100},
+                 {150, 50, 45, 282, 282},  {150, 50, 405, 282, 282},
+                 {0, 0, 30, 0, 0},         {2000000000, 1000, 0, 4000000000LL, 2000}};
+    for (const auto& c : cases) {
+        LONGLONG cx = -1;
+        LONGLONG cy = -1;
+        Udc_TileSpan(c.hx, c.hy, c.angle, &cx, &cy);
+        EXPECT_EQ(cx, c.cx) << c.hx << " " << c.hy << " " << c.angle;
+        EXPECT_EQ(cy, c.cy) << c.hx << " " << c.hy << " " << c.angle;
+    }
+}
+
+TEST(TileOriginTest, TheFirstCentreLiesWithinOneStepBeforeThePageEdge) {
+    // x: (E / 2 + S + S p / 100) mod S, y: (E / 2 + S - S p / 100) mod S, less S when positive.
+    //  2000, 686, -1: S p / 100 = -6 (not -7): x (1000 + 686 - 6) mod 686 = 308 -> -378,
+    //                 y (1000 + 686 + 6) mod 686 = 320 -> -366;
+    //  100, 500, -5000: a negative sum keeps its remainder: x 50 + 500 - 25000 = -24450 -> -450;
+    //  3000, 12345, INT32_MAX: S p / 100 = 265106856222, beyond 32 bits: x 265106870067 mod 12345 = 7302
+    //                 -> -5043, y (1500 + 12345 - 265106856222) mod 12345 = -4302.
+    const struct {
+        LONGLONG extent, step;
+        LONG percent;
+        LONGLONG x, y;
+    } cases[] = {{2000, 500, 0, 0, 0},
+                 {1000, 300, 0, -100, -100},
+                 {2000, 686, 0, -372, -372},
+                 {2000, 500, 37, -315, -185},
+                 {1000, 300, 37, -289, -211},
+                 {2000, 500, -64, -320, -180},
+                 {2000, 686, -1, -378, -366},
+                 {100, 500, -5000, -450, -450},
+                 {-2000, 500, 0, 0, 0},
+                 {3000, 12345, INT32_MAX, -5043, -4302},
+                 {3000, 12345, INT32_MIN, -4425, -4920},
+                 {2000, 0, 50, 0, 0},
+                 {2000, -5, 50, 0, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Udc_TileOriginX(c.extent, c.step, c.percent), c.x)
+            << c.extent << " " << c.step << " " << c.percent;
+        EXPECT_EQ(Udc_TileOriginY(c.extent, c.step, c.percent), c.y)
+            << c.extent << " " << c.step << " " << c.percent;
     }
 }
 

@@ -1,6 +1,7 @@
-// Watermark geometry: whole-degree trigonometry, rotation and frame half extents.
+// Watermark geometry: whole-degree trigonometry, rotation, frame half extents and the tile grid.
 #include "wmgeom.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -41,6 +42,19 @@ INT FrameRadius(INT nExtent, INT nPen, BOOL bIgnorePen, BOOL bAdd) {
     return static_cast<INT>(0.75 * e);
 }
 
+LONGLONG Distance(LONG a, LONG b) {
+    return a > b ? static_cast<LONGLONG>(a) - b : static_cast<LONGLONG>(b) - a;
+}
+
+// The first centre for a shift of S p / 100 (already signed for the axis) across the extent.
+LONGLONG TileOrigin(LONGLONG nExtent, LONGLONG nStep, LONGLONG nShift) {
+    if (nStep <= 0) {
+        return 0;
+    }
+    LONGLONG o = (nExtent / 2 + nStep + nShift) % nStep;
+    return o > 0 ? o - nStep : o;
+}
+
 } // namespace
 
 LONG Udc_CosTable(INT nDegrees) {
@@ -73,4 +87,29 @@ INT Udc_FrameRadiusX(INT nExtent, INT nPen, BOOL bIgnorePen, BOOL bAdd) {
 
 INT Udc_FrameRadiusY(INT nExtent, INT nPen, BOOL bIgnorePen, BOOL bAdd) {
     return FrameRadius(nExtent, nPen, bIgnorePen, bAdd);
+}
+
+VOID Udc_TileSpan(LONG hx, LONG hy, INT nAngle, LONGLONG* pcx, LONGLONG* pcy) {
+    if (hx < hy) {
+        hx = hy;
+    }
+    const POINT corners[4] = {{-hx, hy}, {hx, hy}, {hx, -hy}, {-hx, -hy}};
+    POINT p[4];
+    for (INT i = 0; i < 4; ++i) {
+        p[i] = Udc_RotatePoint(0, 0, nAngle, corners[i].x, corners[i].y);
+    }
+    if (pcx != nullptr) {
+        *pcx = std::max(Distance(p[2].x, p[0].x), Distance(p[3].x, p[1].x));
+    }
+    if (pcy != nullptr) {
+        *pcy = std::max(Distance(p[2].y, p[0].y), Distance(p[3].y, p[1].y));
+    }
+}
+
+LONGLONG Udc_TileOriginX(LONGLONG nExtent, LONGLONG nStep, LONG nPercent) {
+    return TileOrigin(nExtent, nStep, nStep * nPercent / 100);
+}
+
+LONGLONG Udc_TileOriginY(LONGLONG nExtent, LONGLONG nStep, LONG nPercent) {
+    return TileOrigin(nExtent, nStep, -(nStep * nPercent / 100));
 }

@@ -196,32 +196,17 @@ BOOL DrawTiles(HDC hdc, SHORT nResoH, SHORT nResoV, const StampArgs& a, LONG nOf
         hx = a.cxText / 2;
         hy = a.ptm->tmHeight / 2;
     }
-    if (hy > hx) {
-        hx = hy;
-    }
-    POINT p[4];
-    const POINT corners[4] = {{-hx, hy}, {hx, hy}, {hx, -hy}, {-hx, -hy}};
-    for (INT i = 0; i < 4; ++i) {
-        p[i] = TurnAndMove(0, 0, a.nAngle, corners[i].x, corners[i].y);
-    }
-    LONG bw = std::max(std::labs(p[2].x - p[0].x), std::labs(p[3].x - p[1].x));
-    LONG bh = std::max(std::labs(p[2].y - p[0].y), std::labs(p[3].y - p[1].y));
-    LONG sx = bw + 2 * static_cast<LONG>(0.167 * nResoH + 0.5);
-    LONG sy = bh + 2 * static_cast<LONG>(0.167 * nResoV + 0.5);
+    LONGLONG bw = 0;
+    LONGLONG bh = 0;
+    Udc_TileSpan(hx, hy, a.nAngle, &bw, &bh);
+    LONG sx = static_cast<LONG>(bw) + 2 * static_cast<LONG>(0.167 * nResoH + 0.5);
+    LONG sy = static_cast<LONG>(bh) + 2 * static_cast<LONG>(0.167 * nResoV + 0.5);
     if (sx <= 0 || sy <= 0) {
         return FALSE;
     }
     // Offsets out of the editor's range move the grid by whole steps only: the remainder keeps it in range.
-    LONG y = static_cast<LONG>(
-        (h / 2 + static_cast<LONGLONG>(sy) - static_cast<LONGLONG>(sy) * nOffsetY / 100) % sy);
-    if (y > 0) {
-        y -= sy;
-    }
-    LONG x0 = static_cast<LONG>(
-        (w / 2 + static_cast<LONGLONG>(sx) + static_cast<LONGLONG>(sx) * nOffsetX / 100) % sx);
-    if (x0 > 0) {
-        x0 -= sx;
-    }
+    LONG y = static_cast<LONG>(Udc_TileOriginY(h, sy, nOffsetY));
+    LONG x0 = static_cast<LONG>(Udc_TileOriginX(w, sx, nOffsetX));
     for (; y - sy / 2 < h; y += sy) {
         for (LONG x = x0; x - sx / 2 < w; x += sx) {
             if (!DrawStamp(hdc, x, y, a)) {

@@ -1,6 +1,6 @@
 // Watermark geometry, one source for the UI core's printed watermark and the page view's preview and fit
 // test: whole-degree cosine and sine tables, the rotation of a point about a centre, and the half extents of
-// a frame around a text.
+// a frame around a text, and the step and start of the grid of a repeated watermark.
 #pragma once
 
 #include <windows.h>
@@ -21,3 +21,15 @@ POINT Udc_RotatePoint(LONG cx, LONG cy, INT nAngle, LONG px, LONG py);
 // 0.75 * (nExtent - nPen / 2) when not.
 INT Udc_FrameRadiusX(INT nExtent, INT nPen, BOOL bIgnorePen, BOOL bAdd);
 INT Udc_FrameRadiusY(INT nExtent, INT nPen, BOOL bIgnorePen, BOOL bAdd);
+// The spans of one tile of a repeated watermark before its margins: the box of half extents hx and hy (hx
+// raised to hy when smaller) turned about its centre by the angle through Udc_RotatePoint; across, the larger
+// X distance between opposite corners, down, the larger Y distance. The distances are formed in 64 bits.
+VOID Udc_TileSpan(LONG hx, LONG hy, INT nAngle, LONGLONG* pcx, LONGLONG* pcy);
+// The first tile centre of a repeated watermark across a page extent E (width for X, height for Y) with the
+// tile step S > 0 and the position percentage p: o = (E / 2 + S + S p / 100) mod S for X and
+// (E / 2 + S - S p / 100) mod S for Y (a positive percentage moves the grid right and up), less one step when
+// o > 0, so that -S < o <= 0; divisions and remainders truncate toward zero. The sums are formed in 64 bits,
+// so a 32-bit step with any 32-bit percentage, as an offset the editor never makes, cannot overflow them. A
+// step of 0 or less gives 0.
+LONGLONG Udc_TileOriginX(LONGLONG nExtent, LONGLONG nStep, LONG nPercent);
+LONGLONG Udc_TileOriginY(LONGLONG nExtent, LONGLONG nStep, LONG nPercent);

@@ -2,7 +2,6 @@
 // character.
 #include "viewfit.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include <gdifonts.h>
@@ -13,10 +12,6 @@ namespace {
 // The margin around a tile, about a sixth of an inch: the integer part of 0.167 * r + 0.5.
 LONGLONG TileMargin(WORD wReso) {
     return static_cast<LONGLONG>(0.167 * wReso + 0.5);
-}
-
-LONGLONG Distance(LONG a, LONG b) {
-    return a > b ? static_cast<LONGLONG>(a) - b : static_cast<LONGLONG>(b) - a;
 }
 
 INT Percent(INT n) {
@@ -75,16 +70,11 @@ INT View_WmLayoutRepeated(HDC hdc, WORD wResoH, WORD wResoV, const TEXTMETRICW* 
         hx = nTextWidth / 2;
         hy = th / 2;
     }
-    if (hx < hy) {
-        hx = hy;
-    }
-    const POINT corners[4] = {{-hx, hy}, {hx, hy}, {hx, -hy}, {-hx, -hy}};
-    POINT p[4];
-    for (INT i = 0; i < 4; ++i) {
-        p[i] = Udc_RotatePoint(0, 0, a, corners[i].x, corners[i].y);
-    }
-    LONGLONG sx = std::max(Distance(p[2].x, p[0].x), Distance(p[3].x, p[1].x)) + 2 * TileMargin(wResoH);
-    LONGLONG sy = std::max(Distance(p[2].y, p[0].y), Distance(p[3].y, p[1].y)) + 2 * TileMargin(wResoV);
+    LONGLONG sx = 0;
+    LONGLONG sy = 0;
+    Udc_TileSpan(hx, hy, a, &sx, &sy);
+    sx += 2 * TileMargin(wResoH);
+    sy += 2 * TileMargin(wResoV);
     LONGLONG w = nWidth;
     LONGLONG h = nHeight;
     if (sx <= 0 || sy <= 0) {
@@ -93,14 +83,8 @@ INT View_WmLayoutRepeated(HDC hdc, WORD wResoH, WORD wResoV, const TEXTMETRICW* 
     }
     INT px = Percent(nPosX);
     INT py = Percent(nPosY);
-    LONGLONG y0 = (sy + h / 2 - sy * py / 100) % sy;
-    if (y0 > 0) {
-        y0 -= sy;
-    }
-    LONGLONG x0 = (w / 2 + sx + sx * px / 100) % sx;
-    if (x0 > 0) {
-        x0 -= sx;
-    }
+    LONGLONG y0 = Udc_TileOriginY(h, sy, py);
+    LONGLONG x0 = Udc_TileOriginX(w, sx, px);
     for (LONGLONG y = y0; y - sy / 2 < h; y += sy) {
         for (LONGLONG x = x0; x - sx / 2 < w; x += sx) {
             if (!View_WmLayoutSingle(hdc, ToInt(x), ToInt(y), ptm, nTextWidth, bBold, nReserved, pszText,

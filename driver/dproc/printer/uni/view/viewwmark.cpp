@@ -2,7 +2,6 @@
 // drawn off screen and copied into a dialog control.
 #include "viewwmark.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -133,27 +132,13 @@ VOID DrawTiles(HDC hdc, const RECT& rcPage, const Stamp& s, INT nSize, INT px, I
         hx = s.tw / 2;
         hy = s.th / 2;
     }
-    if (hx < hy) {
-        hx = hy;
-    }
-    const POINT corners[4] = {{-hx, hy}, {hx, hy}, {hx, -hy}, {-hx, -hy}};
-    POINT p[4];
-    for (INT i = 0; i < 4; ++i) {
-        p[i] = Udc_RotatePoint(0, 0, s.nAngle, corners[i].x, corners[i].y);
-    }
-    auto dist = [](LONG a, LONG b) {
-        return a > b ? static_cast<LONGLONG>(a) - b : static_cast<LONGLONG>(b) - a;
-    };
-    LONGLONG sx = std::max(dist(p[2].x, p[0].x), dist(p[3].x, p[1].x)) + kTilePad;
-    LONGLONG sy = std::max(dist(p[2].y, p[0].y), dist(p[3].y, p[1].y)) + kTilePad;
-    LONGLONG y0 = (h / 2 + sy - sy * py / 100) % sy;
-    if (y0 > 0) {
-        y0 -= sy;
-    }
-    LONGLONG x0 = (w / 2 + sx + sx * px / 100) % sx;
-    if (x0 > 0) {
-        x0 -= sx;
-    }
+    LONGLONG sx = 0;
+    LONGLONG sy = 0;
+    Udc_TileSpan(hx, hy, s.nAngle, &sx, &sy);
+    sx += kTilePad;
+    sy += kTilePad;
+    LONGLONG y0 = Udc_TileOriginY(h, sy, py);
+    LONGLONG x0 = Udc_TileOriginX(w, sx, px);
     for (LONGLONG y = y0; y - sy / 2 < h; y += sy) {
         for (LONGLONG x = x0; x - sx / 2 < w; x += sx) {
             DrawTextAt(hdc, ClampLong(rcPage.left + x), ClampLong(rcPage.top + y), s);
