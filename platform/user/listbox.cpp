@@ -24,6 +24,8 @@ struct ListState : ControlState {
     std::vector<int> tabStops;
     HWND combo = nullptr;    // the combo box that owns a dropped list
     bool scrollable = false; // made with WS_VSCROLL: the bar shows when the items do not fit
+    int askedHeight = -1;    // the window height its creator or a resize asked for
+    bool fitting = false;    // inside the list's own resize to whole items
 };
 
 std::shared_ptr<ListState> ListStateOf(HWND h);
@@ -128,6 +130,25 @@ int TotalHeight(const ListState& st) {
     for (const auto& it : st.items)
         y += static_cast<int>(it.height ? it.height : st.itemHeight);
     return y;
+}
+
+// Without LBS_NOINTEGRALHEIGHT a list box of fixed-height items shows no partial item: it is made as tall as
+// the whole items that fit in the height asked for (when more than one fits). The dropped list of a combo
+// box is sized by its combo.
+void FitWholeItems(HWND h, Window& w, ListState& st) {
+    if ((w.style & (LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWVARIABLE)) || !w.cls || w.cls->proc != ListBoxProc ||
+        st.itemHeight == 0 || st.askedHeight < 0 || st.fitting)
+        return;
+    int frame = (w.rect.bottom - w.rect.top) - (w.client.bottom - w.client.top);
+    int client = st.askedHeight - frame;
+    int item = static_cast<int>(st.itemHeight);
+    int height = client > item ? st.askedHeight - client % item : st.askedHeight;
+    if (height == w.rect.bottom - w.rect.top)
+        return;
+    st.fitting = true;
+    SetWindowPos(h, nullptr, 0, 0, w.rect.right - w.rect.left, height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    st.fitting = false;
 }
 
 void UpdateScroll(HWND h, Window& w, ListState& st) {
@@ -345,6 +366,7 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         w->font = reinterpret_cast<HFONT>(wParam);
         if (!OwnerDraw(*w))
             st->itemHeight = DefaultItemHeight(*w);
+        FitWholeItems(h, *w, *st);
         UpdateScroll(h, *w, *st);
         if (lParam)
             InvalidateRect(h, nullptr, TRUE);
@@ -509,6 +531,7 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             st->items[static_cast<size_t>(idx)].height = LOWORD(lParam);
         } else {
             st->itemHeight = LOWORD(lParam);
+            FitWholeItems(h, *w, *st);
         }
         InvalidateRect(h, nullptr, TRUE);
         return 0;
@@ -642,6 +665,10 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         Notify(h, *w, *st, LBN_KILLFOCUS);
         return 0;
     case WM_SIZE:
+        if (!st->fitting) {
+            st->askedHeight = w->rect.bottom - w->rect.top;
+            FitWholeItems(h, *w, *st);
+        }
         UpdateScroll(h, *w, *st);
         return 0;
     default:

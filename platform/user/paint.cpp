@@ -45,7 +45,8 @@ RECT Bounds(const std::vector<RECT>& rects) {
 std::vector<RECT> VisibleRegion(const Window& w, bool whole) {
     RECT start = whole ? ScreenRect(w) : ClientScreenRect(w);
     std::vector<RECT> vis{start};
-    if (Empty(start))
+    // A hidden window shows nothing, whoever draws into it (a WM_PAINT sent to it, GetDC).
+    if (Empty(start) || !(w.style & WS_VISIBLE))
         return {};
     if (!whole && (w.style & WS_CLIPCHILDREN))
         for (HWND c : w.children)
@@ -58,9 +59,9 @@ std::vector<RECT> VisibleRegion(const Window& w, bool whole) {
         auto p = WindowOfQuiet(cur->parent);
         if (!p)
             break;
-        // Nothing of a window shows while a child window it lies in is hidden (a page of a sheet that is
-        // not the current one).
-        if (p->parent && !(p->style & WS_VISIBLE))
+        // Nothing of a window shows while a window it lies in is hidden (a page of a sheet that is not the
+        // current one).
+        if (!(p->style & WS_VISIBLE))
             return {};
         vis = Intersect(vis, ClientScreenRect(*p));
         if (cur->style & WS_CLIPSIBLINGS) {

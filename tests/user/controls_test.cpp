@@ -299,6 +299,45 @@ TEST_F(ControlsTest, OwnerDrawMeasuresAndDrawsItems) {
     DestroyWindow(d);
 }
 
+// A list box shows no partial item: it is made as tall as the whole items that fit in the height asked
+// for, again after a new font, item height or size; LBS_NOINTEGRALHEIGHT keeps the height asked for.
+TEST_F(ControlsTest, ListBoxesShowWholeItems) {
+    struct Case {
+        DWORD style;
+        int asked;
+        bool whole;
+    } cases[] = {{WS_BORDER, 100, true},
+                 {WS_BORDER | WS_VSCROLL, 57, true},
+                 {WS_BORDER | LBS_NOINTEGRALHEIGHT, 100, false},
+                 {WS_BORDER, 12, false}};
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(dlg_, WM_GETFONT, 0, 0));
+    for (auto c : cases) {
+        HWND list = CreateWindowExW(0, u"ListBox", nullptr, WS_CHILD | WS_VISIBLE | c.style, 5, 5, 80,
+                                    c.asked, dlg_, nullptr, Module(), nullptr);
+        ASSERT_NE(list, nullptr);
+        auto expect = [&](const char* step) {
+            RECT wr, cr;
+            GetWindowRect(list, &wr);
+            GetClientRect(list, &cr);
+            int item = static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+            int frame = c.style & WS_BORDER ? 2 : 0;
+            int fit = (c.asked - frame) / item * item + frame;
+            EXPECT_EQ(wr.bottom - wr.top, c.whole ? fit : c.asked)
+                << c.style << " " << c.asked << " " << step;
+            EXPECT_EQ(cr.bottom % item == 0, c.whole) << c.style << " " << c.asked << " " << step;
+        };
+        expect("created");
+        SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        expect("font");
+        SendMessageW(list, LB_SETITEMHEIGHT, 0, 11);
+        expect("item height");
+        c.asked += c.asked > 20 ? 20 : -2; // a list no taller than one item stays as asked
+        SetWindowPos(list, nullptr, 0, 0, 80, c.asked, SWP_NOMOVE | SWP_NOZORDER);
+        expect("resized");
+        DestroyWindow(list);
+    }
+}
+
 TEST_F(ControlsTest, StaticImagesAndNotifyClicks) {
     HWND icon = GetDlgItem(dlg_, 1007);
     HANDLE first = reinterpret_cast<HANDLE>(SendMessageW(icon, STM_GETIMAGE, IMAGE_ICON, 0));

@@ -178,4 +178,39 @@ TEST_F(PaintTest, ScrollWindowExMovesPixelsAndChildren) {
     EXPECT_EQ(surface.At(o.x - tr.left + 50, o.y - tr.top + 40), RGB(255, 0, 0));
 }
 
+// A hidden window shows nothing, however it is drawn into: a scroll bar control made without
+// WS_VISIBLE leaves the parent's pixels through SetScrollInfo with redraw, a WM_PAINT sent to it and a
+// GetDC of it; ShowWindow shows it.
+TEST_F(PaintTest, HiddenWindowsLeaveTheParentsPixels) {
+    HWND bar = CreateWindowExW(0, u"ScrollBar", u"", WS_CHILD | SBS_VERT, 150, 10, 17, 100, top_, nullptr,
+                               Module(), nullptr);
+    ASSERT_NE(bar, nullptr);
+    RECT pr = testkit::Ui::PictureRect(bar);
+    auto notParent = [&](const testkit::Picture& p) {
+        int n = 0;
+        for (int y = pr.top; y < pr.bottom; ++y)
+            for (int x = pr.left; x < pr.right; ++x)
+                n += p.At(x, y) != log_.fill;
+        return n;
+    };
+    EXPECT_EQ(notParent(Kit().WindowPicture(top_)), 0);
+    SCROLLINFO si{sizeof(si), SIF_ALL, 0, 100, 10, 5, 0};
+    SetScrollInfo(bar, SB_CTL, &si, TRUE);
+    EXPECT_FALSE(IsWindowVisible(bar));
+    EXPECT_EQ(notParent(Kit().WindowPicture(top_)), 0) << "SetScrollInfo";
+    SendMessageW(bar, WM_PAINT, 0, 0);
+    EXPECT_EQ(notParent(Kit().WindowPicture(top_)), 0) << "WM_PAINT";
+    HDC dc = GetDC(bar);
+    ASSERT_NE(dc, nullptr);
+    RECT all{0, 0, 17, 100};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    ReleaseDC(bar, dc);
+    EXPECT_EQ(notParent(Kit().WindowPicture(top_)), 0) << "GetDC";
+    ShowWindow(bar, SW_SHOW);
+    auto shown = Kit().WindowPicture(top_);
+    EXPECT_EQ(shown.At(pr.left + 8, pr.top + 40), GetSysColor(COLOR_SCROLLBAR)); // the track below the thumb
+    EXPECT_EQ(shown.At(pr.left + 3, pr.top + 3), GetSysColor(COLOR_3DFACE));     // the up arrow's face
+    EXPECT_GT(notParent(shown), 17 * 100 / 2);
+}
+
 } // namespace
