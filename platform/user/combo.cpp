@@ -399,6 +399,10 @@ LRESULT CALLBACK ComboProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         return ToList(*st, LB_SETITEMHEIGHT, wParam, lParam);
+    case CB_GETTOPINDEX:
+        return ToList(*st, LB_GETTOPINDEX, 0, 0);
+    case CB_SETTOPINDEX:
+        return ToList(*st, LB_SETTOPINDEX, wParam, 0);
     case CB_GETITEMHEIGHT:
         if (static_cast<int>(wParam) == -1)
             return st->fieldHeight - 2;

@@ -1,8 +1,12 @@
 // The drop-down lists' shared behaviour: the extended keyboard interface, the fallback of a cancelled or
-// abandoned drop, and the option tooltip beside the highlighted item.
+// abandoned drop, the option tooltip beside the highlighted item, and the item-text tooltip of combo boxes
+// whose items are wider than their list.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -12,7 +16,9 @@
 #include <testkit/machine.hpp>
 #include <testkit/ui.hpp>
 
+#include "../devmode/sheet_fixture.hpp"
 #include "framework/uicombo.h"
+#include "framework/uisheetwork.h"
 #include "framework/uiopthints.h"
 
 namespace {
@@ -154,6 +160,160 @@ TEST_F(ComboTest, TheDoubleSidedListKeepsItsHintsUnderTheModesValue) {
     EXPECT_EQ(UiComboOptionValue(duplex, 1), -1);
     EXPECT_EQ(UiComboOptionValue(duplex, 2), -1) << "a number is no key";
     EXPECT_EQ(UiComboOptionValue(combo_, 2), 30);
+}
+
+// ---- Item-text tooltips
+// -------------------------------------------------------------------------------------
+
+// The sheet work area lies at 52086 of a UI core record; its item-text fields at 3180, 3184 and 3192.
+constexpr size_t kWork = 52086;
+
+class ComboItemTipTest : public testkit::MachineTest {
+protected:
+    static constexpr int kFonts = 1350;
+    static constexpr int kOther = 1351;
+    void SetUp() override {
+        MachineTest::SetUp();
+        ui_ = std::make_unique<testkit::Ui>([](const std::string& s) { ADD_FAILURE() << s; });
+        InitCommonControls();
+        dialog_ = CreateWindowExW(0, u"#32770", u"Fonts", WS_POPUP | WS_VISIBLE, 40, 40, 320, 260, nullptr,
+                                  nullptr, nullptr, nullptr);
+        ASSERT_NE(dialog_, nullptr);
+        SetWindowLongPtrW(dialog_, DWLP_USER, reinterpret_cast<LONG_PTR>(core_.Ctx()));
+        fonts_ = MakeCombo(kFonts, 10);
+        other_ = MakeCombo(kOther, 150);
+        texts_ = {u"Arial", u"A font family whose name is much wider than the list", u"Courier"};
+        for (int i = 0; i < 12; i++)
+            texts_.push_back(u"Font " + std::u16string(1, static_cast<char16_t>(u'A' + i)));
+        texts_.push_back(std::u16string(300, u'W'));
+        for (const auto& t : texts_) {
+            SendMessageW(fonts_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
+            SendMessageW(other_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
+        }
+        SendMessageW(fonts_, CB_SETCURSEL, 0, 0);
+        own_ = GetWindowLongPtrW(fonts_, GWLP_WNDPROC);
+    }
+    void TearDown() override {
+        DestroyWindow(dialog_);
+        ui_.reset();
+        MachineTest::TearDown();
+    }
+    HWND MakeCombo(int id, int x) {
+        return CreateWindowExW(0, u"COMBOBOX", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, x,
+                               10, 120, 150, dialog_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                               nullptr, nullptr);
+    }
+    static HWND DroppedList() {
+        for (HWND h = nullptr; (h = FindWindowExW(nullptr, h, u"ComboLBox", nullptr)) != nullptr;)
+            if (IsWindowVisible(h))
+                return h;
+        return nullptr;
+    }
+    // Drops the list, moves the highlight to item i with the keys and returns the tips shown.
+    std::vector<testkit::ShownTooltip> HighlightAt(int i) {
+        int now = static_cast<int>(SendMessageW(fonts_, CB_GETCURSEL, 0, 0));
+        for (; now < i; now++)
+            ui_->Key(VK_DOWN);
+        ui_->Pump();
+        return testkit::Ui::ShownTooltips();
+    }
+    // The rows of the record's subclass list up to its end mark: {id, previous procedure}.
+    std::vector<std::pair<int, LONG_PTR>> Rows(const BYTE* list) {
+        std::vector<std::pair<int, LONG_PTR>> rows;
+        for (size_t at = 0;; at += 12) {
+            int32_t id;
+            LONG_PTR proc;
+            std::memcpy(&id, list + at, 4);
+            std::memcpy(&proc, list + at + 4, 8);
+            rows.push_back({id, proc});
+            if (id == -1)
+                return rows;
+        }
+    }
+    std::unique_ptr<testkit::Ui> ui_;
+    sheettest::CoreSheet core_;
+    HWND dialog_ = nullptr, fonts_ = nullptr, other_ = nullptr;
+    LONG_PTR own_ = 0;
+    std::vector<std::u16string> texts_;
+};
+
+TEST_F(ComboItemTipTest, TheHighlightedItemTooWideForTheListShowsWholeBesideItAndEndRestoresTheList) {
+    UiComboSubclassReset(core_.Ctx());
+    ASSERT_EQ(UiComboSubclassBegin(core_.Ctx(), dialog_, 1), 1);
+    EXPECT_EQ(UiComboSubclassAdd(core_.Ctx(), dialog_, kFonts), 1);
+    EXPECT_EQ(UiComboSubclassAdd(core_.Ctx(), dialog_, kOther), 0) << "a list for one control takes one";
+    EXPECT_EQ(core_.record.Get<int32_t>(kWork + 3180), 1);
+    const BYTE* list = core_.record.Get<const BYTE*>(kWork + 3184);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(Rows(list), (std::vector<std::pair<int, LONG_PTR>>{{kFonts, own_}, {-1, 0}}));
+    EXPECT_EQ(GetWindowLongPtrW(fonts_, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(UiComboItemTipProc));
+
+    SetFocus(fonts_);
+    SendMessageW(fonts_, CB_SHOWDROPDOWN, TRUE, 0);
+    ui_->Pump();
+    HWND lb = DroppedList();
+    ASSERT_NE(lb, nullptr);
+    EXPECT_NE(core_.record.Get<HWND>(kWork + 3192), nullptr) << "made when the list is first painted";
+    EXPECT_TRUE(testkit::Ui::ShownTooltips().empty()) << "Arial fits";
+    RECT rcList, rcCombo;
+    GetWindowRect(lb, &rcList);
+    GetWindowRect(fonts_, &rcCombo);
+    const int cy = static_cast<int>(SendMessageW(fonts_, CB_GETITEMHEIGHT, 0, 0));
+    auto tips = HighlightAt(1);
+    ASSERT_EQ(tips.size(), 1u);
+    EXPECT_EQ(tips[0].text, texts_[1]);
+    EXPECT_EQ(tips[0].rect.left, rcCombo.right);
+    EXPECT_EQ(tips[0].rect.top, rcList.top + cy);
+    EXPECT_TRUE(HighlightAt(2).empty()) << "Courier fits";
+    // Far down the list has scrolled: the tip stands beside the item where the list shows it, and a text
+    // of 300 characters shows its first 255.
+    tips = HighlightAt(static_cast<int>(texts_.size()) - 1);
+    const int top = static_cast<int>(SendMessageW(lb, LB_GETTOPINDEX, 0, 0));
+    ASSERT_GT(top, 0);
+    ASSERT_EQ(tips.size(), 1u);
+    EXPECT_EQ(tips[0].text, std::u16string(255, u'W'));
+    EXPECT_EQ(tips[0].rect.top, rcList.top + (static_cast<int>(texts_.size()) - 1 - top) * cy);
+    ui_->Key(VK_ESCAPE);
+    ui_->Pump();
+    UiComboTipDestroy(core_.Ctx());
+    EXPECT_EQ(core_.record.Get<HWND>(kWork + 3192), nullptr);
+    EXPECT_TRUE(testkit::Ui::ShownTooltips().empty());
+
+    // A second begin ends the first: the procedure comes back, the new list is empty.
+    ASSERT_EQ(UiComboSubclassBegin(core_.Ctx(), dialog_, 1), 1);
+    EXPECT_EQ(GetWindowLongPtrW(fonts_, GWLP_WNDPROC), own_);
+    EXPECT_EQ(core_.record.Get<int32_t>(kWork + 3180), 0);
+    UiComboSubclassEnd(core_.Ctx(), dialog_);
+    EXPECT_EQ(GetWindowLongPtrW(fonts_, GWLP_WNDPROC), own_);
+    EXPECT_EQ(core_.record.Get<int32_t>(kWork + 3180), 0);
+    EXPECT_EQ(core_.record.Get<const BYTE*>(kWork + 3184), nullptr);
+    // The list still works on its own procedure.
+    ui_->Select(dialog_, kFonts, 2);
+    EXPECT_EQ(SendMessageW(fonts_, CB_GETCURSEL, 0, 0), 2);
+}
+
+TEST_F(ComboItemTipTest, ADialogWithoutASheetKeepsTheRecordInItsOwnUserSlot) {
+    std::vector<BYTE> work(SHEETWORK_SIZE, 0);
+    auto* record = reinterpret_cast<PSHEETWORK>(work.data());
+    SetWindowLongPtrW(dialog_, DWLP_USER, reinterpret_cast<LONG_PTR>(record));
+    UiComboSubclassResetList(record);
+    EXPECT_EQ(UiComboSubclassAddEx(record, dialog_, kFonts, UICOMBO_KIND_DIRECT), 0) << "no list yet";
+    ASSERT_EQ(UiComboSubclassAllocList(record, dialog_, 2), 1);
+    EXPECT_EQ(UiComboSubclassAddEx(record, dialog_, 4242, UICOMBO_KIND_DIRECT), 0) << "no such control";
+    EXPECT_EQ(UiComboSubclassAddEx(record, dialog_, kFonts, UICOMBO_KIND_DIRECT), 1);
+    EXPECT_EQ(GetWindowLongPtrW(fonts_, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(UiComboItemTipProcDirect));
+    SetFocus(fonts_);
+    SendMessageW(fonts_, CB_SHOWDROPDOWN, TRUE, 0);
+    auto tips = HighlightAt(1);
+    ASSERT_EQ(tips.size(), 1u);
+    EXPECT_EQ(tips[0].text, texts_[1]);
+    ui_->Key(VK_RETURN);
+    ui_->Pump();
+    EXPECT_NE(SheetWork_Read<HWND>(record, SHEETWORK_COMBOTIP_WND), nullptr);
+    UiComboSubclassRestore(record, dialog_);
+    EXPECT_EQ(GetWindowLongPtrW(fonts_, GWLP_WNDPROC), own_);
+    EXPECT_EQ(SheetWork_Read<HWND>(record, SHEETWORK_COMBOTIP_WND), nullptr);
+    EXPECT_EQ(SendMessageW(fonts_, CB_GETCURSEL, 0, 0), 1);
 }
 
 } // namespace

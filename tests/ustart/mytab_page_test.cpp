@@ -13,16 +13,21 @@
 #include <vector>
 
 #include <commctrl.h>
+#include <htmlhelp.h>
 #include <prsht.h>
 #include <winspool.h>
 
+#include <testkit/gdi.hpp>
 #include <testkit/printer.hpp>
+#include <testkit/ui.hpp>
+#include <winplat/help.hpp>
 #include <winplat/user.hpp>
 
 #include "../devmode/sheet_fixture.hpp"
 #include "framework/uimytabgroups.h"
 #include "framework/uimytabstate.h"
 #include "probe/probe.h"
+#include "probe/probe_view.h"
 
 namespace {
 
@@ -517,6 +522,287 @@ TEST_F(MyTabPageTest, EveryGroupHasACaptionRowInItsPagesTableAndTheZoomCaptionTa
     EXPECT_EQ(std::string(key), "Dlg_MyTab_Waiting");
     EXPECT_EQ(std::u16string(row("PgBar_MyTab_Waiting", 0, 841, key, 32)),
               src.Text("PgBar_MyTab_Waiting", "MT_WaitingMessage"));
+}
+
+// ---- Texts, drawing and help of the page ------------------------------------------------------------------
+
+// The entries of one section of the description's source text, by key (ASCII texts).
+std::map<std::string, std::u16string> DescriptionSection(const std::string& name) {
+    std::ifstream in(USTART_UI_XPDS);
+    std::map<std::string, std::u16string> out;
+    std::string line;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("section ", 0) == 0) {
+            inside = line == "section " + name + " entries";
+            continue;
+        }
+        const size_t at = line.find("entry ");
+        if (!inside || at == std::string::npos)
+            continue;
+        const size_t key = at + 6, open = line.find('"'), close = line.rfind('"');
+        if (open == std::string::npos || close <= open)
+            continue;
+        std::string k = line.substr(key, line.find(' ', key) - key);
+        std::string t = line.substr(open + 1, close - open - 1);
+        out[k] = std::u16string(t.begin(), t.end());
+    }
+    return out;
+}
+
+std::u16string TextOf(HWND h) {
+    WCHAR t[200] = {};
+    GetWindowTextW(h, t, 200);
+    return t;
+}
+
+std::string FirstCall(const std::vector<std::string>& calls, const std::string& prefix) {
+    for (const std::string& c : calls)
+        if (c.rfind(prefix, 0) == 0)
+            return c;
+    return std::string();
+}
+
+TEST_F(MyTabPageTest, ThePageTheHostedAreaAndTheWaitWindowShowTheDescriptionsTexts) {
+    const auto common = DescriptionSection("Property_0");
+    const auto mt = DescriptionSection("Property_MT1");
+    const auto wait = DescriptionSection("PgBar_MyTab_Waiting");
+    ASSERT_EQ(mt.size(), 4u);
+    ASSERT_EQ(wait.size(), 2u);
+    Open({1063});
+    EXPECT_EQ(TextOf(page_), mt.at("Prop_MyTab1"));
+    EXPECT_EQ(TextOf(GetDlgItem(page_, 811)), mt.at("MT_Setting"));
+    // The common items: the view toggle starts with its first label.
+    EXPECT_EQ(TextOf(GetDlgItem(page_, 1130)), common.at("ViewPrinter"));
+    EXPECT_EQ(TextOf(GetDlgItem(page_, 1201)), common.at("PrinterInfoBT"));
+    EXPECT_EQ(TextOf(GetDlgItem(page_, 1032)), common.at("Default"));
+    EXPECT_EQ(TextOf(GetDlgItem(child_, 813)), mt.at("MT_MoreInfo"));
+    EXPECT_EQ(TextOf(GetDlgItem(child_, 814)), mt.at("MT_NoMoreInfo"));
+    HWND hWait =
+        CreateDialogParamW(templates_, MAKEINTRESOURCEW(840), child_,
+                           Proc<DLGPROC>("Prc_DocMyTabWaitingProc"), reinterpret_cast<LPARAM>(core_.Ctx()));
+    ASSERT_NE(hWait, nullptr);
+    EXPECT_EQ(TextOf(hWait), wait.at("Dlg_MyTab_Waiting"));
+    EXPECT_EQ(TextOf(GetDlgItem(hWait, 841)), wait.at("MT_WaitingMessage"));
+    DestroyWindow(hWait);
+}
+
+// The page view's hook runs for My Tab as for the Basics page: the view button switches between the printer
+// picture and the paper preview, and the web button follows the sheet's printer host at each activation.
+TEST_F(MyTabPageTest, TheViewButtonsWorkAsOnTheBasicsPage) {
+    const auto common = DescriptionSection("Property_0");
+    Open({1063});
+    HWND h1130 = GetDlgItem(page_, 1130), h1201 = GetDlgItem(page_, 1201);
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1130, BN_CLICKED), reinterpret_cast<LPARAM>(h1130));
+    EXPECT_EQ(core_.record.Get<INT>(52086 + 72004), 1);
+    EXPECT_EQ(TextOf(h1130), common.at("ViewPaper"));
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1130, BN_CLICKED), reinterpret_cast<LPARAM>(h1130));
+    EXPECT_EQ(TextOf(h1130), common.at("ViewPrinter"));
+    EXPECT_FALSE(IsWindowEnabled(h1201)) << "no printer host";
+    const char host[] = "192.168.0.10";
+    for (size_t i = 0; i < sizeof(host); i++)
+        core_.record.Put<char>(52086 + 208 + i, host[i]);
+    Notify(PSN_SETACTIVE);
+    EXPECT_TRUE(IsWindowEnabled(h1201));
+}
+
+TEST_F(MyTabPageTest, ThePreviewAndThePanelAreDrawnByThePageViewAndEditByItsIcon) {
+    Open({1063});
+    auto proc = Proc<DLGPROC>("Prc_DocMyTabProc");
+    auto draw = [&](INT id, std::vector<std::string>* calls) {
+        HWND h = GetDlgItem(page_, id);
+        DRAWITEMSTRUCT dis{};
+        dis.CtlType = ODT_BUTTON;
+        dis.CtlID = static_cast<UINT>(id);
+        dis.itemAction = ODA_DRAWENTIRE;
+        dis.hwndItem = h;
+        dis.hDC = GetDC(h);
+        GetClientRect(h, &dis.rcItem);
+        testkit::GdiRecording rec;
+        INT_PTR r = proc(page_, WM_DRAWITEM, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&dis));
+        *calls = rec.Calls();
+        ReleaseDC(h, dis.hDC);
+        return r;
+    };
+    // 1235 is the Basics page's paper preview, drawn for the button's rectangle.
+    std::vector<std::string> preview, paper, panel;
+    EXPECT_EQ(draw(1235, &preview), 1);
+    {
+        HWND h = GetDlgItem(page_, 1235);
+        RECT rc;
+        GetClientRect(h, &rc);
+        HDC dc = GetDC(h);
+        testkit::GdiRecording rec;
+        Proc<PFN_PROBE_PAPERPREVIEW>("Probe_DrawPaperPreview")(dc, &rc, core_.Ctx(), FALSE);
+        paper = rec.Calls();
+        ReleaseDC(h, dc);
+    }
+    EXPECT_FALSE(preview.empty());
+    EXPECT_EQ(preview, paper);
+    // 1123: the icon panel, composed off screen and copied whole.
+    RECT rcPanel;
+    GetClientRect(GetDlgItem(page_, 1123), &rcPanel);
+    EXPECT_EQ(draw(1123, &panel), 1);
+    EXPECT_NE(FirstCall(panel, "BitBlt(0,0," + std::to_string(rcPanel.right) + "," +
+                                   std::to_string(rcPanel.bottom) + ",0xcc0020"),
+              "")
+        << testing::PrintToString(panel);
+    // From XP on, Edit is custom-drawn: icon at 5, centred, the default drawing skipped.
+    HWND h811 = GetDlgItem(page_, 811);
+    EXPECT_NE(GetWindowLongPtrW(h811, GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW);
+    RECT rc811;
+    GetClientRect(h811, &rc811);
+    NMCUSTOMDRAW nm{};
+    nm.hdr = {h811, 811, static_cast<UINT>(NM_CUSTOMDRAW)};
+    nm.dwDrawStage = CDDS_PREPAINT;
+    nm.hdc = GetDC(h811);
+    nm.rc = rc811;
+    std::vector<std::string> custom;
+    {
+        testkit::GdiRecording rec;
+        EXPECT_EQ(proc(page_, WM_NOTIFY, 811, reinterpret_cast<LPARAM>(&nm)), 1);
+        custom = rec.Calls();
+    }
+    EXPECT_EQ(GetWindowLongPtrW(page_, DWLP_MSGRESULT), CDRF_SKIPDEFAULT);
+    EXPECT_EQ(FirstCall(custom, "DrawIconEx(")
+                  .rfind("DrawIconEx(5," + std::to_string((rc811.bottom - 16) / 2) + ",", 0),
+              0u)
+        << testing::PrintToString(custom);
+    EXPECT_NE(FirstCall(custom, "DrawTextW("), "");
+    nm.dwDrawStage = CDDS_POSTPAINT;
+    {
+        testkit::GdiRecording rec;
+        EXPECT_EQ(proc(page_, WM_NOTIFY, 811, reinterpret_cast<LPARAM>(&nm)), 0);
+        EXPECT_TRUE(rec.Calls().empty());
+    }
+    ReleaseDC(h811, nm.hdc);
+}
+
+// Before XP an owner-drawn Edit button is drawn by the page: frame, icon, text.
+TEST_F(MyTabPageTest, BeforeXpAnOwnerDrawnEditIsDrawnWithItsIconBesideItsText) {
+    Machine().Set("winver", "5.0.2195");
+    Open({1063});
+    HWND h811 = GetDlgItem(page_, 811);
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = ODT_BUTTON;
+    dis.CtlID = 811;
+    dis.itemAction = ODA_DRAWENTIRE;
+    dis.hwndItem = h811;
+    dis.hDC = GetDC(h811);
+    GetClientRect(h811, &dis.rcItem);
+    std::vector<std::string> calls;
+    {
+        testkit::GdiRecording rec;
+        EXPECT_EQ(Proc<DLGPROC>("Prc_DocMyTabProc")(page_, WM_DRAWITEM, 811, reinterpret_cast<LPARAM>(&dis)),
+                  1);
+        calls = rec.Calls();
+    }
+    ReleaseDC(h811, dis.hDC);
+    EXPECT_NE(FirstCall(calls, "DrawFrameControl("), "") << testing::PrintToString(calls);
+    EXPECT_EQ(FirstCall(calls, "DrawIconEx(")
+                  .rfind("DrawIconEx(3," + std::to_string(3 + (dis.rcItem.bottom - 21) / 2) + ",16,16", 0),
+              0u)
+        << testing::PrintToString(calls);
+}
+
+// Help goes through the help file of systems before Vista, beside the library.
+class MyTabPageHelpTest : public MyTabPageTest {
+protected:
+    void SetUp() override {
+        MyTabPageTest::SetUp();
+        Machine().Set("winver", "5.1.2600");
+        std::ofstream(folder_ + "/WDRX7T__.HLP") << "help";
+        winplat::ClearRecordedHelpRequests();
+    }
+    // The last help request: its window and command, and the pairs of its table.
+    struct Asked {
+        HWND window = nullptr;
+        UINT command = 0;
+        std::map<DWORD, DWORD> topics;
+    };
+    Asked Last() {
+        auto calls = winplat::RecordedHelpRequests();
+        Asked a;
+        if (calls.empty())
+            return a;
+        a.window = calls.back().window;
+        a.command = calls.back().command;
+        for (auto* p = reinterpret_cast<const DWORD*>(calls.back().data); p && p[0] != 0; p += 2)
+            a.topics[p[0]] = p[1];
+        return a;
+    }
+    static POINT CentreOf(HWND h) {
+        RECT rc;
+        GetWindowRect(h, &rc);
+        return {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+    }
+};
+
+TEST_F(MyTabPageHelpTest, ARightClickOnTheDisabledViewButtonIsAnsweredForTheButton) {
+    Open({1063});
+    HWND h1130 = GetDlgItem(page_, 1130);
+    EnableWindow(h1130, FALSE);
+    auto proc = Proc<DLGPROC>("Prc_DocMyTabProc");
+    POINT pt = CentreOf(h1130);
+    proc(page_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(page_), MAKELPARAM(pt.x, pt.y));
+    Asked a = Last();
+    EXPECT_EQ(a.window, h1130);
+    EXPECT_EQ(a.command, static_cast<UINT>(HELP_CONTEXTMENU));
+    EXPECT_EQ(a.topics[1130], 11000u);
+    EXPECT_EQ(a.topics[1201], 9520u);
+    EXPECT_EQ(a.topics[844], 221u);
+    // Elsewhere on the page the page itself is asked about.
+    RECT rcPage;
+    GetWindowRect(page_, &rcPage);
+    proc(page_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(page_), MAKELPARAM(rcPage.left + 1, rcPage.top + 1));
+    EXPECT_EQ(Last().window, page_);
+    // A click the hosted area already answered (flag 8) asks nothing more.
+    winplat::ClearRecordedHelpRequests();
+    State()->dwFlags |= MYTAB_FLAG_CONTEXTMENU;
+    proc(page_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(page_), MAKELPARAM(pt.x, pt.y));
+    EXPECT_TRUE(winplat::RecordedHelpRequests().empty());
+    EXPECT_EQ(State()->dwFlags & MYTAB_FLAG_CONTEXTMENU, 0u);
+}
+
+TEST_F(MyTabPageHelpTest, HelpOnTheEditDialogsTabNamesTheColumnLabelUnderTheMouse) {
+    Open({1063, -1, 1008});
+    testkit::Ui ui([](const std::string& s) { ADD_FAILURE() << s; });
+    struct Seen {
+        HWND label = nullptr, tab = nullptr, box = nullptr, dialog = nullptr;
+        Asked onLabel, onTab, onBox;
+    } seen;
+    ui.Script(820, {[&](testkit::Ui&, HWND d) {
+                  seen.dialog = d;
+                  seen.tab = GetDlgItem(d, 844);
+                  seen.box = GetDlgItem(d, 852);
+                  seen.label = GetDlgItem(seen.box, 825);
+                  HELPINFO hi{};
+                  hi.cbSize = sizeof(hi);
+                  hi.iContextType = HELPINFO_WINDOW;
+                  hi.iCtrlId = 844;
+                  hi.hItemHandle = seen.tab;
+                  hi.MousePos = CentreOf(seen.label);
+                  SendMessageW(d, WM_HELP, 0, reinterpret_cast<LPARAM>(&hi));
+                  seen.onLabel = Last();
+                  RECT rcTab;
+                  GetWindowRect(seen.tab, &rcTab);
+                  hi.MousePos = {rcTab.right - 2, rcTab.bottom - 2};
+                  SendMessageW(d, WM_HELP, 0, reinterpret_cast<LPARAM>(&hi));
+                  seen.onTab = Last();
+                  POINT pt = {rcTab.right - 2, rcTab.bottom - 2};
+                  SendMessageW(d, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(d), MAKELPARAM(pt.x, pt.y));
+                  seen.onBox = Last();
+              }},
+              IDCANCEL);
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(811, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(page_, 811)));
+    ASSERT_NE(seen.label, nullptr);
+    EXPECT_EQ(seen.onLabel.window, seen.label);
+    EXPECT_EQ(seen.onLabel.command, static_cast<UINT>(HELP_WM_HELP));
+    EXPECT_EQ(seen.onLabel.topics[825], 215u);
+    EXPECT_EQ(seen.onTab.window, seen.tab) << "no label under the mouse";
+    EXPECT_EQ(seen.onBox.window, seen.box);
+    EXPECT_EQ(seen.onBox.command, static_cast<UINT>(HELP_CONTEXTMENU));
 }
 
 } // namespace

@@ -12,6 +12,11 @@
 
 #include <algorithm>
 
+#include "../overlay/worefresh.h"
+#include "../pages/pagerefresh.h"
+#include "../presets/easysethooks.h"
+#include "../printer/custpaperhook.h"
+#include "../quality/qualityrefresh.h"
 #include "../startup/uniglobals.h"
 #include "uicombo.h"
 #include "uictrlavail.h"
@@ -492,10 +497,11 @@ void SwapProcs(PMYTABSTATE s, bool bOwn) {
 }
 
 void RefreshEnables(HWND hChild, LPCPROPSHEETPAGEW pSheet) {
-    // TODO(UI framework): the pages' enable refreshes (Basics, Layout, Quality, Watermark/Overlay and Other)
-    // run here once the pages exist.
-    UNREFERENCED_PARAMETER(hChild);
-    UNREFERENCED_PARAMETER(pSheet);
+    Basic_RefreshEnable(hChild, pSheet);
+    Layout_RefreshEnable(hChild, pSheet);
+    Quality_RefreshEnable(hChild, pSheet);
+    Wo_RefreshEnableState(hChild, pSheet);
+    Other_RefreshEnable(hChild, pSheet);
 }
 
 // Scrolls the hosted area so that the focused control's whole group is visible.
@@ -866,7 +872,9 @@ void MyTabAnimateProgress(HWND hWait, INT nCount) {
 }
 
 extern "C" INT_PTR CALLBACK Prc_DocMyTabChildProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    // TODO(UI framework): the preset and custom-paper page hooks take the message first once they exist.
+    // The preset and custom-paper hooks see the hosted area's messages as the My Tab page's.
+    EasySet_HandlePageMessage(GetParent(hDlg), uMsg, wParam, lParam);
+    CustPaper_PageMsgHook(GetParent(hDlg), uMsg, wParam, lParam);
     INT_PTR nTaken = 0;
     if (MyTabDeviceHook(802, hDlg, uMsg, wParam, lParam, &nTaken))
         return nTaken;
@@ -876,7 +884,7 @@ extern "C" INT_PTR CALLBACK Prc_DocMyTabChildProc(HWND hDlg, UINT uMsg, WPARAM w
     switch (uMsg) {
     case WM_INITDIALOG: {
         SetWindowLongPtrW(hDlg, DWLP_USER, lParam);
-        // TODO(UI framework): relabel with the common items and "Property_MT1" once the relabel exists.
+        MyTabRelabel(hDlg, MYTAB_CHILD_DIALOG, "Property_MT1");
         PMYTABSTATE s = EnsureRecord(pSheet);
         if (!s)
             return 0;
@@ -1009,7 +1017,7 @@ extern "C" INT_PTR CALLBACK Prc_DocMyTabChildProc(HWND hDlg, UINT uMsg, WPARAM w
         }
         if (MyTabDispatch(hDlg, uMsg, wParam, lParam, pSheet) == 0)
             return 0;
-        // TODO(UI framework): Finish_MarkStaplePunchInvalid once the finishing page exists.
+        Finish_MarkStaplePunchInvalid(hDlg, pSheet, 0);
         if (nCode == EN_UPDATE || nCode == EN_CHANGE || nCode == EN_KILLFOCUS) {
             RefreshEnables(hDlg, pSheet);
             for (INT id : {1012, 1206}) {
@@ -1047,6 +1055,6 @@ extern "C" INT_PTR CALLBACK Prc_DocMyTabWaitingProc(HWND hDlg, UINT uMsg, WPARAM
     }
     SendDlgItemMessageW(hDlg, 842, PBM_SETSTEP, 10, 0);
     SetWindowLongPtrW(hDlg, DWLP_USER, lParam);
-    // TODO(UI framework): relabel with "PgBar_MyTab_Waiting" once the relabel exists.
+    MyTabRelabel(hDlg, MYTAB_WAIT_DIALOG, "PgBar_MyTab_Waiting");
     return 0;
 }

@@ -18,6 +18,10 @@
 #define SHEETWORK_MYTAB_MOUSEDOWN 67024u // i32: a mouse button is down on a hosted control
 #define SHEETWORK_MYTAB_GUIDE 67028u     // RECT of the guide frame, child client coordinates
 
+// The hosted area's template and the wait dialog's, shown while the hosted area is rebuilt.
+#define MYTAB_CHILD_DIALOG 802
+#define MYTAB_WAIT_DIALOG 840
+
 // Layout of the hosted area, in dialog units of the child dialog.
 #define MYTAB_VISIBLE_HEIGHT 195
 #define MYTAB_GUIDE_HEIGHT 68

@@ -13,6 +13,7 @@
 #include "uimytabedit.h"
 #include "uimytabgroups.h"
 #include "uimytabload.h"
+#include "uimytabpage.h"
 #include "uimytabstore.h"
 #include "uisheet.h"
 #include "uisheetwork.h"
@@ -21,11 +22,6 @@
 namespace {
 
 const INT kPageIds[7] = {100, 101, 109, 105, 112, 190, 187};
-
-// Help table of the dialog (pairs control, topic; -1 no topic).
-const DWORD kEditHelpIds[] = {811, 201, 821, 211, 822, 211, 843, 220, 827,  212,  828, 213, 844,
-                              221, 823, 214, 824, 214, 845, 214, 825, 215,  826,  215, 846, 215,
-                              830, 216, 831, 217, 838, 218, 829, 219, 1032, 9510, 0,   0};
 
 bool RowHasId(const DLGDISPSTR* pRow, INT nId) {
     for (INT i = 0; i < 17 && pRow->anCtrlId[i] != 0; i++)
@@ -596,16 +592,9 @@ INT_PTR CALLBACK MyTabEditDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lP
     case WM_CTLCOLORSTATIC:
         SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
         return reinterpret_cast<INT_PTR>(GetStockObject(NULL_BRUSH));
-    case WM_HELP: {
-        const HELPINFO* pInfo = reinterpret_cast<const HELPINFO*>(lParam);
-        if (pInfo != nullptr)
-            UiShowHelp(static_cast<HWND>(pInfo->hItemHandle), HELP_WM_HELP,
-                       reinterpret_cast<ULONG_PTR>(kEditHelpIds));
-        return TRUE;
-    }
+    case WM_HELP:
     case WM_CONTEXTMENU:
-        UiShowHelp(reinterpret_cast<HWND>(wParam), HELP_CONTEXTMENU,
-                   reinterpret_cast<ULONG_PTR>(kEditHelpIds));
+        MyTabHelpMessage(hDlg, uMsg, wParam, lParam);
         return TRUE;
     case WM_DESTROY: {
         HIMAGELIST hImages = reinterpret_cast<HIMAGELIST>(

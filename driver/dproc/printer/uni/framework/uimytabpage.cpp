@@ -14,8 +14,13 @@
 
 #include "../constraints/cstentry.h"
 #include "../devmode/devmode.h"
+#include "../pages/pagerefresh.h"
+#include "../presets/easysethooks.h"
+#include "../printer/custpaperhook.h"
 #include "../startup/uniglobals.h"
+#include "../view/viewframe.h"
 #include "uicombo.h"
+#include "uidispstr.h"
 #include "uidlgbox.h"
 #include "uidlgctl.h"
 #include "uihelp.h"
@@ -199,6 +204,53 @@ void RestoreLists(PSHEETWORK pWork, SavedLists* p) {
 
 } // namespace
 
+void MyTabRelabel(HWND hDlg, INT nDialogId, LPCSTR pszSection) {
+    ReplaceDlgDispStringCmnItem(hDlg, GetDispStrTable("Property_0", 0), nDialogId,
+                                const_cast<PROPSHEETPAGEW*>(UiGetSheetContext(hDlg)));
+    ReplaceDlgDispString(hDlg, GetDispStrTable(pszSection, 0));
+}
+
+INT MyTabHelpMessage(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    HWND hColumns = GetDlgItem(hDlg, MYTAB_EDIT_COLUMN_BOX);
+    if (uMsg == WM_HELP) {
+        const HELPINFO* pInfo = reinterpret_cast<const HELPINFO*>(lParam);
+        if (!pInfo || !HelpListed(pInfo->iCtrlId))
+            return 1;
+        HWND hTarget = static_cast<HWND>(pInfo->hItemHandle);
+        if (pInfo->iCtrlId == MYTAB_EDIT_MYTABTAB && hColumns) {
+            // The tab lies under the column area: its labels and icons name what the mouse points at.
+            for (INT nId : {823, 845, 825, 846}) {
+                HWND h = GetDlgItem(hColumns, nId);
+                if (h && UiPtInWindow(h, pInfo->MousePos.x, pInfo->MousePos.y)) {
+                    hTarget = h;
+                    break;
+                }
+            }
+        }
+        UiShowHelp(hTarget, HELP_WM_HELP, UiPtrToDword(s_aHelp));
+        return 1;
+    }
+    if (uMsg != WM_CONTEXTMENU)
+        return 0;
+    PMYTABSTATE s = MyTabGetRecord(hDlg, nullptr);
+    if (s && (s->dwFlags & MYTAB_FLAG_CONTEXTMENU)) {
+        s->dwFlags &= ~MYTAB_FLAG_CONTEXTMENU;
+        return 1;
+    }
+    HWND hTarget = reinterpret_cast<HWND>(wParam);
+    if (hTarget == hDlg) {
+        if (hColumns) {
+            const POINT pt = {static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+            if (UiPtInWindow(hColumns, pt.x, pt.y))
+                hTarget = hColumns;
+        } else {
+            hTarget = UiViewButtonFromPoint(hDlg, hTarget, lParam);
+        }
+    }
+    UiShowHelp(hTarget, HELP_CONTEXTMENU, UiPtrToDword(s_aHelp));
+    return 1;
+}
+
 INT MyTabEditAllowed(LPCPROPSHEETPAGEW pSheet) {
     BYTE access[3] = {};
     if (!MyTabGetAccess(pSheet, access, 3) || MyTabCanAdminEdit(pSheet))
@@ -243,7 +295,7 @@ INT MyTabRefreshPage(HWND hWnd, LPCPROPSHEETPAGEW pSheet, INT nPageId, INT bShow
     POEMDEV pDev = UiGetPrivDevmode(pSheet);
     auto changed = [&]() {
         SendMessageW(GetParent(hWnd), PSM_CHANGED, reinterpret_cast<WPARAM>(hWnd), 0);
-        // TODO(UI framework): EasySet_MarkUntitled(hWnd, private DEVMODE) once the presets part has it.
+        EasySet_MarkUntitled(hWnd, pDev);
     };
     INT(*const fixes[])
     (LPCPROPSHEETPAGEW) = {FixPosterNoEmf,   FixBookletNoEmf,    FixBindingEdgeCtx,
@@ -258,7 +310,7 @@ INT MyTabRefreshPage(HWND hWnd, LPCPROPSHEETPAGEW pSheet, INT nPageId, INT bShow
         SendMessageW(GetParent(hWnd), PSM_CHANGED, reinterpret_cast<WPARAM>(hWnd), 0);
     if (bRerun)
         DoConstraints(0, hWnd, hTip, 0, -1, 0);
-    // TODO(UI framework): Finish_MarkStaplePunchInvalid(hWnd, pSheet, 0) once the finishing page exists.
+    Finish_MarkStaplePunchInvalid(hWnd, pSheet, 0);
     if (bRerun)
         DispHintControl(hWnd, pSheet, nPageId);
     return 1;
@@ -272,8 +324,8 @@ void MyTabManageChild(HWND hPage, LPCPROPSHEETPAGEW pSheet, INT bRebuild, INT bC
         return;
     PMYTABSTATE s = SheetWork_GetMyTabState(pWork);
     if (bCreate) {
-        HWND hChild = CreateDialogParamW(GetDlgResInst(), MAKEINTRESOURCEW(802), hPage, Prc_DocMyTabChildProc,
-                                         reinterpret_cast<LPARAM>(pSheet));
+        HWND hChild = CreateDialogParamW(GetDlgResInst(), MAKEINTRESOURCEW(MYTAB_CHILD_DIALOG), hPage,
+                                         Prc_DocMyTabChildProc, reinterpret_cast<LPARAM>(pSheet));
         s = SheetWork_GetMyTabState(pWork);
         if (!hChild)
             return;
@@ -312,8 +364,9 @@ void MyTabManageChild(HWND hPage, LPCPROPSHEETPAGEW pSheet, INT bRebuild, INT bC
 extern "C" INT_PTR CALLBACK Prc_DocMyTabProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     UiPageCommonHook(hDlg, uMsg, wParam, lParam);
     UiSetupTabToolTips(hDlg, uMsg, wParam, lParam);
-    // TODO(UI framework): the preset, page-view and custom-paper page hooks take the message here once they
-    // exist.
+    EasySet_HandlePageMessage(hDlg, uMsg, wParam, lParam);
+    View_PageHook(MYTAB_VIEW_PAGE, hDlg, uMsg, wParam, lParam);
+    CustPaper_PageMsgHook(hDlg, uMsg, wParam, lParam);
     INT_PTR nTaken = 0;
     if (MyTabDeviceHook(100, hDlg, uMsg, wParam, lParam, &nTaken))
         return nTaken;
@@ -326,7 +379,7 @@ extern "C" INT_PTR CALLBACK Prc_DocMyTabProc(HWND hDlg, UINT uMsg, WPARAM wParam
     case WM_INITDIALOG: {
         SetWindowLongPtrW(hDlg, DWLP_USER, lParam);
         MyTabGetSharedLayout(pSheet, 1);
-        // TODO(UI framework): relabel with the common items (800) and "Property_MT1" once the relabel exists.
+        MyTabRelabel(hDlg, MYTAB_PAGE_DIALOG, "Property_MT1");
         if (UiGetOsVersionClass() > 1) {
             if (HWND h811 = GetDlgItem(hDlg, 811)) {
                 LONG_PTR style = GetWindowLongPtrW(h811, GWL_STYLE);
@@ -349,9 +402,24 @@ extern "C" INT_PTR CALLBACK Prc_DocMyTabProc(HWND hDlg, UINT uMsg, WPARAM wParam
         return 0;
     case WM_PAINT:
         return PaintLogo(hDlg);
-    case WM_DRAWITEM:
-        // TODO(UI framework): 811 as an icon push button, 1123 and 1235 by the page view, once they exist.
-        return 0;
+    case WM_DRAWITEM: {
+        const DRAWITEMSTRUCT* pItem = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (!pItem)
+            return 0;
+        switch (pItem->CtlID) {
+        case MYTAB_EDIT_BUTTON:
+            UiDrawIconPushButton(hDlg, MYTAB_EDIT_BUTTON, pItem, MYTAB_EDIT_ICON_OWNERDRAW);
+            return 1;
+        case VIEW_CTRL_PANEL:
+            View_PaintSettingsPanel(pItem->hDC, &pItem->rcItem, hDlg, s_hToolWnd);
+            return 1;
+        case VIEW_CTRL_PAPER:
+            View_PaintPreview(MYTAB_VIEW_PAGE, hDlg, pItem->hDC, &pItem->rcItem, pSheet, 0);
+            return 1;
+        default:
+            return 0;
+        }
+    }
     case WM_MEASUREITEM:
         return 0;
     case WM_NOTIFY: {
@@ -387,11 +455,20 @@ extern "C" INT_PTR CALLBACK Prc_DocMyTabProc(HWND hDlg, UINT uMsg, WPARAM wParam
             HWND hSheet = GetParent(hDlg);
             PostMessageW(hSheet, WM_NEXTDLGCTL,
                          static_cast<WPARAM>(SendMessageW(hSheet, PSM_GETTABCONTROL, 0, 0)), TRUE);
+            View_EnableWebButton(hDlg, pSheet);
             DisableLocked(hDlg, pSheet);
         }
         INT_PTR r = 0;
         if (s && s->hChildDlg)
             r = Prc_DocMyTabChildProc(s->hChildDlg, WM_NOTIFY, wParam, lParam);
+        if (code == static_cast<UINT>(NM_CUSTOMDRAW) && r == 0 && pHdr->idFrom == MYTAB_EDIT_BUTTON) {
+            const NMCUSTOMDRAW* pDraw = reinterpret_cast<const NMCUSTOMDRAW*>(lParam);
+            if (pDraw->dwDrawStage != CDDS_PREPAINT)
+                return 0;
+            UiDrawIconButtonText(pDraw, pDraw->rc.left + 5, -1, MYTAB_EDIT_ICON_CUSTOMDRAW);
+            SetWindowLongPtrW(hDlg, DWLP_MSGRESULT, CDRF_SKIPDEFAULT);
+            return 1;
+        }
         if (code == static_cast<UINT>(PSN_KILLACTIVE) && s) {
             if (GetWindowLongPtrW(hDlg, DWLP_MSGRESULT) != 1 && !(s->dwFlags & MYTAB_FLAG_KILLACTIVE)) {
                 s->dwMarker = 0;
@@ -400,18 +477,9 @@ extern "C" INT_PTR CALLBACK Prc_DocMyTabProc(HWND hDlg, UINT uMsg, WPARAM wParam
         }
         return r;
     }
-    case WM_HELP: {
-        const HELPINFO* pInfo = reinterpret_cast<const HELPINFO*>(lParam);
-        if (pInfo && HelpListed(pInfo->iCtrlId))
-            UiShowHelp(static_cast<HWND>(pInfo->hItemHandle), HELP_WM_HELP, UiPtrToDword(s_aHelp));
-        return 0;
-    }
+    case WM_HELP:
     case WM_CONTEXTMENU:
-        if (s && (s->dwFlags & MYTAB_FLAG_CONTEXTMENU)) {
-            s->dwFlags &= ~MYTAB_FLAG_CONTEXTMENU;
-            return 0;
-        }
-        UiShowHelp(reinterpret_cast<HWND>(wParam), HELP_CONTEXTMENU, UiPtrToDword(s_aHelp));
+        MyTabHelpMessage(hDlg, uMsg, wParam, lParam);
         return 0;
     case WM_COMMAND:
         if (!pSheet)

@@ -43,6 +43,13 @@ void UiMarkPageChanged(HWND hPage, LPCPROPSHEETPAGEW pSheet);
 INT MyTabSetChanged(HWND hWnd, LPCPROPSHEETPAGEW pSheet, INT nValue);
 
 // ---- The My Tab page (template 800) ------------------------------------------------------------------
+#define MYTAB_PAGE_DIALOG 800
+// The page id My Tab gives the page view: the previews draw as on the Basics page.
+#define MYTAB_VIEW_PAGE 100
+// Edit (811): an icon push button, owner-drawn with icon 920 before XP, custom-drawn with icon 927 after.
+#define MYTAB_EDIT_BUTTON 811
+#define MYTAB_EDIT_ICON_OWNERDRAW 920
+#define MYTAB_EDIT_ICON_CUSTOMDRAW 927
 extern "C" __declspec(dllexport) INT_PTR CALLBACK
     Prc_DocMyTabProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 // Editing the arrangement is permitted without an access record, for an administrator of a shared
@@ -56,3 +63,11 @@ INT MyTabRefreshPage(HWND hWnd, LPCPROPSHEETPAGEW pSheet, INT nPageId, INT bShow
 void MyTabManageChild(HWND hPage, LPCPROPSHEETPAGEW pSheet, INT bRebuild, INT bCreate);
 // Scrolls the hosted area to nPos, clamped to 0 and the maximum less the page size.
 void MyTabScrollTo(HWND hPage, HWND hBar, PMYTABSTATE pState, INT nPos);
+// Relabels a dialog of My Tab: the common items (table "Property_0") as on every page, then the dialog's own
+// table of section pszSection (its record 0 the caption).
+void MyTabRelabel(HWND hDlg, INT nDialogId, LPCSTR pszSection);
+// WM_HELP and WM_CONTEXTMENU of the My Tab page and of the edit dialog (820), with the page's help table.
+// Help on tab 844 is the help of the column label or icon under the mouse; a right click on the window
+// itself answers for the view buttons under it (page) or the column area 852 (edit dialog). A right click
+// that the hosted area already answered (record flag 8) is dropped. Returns 1 for the two messages.
+INT MyTabHelpMessage(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,21 @@
+// Paper, layout and finishing pages: enable refreshes and the staple and punch marks.
+#include "pagerefresh.h"
+
+void Basic_RefreshEnable(HWND hWnd, LPCPROPSHEETPAGEW pSheet) {
+    // TODO(paper pages): the Basics page's enable rules.
+    (void)hWnd;
+    (void)pSheet;
+}
+
+void Layout_RefreshEnable(HWND hWnd, LPCPROPSHEETPAGEW pSheet) {
+    // TODO(paper pages): the Layout page's enable rules.
+    (void)hWnd;
+    (void)pSheet;
+}
+
+void Finish_MarkStaplePunchInvalid(HWND hWnd, LPCPROPSHEETPAGEW pSheet, INT nReserved) {
+    // TODO(paper pages): the staple and punch options' marks for the orientation.
+    (void)hWnd;
+    (void)pSheet;
+    (void)nReserved;
+}

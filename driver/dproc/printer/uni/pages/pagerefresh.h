@@ -1,0 +1,12 @@
+// Paper, layout and finishing pages: the refreshes that other pages (My Tab among them) run after a change.
+#pragma once
+
+#include <windows.h>
+
+#include <prsht.h>
+
+// Re-evaluate the enable state of the page's controls that exist in the window.
+void Basic_RefreshEnable(HWND hWnd, LPCPROPSHEETPAGEW pSheet);
+void Layout_RefreshEnable(HWND hWnd, LPCPROPSHEETPAGEW pSheet);
+// Sets the 'not available' marks of the staple and punch options for the current orientation.
+void Finish_MarkStaplePunchInvalid(HWND hWnd, LPCPROPSHEETPAGEW pSheet, INT nReserved);
