@@ -203,6 +203,7 @@ TEST_F(MyTabAcceptTest, TheUserArrangesMyTabByMenuAndEditDialogAndTheStoresAndSe
     RightClick(Hosted(1001), 906);
     EXPECT_EQ(Layout(), (std::vector<INT>{-1, 1063, 1008}));
     EXPECT_EQ(UserValue(u"MyTabData"), Le32({-1, 1063, 1008, 0}));
+    EXPECT_EQ(SharedValue(), Le32({-1, 1063, 1008, 0}));
     EXPECT_EQ(Hosted(1000), nullptr) << "the area was rebuilt without Original Size";
     ASSERT_NE(Hosted(1020), nullptr);
 
