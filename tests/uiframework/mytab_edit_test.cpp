@@ -15,32 +15,8 @@
 namespace {
 
 using mytabtest::Le32;
-
-std::vector<std::u16string> Texts(HWND list) {
-    std::vector<std::u16string> out;
-    const LRESULT n = SendMessageW(list, LB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < n; i++) {
-        WCHAR t[300] = {};
-        SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t));
-        out.push_back(t);
-    }
-    return out;
-}
-
-std::vector<std::u16string> Tabs(HWND tabs) {
-    std::vector<std::u16string> out;
-    const LRESULT n = SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0);
-    for (LRESULT i = 0; i < n; i++) {
-        WCHAR t[100] = {};
-        TCITEMW item{};
-        item.mask = TCIF_TEXT;
-        item.pszText = t;
-        item.cchTextMax = 100;
-        SendMessageW(tabs, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-        out.push_back(t);
-    }
-    return out;
-}
+using mytabtest::ListTexts;
+using mytabtest::TabTexts;
 
 class MyTabEditTest : public mytabtest::MyTabSheetTest {
 protected:
@@ -98,11 +74,11 @@ TEST_F(MyTabEditTest, TheUserAddsMovesAndReordersGroupsAndOkStoresTheColumns) {
                     seen.caption = t;
                     GetDlgItemTextW(d, 827, t, 100);
                     seen.addLeft = t;
-                    seen.pageTabs = Tabs(GetDlgItem(d, 843));
-                    seen.myTab = Tabs(GetDlgItem(d, 844));
-                    seen.available = Texts(List(d, 822));
-                    seen.left = Texts(List(d, 824));
-                    seen.right = Texts(List(d, 826));
+                    seen.pageTabs = TabTexts(GetDlgItem(d, 843));
+                    seen.myTab = TabTexts(GetDlgItem(d, 844));
+                    seen.available = ListTexts(List(d, 822));
+                    seen.left = ListTexts(List(d, 824));
+                    seen.right = ListTexts(List(d, 826));
                     // A placed group is offered once: adding it again only moves the selection on.
                     ui.Select(Box(d, 822), 822, 0);
                     ui.ClickItem(d, 827);
@@ -113,8 +89,8 @@ TEST_F(MyTabEditTest, TheUserAddsMovesAndReordersGroupsAndOkStoresTheColumns) {
                     ui.ClickItem(d, 830); // up
                     ui.ClickItem(d, 830); // up on the first entry: nothing
                     ui.ClickItem(d, 838); // across: to the end of the left column
-                    seen.leftAfter = Texts(List(d, 824));
-                    seen.rightAfter = Texts(List(d, 826));
+                    seen.leftAfter = ListTexts(List(d, 824));
+                    seen.rightAfter = ListTexts(List(d, 826));
                     // Entries of 822: Original Size: and Orientation stand left, Output Size: right, Paper
                     // Source: nowhere; the icon only beside a placed group, at x = b from the left edge.
                     for (int i = 0; i < 4; i++)
@@ -147,10 +123,10 @@ TEST_F(MyTabEditTest, DeleteKeepsASelectionAndRestoreDefaultThenCancelStoresNoth
                     ui.Select(Box(d, 824), 824, 2);
                     ui.ClickItem(d, 829); // the last entry: the new last one is selected
                     sel = SendMessageW(List(d, 824), LB_GETCURSEL, 0, 0);
-                    left = Texts(List(d, 824));
+                    left = ListTexts(List(d, 824));
                     ui.ClickItem(d, 1032); // the description's default, shown and not stored
-                    defaultLeft = Texts(List(d, 824));
-                    defaultRight = Texts(List(d, 826));
+                    defaultLeft = ListTexts(List(d, 824));
+                    defaultRight = ListTexts(List(d, 826));
                 }},
                 IDCANCEL);
     EXPECT_EQ(Run(), IDCANCEL);

@@ -76,15 +76,7 @@ TEST(MyTabFindGroupOfCtrl, TheFirstGroupThatListsTheControlIsItsGroup) {
     EXPECT_EQ(MyTabFindGroupOfCtrl(table.data(), 0), 0);
 }
 
-// What the menu offered when it opened.
-struct ShownItem {
-    UINT id;
-    std::u16string text;
-    bool operator==(const ShownItem&) const = default;
-};
-void PrintTo(const ShownItem& i, std::ostream* os) {
-    *os << i.id << " \"" << std::string(i.text.begin(), i.text.end()) << "\"";
-}
+using mytabtest::ShownItem;
 
 class MyTabMenuTest : public mytabtest::MyTabSheetTest {
 protected:
@@ -112,19 +104,9 @@ protected:
         tracked_ = 0;
         winplat::user::SetPopupMenuAnswer([this, cmd](HMENU menu) -> UINT {
             tracked_++;
-            Walk(menu);
+            mytabtest::WalkMenu(menu, shown_);
             return cmd;
         });
-    }
-    void Walk(HMENU menu) {
-        for (int i = 0; i < GetMenuItemCount(menu); i++) {
-            WCHAR text[64] = {};
-            GetMenuStringW(menu, static_cast<UINT>(i), text, 64, MF_BYPOSITION);
-            HMENU sub = GetSubMenu(menu, i);
-            shown_.push_back({sub ? 0u : GetMenuItemID(menu, i), text});
-            if (sub)
-                Walk(sub);
-        }
     }
     INT Menu(int ctrl, UINT cmd) {
         Answer(cmd);

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,54 @@ inline Bytes Le32(std::initializer_list<int32_t> ids) {
             out.push_back(static_cast<BYTE>(u >> (8 * i)));
     }
     return out;
+}
+
+// The texts of a list box's entries, in order.
+inline std::vector<std::u16string> ListTexts(HWND list) {
+    std::vector<std::u16string> out;
+    const LRESULT n = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; i++) {
+        WCHAR t[300] = {};
+        SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t));
+        out.push_back(t);
+    }
+    return out;
+}
+
+// The titles of a tab control's items, in order.
+inline std::vector<std::u16string> TabTexts(HWND tabs) {
+    std::vector<std::u16string> out;
+    const LRESULT n = SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; i++) {
+        WCHAR t[100] = {};
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = t;
+        item.cchTextMax = 100;
+        SendMessageW(tabs, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        out.push_back(t);
+    }
+    return out;
+}
+
+// What a popup menu offers when it opens: one row per item, a submenu's items after its own row (id 0).
+struct ShownItem {
+    UINT id;
+    std::u16string text;
+    bool operator==(const ShownItem&) const = default;
+};
+inline void PrintTo(const ShownItem& i, std::ostream* os) {
+    *os << i.id << " \"" << std::string(i.text.begin(), i.text.end()) << "\"";
+}
+inline void WalkMenu(HMENU menu, std::vector<ShownItem>& out) {
+    for (int i = 0; i < GetMenuItemCount(menu); i++) {
+        WCHAR text[64] = {};
+        GetMenuStringW(menu, static_cast<UINT>(i), text, 64, MF_BYPOSITION);
+        HMENU sub = GetSubMenu(menu, i);
+        out.push_back({sub ? 0u : GetMenuItemID(menu, i), text});
+        if (sub)
+            WalkMenu(sub, out);
+    }
 }
 
 // The UI procedure library's tables from the shipped description, the dialog library, an installed printer

@@ -61,13 +61,7 @@ protected:
     void SetUp() override {
         MachineTest::SetUp();
         folder_ = Machine().Root() + "/driver";
-        ASSERT_TRUE(CreateDirectoryW(WinPath(folder_).c_str(), nullptr));
-        ASSERT_TRUE(
-            testkit::CopyHostFile(testkit::TestLibDir() + "/ustart/WDRX7T_U.DLL", folder_ + "/WDRX7T_U.DLL"));
-        for (const char* name :
-             {"WDRX7T_K.KEY", "WDRX7T__.XPD", "WDRX7T_M.XPD", "WDRX7T_S.DLL", "WDRX7T_R.DLL", "WDRX7T_D.XPD"})
-            ASSERT_TRUE(testkit::CopyHostFile(testkit::DriverDir() + "/" + name, folder_ + "/" + name))
-                << name;
+        ASSERT_TRUE(ustart::CopyProbeBuild(folder_));
         // A monochrome model of the printer: the colour controls that need colour are not offered.
         setup_.driverName = u"ORVANTE Q8450N Mono";
         setup_.driverDir = testkit::MakeStandInDriver(Machine().Root() + "/stand-in-driver", setup_);
@@ -300,18 +294,8 @@ TEST_F(MyTabPageTest, HostedControlsStandWhereTheColumnRulesPutThem) {
 TEST_F(MyTabPageTest, AnUnavailableControlInsideAGroupLeavesNoGap) {
     // The model without the transparency interleave's paper choice: 1320 of the Cover Page group is not
     // offered, the rest of its group is.
-    std::string source = testkit::ReadHostFile(testkit::SourceDir() + "/data/q8450n/WDRX7T_D.xpds");
-    const std::string on = "pair OHP_Interleave_op \"Enable\"";
-    ASSERT_NE(source.find(on), std::string::npos);
-    source.replace(source.find(on), on.size(), "pair OHP_Interleave_op \"Disable\"");
-    {
-        std::ofstream out(folder_ + "/model.xpds", std::ios::binary);
-        out << source;
-    }
-    std::string command = std::string(USTART_XPDC) + " '" + folder_ + "/model.xpds' '" +
-                          testkit::SourceDir() + "/data/q8450n/WDRX7T_D.ui.xpds' -o '" + folder_ +
-                          "/WDRX7T_D.XPD' 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(ustart::CompileShippedWith(folder_, "pair OHP_Interleave_op \"Enable\"",
+                                           "pair OHP_Interleave_op \"Disable\""));
     FreeLibrary(module_);
     module_ = LoadLibraryW(WinPath(folder_ + "/WDRX7T_U.DLL").c_str());
     ASSERT_NE(module_, nullptr);

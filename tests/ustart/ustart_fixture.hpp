@@ -8,6 +8,7 @@
 #include <testkit/machine.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -44,6 +45,42 @@ inline bool CompileDescription(const std::string& folder, const std::string& bod
         return false;
     }
     return true;
+}
+
+// Makes a folder holding the probe build of the library beside the shipped siblings and data files it loads.
+inline bool CopyProbeBuild(const std::string& folder) {
+    if (!CreateDirectoryW(WinPath(folder).c_str(), nullptr))
+        return false;
+    if (!testkit::CopyHostFile(testkit::TestLibDir() + "/ustart/WDRX7T_U.DLL", folder + "/WDRX7T_U.DLL"))
+        return false;
+    for (const char* name :
+         {"WDRX7T_K.KEY", "WDRX7T__.XPD", "WDRX7T_M.XPD", "WDRX7T_S.DLL", "WDRX7T_R.DLL", "WDRX7T_D.XPD"}) {
+        if (!testkit::CopyHostFile(testkit::DriverDir() + "/" + name, folder + "/" + name)) {
+            ADD_FAILURE() << name;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Compiles the shipped description sources into folder/WDRX7T_D.XPD with one text of the model source
+// replaced: a model that differs from the shipped one in that line.
+inline bool CompileShippedWith(const std::string& folder, const std::string& from, const std::string& to) {
+    std::string source = testkit::ReadHostFile(testkit::SourceDir() + "/data/q8450n/WDRX7T_D.xpds");
+    const size_t at = source.find(from);
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "the model source has no " << from;
+        return false;
+    }
+    source.replace(at, from.size(), to);
+    {
+        std::ofstream out(folder + "/model.xpds", std::ios::binary);
+        out << source;
+    }
+    const std::string command = std::string(USTART_XPDC) + " '" + folder + "/model.xpds' '" +
+                                testkit::SourceDir() + "/data/q8450n/WDRX7T_D.ui.xpds' -o '" + folder +
+                                "/WDRX7T_D.XPD' 2>&1";
+    return std::system(command.c_str()) == 0;
 }
 
 // The entries ("entry KEY \"TEXT\"" and "pair KEY \"VALUE\"") of the description sources, by section, read

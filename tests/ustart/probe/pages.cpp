@@ -3,8 +3,9 @@
 // its combo boxes, sets the Collate check box from the working private settings, reports a change with
 // MyTabSetChanged and UiMarkPageChanged, takes the commands of the controls of its own groups, answers the
 // Default button on every page, clears the sheet's first watermark list when it starts (as a page reading an
-// empty store would) and refuses PSN_KILLACTIVE through UiSetPageWindowLong when the test asks it to. Every
-// call is logged.
+// empty store would) and refuses PSN_KILLACTIVE through UiSetPageWindowLong when the test asks it to. Like
+// every document page it stores its control rectangles for My Tab, frees them when it goes and offers the My
+// Tab menu first on a right-click. Every call is logged.
 #include <windows.h>
 
 #include <prsht.h>
@@ -14,6 +15,7 @@
 #include <drvrecords.h>
 
 #include "framework/uimytabgroups.h"
+#include "framework/uimytabhooks.h"
 #include "framework/uimytabpage.h"
 #include "framework/uisheet.h"
 #include "framework/uisheetwork.h"
@@ -87,7 +89,13 @@ INT_PTR StandIn(INT nPage, HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
             if (LPBYTE p = SheetWork_Read<LPBYTE>(pWork, 28))
                 memset(p, 0, static_cast<size_t>(n > 0 ? n : 0) * WMINFO_SIZE);
         }
+        MyTabStoreCtrlRects(hDlg, pSheet, nPage);
         return 1;
+    case WM_DESTROY:
+        MyTabFreeCtrlRects(hDlg, pSheet, nPage);
+        return 0;
+    case WM_CONTEXTMENU:
+        return MyTabPageContextMenu(hDlg, nPage, reinterpret_cast<HWND>(wParam), lParam);
     case WM_COMMAND: {
         const INT nId = LOWORD(wParam);
         if (nId == 1032) {

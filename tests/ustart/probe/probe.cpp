@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "probe.h"
+#include "framework/uimytabstore.h"
 #include "startup/startup_internal.h"
 
 extern "C" __declspec(dllexport) void WINAPI Probe_State(USTARTSTATE* p) {
@@ -109,4 +110,15 @@ extern "C" __declspec(dllexport) LPCWSTR WINAPI
         }
     }
     return NULL;
+}
+
+// The settings file's My Tab sections, as the printer's settings export and import write and read them.
+extern "C" __declspec(dllexport) INT WINAPI
+    Probe_MyTabExportIni(HANDLE hPrinter, LPCWSTR pszPath, const DEVOPTION* pDevOption) {
+    return MyTabExportIni(hPrinter, hPrinter, pszPath, pDevOption);
+}
+
+extern "C" __declspec(dllexport) INT WINAPI
+    Probe_MyTabImportIni(HANDLE hPrinter, LPCWSTR pszPath, PDEVOPTION pDevOption) {
+    return MyTabImportIni(hPrinter, hPrinter, pszPath, pDevOption);
 }

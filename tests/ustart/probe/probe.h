@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <drvrecords.h>
+
 #define PROBE_TABLES 6u
 #define PROBE_SLOTS 29u
 
@@ -49,3 +51,6 @@ typedef void(WINAPI* PFN_PROBE_PAGEREFUSEKILL)(INT nPage);
 // The text and key of the first row of a display-string table that names the control; null when none.
 typedef LPCWSTR(WINAPI* PFN_PROBE_DISPROWBYID)(LPCSTR pszSection, UINT nIndex, INT nId, LPSTR pszKey,
                                                UINT cchKey);
+// The My Tab sections of a settings file written from, or read into, the printer's stores and switches.
+typedef INT(WINAPI* PFN_PROBE_MYTABEXPORT)(HANDLE hPrinter, LPCWSTR pszPath, const DEVOPTION* pDevOption);
+typedef INT(WINAPI* PFN_PROBE_MYTABIMPORT)(HANDLE hPrinter, LPCWSTR pszPath, PDEVOPTION pDevOption);
