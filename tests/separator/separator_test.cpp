@@ -15,6 +15,7 @@
 #include "description_variant.hpp"
 #include "framing_fixture.hpp"
 #include "gdifonts.h"
+#include "pjlreader.h"
 #include "sheetsummary.h"
 #include "text/separator.h"
 #include "xlraster.h"
@@ -153,26 +154,63 @@ std::vector<Page> Pages(const xldec::Result& r) {
     return pages;
 }
 
-// "S" for a separator page, "-" for a blank side, else the page markers of the sheet summary.
-std::string Kinds(const xldec::Result& r) {
+// Per side: "S" for a separator page, "-" for a blank side, else the page markers of the sheet summary.
+std::vector<std::string> KindList(const xldec::Result& r) {
     auto pages = Pages(r);
     auto sides = xldec::SummariseSides(r);
-    std::string s;
+    std::vector<std::string> kinds;
     for (size_t i = 0; i < pages.size() && i < sides.size(); ++i) {
-        if (i > 0) {
-            s += "|";
-        }
+        std::string s;
         if (pages[i].IsSeparator()) {
-            s += "S";
+            s = "S";
         } else if (sides[i].pages.empty()) {
-            s += "-";
+            s = "-";
         } else {
             for (size_t k = 0; k < sides[i].pages.size(); ++k) {
                 s += (k ? "," : "") + std::to_string(sides[i].pages[k].marker);
             }
         }
+        kinds.push_back(s);
+    }
+    return kinds;
+}
+
+std::string Kinds(const xldec::Result& r) {
+    std::string s;
+    for (const std::string& k : KindList(r)) {
+        s += (s.empty() ? "" : "|") + k;
     }
     return s;
+}
+
+// The sheets the printer makes of the pages: a page prints duplex when its BeginPage says DuplexPageMode,
+// simplex when it says SimplexPageMode, else as the page before (the first as the job header's DUPLEX). A
+// duplex page goes on the back of the sheet before when that sheet's front is a duplex page whose back is
+// still free, else it starts a sheet; a simplex page is a sheet of its own. Each sheet holds the indexes of
+// its pages.
+std::vector<std::vector<size_t>> Sheets(const xldec::Result& r, bool duplex) {
+    std::vector<std::vector<size_t>> sheets;
+    bool backFree = false;
+    size_t i = 0;
+    for (const auto& op : r.ops) {
+        if (op.name != "BeginPage") {
+            continue;
+        }
+        if (op.Find(0x35) != nullptr) {
+            duplex = true;
+        } else if (op.Find(0x34) != nullptr) {
+            duplex = false;
+        }
+        if (duplex && backFree) {
+            sheets.back().push_back(i);
+            backFree = false;
+        } else {
+            sheets.push_back({i});
+            backFree = duplex;
+        }
+        ++i;
+    }
+    return sheets;
 }
 
 std::u16string UserName() {
@@ -396,6 +434,7 @@ protected:
         ASSERT_EQ(rendered.size(), pages.size());
         ExpectOverlap(CompareWithGdi(rendered[index], ax, ay + top, aw, ah - top, lines, png), inside);
     }
+    void CheckCopiesAndSeparators(bool printerBanner, int mode);
     std::string job_;
 };
 
@@ -429,6 +468,144 @@ TEST_F(SeparatorPageTest, SeparatorsStandWhereTheirModePutsThem) {
             c.pages);
         EXPECT_EQ(Kinds(r), c.kinds) << r.Listing();
     }
+}
+
+// A separator kind (0 none), collated or not, one or two copies, simplex and duplex, three pages: the user
+// gets each page as often as asked, counting the copies of each page and the printer's job copies (QTY); the
+// pages of every copy in order, collated copies one after the other; one separator before the job, one
+// before or after each copy the job repeats; and in duplex no sheet shared by a separator and a page or by
+// two copies, and no blank sheet. `printerBanner`: the description leaves separators to the printer, whose
+// own banner the job header asks for once before the job.
+void SeparatorPageTest::CheckCopiesAndSeparators(bool printerBanner, int mode) {
+    const int kPages = 3;
+    for (bool collate : {false, true}) {
+        for (int copies : {1, 2}) {
+            for (bool duplex : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "separator mode " << mode << " collate " << collate
+                                                << " copies " << copies << " duplex " << duplex);
+                xldec::Result r = Job(
+                    [=](DEVMODEW* d, OEMDEV* o) {
+                        if (mode != 0) {
+                            Separator(d, o, mode);
+                        }
+                        if (duplex) {
+                            Duplex(d, o);
+                        }
+                        d->dmFields |= DM_COPIES | DM_COLLATE;
+                        d->dmCopies = static_cast<short>(copies);
+                        d->dmCollate = collate ? DMCOLLATE_TRUE : DMCOLLATE_FALSE;
+                        o->nCopies = static_cast<WORD>(copies);
+                        o->bCollate = collate;
+                    },
+                    kPages);
+                pjldec::Job whole = pjldec::ReadJob(std::vector<uint8_t>(job_.begin(), job_.end()));
+                ASSERT_TRUE(whole.ok) << whole.error;
+                EXPECT_EQ(whole.Setting("ORVBANNER"), !printerBanner ? "" : mode == 1 ? "ON" : "OFF");
+                const std::string qty = whole.Setting("QTY");
+                const int jobCopies = qty.empty() ? 1 : std::atoi(qty.c_str());
+
+                // The sides in order, blank ones left out, against the order the settings ask for.
+                const int passes = collate && copies > 1 ? copies : 1;
+                std::vector<std::string> expected;
+                if (mode == 1) {
+                    expected.push_back("S");
+                }
+                for (int p = 0; p < passes; ++p) {
+                    if (mode == 2) {
+                        expected.push_back("S");
+                    }
+                    for (int m = 1; m <= kPages; ++m) {
+                        expected.push_back(std::to_string(m));
+                    }
+                    if (mode == 3) {
+                        expected.push_back("S");
+                    }
+                }
+                std::vector<std::string> kinds = KindList(r);
+                std::vector<xldec::Side> sides = xldec::SummariseSides(r);
+                ASSERT_EQ(kinds.size(), sides.size());
+                std::vector<std::string> printed;
+                std::vector<int> copiesOfPage(kPages + 1, 0);
+                for (size_t i = 0; i < kinds.size(); ++i) {
+                    if (kinds[i] == "-") {
+                        continue;
+                    }
+                    printed.push_back(kinds[i]);
+                    if (kinds[i] == "S") {
+                        EXPECT_EQ(sides[i].copies * jobCopies, 1) << "a separator prints once";
+                    } else {
+                        copiesOfPage[static_cast<size_t>(std::atoi(kinds[i].c_str()))] +=
+                            sides[i].copies * jobCopies;
+                    }
+                }
+                EXPECT_EQ(printed, expected) << Kinds(r);
+                for (int m = 1; m <= kPages; ++m) {
+                    EXPECT_EQ(copiesOfPage[static_cast<size_t>(m)], copies) << "page " << m;
+                }
+
+                // Units: each separator, and each copy from its first page on. A sheet holds one unit;
+                // a unit of n sides takes n sheets in simplex, (n + 1) / 2 in duplex.
+                std::vector<int> unitOf(kinds.size(), -1);
+                std::vector<int> sidesOfUnit;
+                std::string previous;
+                for (size_t i = 0; i < kinds.size(); ++i) {
+                    if (kinds[i] == "-") {
+                        continue;
+                    }
+                    if (sidesOfUnit.empty() || kinds[i] == "S" || kinds[i] == "1" || previous == "S") {
+                        sidesOfUnit.push_back(0);
+                    }
+                    unitOf[i] = static_cast<int>(sidesOfUnit.size()) - 1;
+                    ++sidesOfUnit.back();
+                    previous = kinds[i];
+                }
+                size_t expectedSheets = 0;
+                for (int n : sidesOfUnit) {
+                    expectedSheets += static_cast<size_t>(duplex ? (n + 1) / 2 : n);
+                }
+                EXPECT_EQ(whole.Setting("DUPLEX"), duplex ? "ON" : "OFF");
+                auto sheets = Sheets(r, whole.Setting("DUPLEX") == "ON");
+                EXPECT_EQ(sheets.size(), expectedSheets) << Kinds(r) << "\n" << r.Listing();
+                for (const auto& sheet : sheets) {
+                    int unit = -1;
+                    for (size_t i : sheet) {
+                        if (unitOf[i] >= 0) {
+                            EXPECT_TRUE(unit < 0 || unit == unitOf[i]) << "a shared sheet: " << Kinds(r);
+                            unit = unitOf[i];
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+class SeparatorCopiesTest : public SeparatorPageTest, public testing::WithParamInterface<int> {};
+
+TEST_P(SeparatorCopiesTest, EveryCopyIsPrintedAndEachSeparatorHasASheetOfItsOwn) {
+    CheckCopiesAndSeparators(true, GetParam());
+}
+
+std::string ModeName(const testing::TestParamInfo<int>& info) {
+    static const char* const kNames[] = {"NoSeparator", "HeaderEachJob", "HeaderEachCopy", "TrailerEachCopy"};
+    return kNames[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SeparatorCopiesTest, testing::Values(0, 1, 2, 3), ModeName);
+
+// The job seen once on a printer without job storage: one separator, then the two collated copies, each
+// starting a sheet.
+TEST_F(SeparatorPageTest, OneSeparatorThenTwoCollatedCopiesInDuplex) {
+    xldec::Result r = Job(
+        [](DEVMODEW* d, OEMDEV* o) {
+            Separator(d, o, 1);
+            Duplex(d, o);
+            Collated(d, o, 2);
+        },
+        3);
+    EXPECT_EQ(Kinds(r), "S|-|1|2|3|-|1|2|3") << r.Listing();
+    pjldec::Job whole = pjldec::ReadJob(std::vector<uint8_t>(job_.begin(), job_.end()));
+    EXPECT_EQ(whole.Setting("QTY"), "1");
 }
 
 TEST_F(SeparatorPageTest, AHeaderPageIsItsTitleAndFourLinesDrawnAsGdiDrawsThem) {
@@ -575,6 +752,19 @@ TEST_F(SeparatorVariantTest, ATitleWiderThanThePageShrinksUntilItFits) {
 
     // The 29 letters and the lines below them are all drawn.
     EXPECT_GT(sep.Count("PaintPath"), 29 + 1);
+}
+
+// The Q8450N with separator pages drawn by the driver: the job header asks the printer for no banner.
+class DriverDrawnSeparatorTest : public SeparatorVariantTest {
+protected:
+    std::vector<std::pair<std::string, std::string>> Edits() override {
+        return {{"pair SeparatePagePrint \"Enable\"", "pair SeparatePagePrint \"Driver\""}};
+    }
+};
+
+TEST_F(DriverDrawnSeparatorTest, EveryCopyIsPrintedAndEachSeparatorHasASheetOfItsOwn) {
+    // Only the separator before the job takes its copies and its back otherwise when the driver draws it.
+    CheckCopiesAndSeparators(false, 1);
 }
 
 // The Q8450N with 16-point lines and a sheet-count label of 31 W's, too wide for A5 at that size.

@@ -717,7 +717,9 @@ BOOL RdComposeJob(RDPDEV* pdev) {
         bodyEnd = cRecords - 2 > frontN ? cRecords - 2 : frontN;
     }
 
-    // Copies: the driver makes collated copies as passes unless the printer keeps the job.
+    // Copies: the driver makes collated copies as passes unless the printer collates them from its job
+    // storage. With a separator once before the job that the driver draws, the job header asks for no
+    // copies, so the driver makes them even with storage; a separator the printer draws changes nothing.
     WORD wCopies;
     LONG cPasses;
     COVERPRINTER cover = p->CoverPrinter;
@@ -727,8 +729,8 @@ BOOL RdComposeJob(RDPDEV* pdev) {
         const CMNDCDATA* pCmnDc = RdGetCmnDevCap();
         const DEVOPTION* pOpt = &RdGetDevmodeExtra(RdGetJobDevmode(pdev))->DevOption;
         const DEVOPTITEM* pTable = RdGetDeviceOptionTable();
-        if (bSeparator && cover.nSeparatorMode == 1) {
-            cPasses = RdCanDrawSeparatorPage() ? p->nCopies : 1;
+        if (bSeparator && cover.nSeparatorMode == 1 && RdCanDrawSeparatorPage()) {
+            cPasses = p->nCopies;
         } else if (pCmnDc != nullptr && pCmnDc->Feature.fgCollate &&
                    (RdIsHddEnabled(pTable, pOpt) || RdIsMemoryCardEnabled(pTable, pOpt))) {
             cPasses = 1;

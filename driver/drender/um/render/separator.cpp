@@ -141,16 +141,11 @@ LONG RdPrintSeparatorPage(RDPDEV* pdev, WORD wCopies, LONG /*bodyEnd*/, BOOL bAt
     XlWriteEndPage(pdev, 1);
     RdResetPageState(pdev);
 
-    // The back side.
-    BOOL bPrintsBack = (RdGetDevCapability(8) != 0 && RdGetDevCapability(5) != 0) ||
-                       (cover.bSeparator && cover.nSeparatorMode != 1);
-    if (bPrintsBack) {
-        if (bDuplex && bDuplexable && (!bAtEnd || !bLastCopy)) {
-            BlankSide(pdev, &setup, 1);
-        }
-    } else if (bDuplex && bDuplexable) {
-        RdAddPageSides(pdev, 1);
-        RdAddOutputSides(pdev, 1);
+    // The back side: blank, so that what follows starts a new sheet; the trailer of the last copy has none.
+    // The printer puts the next duplex page on the back by itself, so the back is printed, not only
+    // counted, whoever draws the separator.
+    if (bDuplex && bDuplexable && (!bAtEnd || !bLastCopy)) {
+        BlankSide(pdev, &setup, 1);
     }
     xl.bInsertedPage = 0;
     return 1;
