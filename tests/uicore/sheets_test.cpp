@@ -17,6 +17,7 @@
 
 #include <drvcrypt.h>
 #include <printerkey.h>
+#include <testkit/gdi.hpp>
 #include <testkit/recording_printer.hpp>
 #include <testkit/ui.hpp>
 #include <udccontext.h>
@@ -1050,6 +1051,69 @@ TEST_F(SheetTest, CallbacksRefuseWhatIsNotTheirs) {
     // Without a sheet the document callback answers as DocumentProperties without a prompt.
     EXPECT_EQ(document(nullptr, reinterpret_cast<LPARAM>(&docHeader)), static_cast<LONG>(DRVDEVMODE_SIZE));
     EXPECT_EQ(docHeader.cbOut, DRVDEVMODE_SIZE);
+}
+
+// A page whose procedure the UI library does not export, in a borderless window at the screen's origin.
+INT_PTR CALLBACK PageWithoutProcedure(HWND h, UINT m, WPARAM w, LPARAM l) {
+    return Udc_ForwardPageProc(h, m, w, l, "Prc_DocNoSuchPageProc");
+}
+
+TEST_F(SheetTest, APageWithoutItsProcedureIsPaintedAndColouredByTheDialogManager) {
+    HMODULE templates =
+        LoadLibraryW(testkit::WinPath(std::string(WDRX7T_UIPRINT_DIR) + "/WDRX7T_S.DLL").c_str());
+    ASSERT_NE(templates, nullptr);
+    HWND host = CreateWindowExW(0, u"STATIC", u"", WS_POPUP | WS_VISIBLE, 0, 0, 700, 600, nullptr, nullptr,
+                                nullptr, nullptr);
+    HWND page = CreateDialogParamW(templates, MAKEINTRESOURCEW(100), host, PageWithoutProcedure, 0);
+    ASSERT_NE(page, nullptr);
+    ShowWindow(page, SW_SHOW);
+    UpdateWindow(host);
+    UpdateWindow(page);
+    // Painted: nothing of the page is left to paint.
+    EXPECT_FALSE(GetUpdateRect(page, nullptr, FALSE));
+    // The controls get the dialog's colours, not a brush of handle 1.
+    HWND first = GetWindow(page, GW_CHILD);
+    ASSERT_NE(first, nullptr);
+    HDC dc = GetDC(page);
+    EXPECT_NE(
+        SendMessageW(page, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(first)),
+        TRUE);
+    ReleaseDC(page, dc);
+    // A control hidden by the user's choice leaves the page's own background behind.
+    std::vector<RECT> rects;
+    std::vector<HWND> kids;
+    for (HWND c = first; c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(c))
+            continue;
+        RECT r{};
+        GetWindowRect(c, &r);
+        rects.push_back(r);
+        kids.push_back(c);
+    }
+    HWND alone = nullptr;
+    RECT place{};
+    for (size_t i = 0; i < kids.size() && alone == nullptr; ++i) {
+        bool overlaps = false;
+        for (size_t j = 0; j < kids.size(); ++j) {
+            RECT x{};
+            overlaps = overlaps || (i != j && IntersectRect(&x, &rects[i], &rects[j]));
+        }
+        if (!overlaps && rects[i].right - rects[i].left > 4 && rects[i].bottom - rects[i].top > 4)
+            alone = kids[i], place = rects[i];
+    }
+    ASSERT_NE(alone, nullptr);
+    ShowWindow(alone, SW_HIDE);
+    UpdateWindow(page);
+    testkit::Picture picture = ui_->WindowPicture(host);
+    const COLORREF face = GetSysColor(COLOR_3DFACE);
+    int others = 0;
+    for (LONG y = place.top; y < place.bottom; ++y)
+        for (LONG x = place.left; x < place.right; ++x)
+            others += picture.At(x, y) != face;
+    EXPECT_EQ(others, 0) << "the hidden control is still drawn";
+    DestroyWindow(page);
+    DestroyWindow(host);
+    FreeLibrary(templates);
 }
 
 } // namespace

@@ -218,8 +218,9 @@ VOID Udc_BuildPageList(PUDCCONTEXT p, LPCWSTR pszPrinterName, DWORD dwSheetMode)
 
 INT_PTR Udc_ForwardPageProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LPCSTR pszExport) {
     auto pfn = reinterpret_cast<DLGPROC>(reinterpret_cast<void*>(Udc_GetUiProcExport(pszExport)));
-    // A page without its procedure accepts every message; the sheet's own steps still run for it.
-    auto call = [&]() -> INT_PTR { return pfn ? pfn(hWnd, uMsg, wParam, lParam) : TRUE; };
+    // A page without its procedure accepts its initialisation and leaves every other message to the dialog
+    // manager, which paints, colours and hit-tests the page; the sheet's own steps still run for it.
+    auto call = [&]() -> INT_PTR { return pfn ? pfn(hWnd, uMsg, wParam, lParam) : uMsg == WM_INITDIALOG; };
     if (uMsg == WM_INITDIALOG) {
         SetWindowLongPtrW(hWnd, DWLP_USER, lParam);
         return call();
