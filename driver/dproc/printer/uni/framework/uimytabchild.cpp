@@ -421,9 +421,10 @@ void CreateControls(HWND hChild, LPCPROPSHEETPAGEW pSheet, PMYTABSTATE s) {
             continue;
         SendMessageW(hCtrl, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), TRUE);
         if (pHelp && nHelp + 2 < cPairs * 2) {
-            // TODO(UI framework): the topics come from the pages' help-id tables, built with the pages.
-            pHelp[nHelp++] = static_cast<DWORD>(nId);
-            pHelp[nHelp++] = static_cast<DWORD>(-1);
+            const DWORD* apTables[] = {Basic_GetHelpTable(),   Layout_GetHelpTable(), Finish_GetHelpTable(),
+                                       Quality_GetHelpTable(), Wo_GetHelpTable(),     Other_GetHelpTable()};
+            MyTabLookupHelpId(pHelp + nHelp, apTables, sizeof(apTables) / sizeof(apTables[0]), nId);
+            nHelp += 2;
         }
         pItem->x = static_cast<short>(rc.left);
         pItem->y = static_cast<short>(rc.top);
@@ -847,6 +848,21 @@ LRESULT CALLBACK MyTabCtrlSubclassProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
     }
     WNDPROC pPrev = s->ppfnPrevProcs[r];
     return pPrev ? CallWindowProcW(pPrev, hWnd, uMsg, wParam, lParam) : 0;
+}
+
+void MyTabLookupHelpId(DWORD* pPair, const DWORD* const* ppTables, size_t nTables, INT nId) {
+    if (!pPair)
+        return;
+    pPair[0] = static_cast<DWORD>(nId);
+    pPair[1] = static_cast<DWORD>(-1);
+    for (size_t t = 0; ppTables && t < nTables; t++) {
+        for (const DWORD* p = ppTables[t]; p && p[0] != 0; p += 2) {
+            if (p[0] == static_cast<DWORD>(nId)) {
+                pPair[1] = p[1];
+                return;
+            }
+        }
+    }
 }
 
 void MyTabAnimateProgress(HWND hWait, INT nCount) {

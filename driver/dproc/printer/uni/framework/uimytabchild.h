@@ -62,3 +62,6 @@ LRESULT CALLBACK MyTabCtrlSubclassProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
 INT MyTabGetAccess(LPCPROPSHEETPAGEW pSheet, LPBYTE pOut, DWORD cb);
 // The animation of the wait dialog's progress bar.
 void MyTabAnimateProgress(HWND hWait, INT nCount);
+// Fills pPair with {nId, its topic}: the topic of the first of the nTables help-id tables (pairs control id,
+// topic, 0-terminated; null tables skipped) that lists the id, -1 when none does.
+void MyTabLookupHelpId(DWORD* pPair, const DWORD* const* ppTables, size_t nTables, INT nId);

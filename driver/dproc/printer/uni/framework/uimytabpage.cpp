@@ -286,8 +286,12 @@ INT MyTabRefreshPage(HWND hWnd, LPCPROPSHEETPAGEW pSheet, INT nPageId, INT bShow
     PMYTABSTATE s = MyTabGetRecord(hWnd, pSheet);
     if (s && (s->dwFlags & (MYTAB_FLAG_CMDREFRESH | MYTAB_FLAG_ACTIVATING)))
         return 1;
-    // TODO(UI framework): clear the staple and punch options' 'not available' marks once the model's
-    // option tables carry them.
+    if (const CMNDCDATA* pCmn = GetCmnDcData()) {
+        for (PCMNDCFINISHOPTION pTable : {pCmn->pStaple, pCmn->pHolePunch}) {
+            for (PCMNDCFINISHOPTION p = pTable; p && p->head.szKey[0] != 0; p++)
+                p->head.dwDisabled = 0;
+        }
+    }
     HWND hTip = CreateToolWnd(hWnd);
     DoConstraints(0, hWnd, hTip, 0, -1, 0);
     if (bShowHint)

@@ -6,3 +6,8 @@ void Wo_RefreshEnableState(HWND hWnd, LPCPROPSHEETPAGEW pSheet) {
     (void)hWnd;
     (void)pSheet;
 }
+
+const DWORD* Wo_GetHelpTable(void) {
+    // TODO(overlay): the Watermark/Overlay page's help-id table.
+    return nullptr;
+}

@@ -19,3 +19,18 @@ void Finish_MarkStaplePunchInvalid(HWND hWnd, LPCPROPSHEETPAGEW pSheet, INT nRes
     (void)pSheet;
     (void)nReserved;
 }
+
+const DWORD* Basic_GetHelpTable(void) {
+    // TODO(paper pages): the Basics page's help-id table.
+    return nullptr;
+}
+
+const DWORD* Layout_GetHelpTable(void) {
+    // TODO(paper pages): the Layout page's help-id table.
+    return nullptr;
+}
+
+const DWORD* Finish_GetHelpTable(void) {
+    // TODO(paper pages): the Finishing page's help-id table.
+    return nullptr;
+}

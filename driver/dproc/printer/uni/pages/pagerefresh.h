@@ -10,3 +10,8 @@ void Basic_RefreshEnable(HWND hWnd, LPCPROPSHEETPAGEW pSheet);
 void Layout_RefreshEnable(HWND hWnd, LPCPROPSHEETPAGEW pSheet);
 // Sets the 'not available' marks of the staple and punch options for the current orientation.
 void Finish_MarkStaplePunchInvalid(HWND hWnd, LPCPROPSHEETPAGEW pSheet, INT nReserved);
+// The help-id tables of the pages' WM_HELP handling (pairs control id, help topic, 0-terminated); null while
+// the page has none.
+const DWORD* Basic_GetHelpTable(void);
+const DWORD* Layout_GetHelpTable(void);
+const DWORD* Finish_GetHelpTable(void);

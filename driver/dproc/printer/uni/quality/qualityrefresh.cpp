@@ -12,3 +12,13 @@ void Other_RefreshEnable(HWND hWnd, LPCPROPSHEETPAGEW pSheet) {
     (void)hWnd;
     (void)pSheet;
 }
+
+const DWORD* Quality_GetHelpTable(void) {
+    // TODO(quality pages): the Quality page's help-id table.
+    return nullptr;
+}
+
+const DWORD* Other_GetHelpTable(void) {
+    // TODO(other pages): the Other page's help-id table.
+    return nullptr;
+}
