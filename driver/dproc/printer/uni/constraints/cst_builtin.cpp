@@ -25,12 +25,6 @@ INT Count(void) {
     return Cst_GetItemCount(Cst_GetEvalItemTable());
 }
 
-const CMNDCFEATURE& Features(void) {
-    static const CMNDCFEATURE kNone = {};
-    PCMNDCDATA p = GetCmnDcData();
-    return p != NULL ? p->Feature : kNone;
-}
-
 PCSTOPTIONHEAD Record(LPCWSTR pszKeyword, LPCSTR pszOption) {
     return (PCSTOPTIONHEAD)Cst_FindOption(pszKeyword, pszOption);
 }
@@ -128,7 +122,7 @@ BOOL IsBooklet(const OEMDEV* p) {
 // ---- Marks ------------------------------------------------------------------------------------------------
 void Cst_ResetBuiltinMarks(HWND hDlg) {
     UNREFERENCED_PARAMETER(hDlg);
-    const CMNDCFEATURE& f = Features();
+    const CMNDCFEATURE& f = GetCmnDcFeatures();
     if (f.nOverlay_DlgType == 2) {
         Unmark(u"Overlay_Switch", "Ovl_Host_Create");
         Unmark(u"Overlay_Switch", "Ovl_Host_Print");
@@ -161,7 +155,7 @@ INT Cst_SetOverlayPageMarks(HWND hDlg, DWORD dwCtrlId) {
     UNREFERENCED_PARAMETER(hDlg);
     UNREFERENCED_PARAMETER(dwCtrlId);
     const POEMDEV p = Cst_GetSheet()->pOemDev;
-    if (Features().nSoftOverlay_DlgType != 2 || p == NULL)
+    if (GetCmnDcFeatures().nSoftOverlay_DlgType != 2 || p == NULL)
         return 0;
     const INT nFlag = OemByte(p, offsetof(OEMDEV, bEnable2p)) != 0 ? 1 : 0;
     INT n = 0;
@@ -324,7 +318,7 @@ BOOL Cst_CheckBuiltinOptionRules(HWND hDlg, DWORD dwCtrlId, BOOL bCollect, CSTCO
     if (o == NULL)
         return FALSE;
     const CSTCONTEXT& c = *Cst_GetContext();
-    const CMNDCFEATURE& f = Features();
+    const CMNDCFEATURE& f = GetCmnDcFeatures();
     PCMNDCDATA pCmnDc = GetCmnDcData();
     if (!bCollect)
         pWarning = NULL;

@@ -19,12 +19,6 @@
 
 namespace {
 
-const CMNDCFEATURE& Features(void) {
-    static const CMNDCFEATURE kNone = {};
-    PCMNDCDATA p = GetCmnDcData();
-    return p != NULL ? p->Feature : kNone;
-}
-
 // One row's tip, written from the locked tip table.
 class Tip {
 public:
@@ -648,7 +642,7 @@ INT Cst_ApplyBuiltinRules(HWND hDlg, PSTOPICONINFO pIcons) {
     const DEVOPTION* d = Cst_GetSheet()->pDevOption;
     const BOOL bSplWow = Cst_IsSplWow64Host() != 0;
     Facts x = {dc,
-               Features(),
+               GetCmnDcFeatures(),
                c,
                Cst_GetSheet()->pOemDev,
                d,

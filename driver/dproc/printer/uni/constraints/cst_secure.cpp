@@ -22,12 +22,6 @@ PCSTITEM Items(void) {
     return (PCSTITEM)Cst_GetEvalItemTable();
 }
 
-const CMNDCFEATURE& Features(void) {
-    static const CMNDCFEATURE kNone = {};
-    PCMNDCDATA p = GetCmnDcData();
-    return p != NULL ? p->Feature : kNone;
-}
-
 typedef INT(WINAPI* PFN_CHK_AVAILABLESTAPLE)(LPCPROPSHEETPAGEW pSheet, DWORD dwCtrlId, INT nPaper,
                                              INT nOutPaper);
 typedef INT(WINAPI* PFN_CHK_AVAILABLEPUNCH)(LPCPROPSHEETPAGEW pSheet, INT nEdge, INT nPaper, INT nOutPaper,
@@ -111,7 +105,7 @@ Facts Gather(DWORD dwCtrlId) {
     const OEMDEV* o = Cst_GetSheet()->pOemDev;
     const PDEVOPTION d = Cst_GetSheet()->pDevOption;
     const CSTCONTEXT& c = *Cst_GetContext();
-    const CMNDCFEATURE& f = Features();
+    const CMNDCFEATURE& f = GetCmnDcFeatures();
     x.o = o;
     x.bCore = c.bCoreSheet != 0;
     x.bVista = c.bVistaOrLater != 0;
@@ -301,7 +295,7 @@ BOOL Cst_CheckSecurePrintRules(HWND hDlg, DWORD dwCtrlId, CSTFORCEDSTATE** ppLis
         bAsk = TRUE;
     }
     // 5. EMF spooling and the blank-page check.
-    if (dwCtrlId == 2266 && x.bEmfFeature && x.bEmfDev && Features().fgChkBlankRatio) {
+    if (dwCtrlId == 2266 && x.bEmfFeature && x.bEmfDev && GetCmnDcFeatures().fgChkBlankRatio) {
         w.Lead(TRUE);
         w.Entry(166);
         nCount++;
@@ -435,7 +429,7 @@ INT Cst_ApplyForcedStates(HWND hDlg, DWORD dwCtrlId, const CSTFORCEDSTATE* pList
         Cst_WriteField(e.nRow, e.pField, e.nValue);
         switch (e.dwCtrlId) {
         case 2157:
-            if (Features().nCopyProtect != 256)
+            if (GetCmnDcFeatures().nCopyProtect != 256)
                 break;
             [[fallthrough]];
         case 1047:

@@ -157,12 +157,6 @@ LPBYTE CopyWithoutContextHelp(HINSTANCE hInstance, INT nDialogId) {
     return pCopy;
 }
 
-const CMNDCFEATURE* Features(void) {
-    static const CMNDCFEATURE s_Empty = {};
-    PCMNDCDATA p = GetCmnDcData();
-    return p ? &p->Feature : &s_Empty;
-}
-
 } // namespace
 
 // ---- Templates --------------------------------------------------------------------------------------------
@@ -332,22 +326,22 @@ extern "C" __declspec(dllexport) INT_PTR WINAPI FaxCoverSheet_PopupDialog(void) 
 // ---- Template variants ------------------------------------------------------------------------------------
 
 INT DlgBox_SaveEasySetTemplate(void) {
-    return Features()->nDlg_EasySet == 2 ? 220 : 167;
+    return GetCmnDcFeatures().nDlg_EasySet == 2 ? 220 : 167;
 }
 
 INT DlgBox_OverlayInfoTemplate(void) {
-    const CMNDCFEATURE* f = Features();
+    const CMNDCFEATURE* f = &GetCmnDcFeatures();
     if (f->nOverlay_DlgType == 1 || f->nOverlay_DlgType == 2)
         return f->nSoftOverlay_DlgType == 2 ? 212 : 119;
     return 195;
 }
 
 INT DlgBox_ManageOvlFormTemplate(void) {
-    return Features()->nPrinterOverlay_MgrType == 2 ? 194 : 127;
+    return GetCmnDcFeatures().nPrinterOverlay_MgrType == 2 ? 194 : 127;
 }
 
 INT DlgBox_DateTimePageEditTemplate(void) {
-    switch (Features()->nDateTimePage_DlgType) {
+    switch (GetCmnDcFeatures().nDateTimePage_DlgType) {
     case 4:
         return 224;
     case 1:
@@ -358,15 +352,15 @@ INT DlgBox_DateTimePageEditTemplate(void) {
 }
 
 INT DlgBox_ManageProfileTemplate(void) {
-    return Features()->nColorProfile_MgrType == 4 ? 219 : 218;
+    return GetCmnDcFeatures().nColorProfile_MgrType == 4 ? 219 : 218;
 }
 
 INT DlgBox_HeaderFooterEditTemplate(void) {
-    return Features()->nHeaderFooter_DlgType == 2 ? 223 : 185;
+    return GetCmnDcFeatures().nHeaderFooter_DlgType == 2 ? 223 : 185;
 }
 
 INT DlgBox_CopyProtectEditTemplate(void) {
-    return Features()->nCopyProtect == 256 ? 3270 : 2124;
+    return GetCmnDcFeatures().nCopyProtect == 256 ? 3270 : 2124;
 }
 
 INT DlgBox_ColorSettingTemplate(LPCPROPSHEETPAGEW pSheet) {
@@ -375,7 +369,7 @@ INT DlgBox_ColorSettingTemplate(LPCPROPSHEETPAGEW pSheet) {
         {123, 122},   {125, 124},   {123, 128},   {2506, 2505}, {2508, 2507},
         {2530, 2529}, {2590, 2589}, {3296, 3295}, {125, 124},
     };
-    INT nType = Features()->nDlg_ColorSetting;
+    INT nType = GetCmnDcFeatures().nDlg_ColorSetting;
     const INT* row = kTemplates[nType >= 1 && nType <= 8 ? nType - 1 : 8];
     return UiIsCoreSheet(pSheet) ? row[0] : row[1];
 }

@@ -126,12 +126,6 @@ constexpr INT kCustomPaperMax = 10;
 constexpr size_t kPresetPerUser = 4; // i32 in a preset record: 0 for a shared preset
 constexpr size_t kPresetKind = 786;  // u16 in a preset record: 1 for the Default and shipped presets
 
-const CMNDCFEATURE& Features() {
-    static const CMNDCFEATURE s_Empty = {};
-    const CMNDCDATA* p = GetCmnDcData();
-    return p != NULL ? p->Feature : s_Empty;
-}
-
 template <typename T> T WorkField(LPCPROPSHEETPAGEW pSheet, size_t cbOffset) {
     const SHEETWORK* pWork = pSheet != NULL ? UiGetSheetWork(pSheet) : NULL;
     return pWork != NULL ? SheetWork_Read<T>(pWork, cbOffset) : T{};
@@ -186,7 +180,7 @@ BOOL AddPresetHints(HWND hDlg, LPCPROPSHEETPAGEW pSheet, LPWSTR pszBuffer, LPCWS
     memcpy(&wKind, pItem + kPresetKind, sizeof(wKind));
     const BOOL bShipped = wKind == 1;
     const BOOL bNamed = GetWindowTextLengthW(GetDlgItem(hDlg, 1901)) > 0;
-    const BOOL bDlgEasySet2 = Features().nDlg_EasySet == 2;
+    const BOOL bDlgEasySet2 = GetCmnDcFeatures().nDlg_EasySet == 2;
     WCHAR szPrinter[261] = {};
     HANDLE hPrinter = pSheet != NULL ? UiGetPrinterHandle(pSheet) : NULL;
     if (hPrinter != NULL && hPrinter != INVALID_HANDLE_VALUE)
@@ -354,11 +348,11 @@ INT HintBuildCondHints(HWND hDlg, LPCPROPSHEETPAGEW pSheet, WORD wDialogId, LPWS
         bAdded = AddPresetHints(hDlg, pSheet, pszBuffer, pTable);
         break;
     case 2286:
-        bAdded = AddNameHints(hDlg, pszBuffer, pTable, 1543, Features().nColorProfile_FileName,
+        bAdded = AddNameHints(hDlg, pszBuffer, pTable, 1543, GetCmnDcFeatures().nColorProfile_FileName,
                               DlgProfileNameIsNew);
         break;
     case 2517:
-        bAdded = AddNameHints(hDlg, pszBuffer, pTable, 1572, Features().nPrinterOverlay_FileName,
+        bAdded = AddNameHints(hDlg, pszBuffer, pTable, 1572, GetCmnDcFeatures().nPrinterOverlay_FileName,
                               DlgOvlFormNameIsNew);
         break;
     case 2287: {

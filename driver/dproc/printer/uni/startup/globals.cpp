@@ -56,6 +56,10 @@ void SetImgResInst(HINSTANCE hInstance) {
 PCMNDCDATA GetCmnDcData(void) {
     return s_pCmnDc;
 }
+const CMNDCFEATURE& GetCmnDcFeatures(void) {
+    static const CMNDCFEATURE s_None = {};
+    return s_pCmnDc != nullptr ? s_pCmnDc->Feature : s_None;
+}
 void SetCmnDcData(PCMNDCDATA pCmnDc) {
     s_pCmnDc = pCmnDc;
 }

@@ -32,6 +32,8 @@ void SetImgResInst(HINSTANCE hInstance);
 // The capability record of WDRX7T_D.XPD; null when the description could not be read (every caller must
 // test it) and after detach.
 PCMNDCDATA GetCmnDcData(void);
+// The description's feature switches of that record; all zero without the description.
+const CMNDCFEATURE& GetCmnDcFeatures(void);
 // The installable-option table of section DeviceOption (ended by an item with an empty key); null without
 // the section or the description.
 PDEVOPTITEM GetDevOptItemTable(void);
