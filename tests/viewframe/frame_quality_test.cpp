@@ -116,6 +116,41 @@ TEST_F(QualityPreviewTest, ASubDialogShowsTheBackupSettings) {
     EXPECT_EQ(Mismatches(Paint(FALSE), 389), 0);
 }
 
+// The page's own path: the Quality page paints its view with the flags of its sheet's sub-dialog mark.
+TEST_F(QualityPreviewTest, WhileASubDialogIsOpenThePreviewKeepsTheSnapshotOfItsOpening) {
+    auto paintPage = [&] {
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, kW, kH);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        const RECT item{0, 0, kW, kH};
+        View_PaintPreview(105, nullptr, dc, &item, core_.Ctx(), UiGetPreviewPaintFlags(core_.Ctx()));
+        testkit::Picture p = testkit::Snapshot(dc);
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        ReleaseDC(nullptr, screen);
+        return p;
+    };
+    core_.Oem()->nColorMode = 0;
+    core_.Oem()->nColorMatch = 8;
+    EXPECT_EQ(Mismatches(paintPage(), 377), 0);
+    // The page opens a sub-dialog, which changes the working settings while it is open.
+    UiSetSubDlgOpen(core_.Ctx(), 1);
+    core_.Oem()->nColorMode = 1;
+    core_.Oem()->nColorMatch = 2;
+    EXPECT_EQ(Mismatches(paintPage(), 377), 0);
+    // After OK and the reset the preview shows the new settings.
+    UiSetSubDlgOpen(core_.Ctx(), 0);
+    EXPECT_EQ(Mismatches(paintPage(), 389), 0);
+    // The next sub-dialog snapshots the settings as they are then.
+    UiSetSubDlgOpen(core_.Ctx(), 1);
+    core_.Oem()->nColorMode = 0;
+    core_.Oem()->nColorMatch = 8;
+    EXPECT_EQ(Mismatches(paintPage(), 389), 0);
+    UiSetSubDlgOpen(core_.Ctx(), 0);
+}
+
 // The badge's top row: the first row where the two-colour view differs from the colour view.
 int BadgeTop(const testkit::Picture& withBadge, const testkit::Picture& without, int* left) {
     for (int y = 0; y < withBadge.height; y++)

@@ -332,6 +332,44 @@ void UiMarkSheetChanged(LPCPROPSHEETPAGEW pSheet) {
     }
 }
 
+// ---- Modal sub-dialogs of the pages --------------------------------------------------------------------
+
+namespace {
+
+LPBYTE SubDlgWord(LPCPROPSHEETPAGEW pSheet) {
+    return AreaOf(pSheet, UDCCTX_SUBDIALOG_OPEN, PLUGINDOC_SUBDIALOG_OPEN, PLUGINPRN_SUBDIALOG_OPEN, FALSE);
+}
+
+} // namespace
+
+void UiSetSubDlgOpen(LPCPROPSHEETPAGEW pSheet, DWORD dwValue) {
+    LPBYTE p = SubDlgWord(pSheet);
+    if (!p) {
+        return;
+    }
+    memcpy(p, &dwValue, sizeof(dwValue));
+    if (dwValue != 0) {
+        UiSaveSheetBackupDevmode(pSheet);
+    }
+}
+
+DWORD UiIsSubDlgOpen(LPCPROPSHEETPAGEW pSheet) {
+    const BYTE* p = SubDlgWord(pSheet);
+    return p ? ReadAt<DWORD>(p, 0) : 0;
+}
+
+void UiSaveSheetBackupDevmode(LPCPROPSHEETPAGEW pSheet) {
+    POEMDEV pWorking = UiGetPrivDevmode(pSheet);
+    POEMDEV pBackup = UiGetSheetBackupDevmode(pSheet);
+    if (pWorking && pBackup && pWorking != pBackup) {
+        memmove(pBackup, pWorking, OEMDEV_SIZE);
+    }
+}
+
+DWORD UiGetPreviewPaintFlags(LPCPROPSHEETPAGEW pSheet) {
+    return UiIsSubDlgOpen(pSheet) != 0 ? UI_PAINT_SUBDLG_BACKUP : 0;
+}
+
 // ---- The host's option items
 // --------------------------------------------------------------------------------
 

@@ -184,6 +184,22 @@ POEMDEV UiGetDlgBackupDevmode(LPCPROPSHEETPAGEW pSheet);
 POEMDEV UiGetSheetBackupDevmode(LPCPROPSHEETPAGEW pSheet);
 void UiMarkSheetChanged(LPCPROPSHEETPAGEW pSheet);
 
+// ---- Modal sub-dialogs of the pages ---------------------------------------------------------------------
+// A page marks the sheet around every modal sub-dialog it opens: 1 just before (which also snapshots the
+// working settings into the sheet backup copy), 0 when the dialog has ended. While the mark is set the
+// page's preview paints from the snapshot, so it does not follow the dialog's live edits.
+// Writes the sheet's sub-dialog-open word; a non-zero value then takes the snapshot. A value of 0 leaves the
+// backup copy as it is. Nothing for a null context or a record without the word.
+void UiSetSubDlgOpen(LPCPROPSHEETPAGEW pSheet, DWORD dwValue);
+// The sub-dialog-open word; 0 for a null context.
+DWORD UiIsSubDlgOpen(LPCPROPSHEETPAGEW pSheet);
+// Copies the working private settings (OEMDEV_SIZE bytes) into the sheet backup copy when both exist.
+void UiSaveSheetBackupDevmode(LPCPROPSHEETPAGEW pSheet);
+// The paint flags a page passes to the preview of its view control: the backup flag (0x10000) while a
+// sub-dialog of the sheet is open, else 0.
+#define UI_PAINT_SUBDLG_BACKUP 0x10000u
+DWORD UiGetPreviewPaintFlags(LPCPROPSHEETPAGEW pSheet);
+
 // ---- The host's option items (plug-in sheets only; nothing on UI core sheets)
 // -------------------------------- A name or data value is a resource id when all its bits above the low 16
 // are zero, else a UTF-16 text.

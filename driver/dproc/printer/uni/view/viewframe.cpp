@@ -16,6 +16,9 @@
 #include "../startup/uniglobals.h"
 #include "viewpreview.h"
 
+// The flag the pages pass while a sub-dialog is open (UiGetPreviewPaintFlags) is the one read here.
+static_assert(UI_PAINT_SUBDLG_BACKUP == VIEW_PAINT_BACKUP);
+
 namespace {
 
 constexpr INT kPaperPages[] = {100, 101, 104, 109, 110, 112, 113, 161, 171,
