@@ -103,3 +103,62 @@ INT UiFormatTwoTexts(LPWSTR pszOut, INT cchOut, LPCWSTR pszFormat, LPCWSTR pszFi
     const UIFMTARG args[2] = {{UIFMT_TEXT, 0, pszFirst}, {UIFMT_TEXT, 0, pszSecond}};
     return UiFormatText(pszOut, cchOut, pszFormat, args, 2);
 }
+
+namespace {
+
+BOOL IsLetter(WCHAR ch) {
+    return (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z');
+}
+
+BOOL IsDigit(WCHAR ch) {
+    return ch >= u'0' && ch <= u'9';
+}
+
+} // namespace
+
+INT UiFormatFits(LPCWSTR pszFormat, const UIFMTARG* pArgs, INT cArgs) {
+    if (pszFormat == nullptr)
+        return 0;
+    if (pArgs == nullptr)
+        cArgs = 0;
+    INT iArg = 0;
+    for (LPCWSTR p = pszFormat; *p != 0; p++) {
+        if (*p != u'%')
+            continue;
+        if (p[1] == u'%') {
+            p++;
+            continue;
+        }
+        // The whole conversion as a printf would read it: flags, width, precision, size, then the type.
+        LPCWSTR q = p + 1;
+        while (*q == u'-' || *q == u'+' || *q == u'#' || *q == u'0')
+            q++;
+        while (IsDigit(*q) || *q == u'*')
+            q++;
+        if (*q == u'.') {
+            q++;
+            while (IsDigit(*q) || *q == u'*')
+                q++;
+        }
+        while (*q == u'l' || *q == u'h' || *q == u'L' || *q == u'I' || IsDigit(*q))
+            q++;
+        if (!IsLetter(*q))
+            continue; // a '%' of plain text, written as it stands
+        // A conversion: it must be one the formatter fills, from an argument of its kind.
+        const UIFMTARG* pArg = iArg < cArgs ? &pArgs[iArg] : nullptr;
+        if (pArg == nullptr)
+            return 0;
+        LPCWSTR r = p + 1;
+        if (*r == u'0')
+            r++;
+        for (INT i = 0; i < 2 && IsDigit(*r); i++)
+            r++;
+        const BOOL bNumber = *q == u'd' && r == q && pArg->nKind == UIFMT_NUMBER;
+        const BOOL bText = *q == u's' && q == p + 1 && pArg->nKind == UIFMT_TEXT;
+        if (!bNumber && !bText)
+            return 0;
+        iArg++;
+        p = q;
+    }
+    return 1;
+}

@@ -28,3 +28,9 @@ INT UiFormatText(LPWSTR pszOut, INT cchOut, LPCWSTR pszFormat, const UIFMTARG* p
 // The same with two numbers, or two texts.
 INT UiFormatTwoNumbers(LPWSTR pszOut, INT cchOut, LPCWSTR pszFormat, INT nFirst, INT nSecond);
 INT UiFormatTwoTexts(LPWSTR pszOut, INT cchOut, LPCWSTR pszFormat, LPCWSTR pszFirst, LPCWSTR pszSecond);
+// 1 when the format is fit for exactly these arguments: each conversion it holds is one UiFormatText fills
+// ("%d" forms for a number, "%s" for a text) from the next argument, and no conversion is left over. A
+// conversion is a '%' (not "%%") followed, after optional flags (-+#0), width, precision and size letters,
+// by a letter; any other '%' is plain text. Fewer conversions than arguments fit (a label may show no
+// number). 0 for a null format or one that would ask for an argument the caller does not give.
+INT UiFormatFits(LPCWSTR pszFormat, const UIFMTARG* pArgs, INT cArgs);

@@ -63,3 +63,88 @@ INT UiMessageBoxMsg(HWND hOwner, UINT nCaption, UINT nText, INT nSecondText, UIN
     FreeChars(pszResult);
     return nResult;
 }
+
+INT UiHasMessageText(UINT nMessage) {
+    LPWSTR psz = AllocChars(MSGSTR_CHARS);
+    if (psz == nullptr)
+        return 0;
+    UiGetMessageText(nMessage, psz, MSGSTR_CHARS);
+    const INT nResult = psz[0] != 0 ? 1 : 0;
+    FreeChars(psz);
+    return nResult;
+}
+
+INT UiMsgHasNumberArg(UINT nMessage) {
+    LPWSTR psz = AllocChars(MSGSTR_CHARS);
+    if (psz == nullptr)
+        return 0;
+    UiGetMessageText(nMessage, psz, MSGSTR_CHARS);
+    INT nResult = 0;
+    for (INT i = 0; i + 1 < static_cast<INT>(MSGSTR_CHARS) && psz[i] != 0; i++) {
+        if (psz[i] == u'%' && psz[i + 1] == u'd') {
+            nResult = 1;
+            break;
+        }
+    }
+    FreeChars(psz);
+    return nResult;
+}
+
+INT UiMessageBoxMsgStr(HWND hOwner, UINT nCaption, UINT nText, INT nSecondText, UINT uFlags, LPCWSTR pszFirst,
+                       LPCWSTR pszSecond) {
+    const INT cchResult = lstrlenW(pszFirst) + lstrlenW(pszSecond) + static_cast<INT>(MSGSTR_CHARS);
+    LPWSTR pszCaption = AllocChars(MSGSTR_CHARS);
+    LPWSTR pszFormat = AllocChars(MSGSTR_CHARS);
+    LPWSTR pszResult = AllocChars(cchResult);
+    INT nResult = IDCANCEL;
+    if (pszCaption != nullptr && pszFormat != nullptr && pszResult != nullptr) {
+        UiGetMessageText(nCaption, pszCaption, MSGSTR_CHARS);
+        UiGetMessageText(nText, pszFormat, MSGSTR_CHARS);
+        if (nSecondText > 0) {
+            const INT nUsed = lstrlenW(pszFormat);
+            UiGetMessageText(static_cast<UINT>(nSecondText), pszFormat + nUsed, MSGSTR_CHARS - nUsed);
+        }
+        UiFormatTwoTexts(pszResult, cchResult, pszFormat, pszFirst, pszSecond);
+        nResult = MessageBoxW(hOwner, pszResult, pszCaption, uFlags);
+    }
+    FreeChars(pszCaption);
+    FreeChars(pszFormat);
+    FreeChars(pszResult);
+    return nResult;
+}
+
+namespace {
+
+#define MSGSTR_TABLE_CHARS (MSGSTR_ENTRIES * MSGSTR_CHARS)
+
+// The text at a character offset of a locked table: null when the offset lies outside it, the text is
+// empty or it does not end within the table.
+LPCWSTR TextAtOffset(LPCWSTR pTable, INT nOffset) {
+    if (nOffset < 0 || static_cast<UINT>(nOffset) >= MSGSTR_TABLE_CHARS)
+        return nullptr;
+    LPCWSTR psz = pTable + nOffset;
+    const size_t cchRoom = MSGSTR_TABLE_CHARS - static_cast<UINT>(nOffset);
+    size_t n = 0;
+    while (n < cchRoom && psz[n] != 0)
+        n++;
+    return n > 0 && n < cchRoom ? psz : nullptr;
+}
+
+} // namespace
+
+INT UiMessageBoxByOffset(HWND hOwner, INT nCaptionOffset, INT nTextOffset, UINT uFlags) {
+    HGLOBAL hTable = GetMessageStrTable();
+    LPCWSTR pTable = hTable ? static_cast<LPCWSTR>(GlobalLock(hTable)) : nullptr;
+    if (pTable == nullptr)
+        return 0;
+    LPCWSTR pszCaption = TextAtOffset(pTable, nCaptionOffset);
+    LPCWSTR pszText = TextAtOffset(pTable, nTextOffset);
+    INT nResult = 0;
+    if (pszCaption != nullptr && pszText != nullptr) {
+        // The table stays locked while the box shows its texts.
+        MessageBoxW(hOwner, pszText, pszCaption, uFlags);
+        nResult = 1;
+    }
+    GlobalUnlock(hTable);
+    return nResult;
+}
