@@ -424,6 +424,45 @@ void DlgScreenToClientRect(HWND hWnd, RECT* pRect) {
     ScreenToClient(hWnd, reinterpret_cast<POINT*>(&pRect->right));
 }
 
+BOOL DlgGetItemClientRect(HWND hDlg, INT nId, RECT* pOut) {
+    HWND hItem = hDlg != nullptr ? GetDlgItem(hDlg, nId) : nullptr;
+    if (pOut == nullptr || !IsWindow(hItem))
+        return FALSE;
+    RECT rc = {};
+    GetWindowRect(hItem, &rc);
+    UiRectScreenToClient(hDlg, &rc);
+    *pOut = rc;
+    return TRUE;
+}
+
+void UiRectClientToScreen(HWND hWnd, RECT* pRect) {
+    if (pRect == nullptr)
+        return;
+    POINT pts[2] = {{pRect->left, pRect->top}, {pRect->right, pRect->bottom}};
+    ClientToScreen(hWnd, &pts[0]);
+    ClientToScreen(hWnd, &pts[1]);
+    *pRect = RECT{pts[0].x, pts[0].y, pts[1].x, pts[1].y};
+}
+
+void UiRectScreenToClient(HWND hWnd, RECT* pRect) {
+    if (pRect == nullptr)
+        return;
+    POINT pts[2] = {{pRect->left, pRect->top}, {pRect->right, pRect->bottom}};
+    ScreenToClient(hWnd, &pts[0]);
+    ScreenToClient(hWnd, &pts[1]);
+    *pRect = RECT{pts[0].x, pts[0].y, pts[1].x, pts[1].y};
+}
+
+BOOL UiGetClientRectInParent(HWND hWnd, RECT* pOut) {
+    RECT rc = {};
+    if (pOut == nullptr || !IsWindow(hWnd) || !GetClientRect(hWnd, &rc))
+        return FALSE;
+    POINT pts[2] = {{rc.left, rc.top}, {rc.right, rc.bottom}};
+    MapWindowPoints(hWnd, GetParent(hWnd), pts, 2);
+    *pOut = RECT{pts[0].x, pts[0].y, pts[1].x, pts[1].y};
+    return TRUE;
+}
+
 void DlgAlignToTrackbarThumb(HWND hDlg, LPARAM nIgnored, INT nTrackbarId, INT nLabelId) {
     UNREFERENCED_PARAMETER(nIgnored);
     HWND hTrack = GetDlgItem(hDlg, nTrackbarId);

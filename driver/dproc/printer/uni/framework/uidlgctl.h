@@ -105,6 +105,15 @@ void UiCenterWindowOnDesktop(HWND hWnd);
 // there); no repaint.
 void DlgAlignToTrackbarThumb(HWND hDlg, LPARAM nIgnored, INT nTrackbarId, INT nLabelId);
 void DlgScreenToClientRect(HWND hWnd, RECT* pRect);
+// The control's window rectangle with both corners mapped into the dialog's client coordinates. FALSE, with
+// nothing written, when the dialog has no such control or there is no rectangle to write.
+BOOL DlgGetItemClientRect(HWND hDlg, INT nId, RECT* pOut);
+// Both corners of the rectangle mapped from the window's client coordinates to the screen, or back.
+void UiRectClientToScreen(HWND hWnd, RECT* pRect);
+void UiRectScreenToClient(HWND hWnd, RECT* pRect);
+// The window's client rectangle in the client coordinates of its parent (of the screen for a window without
+// one). FALSE, with nothing written, for a handle that is no window or no rectangle to write.
+BOOL UiGetClientRectInParent(HWND hWnd, RECT* pOut);
 // TRUE when the window under the click is a listed control, or is the dialog and the point lies in a
 // listed control's rectangle. The list ends at the first id that is not positive.
 BOOL DlgHitTestItems(HWND hDlg, HWND hWndClick, LPARAM nScreenPoint, const INT* pnIds);

@@ -12,19 +12,6 @@
 
 namespace {
 
-BOOL ItemClientRect(HWND hDlg, INT nId, RECT* pOut) {
-    HWND hItem = GetDlgItem(hDlg, nId);
-    if (!IsWindow(hItem))
-        return FALSE;
-    RECT rc{};
-    GetWindowRect(hItem, &rc);
-    POINT pts[2] = {{rc.left, rc.top}, {rc.right, rc.bottom}};
-    ScreenToClient(hDlg, &pts[0]);
-    ScreenToClient(hDlg, &pts[1]);
-    *pOut = RECT{pts[0].x, pts[0].y, pts[1].x, pts[1].y};
-    return TRUE;
-}
-
 void DrawPair(HWND hWnd, WORD wImage, WORD wMask) {
     HDC hdc = GetDC(hWnd);
     if (hdc == NULL)
@@ -53,7 +40,7 @@ void DrawPair(HWND hWnd, WORD wImage, WORD wMask) {
 
 void StoreStopIconRect(HWND hDlg, PSTOPICONINFO pIcons) {
     for (INT k = 0; pIcons != NULL && pIcons[k].dwCtrlId != 0; k++)
-        ItemClientRect(hDlg, (INT)pIcons[k].dwCtrlId, &pIcons[k].rcIcon);
+        DlgGetItemClientRect(hDlg, (INT)pIcons[k].dwCtrlId, &pIcons[k].rcIcon);
 }
 
 HWND HintCreateToolWnd(HWND hOwner) {
@@ -72,6 +59,21 @@ void HintCreateCtrlToolWnds(HWND hDlg) {
             DestroyWindow(pIcons[k].hToolTip);
         pIcons[k].hToolTip = HintCreateToolWnd(hIcon);
     }
+}
+
+HWND HintRecreateCtrlToolWnd(HWND hDlg, INT nCtrlId, PSTOPICONINFO pIcons) {
+    for (INT k = 0; pIcons != NULL && pIcons[k].dwCtrlId != 0; k++) {
+        if (pIcons[k].dwCtrlId != (DWORD)nCtrlId)
+            continue;
+        HWND hIcon = hDlg != NULL ? GetDlgItem(hDlg, nCtrlId) : NULL;
+        if (!IsWindow(hIcon))
+            return NULL;
+        if (pIcons[k].hToolTip != NULL)
+            DestroyWindow(pIcons[k].hToolTip);
+        pIcons[k].hToolTip = HintCreateToolWnd(hIcon);
+        return pIcons[k].hToolTip;
+    }
+    return NULL;
 }
 
 HWND WINAPI CreateToolWnd(HWND hDlg) {

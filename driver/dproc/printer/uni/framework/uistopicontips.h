@@ -17,6 +17,9 @@ HWND HintCreateToolWnd(HWND hOwner);
 // Replaces the tooltip window of every row whose icon control is in the dialog by a new one owned by the
 // icon.
 void HintCreateCtrlToolWnds(HWND hDlg);
+// Replaces the tooltip window of the first row of the icon control by a new one owned by the icon and
+// returns it; null, with the row unchanged, when the table has no such row or the dialog lacks the icon.
+HWND HintRecreateCtrlToolWnd(HWND hDlg, INT nCtrlId, PSTOPICONINFO pIcons);
 // The icons' tooltip windows recreated, then a new tooltip owned by the dialog itself (null when none).
 extern "C" __declspec(dllexport) HWND WINAPI CreateToolWnd(HWND hDlg);
 // Shows and draws (show flag set) or hides (flag clear) every row of the icon control; pDraw may be null.
