@@ -13,8 +13,10 @@
 #include <testkit/machine.hpp>
 #include <testkit/ui.hpp>
 
+#include "../devmode/sheet_fixture.hpp"
 #include "framework/uisheet.h"
 #include "framework/uiunits.h"
+#include "printer/custpaperlists.h"
 #include "startup/startup_internal.h"
 #include "startup/uniglobals.h"
 
@@ -386,6 +388,73 @@ TEST_F(UiLimitsTest, WithoutTheSectionsTheFallbacksHold) {
     EXPECT_EQ(UiGetNmeStartNumberMax(), 65535);
     EXPECT_EQ(UiGetZoomMin(), 25);
     EXPECT_EQ(UiGetZoomMax(), 300);
+}
+
+// Paper sizes in micrometres from the sheet's paper lists, the user-defined size and the model's paper table.
+TEST_F(UiLimitsTest, PaperSizesInMicrometresFromTheListsTheUserSizeAndThePaperTable) {
+    module_ = LoadLibraryW(WinPath(testkit::DriverDir() + "/WDRX7T_R.DLL").c_str());
+    ASSERT_NE(module_, nullptr);
+    InitGlobalTables(module_);
+    ASSERT_NE(GetCmnDcData(), nullptr);
+    sheettest::CoreSheet core;
+    POEMDEV d = core.Oem();
+    // The document side's user size: the inch form in 1/1000 inch agrees with the 0.1 mm form; the output
+    // side's inch form is in 1/100 inch, so it disagrees and the 0.1 mm form is taken.
+    d->sizInUserDefPaperMM = SHORTSIZE{2100, 2970};
+    d->sizInUserDefPaperIN = SIZE{8268, 11693};
+    d->sizOutUserDefPaperMM = SHORTSIZE{2100, 2970};
+    d->sizOutUserDefPaperIN = SIZE{827, 1169};
+    auto entry = [](DWORD id, LONG w, LONG l, LONG pw, LONG pl) {
+        PAPERLISTITEM e{};
+        e.cbSize = sizeof(e);
+        e.nPaperId = e.nPaperId2 = id;
+        e.nWidth = w, e.nLength = l, e.nPreciseWidth = pw, e.nPreciseLength = pl;
+        return e;
+    };
+    PAPERLISTITEM in[3] = {entry(9, 2100, 2970, 0, 0), entry(512, 1000, 2000, 100012, 0),
+                           entry(0x1001, 2159, 2794, 0, 0)};
+    PAPERLISTITEM out[2] = {entry(9, 2100, 2970, 0, 0), entry(512, 3000, 4000, 0, 0)};
+
+    const LONG untouched = -77;
+    LONG size[2] = {untouched, untouched};
+    // Before the sheet has its lists nothing is found, not even a paper of the table.
+    EXPECT_EQ(UiGetPaperSizeUm(core.Ctx(), nullptr, d, 9, FALSE, size), 0);
+    EXPECT_EQ(UiGetPaperSizeUm(core.Ctx(), nullptr, d, 256, FALSE, size), 0);
+    EXPECT_EQ(size[0], untouched);
+    CustPaper_SetSheetLists(core.Ctx(), in, 3, out, 2);
+
+    struct Case {
+        SHORT id;
+        BOOL output;
+        INT found;
+        LONG width, length;
+    } cases[] = {
+        {512, FALSE, 1, 100012, 200000},       // the precise width; the length from 0.1 mm
+        {512, TRUE, 1, 300000, 400000},        // the output side's own list
+        {0x1001, FALSE, 1, 215900, 279400},    // a form of the print server
+        {256, FALSE, 1, 210007, 297002},       // 8268 / 1000 inch = 210.0072 mm, which is 2100 in 0.1 mm
+        {256, TRUE, 1, 210000, 297000},        // 827 would be 21.006 mm: the 0.1 mm form
+        {9, FALSE, 1, 210000, 297000},         // A4 of the paper table
+        {8, TRUE, 1, 297000, 420000},          // A3, not in the list: the table all the same
+        {513, FALSE, 0, untouched, untouched}, // a custom paper the list does not hold
+        {0x1001, TRUE, 0, untouched, untouched},
+        {999, FALSE, 0, untouched, untouched}, // not a paper of the model
+    };
+    for (const Case& c : cases) {
+        size[0] = size[1] = untouched;
+        EXPECT_EQ(UiGetPaperSizeUm(core.Ctx(), nullptr, d, c.id, c.output, size), c.found)
+            << c.id << "/" << c.output;
+        EXPECT_EQ(size[0], c.width) << c.id << "/" << c.output;
+        EXPECT_EQ(size[1], c.length) << c.id << "/" << c.output;
+    }
+    // An inch form one step off agrees no more: 8270 / 1000 inch is 210.058 mm.
+    d->sizInUserDefPaperIN = SIZE{8270, 11693};
+    EXPECT_EQ(UiGetPaperSizeUm(core.Ctx(), nullptr, d, 256, FALSE, size), 1);
+    EXPECT_EQ(size[0], 210000);
+    EXPECT_EQ(size[1], 297002);
+    EXPECT_EQ(UiGetPaperSizeUm(core.Ctx(), nullptr, nullptr, 256, FALSE, size), 0);
+    EXPECT_EQ(UiGetPaperSizeUm(core.Ctx(), nullptr, d, 9, FALSE, nullptr), 0);
+    CustPaper_SetSheetLists(core.Ctx(), nullptr, 0, nullptr, 0);
 }
 
 } // namespace

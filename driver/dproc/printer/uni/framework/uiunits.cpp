@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "../devmode/devmode.h"
+#include "../printer/custpaperlists.h"
 #include "../startup/uniglobals.h"
 #include "uiformat.h"
 #include "uisheet.h"
@@ -227,6 +228,60 @@ ULONGLONG UiGetBitmapSize(HBITMAP hBitmap) {
     if (GetObjectW(hBitmap, sizeof(bm), &bm) != static_cast<int>(sizeof(bm)))
         return 0;
     return UI_MAKESIZE64(bm.bmWidth, bm.bmHeight);
+}
+
+// ---- Paper sizes in micrometres
+// --------------------------------------------------------------------------------
+
+namespace {
+
+// The user-defined size in 0.001 mm, one dimension: the inch form (1/1000 inch) when it agrees with the
+// 0.1 mm form to 0.1 mm, else the 0.1 mm form.
+LONG UserDimensionUm(LONG nInch, LONG nMm10) {
+    const INT nUm = UiInchToMm(static_cast<INT>(nInch));
+    return UiRoundDiv100(nUm) == nMm10 ? nUm : nMm10 * 100;
+}
+
+} // namespace
+
+INT UiGetPaperSizeUm(LPCPROPSHEETPAGEW pSheet, LPVOID pReserved, const OEMDEV* pOemDev, SHORT nPaperId,
+                     BOOL bOutput, LONG* pSize) {
+    (void)pReserved;
+    if (pSize == nullptr)
+        return 0;
+    const PAPERLISTITEM* pList =
+        bOutput ? CustPaper_GetOutPaperSizeList(pSheet) : CustPaper_GetPaperSizeList(pSheet);
+    const INT nCount = bOutput ? CustPaper_GetOutPaperSizeCount(pSheet) : CustPaper_GetPaperSizeCount(pSheet);
+    if (pList == nullptr || nCount <= 0)
+        return 0;
+    const INT nId = nPaperId;
+    if ((nId & PAPERID_SERVER_FORM) || (nId >= PAPERID_CUSTOM_FIRST && nId <= PAPERID_CUSTOM_LAST)) {
+        for (INT i = 0; i < nCount; i++) {
+            const PAPERLISTITEM& e = pList[i];
+            if (static_cast<INT>(e.nPaperId) != nId)
+                continue;
+            pSize[0] = e.nPreciseWidth != 0 ? e.nPreciseWidth : e.nWidth * 100;
+            pSize[1] = e.nPreciseLength != 0 ? e.nPreciseLength : e.nLength * 100;
+            return 1;
+        }
+        // No entry has the id: nothing was measured, so nothing is reported as found.
+        return 0;
+    }
+    if (nId == PAPERID_USER) {
+        if (pOemDev == nullptr)
+            return 0;
+        const SIZE inch = bOutput ? pOemDev->sizOutUserDefPaperIN : pOemDev->sizInUserDefPaperIN;
+        const SHORTSIZE mm = bOutput ? pOemDev->sizOutUserDefPaperMM : pOemDev->sizInUserDefPaperMM;
+        pSize[0] = UserDimensionUm(inch.cx, mm.cx);
+        pSize[1] = UserDimensionUm(inch.cy, mm.cy);
+        return 1;
+    }
+    const CMNDCPAPERSIZE* pEntry = FindPaperEntry(GetCmnDcData(), nId);
+    if (pEntry == nullptr)
+        return 0;
+    pSize[0] = static_cast<LONG>(pEntry->nPaperWidth) * 100;
+    pSize[1] = static_cast<LONG>(pEntry->nPaperLength) * 100;
+    return 1;
 }
 
 // ---- Limits

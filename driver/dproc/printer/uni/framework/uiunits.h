@@ -1,13 +1,14 @@
 // UI framework: the integer arithmetic of lengths, fixed-point texts of numeric edits and the limits of the
 // dialogs' numeric fields. All arithmetic is signed 32-bit integer arithmetic (UiMulDivRoundSat excepted);
 // divisions truncate toward zero. UiMulDiv, UiMulDivRound and the metric conversions are in sheetmodel.h,
-// the paper sizes and the zoom in uisheet.h.
+// the paper sizes in 0.1 mm and the zoom in uisheet.h.
 #pragma once
 
 #include <windows.h>
 
 #include <prsht.h>
 
+#include <drvrecords.h>
 #include <sheetmodel.h>
 
 // (a * b + c - 1) / c
@@ -57,6 +58,15 @@ void DlgFilterNumberText(HWND hDlg, INT nEditId, LPWSTR pszText, BOOL bAllowMinu
 INT UiMaxDigitCount(INT a, INT b);
 // bmWidth in the low and bmHeight in the high 32 bits; 0 unless the whole BITMAP was read.
 ULONGLONG UiGetBitmapSize(HBITMAP hBitmap);
+
+// ---- Paper sizes in micrometres
+// Size (width, length) of a paper in 0.001 mm, from the sheet's paper list of the side (the PaperSize list,
+// or the OutPaperSize list for the output side): a custom paper or server form by its list entry, the
+// user-defined size (256) by its inch form when that agrees with its 0.1 mm form to 0.1 mm, else by the
+// 0.1 mm form, and a paper of the model by its paper table row. 1 when found; 0, with the size untouched,
+// when the side has no list or no entry or row has the id.
+INT UiGetPaperSizeUm(LPCPROPSHEETPAGEW pSheet, LPVOID pReserved, const OEMDEV* pOemDev, SHORT nPaperId,
+                     BOOL bOutput, LONG* pSize);
 
 // ---- Limits of numeric fields
 INT UiGetMaxCopies(LPCPROPSHEETPAGEW pSheet);
