@@ -166,6 +166,43 @@ TEST_F(CstWindow, TheFocusStaysWhenAnotherControlChanged) {
     EXPECT_EQ(GetFocus(), check);
 }
 
+// A page's own condition and the rules' lock of its dialog: enabled only when both allow it.
+TEST_F(CstWindow, ABoundControlIsEnabledWhenAllowedAndNotLocked) {
+    rows_[0].adwDialogIds[0] = 3108;
+    rows_[0].dwCtrlState = 1;
+    rows_[1].adwDialogIds[0] = 2055;
+    rows_[2].adwDialogIds[0] = 191;
+    rows_[2].adwDialogIds[1] = 2055;
+    rows_[2].dwCtrlState = 1;
+    struct Case {
+        DWORD dialog, ctrl;
+        BOOL allow;
+        INT enabled;
+    } cases[] = {
+        {3108, 1011, TRUE, 0}, {3108, 1011, FALSE, 0}, // locked
+        {2055, 1020, TRUE, 1}, {2055, 1020, FALSE, 0}, // not locked: the condition decides
+        {2055, 1030, TRUE, 0},                         // the second dialog of the row
+        {100, 1030, TRUE, 1},                          // no row of this dialog lists the control
+        {0, 1030, TRUE, 0},                            // any dialog: the first row that lists one
+        {0, 1099, TRUE, 1},                            // no row at all
+    };
+    for (const Case& c : cases) {
+        EnableWindow(GetDlgItem(dlg_, (INT)c.ctrl), !c.enabled);
+        EXPECT_EQ(Cst_EnableBoundControl(dlg_, c.dialog, c.ctrl, (HGLOBAL)rows_.data(), c.allow), c.enabled)
+            << c.dialog << "/" << c.ctrl << "/" << c.allow;
+        if (c.ctrl != 1099) {
+            EXPECT_EQ(Enabled((INT)c.ctrl), c.enabled != 0) << c.dialog << "/" << c.ctrl << "/" << c.allow;
+        }
+    }
+    // Enabling never shows a hidden control.
+    EXPECT_EQ(Cst_EnableBoundControl(dlg_, 2055, 1013, (HGLOBAL)rows_.data(), TRUE), 1);
+    EXPECT_FALSE(Enabled(1013));
+    EXPECT_FALSE(Visible(1013));
+    // Without an item table nothing is locked.
+    EXPECT_EQ(Cst_EnableBoundControl(dlg_, 3108, 1011, nullptr, TRUE), 1);
+    EXPECT_TRUE(Enabled(1011));
+}
+
 TEST_F(CstWindow, TheQuestionAndTheWarningAreBoxesOfTheActiveWindow) {
     CSTCOLLECTION q = {};
     std::u16string text = u"Lead\\nline";

@@ -8,6 +8,7 @@
 
 #include "../startup/uniglobals.h"
 #include "cstentry.h"
+#include "../framework/uidlgctl.h"
 #include "../framework/uistopicons.h"
 #include "cstpasses.h"
 
@@ -113,6 +114,12 @@ INT Cst_GetItemControlState(DWORD dwDialogId, DWORD dwCtrlId, HGLOBAL hItemTable
                 return (INT)p[i].dwCtrlState;
     }
     return 0;
+}
+
+INT Cst_EnableBoundControl(HWND hDlg, DWORD dwDialogId, DWORD dwCtrlId, HGLOBAL hItemTable, BOOL bAllow) {
+    const BOOL bEnable = bAllow && Cst_GetItemControlState(dwDialogId, dwCtrlId, hItemTable) == 0;
+    DlgEnableVisibleItem(hDlg, (INT)dwCtrlId, bEnable);
+    return bEnable ? 1 : 0;
 }
 
 INT Cst_RunActions(HWND hDlg, DWORD dwCtrlId, INT nRule, INT nRow, DWORD dwOptionIndex, INT* pbGate,

@@ -45,6 +45,10 @@ BOOL Cst_IsCurrentUserPaperKind(INT nRow, DWORD dwSpecial, INT nPaper);
 BOOL Cst_IsCustomPaperPair(INT nRow, INT a, INT b);
 LPVOID Cst_FindOption(LPCWSTR pszKeyword, LPCSTR pszOption);
 INT Cst_GetItemControlState(DWORD dwDialogId, DWORD dwCtrlId, HGLOBAL hItemTable);
+// A control that a page enables by its own condition and that the rules may lock: enabled when bAllow is set
+// and the control's state (Cst_GetItemControlState) is 0; enabled or disabled with DlgEnableVisibleItem (a
+// hidden control stays hidden). Returns the state given, 1 enabled or 0 disabled.
+INT Cst_EnableBoundControl(HWND hDlg, DWORD dwDialogId, DWORD dwCtrlId, HGLOBAL hItemTable, BOOL bAllow);
 
 // ---- Messages ---------------------------------------------------------------------------------------------
 void Cst_CollectionReset(CSTCOLLECTION* pCollection);
