@@ -2,7 +2,8 @@
 #
 # Builds one Windows-style module: an ELF shared object whose file name is exactly the Windows one
 # (for example WDRX7T_U.DLL). The module exports exactly the names of its .def file, with C linkage,
-# plus its entry point; everything else stays hidden. It links only against libwinplat.
+# plus its entry point; everything else stays hidden. It links only against libwinplat. The linker's map of
+# the module is written beside its build files; the target property WDRX7T_LINK_MAP names it.
 function(wdrx7t_module target)
   cmake_parse_arguments(M "" "FILE;DEF;DIR" "SOURCES" ${ARGN})
   if(NOT M_DIR)
@@ -42,6 +43,10 @@ function(wdrx7t_module target)
   configure_file(${vs}.in ${vs} COPYONLY)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${vs} ${def})
   target_link_options(${target} PRIVATE -Wl,--version-script=${vs} -Wl,--no-undefined)
+  # The linker's map: which object each of the module's functions came from (tests/linkmaps reads it).
+  set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
+  target_link_options(${target} PRIVATE -Wl,-Map=${map})
+  set_target_properties(${target} PROPERTIES WDRX7T_LINK_MAP ${map})
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${def})
   target_link_libraries(${target} PRIVATE winplat)
   set_property(GLOBAL APPEND PROPERTY WDRX7T_MODULES "${target}|${def}|${M_DIR}/${M_FILE}")

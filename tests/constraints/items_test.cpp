@@ -1,5 +1,5 @@
-// The item definitions, the static option lists, the item table with its filters and lookups, and the
-// rule index with its groups.
+// The item definitions, the static option lists, the item table with its filters and lookups, the rule index
+// with its groups, and the stop-icon table.
 #include "cst_fixture.hpp"
 
 #include <testkit/machine.hpp>
@@ -153,6 +153,58 @@ TEST_F(CstTest, DoubleSidesRecordsCarryTheirComboEntryAndAvailability) {
 }
 
 // ---- Item definitions ------------------------------------------------------------------------------------
+// The table as item_rows.txt writes it out: dialogs, keyword (and option), control, row by row.
+struct ItemRow {
+    std::vector<DWORD> dialogs;
+    std::string keyword, second;
+    DWORD ctrl = 0;
+};
+
+std::vector<ItemRow> ReadItemRows() {
+    std::vector<ItemRow> rows;
+    std::istringstream in(testkit::ReadHostFile(testkit::SourceDir() + "/tests/constraints/item_rows.txt"));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream w(line);
+        std::string dialogs, keyword;
+        ItemRow r;
+        w >> dialogs >> keyword >> r.ctrl;
+        if (dialogs != "-")
+            for (const std::string& id : SplitList(dialogs))
+                r.dialogs.push_back(static_cast<DWORD>(std::stoul(id)));
+        size_t slash = keyword.find('/');
+        r.keyword = keyword.substr(0, slash);
+        r.second = slash == std::string::npos ? "" : keyword.substr(slash + 1);
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+TEST(ItemDefinitions, EveryRowInTableOrderWithItsDialogsKeywordsAndControl) {
+    const std::vector<ItemRow> want = ReadItemRows();
+    ASSERT_EQ(want.size(), 346u);
+    PCSTITEMDEF d = Cst_GetItemDefinitions();
+    for (size_t i = 0; i < want.size(); i++) {
+        const ItemRow& w = want[i];
+        SCOPED_TRACE("row " + std::to_string(i) + " " + w.keyword + "/" + w.second);
+        ASSERT_NE(d[i].szKeyword[0], 0) << "the table ends early";
+        EXPECT_EQ(std::string(d[i].szKeyword), w.keyword);
+        EXPECT_EQ(std::string(d[i].szSecondKeyword), w.second);
+        EXPECT_EQ(d[i].dwCtrlId, w.ctrl);
+        EXPECT_EQ(d[i].dwOutside, 0u);
+        // The dialog ids, then zeros to the end of the field.
+        std::vector<DWORD> dialogs(std::begin(d[i].adwDialogIds), std::end(d[i].adwDialogIds));
+        std::vector<DWORD> expected = w.dialogs;
+        expected.resize(dialogs.size(), 0);
+        EXPECT_EQ(dialogs, expected);
+        // A radio button names its option; no other control does.
+        EXPECT_EQ(d[i].dwCtrlType == 3, !w.second.empty());
+    }
+    EXPECT_EQ(d[want.size()].szKeyword[0], 0) << "an empty keyword ends the table";
+}
+
 TEST(ItemDefinitions, TheRowsInOrderAndTheRowsGivenInFull) {
     PCSTITEMDEF d = Cst_GetItemDefinitions();
     int n = 0;
@@ -381,6 +433,51 @@ TEST_F(CstTest, TheIndexResolvesRowsAndMarksPaperRules) {
 #include "framework/uistopicons.h"
 
 namespace {
+
+// The table as stop_icon_rows.txt writes it out: control, image and mask, row by row.
+struct IconRow {
+    DWORD ctrl;
+    WORD image, mask;
+};
+
+std::vector<IconRow> ReadIconRows() {
+    std::vector<IconRow> rows;
+    std::istringstream in(
+        testkit::ReadHostFile(testkit::SourceDir() + "/tests/constraints/stop_icon_rows.txt"));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream w(line);
+        WORD image = 0, mask = 0;
+        char colon = 0;
+        w >> image >> mask >> colon;
+        DWORD ctrl = 0;
+        while (w >> ctrl)
+            rows.push_back({ctrl, image, mask});
+    }
+    return rows;
+}
+
+TEST(StopIconTable, EveryRowInOrderWithItsBitmaps) {
+    const std::vector<IconRow> want = ReadIconRows();
+    ASSERT_EQ(want.size(), 179u);
+    PSTOPICONINFO t = UiGetStopIconTable();
+    for (size_t i = 0; i < want.size(); i++) {
+        SCOPED_TRACE("row " + std::to_string(i) + " control " + std::to_string(want[i].ctrl));
+        ASSERT_NE(t[i].dwCtrlId, 0u) << "the table ends early";
+        EXPECT_EQ(t[i].dwCtrlId, want[i].ctrl);
+        EXPECT_EQ(t[i].wImageId, want[i].image);
+        EXPECT_EQ(t[i].wMaskId, want[i].mask);
+        // Nothing shown, measured or created before the first dialog.
+        EXPECT_EQ(t[i].dwShow, 0u);
+        EXPECT_EQ(t[i].dwFlags, 0u);
+        EXPECT_EQ(t[i].hToolTip, nullptr);
+        EXPECT_EQ(t[i].rcIcon.left | t[i].rcIcon.top | t[i].rcIcon.right | t[i].rcIcon.bottom, 0);
+        EXPECT_EQ(t[i].szText[0], 0);
+    }
+    EXPECT_EQ(t[want.size()].dwCtrlId, 0u) << "a row with control 0 ends the table";
+}
 
 TEST(StopIconTable, RowsBitmapsAndTheTwiceListedControl) {
     PSTOPICONINFO t = UiGetStopIconTable();

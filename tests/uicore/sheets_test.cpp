@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <drvcrypt.h>
+#include <drvdefaults.h>
 #include <printerkey.h>
 #include <testkit/gdi.hpp>
 #include <testkit/recording_printer.hpp>
@@ -322,7 +323,8 @@ TEST_F(SheetContextTest, TheDevicesSettingsDecideThePermissions) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        CMNDCFEATURE f{};
+        auto dc = std::make_unique<CMNDCDATA>();
+        CMNDCFEATURE& f = dc->Feature;
         f.fgMyTab_Management = r.management;
         f.byMyTab_Open = r.kind == 0 ? r.permission : 0;
         f.byMyTab_Open_User = 1;
@@ -336,17 +338,17 @@ TEST_F(SheetContextTest, TheDevicesSettingsDecideThePermissions) {
         dev.bShareMyTab = r.share;
         dev.bAllowMyTabEdit = r.allowEdit;
         BYTE permission = 0xFF;
-        ASSERT_TRUE(Udc_GetMyTabPermission(nullptr, &dev, &f, &permission));
+        ASSERT_TRUE(Udc_GetMyTabPermission(nullptr, &dev, dc.get(), &permission));
         EXPECT_EQ(permission, r.permission);
         EXPECT_EQ(f.byMyTab_Edit, r.edit);
         EXPECT_EQ(f.byMyTab_Edit_User, r.editUser);
         EXPECT_EQ(f.byMyTab_Edit_Client, r.editClient);
     }
-    CMNDCFEATURE f{};
+    auto dc = std::make_unique<CMNDCDATA>();
     DEVOPTION dev{};
     BYTE permission = 0;
     EXPECT_FALSE(Udc_GetMyTabPermission(nullptr, &dev, nullptr, &permission));
-    EXPECT_FALSE(Udc_GetMyTabPermission(nullptr, &dev, &f, nullptr));
+    EXPECT_FALSE(Udc_GetMyTabPermission(nullptr, &dev, dc.get(), nullptr));
     EXPECT_FALSE(Udc_ApplyMyTabPermission(nullptr, &dev));
 }
 

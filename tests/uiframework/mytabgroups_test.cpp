@@ -1,8 +1,10 @@
-// The control groups My Tab can host: the table's form, and every control of a page's groups present in
-// that page's template of the dialog-template library.
+// The control groups My Tab can host: the table entry by entry, its form, and every control of a page's
+// groups present in that page's template of the dialog-template library.
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include <windows.h>
@@ -57,6 +59,44 @@ TEST(MyTabGroups, EveryPageListsItsGroupsInTheTablesForm) {
     EXPECT_EQ(pages[100][3], (std::vector<int>{1178, 1115, 1227, 1228, 1033, 1206, 1067}))
         << "zoom with its range";
     EXPECT_EQ(pages[190][6], (std::vector<int>{2338, 2340, 2113, 2192, 2114, 2193, 2115}));
+}
+
+// The flat table built from the groups that mytab_groups.txt writes out page by page: page id, each
+// group's ids followed by -1, -2 after the page, 0 after the last page.
+std::vector<INT> WrittenTable() {
+    std::vector<INT> flat;
+    std::istringstream in(
+        testkit::ReadHostFile(testkit::SourceDir() + "/tests/uiframework/mytab_groups.txt"));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream w(line);
+        INT page = 0;
+        char colon = 0;
+        w >> page >> colon;
+        flat.push_back(page);
+        std::string word;
+        while (w >> word) {
+            if (word == "|")
+                flat.push_back(-1);
+            else
+                flat.push_back(std::stoi(word));
+        }
+        flat.push_back(-1);
+        flat.push_back(-2);
+    }
+    flat.push_back(0);
+    return flat;
+}
+
+TEST(MyTabGroups, EveryEntryOfTheTableInOrder) {
+    const std::vector<INT> want = WrittenTable();
+    ASSERT_EQ(want.size(), 262u);
+    ASSERT_EQ(MYTAB_GROUP_TABLE_ENTRIES, want.size());
+    const INT* t = UiMyTabGroupTable();
+    for (size_t i = 0; i < want.size(); i++)
+        EXPECT_EQ(t[i], want[i]) << "entry " << i;
 }
 
 INT_PTR CALLBACK QuietProc(HWND, UINT, WPARAM, LPARAM) {

@@ -171,7 +171,7 @@ TEST_F(CaptionTest, CustomPapersAtTheLimitsStayInsideThem) {
     ASSERT_TRUE(GetUserPaperLimits(UiGetDevOption(core_.Ctx()), GetCmnDcData(), &qMin, &qMax));
     const LONG minW = static_cast<LONG>(qMin & 0xFFFFFFFF), maxL = static_cast<LONG>(qMax >> 32);
     ASSERT_GT(minW, 0);
-    // Inch hundredths: at the minimum rounded up, at the maximum truncated (the Part's formulas).
+    // Inch hundredths: at the minimum rounded up, at the maximum truncated, so the caption stays inside them.
     const LONG wUp = (minW * 100 + 253) / 254, lDown = maxL * 100 / 254;
     paper_[1] = Entry(512, u"Narrow", minW, maxL, 0, 0, 1);
     // The same sizes under a server form's id are never at a limit: plain rounding.

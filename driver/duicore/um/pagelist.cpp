@@ -8,6 +8,7 @@
 #include <prsht.h>
 
 #include <cmndcdata.h>
+#include <drvdefaults.h>
 
 #include "udcdmode.h"
 #include "udcmodule.h"
@@ -93,57 +94,6 @@ BOOL Udc_GetPageTitleKeys(DWORD dwTemplateId, LPCSTR* ppszSection, LPCSTR* ppszK
     return FALSE;
 }
 
-BOOL Udc_ApplyMyTabPermission(PCMNDCFEATURE pBlock, const DEVOPTION* pDevOption) {
-    if (!pBlock || !pDevOption) {
-        return FALSE;
-    }
-    BYTE byShow = pDevOption->bShowMyTab;
-    if (pBlock->fgMyTab_Management != 0) {
-        if (pBlock->byMyTab_Open_Copy == 1) {
-            pBlock->byMyTab_Open = byShow;
-        }
-        if (pBlock->byMyTab_Open_User_Copy == 1) {
-            pBlock->byMyTab_Open_User = byShow;
-        }
-        if (pBlock->byMyTab_Open_Client_Copy == 1) {
-            pBlock->byMyTab_Open_Client = byShow;
-        }
-    }
-    if (pDevOption->bShareMyTab != 0) {
-        pBlock->byMyTab_Open_Client = byShow;
-        pBlock->byMyTab_Open_User = byShow;
-        pBlock->byMyTab_Edit = pDevOption->bAllowMyTabEdit;
-        pBlock->byMyTab_Edit_User = 0;
-        pBlock->byMyTab_Edit_Client = 0;
-    } else {
-        pBlock->byMyTab_Edit = pDevOption->bAllowMyTabEdit;
-        pBlock->byMyTab_Edit_User = pDevOption->bAllowMyTabEdit;
-        pBlock->byMyTab_Edit_Client = pDevOption->bAllowMyTabEdit;
-    }
-    return TRUE;
-}
-
-BOOL Udc_GetMyTabPermission(LPCWSTR pszPrinterName, const DEVOPTION* pDevOption, PCMNDCFEATURE pBlock,
-                            BYTE* pbyPermission) {
-    UNREFERENCED_PARAMETER(pszPrinterName);
-    if (!pBlock || !pbyPermission) {
-        return FALSE;
-    }
-    Udc_ApplyMyTabPermission(pBlock, pDevOption);
-    switch (pBlock->byMyTab_AccessKind) {
-    case 0:
-        *pbyPermission = pBlock->byMyTab_Open;
-        break;
-    case 1:
-        *pbyPermission = pBlock->byMyTab_Open_User;
-        break;
-    default:
-        *pbyPermission = pBlock->byMyTab_Open_Client;
-        break;
-    }
-    return TRUE;
-}
-
 BOOL Udc_SetPageTitles(PUDCPAGE pPages, DWORD cPages) {
     WCHAR szPath[MAX_PATH] = {};
     if (!pPages || !Udc_MakeSiblingPath(TEXT("WDRX7T_U.DLL"), szPath, MAX_PATH)) {
@@ -185,8 +135,8 @@ VOID Udc_BuildPageList(PUDCCONTEXT p, LPCWSTR pszPrinterName, DWORD dwSheetMode)
         BYTE byPermission = 1;
         if (pCmnDc) {
             pCmnDc->Feature.byMyTab_AccessKind = AccessKind(p->hPrinter, pszPrinterName);
-            Udc_GetMyTabPermission(pszPrinterName, &Udc_GetDevicePart(p->pWorking)->DevOption,
-                                   &pCmnDc->Feature, &byPermission);
+            Udc_GetMyTabPermission(pszPrinterName, &Udc_GetDevicePart(p->pWorking)->DevOption, pCmnDc,
+                                   &byPermission);
         }
         if (byPermission != 0) {
             AddPage(p, 800, Udc_MyTabPageProc);

@@ -39,10 +39,9 @@ BOOL Udc_GetPrinterNameOfHandle(HANDLE hPrinter, LPWSTR pszField);
 VOID Udc_ResetSheetWork(PUDCCONTEXT pContext, LPCWSTR pszPrinterName, DWORD dwSheetMode, INT nAction);
 
 // ---- Page list and titles -------------------------------------------------------------------------------
+// A document sheet lists the My Tab page first unless the My Tab permission of the user's access kind
+// (Udc_GetMyTabPermission of the shared settings) is 0, and its other pages unless it is 2 (My Tab only).
 VOID Udc_BuildPageList(PUDCCONTEXT pContext, LPCWSTR pszPrinterName, DWORD dwSheetMode);
-BOOL Udc_ApplyMyTabPermission(PCMNDCFEATURE pBlock, const DEVOPTION* pDevOption);
-BOOL Udc_GetMyTabPermission(LPCWSTR pszPrinterName, const DEVOPTION* pDevOption, PCMNDCFEATURE pBlock,
-                            BYTE* pbyPermission);
 BOOL Udc_SetPageTitles(PUDCPAGE pPages, DWORD cPages);
 // Section and key of a page's title; FALSE for a page without a title.
 BOOL Udc_GetPageTitleKeys(DWORD dwTemplateId, LPCSTR* ppszSection, LPCSTR* ppszKey);

@@ -26,7 +26,7 @@ INT Hf_IsDeviceListEmpty(LPCPROPSHEETPAGEW pSheet) {
 }
 
 void Hf_LoadDeviceList(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
-    // TODO(18): convert the sheet's device header/footer list into the display table.
+    // TODO(stamps): convert the sheet's device header/footer list into the display table.
     (void)hPage;
     (void)pSheet;
 }
