@@ -162,7 +162,7 @@ TEST_F(ControlsTest, CutAndClearDeleteTheSelectionCopyAndPasteDoNothing) {
                               "WM_COMMAND 1004 EN_UPDATE", "WM_COMMAND 1004 EN_CHANGE"}));
 }
 
-// The fixed orders of the combo box (docs/decisions.md).
+// The fixed orders of the combo box (docs/decisions/platform.md, "Combo boxes").
 TEST_F(ControlsTest, ComboChoiceAndCancelOrders) {
     HWND combo = GetDlgItem(dlg_, 1005);
     Kit().Select(dlg_, 1005, 2);

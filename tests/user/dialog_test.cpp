@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-// The pinned values of docs/decisions.md.
+// The pinned values of docs/decisions/platform.md ("Dialog base units").
 #define BASE_SHELL8_CX 7
 #define BASE_SHELL8_CY 12
 #define BASE_GOTHIC9_CX 7
@@ -342,8 +342,8 @@ TEST_F(DialogTest, GetDlgItemIntRules) {
     DestroyWindow(dlg);
 }
 
-// The base units of the dialog fonts, pinned in the decisions: the average width of the 52 Latin letters
-// and the font height, as MapDialogRect of a dialog with that font reports them.
+// The base units of the dialog fonts, pinned in docs/decisions/platform.md: the average width of the 52 Latin
+// letters and the font height, as MapDialogRect of a dialog with that font reports them.
 std::vector<BYTE> FontTemplate(const std::u16string& face, WORD points) {
     std::vector<BYTE> t(18, 0);
     DWORD style = WS_POPUP | DS_SETFONT;
