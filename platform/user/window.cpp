@@ -107,6 +107,7 @@ void SendNcDestroy(HWND h) {
     for (HWND c : ChildrenOf(h))
         SendNcDestroy(c);
     Send(h, WM_NCDESTROY, 0, 0);
+    ForgetWindowDcs(h);
     std::lock_guard lock(Lock());
     w->dead = true;
     auto& t = T();

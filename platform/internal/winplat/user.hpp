@@ -102,6 +102,8 @@ std::shared_ptr<gdi::Bitmap> SurfaceOf(HWND topLevel);
 void PaintNow(HWND hwnd);
 // A DC drawing into the client area (or the whole window) of `hwnd`, clipped as its styles say.
 HDC WindowDc(HWND hwnd, bool whole, const std::vector<RECT>* clipClient);
+// A window that goes: the DCs still held on it draw nothing from now on.
+void ForgetWindowDcs(HWND hwnd);
 void DrawNonClient(HWND hwnd);
 
 // The dialog font and units of a window (the dialog's font, else the system font).
