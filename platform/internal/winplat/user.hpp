@@ -74,6 +74,9 @@ struct Window {
     std::shared_ptr<ControlState> control;
     HMENU systemMenu = nullptr;
     std::shared_ptr<gdi::Bitmap> surface; // top-level windows: what they and their children paint into
+    // Made while an activation context of version 6 of the common controls was active: its class is that
+    // version's (push buttons send NM_CUSTOMDRAW).
+    bool commonControls6 = false;
 };
 
 // Windows by handle; null (with ERROR_INVALID_WINDOW_HANDLE) when the handle is stale or unknown.
