@@ -102,6 +102,8 @@ extern "C" __declspec(dllexport) BOOL WINAPI
     if (cx <= 0 || cy <= 0) {
         return TRUE; // nothing to draw into
     }
+    // The picture takes the whole view: what the view showed before (the paper preview) goes.
+    FillRect(hdc, prcDraw, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     Canvas c{hdc, prcDraw->left, prcDraw->top, cx, cy};
     if (static_cast<LONGLONG>(cx) * kGridH > static_cast<LONGLONG>(cy) * kGridW) {
         c.w = MulDiv(cy, kGridW, kGridH);

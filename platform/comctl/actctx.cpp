@@ -91,6 +91,14 @@ bool ActivationUsesCommonControls6(HANDLE context) {
     return it != contexts.end() && it->second.commonControls6;
 }
 
+bool ActiveContextUsesCommonControls6() {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (stack.empty() || !stack.back().context)
+        return false;
+    auto it = contexts.find(stack.back().context);
+    return it != contexts.end() && it->second.commonControls6;
+}
+
 std::vector<std::pair<HWND, DWORD>> ThemeDialogTextures() {
     std::lock_guard<std::mutex> lock(mutex);
     return textures;

@@ -217,12 +217,12 @@ int CreatePageWindow(Sheet& s, int index) {
     if (s.pages[index].hwnd)
         return index;
     PROPSHEETPAGEW* psp = PageRecord(h);
-    // A page with its own activation context is made inside it: its callback, its dialog and the
-    // WM_INITDIALOG of its procedure. A context that cannot be activated leaves the page to the caller's.
+    // A page with an activation context (its own, or the one active when it was made) is made inside it:
+    // its callback, its dialog and the WM_INITDIALOG of its procedure. A context that cannot be activated
+    // leaves the page to the caller's.
     ULONG_PTR cookie = 0;
-    bool activated = psp && (psp->dwFlags & PSP_USEFUSIONCONTEXT) && psp->dwSize >= PROPSHEETPAGEW_V3_SIZE &&
-                     psp->hActCtx && psp->hActCtx != INVALID_HANDLE_VALUE &&
-                     ActivateActCtx(psp->hActCtx, &cookie);
+    HANDLE context = PageActivationContext(h);
+    bool activated = psp && context && ActivateActCtx(context, &cookie);
     HWND page = nullptr;
     if (RunPageCreateCallback(h)) {
         DialogTemplate t = s.pages[index].tmpl;

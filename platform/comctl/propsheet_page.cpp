@@ -1,5 +1,6 @@
-// Property sheet pages: CreatePropertySheetPageW keeps the caller's record (all dwSize bytes of it) and
-// runs the page's callback and reference count; DestroyPropertySheetPage releases a page.
+// Property sheet pages: CreatePropertySheetPageW keeps the caller's record (all dwSize bytes of it) and the
+// activation context active at the call, and runs the page's callback and reference count;
+// DestroyPropertySheetPage releases a page.
 #include <prsht.h>
 
 #include <winplat/propsheet.hpp>
@@ -15,6 +16,8 @@ struct _PSP {
     // The caller's record as given, extra bytes included; the pages' WM_INITDIALOG gets a pointer to it.
     std::unique_ptr<std::max_align_t[]> storage;
     DWORD size = 0;
+    // The activation context active when the page was made (held until the page goes); null for none.
+    HANDLE actCtx = nullptr;
     PROPSHEETPAGEW* psp() { return reinterpret_cast<PROPSHEETPAGEW*>(storage.get()); }
 };
 
@@ -40,6 +43,15 @@ bool IsLivePage(HPROPSHEETPAGE page) {
 
 PROPSHEETPAGEW* PageRecord(HPROPSHEETPAGE page) {
     return IsLivePage(page) ? page->psp() : nullptr;
+}
+
+HANDLE PageActivationContext(HPROPSHEETPAGE page) {
+    PROPSHEETPAGEW* psp = PageRecord(page);
+    if (!psp)
+        return nullptr;
+    if ((psp->dwFlags & PSP_USEFUSIONCONTEXT) && psp->dwSize >= PROPSHEETPAGEW_V3_SIZE)
+        return psp->hActCtx == INVALID_HANDLE_VALUE ? nullptr : psp->hActCtx;
+    return page->actCtx;
 }
 
 bool RunPageCreateCallback(HPROPSHEETPAGE page) {
@@ -72,6 +84,13 @@ HPROPSHEETPAGE WINAPI CreatePropertySheetPageW(LPCPROPSHEETPAGEW psp) {
         new std::max_align_t[(size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)]);
     std::memcpy(page->storage.get(), psp, size);
     PROPSHEETPAGEW* copy = page->psp();
+    // A page made while an activation context is active is made in it later (its dialog and controls), as a
+    // page that names its own context with PSP_USEFUSIONCONTEXT.
+    if (!(copy->dwFlags & PSP_USEFUSIONCONTEXT)) {
+        HANDLE active = nullptr;
+        if (GetCurrentActCtx(&active) && active)
+            page->actCtx = active; // GetCurrentActCtx's reference is the page's
+    }
     {
         std::lock_guard<std::mutex> lock(winplat::comctl::PagesMutex());
         winplat::comctl::Pages().insert(page);
@@ -97,6 +116,8 @@ BOOL WINAPI DestroyPropertySheetPage(HPROPSHEETPAGE page) {
         copy->pfnCallback(nullptr, PSPCB_RELEASE, copy);
     if ((copy->dwFlags & PSP_USEREFPARENT) && copy->pcRefParent)
         --*copy->pcRefParent;
+    if (page->actCtx)
+        ReleaseActCtx(page->actCtx);
     delete page;
     return TRUE;
 }

@@ -116,8 +116,8 @@ void ToDeviceExact(const Dc& dc, double x, double y, double& dx, double& dy) {
         fx = nx;
         fy = ny;
     }
-    dx = (fx - s.windowOrg.x) * s.viewportExt.cx / s.windowExt.cx + s.viewportOrg.x;
-    dy = (fy - s.windowOrg.y) * s.viewportExt.cy / s.windowExt.cy + s.viewportOrg.y;
+    dx = (fx - s.windowOrg.x) * s.viewportExt.cx / s.windowExt.cx + s.viewportOrg.x + dc.origin.x;
+    dy = (fy - s.windowOrg.y) * s.viewportExt.cy / s.windowExt.cy + s.viewportOrg.y + dc.origin.y;
 }
 
 POINT ToDevice(const Dc& dc, int x, int y) {
@@ -128,8 +128,10 @@ POINT ToDevice(const Dc& dc, int x, int y) {
 
 POINT ToLogical(const Dc& dc, int x, int y) {
     const DcState& s = dc.s;
-    double lx = (double(x) - s.viewportOrg.x) * s.windowExt.cx / s.viewportExt.cx + s.windowOrg.x;
-    double ly = (double(y) - s.viewportOrg.y) * s.windowExt.cy / s.viewportExt.cy + s.windowOrg.y;
+    double lx =
+        (double(x) - dc.origin.x - s.viewportOrg.x) * s.windowExt.cx / s.viewportExt.cx + s.windowOrg.x;
+    double ly =
+        (double(y) - dc.origin.y - s.viewportOrg.y) * s.windowExt.cy / s.viewportExt.cy + s.windowOrg.y;
     if (s.graphicsMode == GM_ADVANCED) {
         const XFORM& w = s.world;
         double det = double(w.eM11) * w.eM22 - double(w.eM12) * w.eM21;
@@ -163,15 +165,32 @@ RECT DeviceBox(const Dc& dc, int left, int top, int right, int bottom) {
     return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
-std::vector<RECT> EffectiveClip(const Dc& dc) {
+std::vector<RECT> DeviceBounds(const Dc& dc) {
     std::vector<RECT> bounds;
     if (dc.surface)
         bounds.push_back(RECT{0, 0, dc.surface->width, dc.surface->height});
     else if (dc.printer)
         bounds.push_back(RECT{0, 0, dc.pageSize.cx, dc.pageSize.cy});
+    return bounds;
+}
+
+std::vector<RECT> EffectiveClip(const Dc& dc) {
+    std::vector<RECT> bounds = DeviceBounds(dc);
+    if (dc.visible)
+        bounds = CombineRects(*dc.visible, bounds, RGN_AND);
     if (!dc.s.clip)
         return bounds;
     return CombineRects(*dc.s.clip, bounds, RGN_AND);
+}
+
+std::vector<RECT> ShiftedRects(std::vector<RECT> rects, int dx, int dy) {
+    for (RECT& r : rects) {
+        r.left += dx;
+        r.right += dx;
+        r.top += dy;
+        r.bottom += dy;
+    }
+    return rects;
 }
 
 } // namespace winplat::gdi
@@ -448,10 +467,12 @@ HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type) {
     }
 }
 
+// The DC's device origin on the screen: a window DC's client (or window) corner, (0,0) for the others.
 BOOL WINAPI GetDCOrgEx(HDC hdc, LPPOINT lppt) {
-    if (!DcOf(hdc) || !lppt)
+    auto dc = DcOf(hdc);
+    if (!dc || !lppt)
         return FALSE;
-    *lppt = POINT{0, 0};
+    *lppt = POINT{dc->origin.x + dc->screenOffset.x, dc->origin.y + dc->screenOffset.y};
     return TRUE;
 }
 
@@ -624,7 +645,7 @@ BOOL WINAPI DPtoLP(HDC hdc, LPPOINT lppt, int c) {
     if (!dc || (c > 0 && !lppt))
         return FALSE;
     for (int i = 0; i < c; ++i)
-        lppt[i] = ToLogical(*dc, lppt[i].x, lppt[i].y);
+        lppt[i] = ToLogical(*dc, lppt[i].x + dc->origin.x, lppt[i].y + dc->origin.y);
     return TRUE;
 }
 
@@ -632,8 +653,10 @@ BOOL WINAPI LPtoDP(HDC hdc, LPPOINT lppt, int c) {
     auto dc = DcOf(hdc);
     if (!dc || (c > 0 && !lppt))
         return FALSE;
-    for (int i = 0; i < c; ++i)
-        lppt[i] = ToDevice(*dc, lppt[i].x, lppt[i].y);
+    for (int i = 0; i < c; ++i) {
+        POINT p = ToDevice(*dc, lppt[i].x, lppt[i].y);
+        lppt[i] = POINT{p.x - dc->origin.x, p.y - dc->origin.y};
+    }
     return TRUE;
 }
 
@@ -734,8 +757,9 @@ int WINAPI ExtSelectClipRgn(HDC hdc, HRGN hrgn, int mode) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return ERROR;
     }
-    std::vector<RECT> current = dc->s.clip ? *dc->s.clip : EffectiveClip(*dc);
-    dc->s.clip = mode == RGN_COPY ? rgn->rects : CombineRects(current, rgn->rects, mode);
+    std::vector<RECT> current = dc->s.clip ? *dc->s.clip : DeviceBounds(*dc);
+    std::vector<RECT> rects = ShiftedRects(rgn->rects, dc->origin.x, dc->origin.y);
+    dc->s.clip = mode == RGN_COPY ? rects : CombineRects(current, rects, mode);
     Region r;
     r.rects = *dc->s.clip;
     return r.Complexity();
@@ -752,7 +776,7 @@ int WINAPI GetClipRgn(HDC hdc, HRGN hrgn) {
         return -1;
     if (!dc->s.clip)
         return 0;
-    rgn->rects = *dc->s.clip;
+    rgn->rects = ShiftedRects(*dc->s.clip, -dc->origin.x, -dc->origin.y);
     return 1;
 }
 
@@ -764,7 +788,7 @@ static int ClipWithRect(HDC hdc, int left, int top, int right, int bottom, int m
     std::vector<RECT> rect;
     if (r.left < r.right && r.top < r.bottom)
         rect.push_back(r);
-    std::vector<RECT> current = dc->s.clip ? *dc->s.clip : EffectiveClip(*dc);
+    std::vector<RECT> current = dc->s.clip ? *dc->s.clip : DeviceBounds(*dc);
     dc->s.clip = CombineRects(current, rect, mode);
     Region reg;
     reg.rects = *dc->s.clip;

@@ -82,7 +82,8 @@ BrushSource MakeBrushSource(const Dc& dc, const Brush* brush) {
     if (!brush || !dc.surface)
         return src;
     const Bitmap& surf = *dc.surface;
-    src.org = dc.s.brushOrg;
+    // The brush origin is in the DC's device coordinates: a window's patterns start at its own corner.
+    src.org = POINT{dc.s.brushOrg.x + dc.origin.x, dc.s.brushOrg.y + dc.origin.y};
     src.style = brush->style;
     switch (brush->style) {
     case BS_SOLID: {

@@ -3,6 +3,9 @@
 // BM_CLICK, never from BM_SETCHECK.
 #include <winplat/user.hpp>
 
+#include <commctrl.h>
+#include <winplat/comctl.hpp>
+
 #include <algorithm>
 
 namespace winplat::user {
@@ -111,6 +114,45 @@ void DrawOwner(HWND h, HDC dc, const Window& w, const ButtonState& st, UINT acti
         Send(w.parent, WM_DRAWITEM, static_cast<WPARAM>(w.id), reinterpret_cast<LPARAM>(&dis));
 }
 
+// A push button's face: the default button's black frame, the raised or pushed edge; returns the
+// rectangle inside the default frame.
+RECT PushFaceInside(RECT r, UINT type) {
+    if (type == BS_DEFPUSHBUTTON)
+        InflateRect(&r, -1, -1);
+    return r;
+}
+
+RECT PushFace(HDC dc, const RECT& r, UINT type, const ButtonState& st) {
+    RECT b = r;
+    if (type == BS_DEFPUSHBUTTON) {
+        FrameRect(dc, &b, GetSysColorBrush(COLOR_WINDOWFRAME));
+        InflateRect(&b, -1, -1);
+    }
+    if (st.pushed && type == BS_DEFPUSHBUTTON) {
+        FrameRect(dc, &b, GetSysColorBrush(COLOR_3DSHADOW));
+        RECT in = b;
+        InflateRect(&in, -1, -1);
+        FillRect(dc, &in, GetSysColorBrush(COLOR_3DFACE));
+    } else {
+        RECT edge = b;
+        DrawFrameControl(dc, &edge, DFC_BUTTON, DFCS_BUTTONPUSH | (st.pushed ? DFCS_PUSHED : 0));
+    }
+    return b;
+}
+
+// A push button's text (moved a pixel down and right while pushed) and its focus rectangle.
+void PushContent(HDC dc, HWND h, const Window& w, const ButtonState& st, const RECT& b, bool enabled) {
+    RECT t = b;
+    if (st.pushed)
+        OffsetRect(&t, 1, 1);
+    DrawControlText(dc, h, w.text, t, DT_CENTER | DT_VCENTER | DT_SINGLELINE, enabled);
+    if (st.focused) {
+        RECT f = b;
+        InflateRect(&f, -3, -3);
+        DrawFocusRect(dc, &f);
+    }
+}
+
 void Paint(HWND h, HDC dc) {
     auto w = WindowOfQuiet(h);
     auto st = StateOf(h);
@@ -126,31 +168,38 @@ void Paint(HWND h, HDC dc) {
     }
     HFONT font = w->font;
     HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
-    if (IsPush(type) || type == BS_USERBUTTON) {
+    if (IsPush(type) && w->commonControls6) {
+        // Version 6 of the common controls: the parent may draw the button itself, stage by stage. The
+        // erase stage is the face, the paint stage the text and the focus.
         HBRUSH brush = ControlColor(h, dc, WM_CTLCOLORBTN);
         (void)brush;
+        NMCUSTOMDRAW cd{};
+        cd.hdc = dc;
+        cd.rc = r;
+        cd.uItemState = (st->pushed ? CDIS_SELECTED : 0) | (st->focused ? CDIS_FOCUS : 0) |
+                        (enabled ? 0 : CDIS_DISABLED) | (type == BS_DEFPUSHBUTTON ? CDIS_DEFAULT : 0);
+        auto stage = [&](DWORD which) {
+            cd.dwDrawStage = which;
+            return comctl::SendNotify(h, static_cast<UINT>(NM_CUSTOMDRAW), &cd.hdr);
+        };
         RECT b = r;
-        if (type == BS_DEFPUSHBUTTON) {
-            FrameRect(dc, &b, GetSysColorBrush(COLOR_WINDOWFRAME));
-            InflateRect(&b, -1, -1);
-        }
-        if (st->pushed && type == BS_DEFPUSHBUTTON) {
-            FrameRect(dc, &b, GetSysColorBrush(COLOR_3DSHADOW));
-            RECT in = b;
-            InflateRect(&in, -1, -1);
-            FillRect(dc, &in, GetSysColorBrush(COLOR_3DFACE));
-        } else {
-            DrawFrameControl(dc, &b, DFC_BUTTON, DFCS_BUTTONPUSH | (st->pushed ? DFCS_PUSHED : 0));
-        }
-        RECT t = b;
-        if (st->pushed)
-            OffsetRect(&t, 1, 1);
-        DrawControlText(dc, h, w->text, t, DT_CENTER | DT_VCENTER | DT_SINGLELINE, enabled);
-        if (st->focused) {
-            RECT f = b;
-            InflateRect(&f, -3, -3);
-            DrawFocusRect(dc, &f);
-        }
+        LRESULT erase = stage(CDDS_PREERASE);
+        if (!(erase & CDRF_SKIPDEFAULT))
+            b = PushFace(dc, r, type, *st);
+        else
+            b = PushFaceInside(r, type);
+        if (erase & CDRF_NOTIFYPOSTERASE)
+            stage(CDDS_POSTERASE);
+        LRESULT paint = stage(CDDS_PREPAINT);
+        if (!(paint & CDRF_SKIPDEFAULT))
+            PushContent(dc, h, *w, *st, b, enabled);
+        if (paint & CDRF_NOTIFYPOSTPAINT)
+            stage(CDDS_POSTPAINT);
+    } else if (IsPush(type) || type == BS_USERBUTTON) {
+        HBRUSH brush = ControlColor(h, dc, WM_CTLCOLORBTN);
+        (void)brush;
+        RECT b = PushFace(dc, r, type, *st);
+        PushContent(dc, h, *w, *st, b, enabled);
     } else if (type == BS_GROUPBOX) {
         HBRUSH brush = ControlColor(h, dc, WM_CTLCOLORSTATIC);
         TEXTMETRICW tm{};

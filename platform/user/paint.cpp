@@ -228,7 +228,7 @@ std::map<HDC, HWND>& DcWindows() {
 
 HDC WindowDc(HWND hwnd, bool whole, const std::vector<RECT>* clipClient) {
     auto w = WindowOfQuiet(hwnd);
-    if (!w)
+    if (!w || w->dead)
         return nullptr;
     HWND root = RootOf(hwnd);
     auto rw = WindowOfQuiet(root);
@@ -248,10 +248,20 @@ HDC WindowDc(HWND hwnd, bool whole, const std::vector<RECT>* clipClient) {
         OffsetRect(&r, -rootScreen.left, -rootScreen.top);
     HDC hdc = gdi::CreateDisplayDcOn(surface);
     auto dc = gdi::DcOf(hdc);
-    dc->s.viewportOrg = POINT{origin.left - rootScreen.left, origin.top - rootScreen.top};
-    dc->s.clip = vis;
+    // The window's corner is the DC's device origin, below the mapping: the viewport starts at (0,0) as in
+    // any DC, and what the visible part leaves out stays out whatever clip region the program selects.
+    dc->origin = POINT{origin.left - rootScreen.left, origin.top - rootScreen.top};
+    dc->screenOffset = POINT{rootScreen.left, rootScreen.top};
+    dc->visible = vis;
     DcWindows()[hdc] = hwnd;
     return hdc;
+}
+
+void ForgetWindowDcs(HWND hwnd) {
+    for (auto& [hdc, owner] : DcWindows())
+        if (owner == hwnd)
+            if (auto dc = gdi::LookupAs<gdi::Dc>(hdc))
+                dc->visible = std::vector<RECT>{};
 }
 
 void PaintNow(HWND hwnd) {
@@ -267,13 +277,10 @@ void DrawNonClient(HWND hwnd) {
     HDC dc = WindowDc(hwnd, true, nullptr);
     if (!dc)
         return;
-    if (auto d = gdi::DcOf(dc); d && d->s.clip) {
+    if (auto d = gdi::DcOf(dc); d && d->visible) {
         RECT c = w->client;
-        RECT screen = ScreenRect(*w);
-        auto root = WindowOfQuiet(RootOf(hwnd));
-        RECT rs = root ? ScreenRect(*root) : RECT{};
-        OffsetRect(&c, screen.left - rs.left, screen.top - rs.top);
-        d->s.clip = Subtract(*d->s.clip, c);
+        OffsetRect(&c, d->origin.x, d->origin.y);
+        d->visible = Subtract(*d->visible, c);
     }
     NcParts p = PartsOf(*w);
     RECT r = p.frame;

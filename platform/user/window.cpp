@@ -2,6 +2,7 @@
 // window data, the parent/child and owner links, z-order, rectangles, text, visibility and enabling.
 #include <winplat/user.hpp>
 
+#include <winplat/comctl.hpp>
 #include <winplat/text.hpp>
 
 #include <algorithm>
@@ -107,6 +108,7 @@ void SendNcDestroy(HWND h) {
     for (HWND c : ChildrenOf(h))
         SendNcDestroy(c);
     Send(h, WM_NCDESTROY, 0, 0);
+    ForgetWindowDcs(h);
     std::lock_guard lock(Lock());
     w->dead = true;
     auto& t = T();
@@ -537,6 +539,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     if (cy < 0)
         cy = 0;
 
+    const bool version6 = winplat::comctl::ActiveContextUsesCommonControls6();
     auto w = std::make_shared<Window>();
     {
         std::lock_guard lock(Lock());
@@ -552,6 +555,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
         if (exStyle & WS_EX_DLGMODALFRAME || ((style & WS_CAPTION) == WS_CAPTION))
             w->exStyle |= WS_EX_WINDOWEDGE;
         w->instance = instance;
+        w->commonControls6 = version6;
         w->thread = std::this_thread::get_id();
         w->extra.assign(static_cast<size_t>(cls->cbWndExtra), 0);
         if (style & WS_CHILD) {

@@ -166,4 +166,36 @@ TEST_F(PrinterViewTest, TheCallersDcIsLeftAsItWas) {
     EXPECT_NE(At(35, 52), kWhite);
 }
 
+// The picture takes its whole rectangle, whatever the view showed before, and nothing outside it; a wide
+// rectangle has the picture centred across it.
+TEST_F(PrinterViewTest, ThePictureCoversItsWholeRectangleAndNothingElse) {
+    constexpr COLORREF kBefore = RGB(255, 0, 255);
+    RECT all{0, 0, kW, kH};
+    HBRUSH before = CreateSolidBrush(kBefore);
+    FillRect(dc_, &all, before);
+    DeleteObject(before);
+    const RECT view{20, 30, 220, 130}; // 200 x 100: the 120 x 100 picture is 120 wide, centred
+    Options none(false);
+    PRNVIEWINFO r = none.Request(0);
+    ASSERT_TRUE(draw_(dc_, &view, &r));
+    int left = 0, inside = 0, outside = 0;
+    for (LONG y = 0; y < kH; ++y)
+        for (LONG x = 0; x < kW; ++x) {
+            POINT p{x, y};
+            bool in = PtInRect(&view, p) != FALSE;
+            COLORREF c = GetPixel(dc_, x, y);
+            if (in)
+                inside += c == kBefore;
+            else
+                outside += c != kBefore;
+        }
+    EXPECT_EQ(inside, 0) << "pixels of the earlier picture left in the view";
+    EXPECT_EQ(outside, 0) << "pixels drawn outside the view";
+    // The printer's body (grid 24..72 of 120) starts 40 pixels in: the picture is centred.
+    for (LONG x = view.left; x < view.right && !left; ++x)
+        if (GetPixel(dc_, x, view.top + 40) != kWhite)
+            left = x;
+    EXPECT_EQ(left, view.left + 40 + 24);
+}
+
 } // namespace

@@ -1,5 +1,5 @@
-// Painting: update regions, WM_PAINT and WM_ERASEBKGND, the queue's order, window DCs at their offset
-// and clipped, WM_SETREDRAW and scrolling.
+// Painting: update regions, WM_PAINT and WM_ERASEBKGND, the queue's order, window DCs with their device
+// origin at the window's corner and clipped, WM_SETREDRAW and scrolling.
 #include "ui_fixture.hpp"
 
 namespace {
@@ -211,6 +211,165 @@ TEST_F(PaintTest, HiddenWindowsLeaveTheParentsPixels) {
     EXPECT_EQ(shown.At(pr.left + 8, pr.top + 40), GetSysColor(COLOR_SCROLLBAR)); // the track below the thumb
     EXPECT_EQ(shown.At(pr.left + 3, pr.top + 3), GetSysColor(COLOR_3DFACE));     // the up arrow's face
     EXPECT_GT(notParent(shown), 17 * 100 / 2);
+}
+
+// What a child's paint finds in its DC: BeginPaint's viewport and device origin, and where a pixel at the
+// viewport reset to (0,0) lands.
+struct OriginLog {
+    bool painted = false;
+    POINT viewport{-1, -1};
+    POINT dcOrigin{-1, -1};
+};
+OriginLog* g_origin = nullptr;
+
+LRESULT CALLBACK OriginChild(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m != WM_PAINT || !g_origin)
+        return DefWindowProcW(h, m, w, l);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    g_origin->painted = dc != nullptr;
+    GetViewportOrgEx(dc, &g_origin->viewport);
+    GetDCOrgEx(dc, &g_origin->dcOrigin);
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+    SetPixel(dc, 0, 0, RGB(255, 0, 0));
+    EndPaint(h, &ps);
+    return 0;
+}
+
+// A child at (40,30) of a framed window: GetDC, BeginPaint and GetWindowDC give a DC whose viewport is at
+// (0,0) and whose device origin is the window's corner on the screen; what is drawn at (0,0) after the
+// viewport is reset lands at the child's corner; device coordinates (LPtoDP, clip regions) are the
+// child's own, and no clip region lets drawing leave the child.
+TEST_F(PaintTest, WindowDcsHaveTheirDeviceOriginAtTheWindowsCorner) {
+    OriginLog seen;
+    g_origin = &seen;
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = OriginChild;
+    wc.hInstance = Module();
+    wc.lpszClassName = u"OriginChild";
+    ASSERT_NE(RegisterClassExW(&wc), 0);
+    HWND child = CreateWindowExW(0, u"OriginChild", u"", WS_CHILD | WS_VISIBLE | WS_BORDER, 40, 30, 50, 40,
+                                 top_, nullptr, Module(), nullptr);
+    ASSERT_NE(child, nullptr);
+    POINT corner{0, 0};
+    ClientToScreen(child, &corner);
+    RECT childWindow, topWindow;
+    GetWindowRect(child, &childWindow);
+    GetWindowRect(top_, &topWindow);
+    POINT parentCorner{0, 0};
+    ClientToScreen(top_, &parentCorner);
+    ASSERT_EQ(childWindow.left - parentCorner.x, 40);
+    ASSERT_EQ(corner.x, childWindow.left + 1); // inside the border
+
+    auto pic = Kit().WindowPicture(top_);
+    ASSERT_TRUE(seen.painted);
+    EXPECT_EQ(seen.viewport.x, 0);
+    EXPECT_EQ(seen.viewport.y, 0);
+    EXPECT_EQ(seen.dcOrigin.x, corner.x);
+    EXPECT_EQ(seen.dcOrigin.y, corner.y);
+    int cx = corner.x - topWindow.left, cy = corner.y - topWindow.top; // the child's corner in the picture
+    EXPECT_EQ(pic.At(cx, cy), RGB(255, 0, 0));
+    EXPECT_NE(pic.At(cx - 40, cy - 30), RGB(255, 0, 0)); // not at the parent's corner
+
+    HDC dc = GetDC(child);
+    ASSERT_NE(dc, nullptr);
+    POINT vp{-1, -1}, org{-1, -1};
+    GetViewportOrgEx(dc, &vp);
+    GetDCOrgEx(dc, &org);
+    EXPECT_EQ(vp.x, 0);
+    EXPECT_EQ(vp.y, 0);
+    EXPECT_EQ(org.x, corner.x);
+    EXPECT_EQ(org.y, corner.y);
+    // Device coordinates are the child's: the viewport moves them, the window's place does not.
+    SetViewportOrgEx(dc, 5, 7, nullptr);
+    POINT p{0, 0};
+    LPtoDP(dc, &p, 1);
+    EXPECT_EQ(p.x, 5);
+    EXPECT_EQ(p.y, 7);
+    DPtoLP(dc, &p, 1);
+    EXPECT_EQ(p.x, 0);
+    EXPECT_EQ(p.y, 0);
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+    // A clip region in the child's device coordinates, and read back in them.
+    HRGN rgn = CreateRectRgn(10, 10, 20, 20);
+    EXPECT_EQ(SelectClipRgn(dc, rgn), SIMPLEREGION);
+    HRGN back = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetClipRgn(dc, back), 1);
+    RECT box{};
+    GetRgnBox(back, &box);
+    EXPECT_EQ(box.left, 10);
+    EXPECT_EQ(box.top, 10);
+    RECT all{-100, -100, 200, 200};
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(dc, &all, blue);
+    // No clip region at all still keeps the drawing inside the child.
+    SelectClipRgn(dc, nullptr);
+    EXPECT_EQ(GetClipRgn(dc, back), 0);
+    HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+    RECT strip{-100, 30, 200, 32};
+    FillRect(dc, &strip, green);
+    ReleaseDC(child, dc);
+    auto after = Kit().WindowPicture(top_);
+    EXPECT_EQ(after.At(cx + 10, cy + 10), RGB(0, 0, 255));
+    EXPECT_EQ(after.At(cx + 19, cy + 19), RGB(0, 0, 255));
+    EXPECT_NE(after.At(cx + 9, cy + 9), RGB(0, 0, 255));
+    EXPECT_NE(after.At(cx + 20, cy + 20), RGB(0, 0, 255));
+    EXPECT_EQ(after.At(cx, cy + 30), RGB(0, 255, 0));
+    EXPECT_EQ(after.At(cx + 47, cy + 30), RGB(0, 255, 0)); // the client is 48 wide inside the border
+    EXPECT_NE(after.At(cx + 48, cy + 30), RGB(0, 255, 0)); // the border
+    EXPECT_NE(after.At(cx - 2, cy + 30), RGB(0, 255, 0));  // the parent
+    EXPECT_NE(after.At(cx + 60, cy + 30), RGB(0, 255, 0));
+
+    // GetWindowDC: the window's corner, border included.
+    HDC whole = GetWindowDC(child);
+    ASSERT_NE(whole, nullptr);
+    GetDCOrgEx(whole, &org);
+    EXPECT_EQ(org.x, childWindow.left);
+    EXPECT_EQ(org.y, childWindow.top);
+    GetViewportOrgEx(whole, &vp);
+    EXPECT_EQ(vp.x, 0);
+    EXPECT_EQ(vp.y, 0);
+    SetPixel(whole, 0, 0, RGB(0, 255, 0));
+    ReleaseDC(child, whole);
+    EXPECT_EQ(Kit().WindowPicture(top_).At(cx - 1, cy - 1), RGB(0, 255, 0));
+    DeleteObject(rgn);
+    DeleteObject(back);
+    DeleteObject(blue);
+    DeleteObject(green);
+    DestroyWindow(child);
+    g_origin = nullptr;
+}
+
+// A destroyed window has no DC: GetDC, GetWindowDC and BeginPaint fail with the stale handle's error,
+// and a DC still held when its window goes draws nothing.
+TEST_F(PaintTest, DestroyedWindowsGiveNoDcAndHeldDcsDrawNothing) {
+    HWND child = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE, 20, 20, 40, 40, top_, nullptr,
+                                 Module(), nullptr);
+    ASSERT_NE(child, nullptr);
+    RECT pr = testkit::Ui::PictureRect(child);
+    HDC held = GetDC(child);
+    ASSERT_NE(held, nullptr);
+    DestroyWindow(child);
+    auto before = Kit().WindowPicture(top_);
+    RECT all{-100, -100, 200, 200};
+    FillRect(held, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    SetPixel(held, 1, 1, RGB(255, 0, 0));
+    ReleaseDC(child, held);
+    auto after = Kit().WindowPicture(top_);
+    int changed = 0;
+    for (int y = 0; y < after.height; ++y)
+        for (int x = 0; x < after.width; ++x)
+            changed += after.At(x, y) != before.At(x, y);
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(after.At(pr.left + 1, pr.top + 1), log_.fill);
+
+    SetLastError(0);
+    EXPECT_EQ(GetDC(child), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    EXPECT_EQ(GetWindowDC(child), nullptr);
+    PAINTSTRUCT ps{};
+    EXPECT_EQ(BeginPaint(child, &ps), nullptr);
 }
 
 } // namespace

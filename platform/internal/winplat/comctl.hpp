@@ -70,6 +70,9 @@ void FailActivations(int count);
 std::vector<std::string> ActivationLog();
 void ClearActivationLog();
 bool ActivationUsesCommonControls6(HANDLE context);
+// Whether the activation context active on this thread asks for version 6 of the common controls: the
+// controls made now are of that version (push buttons send NM_CUSTOMDRAW).
+bool ActiveContextUsesCommonControls6();
 // The pages "uxtheme.dll"'s EnableThemeDialogTexture was called for, with the flags.
 std::vector<std::pair<HWND, DWORD>> ThemeDialogTextures();
 

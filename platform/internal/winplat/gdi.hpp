@@ -152,7 +152,7 @@ struct DcState {
     POINT current{0, 0};
     POINT brushOrg{0, 0};
     int charExtra = 0;
-    std::optional<std::vector<RECT>> clip; // device coordinates; none = the whole surface
+    std::optional<std::vector<RECT>> clip; // surface coordinates; none = the whole surface
 };
 
 enum class DcKind { Memory, Display, Info, Printer };
@@ -186,6 +186,14 @@ struct Dc : Object {
     // Printer DCs: drawing goes to the driver instead of a surface; pageSize bounds the clip.
     std::shared_ptr<printdc::Device> printer;
     SIZE pageSize{0, 0};
+    // Window DCs: the DC's device point (0,0) lies at `origin` of the surface (the window's client or
+    // window corner), the surface lies at `screenOffset` on the screen, and `visible` is the part of the
+    // surface the window shows (surface coordinates). The origin is applied below the viewport, so
+    // device coordinates seen through the API (LPtoDP, clip regions, the brush origin) are the window's;
+    // drawing never leaves `visible`, whatever clip region the caller selects.
+    POINT origin{0, 0};
+    POINT screenOffset{0, 0};
+    std::optional<std::vector<RECT>> visible;
 };
 
 std::shared_ptr<Dc> DcOf(HDC hdc); // sets ERROR_INVALID_HANDLE when unknown
@@ -200,7 +208,9 @@ HDC CreateDisplayDc(); // a DC on the whole screen (GetDC(NULL))
 int DisplayBitsPerPixel();
 void SetDisplayBitsPerPixel(int bpp);
 
-// Coordinates.
+// Coordinates. ToDevice and ToLogical work in surface coordinates (a window DC's origin included), which
+// is what the rasterisers and the clip of the state use; LPtoDP and DPtoLP answer in the DC's own device
+// coordinates.
 POINT ToDevice(const Dc& dc, int x, int y);
 // The same without rounding: the exact device position of a logical point.
 void ToDeviceExact(const Dc& dc, double x, double y, double& dx, double& dy);
@@ -216,6 +226,10 @@ inline RECT DeviceBox(const Dc& dc, const RECT& r) {
 // ---- Rasterising ---------------------------------------------------------------------------------------
 // The clip of a drawing call: the DC's clip region intersected with the surface.
 std::vector<RECT> EffectiveClip(const Dc& dc);
+// The surface (or a printer's page) in surface coordinates, whatever the clip and the visible part say.
+std::vector<RECT> DeviceBounds(const Dc& dc);
+// Rectangles moved by (dx, dy).
+std::vector<RECT> ShiftedRects(std::vector<RECT> rects, int dx, int dy);
 
 // Value of a colour in the surface's pixel format.
 DWORD PixelOf(const Bitmap& surface, COLORREF color);

@@ -14,6 +14,9 @@ bool IsLivePage(HPROPSHEETPAGE page);
 PROPSHEETPAGEW* PageRecord(HPROPSHEETPAGE page);
 // PSPCB_CREATE of a page with PSP_USECALLBACK: false when the callback refuses the page.
 bool RunPageCreateCallback(HPROPSHEETPAGE page);
+// The activation context the page's window is made in: the record's own (PSP_USEFUSIONCONTEXT), else the
+// one active when CreatePropertySheetPageW made the page; null for none.
+HANDLE PageActivationContext(HPROPSHEETPAGE page);
 
 // The frame of the sheet that holds a page (null when none does).
 HWND FrameOfPage(HPROPSHEETPAGE page);

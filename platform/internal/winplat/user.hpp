@@ -74,6 +74,9 @@ struct Window {
     std::shared_ptr<ControlState> control;
     HMENU systemMenu = nullptr;
     std::shared_ptr<gdi::Bitmap> surface; // top-level windows: what they and their children paint into
+    // Made while an activation context of version 6 of the common controls was active: its class is that
+    // version's (push buttons send NM_CUSTOMDRAW).
+    bool commonControls6 = false;
 };
 
 // Windows by handle; null (with ERROR_INVALID_WINDOW_HANDLE) when the handle is stale or unknown.
@@ -102,6 +105,8 @@ std::shared_ptr<gdi::Bitmap> SurfaceOf(HWND topLevel);
 void PaintNow(HWND hwnd);
 // A DC drawing into the client area (or the whole window) of `hwnd`, clipped as its styles say.
 HDC WindowDc(HWND hwnd, bool whole, const std::vector<RECT>* clipClient);
+// A window that goes: the DCs still held on it draw nothing from now on.
+void ForgetWindowDcs(HWND hwnd);
 void DrawNonClient(HWND hwnd);
 
 // The dialog font and units of a window (the dialog's font, else the system font).
