@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -127,6 +128,14 @@ const BadCase kBad[] = {
      ":2:", "string id 70000 is not in 1 to 65535"},
     {"ControlIdOutOfRange", "language 1041\ndialog 1 C 100x50\ncount 1\n70000 label \"a\"\nend\n",
      ":4:", "control id 70000 is not in -1 to 65535"},
+    {"WidthWithoutNumber", "language 1041\ndialog 1 C 100x50\ncount 1\n5 push \"a\" width\nend\n",
+     ":4:", "'width' takes a number"},
+    {"WidthBesideRectangle",
+     "language 1041\ndialog 1 C 100x50\ncount 1\n5 push \"a\" 5 5 40 14 width 60\nend\n",
+     ":4:", "'width' is for a control without a rectangle"},
+    {"WidthsWiderThanTheDialog",
+     "language 1041\ndialog 1 C 100x50\ncount 2\n5 push \"a\"\n6 push \"b\" width 90\nend\n",
+     ":2:", "do not fit"},
     {"HotSpotOutside", "language 1041\ncursor 1 arrow 32x32 hotspot 40 6 \"c\"\n",
      ":2:", "hot spot lies outside"},
 };
@@ -145,6 +154,88 @@ TEST_P(RscRefuses, NamesFileAndLineAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RscRefuses, ::testing::ValuesIn(kBad),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The rectangles of the controls of a compiled script, by id: "x y w h".
+std::map<int, std::string> Rectangles(const std::string& rc) {
+    std::map<int, std::string> out;
+    std::istringstream in(rc);
+    for (std::string line; std::getline(in, line);) {
+        size_t q = line.find("CONTROL \"");
+        if (q == std::string::npos)
+            continue;
+        size_t end = line.find('"', q + 9);
+        std::istringstream f(line.substr(end + 2));
+        std::string id, cls, style, x, y, w, h;
+        std::getline(f, id, ',');
+        std::getline(f, cls, ',');
+        std::getline(f, style, ',');
+        f >> x >> y >> w >> h;
+        auto strip = [](std::string v) { return v.substr(0, v.find(',')); };
+        out[std::stoi(id)] = strip(x) + " " + strip(y) + " " + strip(w) + " " + h;
+    }
+    return out;
+}
+
+// A flowed control that states the width its caption needs gets it; its column widens to hold it and the
+// other columns share the rest. Without stated widths the columns are equal and push buttons 50 units wide.
+TEST_F(Rsc, StatedWidthsWidenTheirButtonAndItsColumn) {
+    const std::string body =
+        "    10 listbox \"\"\n    11 push \"Set\"\n    12 listbox \"\"\n    13 push \"Long caption\"%\n"
+        "    14 listbox \"\"\n    15 label \"Name\"%%\n    16 dropdown \"\"\nend\n";
+    auto source = [&](const char* w13, const char* w15) {
+        std::string b = body;
+        b.replace(b.find("%%"), 2, w15);
+        b.replace(b.find('%'), 1, w13);
+        return "language 1041\ndialog 1 C 252x80\n    count 7\n" + b;
+    };
+    struct Row {
+        const char* w13;
+        const char* w15;
+        std::map<int, std::string> rects;
+    } rows[] = {
+        // Three equal columns of 75: two list boxes with their buttons, then a list box and the label's line.
+        {"",
+         "",
+         {{10, "7 7 75 40"},
+          {11, "7 50 50 14"},
+          {12, "88 7 75 40"},
+          {13, "88 50 50 14"},
+          {14, "169 7 75 40"},
+          {15, "169 52 28 8"},
+          {16, "199 50 45 60"}}},
+        // The second button needs 90: its column is 90 wide, the others share the remaining 135.
+        {" width 90",
+         "",
+         {{10, "7 7 67 40"},
+          {11, "7 50 50 14"},
+          {12, "80 7 90 40"},
+          {13, "80 50 90 14"},
+          {14, "176 7 67 40"},
+          {15, "176 52 24 8"},
+          {16, "202 50 41 60"}}},
+        // The label needs 30 besides: its line is 80 wide (the label two fifths of it, less the gap), the
+        // first
+        // column has what is left.
+        {" width 90",
+         " width 30",
+         {{10, "7 7 55 40"},
+          {11, "7 50 50 14"},
+          {12, "68 7 90 40"},
+          {13, "68 50 90 14"},
+          {14, "164 7 80 40"},
+          {15, "164 52 30 8"},
+          {16, "196 50 48 60"}}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.w13) + "|" + r.w15);
+        std::string d = Source("a.dlgs", source(r.w13, r.w15));
+        ASSERT_EQ(Run({d}), 0) << err_;
+        std::ifstream in(dir_ / "out" / "lib.rc");
+        std::stringstream s;
+        s << in.rdbuf();
+        EXPECT_EQ(Rectangles(s.str()), r.rects) << s.str();
+    }
+}
 
 TEST_F(Rsc, ADeclaredReasonAllowsAnotherCount) {
     std::string d =

@@ -258,6 +258,8 @@ void PlaceRow(Row& r, int x, int y, int w) {
     } else if (rest.size() == 1) {
         int pw, ph;
         Preferred(rest[0]->kind, false, pw, ph);
+        if (pw)
+            pw = std::max(pw, rest[0]->width);
         int cw = pw ? std::min(pw, avail) : avail;
         rest[0]->placed = {left, y, cw, std::min(ph, r.height)};
         if (rest[0]->kind == "label" || rest[0]->kind == "hidden" || rest[0]->kind == "check" ||
@@ -269,22 +271,105 @@ void PlaceRow(Row& r, int x, int y, int w) {
             c->placed.h = 60; // room for the drop-down list
 }
 
+// The width a row needs for a caption that states its width (0 when none does): its leading pictures and
+// up-down beside the control; a label that shares its line with a field has two fifths of the line, less a
+// gap of 2, so its line needs two and a half times its width and gap.
+int RowNeed(const Row& r) {
+    int lead = 0, need = 0;
+    std::vector<const Control*> rest;
+    for (const Control* c : r.items) {
+        int pw, ph;
+        Preferred(c->kind, false, pw, ph);
+        if (c->kind == "stop" || c->kind == "icon" || c->kind == "updown")
+            lead += pw + (c->kind == "updown" ? 0 : 2);
+        else
+            rest.push_back(c);
+    }
+    if (rest.size() == 2 && rest[0]->width)
+        need = ((rest[0]->width + 2) * 5 + 1) / 2;
+    else if (rest.size() == 1)
+        need = rest[0]->width;
+    return need ? lead + need : 0;
+}
+
+int BlockNeed(const Block& b) {
+    int need = b.group ? b.group->width : 0;
+    for (const Row& r : b.rows)
+        if (int n = RowNeed(r))
+            need = std::max(need, n + (b.group ? 12 : 0));
+    return need;
+}
+
+// The widths of the columns: equal shares, except that a column whose captions need more gets what they
+// need and the others share the rest; empty when the needs do not fit.
+std::vector<int> ColumnWidths(int total, const std::vector<int>& needs) {
+    const int columns = static_cast<int>(needs.size());
+    std::vector<bool> fixed(needs.size(), false);
+    for (;;) {
+        int rest = total, open = 0;
+        for (int c = 0; c < columns; ++c) {
+            if (fixed[c])
+                rest -= needs[c];
+            else
+                ++open;
+        }
+        int share = open ? rest / open : 0;
+        bool changed = false;
+        for (int c = 0; c < columns; ++c)
+            if (!fixed[c] && needs[c] > share)
+                fixed[c] = changed = true;
+        if (changed)
+            continue;
+        if (rest < 0 || (open && share < 36))
+            return {};
+        std::vector<int> widths(needs.size());
+        for (int c = 0; c < columns; ++c)
+            widths[c] = fixed[c] ? needs[c] : share;
+        return widths;
+    }
+}
+
 // Flows the blocks into columns; false when they do not fit.
 bool Flow(std::vector<Block>& blocks, const Rect& area, int columns, bool place) {
     const int cgap = 6;
     int cw = (area.w - (columns - 1) * cgap) / columns;
     if (cw < 36)
         return false;
-    int col = 0, y = area.y;
-    for (Block& b : blocks) {
-        if (b.height > area.h)
-            return false;
-        if (y + b.height > area.y + area.h) {
-            if (++col == columns)
+    // The blocks go down a column until it is full, then on in the next.
+    std::vector<int> colOf;
+    std::vector<int> needs(static_cast<size_t>(columns), 0);
+    {
+        int col = 0, y = area.y;
+        for (const Block& b : blocks) {
+            if (b.height > area.h)
                 return false;
+            if (y + b.height > area.y + area.h) {
+                if (++col == columns)
+                    return false;
+                y = area.y;
+            }
+            colOf.push_back(col);
+            needs[static_cast<size_t>(col)] = std::max(needs[static_cast<size_t>(col)], BlockNeed(b));
+            y += b.height;
+        }
+    }
+    std::vector<int> widths(static_cast<size_t>(columns), cw);
+    if (*std::max_element(needs.begin(), needs.end()) > cw) {
+        widths = ColumnWidths(cw * columns, needs);
+        if (widths.empty())
+            return false;
+    }
+    int col = 0, y = area.y;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        Block& b = blocks[i];
+        if (colOf[i] != col) {
+            col = colOf[i];
             y = area.y;
         }
-        int x = area.x + col * (cw + cgap);
+        int x = area.x;
+        for (int c = 0; c < col; ++c)
+            x += widths[static_cast<size_t>(c)] + cgap;
+        cw = widths[static_cast<size_t>(col)];
         if (place) {
             int ry = y, rx = x, rw = cw;
             if (b.group) {

@@ -34,6 +34,7 @@ struct Control {
     std::optional<Rect> rect;
     std::vector<std::string> words; // extra style words
     bool overlap = false;           // may overlap other controls (declared in the source)
+    int width = 0;                  // the width a flowed control needs for its caption (0: its kind's)
     Rect placed;                    // the rectangle written
     std::string cls;                // class name written
     uint32_t style = 0;             // style written

@@ -223,10 +223,20 @@ private:
                 }
                 for (; i < c.size(); ++i) {
                     const std::string& word = Word(c, i);
-                    if (word == "overlap")
+                    if (word == "overlap") {
                         k.overlap = true;
-                    else
+                    } else if (word == "width") {
+                        if (k.rect)
+                            Fail("'width' is for a control without a rectangle");
+                        if (i + 1 >= c.size() || c[i + 1].quoted ||
+                            !isdigit(static_cast<unsigned char>(c[i + 1].text[0])))
+                            Fail("'width' takes a number of dialog units");
+                        k.width = Int(c[++i]);
+                        if (k.width <= 0)
+                            Fail("a width must be positive");
+                    } else {
                         k.words.push_back(word);
+                    }
                 }
                 if (k.id != -1 && !seen.insert(k.id).second)
                     Fail("control id " + std::to_string(k.id) + " appears twice in dialog " +
