@@ -24,10 +24,11 @@ INT_PTR CALLBACK PlainProc(HWND, UINT msg, WPARAM, LPARAM) {
 }
 
 int UiUsage() {
-    std::fprintf(stderr, "usage: wdrx7t ui --module NAME --dialog ID --picture OUT.png [--language LANGID]\n"
-                         "                 [--set ID=TEXT] [--check ID] [--select ID=N] [--click ID]\n"
-                         "                 [--answer IDOK|IDCANCEL|IDYES|IDNO|IDABORT|IDRETRY|IDIGNORE]\n"
-                         "       wdrx7t ui --sheet printer|document|device --printer NAME --pictures DIR ...\n");
+    std::fprintf(stderr,
+                 "usage: wdrx7t ui --module NAME --dialog ID --picture OUT.png [--language LANGID]\n"
+                 "                 [--set ID=TEXT] [--check ID] [--select ID=N] [--click ID]\n"
+                 "                 [--answer IDOK|IDCANCEL|IDYES|IDNO|IDABORT|IDRETRY|IDIGNORE]\n"
+                 "       wdrx7t ui --sheet printer|document|device --printer NAME --pictures DIR ...\n");
     return 2;
 }
 
@@ -85,6 +86,68 @@ std::string WindowText(HWND h) {
     GetWindowTextW(h, s.data(), n + 1);
     s.resize(static_cast<size_t>(n));
     return testkit::U8(s);
+}
+
+namespace {
+
+std::u16string ClassOf(HWND h) {
+    WCHAR cls[64] = {};
+    GetClassNameW(h, cls, 64);
+    return cls;
+}
+
+// A window that a dialog procedure filled with controls of its own (a frame or a dialog inside the
+// dialog); the parts of a standard control (a combo box's edit) are not controls of the dialog.
+bool HoldsControls(HWND h) {
+    std::u16string cls = ClassOf(h);
+    return GetWindow(h, GW_CHILD) && (cls == u"Static" || cls == u"Button" || cls == u"#32770");
+}
+
+void PrintControlRows(HWND parent, int depth) {
+    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        std::u16string cls = ClassOf(c);
+        RECT r = testkit::Ui::PictureRect(c);
+        char rect[64];
+        std::snprintf(rect, sizeof rect, "%d,%d,%d,%d", r.left, r.top, r.right, r.bottom);
+        std::string state = IsWindowEnabled(c) ? "enabled" : "disabled";
+        state += IsWindowVisible(c) ? " visible" : " hidden";
+        if (cls == u"Button") {
+            LRESULT check = SendMessageW(c, BM_GETCHECK, 0, 0);
+            state += check == BST_CHECKED ? " checked" : check == BST_INDETERMINATE ? " indeterminate" : "";
+        }
+        std::string id = std::string(static_cast<size_t>(depth) * 2, ' ') + std::to_string(GetDlgCtrlID(c));
+        std::printf("%-6s %-10s %-24s %-22s %s\n", id.c_str(), testkit::U8(cls).c_str(),
+                    ("\"" + WindowText(c) + "\"").c_str(), rect, state.c_str());
+        if (HoldsControls(c))
+            PrintControlRows(c, depth + 1);
+    }
+}
+
+} // namespace
+
+// The controls of a dialog or page, one row each: id, class, text, rectangle in the picture, state; the
+// controls inside a frame that holds some follow it, indented (also for ui_sheet.cpp).
+void PrintControls(HWND dialog) {
+    std::printf("%-6s %-10s %-24s %-22s %s\n", "id", "class", "text", "rectangle", "state");
+    PrintControlRows(dialog, 0);
+}
+
+// The control an action names: a control of the dialog itself, else the first one with that id inside the
+// frames that hold controls, level by level (also for ui_sheet.cpp).
+HWND FindControl(HWND dialog, int id) {
+    std::vector<HWND> level{dialog};
+    while (!level.empty()) {
+        std::vector<HWND> next;
+        for (HWND parent : level)
+            for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+                if (GetDlgCtrlID(c) == id)
+                    return c;
+                if (HoldsControls(c))
+                    next.push_back(c);
+            }
+        level = std::move(next);
+    }
+    return nullptr;
 }
 
 int RunUi(const std::vector<std::string>& args, const std::string& driverDir) {
@@ -219,22 +282,7 @@ int RunUi(const std::vector<std::string>& args, const std::string& driverDir) {
         return 7;
     }
     std::printf("dialog %d \"%s\" picture %s\n", dialogId, Text(dlg).c_str(), picture.c_str());
-    std::printf("%-6s %-10s %-24s %-22s %s\n", "id", "class", "text", "rectangle", "state");
-    for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-        WCHAR cls[64] = {};
-        GetClassNameW(c, cls, 64);
-        RECT r = testkit::Ui::PictureRect(c);
-        char rect[64];
-        std::snprintf(rect, sizeof rect, "%d,%d,%d,%d", r.left, r.top, r.right, r.bottom);
-        std::string state = IsWindowEnabled(c) ? "enabled" : "disabled";
-        state += IsWindowVisible(c) ? " visible" : " hidden";
-        if (std::u16string(cls) == u"Button") {
-            LRESULT check = SendMessageW(c, BM_GETCHECK, 0, 0);
-            state += check == BST_CHECKED ? " checked" : check == BST_INDETERMINATE ? " indeterminate" : "";
-        }
-        std::printf("%-6d %-10s %-24s %-22s %s\n", GetDlgCtrlID(c), testkit::U8(cls).c_str(),
-                    ("\"" + Text(c) + "\"").c_str(), rect, state.c_str());
-    }
+    PrintControls(dlg);
     DestroyWindow(dlg);
     if (host)
         DestroyWindow(host);

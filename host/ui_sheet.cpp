@@ -3,6 +3,11 @@
 // picture of each page, ended with OK or Cancel. With --answer (and for --sheet device) the driver's
 // sheets as an application opens them: DocumentPropertiesW with DM_IN_PROMPT or PrinterPropertiesW, one
 // picture per page named by its template id, then the result and the DEVMODE's main fields.
+//
+// The actions are a user's, in order, on the window in front: a click that opens a modal dialog leaves
+// it in front, so the actions after it act inside that dialog, and an --end ends it (with its picture
+// and control list first) before the next ones go back to the sheet. They run from the modal loop of
+// the window in front (the kit's steps), as the loop of a dialog that waits for its user.
 #include <testkit/machine.hpp>
 #include <testkit/ui.hpp>
 #include <winplat/spooler.hpp>
@@ -15,6 +20,7 @@
 #include <winspool.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,9 +32,11 @@ int SheetUsage() {
     std::fprintf(stderr,
                  "usage: wdrx7t ui --sheet printer|document --printer NAME --pictures DIR\n"
                  "                 [--tab N] [--set ID=TEXT] [--check ID] [--select ID=N] [--click ID]\n"
-                 "                 [--apply] [--end ok|cancel]\n"
+                 "                 [--apply] [--end ok|cancel] ...\n"
                  "       wdrx7t ui --sheet document|device --printer NAME --pictures DIR\n"
-                 "                 [--answer IDOK|IDCANCEL] [actions as above]\n");
+                 "                 [--answer IDOK|IDCANCEL] [actions as above]\n"
+                 "  the actions act in order on the window in front: after a --click that opens a dialog,\n"
+                 "  on that dialog until an --end ends it; then on the sheet, which the last --end ends\n");
     return 2;
 }
 
@@ -40,7 +48,9 @@ struct SheetAction {
 
 } // namespace
 
-std::string WindowText(HWND h); // ui.cpp
+std::string WindowText(HWND h);        // ui.cpp
+void PrintControls(HWND dialog);       // ui.cpp
+HWND FindControl(HWND dialog, int id); // ui.cpp
 
 namespace {
 
@@ -51,6 +61,123 @@ int TemplateIdOf(HWND page) {
         return 0;
     return static_cast<int>(reinterpret_cast<ULONG_PTR>(psp->pszTemplate));
 }
+
+const char* EndName(int button) {
+    return button == IDOK ? "ok" : "cancel";
+}
+
+// What the actions meet: the sheet's frame and pages, and the dialogs they open in front of it.
+class Session {
+public:
+    Session(const std::string& pictures, bool driverSheets, int sheetEnd)
+        : pictures_(pictures), driverSheets_(driverSheets), sheetEnd_(sheetEnd) {}
+
+    // One action on the window in front.
+    void Act(testkit::Ui& u, HWND front, const SheetAction& act) {
+        bool sheet = testkit::Ui::Sheet(front).has_value();
+        if (act.kind == "end") {
+            sheet ? EndSheet(u, front, act.id) : EndDialogInFront(u, front, act.id);
+            return;
+        }
+        if (act.kind == "tab" || act.kind == "apply") {
+            if (!sheet) {
+                std::fprintf(stderr, "wdrx7t ui: --%s acts on the sheet, but the dialog %d is in front\n",
+                             act.kind.c_str(), GetDlgCtrlID(front));
+                ++failures;
+            } else if (act.kind == "tab") {
+                u.ClickTab(front, act.id);
+            } else {
+                u.PressSheetButton(front, PSBTN_APPLYNOW);
+            }
+            return;
+        }
+        HWND target = sheet ? testkit::Ui::CurrentPage(front) : front;
+        HWND c = target ? FindControl(target, act.id) : nullptr;
+        if (!c) {
+            if (sheet)
+                std::fprintf(stderr, "wdrx7t ui: the page shown has no control %d\n", act.id);
+            else
+                std::fprintf(stderr, "wdrx7t ui: the dialog %d has no control %d\n", GetDlgCtrlID(front),
+                             act.id);
+            ++failures;
+            return;
+        }
+        HWND parent = GetParent(c);
+        if (act.kind == "set")
+            u.SetText(parent, act.id, winplat::Utf8ToUtf16(act.value));
+        else if (act.kind == "check")
+            u.Check(parent, act.id, true);
+        else if (act.kind == "select")
+            u.Select(parent, act.id, std::atoi(act.value.c_str()));
+        else if (act.kind == "click")
+            u.Click(c);
+    }
+
+    // What is in front when the actions have run out: the sheet ends as --answer (or OK) says, a dialog
+    // left open is pictured and cancelled.
+    void AtEnd(testkit::Ui& u, HWND front) {
+        if (testkit::Ui::Sheet(front)) {
+            EndSheet(u, front, sheetEnd_);
+            return;
+        }
+        std::printf("dialog %d is still open after the actions: cancel\n", GetDlgCtrlID(front));
+        EndDialogInFront(u, front, IDCANCEL);
+    }
+
+    bool opened = false;  // the sheet came up and its pages were pictured
+    int endedWith = IDOK; // the button that ended the sheet
+    int failures = 0;
+
+private:
+    // A picture of each page, the one shown last staying current, then the button.
+    void EndSheet(testkit::Ui& u, HWND sheet, int button) {
+        opened = true;
+        auto state = testkit::Ui::Sheet(sheet);
+        int shown = state->current;
+        for (size_t p = 0; p < state->tabs.size(); ++p) {
+            u.ClickTab(sheet, static_cast<int>(p));
+            u.Pump();
+            int id = driverSheets_ ? TemplateIdOf(testkit::Ui::CurrentPage(sheet)) : 0;
+            std::string path =
+                pictures_ + "/" + (id ? std::to_string(id) : "page" + std::to_string(p + 1)) + ".png";
+            if (!u.SaveWindowPng(sheet, path)) {
+                std::fprintf(stderr, "wdrx7t ui: cannot write %s\n", path.c_str());
+                ++failures;
+            }
+            std::printf("page %zu \"%s\" picture %s\n", p + 1, testkit::U8(state->tabs[p]).c_str(),
+                        path.c_str());
+        }
+        u.ClickTab(sheet, shown);
+        std::printf("sheet \"%s\"\n", WindowText(sheet).c_str());
+        endedWith = button;
+        u.PressSheetButton(sheet, button == IDOK ? PSBTN_OK : PSBTN_CANCEL);
+    }
+
+    // A dialog opened in front of the sheet: its picture beside the pages' (dialog<id>.png, a second one of
+    // the same id dialog<id>-2.png, ...) and its controls, then its OK or Cancel button.
+    void EndDialogInFront(testkit::Ui& u, HWND dialog, int button) {
+        int id = GetDlgCtrlID(dialog);
+        int seen = ++dialogsSeen_[id];
+        std::string path = pictures_ + "/dialog" + std::to_string(id) +
+                           (seen > 1 ? "-" + std::to_string(seen) : std::string()) + ".png";
+        if (!u.SaveWindowPng(dialog, path)) {
+            std::fprintf(stderr, "wdrx7t ui: cannot write %s\n", path.c_str());
+            ++failures;
+        }
+        std::printf("dialog %d \"%s\" picture %s\n", id, WindowText(dialog).c_str(), path.c_str());
+        PrintControls(dialog);
+        std::printf("dialog %d end %s\n", id, EndName(button));
+        if (HWND b = GetDlgItem(dialog, button); b && IsWindowEnabled(b))
+            u.Click(b);
+        else
+            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(b));
+    }
+
+    std::string pictures_;
+    bool driverSheets_;
+    int sheetEnd_;
+    std::map<int, int> dialogsSeen_;
+};
 
 void PrintDevmode(const DEVMODEW* dm) {
     std::printf("devmode size %u extra %u copies %d orientation %d paper %d source %d quality %d color %d "
@@ -85,7 +212,7 @@ int RunUiSheet(const std::vector<std::string>& args) {
         } else if (a == "--end") {
             if (!value(v) || (v != "ok" && v != "cancel"))
                 return SheetUsage();
-            end = v == "ok" ? IDOK : IDCANCEL;
+            actions.push_back({"end", v == "ok" ? IDOK : IDCANCEL, {}});
         } else if (a == "--answer") {
             if (!value(v) || (v != "IDOK" && v != "IDCANCEL"))
                 return SheetUsage();
@@ -115,58 +242,18 @@ int RunUiSheet(const std::vector<std::string>& args) {
 
     testkit::Ui ui([](const std::string& s) { std::fprintf(stderr, "wdrx7t ui: %s\n", s.c_str()); });
     InitCommonControls();
-    int failures = 0;
-    bool opened = false;
+    Session session(pictures, driverSheets, end);
     std::vector<testkit::UiAction> steps;
-    for (const auto& act : actions) {
-        steps.push_back([act, &failures](testkit::Ui& u, HWND sheet) {
-            if (act.kind == "tab") {
-                u.ClickTab(sheet, act.id);
-                return;
-            }
-            if (act.kind == "apply") {
-                u.PressSheetButton(sheet, PSBTN_APPLYNOW);
-                return;
-            }
-            HWND page = testkit::Ui::CurrentPage(sheet);
-            if (!page || !GetDlgItem(page, act.id)) {
-                std::fprintf(stderr, "wdrx7t ui: the page shown has no control %d\n", act.id);
-                ++failures;
-            } else if (act.kind == "set") {
-                u.SetText(page, act.id, winplat::Utf8ToUtf16(act.value));
-            } else if (act.kind == "check") {
-                u.Check(page, act.id, true);
-            } else if (act.kind == "select") {
-                u.Select(page, act.id, std::atoi(act.value.c_str()));
-            } else if (act.kind == "click") {
-                u.ClickItem(page, act.id);
-            }
-        });
-    }
-    // Last: a picture of each page, the one shown last staying current.
-    steps.push_back([&](testkit::Ui& u, HWND sheet) {
-        opened = true;
-        auto state = testkit::Ui::Sheet(sheet);
-        if (!state)
-            return;
-        int shown = state->current;
-        for (size_t p = 0; p < state->tabs.size(); ++p) {
-            u.ClickTab(sheet, static_cast<int>(p));
-            u.Pump();
-            int id = driverSheets ? TemplateIdOf(testkit::Ui::CurrentPage(sheet)) : 0;
-            std::string path =
-                pictures + "/" + (id ? std::to_string(id) : "page" + std::to_string(p + 1)) + ".png";
-            if (!u.SaveWindowPng(sheet, path)) {
-                std::fprintf(stderr, "wdrx7t ui: cannot write %s\n", path.c_str());
-                ++failures;
-            }
-            std::printf("page %zu \"%s\" picture %s\n", p + 1, testkit::U8(state->tabs[p]).c_str(),
-                        path.c_str());
+    for (const auto& act : actions)
+        steps.push_back([act, &session](testkit::Ui& u, HWND front) { session.Act(u, front, act); });
+    ui.Steps(steps, [&session](testkit::Ui& u, HWND front) { session.AtEnd(u, front); });
+    // What the actions left undone when the sheet had ended.
+    auto leftOver = [&ui, &session] {
+        if (size_t left = ui.StepsLeft()) {
+            std::fprintf(stderr, "wdrx7t ui: %zu action(s) left when the sheet had ended\n", left);
+            ++session.failures;
         }
-        u.ClickTab(sheet, shown);
-        std::printf("sheet \"%s\"\n", WindowText(sheet).c_str());
-    });
-    ui.Script(0, steps, end);
+    };
 
     std::u16string name = winplat::Utf8ToUtf16(printer);
     HANDLE h = nullptr;
@@ -197,7 +284,7 @@ int RunUiSheet(const std::vector<std::string>& args) {
         if (size > 0 && DocumentPropertiesW(nullptr, h, name.data(), dmIn, nullptr, DM_OUT_BUFFER) < 0)
             in.clear();
         ClosePrinter(h);
-        if (!opened) {
+        if (!session.opened) {
             std::fprintf(stderr, "wdrx7t ui: the sheet did not open (result %d, error %u)\n",
                          static_cast<int>(result), error);
             return 4;
@@ -206,12 +293,13 @@ int RunUiSheet(const std::vector<std::string>& args) {
             std::printf("result %s\n", result == IDOK ? "IDOK" : result == IDCANCEL ? "IDCANCEL" : "failed");
         else
             std::printf("result %s (ended with %s)\n", result ? "TRUE" : "FALSE",
-                        end == IDOK ? "IDOK" : "IDCANCEL");
+                        session.endedWith == IDOK ? "IDOK" : "IDCANCEL");
         if (kind == "document" && result == IDOK)
             PrintDevmode(dmOut);
         else if (!in.empty())
             PrintDevmode(dmIn);
-        return failures ? 8 : 0;
+        leftOver();
+        return session.failures ? 8 : 0;
     }
     if (kind == "printer" || kind == "device")
         result = PrinterPropertiesW(nullptr, h) ? CPSUI_OK : ERR_CPSUI_GETLASTERROR;
@@ -219,11 +307,12 @@ int RunUiSheet(const std::vector<std::string>& args) {
         result = winplat::spool::PrintingPreferences(nullptr, h);
     DWORD error = GetLastError();
     ClosePrinter(h);
-    if (!opened) {
+    if (!session.opened) {
         std::fprintf(stderr, "wdrx7t ui: the sheet did not open (result %d, error %u)\n",
                      static_cast<int>(result), error);
         return 4;
     }
     std::printf("result %d\n", static_cast<int>(result));
-    return failures ? 8 : 0;
+    leftOver();
+    return session.failures ? 8 : 0;
 }

@@ -502,7 +502,24 @@ std::vector<RecordedMessageBox> Ui::MessageBoxes() const {
     return out;
 }
 
+void Ui::Steps(std::vector<UiAction> steps, UiAction atEnd) {
+    steps_.assign(steps.begin(), steps.end());
+    atEnd_ = std::move(atEnd);
+}
+
+namespace {
+
+// A dialog made from a template in memory has no template id; it is known by its window identifier.
+int IdOfDialog(HWND dialog, int templateId) {
+    if (templateId != 0 || !IsWindow(dialog))
+        return templateId;
+    return static_cast<int>(GetWindowLongPtrW(dialog, GWLP_ID));
+}
+
+} // namespace
+
 void Ui::Opened(HWND dialog, int templateId) {
+    templateId = IdOfDialog(dialog, templateId);
     opened_.push_back(templateId);
     Running run;
     auto it = scripts_.find(templateId);
@@ -511,6 +528,7 @@ void Ui::Opened(HWND dialog, int templateId) {
         it->second.pop_front();
     } else {
         run.script.endButton = 0;
+        run.stepped = templateId != -1 && (!steps_.empty() || atEnd_);
     }
     running_[dialog] = std::move(run);
     if (onOpen_)
@@ -525,7 +543,22 @@ bool Ui::Idle(HWND dialog, int templateId) {
         Opened(dialog, templateId);
         it = running_.find(dialog);
     }
+    templateId = IdOfDialog(dialog, templateId);
     Running& run = it->second;
+    if (run.stepped) {
+        if (!steps_.empty()) {
+            UiAction step = std::move(steps_.front());
+            steps_.pop_front();
+            step(*this, dialog);
+            return true;
+        }
+        if (atEnd_ && !run.atEndDone) {
+            run.atEndDone = true;
+            UiAction atEnd = atEnd_;
+            atEnd(*this, dialog);
+            return true;
+        }
+    }
     if (run.next < run.script.actions.size()) {
         UiAction action = run.script.actions[run.next++];
         action(*this, dialog);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -70,6 +71,69 @@ TEST_F(HostSheetTest, PrintingPreferencesKeepWhatThePagesSet) {
     ASSERT_NE(dm, nullptr);
     EXPECT_EQ(dm->dmCopies, 25);
     ClosePrinter(printer);
+}
+
+// The page's Details button opens a modal dialog: the actions after the click act inside it, its --end
+// ends it with its picture and controls listed, and the last --end ends the sheet.
+TEST_F(HostSheetTest, ADialogOpenedFromAPageTakesTheActionsUntilItsEnd) {
+    std::string dir = SHEET_PICTURE_DIR;
+    std::string out;
+    std::remove((dir + "/dialog300.png").c_str());
+    ASSERT_EQ(Run("--sheet document --printer 'Sheet Printer' --pictures '" + dir +
+                      "' --click 1002 --set 1001=7 --end ok --end ok",
+                  out),
+              0)
+        << out;
+    EXPECT_THAT(out, HasSubstr("dialog 300 \"詳細\" picture " + dir + "/dialog300.png"));
+    EXPECT_THAT(out, HasSubstr("1001   Edit       \"7\""));
+    EXPECT_THAT(out, HasSubstr("1      Button     \"OK\""));
+    EXPECT_THAT(out, HasSubstr("dialog 300 end ok"));
+    EXPECT_THAT(out, HasSubstr("page 1 \"基本設定\" picture " + dir + "/page1.png"));
+    EXPECT_THAT(out, HasSubstr("result 1"));
+    testkit::Picture dialog;
+    ASSERT_TRUE(testkit::LoadPng(dir + "/dialog300.png", dialog));
+    EXPECT_GT(dialog.width, 200);
+    EXPECT_LT(dialog.width, 400) << "the dialog's own picture, not the sheet's";
+    // OK in the dialog put 7 into the page's copies, and OK on the sheet made them the user's.
+    HANDLE printer = nullptr;
+    std::u16string name = setup_.printerName;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+    DWORD needed = 0;
+    GetPrinterW(printer, 9, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    ASSERT_TRUE(GetPrinterW(printer, 9, info.data(), needed, &needed));
+    auto* dm = reinterpret_cast<PRINTER_INFO_9W*>(info.data())->pDevMode;
+    ASSERT_NE(dm, nullptr);
+    EXPECT_EQ(dm->dmCopies, 7);
+    ClosePrinter(printer);
+}
+
+TEST_F(HostSheetTest, ActionsThatDoNotFitTheWindowInFrontAreReported) {
+    std::string dir = SHEET_PICTURE_DIR;
+    std::string out;
+    // A dialog left open is pictured and cancelled; the sheet then ends with OK.
+    EXPECT_EQ(Run("--sheet document --printer 'Sheet Printer' --pictures '" + dir + "' --click 1002", out), 0)
+        << out;
+    EXPECT_THAT(out, HasSubstr("dialog 300 is still open after the actions: cancel"));
+    EXPECT_THAT(out, HasSubstr("dialog 300 end cancel"));
+    EXPECT_THAT(out, HasSubstr("result 1"));
+    // The sheet's tabs are not the dialog's.
+    EXPECT_EQ(Run("--sheet document --printer 'Sheet Printer' --pictures '" + dir +
+                      "' --click 1002 --tab 1 --end cancel --end ok",
+                  out),
+              8);
+    EXPECT_THAT(out, HasSubstr("--tab acts on the sheet, but the dialog 300 is in front"));
+    EXPECT_EQ(Run("--sheet document --printer 'Sheet Printer' --pictures '" + dir +
+                      "' --click 1002 --set 4242=1 "
+                      "--end cancel --end ok",
+                  out),
+              8);
+    EXPECT_THAT(out, HasSubstr("the dialog 300 has no control 4242"));
+    // Nothing is left to act on once the sheet has ended.
+    EXPECT_EQ(
+        Run("--sheet document --printer 'Sheet Printer' --pictures '" + dir + "' --end ok --click 1002", out),
+        8);
+    EXPECT_THAT(out, HasSubstr("1 action(s) left when the sheet had ended"));
 }
 
 TEST_F(HostSheetTest, PrinterPropertiesAndBadArguments) {

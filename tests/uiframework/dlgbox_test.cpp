@@ -36,6 +36,8 @@ struct Inside {
     bool contextHelp = false;
     std::u16string face;
     std::vector<std::string> activations; // the activation log when the dialog starts
+    int id = 0;                           // GetDlgCtrlID at WM_INITDIALOG
+    LONG_PTR proc = 0;                    // the dialog's procedure then
 };
 Inside g_inside;
 PMYTABSTATE g_state = nullptr;
@@ -50,6 +52,8 @@ INT_PTR CALLBACK RecordingProc(HWND h, UINT msg, WPARAM wParam, LPARAM) {
         GetObjectW(reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0)), sizeof(lf), &lf);
         g_inside.face = lf.lfFaceName;
         g_inside.activations = winplat::comctl::ActivationLog();
+        g_inside.id = GetDlgCtrlID(h);
+        g_inside.proc = GetWindowLongPtrW(h, DWLP_DLGPROC);
         return TRUE;
     }
     if (msg == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
@@ -118,12 +122,13 @@ TEST_F(DlgBoxTest, EachPathOpensTheTemplateWithTheMarkerHiddenAndPutBack) {
         Machine().Set("winver", c.winver);
         Machine().Set("platform", c.platform);
         g_inside = {};
-        // A copy has no template id; a dialog made by id has its own.
-        bool byId = std::string(c.winver) == "5.1.2600";
-        ui_->Script(byId ? c.id : 0, {}, c.button);
+        // On every path the dialog is known by its template id, a copy as much as one made by id.
+        ui_->Script(c.id, {}, c.button);
         INT_PTR result = MyDialogBox(dialogs_, nullptr, c.id, RecordingProc, Ctx());
         EXPECT_EQ(result, c.button);
         ASSERT_TRUE(g_inside.opened);
+        EXPECT_EQ(g_inside.id, c.id);
+        EXPECT_EQ(g_inside.proc, reinterpret_cast<LONG_PTR>(RecordingProc));
         EXPECT_EQ(g_inside.marker, 0u);
         EXPECT_EQ(g_inside.modal, 1);
         EXPECT_EQ(g_inside.contextHelp, c.contextHelp);
@@ -146,13 +151,60 @@ TEST_F(DlgBoxTest, AMissingTemplateGivesMinusOneAndTheMarkerComesBack) {
     EXPECT_EQ(state_.dwMarker, MYTAB_MARKER);
 }
 
+// Templates of the test program's own resources: 9001 has no controls and ends with its face name, 9002
+// counts two controls and holds one.
+TEST_F(DlgBoxTest, BadIdsAndTemplatesFailAsTheDialogManagerDoesAndAnEmptyTemplateOpens) {
+    HINSTANCE self = GetModuleHandleW(nullptr);
+    struct Case {
+        const char* name;
+        HINSTANCE instance;
+        INT id;
+        const char* winver;
+        const char* platform;
+        INT_PTR result;
+        DWORD error; // the last error after a failure
+        int seenId;  // GetDlgCtrlID at WM_INITDIALOG, 0: no dialog
+    } cases[] = {
+        {"missing on 10.0", dialogs_, 4242, "10.0.19045", "2", -1, ERROR_RESOURCE_NAME_NOT_FOUND, 0},
+        {"missing by id", dialogs_, 4242, "5.1.2600", "2", -1, ERROR_RESOURCE_NAME_NOT_FOUND, 0},
+        {"missing outside NT", dialogs_, 4242, "4.10.1998", "1", -1, ERROR_RESOURCE_NAME_NOT_FOUND, 0},
+        {"high bits of the id", dialogs_, 0x10000 + 4242, "10.0.19045", "2", -1,
+         ERROR_RESOURCE_NAME_NOT_FOUND, 0},
+        {"only the low 16 bits name it", dialogs_, 0x10000 + 151, "10.0.19045", "2", IDOK, 0, 151},
+        {"items cut off on 10.0", self, 9002, "10.0.19045", "2", -1, ERROR_INVALID_DATA, 0},
+        {"items cut off by id", self, 9002, "5.1.2600", "2", -1, ERROR_INVALID_DATA, 0},
+        {"items cut off outside NT", self, 9002, "4.10.1998", "1", -1, ERROR_INVALID_DATA, 0},
+        {"no controls on 10.0", self, 9001, "10.0.19045", "2", IDOK, 0, 9001},
+        {"no controls by id", self, 9001, "5.1.2600", "2", IDOK, 0, 9001},
+        {"no controls outside NT", self, 9001, "4.10.1998", "1", IDOK, 0, 9001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine().Set("winver", c.winver);
+        Machine().Set("platform", c.platform);
+        g_inside = {};
+        ui_->Script(c.id & 0xFFFF, {}, IDOK);
+        SetLastError(0);
+        EXPECT_EQ(MyDialogBox(c.instance, nullptr, c.id, RecordingProc, Ctx()), c.result);
+        if (c.result == -1) {
+            EXPECT_EQ(GetLastError(), c.error);
+        }
+        EXPECT_EQ(g_inside.opened, c.seenId != 0);
+        EXPECT_EQ(g_inside.id, c.seenId);
+        EXPECT_EQ(state_.dwMarker, MYTAB_MARKER);
+        EXPECT_EQ(state_.bModal, 0);
+        ui_.reset(); // the scripts of dialogs that did not open go with the kit
+        ui_ = std::make_unique<testkit::Ui>([](const std::string& s) { ADD_FAILURE() << s; });
+    }
+}
+
 TEST_F(DlgBoxTest, TheDialogRunsInsideAnActivationAndAFailedOneShowsNone) {
     Machine().Set("winver", "10.0.19045");
     for (int id : {151, 3108}) {
         SCOPED_TRACE(id);
         winplat::comctl::ClearActivationLog();
         g_inside = {};
-        ui_->Script(0, {}, IDOK);
+        ui_->Script(id, {}, IDOK);
         EXPECT_EQ(MyDialogBox(dialogs_, nullptr, id, RecordingProc, Ctx()), IDOK);
         ASSERT_TRUE(g_inside.opened);
         std::vector<std::string> after = winplat::comctl::ActivationLog();
@@ -181,7 +233,7 @@ TEST_F(DlgBoxTest, OnlySheetContextsTouchTheMarker) {
     Machine().Set("winver", "10.0.19045");
     // 2171 takes the caller's own record: the marker stays while the dialog runs.
     g_inside = {};
-    ui_->Script(0, {}, IDOK);
+    ui_->Script(2171, {}, IDOK);
     EXPECT_EQ(MyDialogBox(dialogs_, nullptr, 2171, RecordingProc, Ctx()), IDOK);
     ASSERT_TRUE(g_inside.opened);
     EXPECT_EQ(g_inside.marker, MYTAB_MARKER);
@@ -192,7 +244,7 @@ TEST_F(DlgBoxTest, OnlySheetContextsTouchTheMarker) {
         int more;
     } record{core_.Ctx(), 7};
     g_inside = {};
-    ui_->Script(0, {}, IDCANCEL);
+    ui_->Script(170, {}, IDCANCEL);
     EXPECT_EQ(MyDialogBox(dialogs_, nullptr, 170, RecordingProc, reinterpret_cast<LPARAM>(&record)),
               IDCANCEL);
     EXPECT_EQ(g_inside.marker, 0u);
@@ -201,7 +253,7 @@ TEST_F(DlgBoxTest, OnlySheetContextsTouchTheMarker) {
     // A sheet without a My Tab record: nothing to hide.
     CoreSheet plain;
     g_state = &state_;
-    ui_->Script(0, {}, IDOK);
+    ui_->Script(151, {}, IDOK);
     EXPECT_EQ(MyDialogBox(dialogs_, nullptr, 151, RecordingProc, reinterpret_cast<LPARAM>(plain.Ctx())),
               IDOK);
     EXPECT_EQ(SheetWork_GetMyTabState(UiGetSheetWork(plain.Ctx())), nullptr);

@@ -68,7 +68,7 @@ TEST_F(MyTabEditTest, TheUserAddsMovesAndReordersGroupsAndOkStoresTheColumns) {
         LRESULT availableSelAfterRefusedAdd = -1;
         std::vector<bool> iconDrawn;
     } seen;
-    ui_->Script(0, {[&](testkit::Ui& ui, HWND d) {
+    ui_->Script(MYTAB_EDIT_DIALOG, {[&](testkit::Ui& ui, HWND d) {
                     WCHAR t[100] = {};
                     GetWindowTextW(d, t, 100);
                     seen.caption = t;
@@ -119,7 +119,7 @@ TEST_F(MyTabEditTest, DeleteKeepsASelectionAndRestoreDefaultThenCancelStoresNoth
     SetLayout({1001, 1036, 1063, -1, 0});
     std::vector<std::u16string> left, defaultLeft, defaultRight;
     LRESULT sel = -1;
-    ui_->Script(0, {[&](testkit::Ui& ui, HWND d) {
+    ui_->Script(MYTAB_EDIT_DIALOG, {[&](testkit::Ui& ui, HWND d) {
                     ui.Select(Box(d, 824), 824, 2);
                     ui.ClickItem(d, 829); // the last entry: the new last one is selected
                     sel = SendMessageW(List(d, 824), LB_GETCURSEL, 0, 0);

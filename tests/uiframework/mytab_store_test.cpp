@@ -217,7 +217,7 @@ TEST_F(MyTabStoreTest, TheSettingDialogShowsTheSwitchesEnablesByTheRulesAndWrite
         return std::u16string(t);
     };
     Switches(1, 0, 0, 1);
-    ui_->Script(0, {[&](testkit::Ui& ui, HWND d) {
+    ui_->Script(MYTAB_SETTING_DIALOG, {[&](testkit::Ui& ui, HWND d) {
                     WCHAR t[128] = {};
                     GetWindowTextW(d, t, 128);
                     seen.caption = t;
@@ -258,7 +258,7 @@ TEST_F(MyTabStoreTest, TheSettingDialogShowsTheSwitchesEnablesByTheRulesAndWrite
     g_changedPage = nullptr;
 
     // Cancel changes nothing.
-    ui_->Script(0, {[](testkit::Ui& ui, HWND d) { ui.ClickItem(d, 862); }}, IDCANCEL);
+    ui_->Script(MYTAB_SETTING_DIALOG, {[](testkit::Ui& ui, HWND d) { ui.ClickItem(d, 862); }}, IDCANCEL);
     EXPECT_EQ(DlgBox_MyTabSetting(page, Ctx()), IDCANCEL);
     EXPECT_EQ(Dev()->bShowMyTab, 1);
     EXPECT_EQ(g_changedPage, nullptr);

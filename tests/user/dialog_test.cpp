@@ -309,6 +309,44 @@ TEST_F(DialogTest, NestedModalDialogs) {
     EXPECT_EQ(inner, IDOK);
 }
 
+// The kit's steps act on the dialog in front: a step that opens a dialog hands the next steps to it until
+// one ends it, then they go back to the outer one; a dialog with a script of its own keeps to its script,
+// and what is idle when the steps have run out is given to the closing step once.
+TEST_F(DialogTest, StepsFollowTheDialogInFront) {
+    std::vector<std::string> seen;
+    auto name = [](HWND d) { return std::to_string(GetDlgCtrlID(d)); };
+    INT_PTR inner = 0, scripted = 0;
+    Kit().Script(500, {[&](testkit::Ui&, HWND d) { seen.push_back("script " + name(d)); }}, IDOK);
+    Kit().Steps({[&](testkit::Ui&, HWND d) {
+                     seen.push_back("open 400 from " + name(d));
+                     inner = DialogBoxParamW(Module(), MAKEINTRESOURCEW(400), d, LoggingProc, 0);
+                     seen.push_back("400 ended");
+                 },
+                 [&](testkit::Ui& ui, HWND d) {
+                     seen.push_back("check in " + name(d));
+                     ui.Check(d, 403);
+                 },
+                 [&](testkit::Ui& ui, HWND d) {
+                     seen.push_back("end " + name(d));
+                     ui.ClickItem(d, IDOK);
+                 },
+                 [&](testkit::Ui& ui, HWND d) {
+                     seen.push_back("type in " + name(d));
+                     ui.TypeInto(d, 1001, u"12");
+                     scripted = DialogBoxParamW(Module(), MAKEINTRESOURCEW(500), d, LoggingProc, 0);
+                 }},
+                [&](testkit::Ui& ui, HWND d) {
+                    seen.push_back("at end " + name(d));
+                    ui.ClickItem(d, IDOK);
+                });
+    EXPECT_EQ(Modal(300), IDOK);
+    EXPECT_EQ(inner, IDOK);
+    EXPECT_EQ(scripted, IDOK);
+    EXPECT_EQ(seen, (std::vector<std::string>{"open 400 from 300", "check in 400", "end 400", "400 ended",
+                                              "type in 300", "script 500", "at end 300"}));
+    EXPECT_EQ(Kit().StepsLeft(), 0u);
+}
+
 TEST_F(DialogTest, GetDlgItemIntRules) {
     HWND dlg = Dialog(300);
     struct Case {

@@ -25,6 +25,7 @@
 
 #include "../devmode/sheet_fixture.hpp"
 #include "../uiframework/mytab_store_fixture.hpp"
+#include "framework/uimytabedit.h"
 #include "framework/uisheet.h"
 #include "framework/uisheetwork.h"
 #include "probe/probe.h"
@@ -93,6 +94,14 @@ protected:
     void OpenSheet(HANDLE printer, BYTE share) {
         if (sheet_ && IsWindow(sheet_))
             DestroyWindow(sheet_);
+        sheet_ = reinterpret_cast<HWND>(RunSheet(printer, share, PSH_MODELESS));
+        ASSERT_NE(sheet_, nullptr);
+        ui_->Pump();
+        myTab_ = testkit::Ui::CurrentPage(sheet_);
+        ASSERT_NE(State(), nullptr);
+    }
+    // PropertySheetW on the pages: the sheet's window when modeless, else its result once it has ended.
+    INT_PTR RunSheet(HANDLE printer, BYTE share, DWORD flags) {
         sheetCore_ = std::make_unique<sheettest::CoreSheet>();
         sheetCore_->record.Put<HANDLE>(UDCCTX_PRINTER_HANDLE, printer);
         sheetCore_->record.Put<DWORD>(UDCCTX_MAY_CHANGE, 1); // the user may change the document's settings
@@ -118,15 +127,11 @@ protected:
         }
         PROPSHEETHEADERW h{};
         h.dwSize = sizeof(h);
-        h.dwFlags = PSH_MODELESS;
+        h.dwFlags = flags;
         h.pszCaption = u"ORVANTE Q8450N";
         h.nPages = 2;
         h.phpage = pages;
-        sheet_ = reinterpret_cast<HWND>(PropertySheetW(&h));
-        ASSERT_NE(sheet_, nullptr);
-        ui_->Pump();
-        myTab_ = testkit::Ui::CurrentPage(sheet_);
-        ASSERT_NE(State(), nullptr);
+        return PropertySheetW(&h);
     }
     PMYTABSTATE State() { return SheetWork_GetMyTabState(UiGetSheetWork(sheetCore_->Ctx())); }
     HWND Hosted(INT id) { return GetDlgItem(State()->hChildDlg, id); }
@@ -209,7 +214,7 @@ TEST_F(MyTabAcceptTest, TheUserArrangesMyTabByMenuAndEditDialogAndTheStoresAndSe
 
     // Edit: Pages per Sheet from the Layout tab to the left column, Paper Source across to the left, OK.
     std::vector<std::u16string> layoutTab;
-    ui_->Script(0, {[&](testkit::Ui& ui, HWND d) {
+    ui_->Script(MYTAB_EDIT_DIALOG, {[&](testkit::Ui& ui, HWND d) {
                     ClickPageTab(ui, d, u"Layout");
                     layoutTab = ListTexts(EditList(d, 822));
                     ui.Select(EditBox(d, 822), 822, IndexOf(EditList(d, 822), u"Pages per Sheet"));
@@ -269,13 +274,46 @@ TEST_F(MyTabAcceptTest, TheUserArrangesMyTabByMenuAndEditDialogAndTheStoresAndSe
     EXPECT_EQ(UserValue(u"MyTabData"), final);
 }
 
+// The kit's steps on a modal sheet, as a user goes: Edit on My Tab opens dialog 820, the steps after it act
+// inside the dialog until its OK, then the sheet is in front again and OK ends it.
+TEST_F(MyTabAcceptTest, StepsThroughTheEditDialogAndBackToTheSheet) {
+    PutUserValue(u"MyTabData", REG_BINARY, Le32({1063, -1, 1008, 0}));
+    std::vector<int> inFront;
+    std::vector<INT> afterEdit;
+    auto front = [&](HWND d) { inFront.push_back(GetDlgCtrlID(d)); };
+    ui_->Steps({[&](testkit::Ui& ui, HWND sheet) {
+                    front(sheet);
+                    ui.ClickItem(testkit::Ui::CurrentPage(sheet), 811);
+                },
+                [&](testkit::Ui& ui, HWND d) {
+                    front(d);
+                    ClickPageTab(ui, d, u"Layout");
+                    ui.Select(EditBox(d, 822), 822, IndexOf(EditList(d, 822), u"Pages per Sheet"));
+                    ui.ClickItem(d, 827);
+                },
+                [&](testkit::Ui& ui, HWND d) {
+                    front(d);
+                    ui.ClickItem(d, IDOK);
+                },
+                [&](testkit::Ui& ui, HWND sheet) {
+                    front(sheet);
+                    afterEdit = Layout();
+                    ui.PressSheetButton(sheet, PSBTN_OK);
+                }});
+    EXPECT_GT(RunSheet(admin_, 0, 0), 0);
+    EXPECT_EQ(inFront, (std::vector<int>{0, MYTAB_EDIT_DIALOG, MYTAB_EDIT_DIALOG, 0}));
+    EXPECT_EQ(afterEdit, (std::vector<INT>{1063, 1779, -1, 1008}));
+    EXPECT_EQ(UserValue(u"MyTabData"), Le32({1063, 1779, -1, 1008, 0}));
+    EXPECT_EQ(ui_->StepsLeft(), 0u);
+}
+
 TEST_F(MyTabAcceptTest, RestoreDefaultThenCancelStoresNothingAndAPlacedGroupIsOfferedOnce) {
     const Bytes start = Le32({1063, -1, 1008, 0});
     PutUserValue(u"MyTabData", REG_BINARY, start);
     OpenSheet(admin_, 0);
     HWND portrait = Hosted(1020);
     std::vector<std::u16string> offered, leftAfterAdd, defaultLeft, defaultRight;
-    ui_->Script(0, {[&](testkit::Ui& ui, HWND d) {
+    ui_->Script(MYTAB_EDIT_DIALOG, {[&](testkit::Ui& ui, HWND d) {
                     offered = ListTexts(EditList(d, 822));
                     ui.Select(EditBox(d, 822), 822, IndexOf(EditList(d, 822), u"Orientation"));
                     ui.ClickItem(d, 827);

@@ -93,8 +93,18 @@ public:
     // ---- Scripts --------------------------------------------------------------------------------------
     // When a modal dialog made from template `templateId` opens: these actions, then a click on
     // `endButton` (0: none). With nothing left, the kit presses Escape; a dialog that still does not end
-    // fails the test naming its template and is ended with -1. Scripts are used in order.
+    // fails the test naming its template and is ended with -1. Scripts are used in order. A dialog made
+    // from a template in memory is known by the window identifier it has when it opens (the driver's
+    // launcher gives it its template id); a property sheet's frame is 0.
     void Script(int templateId, std::vector<UiAction> actions, int endButton = IDOK);
+    // A user's way through nested modal dialogs. The steps run one at a time, each from the modal loop of
+    // the dialog that is in front when the step is due, and are given that dialog (a sheet's frame, or a
+    // sub-dialog an earlier step opened). A step that opens a modal dialog returns once that dialog has
+    // ended, so the steps after it act inside the new dialog until one of them ends it. A dialog with a
+    // script of its own (Script) and a message box follow their own answers instead. A modal dialog that is
+    // idle when no step is left is given to `atEnd` once, then handled as a dialog without a script.
+    void Steps(std::vector<UiAction> steps, UiAction atEnd = {});
+    size_t StepsLeft() const { return steps_.size(); }
     // A callback when a modal dialog opens (after WM_INITDIALOG), for pictures and checks.
     void OnOpen(std::function<void(HWND dialog, int templateId)> onOpen);
     // Message boxes: the next ones answer these in order, then the default button answers.
@@ -145,6 +155,8 @@ private:
         size_t next = 0;
         bool ended = false;
         int escapes = 0;
+        bool stepped = false; // driven by the steps of Steps
+        bool atEndDone = false;
     };
     bool Idle(HWND dialog, int templateId);
     void Opened(HWND dialog, int templateId);
@@ -155,6 +167,8 @@ private:
     std::function<void(HWND, int)> onOpen_;
     std::map<int, std::deque<Pending>> scripts_;
     std::map<HWND, Running> running_;
+    std::deque<UiAction> steps_;
+    UiAction atEnd_;
     std::deque<int> answers_;
     std::deque<UINT> menuCommands_;
     std::vector<Entry> log_;

@@ -68,6 +68,35 @@ DWORD Align4(DWORD off) {
     return (off + 3u) & ~3u;
 }
 
+// The item templates the header counts, each at a 4-byte boundary: the fixed part, class, title and
+// creation data; FALSE when one of them runs past the end.
+BOOL WalkItems(const BYTE* p, DWORD cb, BOOL bExtended, DWORD off) {
+    const WORD cItems = ReadWord(p, bExtended ? 16 : 8);
+    const DWORD cbFixed = bExtended ? 24 : 18;
+    for (WORD i = 0; i < cItems; i++) {
+        off = Align4(off);
+        if (off > cb || cb - off < cbFixed)
+            return FALSE;
+        off += cbFixed;
+        if (!SkipSzOrOrd(p, cb, &off) || !SkipSzOrOrd(p, cb, &off) || off + 2 > cb)
+            return FALSE;
+        // The creation data: a count of the bytes that follow (extended), or a size that includes its own
+        // word (classic).
+        const WORD wExtra = ReadWord(p, off);
+        off += 2;
+        DWORD cbData = wExtra;
+        if (!bExtended && wExtra != 0) {
+            if (wExtra < 2)
+                return FALSE;
+            cbData = wExtra - 2u;
+        }
+        if (cbData > cb - off)
+            return FALSE;
+        off += cbData;
+    }
+    return TRUE;
+}
+
 // The template's layout: where its font block starts and where its items start (past the font block, at
 // the next 4-byte boundary); FALSE when a part lies past the end.
 struct Layout {
@@ -98,6 +127,8 @@ BOOL WalkTemplate(const BYTE* p, DWORD cb, Layout* pOut) {
     l.offItems = Align4(off);
     if (l.offItems > cb)
         l.offItems = cb; // a template without items may end before the padding
+    if (!WalkItems(p, cb, l.bExtended, l.offItems))
+        return FALSE;
     *pOut = l;
     return TRUE;
 }
@@ -247,6 +278,45 @@ HANDLE LauncherActCtx() {
     return s_hActCtx;
 }
 
+// The dialog the launcher is about to create: the caller's procedure and the template id the dialog
+// carries as its window identifier.
+struct LAUNCH {
+    DLGPROC pfnDlgProc;
+    INT nDialogId;
+};
+thread_local LAUNCH* t_pLaunch = nullptr;
+
+// The procedure the launcher creates its dialogs with. A dialog made from a copy of its template has no
+// identifier of its own, yet the constraint engine knows a dialog by its GWLP_ID; so at the dialog's first
+// message (WM_SETFONT, or WM_INITDIALOG without a font) the template id becomes its identifier and the
+// caller's procedure becomes the dialog's procedure, and that procedure answers the message.
+INT_PTR CALLBACK LaunchDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    LAUNCH* pLaunch = t_pLaunch;
+    if (pLaunch == nullptr)
+        return FALSE;
+    t_pLaunch = nullptr;
+    SetWindowLongPtrW(hDlg, GWLP_ID, pLaunch->nDialogId & 0xFFFF);
+    SetWindowLongPtrW(hDlg, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(pLaunch->pfnDlgProc));
+    return pLaunch->pfnDlgProc != nullptr ? pLaunch->pfnDlgProc(hDlg, uMsg, wParam, lParam) : FALSE;
+}
+
+// DialogBoxIndirectParamW with the copy, or DialogBoxParamW by id, through the launcher's procedure.
+INT_PTR RunDialog(HINSTANCE hInstance, LPBYTE pCopy, HWND hParent, INT nDialogId, DLGPROC pfnDlgProc,
+                  LPARAM lParam) {
+    LAUNCH launch = {pfnDlgProc, nDialogId};
+    LAUNCH* pOuter = t_pLaunch;
+    t_pLaunch = &launch;
+    const INT_PTR nResult = pCopy != nullptr
+                                ? DialogBoxIndirectParamW(hInstance, reinterpret_cast<LPCDLGTEMPLATEW>(pCopy),
+                                                          hParent, LaunchDlgProc, lParam)
+                                : DialogBoxParamW(hInstance, MAKEINTRESOURCEW(nDialogId & 0xFFFF), hParent,
+                                                  LaunchDlgProc, lParam);
+    const DWORD dwError = GetLastError();
+    t_pLaunch = pOuter; // a dialog that was never made took nothing
+    SetLastError(dwError);
+    return nResult;
+}
+
 } // namespace
 
 extern "C" __declspec(dllexport) INT_PTR WINAPI
@@ -296,11 +366,7 @@ extern "C" __declspec(dllexport) INT_PTR WINAPI
     DWORD dwError = 0;
     ULONG_PTR ulCookie = 0;
     if (ActivateActCtx(LauncherActCtx(), &ulCookie)) {
-        nResult = pCopy != nullptr
-                      ? DialogBoxIndirectParamW(hInstance, reinterpret_cast<LPCDLGTEMPLATEW>(pCopy), hParent,
-                                                pfnDlgProc, lParam)
-                      : DialogBoxParamW(hInstance, MAKEINTRESOURCEW(nDialogId & 0xFFFF), hParent, pfnDlgProc,
-                                        lParam);
+        nResult = RunDialog(hInstance, pCopy, hParent, nDialogId, pfnDlgProc, lParam);
         dwError = GetLastError();
         DeactivateActCtx(0, ulCookie);
     } else {

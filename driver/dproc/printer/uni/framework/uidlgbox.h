@@ -22,7 +22,10 @@
 // the alignment of the items.
 #define DLGBOX_MAX_GROWTH 67u
 
-// The result the procedure gave to EndDialog; -1 when the dialog was not created.
+// The result the procedure gave to EndDialog; -1 when the dialog was not created (the last error says
+// why: no such template, a template that is not whole, a failed activation). On every path the dialog
+// carries the template id (its low 16 bits) as its window identifier from its first message on, as the
+// constraint engine needs it.
 extern "C" __declspec(dllexport) INT_PTR WINAPI
     MyDialogBox(HINSTANCE hInstance, HWND hParent, INT nDialogId, DLGPROC pfnDlgProc, LPARAM lParam);
 typedef INT_PTR(WINAPI* PFN_MyDialogBox)(HINSTANCE, HWND, INT, DLGPROC, LPARAM);
@@ -41,7 +44,8 @@ BOOL UiCopyDlgTemplate(HGLOBAL hResource, DWORD cbResource, LPVOID pBuffer, DWOR
 // shorter than its header, its strings run past its end, or the copy would not fit into cbBuffer.
 BOOL UiSetDlgTemplateFont(LPBYTE pCopy, const BYTE* pSource, DWORD cbSource, DWORD cbBuffer);
 BOOL UiSetDlgTemplateExFont(LPBYTE pCopy, const BYTE* pSource, DWORD cbSource, DWORD cbBuffer);
-// TRUE when the template's header, menu, class, title and font block lie within its size.
+// TRUE when the template's header, menu, class, title, font block and the items it counts lie within
+// its size.
 BOOL UiIsDlgTemplateWhole(const BYTE* pTemplate, DWORD cbTemplate);
 // The GUI font: its point size, face name and LOGFONTW; any output may be null.
 void UiGetGuiFontInfo(WORD* pwPointSize, LPWSTR pszFace, INT cchFace, LOGFONTW* pLogFont);
