@@ -2,6 +2,7 @@
 // every decoded EndPage, and a job with many settings on equals its golden bytes and reads as a job.
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <fstream>
 
 #include <drvcrypt.h>
@@ -67,6 +68,20 @@ protected:
         PjlEndJob(pdev_);
         return Output();
     }
+    // Secure print with the password as the user interface stores it.
+    void SecurePrint() {
+        OEMDEV& o = Oem();
+        o.nOutputMethod = 3;
+        CHAR stored[73] = "4711";
+        UICRYPTSETTINGS ui;
+        UiCrypt_GetSettings(&ui);
+        BYTE fallback[20];
+        ASSERT_TRUE(CryptKeysGetFallbackKey(fallback));
+        o.nJobPasswordLen =
+            static_cast<SHORT>(UiCrypt_EncryptAes(stored, sizeof(stored), fallback, ui.nKeyId, ui.nModelId));
+        ASSERT_GT(o.nJobPasswordLen, 0);
+        memcpy(o.byJobPassword, stored, sizeof(stored));
+    }
     static pjldec::Job Read(const std::string& job) {
         return pjldec::ReadJob(std::vector<uint8_t>(job.begin(), job.end()));
     }
@@ -99,6 +114,79 @@ TEST_F(SettingsJobTest, CollatedCopiesCarryTheirCountOnEveryPage) {
     EXPECT_EQ(PageCopies(job), (std::vector<int64_t>{1, 1}));
 }
 
+// The printer keeps the last value of a variable set twice: over a grid of colour, sides and secure-print
+// settings, every header of the shipped command file is well formed and sets each variable once.
+TEST_F(SettingsJobTest, EveryHeaderSetsEachVariableOnce) {
+    size_t headers = 0;
+    for (BYTE secure : {0, 1}) {
+        Oem().nOutputMethod = 0;
+        if (secure != 0) {
+            SecurePrint();
+        }
+        for (SHORT duplex : {1, 2}) {
+            for (BYTE mode = 0; mode <= 4; ++mode) {
+                for (BYTE match = 0; match <= 9; ++match) {
+                    for (BYTE graphics : {0, 1}) {
+                        OEMDEV& o = Oem();
+                        o.nDuplex = duplex;
+                        o.nColorMode = mode;
+                        o.nColorMatch = match;
+                        o.nColorGraphics = graphics;
+                        SCOPED_TRACE(testing::Message() << "secure " << int{secure} << " duplex " << duplex
+                                                        << " colour mode " << int{mode} << " matching "
+                                                        << int{match} << " graphics " << int{graphics});
+                        ClearOutput();
+                        PjlStartJob(pdev_);
+                        std::string header = Output();
+                        header.erase(0, header.find("@PJL"));
+                        std::map<std::string, int> sets;
+                        for (size_t start = 0; start < header.size();) {
+                            size_t end = header.find("\r\n", start);
+                            ASSERT_NE(end, std::string::npos);
+                            pjldec::Line line;
+                            std::string text = header.substr(start, end - start);
+                            EXPECT_EQ(pjldec::CheckLine(text, &line), "") << text;
+                            if (line.command == "SET") {
+                                EXPECT_EQ(++sets[line.variable], 1) << line.variable << " set twice";
+                            }
+                            start = end + 2;
+                        }
+                        EXPECT_EQ(sets.count("RENDERMODE"), 1u);
+                        ++headers;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(headers, 400u);
+}
+
+// The colour groups of a job read back: one colour mode, the graphics matching and the graphics kind each
+// with a variable of its own.
+TEST_F(SettingsJobTest, ColourModeAndGraphicsGoUnderTheirOwnVariables) {
+    struct Case {
+        BYTE mode, match, graphics;
+        const char *render, *graphicsMatch, *graphicsMode;
+    } cases[] = {
+        {0, 8, 0, "COLOR", "VIVID", "TEXT"},        // Custom: the job's own per-object fields
+        {3, 8, 1, "FORCEDCOLOR", "VIVID", "IMAGE"}, // forced full colour
+        {2, 8, 0, "TWOCOLOR", "VIVID", "TEXT"},     {1, 8, 1, "GRAYSCALE", "VIVID", "IMAGE"},
+        {4, 8, 0, "COLOR", "VIVID", "TEXT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "colour mode " << int{c.mode});
+        Oem().nColorMode = c.mode;
+        Oem().nColorMatch = c.match;
+        Oem().nColorGraphics = c.graphics;
+        Oem().ColorGraphics.nColorChg = 0;
+        pjldec::Job job = Read(Job(1));
+        ASSERT_TRUE(job.ok) << job.error;
+        EXPECT_EQ(job.Setting("RENDERMODE"), c.render);
+        EXPECT_EQ(job.Setting("ORVGRAPHICSMATCH"), c.graphicsMatch);
+        EXPECT_EQ(job.Setting("ORVGRAPHICSMODE"), c.graphicsMode);
+    }
+}
+
 TEST_F(SettingsJobTest, AJobWithManySettingsEqualsItsGoldenBytes) {
     OEMDEV& o = Oem();
     o.nCopies = 2;
@@ -108,17 +196,7 @@ TEST_F(SettingsJobTest, AJobWithManySettingsEqualsItsGoldenBytes) {
     o.nColorMatch = 8;
     o.ColorImage.nColorChg = 1;
     o.bTonerSave = 1;
-    o.nOutputMethod = 3;
-    // The secure-print password as the user interface stores it.
-    CHAR stored[73] = "4711";
-    UICRYPTSETTINGS ui;
-    UiCrypt_GetSettings(&ui);
-    BYTE fallback[20];
-    ASSERT_TRUE(CryptKeysGetFallbackKey(fallback));
-    o.nJobPasswordLen =
-        static_cast<SHORT>(UiCrypt_EncryptAes(stored, sizeof(stored), fallback, ui.nKeyId, ui.nModelId));
-    ASSERT_GT(o.nJobPasswordLen, 0);
-    memcpy(o.byJobPassword, stored, sizeof(stored));
+    SecurePrint();
     o.bCompositeMethod = 1;
     o.nCPE_CP_Contrast = -1;
     o.nOrientation = 2;
@@ -158,6 +236,30 @@ TEST_F(SettingsJobTest, AJobWithManySettingsEqualsItsGoldenBytes) {
     EXPECT_EQ(read.Setting("ORVPUNCH"), "3");
     EXPECT_EQ(read.Setting("ORVCPCONTRAST"), "CONTRASTM1");
     EXPECT_EQ(read.Setting("ORVCPPATTERN"), "FIXED,DATE,TIME,OFF,OFF,OFF,OFF,OFF");
+    // The colour, output and layout settings as their groups' rules give them.
+    const std::pair<const char*, const char*> typed[] = {
+        {"RENDERMODE", "TWOCOLOR"},        // nColorMode 2
+        {"ORVCOLORSETTING", "CUSTOM"},     // nColorMatch 8
+        {"ORVIMAGEMATCH", "PHOTOGRAPHIC"}, // Custom, images' colour change on
+        {"ORVTEXTMATCH", "VIVID"},         // Custom, text's off
+        {"ORVGRAPHICSMATCH", "VIVID"},     // Custom, graphics' off
+        {"ORVGRAPHICSMODE", "TEXT"},       // nColorGraphics 0
+        {"ECONOMODE", "ON"},               // toner save
+        {"HOLD", "ON"},                    // secure print
+        {"HOLDTYPE", "PRIVATE"},
+        {"ORIENTATION", "LANDSCAPE"},
+        {"DUPLEX", "ON"},
+        {"ORVBANNER", "OFF"}, // no separator
+    };
+    for (const auto& [variable, value] : typed) {
+        EXPECT_EQ(read.Setting(variable), value) << variable;
+    }
+    std::map<std::string, int> sets;
+    for (const pjldec::Line& line : read.header) {
+        if (line.command == "SET") {
+            EXPECT_EQ(++sets[line.variable], 1) << line.variable << " set twice";
+        }
+    }
 }
 
 } // namespace

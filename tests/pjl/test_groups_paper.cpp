@@ -53,11 +53,18 @@ TEST_F(GroupsTest, PaperLayoutAndFinishingGroups) {
              d.Feature.fgSeparatePagePrintDriver = 0, o.CoverPrinter.bSeparator = 1;
          },
          "WithHeaderPageOFF"},
+        // The driver draws the separator before the job: the printer's banner is off.
+        {"WithHeaderPage",
+         [](OEMDEV& o, CMNDCDATA& d) {
+             d.Feature.fgSeparatePagePrintDriver = 1, o.CoverPrinter.bSeparator = 1;
+             o.CoverPrinter.nSeparatorMode = 1;
+         },
+         "WithHeaderPageOFF"},
         {"WithHeaderPage",
          [](OEMDEV& o, CMNDCDATA& d) {
              d.Feature.fgSeparatePagePrintDriver = 1, o.CoverPrinter.bSeparator = 1;
          },
-         ""},
+         "WithHeaderPageOFF"},
         {"Nup", [](OEMDEV& o, CMNDCDATA&) { o.bNup = 1, o.nNup = 5; }, "16up"},
         {"Nup", [](OEMDEV& o, CMNDCDATA&) { o.bNup = 1, o.nNup = 6; }, ""},
         {"Nup", [](OEMDEV& o, CMNDCDATA&) { o.bNup = 1, o.nNup = 7; }, ""},

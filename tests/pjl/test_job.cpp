@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include <pjlreader.h>
@@ -100,6 +101,25 @@ TEST_F(JobTest, TheReferenceJobEqualsItsGoldenBytesAndReadsAsAJob) {
     EXPECT_EQ(read.header.back().text, "@PJL ENTER LANGUAGE=PCLXL");
     EXPECT_EQ(read.trailer.back().text, "@PJL EOJ");
     EXPECT_EQ(read.pcl.Names().front(), "BeginSession");
+    // The default job's settings as the groups' rules give them, each variable set once.
+    const std::pair<const char*, const char*> typed[] = {
+        {"RENDERMODE", "COLOR"},     // nColorMode 0: full colour
+        {"ORVCOLORSETTING", "AUTO"}, // nColorMatch 0
+        {"ORVCOLORMATCHING", "ON"},  // not 9
+        {"HOLD", "OFF"},             // normal print
+        {"ORVOUTPUT", "NORMAL"},
+        {"ORVBANNER", "OFF"}, // no separator
+        {"ORIENTATION", "PORTRAIT"},
+    };
+    for (const auto& [variable, value] : typed) {
+        EXPECT_EQ(read.Setting(variable), value) << variable;
+    }
+    std::map<std::string, int> sets;
+    for (const pjldec::Line& line : read.header) {
+        if (line.command == "SET") {
+            EXPECT_EQ(++sets[line.variable], 1) << line.variable << " set twice";
+        }
+    }
 }
 
 TEST_F(JobTest, TheReaderRefusesBrokenJobs) {

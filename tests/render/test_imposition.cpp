@@ -1,5 +1,6 @@
 // Sheet geometry, binding and image shifts and the N-up placement of the render core, over the installed
 // Q8450N's description and settings: values typed from the rules, and the page transforms they write.
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include "pclxl/xlimage.h"
 #include "render/compose.h"
 #include "render/description.h"
 #include "render/framing.h"
@@ -262,6 +264,49 @@ TEST_F(ImpositionUnitTest, ReduceModeScalesOnlyWhenTheMarginTakesRoom) {
     // No margin: nothing to make room for.
     p->nBindingUp = 0;
     EXPECT_GE(RdCalcBindingShiftScale(pdev_), 999000);
+}
+
+// A two-tone watermark pattern drawn at the page's own scale: in reduce mode the page scale after the pattern
+// is the binding-reduce scale, the printable width less the margin over the printable width.
+TEST_F(ImpositionUnitTest, TwoTonePatternOnAReducedPageTakesTheReduceScale) {
+    PCMNDCDATA pCmn = RdGetCmnDevCap();
+    ASSERT_NE(pCmn, nullptr);
+    const INT drawType = pCmn->Feature.nWatermark_DrawType;
+    pCmn->Feature.nWatermark_DrawType = 3;
+    OEMDEV* p = Oem();
+    p->bBinding = 1;
+    p->nBinding = 15; // left
+    p->nBindingUp = 20;
+    p->nBindingMode = 1;
+    Refresh();
+    auto scaleAfterPattern = [&]() {
+        Written();
+        XlSetTwoTonePatternBrush(pdev_);
+        std::vector<xldec::Operation> ops = Written();
+        size_t end = 0;
+        while (end < ops.size() && ops[end].name != "EndRastPattern") {
+            ++end;
+        }
+        for (size_t i = end; i < ops.size(); ++i) {
+            if (ops[i].name == "SetPageScale") {
+                return static_cast<double>(ops[i].At(0x2B).Real(0));
+            }
+        }
+        ADD_FAILURE() << "no SetPageScale after the pattern";
+        return 0.0;
+    };
+    // Portrait A4 at the job's own size: S and P are one printable area; 20 mm is 200 tenths of a mm.
+    const RDPAPERGEOM& P = pdev_->Device.GeomB;
+    LONG f = 0, fy = 0;
+    RdCalcFitScale(pdev_, &f, &fy);
+    ASSERT_EQ(f, 1000000);
+    ASSERT_GT(P.cxPrintable, 200);
+    const double expected = std::floor((P.cxPrintable - 200) * 1000000.0 / P.cxPrintable + 0.5) / 1000000.0;
+    EXPECT_LT(expected, 1.0);
+    EXPECT_NEAR(scaleAfterPattern(), expected, 1e-6);
+    p->bBinding = 0; // no binding margin to reduce for
+    EXPECT_NEAR(scaleAfterPattern(), 1.0, 1e-6);
+    pCmn->Feature.nWatermark_DrawType = drawType;
 }
 
 TEST_F(ImpositionUnitTest, PagesOfAnNupSheetTakeTheFirstPagesBinding) {

@@ -447,7 +447,8 @@ TEST_F(SeparatorPageTest, SeparatorsStandWhereTheirModePutsThem) {
         int pages;
         const char* kinds;
     } cases[] = {
-        {"once before the job", 1, false, 1, 2, "S|1|2"},
+        // Once before the job on the Q8450N: the printer prints its banner, the driver draws none.
+        {"once before the job", 1, false, 1, 2, "1|2"},
         {"before each copy, duplex: a blank back, and the copy ends its sheet", 2, true, 2, 1,
          "S|-|1|-|S|-|1"},
         {"after each copy, duplex: the last copy's trailer has no back", 3, true, 2, 1, "1|-|S|-|1|-|S"},
@@ -472,10 +473,10 @@ TEST_F(SeparatorPageTest, SeparatorsStandWhereTheirModePutsThem) {
 
 // A separator kind (0 none), collated or not, one or two copies, simplex and duplex, three pages: the user
 // gets each page as often as asked, counting the copies of each page and the printer's job copies (QTY); the
-// pages of every copy in order, collated copies one after the other; one separator before the job, one
-// before or after each copy the job repeats; and in duplex no sheet shared by a separator and a page or by
-// two copies, and no blank sheet. `printerBanner`: the description leaves separators to the printer, whose
-// own banner the job header asks for once before the job.
+// pages of every copy in order, collated copies one after the other; one separator before the job (the
+// driver's page or the printer's banner, never both), one before or after each copy the job repeats; and in
+// duplex no sheet shared by a separator and a page or by two copies, and no blank sheet. `printerBanner`: the
+// description leaves separators to the printer, whose own banner the job header asks for once before the job.
 void SeparatorPageTest::CheckCopiesAndSeparators(bool printerBanner, int mode) {
     const int kPages = 3;
     for (bool collate : {false, true}) {
@@ -500,14 +501,16 @@ void SeparatorPageTest::CheckCopiesAndSeparators(bool printerBanner, int mode) {
                     kPages);
                 pjldec::Job whole = pjldec::ReadJob(std::vector<uint8_t>(job_.begin(), job_.end()));
                 ASSERT_TRUE(whole.ok) << whole.error;
-                EXPECT_EQ(whole.Setting("ORVBANNER"), !printerBanner ? "" : mode == 1 ? "ON" : "OFF");
+                // One source for the separator before the job: the printer's banner, or the driver's page
+                // with the banner off.
+                EXPECT_EQ(whole.Setting("ORVBANNER"), printerBanner && mode == 1 ? "ON" : "OFF");
                 const std::string qty = whole.Setting("QTY");
                 const int jobCopies = qty.empty() ? 1 : std::atoi(qty.c_str());
 
                 // The sides in order, blank ones left out, against the order the settings ask for.
                 const int passes = collate && copies > 1 ? copies : 1;
                 std::vector<std::string> expected;
-                if (mode == 1) {
+                if (mode == 1 && !printerBanner) {
                     expected.push_back("S");
                 }
                 for (int p = 0; p < passes; ++p) {
@@ -593,23 +596,8 @@ std::string ModeName(const testing::TestParamInfo<int>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, SeparatorCopiesTest, testing::Values(0, 1, 2, 3), ModeName);
 
-// The job seen once on a printer without job storage: one separator, then the two collated copies, each
-// starting a sheet.
-TEST_F(SeparatorPageTest, OneSeparatorThenTwoCollatedCopiesInDuplex) {
-    xldec::Result r = Job(
-        [](DEVMODEW* d, OEMDEV* o) {
-            Separator(d, o, 1);
-            Duplex(d, o);
-            Collated(d, o, 2);
-        },
-        3);
-    EXPECT_EQ(Kinds(r), "S|-|1|2|3|-|1|2|3") << r.Listing();
-    pjldec::Job whole = pjldec::ReadJob(std::vector<uint8_t>(job_.begin(), job_.end()));
-    EXPECT_EQ(whole.Setting("QTY"), "1");
-}
-
 TEST_F(SeparatorPageTest, AHeaderPageIsItsTitleAndFourLinesDrawnAsGdiDrawsThem) {
-    xldec::Result r = A5Job(1, 1);
+    xldec::Result r = A5Job(2, 1); // before each copy: drawn by the driver on every description
     auto pages = Pages(r);
     ASSERT_FALSE(pages.empty());
     const Page& sep = pages[0];
@@ -656,7 +644,7 @@ TEST_F(SeparatorPageTest, ATrailerPageCountsTheSheetsOfItsCopy) {
 TEST_F(SeparatorPageTest, SeparatePageType2KeepsALandscapeJobLandscape) {
     xldec::Result r = Job(
         [](DEVMODEW* d, OEMDEV* o) {
-            Separator(d, o, 1);
+            Separator(d, o, 2);
             Landscape(d, o);
         },
         1);
@@ -731,7 +719,7 @@ TEST_F(SeparatorVariantTest, TheEdgesOfTheSeparatorText) {
 }
 
 TEST_F(SeparatorVariantTest, ATitleWiderThanThePageShrinksUntilItFits) {
-    xldec::Result r = Job([](DEVMODEW* d, OEMDEV* o) { Separator(d, o, 1); }, 1);
+    xldec::Result r = Job([](DEVMODEW* d, OEMDEV* o) { Separator(d, o, 2); }, 1);
     auto pages = Pages(r);
     ASSERT_EQ(pages.size(), 2u) << r.Listing();
     const Page& sep = pages[0];
@@ -767,6 +755,22 @@ TEST_F(DriverDrawnSeparatorTest, EveryCopyIsPrintedAndEachSeparatorHasASheetOfIt
     CheckCopiesAndSeparators(false, 1);
 }
 
+// The job seen once on a printer without job storage, the separator drawn by the driver: one separator, then
+// the two collated copies, each starting a sheet, and no banner asked of the printer.
+TEST_F(DriverDrawnSeparatorTest, OneSeparatorThenTwoCollatedCopiesInDuplex) {
+    xldec::Result r = Job(
+        [](DEVMODEW* d, OEMDEV* o) {
+            Separator(d, o, 1);
+            Duplex(d, o);
+            Collated(d, o, 2);
+        },
+        3);
+    EXPECT_EQ(Kinds(r), "S|-|1|2|3|-|1|2|3") << r.Listing();
+    pjldec::Job whole = pjldec::ReadJob(std::vector<uint8_t>(job_.begin(), job_.end()));
+    EXPECT_EQ(whole.Setting("QTY"), "1");
+    EXPECT_EQ(whole.Setting("ORVBANNER"), "OFF");
+}
+
 // The Q8450N with 16-point lines and a sheet-count label of 31 W's, too wide for A5 at that size.
 class SeparatorWideLineTest : public SeparatorVariantTest {
 protected:
@@ -779,7 +783,7 @@ protected:
 };
 
 TEST_F(SeparatorWideLineTest, AHeaderPageFitsItsLinesToTheSheetLineItDoesNotDraw) {
-    xldec::Result r = A5Job(1, 1);
+    xldec::Result r = A5Job(2, 1); // before each copy: drawn by the driver on every description
     auto pages = Pages(r);
     ASSERT_EQ(pages.size(), 2u) << r.Listing();
     int ax = 0, ay = 0, aw = 0, ah = 0;

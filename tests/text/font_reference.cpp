@@ -78,6 +78,10 @@ bool Face::UseFirstFormat4(int* platform, int* encoding) const {
     return false;
 }
 
+bool Face::UseUnicode() const {
+    return FT_Select_Charmap(static_cast<FT_Face>(face_), FT_ENCODING_UNICODE) == 0;
+}
+
 uint32_t Face::CharIndex(uint32_t code) const {
     return FT_Get_Char_Index(static_cast<FT_Face>(face_), code);
 }

@@ -24,6 +24,8 @@ public:
     std::vector<uint8_t> Table(const std::string& tag) const;
     // The platform and encoding of the first format-4 character map, which is made current; false without.
     bool UseFirstFormat4(int* platform, int* encoding) const;
+    // The Unicode map, a UCS-4 one when the face has it, is made current; false without.
+    bool UseUnicode() const;
     uint32_t CharIndex(uint32_t code) const;
     // Every (code, glyph) of the current character map.
     std::vector<std::pair<uint32_t, uint32_t>> MappedCodes() const;

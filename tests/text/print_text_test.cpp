@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -414,6 +415,205 @@ TEST_F(PrintTextTest, GlyphIndexStringsOfAFontReplaceItsCharacterDownload) {
     EXPECT_EQ(chars[chars.size() - 2].glyphIndex, 3);
     EXPECT_EQ(chars.back().code, 4u);
     EXPECT_EQ(chars.back().glyphIndex, 4);
+}
+
+// ---- Characters beyond 16 bits -------------------------------------------------------------------------
+
+// One Text operator: the font selected for it, its codes and its number of x advances.
+struct Drawn {
+    std::string font;
+    std::vector<uint32_t> codes;
+    size_t advances = 0;
+};
+
+std::vector<Drawn> DrawnTexts(const xldec::Result& r) {
+    std::vector<Drawn> out;
+    std::string font;
+    for (const xldec::Operation& op : r.ops) {
+        if (op.name == "SetFont") {
+            font = op.At(0xA8).Text();
+        } else if (op.name == "Text") {
+            // A single glyph goes without spacing data: its one advance is the cursor's.
+            const xldec::Attribute* x = op.Find(0xAF);
+            Drawn d{font, {}, x != nullptr ? x->value.Count() : 1};
+            const xldec::Value& codes = op.At(0xAB);
+            for (size_t i = 0; i < codes.Count(); ++i) {
+                d.codes.push_back(static_cast<uint32_t>(codes.Int(i)));
+            }
+            out.push_back(d);
+        }
+    }
+    return out;
+}
+
+std::vector<char32_t> CodePoints(const std::u16string& s) {
+    std::vector<char32_t> out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char32_t c = s[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+// The strings drawn against what the job holds: the Text operators, in order, carry one code and one advance
+// per character of the strings (a string may go in several when the face lacks characters another face
+// links in); no code is a surrogate or 0xFFFF; in a font one character per code and one code per character;
+// and in the fonts named with `suffix` each code's downloaded glyph is FreeType's glyph of its character
+// (the glyph bytes too). Returns the codes of each Text.
+std::vector<std::vector<uint32_t>> CheckCharacters(const xldec::Result& r,
+                                                   const std::vector<std::u16string>& texts,
+                                                   const fontref::Face& ref, const std::string& suffix) {
+    std::vector<std::vector<uint32_t>> out;
+    xlfont::Result fonts = xlfont::Read(r);
+    EXPECT_TRUE(fonts.ok) << fonts.error;
+    std::vector<char32_t> chars;
+    for (const std::u16string& t : texts) {
+        std::vector<char32_t> c = CodePoints(t);
+        chars.insert(chars.end(), c.begin(), c.end());
+    }
+    std::map<std::string, std::map<uint32_t, char32_t>> charOf;
+    std::map<std::string, std::map<char32_t, uint32_t>> codeOf;
+    size_t at = 0, checked = 0;
+    for (const Drawn& d : DrawnTexts(r)) {
+        SCOPED_TRACE(testing::Message() << "text from character " << at << " in " << d.font);
+        EXPECT_EQ(d.advances, d.codes.size());
+        out.push_back(d.codes);
+        const bool ours = d.font.size() >= suffix.size() &&
+                          d.font.compare(d.font.size() - suffix.size(), suffix.size(), suffix) == 0;
+        std::map<uint32_t, const xlfont::Char*> glyphs;
+        for (const xlfont::Font& f : fonts.fonts) {
+            if (f.name == d.font) {
+                glyphs.clear(); // the last download under the name
+                for (const xlfont::Char& k : f.chars) {
+                    glyphs[k.code] = &k;
+                }
+            }
+        }
+        for (size_t i = 0; i < d.codes.size(); ++i, ++at) {
+            if (at >= chars.size()) {
+                ADD_FAILURE() << "more codes than characters";
+                return out;
+            }
+            const uint32_t code = d.codes[i];
+            const char32_t c = chars[at];
+            EXPECT_FALSE(code >= 0xD800 && code <= 0xDFFF) << "code " << code << " at " << at;
+            EXPECT_NE(code, 0xFFFFu) << "at " << at;
+            auto [atCode, newCode] = charOf[d.font].emplace(code, c);
+            EXPECT_EQ(atCode->second, c) << "code " << code << " stands for two characters";
+            auto [atChar, newChar] = codeOf[d.font].emplace(c, code);
+            EXPECT_EQ(atChar->second, code) << "character " << static_cast<uint32_t>(c) << " has two codes";
+            auto g = glyphs.find(code);
+            if (g == glyphs.end()) {
+                ADD_FAILURE() << "code " << code << " has no glyph";
+                continue;
+            }
+            if (ours) {
+                const uint32_t want = ref.CharIndex(static_cast<uint32_t>(c));
+                EXPECT_EQ(g->second->glyphIndex, want)
+                    << "character " << static_cast<uint32_t>(c) << " at " << at;
+                EXPECT_TRUE(g->second->data == ref.GlyphBytes(want))
+                    << "character " << static_cast<uint32_t>(c);
+                ++checked;
+            }
+        }
+    }
+    EXPECT_EQ(at, chars.size()) << "characters without a code";
+    EXPECT_GT(checked, 0u);
+    return out;
+}
+
+// A text file printed by the host program in its Japanese face: the line with characters beyond 16 bits is
+// one Text of one code per character, and a second line with U+5BB6 after U+20BB7 draws U+5BB6's glyph.
+TEST_F(PrintTextTest, ATextFileWithCharactersBeyond16BitsPrintsEveryCharacter) {
+    const std::u16string line = u"Outside the repertoire: 𠮷野家 鷗外 髙橋 﨑 ① ㈱ 丂 丄", second = u"𠮷家";
+    std::u16string both = line + u"\n" + second + u"\n";
+    std::string utf8(both.size() * 4, '\0');
+    utf8.resize(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, reinterpret_cast<LPCWSTR>(both.c_str()),
+                                                        static_cast<int>(both.size()), utf8.data(),
+                                                        static_cast<int>(utf8.size()), nullptr, nullptr)));
+    const std::string file = Machine().Root() + "/outside.txt";
+    std::ofstream(file, std::ios::binary) << utf8;
+    std::string command = std::string(WDRX7T_HOST_EXE) + " print --root '" + Machine().Root() +
+                          "' --output 'C:\\Output\\outside.prn' '" + file + "' > '" + Machine().Root() +
+                          "/print.txt' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << testkit::ReadHostFile(Machine().Root() + "/print.txt");
+    xldec::Result r = xldec::Decode(
+        xlraster::XlPartOfJob(testkit::ReadHostFile(Machine().Host(u"C:\\Output\\outside.prn"))));
+    ASSERT_TRUE(r.ok) << r.error;
+
+    // FreeType's reading of the file the face is made from.
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT f = CreateFontW(-40, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, u"ＭＳ ゴシック");
+    HGDIOBJ old = SelectObject(dc, f);
+    DWORD size = GetFontData(dc, 0, 0, nullptr, 0);
+    ASSERT_NE(size, GDI_ERROR);
+    std::vector<uint8_t> bytes(size);
+    ASSERT_EQ(GetFontData(dc, 0, 0, bytes.data(), size), size);
+    SelectObject(dc, old);
+    DeleteObject(f);
+    DeleteDC(dc);
+    fontref::Face ref(bytes, 0);
+    ASSERT_TRUE(ref.UseUnicode());
+
+    std::vector<std::vector<uint32_t>> codes = CheckCharacters(r, {line, second}, ref, "");
+    ASSERT_EQ(codes.size(), 2u); // one Text a line
+    ASSERT_EQ(codes[0].size(), CodePoints(line).size());
+    EXPECT_EQ(codes[0].back(), 0x4E04u); // U+4E04 goes under its own code
+}
+
+// A face with glyphs beyond 16 bits and in the private-use area the codes of such characters are taken
+// from: each character keeps one code with its own glyph, strings after strings.
+TEST_F(PrintTextTest, CharactersBeyond16BitsKeepOneCodeWithTheirOwnGlyph) {
+    std::u16string face = AddFont(Generated("sftest_supp.ttf"));
+    const std::vector<std::u16string> texts = {
+        u"A𠮷家B",          // a pair among 16-bit characters
+        u"𠮷家\U0010FFFF",  // again, and the last character there is
+        u"\uF8FF\uF8FE𠮷A", // the private-use characters whose codes the pairs could have taken
+        u"\U0010FFFFA",
+    };
+    xldec::Result r = Print([&](HDC hdc, int) {
+        for (size_t i = 0; i < texts.size(); ++i) {
+            Draw(hdc, face, texts[i], 100, 200 + 100 * static_cast<int>(i), 50);
+        }
+    });
+    ASSERT_TRUE(r.ok) << r.error;
+    fontref::Face ref(fontref::ReadFile(Generated("sftest_supp.ttf")), 0);
+    ASSERT_TRUE(ref.UseUnicode());
+    ASSERT_NE(ref.CharIndex(0x20BB7), 0u);
+    EXPECT_EQ(CheckCharacters(r, texts, ref, "Softfont Supp").size(), texts.size());
+}
+
+// Strings the application may send: lone surrogates, one at the end of a string; a pair cut between two
+// calls; U+FFFF and U+10FFFF; 4,096 different pairs. Every code is in range and stands for one character,
+// and the job decodes whole.
+TEST_F(PrintTextTest, LoneSurrogatesAndLongRunsOfPairsKeepCodesUniqueAndInRange) {
+    std::u16string face = AddFont(Generated("sftest_supp.ttf"));
+    std::u16string pairs;
+    for (char32_t c = 0xF0000; c < 0xF0000 + 4096; ++c) { // private use: no face links these in
+        pairs.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+        pairs.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    }
+    const std::vector<std::u16string> texts = {
+        std::u16string{0xDFB7, u'A', 0xD842, u'B', 0xD842}, // lone low, lone high inside, lone high last
+        std::u16string{0xD842},                             // a pair cut between two calls
+        std::u16string{0xDFB7},
+        u"\uFFFF\U0010FFFF",
+        pairs,
+        u"A\uF8FF",
+    };
+    xldec::Result r = Print([&](HDC hdc, int) {
+        for (size_t i = 0; i < texts.size(); ++i) {
+            Draw(hdc, face, texts[i], 100, 200 + 100 * static_cast<int>(i), 20);
+        }
+    });
+    ASSERT_TRUE(r.ok) << r.error;
+    fontref::Face ref(fontref::ReadFile(Generated("sftest_supp.ttf")), 0);
+    ASSERT_TRUE(ref.UseUnicode());
+    CheckCharacters(r, texts, ref, "Softfont Supp");
 }
 
 // ---- The font-memory budget --------------------------------------------------------------------------

@@ -9,6 +9,8 @@ feature of the font format the soft-font download must read.
   sftest_coll.ttc   three members "Softfont Coll A", "Softfont Coll B" and one whose names are all in
                     Japanese records (language 0x0411)
   sftest_bars.ttf   bars of 1 to 40 pixels at 100 pixels per em (characters 'a' onwards, half-pixel steps)
+  sftest_supp.ttf   characters beyond 16 bits (U+20BB7, U+10FFFF) in a format-12 map beside a format-4 one,
+                    with glyphs of their own and of U+5BB6 and the private-use U+F8FF and U+F8FE
 """
 import array
 import sys
@@ -185,12 +187,35 @@ def make_bars(path):
     fb.font.save(path)
 
 
+def make_supp(path):
+    from fontTools.ttLib.tables._c_m_a_p import cmap_format_12
+    glyphs = {".notdef": rect_glyph(50, 0, 450, 700), "space": empty_glyph()}
+    bmp = {0x20: "space"}
+    for i in range(26):
+        glyphs["L%02d" % i] = rect_glyph(40 + 3 * i, 0, 460 + 5 * i, 700, 10 + i)
+        bmp[0x41 + i] = "L%02d" % i
+    for name, code, notch in (("ie", 0x5BB6, 150), ("pua1", 0xF8FF, 200), ("pua2", 0xF8FE, 250)):
+        glyphs[name] = rect_glyph(60, -40, 940, 760, notch)
+        bmp[code] = name
+    glyphs["yoshi"] = rect_glyph(80, -60, 920, 780, 300)
+    glyphs["last"] = rect_glyph(120, 0, 880, 600, 350)
+    full = dict(bmp)
+    full.update({0x20BB7: "yoshi", 0x10FFFF: "last"})
+    metrics = {n: (1000, 30) for n in glyphs}
+    t12 = cmap_format_12(12)
+    t12.platformID, t12.platEncID, t12.language = 3, 10, 0
+    t12.cmap = full
+    fb = base_builder("Softfont Supp", glyphs, metrics, [subtable(3, 1, bmp), t12])
+    fb.font.save(path)
+
+
 def main():
     out = sys.argv[1]
     make_short(out + "/sftest_short.ttf")
     make_long(out + "/sftest_long.ttf")
     make_collection(out + "/sftest_coll.ttc")
     make_bars(out + "/sftest_bars.ttf")
+    make_supp(out + "/sftest_supp.ttf")
 
 
 if __name__ == "__main__":

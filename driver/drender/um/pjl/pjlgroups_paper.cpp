@@ -250,10 +250,11 @@ const PJLGROUPRULE PjlPaperGroupRules[] = {
      }},
     {"WithHeaderPage",
      [](const G& g) {
-         if (!PjlDriverDrawsSeparatorPage(g)) {
-             BOOL bOn = g.pOem->CoverPrinter.bSeparator != 0 && g.pOem->CoverPrinter.nSeparatorMode == 1;
-             Write(g, bOn ? "WithHeaderPageON" : "WithHeaderPageOFF");
-         }
+         // One source for the separator before the job: the printer's banner when the description leaves
+         // separators to the printer, else the driver's page, and then the banner is off.
+         BOOL bOn = !PjlDriverDrawsSeparatorPage(g) && g.pOem->CoverPrinter.bSeparator != 0 &&
+                    g.pOem->CoverPrinter.nSeparatorMode == 1;
+         Write(g, bOn ? "WithHeaderPageON" : "WithHeaderPageOFF");
      }},
     {"Nup", WriteNup},
     {"BindingEdge", WriteBindingEdge},

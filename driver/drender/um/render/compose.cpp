@@ -763,7 +763,9 @@ BOOL RdComposeJob(RDPDEV* pdev) {
     }
     bOk = bOk && (RdDefineOverlayStreams(pdev, pbBuffer, PAGESTORE_CHUNK) ||
                   Fail(pdev, RdIsOutputFailed(pdev) ? RdGetSpoolError(pdev) : ERROR_READ_FAULT));
-    if (bOk && bSeparator && cover.nSeparatorMode == 1) {
+    // One separator before the job: drawn here only when the description leaves separators to the driver;
+    // otherwise the job header asks the printer for its banner (and the driver draws none).
+    if (bOk && bSeparator && cover.nSeparatorMode == 1 && RdCanDrawSeparatorPage()) {
         HeaderSeparator(pdev, wCopies, cRecords, bodyEnd);
     }
     BOOL bEndSeparator = bSeparator && cover.nSeparatorMode == 3;

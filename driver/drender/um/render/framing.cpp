@@ -396,6 +396,7 @@ VOID RdFreeDownloadRecord(DLFONTREC* pRec) {
     if (pRec->ppPages != nullptr) {
         for (WORD p = 0; p < pRec->cPages; ++p) {
             if (pRec->ppPages[p] != nullptr) {
+                HeapFree(GetProcessHeap(), 0, pRec->ppPages[p]->pAssigned);
                 HeapFree(GetProcessHeap(), 0, pRec->ppPages[p]);
             }
         }

@@ -100,6 +100,21 @@ struct DLGLYPHPAGE {
     BYTE abPad[3];
     DWORD bGlyphIndex;
     DWORD adwGlyphMap[2048]; // glyph g is bit 0x80000000 >> (g % 32) of word g / 32
+    // Characters without a code of their own (beyond 16 bits, lone surrogates, U+FFFF, or one whose own code
+    // another character took): code c given to a character other than c is bit c of adwAssigned (as in the
+    // glyph map), and pAssigned holds the cAssigned pairs, sorted by character, in room for cAlloc.
+    DWORD adwAssigned[2048];
+    struct DLCODE* pAssigned;
+    DWORD cAssigned;
+    DWORD cAlloc;
+    WORD wNextFree; // where the search for a free code goes on (downwards)
+    BYTE abPad2[6];
+};
+// A character and the code it goes under in one downloaded font.
+struct DLCODE {
+    DWORD dwChar;
+    WORD wCode;
+    WORD wPad;
 };
 struct DLFONTREC {
     CHAR szName[64];
@@ -109,7 +124,7 @@ struct DLFONTREC {
 };
 // Downloaded fonts kept at most; the record array starts with room for RD_DOWNLOAD_RECORDS and grows.
 #define RD_DOWNLOAD_RING 200
-static_assert(sizeof(DLGLYPHPAGE) == 8204);
+static_assert(sizeof(DLGLYPHPAGE) == 16424);
 static_assert(sizeof(DLFONTREC) == RD_DOWNLOAD_RECORD_SIZE);
 
 // The download-font list of the writer state (XLSTATE.abDownloadList): 20 zeroed records, their count, the

@@ -6,6 +6,7 @@
 
 #include "render/description.h"
 #include "render/framing.h"
+#include "render/imposition.h"
 
 // ---- Page setup
 // ----------------------------------------------------------------------------------------------
@@ -241,8 +242,7 @@ VOID RdGetXlPageGeometry(RDPDEV* pdev, XLPAGEGEOM* pGeom) {
         pGeom->cyJobPaper = siz.cy;
     }
     pGeom->nScalePercent = RdCalcScalePercent(pdev);
-    // TODO(imposition): the binding-shift scale of reduced binding margins; 100 % until then.
-    pGeom->lBindingShiftScale = 1000000;
+    pGeom->lBindingShiftScale = RdCalcBindingShiftScale(pdev);
 }
 
 BOOL RdXlFindOptionKey(RDPDEV* pdev, XLOPTTABLE table, LONG id, CHAR* pszKey, DWORD cchKey) {

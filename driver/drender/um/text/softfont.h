@@ -47,13 +47,25 @@ INT FontTestGlyphMark(RDPDEV* pdev, FONTOBJ* pfo, const CHAR* pszName, WORD wGly
 const DLGLYPHPAGE* FontFindDownloadPage(RDPDEV* pdev, const CHAR* pszSuffix, DWORD dwFontNumber, BYTE bStyle,
                                         BOOL bGlyphIndex, BOOL bBitmap);
 BOOL FontPageHasGlyph(const DLGLYPHPAGE* pPage, WORD wGlyph);
+// The codes of characters in a downloaded font: a 16-bit character goes under its own code, unless it is a
+// surrogate or U+FFFF or another character took that code; every other character (one beyond 16 bits among
+// them) is given a code no glyph of the font holds, searched downwards from U+F8FF, which it keeps for the
+// font's life. A code is never a surrogate nor 0xFFFF and stands for one character only.
+// TRUE when the page holds the character's glyph; nothing changes.
+BOOL FontPageHoldsChar(const DLGLYPHPAGE* pPage, DWORD dwChar);
+// The code of the character in the current page, given now when it has none; FALSE when it can have none
+// (every code is taken, no memory, or no current page and no code of its own).
+BOOL FontCodeOfChar(RDPDEV* pdev, DWORD dwChar, WORD* pwCode);
 
 // ---- Character downloads -------------------------------------------------------------------------------
 
 // One TrueType glyph from the font file in memory, with the components of a composite one level deep; the
-// glyph-data byte count (0 when nothing is or would be sent).
+// glyph-data byte count (0 when nothing is or would be sent). The glyph is the code's in the font's
+// character map (hg when it maps none), or hg itself with bByHandle (a code given to a character without
+// one of its own).
 DWORD FontDownloadTTGlyphMem(RDPDEV* pdev, FONTOBJ* pfo, const CHAR* pszName, WORD wCode, HGLYPH hg,
-                             BOOL bDefaultChar, const FONTSOURCE* pSrc, BOOL bGlyphIndex, BOOL bMeasure);
+                             BOOL bDefaultChar, const FONTSOURCE* pSrc, BOOL bGlyphIndex, BOOL bMeasure,
+                             BOOL bByHandle = FALSE);
 // One glyph bitmap rendered by the engine; the bitmap byte count (rows padded to 32 bits), 0 when the
 // engine has no bits for it.
 DWORD FontDownloadBitmapGlyph(RDPDEV* pdev, GLYPHPOS* pgp, FONTOBJ* pfo, const CHAR* pszName, WORD wCode,

@@ -50,7 +50,8 @@ DWORD SendGlyph(RDPDEV* pdev, TTPARSECACHE* pCache, const FONTSOURCE* pSrc, cons
 } // namespace
 
 DWORD FontDownloadTTGlyphMem(RDPDEV* pdev, FONTOBJ* pfo, const CHAR* pszName, WORD wCode, HGLYPH hg,
-                             BOOL bDefaultChar, const FONTSOURCE* pSrc, BOOL bGlyphIndex, BOOL bMeasure) {
+                             BOOL bDefaultChar, const FONTSOURCE* pSrc, BOOL bGlyphIndex, BOOL bMeasure,
+                             BOOL bByHandle) {
     if (pSrc == nullptr || pSrc->pImage == nullptr) {
         return 0;
     }
@@ -59,7 +60,9 @@ DWORD FontDownloadTTGlyphMem(RDPDEV* pdev, FONTOBJ* pfo, const CHAR* pszName, WO
         return 0;
     }
     WORD wGlyph = wCode;
-    if (!bGlyphIndex) {
+    if (bByHandle) {
+        wGlyph = static_cast<WORD>(hg);
+    } else if (!bGlyphIndex) {
         WORD wc = wCode;
         wGlyph = FontCmapLookupMem(pCache->pCmapSubtable, pCache->cbCmapSubtable, pCache->cSegments,
                                    pCache->cSegmentsX2, pCache->wStartCodeOffset, pCache->wEndCodeOffset,

@@ -8,6 +8,67 @@
 
 namespace {
 
+// Codes given to characters without one of their own are searched downwards from the end of the private
+// use area.
+constexpr WORD kFirstFreeCode = 0xF8FF;
+
+BOOL BitOf(const DWORD* pdwMap, DWORD c) {
+    return (pdwMap[c / 32] & (0x80000000u >> (c % 32))) != 0;
+}
+
+VOID SetBit(DWORD* pdwMap, DWORD c) {
+    pdwMap[c / 32] |= 0x80000000u >> (c % 32);
+}
+
+// A character's own code: itself, for a 16-bit character that is neither a surrogate nor U+FFFF (the code
+// of the default character and of components).
+BOOL HasOwnCode(DWORD dwChar) {
+    return dwChar < 0xFFFF && (dwChar < 0xD800 || dwChar > 0xDFFF);
+}
+
+// The index of the character's entry in the page's assigned codes, or where it would go.
+DWORD FindAssigned(const DLGLYPHPAGE* pPage, DWORD dwChar) {
+    DWORD lo = 0, hi = pPage->cAssigned;
+    while (lo < hi) {
+        DWORD mid = lo + (hi - lo) / 2;
+        if (pPage->pAssigned[mid].dwChar < dwChar) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo;
+}
+
+// The code the character goes under in the page: TRUE with it, FALSE when it has none yet.
+BOOL CodeInPage(const DLGLYPHPAGE* pPage, DWORD dwChar, WORD* pwCode) {
+    DWORD at = FindAssigned(pPage, dwChar);
+    if (at < pPage->cAssigned && pPage->pAssigned[at].dwChar == dwChar) {
+        *pwCode = pPage->pAssigned[at].wCode;
+        return TRUE;
+    }
+    if (HasOwnCode(dwChar) && !BitOf(pPage->adwAssigned, dwChar)) {
+        *pwCode = static_cast<WORD>(dwChar);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// A code no glyph of the page holds and no character was given: searched downwards from where the last
+// search ended, every code but the surrogates and 0xFFFF tried once. FALSE when there is none.
+BOOL FreeCode(DLGLYPHPAGE* pPage, WORD* pwCode) {
+    DWORD c = pPage->wNextFree;
+    for (DWORD tried = 0; tried < 0x10000; ++tried, c = (c == 0 ? 0xFFFE : c - 1)) {
+        if (!HasOwnCode(c) || BitOf(pPage->adwGlyphMap, c) || BitOf(pPage->adwAssigned, c)) {
+            continue;
+        }
+        *pwCode = static_cast<WORD>(c);
+        pPage->wNextFree = static_cast<WORD>(c == 0 ? 0xFFFE : c - 1);
+        return TRUE;
+    }
+    return FALSE;
+}
+
 DLFONTREC* Records(const RDDOWNLOADLIST& list) {
     return reinterpret_cast<DLFONTREC*>(list.pRecords);
 }
@@ -70,6 +131,7 @@ DLGLYPHPAGE* NewPage(DWORD dwFontNumber, BYTE bStyle, BOOL bGlyphIndex, BOOL bBi
         pPage->dwKey = bBitmap ? dwFontNumber : 0;
         pPage->bStyle = bBitmap ? 0 : bStyle;
         pPage->bGlyphIndex = bBitmap ? 0 : static_cast<DWORD>(bGlyphIndex != 0);
+        pPage->wNextFree = kFirstFreeCode;
     }
     return pPage;
 }
@@ -269,4 +331,57 @@ INT FontTestGlyphMark(RDPDEV* pdev, FONTOBJ* pfo, const CHAR* pszName, WORD wGly
         pPage->adwGlyphMap[wGlyph / 32] |= 0x80000000u >> (wGlyph % 32);
     }
     return 0;
+}
+
+BOOL FontPageHoldsChar(const DLGLYPHPAGE* pPage, DWORD dwChar) {
+    WORD wCode = 0;
+    return pPage != nullptr && CodeInPage(pPage, dwChar, &wCode) && FontPageHasGlyph(pPage, wCode);
+}
+
+BOOL FontCodeOfChar(RDPDEV* pdev, DWORD dwChar, WORD* pwCode) {
+    RDDOWNLOADLIST list = RdGetDownloadList(pdev);
+    DLGLYPHPAGE* pPage = nullptr;
+    if (list.pRecords != nullptr && list.sCurFont >= 0 && list.sCurFont < list.cRecords &&
+        list.sCurPage >= 0) {
+        DLFONTREC& rec = Records(list)[list.sCurFont];
+        if (list.sCurPage < rec.cPages) {
+            pPage = rec.ppPages[list.sCurPage];
+        }
+    }
+    if (pPage == nullptr) {
+        // No page to keep codes in: only a character's own code is safe.
+        if (HasOwnCode(dwChar)) {
+            *pwCode = static_cast<WORD>(dwChar);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    if (CodeInPage(pPage, dwChar, pwCode)) {
+        return TRUE;
+    }
+    WORD wCode = 0;
+    if (!FreeCode(pPage, &wCode)) {
+        return FALSE;
+    }
+    if (pPage->cAssigned == pPage->cAlloc) {
+        DWORD cNew = pPage->cAlloc == 0 ? 16 : pPage->cAlloc * 2;
+        auto* pNew =
+            static_cast<DLCODE*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(DLCODE) * cNew));
+        if (pNew == nullptr) {
+            return FALSE;
+        }
+        if (pPage->pAssigned != nullptr) {
+            memcpy(pNew, pPage->pAssigned, sizeof(DLCODE) * pPage->cAssigned);
+            HeapFree(GetProcessHeap(), 0, pPage->pAssigned);
+        }
+        pPage->pAssigned = pNew;
+        pPage->cAlloc = cNew;
+    }
+    DWORD at = FindAssigned(pPage, dwChar);
+    memmove(pPage->pAssigned + at + 1, pPage->pAssigned + at, sizeof(DLCODE) * (pPage->cAssigned - at));
+    pPage->pAssigned[at] = DLCODE{dwChar, wCode, 0};
+    pPage->cAssigned++;
+    SetBit(pPage->adwAssigned, wCode);
+    *pwCode = wCode;
+    return TRUE;
 }

@@ -53,20 +53,62 @@ struct DOWNLOAD {
     FONTSOURCE src;
 };
 
-WORD CodeOf(const STROBJ* pstro, const GLYPHPOS* pgp, SIZE_T i) {
-    return pstro->pwszOrg != nullptr ? static_cast<WORD>(pstro->pwszOrg[i]) : static_cast<WORD>(pgp[i].hg);
+// The characters of a string's glyphs. A glyph is one UTF-16 unit of pwszOrg, or a surrogate pair: a high
+// surrogate followed by a low one. The unit after a high surrogate lies in the string when more glyphs
+// follow; after the last glyph it is read only when that glyph has a glyph of the font (a lone surrogate
+// maps to none), so nothing past the string's units is read. Without pwszOrg, or for glyph indexes, there
+// are no characters: the codes are the units or glyph handles themselves.
+struct GLYPHCHARS {
+    BOOL bChars;     // pdwChars holds characters, which the font's codes stand for
+    DWORD* pdwChars; // one per glyph
+};
+
+BOOL IsHighSurrogate(WCHAR w) {
+    return w >= 0xD800 && w <= 0xDBFF;
 }
 
-DWORD MeasureGlyph(RDPDEV* pdev, FONTOBJ* pfo, DOWNLOAD& dl, GLYPHPOS* pgp, WORD wCode, BOOL bGlyphIndex) {
+BOOL IsLowSurrogate(WCHAR w) {
+    return w >= 0xDC00 && w <= 0xDFFF;
+}
+
+BOOL CharsOfGlyphs(const STROBJ* pstro, const GLYPHPOS* pgp, BOOL bGlyphIndex, GLYPHCHARS* pgc) {
+    const SIZE_T n = pstro->cGlyphs;
+    pgc->bChars = pstro->pwszOrg != nullptr && !bGlyphIndex;
+    pgc->pdwChars = static_cast<DWORD*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(DWORD) * n));
+    if (pgc->pdwChars == nullptr) {
+        return FALSE;
+    }
+    if (pstro->pwszOrg == nullptr) {
+        for (SIZE_T i = 0; i < n; ++i) {
+            pgc->pdwChars[i] = static_cast<WORD>(pgp[i].hg);
+        }
+        return TRUE;
+    }
+    const WCHAR* pw = pstro->pwszOrg;
+    SIZE_T u = 0;
+    for (SIZE_T i = 0; i < n; ++i) {
+        DWORD c = pw[u++];
+        if (pgc->bChars && IsHighSurrogate(static_cast<WCHAR>(c)) && (i + 1 < n || pgp[i].hg != 0) &&
+            IsLowSurrogate(pw[u])) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (pw[u++] - 0xDC00u);
+        }
+        pgc->pdwChars[i] = c;
+    }
+    return TRUE;
+}
+
+DWORD MeasureGlyph(RDPDEV* pdev, FONTOBJ* pfo, DOWNLOAD& dl, GLYPHPOS* pgp, WORD wCode, BOOL bGlyphIndex,
+                   BOOL bByHandle) {
     if (dl.bBitmap) {
         return FontDownloadBitmapGlyph(pdev, pgp, pfo, dl.szName, wCode, TRUE);
     }
-    return FontDownloadTTGlyphMem(pdev, pfo, dl.szName, wCode, pgp->hg, FALSE, &dl.src, bGlyphIndex, TRUE);
+    return FontDownloadTTGlyphMem(pdev, pfo, dl.szName, wCode, pgp->hg, FALSE, &dl.src, bGlyphIndex, TRUE,
+                                  bByHandle);
 }
 
 // The font-memory budget: every downloaded font is removed when this string's download would reach it.
 VOID ApplyBudget(RDPDEV* pdev, FONTOBJ* pfo, const TXTFONTCHOICE& fc, DOWNLOAD& dl, STROBJ* pstro,
-                 GLYPHPOS* pgp, const IFIMETRICS* pifi) {
+                 GLYPHPOS* pgp, const GLYPHCHARS& gc, const IFIMETRICS* pifi) {
     XLSTATE& xl = pdev->Xl;
     if (xl.dwFontBudget == 0) {
         xl.dwDownloadBytes = 0;
@@ -93,9 +135,15 @@ VOID ApplyBudget(RDPDEV* pdev, FONTOBJ* pfo, const TXTFONTCHOICE& fc, DOWNLOAD& 
     }
     P += 3;
     for (SIZE_T i = 0; i < pstro->cGlyphs; ++i) {
-        WORD wCode = CodeOf(pstro, pgp, i);
-        if (!FontPageHasGlyph(pPage, wCode)) {
-            P += MeasureGlyph(pdev, pfo, dl, &pgp[i], wCode, fc.bGlyphIndex);
+        const DWORD ch = gc.pdwChars[i];
+        if (!gc.bChars) {
+            if (!FontPageHasGlyph(pPage, static_cast<WORD>(ch))) {
+                P += MeasureGlyph(pdev, pfo, dl, &pgp[i], static_cast<WORD>(ch), fc.bGlyphIndex, FALSE);
+            }
+        } else if (!FontPageHoldsChar(pPage, ch)) {
+            BOOL bOwn = ch < 0xFFFF && (ch < 0xD800 || ch > 0xDFFF);
+            P +=
+                MeasureGlyph(pdev, pfo, dl, &pgp[i], bOwn ? static_cast<WORD>(ch) : 0, fc.bGlyphIndex, !bOwn);
         }
     }
     P += 1;
@@ -104,8 +152,8 @@ VOID ApplyBudget(RDPDEV* pdev, FONTOBJ* pfo, const TXTFONTCHOICE& fc, DOWNLOAD& 
 
 // Step by step download of the string's font and glyphs; fills the code array.
 VOID Download(RDPDEV* pdev, FONTOBJ* pfo, const TXTFONTCHOICE& fc, DOWNLOAD& dl, STROBJ* pstro, GLYPHPOS* pgp,
-              WORD* pwCodes, const IFIMETRICS* pifi) {
-    ApplyBudget(pdev, pfo, fc, dl, pstro, pgp, pifi);
+              const GLYPHCHARS& gc, WORD* pwCodes, const IFIMETRICS* pifi) {
+    ApplyBudget(pdev, pfo, fc, dl, pstro, pgp, gc, pifi);
     if (!FontRegisterDownload(pdev, fc.achFamily, fc.dwFontKey, fc.bStyle, fc.bGlyphIndex, dl.bBitmap)) {
         FontWriteHeader(pdev, pfo, dl.szName, &dl.src, dl.bBitmap, FALSE);
         if (!dl.bBitmap) {
@@ -115,13 +163,23 @@ VOID Download(RDPDEV* pdev, FONTOBJ* pfo, const TXTFONTCHOICE& fc, DOWNLOAD& dl,
         }
     }
     for (SIZE_T i = 0; i < pstro->cGlyphs; ++i) {
-        WORD wCode = CodeOf(pstro, pgp, i);
+        const DWORD ch = gc.pdwChars[i];
+        WORD wCode = static_cast<WORD>(ch);
+        BOOL bByHandle = FALSE;
+        if (gc.bChars) {
+            if (!FontCodeOfChar(pdev, ch, &wCode)) {
+                // No code left for it: it prints as the font's default character.
+                pwCodes[i] = 0xFFFF;
+                continue;
+            }
+            bByHandle = wCode != ch;
+        }
         if (!FontTestGlyphMark(pdev, pfo, dl.szName, wCode, FALSE)) {
             if (dl.bBitmap) {
                 FontDownloadBitmapGlyph(pdev, &pgp[i], pfo, dl.szName, wCode, FALSE);
             } else {
                 FontDownloadTTGlyphMem(pdev, pfo, dl.szName, wCode, pgp[i].hg, FALSE, &dl.src, fc.bGlyphIndex,
-                                       FALSE);
+                                       FALSE, bByHandle);
             }
         }
         pwCodes[i] = wCode;
@@ -244,8 +302,16 @@ BOOL TxtTextOut(RDPDEV* pdev, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return FALSE;
         }
+        GLYPHCHARS gc{};
+        if (!CharsOfGlyphs(pstro, pgp, fc.bGlyphIndex, &gc)) {
+            HeapFree(GetProcessHeap(), 0, pwCodes);
+            HeapFree(GetProcessHeap(), 0, pOwnedPos);
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return FALSE;
+        }
         FontMakeName(pdev, fc.dwFontKey, fc.bStyle, fc.bGlyphIndex, fc.achFamily, dl.szName);
-        Download(pdev, pfo, fc, dl, pstro, pgp, pwCodes, pifi);
+        Download(pdev, pfo, fc, dl, pstro, pgp, gc, pwCodes, pifi);
+        HeapFree(GetProcessHeap(), 0, gc.pdwChars);
     }
 
     // Character attributes.
