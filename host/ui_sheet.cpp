@@ -20,6 +20,7 @@
 #include <winspool.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -239,6 +240,14 @@ int RunUiSheet(const std::vector<std::string>& args) {
     }
     if (kind.empty() || printer.empty() || pictures.empty())
         return SheetUsage();
+    // The pictures' folder is made when it does not exist yet.
+    std::error_code made;
+    std::filesystem::create_directories(pictures, made);
+    if (made) {
+        std::fprintf(stderr, "wdrx7t ui: cannot make the folder %s: %s\n", pictures.c_str(),
+                     made.message().c_str());
+        return 1;
+    }
 
     testkit::Ui ui([](const std::string& s) { std::fprintf(stderr, "wdrx7t ui: %s\n", s.c_str()); });
     InitCommonControls();

@@ -14,6 +14,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,19 @@ TEST_F(HostSheetTest, PrinterPropertiesAndBadArguments) {
     EXPECT_THAT(out, HasSubstr("no control 4242"));
     EXPECT_EQ(Run("--sheet printer --printer 'No Such' --pictures '" + dir + "'", out), 3);
     EXPECT_EQ(Run("--sheet nothing --printer 'Sheet Printer' --pictures '" + dir + "'", out), 2);
+    // A pictures folder that does not exist yet is made; one that cannot be made is refused before the sheet
+    // opens.
+    std::string fresh = Machine().Root() + "/new/pictures";
+    EXPECT_EQ(Run("--sheet printer --printer 'Sheet Printer' --pictures '" + fresh + "' --end cancel", out),
+              0)
+        << out;
+    EXPECT_TRUE(std::filesystem::exists(fresh + "/page1.png")) << out;
+    std::string blocker = Machine().Root() + "/a-file";
+    std::ofstream(blocker) << "not a folder";
+    std::string blocked = blocker + "/pictures";
+    EXPECT_EQ(Run("--sheet printer --printer 'Sheet Printer' --pictures '" + blocked + "' --end cancel", out),
+              1);
+    EXPECT_THAT(out, HasSubstr("cannot make the folder"));
 }
 
 } // namespace
