@@ -308,7 +308,6 @@ HMODULE Load(LPCWSTR fileName, DWORD flags) {
     Module* raw = m.get();
     Modules().push_back(std::move(m));
     if (raw->entry && !raw->entry(reinterpret_cast<HINSTANCE>(raw), DLL_PROCESS_ATTACH, nullptr)) {
-        ReportLoadFailure(raw->winPath, "refused to start (its entry point returned FALSE)");
         Unload(raw);
         SetLastError(ERROR_DLL_INIT_FAILED);
         return nullptr;
