@@ -385,27 +385,9 @@ bool ShowSection(PXPDFILE file, const CMNDCDATA& dc, HANDLE printer, const std::
 }
 
 // WDRX7T_D.XPD in the folder of the printer's driver (its level-2 driver path).
-bool DescriptionPath(HANDLE printer, std::u16string& path, std::string& error) {
-    DWORD needed = 0;
-    GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
-    std::vector<BYTE> buf(needed + sizeof(DRIVER_INFO_2W));
-    if (needed == 0 ||
-        !GetPrinterDriverW(printer, nullptr, 2, buf.data(), static_cast<DWORD>(buf.size()), &needed)) {
-        error = "the printer's driver cannot be read (error " + std::to_string(GetLastError()) + ")";
-        return false;
-    }
-    const auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(buf.data());
-    std::u16string driver = info->pDriverPath ? info->pDriverPath : u"";
-    size_t slash = driver.find_last_of(u"\\/");
-    if (slash == std::u16string::npos) {
-        error = "the printer's driver has no folder (\"" + testkit::U8(driver) + "\")";
-        return false;
-    }
-    path = driver.substr(0, slash + 1) + DESCRIPTION_FILE_NAME;
-    return true;
-}
-
 } // namespace
+
+bool DescriptionPath(HANDLE printer, std::u16string& path, std::string& error); // print.cpp
 
 int RunDescribe(const std::vector<std::string>& args) {
     std::u16string printerName = u"ORVANTE Q8450N";

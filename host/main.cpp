@@ -38,20 +38,59 @@ std::string DriverDirectory() {
     return testkit::DriverDir();
 }
 
-int Usage() {
-    std::fprintf(
-        stderr,
-        "usage: wdrx7t show [--root DIR]\n"
-        "       wdrx7t install [--root DIR] [--name PRINTER] [--driver-dir DIR] [--link]\n"
-        "                      [--port-file WINDOWS-PATH | --tcp HOST:PORT] [--port-name NAME]\n"
-        "       wdrx7t printers [--root DIR]\n"
-        "       wdrx7t print [--root DIR] [--printer NAME] [--output WINDOWS-PATH] [--copies N]\n"
-        "                    [--paper NAME] [--orientation portrait|landscape] [--color | --mono]\n"
-        "                    [--call-log WINDOWS-PATH] (--test-page | FILE ...)\n"
-        "       wdrx7t describe [--root DIR] [--printer NAME] [--section NAME]\n"
-        "       wdrx7t ui [--root DIR] --module NAME --dialog ID --picture OUT.png [--language LANGID]\n"
-        "                 [--set ID=TEXT] [--check ID] [--select ID=N] [--click ID] [--answer IDYES]\n");
-    return 2;
+// The usage lines of each command.
+const char* const kUsage[][2] = {
+    {"show", "wdrx7t show [--root DIR]\n"
+             "  the driver directory and each module loaded through the loader, with its exports\n"},
+    {"install", "wdrx7t install [--root DIR] [--name PRINTER] [--driver-dir DIR] [--link]\n"
+                "               [--port-file WINDOWS-PATH | --tcp HOST:PORT] [--port-name NAME]\n"
+                "  installs a printer with this driver in the emulated machine\n"},
+    {"printers", "wdrx7t printers [--root DIR]\n  the printers of the emulated machine\n"},
+    {"print", "wdrx7t print [--root DIR] [--printer NAME] [--output WINDOWS-PATH] [--copies N]\n"
+              "             [--paper NAME] [--orientation portrait|landscape] [--color | --mono]\n"
+              "             [--call-log WINDOWS-PATH] [-o NAME=VALUE ...] (--test-page | FILE ...)\n"
+              "  prints documents through an installed printer (wdrx7t print --help for more)\n"},
+    {"describe", "wdrx7t describe [--root DIR] [--printer NAME] [--section NAME]\n"
+                 "  what the installed printer's description offers\n"},
+    {"ui", "wdrx7t ui [--root DIR] --module NAME --dialog ID --picture OUT.png [--language LANGID]\n"
+           "          [--set ID=TEXT] [--check ID] [--select ID=N] [--click ID] [--answer IDYES]\n"
+           "  shows a dialog of a module headlessly and saves its picture\n"},
+};
+
+// All commands' usage; to stdout with exit 0 when asked for, to stderr with exit 2 after a mistake.
+int Usage(FILE* to = stderr) {
+    std::fprintf(to, "usage:\n");
+    for (const auto& u : kUsage)
+        std::fprintf(to, "  %s", u[1]);
+    return to == stdout ? 0 : 2;
+}
+
+bool IsHelp(const std::string& a) {
+    return a == "--help" || a == "-h";
+}
+
+// Takes --root DIR: the folder of the emulated machine, made when missing. False, with a message, when
+// DIR is empty or cannot be a folder.
+bool TakeRoot(const std::string& dir) {
+    if (dir.empty()) {
+        std::fprintf(stderr, "wdrx7t: --root needs a folder, not an empty name\n");
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec || !std::filesystem::is_directory(dir)) {
+        std::fprintf(stderr, "wdrx7t: --root %s is not a folder the machine can live in%s%s\n", dir.c_str(),
+                     ec ? ": " : "", ec ? ec.message().c_str() : "");
+        return false;
+    }
+    auto absolute = std::filesystem::absolute(dir, ec);
+    if (ec) {
+        std::fprintf(stderr, "wdrx7t: --root %s: %s\n", dir.c_str(), ec.message().c_str());
+        return false;
+    }
+    ::setenv("WINPLAT_ROOT", absolute.c_str(), 1);
+    winplat::ReloadMachine();
+    return true;
 }
 
 int Show(const std::string& driverDir) {
@@ -97,11 +136,29 @@ int Show(const std::string& driverDir) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string command = args.empty() ? "show" : args[0];
-    for (size_t i = 1; i + 1 < args.size(); ++i) {
+    if (IsHelp(command) || command == "help")
+        return Usage(stdout);
+    const char* usage = nullptr;
+    for (const auto& u : kUsage)
+        if (command == u[0])
+            usage = u[1];
+    if (!usage) {
+        std::fprintf(stderr, "wdrx7t: unknown command \"%s\"\n", command.c_str());
+        return Usage();
+    }
+    // Each command's --help; print has its own, longer one.
+    if (command != "print" && std::any_of(args.begin() + 1, args.end(), IsHelp)) {
+        std::fprintf(stdout, "usage: %s", usage);
+        return 0;
+    }
+    for (size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--root") {
-            std::filesystem::create_directories(args[i + 1]);
-            ::setenv("WINPLAT_ROOT", std::filesystem::absolute(args[i + 1]).c_str(), 1);
-            winplat::ReloadMachine();
+            if (i + 1 >= args.size()) {
+                std::fprintf(stderr, "wdrx7t: --root needs a folder\n");
+                return 2;
+            }
+            if (!TakeRoot(args[++i]))
+                return 2;
         }
     }
     if (command == "show")
@@ -114,7 +171,5 @@ int main(int argc, char** argv) {
         return RunPrint(args);
     if (command == "describe")
         return RunDescribe(args);
-    if (command == "ui")
-        return RunUi(args, DriverDirectory());
-    return Usage();
+    return RunUi(args, DriverDirectory());
 }

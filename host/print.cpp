@@ -13,6 +13,7 @@
 // wherever the printer's port sends them. One progress line is printed per page.
 #include <testkit/machine.hpp>
 #include <winplat/gdi.hpp>
+#include <winplat/hooks.hpp>
 #include <winplat/machine.hpp>
 #include <winplat/text.hpp>
 
@@ -21,8 +22,10 @@
 
 #include "args.h"
 
+#include <cmndcdata.h>
 #include <drvdefaults.h>
 #include <drvrecords.h>
+#include <xpdfile.h>
 
 // The Windows headers define INT32 already; libjpeg's own definition steps aside for it.
 #define XMD_H
@@ -30,6 +33,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cerrno>
 #include <cmath>
 #include <csetjmp>
@@ -40,6 +44,27 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+// The printer's description file (WDRX7T_D.XPD beside its driver); false with a reason when it has none.
+bool DescriptionPath(HANDLE printer, std::u16string& path, std::string& error) {
+    DWORD needed = 0;
+    GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buf(needed + sizeof(DRIVER_INFO_2W));
+    if (needed == 0 ||
+        !GetPrinterDriverW(printer, nullptr, 2, buf.data(), static_cast<DWORD>(buf.size()), &needed)) {
+        error = "the printer's driver cannot be read (error " + std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    const auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(buf.data());
+    std::u16string driver = info->pDriverPath ? info->pDriverPath : u"";
+    size_t slash = driver.find_last_of(u"\\/");
+    if (slash == std::u16string::npos) {
+        error = "the printer's driver has no folder (\"" + testkit::U8(driver) + "\")";
+        return false;
+    }
+    path = driver.substr(0, slash + 1) + DESCRIPTION_FILE_NAME;
+    return true;
+}
 
 namespace {
 
@@ -199,10 +224,50 @@ std::string SetField(OEMDEV* oem, const OEMDEVFIELDINFO& f, const std::string& v
     }
 }
 
+// The values the printer's description offers for the private settings it lists: the output methods (its
+// OutputMethod and Store Job lists), the duplex kinds (its DoubleSides list) and the N-up kinds (2 to 16
+// pages a sheet, and the poster tiles when it offers posters). A setting not here takes any value of its
+// type.
+using Offers = std::vector<std::pair<std::string, std::vector<long long>>>;
+
+Offers DescriptionOffers(HANDLE printer) {
+    Offers offers;
+    std::u16string path;
+    std::string error;
+    if (!DescriptionPath(printer, path, error))
+        return offers;
+    PXPDFILE file = XpdOpenFile(path.c_str());
+    if (file == nullptr)
+        return offers;
+    if (PCMNDCDATA dc = Load_CmnDevCap(file)) {
+        auto ids = [](const auto* items, std::vector<long long>& out) {
+            for (const auto* p = items; p != nullptr && p->head.szKey[0] != 0; ++p)
+                if (std::find(out.begin(), out.end(), p->head.nId) == out.end())
+                    out.push_back(p->head.nId);
+        };
+        std::vector<long long> methods, duplex;
+        ids(dc->pOutputMethod, methods);
+        ids(dc->pJobRetention, methods);
+        ids(dc->pDoubleSides, duplex);
+        std::sort(methods.begin(), methods.end());
+        std::vector<long long> nup = {0, 1, 2, 3, 4, 5};
+        if (dc->Feature.fgPoster)
+            nup.insert(nup.end(), {7, 8, 9});
+        if (!methods.empty())
+            offers.push_back({"nOutputMethod", methods});
+        if (!duplex.empty())
+            offers.push_back({"nDuplex", duplex});
+        offers.push_back({"nNup", nup});
+        Delete_CmnDevCap(dc);
+    }
+    XpdCloseFile(file);
+    return offers;
+}
+
 // Applies the -o settings to a driver DEVMODE: the common names to their public and private fields, any
 // other name to the private field of that name; the private part is signed again. An error text when a
 // name or value is refused.
-std::string ApplySettings(std::vector<BYTE>& dm, const Options& o) {
+std::string ApplySettings(std::vector<BYTE>& dm, const Options& o, const Offers& offers) {
     if (o.settings.empty()) {
         return "";
     }
@@ -271,6 +336,20 @@ std::string ApplySettings(std::vector<BYTE>& dm, const Options& o) {
             if (!why.empty()) {
                 return "the value \"" + value + "\" of " + name + " is refused: it takes " + why;
             }
+            for (const auto& [field, values] : offers) {
+                if (Lower(field) != key) {
+                    continue;
+                }
+                ParseInteger(value, LLONG_MIN, LLONG_MAX, n);
+                if (std::find(values.begin(), values.end(), n) == values.end()) {
+                    std::string list;
+                    for (long long v : values) {
+                        list += (list.empty() ? "" : ", ") + std::to_string(v);
+                    }
+                    return "the value \"" + value + "\" of " + field +
+                           " is refused: the printer's description offers " + list;
+                }
+            }
         }
     }
     SetOemDevChecksum(oem);
@@ -309,6 +388,18 @@ void JpegFail(j_common_ptr cinfo) {
     std::longjmp(err->jump, 1);
 }
 
+// libjpeg reports a truncated or corrupt stream as a warning and fills the rest of the picture with grey;
+// a picture that would print so is refused as damaged instead.
+void JpegMessage(j_common_ptr cinfo, int level) {
+    if (level < 0) {
+        auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+        (*cinfo->err->format_message)(cinfo, err->message);
+        std::string text = std::string("the picture is damaged or truncated (") + err->message + ")";
+        std::snprintf(err->message, sizeof err->message, "%s", text.c_str());
+        std::longjmp(err->jump, 1);
+    }
+}
+
 // Pictures above this many pixels are refused rather than held in memory whole.
 constexpr unsigned long long kMaxImagePixels = 200ull * 1000 * 1000;
 
@@ -322,6 +413,7 @@ bool ReadJpeg(const std::string& path, Image& image, std::string& error) {
     JpegError err{};
     cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = JpegFail;
+    err.mgr.emit_message = JpegMessage;
     if (setjmp(err.jump)) {
         error = path + ": " + err.message;
         jpeg_destroy_decompress(&cinfo);
@@ -581,19 +673,29 @@ std::vector<std::vector<std::u16string>> TextPages(HDC hdc, const std::u16string
         pages.back().push_back(line);
     };
     std::u16string line;
+    // How much of the rest of a line is measured at once: enough for a wrapped line, doubled while all of
+    // it fits, so a long line costs time in its length and not in its length times its wrapped lines.
+    size_t window = 256;
     auto flush = [&]() {
         // Wrap at the width of the printable area.
-        std::u16string rest = line;
+        size_t pos = 0;
         do {
-            int fit = static_cast<int>(rest.size());
-            SIZE size{};
-            if (!rest.empty())
-                GetTextExtentExPointW(hdc, rest.c_str(), static_cast<int>(rest.size()), width, &fit, nullptr,
-                                      &size);
-            fit = std::max(1, std::min(fit, static_cast<int>(rest.size())));
-            add(rest.substr(0, rest.empty() ? 0 : static_cast<size_t>(fit)));
-            rest = rest.empty() ? rest : rest.substr(static_cast<size_t>(fit));
-        } while (!rest.empty());
+            size_t left = line.size() - pos;
+            int fit = static_cast<int>(left);
+            while (left > 0) {
+                size_t ask = std::min({left, window, static_cast<size_t>(INT_MAX)});
+                SIZE size{};
+                if (!GetTextExtentExPointW(hdc, line.data() + pos, static_cast<int>(ask), width, &fit,
+                                           nullptr, &size))
+                    fit = static_cast<int>(ask);
+                if (static_cast<size_t>(fit) < ask || ask == left)
+                    break;
+                window *= 2;
+            }
+            size_t take = std::max<size_t>(1, std::min(static_cast<size_t>(std::max(fit, 0)), left));
+            add(line.substr(pos, left == 0 ? 0 : take));
+            pos += left == 0 ? 0 : take;
+        } while (pos < line.size());
         line.clear();
     };
     for (size_t i = 0; i < text.size(); ++i) {
@@ -742,7 +844,7 @@ int RunPrint(const std::vector<std::string>& args) {
         if (png || winplat::EqualsNoCaseUtf8(ext, ".jpg") || winplat::EqualsNoCaseUtf8(ext, ".jpeg")) {
             auto img = std::make_shared<Image>();
             std::string error;
-            bool ok = png ? winplat::gdi::ReadPng(file, img->width, img->height, img->rgb)
+            bool ok = png ? winplat::gdi::ReadPng(file, img->width, img->height, img->rgb, &error)
                           : ReadJpeg(file, *img, error);
             if (!ok) {
                 std::fprintf(stderr, "wdrx7t print: cannot read the image %s%s%s\n", file.c_str(),
@@ -762,6 +864,11 @@ int RunPrint(const std::vector<std::string>& args) {
             }
             std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             auto text = std::make_shared<std::u16string>(DecodeText(bytes));
+            if (text->empty()) {
+                // An empty page is no print of an empty file.
+                std::fprintf(stderr, "wdrx7t print: %s is empty: nothing of it is printed\n", file.c_str());
+                continue;
+            }
             auto pages = std::make_shared<std::vector<std::vector<std::u16string>>>();
             // Made at the first page, when the page size is known; deleted with the last copy of the job.
             std::shared_ptr<HFONT> font(new HFONT(nullptr), [](HFONT* p) {
@@ -798,6 +905,11 @@ int RunPrint(const std::vector<std::string>& args) {
         }
     }
 
+    if (jobs.empty()) {
+        std::fprintf(stderr, "wdrx7t print: nothing to print\n");
+        return 1;
+    }
+
     // The recording driver of the tests writes its call log to the file this variable names.
     if (!o.callLog.empty())
         SetEnvironmentVariableW(u"WDRX7T_CALL_LOG", o.callLog.c_str());
@@ -809,15 +921,26 @@ int RunPrint(const std::vector<std::string>& args) {
         return 1;
     }
     std::vector<BYTE> devmode = JobDevmode(printer, o.printer, o);
+    Offers offers = o.settings.empty() ? Offers() : DescriptionOffers(printer);
     ClosePrinter(printer);
-    std::string refused = ApplySettings(devmode, o);
+    std::string refused = ApplySettings(devmode, o, offers);
     if (!refused.empty())
         return PrintUsage(refused);
 
+    size_t debugBefore = winplat::DebugOutput().size();
     HDC hdc = CreateDCW(nullptr, o.printer.c_str(), nullptr, reinterpret_cast<DEVMODEW*>(devmode.data()));
     if (!hdc) {
+        DWORD error = GetLastError();
         std::fprintf(stderr, "wdrx7t print: CreateDCW failed for \"%s\" (error %u)\n",
-                     testkit::U8(o.printer).c_str(), GetLastError());
+                     testkit::U8(o.printer).c_str(), error);
+        // What the driver and the loader said while the DC was refused names the module or file at fault.
+        std::vector<std::u16string> said = winplat::DebugOutput();
+        for (size_t k = std::min(debugBefore, said.size()); k < said.size(); ++k) {
+            std::string line = testkit::U8(said[k]);
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+                line.pop_back();
+            std::fprintf(stderr, "  %s\n", line.c_str());
+        }
         return 1;
     }
     PageGeometry g;

@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -277,6 +278,41 @@ void BM_Driver(benchmark::State& state, const char* name, bool photo) {
     Report(state, name, static_cast<double>(FileSize(output)));
 }
 
+// A text file of one 10 MB line (printable ASCII, no space to break at), wrapped over about 1,100 pages:
+// the wrap and the text measurement must stay linear in the line's length. Reports the process's peak
+// resident memory after the job (run the row alone, --benchmark_filter=text_one_line, for the job's own
+// figure).
+void BM_DriverLongLine(benchmark::State& state) {
+    const char* name = "driver one-line text";
+    Setup& setup = Bench();
+    if (!setup.error.empty())
+        return Fail(state, name, setup.error);
+    const std::string text = setup.machine.Root() + "/one-line-10mb.txt";
+    {
+        std::string line(10u << 20, ' ');
+        for (size_t i = 0; i < line.size(); ++i)
+            line[i] = static_cast<char>('!' + (i * 7 + i / 93) % 94);
+        FILE* f = std::fopen(text.c_str(), "wb");
+        if (f == nullptr || std::fwrite(line.data(), 1, line.size(), f) != line.size() || std::fclose(f) != 0)
+            return Fail(state, name, "the text file cannot be written to " + text);
+    }
+    std::vector<std::string> args = {"print", "--output", testkit::U8(kOutput), text};
+    const std::string output = setup.machine.Host(kOutput);
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        std::string message;
+        bool ok = PrintJob(args, message);
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (!ok)
+            return Fail(state, name, "the driver cannot print this job: " + message);
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.counters["job_MB"] = static_cast<double>(FileSize(output)) / (1024.0 * 1024.0);
+}
+
 // Ghostscript as a user runs it: gs -sDEVICE=pxlcolor -r600 ... viewjpeg.ps -c "(photo.jpg) viewJPEG
 // showpage".
 void BM_Ghostscript(benchmark::State& state) {
@@ -375,3 +411,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+BENCHMARK(BM_DriverLongLine)
+    ->Name("driver_q8450n/text_one_line_10mb")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);

@@ -24,6 +24,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 namespace winplat::fonts {
 namespace {
@@ -294,7 +295,24 @@ public:
 
     bool Glyph(UINT index, GlyphImage& out, const int64_t* matrix) const override {
         std::lock_guard lock(FontLock());
+        // The font's own glyphs (no extra transform) are hinted and rendered once each: text asks for the
+        // same few glyphs again and again. The kept images are bounded in number.
+        if (!matrix) {
+            auto it = rendered_.find(index);
+            if (it != rendered_.end()) {
+                out = it->second;
+                return true;
+            }
+        }
         out = GlyphImage{};
+        if (!Render(index, out, matrix))
+            return false;
+        if (!matrix && rendered_.size() < kRenderedGlyphs)
+            rendered_.emplace(index, out);
+        return true;
+    }
+
+    bool Render(UINT index, GlyphImage& out, const int64_t* matrix) const {
         if (!Load(index, matrix))
             return false;
         Advance(out);
@@ -498,6 +516,8 @@ private:
     std::shared_ptr<const std::vector<BYTE>> file_;
     int faceIndex_ = 0;
     FT_Face ft_ = nullptr;
+    static constexpr size_t kRenderedGlyphs = 4096;
+    mutable std::unordered_map<UINT, GlyphImage> rendered_; // under FontLock()
     TT_OS2* os2_ = nullptr;
     TT_HoriHeader* hhea_ = nullptr;
     TT_Header* head_ = nullptr;

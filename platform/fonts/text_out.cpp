@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <unordered_map>
 
 using namespace winplat;
 using namespace winplat::gdi;
@@ -343,19 +344,47 @@ BOOL WINAPI GetTextExtentExPointW(HDC hdc, LPCWSTR lpszString, int cchString, in
         SetLastError(ERROR_GEN_FAILURE);
         return FALSE;
     }
-    std::vector<Laid> laid = Layout(*dc, *font, lpszString, static_cast<size_t>(cchString), false);
-    int total = 0, fit = 0;
-    for (size_t i = 0; i < laid.size(); ++i) {
-        total += laid[i].along;
-        LONG logical = LogX(*dc, total);
-        if (lpnDx)
-            lpnDx[i] = logical;
-        if (nMaxExtent < 0 || logical <= nMaxExtent)
-            fit = static_cast<int>(i + 1);
+    // Only advances are needed: each distinct glyph is asked of the font once, and nothing is kept per
+    // character, so a long string costs time in its length and memory in its distinct glyphs. The width
+    // of the whole string is always summed (it is lpSize); the fit and the partial extents only when asked
+    // for, the extents only for the characters that fit. Without lpnFit, nMaxExtent is ignored.
+    int extra = dc->s.charExtra ? ToDeviceDx(*dc, dc->s.charExtra) * (dc->s.charExtra < 0 ? -1 : 1) : 0;
+    std::unordered_map<const RealizedFont*, std::unordered_map<UINT, int>> advances;
+    auto advance = [&](const GlyphRef& g) {
+        auto& byIndex = advances[g.font];
+        auto it = byIndex.find(g.index);
+        if (it != byIndex.end())
+            return it->second;
+        GlyphImage image;
+        g.font->Glyph(g.index, image);
+        return byIndex.emplace(g.index, image.advance).first->second;
+    };
+    bool limited = lpnFit && nMaxExtent >= 0;
+    bool fitting = lpnFit || lpnDx;
+    const size_t n = static_cast<size_t>(cchString);
+    int64_t total = 0;
+    int fit = 0;
+    for (size_t i = 0; i < n; ++i) {
+        size_t start = i;
+        char32_t c = CodeAt(lpszString, n, i);
+        total += advance(ResolveGlyph(*font, c)) + extra;
+        if (!fitting)
+            continue;
+        LONG logical = LogX(*dc, static_cast<double>(total));
+        if (limited && logical > nMaxExtent) {
+            fitting = false;
+            continue;
+        }
+        // The second unit of a surrogate pair ends where its first does.
+        for (size_t k = start; k <= i; ++k) {
+            if (lpnDx)
+                lpnDx[k] = logical;
+        }
+        fit = static_cast<int>(i + 1);
     }
     if (lpnFit)
-        *lpnFit = nMaxExtent < 0 ? cchString : fit;
-    lpSize->cx = LogX(*dc, total);
+        *lpnFit = limited ? fit : cchString;
+    lpSize->cx = LogX(*dc, static_cast<double>(total));
     lpSize->cy = LogY(*dc, font->Metrics().tmHeight);
     return TRUE;
 }

@@ -2,6 +2,8 @@
 #include <winplat/gdi.hpp>
 
 #include <png.h>
+#include <cstring>
+#include <cerrno>
 
 #include <cstdio>
 #include <mutex>
@@ -92,21 +94,30 @@ bool WritePng(HGDIOBJ bitmapOrDc, const std::string& hostPath) {
 
 namespace winplat::gdi {
 
-bool ReadPng(const std::string& hostPath, int& width, int& height, std::vector<BYTE>& rgb) {
+bool ReadPng(const std::string& hostPath, int& width, int& height, std::vector<BYTE>& rgb, std::string* why) {
+    auto fail = [&](png_image& image, std::string reason) {
+        if (why)
+            *why = std::move(reason);
+        png_image_free(&image);
+        return false;
+    };
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
+    if (FILE* probe = std::fopen(hostPath.c_str(), "rb"))
+        std::fclose(probe);
+    else
+        return fail(image, std::string("cannot open the file: ") + std::strerror(errno));
     if (!png_image_begin_read_from_file(&image, hostPath.c_str()))
-        return false;
+        return fail(image, std::string("not a readable PNG file: ") + image.message);
     image.format = PNG_FORMAT_RGB;
     // A picture too large to hold whole is refused rather than allocated.
-    if (static_cast<unsigned long long>(image.width) * image.height > 200ull * 1000 * 1000) {
-        png_image_free(&image);
-        return false;
-    }
+    if (static_cast<unsigned long long>(image.width) * image.height > 200ull * 1000 * 1000)
+        return fail(image, "the picture is too large to print (" + std::to_string(image.width) + " x " +
+                               std::to_string(image.height) + " pixels)");
     rgb.assign(PNG_IMAGE_SIZE(image), 0);
     if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return false;
+        rgb.clear();
+        return fail(image, std::string("the picture is damaged or truncated: ") + image.message);
     }
     width = static_cast<int>(image.width);
     height = static_cast<int>(image.height);

@@ -185,6 +185,7 @@ MachineState* Load() {
         id.imageVersionLS = (c << 16) | (d & 0xFFFF);
     }
     id.administrator = ParseNumber(get("admin"), 0) != 0;
+    id.hostOutputs = ParseNumber(get("host_outputs"), 0) != 0;
     id.timeZoneBias = static_cast<int>(ParseNumber(get("tz_bias"), id.lcid == 0x0411 ? 540 : 0));
     id.adapters = ParseAdapters(get("adapters"));
 
@@ -311,7 +312,12 @@ std::u16string CurrentDirectory() {
             return g_currentDirectory;
     }
     char cwd[PATH_MAX];
-    std::u16string dir = ::getcwd(cwd, sizeof cwd) ? WindowsPath(cwd) : u"C:\\";
+    std::u16string dir = ::getcwd(cwd, sizeof cwd) ? WindowsPath(cwd) : std::u16string();
+    if (dir.size() < 2 || dir[1] != u':' || FoldCase(dir[0]) == u'Z') {
+        dir = UserProfileDirectory();
+        if (auto host = HostPath(dir))
+            MakeHostDirs(*host);
+    }
     std::lock_guard lock(g_mutex);
     if (g_currentDirectory.empty())
         g_currentDirectory = dir;

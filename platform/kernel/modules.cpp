@@ -7,8 +7,11 @@
 #include <windows.h>
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -159,6 +162,58 @@ std::optional<std::string> Existing(const std::u16string& winPath) {
     return host;
 }
 
+// Whether a file is a whole 64-bit ELF image: its header, its program and section header tables and every
+// segment's bytes lie inside the file. A truncated image would otherwise be mapped and fault when the
+// dynamic loader touches a page past its end. `why` says what is wrong.
+bool WholeImage(const std::string& host, std::string& why) {
+    int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        why = "cannot be opened";
+        return false;
+    }
+    struct stat st {};
+    Elf64_Ehdr eh{};
+    bool headerRead =
+        ::fstat(fd, &st) == 0 && ::pread(fd, &eh, sizeof eh, 0) == static_cast<ssize_t>(sizeof eh);
+    auto size = static_cast<uint64_t>(st.st_size);
+    auto inside = [size](uint64_t offset, uint64_t length) {
+        return offset <= size && length <= size - offset;
+    };
+    bool ok = false;
+    if (!headerRead || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0) {
+        why = "is not an image (no ELF header)";
+    } else if (eh.e_ident[EI_CLASS] != ELFCLASS64 || eh.e_phentsize != sizeof(Elf64_Phdr) ||
+               eh.e_phnum == 0) {
+        why = "is not a 64-bit image";
+    } else if (!inside(eh.e_phoff, uint64_t{eh.e_phnum} * sizeof(Elf64_Phdr)) ||
+               (eh.e_shoff != 0 && !inside(eh.e_shoff, uint64_t{eh.e_shnum} * eh.e_shentsize))) {
+        why = "is truncated (its header tables end past the file's " + std::to_string(size) + " bytes)";
+    } else {
+        ok = true;
+        for (unsigned i = 0; ok && i < eh.e_phnum; ++i) {
+            Elf64_Phdr ph{};
+            if (::pread(fd, &ph, sizeof ph, static_cast<off_t>(eh.e_phoff + i * sizeof ph)) !=
+                static_cast<ssize_t>(sizeof ph)) {
+                why = "cannot be read";
+                ok = false;
+            } else if (ph.p_filesz != 0 && !inside(ph.p_offset, ph.p_filesz)) {
+                why = "is truncated (segment " + std::to_string(i) + " ends at byte " +
+                      std::to_string(ph.p_offset + ph.p_filesz) + ", past the file's " +
+                      std::to_string(size) + " bytes)";
+                ok = false;
+            }
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+// A load failure in the process's debug output, naming the module.
+void ReportLoadFailure(const std::u16string& winPath, const std::string& why) {
+    std::u16string text = u"LoadLibrary: " + winPath + u" " + Utf8ToUtf16(why) + u"\n";
+    OutputDebugStringW(reinterpret_cast<LPCWSTR>(text.c_str()));
+}
+
 void Unload(Module* m) {
     if (m->entry)
         m->entry(reinterpret_cast<HINSTANCE>(m), DLL_PROCESS_DETACH, nullptr);
@@ -228,8 +283,17 @@ HMODULE Load(LPCWSTR fileName, DWORD flags) {
     m->refs = 1;
     m->datafile = datafile;
     if (!datafile) {
+        std::string why;
+        if (!WholeImage(*host, why)) {
+            ReportLoadFailure(m->winPath, why);
+            SetLastError(ERROR_BAD_EXE_FORMAT);
+            return nullptr;
+        }
         m->dl = dlopen(host->c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!m->dl) {
+            const char* error = dlerror();
+            ReportLoadFailure(m->winPath,
+                              std::string("cannot be loaded: ") + (error ? error : "unknown error"));
             SetLastError(ERROR_BAD_EXE_FORMAT);
             return nullptr;
         }

@@ -30,6 +30,19 @@ void ReleaseDriver(DriverModule* d) {
     delete d;
 }
 
+// A module of the printer's driver that CreateDC needs and could not load: named in the process's debug
+// output, its load error kept as the last error (ERROR_MOD_NOT_FOUND when the loader gave none).
+DWORD ReportModuleFailure(const std::u16string& path) {
+    DWORD error = GetLastError();
+    if (error == ERROR_SUCCESS)
+        error = ERROR_MOD_NOT_FOUND;
+    std::u16string text = u"CreateDC: the driver's module " + path + u" cannot be loaded (error " +
+                          Utf8ToUtf16(std::to_string(error)) + u")\n";
+    OutputDebugStringW(text.c_str());
+    SetLastError(error);
+    return error;
+}
+
 std::u16string Folder(const std::u16string& path) {
     size_t slash = path.find_last_of(u"\\/");
     return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
@@ -57,9 +70,12 @@ std::shared_ptr<DriverModule> LoadDriver(HANDLE printer) {
         key += FoldCase(c);
     if (auto existing = Drivers()[key].lock())
         return existing;
+    SetLastError(ERROR_SUCCESS);
     HMODULE module = LoadLibraryW(path.c_str());
-    if (!module)
+    if (!module) {
+        ReportModuleFailure(path);
         return nullptr;
+    }
     auto enable = reinterpret_cast<PFN_DrvEnableDriver>(GetProcAddress(module, "DrvEnableDriver"));
     DRVENABLEDATA data{};
     if (!enable || !enable(DDI_DRIVER_VERSION_NT5_01, sizeof data, &data)) {
@@ -347,20 +363,31 @@ HDC CreatePrinterDc(LPCWSTR device, const DEVMODEW* devmode, bool infoOnly) {
     std::vector<BYTE> given = CopyDevmode(devmode);
     d->devmode = devmode ? given : PrinterDevmode(d->printer);
 
+    // The driver's user-interface module takes part in every DC (its document events); a driver that names
+    // one that cannot be loaded makes no DC, rather than a DC without the module's settings.
     if (auto ui = spool::DriverUiModule(d->printer)) {
+        SetLastError(ERROR_SUCCESS);
         d->ui = LoadLibraryW(ui->c_str());
-        if (d->ui)
-            d->docEvent = reinterpret_cast<PFN_DrvDocumentEvent>(GetProcAddress(d->ui, "DrvDocumentEvent"));
+        if (!d->ui) {
+            DWORD error = ReportModuleFailure(*ui);
+            TearDown(*d);
+            SetLastError(error);
+            return nullptr;
+        }
+        d->docEvent = reinterpret_cast<PFN_DrvDocumentEvent>(GetProcAddress(d->ui, "DrvDocumentEvent"));
     }
 
     // The user-interface module may put a DEVMODE of its own in place of the application's.
     // The module sees the application's DEVMODE (none when it gave none); the PDEV gets the printer's then.
     DOCEVENT_CREATEDCPRE pre{nullptr, d->name.data(), DevmodeOf(given), infoOnly ? TRUE : FALSE};
     PDEVMODEW replaced = nullptr;
+    // A module that refuses the DC says why through the last error; one that gives no reason cancelled it.
+    SetLastError(ERROR_SUCCESS);
     if (DocumentEvent(*d, nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, sizeof replaced, &replaced) ==
         DOCUMENTEVENT_FAILURE) {
+        DWORD error = GetLastError();
         TearDown(*d);
-        SetLastError(ERROR_CANCELLED);
+        SetLastError(error ? error : ERROR_CANCELLED);
         return nullptr;
     }
     if (replaced)

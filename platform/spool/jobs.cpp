@@ -21,6 +21,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -386,39 +387,105 @@ DWORD SendRaw(const std::u16string& host, DWORD port, const std::string& spoolFi
     return ERROR_SUCCESS;
 }
 
+// Copies the spool file to an open descriptor; 0 or the errno of the failure.
+int CopyInto(int in, int out) {
+    char block[65536];
+    for (;;) {
+        ssize_t n = ::read(in, block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return 0;
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = ::write(out, block + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return w < 0 ? errno : EIO;
+            done += w;
+        }
+    }
+}
+
+// Writes a job's bytes to a file as Windows does. A regular file (or none yet) is written whole to a
+// temporary file beside it that is then renamed over it, so a failed copy leaves the old file. Anything
+// else is written into, never replaced: a symbolic link writes its target, a pipe its reader (one that
+// nobody reads fails at once), a device the device. A folder cannot take a job.
 DWORD CopyToFile(const std::string& spoolFile, const std::string& target, std::u16string& why) {
-    std::string tmp = target + ".tmp." + std::to_string(::getpid());
-    std::ifstream in(spoolFile, std::ios::binary);
-    if (!in) {
+    int in = ::open(spoolFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
         why = u"the spool file is missing";
         return ERROR_SPOOL_FILE_NOT_FOUND;
     }
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            why = u"cannot write " + Utf8ToUtf16(target);
-            return errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno);
-        }
-        // Copied in blocks: streaming an empty spool file with operator<< would set the fail bit and
-        // report a job without bytes as a write fault.
-        char block[65536];
-        while (in.read(block, sizeof(block)) || in.gcount() > 0) {
-            if (!out.write(block, in.gcount())) {
-                break;
-            }
-        }
-        if (in.bad() || !out.flush()) {
-            ::unlink(tmp.c_str());
-            why = u"cannot write " + Utf8ToUtf16(target);
-            return ERROR_WRITE_FAULT;
-        }
+    auto failed = [&](DWORD error) {
+        ::close(in);
+        why = u"cannot write " + Utf8ToUtf16(target);
+        return error;
+    };
+    struct stat link {
+    }, st{};
+    bool exists = ::lstat(target.c_str(), &link) == 0;
+    bool resolved = exists && ::stat(target.c_str(), &st) == 0;
+    if (resolved && S_ISDIR(st.st_mode))
+        return failed(ERROR_ACCESS_DENIED);
+    if (exists && !S_ISREG(link.st_mode)) {
+        // Opened without waiting: a pipe without a reader answers ENXIO instead of blocking the spooler.
+        bool regular = resolved && S_ISREG(st.st_mode);
+        int out = ::open(target.c_str(),
+                         O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (regular ? O_TRUNC : 0) |
+                             (resolved ? 0 : O_CREAT),
+                         0644);
+        if (out < 0)
+            return failed(errno == ENXIO ? ERROR_PIPE_NOT_CONNECTED : ErrorFromErrno(errno));
+        int flags = ::fcntl(out, F_GETFL);
+        if (flags >= 0)
+            ::fcntl(out, F_SETFL, flags & ~O_NONBLOCK);
+        int err = CopyInto(in, out);
+        if (::close(out) != 0 && err == 0 && regular)
+            err = errno;
+        if (err != 0)
+            return failed(err == EPIPE ? ERROR_NO_DATA : ERROR_WRITE_FAULT);
+        ::close(in);
+        return ERROR_SUCCESS;
+    }
+    std::string tmp = target + ".tmp." + std::to_string(::getpid());
+    int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0)
+        return failed(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
+    int err = CopyInto(in, out);
+    if (::close(out) != 0 && err == 0)
+        err = errno;
+    if (err != 0) {
+        ::unlink(tmp.c_str());
+        return failed(ERROR_WRITE_FAULT);
     }
     if (::rename(tmp.c_str(), target.c_str()) != 0) {
+        int renameErr = errno;
         ::unlink(tmp.c_str());
-        why = u"cannot write " + Utf8ToUtf16(target);
-        return ErrorFromErrno(errno);
+        return failed(ErrorFromErrno(renameErr));
     }
+    ::close(in);
     return ERROR_SUCCESS;
+}
+
+// The host file of a job's output path: the path made full against the process's current directory (in
+// the machine), and refused on drive Z: (the host's folders) unless the machine allows host outputs.
+std::optional<std::string> OutputHostPath(const std::u16string& windowsPath, std::u16string& why,
+                                          DWORD& error) {
+    std::u16string full = FullWindowsPath(windowsPath);
+    if (full.size() >= 2 && full[1] == u':' && FoldCase(full[0]) == u'Z' && !CurrentIdentity().hostOutputs) {
+        why = u"the output " + full + u" is on the host drive Z:, which job outputs do not reach";
+        error = ERROR_ACCESS_DENIED;
+        return std::nullopt;
+    }
+    auto host = HostPath(full);
+    if (!host) {
+        why = u"bad output path " + windowsPath;
+        error = ERROR_INVALID_NAME;
+    }
+    return host;
 }
 
 bool LooksLikePath(const std::u16string& name) {
@@ -458,12 +525,9 @@ bool IsHeldByDriver(HANDLE hPrinter, const JobRecord& j, std::u16string& reason)
 DWORD Deliver(const JobRecord& j, std::u16string& why) {
     std::string spool = SpoolFilePath(j.id);
     auto file = [&](const std::u16string& windowsPath) -> DWORD {
-        auto host = HostPath(windowsPath);
-        if (!host) {
-            why = u"bad output path " + windowsPath;
-            return ERROR_INVALID_NAME;
-        }
-        return CopyToFile(spool, *host, why);
+        DWORD error = ERROR_SUCCESS;
+        auto host = OutputHostPath(windowsPath, why, error);
+        return host ? CopyToFile(spool, *host, why) : error;
     };
     if (!j.outputFile.empty())
         return file(j.outputFile);
@@ -575,13 +639,18 @@ DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
     if (!EqualsNoCase(j.datatype, u"RAW") && !EqualsNoCase(j.datatype, u"RAW [FF appended]") &&
         !EqualsNoCase(j.datatype, u"RAW [FF auto]"))
         return Fail(ERROR_INVALID_DATATYPE), 0; // the bytes go to the port as they are
+    // The output file is kept in full, made so against the caller's current directory when it has no drive.
     j.outputFile = View(doc->pOutputFile);
     if (j.outputFile.empty()) {
         auto port = FindPort(printer->port);
         if (port && EqualsNoCase(port->name, u"FILE:"))
             return Fail(ERROR_INVALID_PARAMETER), 0; // nobody here to ask for a file name
-    } else if (!HostPath(j.outputFile)) {
-        return Fail(ERROR_INVALID_NAME), 0;
+    } else {
+        std::u16string why;
+        DWORD error = ERROR_SUCCESS;
+        if (!OutputHostPath(j.outputFile, why, error))
+            return Fail(error), 0;
+        j.outputFile = FullWindowsPath(j.outputFile);
     }
     Account user = EffectiveAccount();
     j.printer = printer->name;

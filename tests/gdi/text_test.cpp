@@ -436,4 +436,56 @@ TEST_F(Text, DrawTextMeasuresAndAligns) {
     EXPECT_LE(Extent(dc_, buf).cx, narrow.right);
 }
 
+// A long string measured for a narrow width: the fit is the prefix up to the width, the partial extents are
+// written for the fitting characters only, and the size is the whole string's, the sum of its advances.
+TEST_F(Text, ExtentExPointOfAMegabyteStringFitsOnlyItsPrefix) {
+    Use(u"MS Shell Dlg", 8);
+    const std::u16string unit = u"Wave 0123 AVAy, quality! ";
+    std::u16string text;
+    while (text.size() < (1u << 20))
+        text += unit;
+    // The advance of each character, from its ABC widths.
+    auto advance = [&](char16_t c) {
+        ABC abc{};
+        EXPECT_TRUE(GetCharABCWidthsW(dc_, c, c, &abc));
+        return abc.abcA + static_cast<int>(abc.abcB) + abc.abcC;
+    };
+    long long whole = 0;
+    for (char16_t c : unit)
+        whole += advance(c);
+    whole *= static_cast<long long>(text.size() / unit.size());
+    const int width = 300;
+    std::vector<int> expected;
+    for (int x = 0, i = 0; (x += advance(text[static_cast<size_t>(i)])) <= width; ++i)
+        expected.push_back(x);
+    ASSERT_GT(expected.size(), 10u);
+
+    std::vector<INT> dx(text.size(), -7);
+    INT fit = -1;
+    SIZE size{};
+    ASSERT_TRUE(GetTextExtentExPointW(dc_, text.c_str(), static_cast<int>(text.size()), width, &fit,
+                                      dx.data(), &size));
+    EXPECT_EQ(fit, static_cast<int>(expected.size()));
+    EXPECT_EQ(size.cx, whole);
+    EXPECT_EQ(std::vector<int>(dx.begin(), dx.begin() + fit), expected);
+    EXPECT_EQ(std::count(dx.begin() + fit, dx.end(), -7), static_cast<long>(dx.size()) - fit);
+    // Without the fit asked for, the width is ignored and every extent is written.
+    ASSERT_TRUE(GetTextExtentExPointW(dc_, text.c_str(), static_cast<int>(text.size()), width, nullptr,
+                                      dx.data(), &size));
+    EXPECT_EQ(dx.back(), size.cx);
+    EXPECT_EQ(std::vector<int>(dx.begin(), dx.begin() + fit), expected);
+    // The fit alone; a surrogate pair at the edge fits or not as one.
+    std::u16string pair = u"ab\U0001F600cd";
+    std::vector<INT> pdx(pair.size(), -7);
+    SIZE ps{};
+    ASSERT_TRUE(GetTextExtentExPointW(dc_, pair.c_str(), static_cast<int>(pair.size()), 100000, &fit,
+                                      pdx.data(), &ps));
+    EXPECT_EQ(fit, static_cast<int>(pair.size()));
+    EXPECT_EQ(pdx[2], pdx[3]);
+    EXPECT_EQ(pdx.back(), ps.cx);
+    ASSERT_TRUE(GetTextExtentExPointW(dc_, pair.c_str(), static_cast<int>(pair.size()), pdx[3] - 1, &fit,
+                                      nullptr, &ps));
+    EXPECT_EQ(fit, 2);
+}
+
 } // namespace

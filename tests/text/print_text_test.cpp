@@ -289,8 +289,8 @@ TEST_F(PrintTextTest, CursorAndSpacingAreGdisPositions) {
         SetTextAlign(hdc, TA_BASELINE | TA_LEFT);
         TextOutW(hdc, 300, 500, text.c_str(), static_cast<int>(text.size()));
         SIZE size{};
-        INT fit = 0;
-        GetTextExtentExPointW(hdc, text.c_str(), static_cast<int>(text.size()), 0, &fit, extents.data(),
+        // Without a fit asked for, the width is ignored and every character's extent is written.
+        GetTextExtentExPointW(hdc, text.c_str(), static_cast<int>(text.size()), 0, nullptr, extents.data(),
                               &size);
         ExtTextOutW(hdc, 320, 900, 0, nullptr, text.c_str(), static_cast<UINT>(text.size()), dx);
         SelectObject(hdc, old);

@@ -355,6 +355,22 @@ VOID Udc_HandleDocumentEvent(HANDLE hPrinter, HDC hdc, INT nEvent, ULONG cbIn, P
 extern "C" __declspec(dllexport) INT WINAPI
     DrvDocumentEvent(HANDLE hPrinter, HDC hdc, INT iEsc, ULONG cbIn, PVOID pvIn, ULONG cbOut, PVOID pvOut) {
     INT nEvent = LOWORD(static_cast<DWORD>(iEsc));
+    // Every job's settings go through the UI procedure library: a DC without it would print the job with
+    // the settings it holds lost, so no DC is made, and the module that cannot be loaded is named.
+    if (nEvent == DOCUMENTEVENT_CREATEDCPRE) {
+        SetLastError(ERROR_SUCCESS);
+        if (!Udc_LoadUiProcDll()) {
+            DWORD dwError = GetLastError();
+            WCHAR szPath[MAX_PATH] = {};
+            WCHAR szLine[MAX_PATH + 64] = {};
+            Udc_MakeSiblingPath(TEXT("WDRX7T_U.DLL"), szPath, MAX_PATH);
+            wsprintfW(szLine, TEXT("WDRX7T_C: the UI procedure library %s cannot be loaded (error %u)\n"),
+                      szPath, dwError ? dwError : ERROR_MOD_NOT_FOUND);
+            OutputDebugStringW(szLine);
+            SetLastError(dwError ? dwError : ERROR_MOD_NOT_FOUND);
+            return DOCUMENTEVENT_FAILURE;
+        }
+    }
     Udc_HandleDocumentEvent(hPrinter, hdc, nEvent, cbIn, pvIn);
     if (nEvent == DOCUMENTEVENT_CREATEDCPRE && pvOut && cbOut >= sizeof(PDEVMODEW)) {
         PDEVMODEW pNone = nullptr;

@@ -304,8 +304,10 @@ bool Recording();
 // Pictures: writes a bitmap (or the surface of a DC) as a PNG file of 24-bit colour.
 bool WritePng(HGDIOBJ bitmapOrDc, const std::string& hostPath);
 bool WriteBitmapPng(const Bitmap& bitmap, const std::string& hostPath);
-// Reads an 8-bit RGB or RGBA PNG file into rows of RGB bytes.
-bool ReadPng(const std::string& hostPath, int& width, int& height, std::vector<BYTE>& rgb);
+// Reads an 8-bit RGB or RGBA PNG file into rows of RGB bytes. On failure `why` (when given) says what is
+// wrong: the file missing, damaged (a bad CRC, a truncated stream), or a picture too large to hold.
+bool ReadPng(const std::string& hostPath, int& width, int& height, std::vector<BYTE>& rgb,
+             std::string* why = nullptr);
 
 } // namespace winplat::gdi
 

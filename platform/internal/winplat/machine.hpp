@@ -37,7 +37,10 @@ struct Identity {
     DWORD imageVersionMS = 0x000A0000; // "image_version" "a.b.c.d"
     DWORD imageVersionLS = 0;
     bool administrator = false; // "admin"        0 or 1
-    int timeZoneBias = 540;     // "tz_bias"      minutes east of UTC (local = UTC + bias)
+    // "host_outputs" 0 or 1: whether job outputs (a document's output file, a file port) may be written to
+    // drive Z:, the host's own folders. Off by default: a job's output stays inside the machine.
+    bool hostOutputs = false;
+    int timeZoneBias = 540; // "tz_bias"      minutes east of UTC (local = UTC + bias)
     // "adapters": the network adapters' addresses, "00-11-22-33-44-55" separated by commas; "none" or
     // nothing: the machine has no adapter that NetBIOS can reach.
     std::vector<std::array<uint8_t, 6>> adapters;
@@ -69,7 +72,9 @@ std::u16string WindowsPath(std::string_view hostPath);
 // slashes turned into backslashes, relative paths joined to the current directory).
 std::u16string FullWindowsPath(std::u16string_view windowsPath);
 
-// The current directory in Windows form (no trailing backslash except for a drive root).
+// The current directory in Windows form (no trailing backslash except for a drive root). At first the
+// host's working folder when it lies inside the machine (on one of its drives), else the user's profile
+// folder (created when missing): a process of the machine starts in the machine.
 std::u16string CurrentDirectory();
 bool SetCurrentDirectoryPath(std::u16string_view windowsPath);
 

@@ -321,6 +321,15 @@ VOID LoadDefaultOutputMethod(PXPDFILE pFile, const CMNDCDATA* pCmnDc, Descriptio
 }
 
 // Opens the description file and builds the records; FALSE leaves nothing loaded.
+// A description that cannot be used, named in the process's debug output; the last error is kept.
+VOID ReportDescription(LPCWSTR pszPath, LPCWSTR pszWhy) {
+    DWORD dwError = GetLastError();
+    WCHAR szLine[MAX_PATH + 96] = {};
+    wsprintfW(szLine, TEXT("WDRX7T_X: the description %s %s (error %u)\n"), pszPath, pszWhy, dwError);
+    OutputDebugStringW(szLine);
+    SetLastError(dwError);
+}
+
 BOOL LoadRecords(Description& d) {
     WCHAR szPath[MAX_PATH];
     if (!RdGetModuleRelativePath(RD_DESCRIPTION_FILE, szPath, MAX_PATH)) {
@@ -328,12 +337,14 @@ BOOL LoadRecords(Description& d) {
     }
     PXPDFILE pFile = XpdOpenFile(szPath);
     if (pFile == nullptr) {
+        ReportDescription(szPath, TEXT("cannot be opened"));
         return FALSE;
     }
     PCMNDCDATA pCmnDc = Load_CmnDevCap(pFile);
     if (pCmnDc == nullptr) {
         XpdCloseFile(pFile);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        ReportDescription(szPath, TEXT("gives no capability record"));
         return FALSE;
     }
     LoadDefaultPaper(pFile, pCmnDc, d);
@@ -343,6 +354,7 @@ BOOL LoadRecords(Description& d) {
         Delete_CmnDevCap(pCmnDc);
         XpdCloseFile(pFile);
         SetLastError(ERROR_INVALID_DATA);
+        ReportDescription(szPath, TEXT("is damaged: its device options cannot be read"));
         return FALSE;
     }
     Udc_LoadVendorName(pFile);

@@ -1,0 +1,365 @@
+// `wdrx7t` with bad input, a damaged driver and outputs outside the machine: each case refused with a clear
+// message and nothing printed, or written where Windows would write it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <testkit/fixture.hpp>
+#include <testkit/machine.hpp>
+#include <testkit/printer.hpp>
+#include <winplat/hooks.hpp>
+
+#include <windows.h>
+#include <winspool.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framing_fixture.hpp"
+
+// The Windows headers define INT32 already; libjpeg's own definition steps aside for it.
+#define XMD_H
+#include <jpeglib.h>
+
+namespace {
+
+using namespace framingtest;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+std::string Quote(const std::string& s) {
+    return "'" + s + "'";
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// One PNG chunk with its CRC (zlib's).
+std::string Chunk(const std::string& type, const std::string& data) {
+    auto be32 = [](uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    std::string body = type + data;
+    uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+    return be32(static_cast<uint32_t>(data.size())) + body + be32(static_cast<uint32_t>(crc));
+}
+
+// A whole RGB PNG of width × height grey pixels; without pixels, an image data chunk that only starts.
+std::string Png(uint32_t width, uint32_t height, bool pixels = true) {
+    auto be32 = [](uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    std::string ihdr = be32(width) + be32(height) + std::string("\x08\x02\x00\x00\x00", 5);
+    std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr);
+    if (pixels) {
+        std::string raw;
+        for (uint32_t y = 0; y < height; ++y)
+            raw += std::string(1, '\0') + std::string(width * 3, '\x80');
+        uLongf size = compressBound(static_cast<uLong>(raw.size()));
+        std::string packed(size, '\0');
+        compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+                 static_cast<uLong>(raw.size()));
+        packed.resize(size);
+        png += Chunk("IDAT", packed);
+    } else {
+        png += Chunk("IDAT", std::string("\x78\x9c", 2));
+    }
+    return png + Chunk("IEND", "");
+}
+
+// A baseline JPEG of a gradient, as bytes.
+std::string Jpeg(int width, int height) {
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = static_cast<JDIMENSION>(width);
+    c.image_height = static_cast<JDIMENSION>(height);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<JSAMPLE> row(static_cast<size_t>(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width * 3; ++x)
+            row[static_cast<size_t>(x)] = static_cast<JSAMPLE>((x + y * 3) & 0xFF);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::string bytes(reinterpret_cast<char*>(out), size);
+    free(out);
+    return bytes;
+}
+
+class HostInputTest : public FramingTest {
+protected:
+    // Runs `wdrx7t ARGS` (from `cwd` when given); its exit code, with its output in `output_`.
+    int Host(const std::string& args, const std::string& cwd = "") {
+        std::string log = Machine().Root() + "/host-output.txt";
+        std::string command = (cwd.empty() ? "" : "cd " + Quote(cwd) + " && ") +
+                              std::string(WDRX7T_HOST_EXE) + " " + args + " > " + Quote(log) + " 2>&1";
+        int status = std::system(command.c_str());
+        output_ = testkit::ReadHostFile(log);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    int Print(const std::string& args, const std::string& cwd = "") {
+        return Host("print --root " + Quote(Machine().Root()) + " " + args, cwd);
+    }
+    std::string Input(const std::string& name) {
+        std::filesystem::create_directories(Machine().Root() + "/input");
+        return Machine().Root() + "/input/" + name;
+    }
+    // The installed driver's folder on the host.
+    std::string DriverFolder() { return Machine().Host(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3"); }
+    bool Printed() { return std::filesystem::exists(Machine().Host(u"C:\\Output\\job.prn")); }
+    // A one-line text file: the quickest whole job.
+    std::string Document() {
+        std::string path = Input("document.txt");
+        WriteFile(path, "one line\n");
+        return Quote(path);
+    }
+    // The job file shape: the PJL job from its first universal exit to the last one.
+    static bool WholeJob(const std::string& job) {
+        return job.compare(0, 9, "\x1B%-12345X") == 0 && job.size() > 9 &&
+               job.compare(job.size() - 9, 9, "\x1B%-12345X") == 0 &&
+               job.find("@PJL EOJ") != std::string::npos;
+    }
+    std::string output_;
+};
+
+// ---- The command line ------------------------------------------------------------------------------------
+
+TEST_F(HostInputTest, EveryCommandHasHelpAndARootMustBeAFolder) {
+    EXPECT_EQ(Host("--help"), 0) << output_;
+    EXPECT_THAT(output_, HasSubstr("wdrx7t print"));
+    for (const char* command : {"show", "install", "printers", "print", "describe", "ui"}) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(Host(std::string(command) + " --help"), 0) << output_;
+        EXPECT_THAT(output_, HasSubstr(std::string("wdrx7t ") + command));
+    }
+    EXPECT_EQ(Host("frobnicate"), 2);
+    EXPECT_THAT(output_, HasSubstr("unknown command"));
+
+    std::string file = Input("plain-file");
+    WriteFile(file, "x");
+    struct Case {
+        std::string root, says;
+    } cases[] = {{file, "is not a folder"}, {file + "/below", "is not a folder"}, {"", "needs a folder"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.root);
+        EXPECT_EQ(Host("printers --root " + Quote(c.root)), 2) << output_;
+        EXPECT_THAT(output_, HasSubstr(c.says));
+        EXPECT_THAT(output_, Not(HasSubstr("filesystem_error")));
+    }
+}
+
+// Damaged and empty inputs print nothing, each with its reason.
+TEST_F(HostInputTest, BadInputFilesAreRefusedWithTheirReason) {
+    std::string jpeg = Jpeg(96, 64);
+    std::string png = Png(8, 6);
+    std::string badCrc = png;
+    badCrc[29] = static_cast<char>(badCrc[29] ^ 0x01); // the IHDR chunk's CRC
+    struct Case {
+        const char* name;
+        std::string bytes; // empty: the file is not made
+        const char* says;
+    } cases[] = {
+        {"truncated.jpg", jpeg.substr(0, jpeg.size() / 2), "damaged or truncated"},
+        {"missing.png", "", "cannot open"},
+        {"crc.png", badCrc, "CRC"},
+        {"truncated.png", png.substr(0, png.size() - 20), "damaged or truncated"},
+        {"huge.png", Png(20000, 20000, false), "too large"},
+        {"empty.txt", std::string(), "is empty"},
+        {"bom-only.txt", "\xEF\xBB\xBF", "is empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = Input(c.name);
+        if (!c.bytes.empty() || std::string(c.name).find(".txt") != std::string::npos)
+            WriteFile(path, c.bytes);
+        EXPECT_EQ(Print("--output 'C:\\Output\\job.prn' " + Quote(path)), 1) << output_;
+        EXPECT_THAT(output_, HasSubstr(c.says));
+        EXPECT_FALSE(Printed());
+    }
+    // An empty file beside one with text: the text prints, the empty file is named.
+    std::string text = Input("text.txt");
+    WriteFile(text, "some text\n");
+    EXPECT_EQ(Print("--output 'C:\\Output\\job.prn' " + Quote(Input("empty.txt")) + " " + Quote(text)), 0)
+        << output_;
+    EXPECT_THAT(output_, HasSubstr("empty.txt is empty"));
+    EXPECT_TRUE(Printed());
+}
+
+// Private settings with values the printer's description does not offer are refused, naming those it does.
+TEST_F(HostInputTest, SettingsTheDescriptionDoesNotOfferAreRefused) {
+    struct Case {
+        const char* option;
+        const char* offered;
+    } cases[] = {
+        {"nNup=200", "nNup"},
+        {"nDuplex=77", "nDuplex"},
+        {"nOutputMethod=255", "nOutputMethod"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        EXPECT_EQ(Print(std::string("--output 'C:\\Output\\job.prn' -o ") + c.option + " " + Document()), 2)
+            << output_;
+        EXPECT_THAT(output_, HasSubstr("offers"));
+        EXPECT_THAT(output_, HasSubstr(c.offered));
+        EXPECT_FALSE(Printed());
+    }
+    // An offered value still prints.
+    EXPECT_EQ(Print("--output 'C:\\Output\\job.prn' -o nDuplex=2 " + Document()), 0) << output_;
+    EXPECT_TRUE(Printed());
+}
+
+// ---- A damaged driver ------------------------------------------------------------------------------------
+
+TEST_F(HostInputTest, ATruncatedModuleIsABadImageNotACrash) {
+    // A copy, so that the module the process already holds is not the one asked for.
+    std::string copy = Machine().Host(u"C:\\Temp\\WDRX7T_X.DLL");
+    std::filesystem::create_directories(std::filesystem::path(copy).parent_path());
+    ASSERT_TRUE(testkit::CopyHostFile(testkit::DriverDir() + "/WDRX7T_X.DLL", copy));
+    std::uintmax_t size = std::filesystem::file_size(copy);
+    for (std::uintmax_t keep : {size - 1, size / 2, std::uintmax_t{4096}, std::uintmax_t{40}}) {
+        SCOPED_TRACE(keep);
+        std::filesystem::resize_file(copy, keep);
+        winplat::ClearDebugOutput();
+        SetLastError(0);
+        EXPECT_EQ(LoadLibraryW(u"C:\\Temp\\WDRX7T_X.DLL"), nullptr);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_EXE_FORMAT));
+        std::vector<std::u16string> said = winplat::DebugOutput();
+        ASSERT_FALSE(said.empty());
+        EXPECT_THAT(testkit::U8(said.back()), HasSubstr("C:\\Temp\\WDRX7T_X.DLL"));
+    }
+}
+
+// Each damage makes CreateDC fail with the loader's error, and the host's message and debug.log name the
+// file at fault; nothing prints.
+TEST_F(HostInputTest, CreateDcFailsNamingTheModuleOrDescriptionAtFault) {
+    struct Case {
+        const char* file;
+        std::uintmax_t keep; // bytes kept; 0: the file is removed
+        DWORD error;
+    } cases[] = {
+        {"WDRX7T_X.DLL", 200000, ERROR_BAD_EXE_FORMAT},
+        {"WDRX7T_C.DLL", 0, ERROR_MOD_NOT_FOUND},
+        {"WDRX7T_U.DLL", 0, ERROR_MOD_NOT_FOUND},
+        {"WDRX7T_D.XPD", 3000, ERROR_DLL_INIT_FAILED},
+    };
+    std::string folder = DriverFolder();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string path = folder + "/" + c.file;
+        std::string kept = Machine().Root() + "/kept-" + c.file;
+        ASSERT_TRUE(testkit::CopyHostFile(path, kept));
+        if (c.keep)
+            std::filesystem::resize_file(path, c.keep);
+        else
+            std::filesystem::remove(path);
+        std::filesystem::remove(Machine().Root() + "/debug.log");
+        EXPECT_EQ(Print("--output 'C:\\Output\\job.prn' " + Document()), 1) << output_;
+        EXPECT_THAT(output_, HasSubstr("(error " + std::to_string(c.error) + ")"));
+        EXPECT_THAT(output_, HasSubstr(std::string("\\") + c.file));
+        EXPECT_THAT(testkit::ReadHostFile(Machine().Root() + "/debug.log"),
+                    HasSubstr(std::string("\\") + c.file));
+        EXPECT_FALSE(Printed());
+        ASSERT_TRUE(testkit::CopyHostFile(kept, path));
+    }
+    // Whole again, the driver prints.
+    EXPECT_EQ(Print("--output 'C:\\Output\\job.prn' " + Document()), 0) << output_;
+    EXPECT_TRUE(Printed());
+}
+
+// ---- Where outputs go ------------------------------------------------------------------------------------
+
+// A folder outside the machine, reached through the host drive Z:.
+class HostOutputTest : public HostInputTest {
+protected:
+    void SetUp() override {
+        HostInputTest::SetUp();
+        outside_ = std::filesystem::temp_directory_path() /
+                   ("wdrx7t-outputs-" + std::to_string(::getpid()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(outside_);
+        std::filesystem::create_directories(outside_);
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(outside_);
+        HostInputTest::TearDown();
+    }
+    std::string ZPath(const std::string& name) {
+        return testkit::U8(testkit::WinPath((outside_ / name).string()));
+    }
+    std::filesystem::path outside_;
+};
+
+TEST_F(HostOutputTest, ThePathWithoutADriveLandsInTheMachineAndTheHostDriveIsClosed) {
+    // From a working folder outside the machine, a bare name is in the user's folder of the machine.
+    EXPECT_EQ(Print("--output job.prn " + Document(), outside_.string()), 0) << output_;
+    EXPECT_FALSE(std::filesystem::exists(outside_ / "job.prn"));
+    EXPECT_TRUE(WholeJob(testkit::ReadHostFile(Machine().Host(u"C:\\Users\\User\\job.prn"))));
+    // A path on Z: is refused, and nothing is written there.
+    EXPECT_EQ(Print("--output " + Quote(ZPath("job.prn")) + " " + Document()), 1) << output_;
+    EXPECT_THAT(output_, HasSubstr("error 5"));
+    EXPECT_FALSE(std::filesystem::exists(outside_ / "job.prn"));
+    // The machine may allow it.
+    Machine().Set("host_outputs", "1");
+    EXPECT_EQ(Print("--output " + Quote(ZPath("job.prn")) + " " + Document()), 0) << output_;
+    EXPECT_TRUE(WholeJob(testkit::ReadHostFile((outside_ / "job.prn").string())));
+}
+
+TEST_F(HostOutputTest, APipeAndALinkAreWrittenIntoNotReplaced) {
+    Machine().Set("host_outputs", "1");
+    // A symbolic link to a file: the file gets the job, the link stays a link.
+    WriteFile((outside_ / "target.prn").string(), "old contents that are longer than nothing");
+    std::filesystem::create_symlink(outside_ / "target.prn", outside_ / "link.prn");
+    EXPECT_EQ(Print("--output " + Quote(ZPath("link.prn")) + " " + Document()), 0) << output_;
+    EXPECT_TRUE(std::filesystem::is_symlink(outside_ / "link.prn"));
+    std::string job = testkit::ReadHostFile((outside_ / "target.prn").string());
+    EXPECT_TRUE(WholeJob(job));
+    EXPECT_THAT(job, Not(HasSubstr("old contents")));
+
+    // A pipe: its reader gets the job, and the pipe stays a pipe.
+    std::string fifo = (outside_ / "pipe.prn").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    std::string read;
+    std::thread reader([&] {
+        int fd = ::open(fifo.c_str(), O_RDONLY);
+        char buf[65536];
+        for (ssize_t n; fd >= 0 && (n = ::read(fd, buf, sizeof buf)) > 0;)
+            read.append(buf, static_cast<size_t>(n));
+        if (fd >= 0)
+            ::close(fd);
+    });
+    int rc = Print("--output " + Quote(ZPath("pipe.prn")) + " " + Document());
+    reader.join();
+    EXPECT_EQ(rc, 0) << output_;
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(WholeJob(read));
+
+    // A pipe nobody reads fails at once instead of holding the job forever.
+    EXPECT_EQ(Print("--output " + Quote(ZPath("pipe.prn")) + " " + Document()), 1) << output_;
+    EXPECT_THAT(output_, HasSubstr("EndDoc failed"));
+}
+
+} // namespace
