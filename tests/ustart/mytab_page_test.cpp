@@ -15,6 +15,7 @@
 #include <commctrl.h>
 #include <htmlhelp.h>
 #include <prsht.h>
+#include <udccontext.h>
 #include <winspool.h>
 
 #include <testkit/gdi.hpp>
@@ -70,6 +71,7 @@ protected:
         std::u16string queue = testkit::QueueNameOf(setup_);
         ASSERT_TRUE(OpenPrinterW(queue.data(), &printer_, nullptr));
         core_.record.Put<HANDLE>(3152, printer_);
+        core_.record.Put<DWORD>(UDCCTX_MAY_CHANGE, 1); // the user may change the document's settings
         InitCommonControls();
         module_ = LoadLibraryW(WinPath(folder_ + "/WDRX7T_U.DLL").c_str());
         ASSERT_NE(module_, nullptr);
@@ -407,14 +409,21 @@ TEST_F(MyTabPageTest, DefaultReachesEveryHostedPageOtherCommandsStopAtTheFirstTa
     WCHAR text[64] = {};
     GetDlgItemTextW(child_, 1063, text, 64);
     EXPECT_EQ(std::u16string(text), src.Text("Property_1", "Orientation"));
+    // The Basics page is the library's own: it shows that it took a command by what it did to the settings.
+    POEMDEV dev = core_.Oem();
+    dev->nOrientation = 2;
     Log();
     SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1032, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(page_, 1032)));
-    EXPECT_EQ(Saw(Log(), WM_COMMAND, 1032), (std::vector<INT>{105, 100, 101}));
-    HWND portrait = GetDlgItem(child_, 1020);
-    SendMessageW(portrait, BM_SETCHECK, BST_CHECKED, 0);
-    SendMessageW(child_, WM_COMMAND, MAKEWPARAM(1020, BN_CLICKED), reinterpret_cast<LPARAM>(portrait));
-    EXPECT_EQ(Saw(Log(), WM_COMMAND, 1020), (std::vector<INT>{105, 100})) << "Layout never sees it";
+    EXPECT_EQ(Saw(Log(), WM_COMMAND, 1032), (std::vector<INT>{105, 101})) << "the stand-ins on both sides";
+    EXPECT_EQ(dev->nOrientation, 1) << "the Basics page took Default too: portrait";
+    EXPECT_EQ(IsDlgButtonChecked(child_, 1020), BST_CHECKED);
+    HWND landscape = GetDlgItem(child_, 1023);
+    SendMessageW(GetDlgItem(child_, 1020), BM_SETCHECK, BST_UNCHECKED, 0);
+    SendMessageW(landscape, BM_SETCHECK, BST_CHECKED, 0);
+    SendMessageW(child_, WM_COMMAND, MAKEWPARAM(1023, BN_CLICKED), reinterpret_cast<LPARAM>(landscape));
+    EXPECT_EQ(dev->nOrientation, 2) << "the Basics page took it";
+    EXPECT_EQ(Saw(Log(), WM_COMMAND, 1023), (std::vector<INT>{105})) << "Layout never sees it";
 }
 
 TEST_F(MyTabPageTest, AHostedChangeMarksTheMyTabPageAndARefusedLeaveKeepsTheMarker) {

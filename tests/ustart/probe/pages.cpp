@@ -1,11 +1,11 @@
-// Stand-in page procedures of the probe build: the document pages that My Tab hosts, reduced to what a page
-// does with its controls and its sheet. Each one relabels its controls from its display-string table, fills
-// its combo boxes, sets the Collate check box from the working private settings, reports a change with
-// MyTabSetChanged and UiMarkPageChanged, takes the commands of the controls of its own groups, answers the
-// Default button on every page, clears the sheet's first watermark list when it starts (as a page reading an
-// empty store would) and refuses PSN_KILLACTIVE through UiSetPageWindowLong when the test asks it to. Like
-// every document page it stores its control rectangles for My Tab, frees them when it goes and offers the My
-// Tab menu first on a right-click. Every call is logged.
+// Stand-in page procedures of the probe build: the document pages that My Tab hosts and the library does not
+// have yet (the Basics page is the library's own), reduced to what a page does with its controls and its
+// sheet. Each one relabels its controls from its display-string table, fills its combo boxes, reports a
+// change with MyTabSetChanged and UiMarkPageChanged, takes the commands of the controls of its own groups,
+// answers the Default button on every page, clears the sheet's first watermark list when it starts (as a page
+// reading an empty store would) and refuses PSN_KILLACTIVE through UiSetPageWindowLong when the test asks it
+// to. Like every document page it stores its control rectangles for My Tab, frees them when it goes and
+// offers the My Tab menu first on a right-click. Every call is logged.
 #include <windows.h>
 
 #include <prsht.h>
@@ -74,15 +74,12 @@ INT_PTR StandIn(INT nPage, HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (s_nLog < PROBE_PAGE_LOG &&
         (uMsg == WM_INITDIALOG || uMsg == WM_COMMAND || uMsg == WM_NOTIFY || uMsg == WM_DESTROY))
         s_aLog[s_nLog++] = {nPage, uMsg, nDetail};
-    POEMDEV pDev = pSheet ? UiGetPrivDevmode(pSheet) : nullptr;
     switch (uMsg) {
     case WM_INITDIALOG:
         if (uMsg == WM_INITDIALOG && GetWindowLongPtrW(hDlg, DWLP_USER) == 0)
             SetWindowLongPtrW(hDlg, DWLP_USER, lParam);
         Relabel(nPage, hDlg);
         EnumChildWindows(hDlg, FillCombo, 0);
-        if (pDev && nPage == 100)
-            CheckDlgButton(hDlg, 1014, pDev->bCollate ? BST_CHECKED : BST_UNCHECKED);
         // The Layout page reads the sheet's first watermark list from its store, which holds nothing.
         if (PSHEETWORK pWork = nPage == 101 && pSheet ? UiGetSheetWork(pSheet) : nullptr) {
             const INT n = SheetWork_Read<INT>(pWork, 24);
@@ -99,17 +96,11 @@ INT_PTR StandIn(INT nPage, HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND: {
         const INT nId = LOWORD(wParam);
         if (nId == 1032) {
-            if (pDev && nPage == 100) {
-                pDev->bCollate = 0;
-                CheckDlgButton(hDlg, 1014, BST_UNCHECKED);
-            }
             MyTabSetChanged(hDlg, pSheet, 1);
             return 1;
         }
         if (!OwnsControl(nPage, nId))
             return 0;
-        if (nId == 1014 && pDev)
-            pDev->bCollate = IsDlgButtonChecked(hDlg, 1014) == BST_CHECKED ? 1 : 0;
         MyTabSetChanged(hDlg, pSheet, 1);
         UiMarkPageChanged(hDlg, pSheet);
         return 1;
@@ -132,7 +123,6 @@ INT_PTR StandIn(INT nPage, HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
                                                            LPARAM lParam) {                                  \
         return StandIn(id, hDlg, uMsg, wParam, lParam);                                                      \
     }
-PROBE_PAGE(Prc_DocPaper1Proc, 100)
 PROBE_PAGE(Prc_DocPaper2Proc, 101)
 PROBE_PAGE(Prc_DocQualityProc, 105)
 PROBE_PAGE(Prc_DocCoverPageProc, 112)

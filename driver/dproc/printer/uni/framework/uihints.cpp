@@ -121,7 +121,7 @@ void MoveArea(HWND hDlg, INT nDialogId, BOOL bShow) {
 // The sheet work area's fields read by the conditional hints.
 constexpr size_t kWorkCustomPaperCount = 363;                // i16 count of the sheet's user-defined papers
 constexpr size_t kWorkProfileCounts[3] = {1509, 1521, 1533}; // u32 counts of the driver-side profile lists
-constexpr size_t kWorkFlagWord = 3100; // u32; bits 3 and 4 tell why the User Setting dialog opened
+constexpr size_t kWorkFlagWord = SHEETWORK_DLGFLAGS; // bits 3 and 4 tell why the User Setting dialog opened
 constexpr INT kCustomPaperMax = 10;
 constexpr size_t kPresetPerUser = 4; // i32 in a preset record: 0 for a shared preset
 constexpr size_t kPresetKind = 786;  // u16 in a preset record: 1 for the Default and shipped presets

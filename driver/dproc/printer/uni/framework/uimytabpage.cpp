@@ -14,6 +14,7 @@
 
 #include "../constraints/cstentry.h"
 #include "../devmode/devmode.h"
+#include "../pages/pagepattern.h"
 #include "../pages/pagerefresh.h"
 #include "../presets/easysethooks.h"
 #include "../printer/custpaperhook.h"
@@ -130,20 +131,6 @@ void DisableLocked(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
         return;
     for (INT id : s_aLocked)
         DlgEnableVisibleItem(hDlg, id, FALSE);
-}
-
-typedef void(WINAPI* PFN_DrawLogoImage)(HDC hdc, HWND hWnd, LPRECT pRect, INT nKind);
-
-INT PaintLogo(HWND hWnd) {
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(hWnd, &ps);
-    if (auto pfn = reinterpret_cast<PFN_DrawLogoImage>(GetDDProc(DDPROC_DrawLogoImage))) {
-        RECT rc;
-        GetClientRect(hWnd, &rc);
-        pfn(hdc, hWnd, &rc, 1);
-    }
-    EndPaint(hWnd, &ps);
-    return 1;
 }
 
 // The ten inter-sheet lists and the watermark lists of the sheet work area.
@@ -366,16 +353,9 @@ void MyTabManageChild(HWND hPage, LPCPROPSHEETPAGEW pSheet, INT bRebuild, INT bC
 }
 
 extern "C" INT_PTR CALLBACK Prc_DocMyTabProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    UiPageCommonHook(hDlg, uMsg, wParam, lParam);
-    UiSetupTabToolTips(hDlg, uMsg, wParam, lParam);
-    EasySet_HandlePageMessage(hDlg, uMsg, wParam, lParam);
-    View_PageHook(MYTAB_VIEW_PAGE, hDlg, uMsg, wParam, lParam);
-    CustPaper_PageMsgHook(hDlg, uMsg, wParam, lParam);
     INT_PTR nTaken = 0;
-    if (MyTabDeviceHook(100, hDlg, uMsg, wParam, lParam, &nTaken))
+    if (Page_RunHooks(MYTAB_VIEW_PAGE, 100, PAGE_CUSTPAPER_AFTER_VIEW, hDlg, uMsg, wParam, lParam, &nTaken))
         return nTaken;
-    UiComboDlgHook(hDlg, uMsg, wParam, lParam);
-    UiSheetNoticeHook(hDlg, uMsg, wParam, lParam);
     LPCPROPSHEETPAGEW pSheet =
         uMsg == WM_INITDIALOG ? reinterpret_cast<LPCPROPSHEETPAGEW>(lParam) : UiGetSheetContext(hDlg);
     PMYTABSTATE s = pSheet ? MyTabGetRecord(nullptr, pSheet) : nullptr;
@@ -405,7 +385,7 @@ extern "C" INT_PTR CALLBACK Prc_DocMyTabProc(HWND hDlg, UINT uMsg, WPARAM wParam
         MyTabManageChild(hDlg, pSheet, 0, 0);
         return 0;
     case WM_PAINT:
-        return PaintLogo(hDlg);
+        return Page_PaintLogo(hDlg);
     case WM_DRAWITEM: {
         const DRAWITEMSTRUCT* pItem = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
         if (!pItem)

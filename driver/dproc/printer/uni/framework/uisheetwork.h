@@ -15,6 +15,18 @@
 #define SHEETWORK_CREDNOTICE 3160u   // i32: the credentials warning was shown on this sheet
 #define SHEETWORK_MYTABSTATE 3984u   // pointer to the sheet's MYTABSTATE, null until My Tab creates it
 static_assert(SHEETWORK_MYTABSTATE + sizeof(PMYTABSTATE) <= SHEETWORK_SIZE);
+// u32 flags of the page dialogs: bits 0x6 tell the User Defined Paper dialog which size it edits (0 the
+// document size, 2 the output size); bits 0x18 tell the User Setting dialog why it opened (8: a password kind
+// of store job was chosen).
+#define SHEETWORK_DLGFLAGS 3100u
+#define SHEETWORK_DLGFLAGS_SIZEKIND 0x6u
+#define SHEETWORK_DLGFLAGS_USERSETTING 0x18u
+// The Basics page of the sheet: i32 1 only while PSN_KILLACTIVE reads its controls (the range messages show
+// only then), then the HWND of its tooltip window (null while the page is hosted on My Tab).
+#define SHEETWORK_BASIC_VALIDATING 73048u
+#define SHEETWORK_BASIC_TOOLWND 73056u
+static_assert(SHEETWORK_BASIC_VALIDATING >= SHEETWORK_OUTPAPERLIST_COUNT + sizeof(INT) &&
+              SHEETWORK_BASIC_TOOLWND + sizeof(HWND) <= SHEETWORK_SIZE);
 
 template <typename T> inline T SheetWork_Read(const SHEETWORK* pWork, size_t cbOffset) {
     T v;

@@ -1,10 +1,10 @@
 // Paper, layout and finishing pages: enable refreshes and the staple and punch marks.
 #include "pagerefresh.h"
 
+#include "basicpage.h"
+
 void Basic_RefreshEnable(HWND hWnd, LPCPROPSHEETPAGEW pSheet) {
-    // TODO(paper pages): the Basics page's enable rules.
-    (void)hWnd;
-    (void)pSheet;
+    Basic_UpdateEnable(hWnd, pSheet);
 }
 
 void Layout_RefreshEnable(HWND hWnd, LPCPROPSHEETPAGEW pSheet) {
@@ -21,8 +21,7 @@ void Finish_MarkStaplePunchInvalid(HWND hWnd, LPCPROPSHEETPAGEW pSheet, INT nRes
 }
 
 const DWORD* Basic_GetHelpTable(void) {
-    // TODO(paper pages): the Basics page's help-id table.
-    return nullptr;
+    return Basic_HelpTable();
 }
 
 const DWORD* Layout_GetHelpTable(void) {

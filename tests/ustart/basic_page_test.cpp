@@ -1,0 +1,277 @@
+// The Basics page as the user meets it: a property sheet of the library's own Basics page on a UI core
+// record, driven through window messages and the kit's clicks and typing, with the settings read back from
+// the record and the values compared with the ones typed here from the description and the page's tables.
+#include "ustart_fixture.hpp"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <commctrl.h>
+#include <prsht.h>
+#include <drvdefaults.h>
+#include <udccontext.h>
+
+#include <testkit/printer_fixture.hpp>
+#include <testkit/ui.hpp>
+#include <winplat/user.hpp>
+
+#include "../devmode/sheet_fixture.hpp"
+#include "../uiframework/mytab_store_fixture.hpp"
+#include "framework/uisheet.h"
+#include "framework/uisheetwork.h"
+#include "pages/pagerefresh.h"
+#include "startup/uniglobals.h"
+
+namespace {
+
+using testkit::WinPath;
+
+std::u16string TextOf(HWND h) {
+    WCHAR text[128] = {};
+    GetWindowTextW(h, text, 128);
+    return std::u16string(text);
+}
+
+// The probe build of the library beside its siblings; a sheet of the Basics page alone (My Tab not shown) on
+// a UI core record of its own.
+class BasicPageTest : public mytabtest::MyTabSheetTest {
+protected:
+    void SetUp() override {
+        MyTabSheetTest::SetUp();
+        Machine().Set("winver", "10.0.19045");
+        folder_ = Machine().Root() + "/driver";
+        ASSERT_TRUE(ustart::CopyProbeBuild(folder_));
+        probe_ = LoadLibraryW(WinPath(folder_ + "/WDRX7T_U.DLL").c_str());
+        ASSERT_NE(probe_, nullptr);
+        templates_ = LoadLibraryW(WinPath(folder_ + "/WDRX7T_S.DLL").c_str());
+        ASSERT_NE(templates_, nullptr);
+        sheetCore_ = std::make_unique<sheettest::CoreSheet>();
+        sheetCore_->record.Put<HANDLE>(UDCCTX_PRINTER_HANDLE, admin_);
+        sheetCore_->record.Put<DWORD>(UDCCTX_MAY_CHANGE, 1);
+        // The working settings start as the printer's defaults.
+        ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), Dev(), admin_), nullptr);
+        winplat::user::SetMessageBoxAnswer({});
+    }
+    void TearDown() override {
+        if (sheet_ && IsWindow(sheet_))
+            DestroyWindow(sheet_);
+        winplat::user::SetMessageBoxAnswer({});
+        if (templates_)
+            FreeLibrary(templates_);
+        if (probe_)
+            FreeLibrary(probe_);
+        MyTabSheetTest::TearDown();
+    }
+    POEMDEV Dev() { return UiGetPrivDevmode(sheetCore_->Ctx()); }
+    void OpenSheet() {
+        PROPSHEETPAGEW psp{};
+        psp.dwSize = sizeof(psp);
+        psp.hInstance = templates_;
+        psp.pszTemplate = MAKEINTRESOURCEW(100);
+        psp.pfnDlgProc = reinterpret_cast<DLGPROC>(GetProcAddress(probe_, "Prc_DocPaper1Proc"));
+        ASSERT_NE(psp.pfnDlgProc, nullptr);
+        psp.lParam = reinterpret_cast<LPARAM>(sheetCore_->record.Bytes());
+        HPROPSHEETPAGE page = CreatePropertySheetPageW(&psp);
+        PROPSHEETHEADERW h{};
+        h.dwSize = sizeof(h);
+        h.dwFlags = PSH_MODELESS;
+        h.pszCaption = u"ORVANTE Q8450N";
+        h.nPages = 1;
+        h.phpage = &page;
+        sheet_ = reinterpret_cast<HWND>(PropertySheetW(&h));
+        ASSERT_NE(sheet_, nullptr);
+        ui_->Pump();
+        page_ = testkit::Ui::CurrentPage(sheet_);
+        ASSERT_NE(page_, nullptr);
+    }
+    bool ApplyEnabled() { return IsWindowEnabled(GetDlgItem(sheet_, 0x3021)) != FALSE; }
+    LRESULT Notify(INT code) {
+        NMHDR hdr{sheet_, 0, static_cast<UINT>(code)};
+        return SendMessageW(page_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&hdr));
+    }
+    bool Checked(INT id) { return IsDlgButtonChecked(page_, id) == BST_CHECKED; }
+
+    std::string folder_;
+    HMODULE probe_ = nullptr, templates_ = nullptr;
+    std::unique_ptr<sheettest::CoreSheet> sheetCore_;
+    HWND sheet_ = nullptr, page_ = nullptr;
+};
+
+TEST_F(BasicPageTest, TheFirstActivationShowsTheSettingsTheLimitsAndTheRangeText) {
+    POEMDEV p = Dev();
+    p->nOrientation = 2;
+    p->bCollate = 1;
+    p->bJobOffset = 0;
+    p->nCopies = 3;
+    p->bScaleAuto = 0;
+    p->nScale = 80;
+    OpenSheet();
+    EXPECT_TRUE(Checked(1023));
+    EXPECT_FALSE(Checked(1020));
+    EXPECT_TRUE(Checked(1014));
+    EXPECT_FALSE(Checked(1018));
+    EXPECT_TRUE(Checked(1228));
+    EXPECT_FALSE(Checked(1227));
+    EXPECT_EQ(TextOf(GetDlgItem(page_, 1011)), u"3");
+    EXPECT_EQ(TextOf(GetDlgItem(page_, 1033)), u"80");
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page_, 1033))) << "manual zoom: the edit takes a number";
+    // The description's "(%d - %d)" with its copies range 1 to 9999; the "%" label; the zoom caption range.
+    EXPECT_EQ(TextOf(GetDlgItem(page_, 1126)), u"(1 - 9999)");
+    EXPECT_EQ(TextOf(GetDlgItem(page_, 1067)), u"%");
+    EXPECT_EQ(SendDlgItemMessageW(page_, 1011, EM_GETLIMITTEXT, 0, 0), 4);
+    EXPECT_EQ(SendDlgItemMessageW(page_, 1033, EM_GETLIMITTEXT, 0, 0), 3);
+    EXPECT_EQ(SendDlgItemMessageW(page_, 1206, UDM_GETRANGE, 0, 0), MAKELONG(400, 25));
+    EXPECT_EQ(SendDlgItemMessageW(page_, 1012, UDM_GETRANGE, 0, 0), MAKELONG(9999, 1));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(page_, 3051)));
+}
+
+TEST_F(BasicPageTest, WithoutPermissionTheListedControlsStayDisabledAfterEveryRefreshAndPrinterInfoIsUsable) {
+    sheetCore_->record.Put<DWORD>(UDCCTX_MAY_CHANGE, 0);
+    OpenSheet();
+    const INT locked[] = {1235, 1123, 1130, 1131, 1132, 1133, 1134, 1001, 1000, 1036, 1040,
+                          1063, 1020, 1023, 1005, 1003, 1008, 1006, 1064, 1011, 1012, 1126,
+                          1014, 1018, 1178, 1227, 1228, 1033, 1206, 1067, 1136, 1138, 1032};
+    for (int pass = 0; pass < 2; pass++) {
+        SCOPED_TRACE(pass == 0 ? "after the first activation" : "after an enable refresh");
+        for (INT id : locked) {
+            if (HWND h = GetDlgItem(page_, id)) {
+                EXPECT_FALSE(IsWindowEnabled(h)) << id;
+            }
+        }
+        // The preset row's Edit button is followed by the page's enable refresh.
+        SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1134, BN_CLICKED), 0);
+    }
+    // A printer host, so that the printer information button has a page to open, and the next activation.
+    const char host[] = "192.168.0.10";
+    for (size_t i = 0; i < sizeof(host); i++)
+        sheetCore_->record.Put<char>(52086 + 208 + i, host[i]);
+    Notify(PSN_SETACTIVE);
+    for (INT id : locked) {
+        if (HWND h = GetDlgItem(page_, id)) {
+            EXPECT_FALSE(IsWindowEnabled(h)) << "after an activation " << id;
+        }
+    }
+    ASSERT_NE(GetDlgItem(page_, 1201), nullptr);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page_, 1201)))
+        << "the printer information button is not in the list";
+}
+
+TEST_F(BasicPageTest, ACheckBoxChangeIsEvaluatedWrittenAndMarksThePage) {
+    OpenSheet();
+    POEMDEV p = Dev();
+    const struct {
+        INT id;
+        BYTE* field;
+    } cases[] = {{1014, &p->bCollate}, {1018, &p->bJobOffset}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const BYTE before = *c.field;
+        ui_->ClickItem(page_, c.id);
+        EXPECT_EQ(*c.field, before ? 0 : 1);
+        EXPECT_EQ(Checked(c.id), *c.field != 0);
+    }
+    EXPECT_TRUE(ApplyEnabled());
+}
+
+TEST_F(BasicPageTest, LandscapeWritesBothOrientationsAndPortraitComesBack) {
+    OpenSheet();
+    ui_->ClickItem(page_, 1023);
+    EXPECT_EQ(Dev()->nOrientation, 2);
+    EXPECT_EQ(UiGetPublicDevmode(sheetCore_->Ctx())->dmOrientation, 2);
+    EXPECT_TRUE(ApplyEnabled());
+    ui_->ClickItem(page_, 1020);
+    EXPECT_EQ(Dev()->nOrientation, 1);
+    EXPECT_TRUE(Checked(1020));
+    EXPECT_FALSE(Checked(1023));
+}
+
+TEST_F(BasicPageTest, LeavingWithANumberOutOfRangeShowsTheRangeKeepsThePageAndFocusesTheEdit) {
+    const struct {
+        INT edit;
+        const char16_t* typed;
+        BYTE scaleAuto;
+        const char16_t *low, *high;
+    } cases[] = {{1033, u"500", 0, u"25", u"400"}, {1011, u"0", 1, u"1", u"9999"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        Dev()->bScaleAuto = c.scaleAuto;
+        Dev()->nScale = 100;
+        OpenSheet();
+        SetDlgItemTextW(page_, c.edit, c.typed);
+        const size_t boxes = winplat::user::MessageBoxes().size();
+        EXPECT_EQ(Notify(PSN_KILLACTIVE), TRUE);
+        EXPECT_EQ(GetWindowLongPtrW(page_, DWLP_MSGRESULT), TRUE) << "the page stays";
+        const auto shown = winplat::user::MessageBoxes();
+        ASSERT_EQ(shown.size(), boxes + 1);
+        EXPECT_NE(shown.back().text.find(c.low), std::u16string::npos)
+            << std::string(shown.back().text.begin(), shown.back().text.end());
+        EXPECT_NE(shown.back().text.find(c.high), std::u16string::npos);
+        EXPECT_EQ(GetFocus(), GetDlgItem(page_, c.edit));
+        EXPECT_EQ(Dev()->nScale, 100) << "nothing read past the refusal";
+        EXPECT_EQ(SheetWork_Read<INT>(UiGetSheetWork(sheetCore_->Ctx()), SHEETWORK_BASIC_VALIDATING), 0);
+        DestroyWindow(sheet_);
+        sheet_ = nullptr;
+    }
+}
+
+TEST_F(BasicPageTest, LeavingReadsTheControlsAndLetsThePageGo) {
+    OpenSheet();
+    SendDlgItemMessageW(page_, 1012, UDM_SETPOS, 0, MAKELPARAM(7, 0));
+    CheckDlgButton(page_, 1014, BST_CHECKED);
+    EXPECT_EQ(Notify(PSN_KILLACTIVE), FALSE);
+    EXPECT_EQ(Dev()->nCopies, 7);
+    EXPECT_EQ(UiGetPublicDevmode(sheetCore_->Ctx())->dmCopies, 7);
+    EXPECT_EQ(Dev()->bCollate, 1);
+}
+
+TEST_F(BasicPageTest, DefaultBringsBackThePrintersDefaultsAndAnEqualPageIsNoChange) {
+    OpenSheet();
+    POEMDEV p = Dev();
+    ui_->ClickItem(page_, 1023);
+    ui_->ClickItem(page_, 1014);
+    ui_->ClickItem(page_, 1018);
+    ASSERT_TRUE(ApplyEnabled());
+    ui_->ClickItem(page_, 1032);
+    EXPECT_EQ(p->nOrientation, 1);
+    EXPECT_EQ(p->bJobOffset, 0);
+    EXPECT_TRUE(Checked(1020));
+    EXPECT_FALSE(Checked(1018));
+    EXPECT_EQ(GetFocus(), GetDlgItem(page_, 1032));
+    const BYTE collate = p->bCollate;
+    ui_->PressSheetButton(sheet_, PSBTN_APPLYNOW);
+    ui_->Pump();
+    ASSERT_FALSE(ApplyEnabled());
+    ui_->ClickItem(page_, 1032);
+    EXPECT_FALSE(ApplyEnabled()) << "nothing differed from the defaults";
+    EXPECT_EQ(p->bCollate, collate);
+}
+
+TEST(BasicPageTables, TheHelpTopicsAreThePagesPairsEndedByTwoZeros) {
+    const DWORD* t = Basic_GetHelpTable();
+    ASSERT_NE(t, nullptr);
+    const struct {
+        DWORD id, topic;
+    } expected[] = {{1199, (DWORD)-1}, {1016, (DWORD)-1}, {1131, 9570}, {1133, 9580}, {1134, 9590},
+                    {1138, 1110},      {1285, 1130},      {1211, 1010}, {1020, 1020}, {1023, 1030},
+                    {1000, 1040},      {1040, 1050},      {2500, 1055}, {1206, 1060}, {1126, 1090},
+                    {1203, 1100},      {2242, 1140},      {1108, 1080}, {1006, 1070}, {1898, 1160},
+                    {1287, 1150},      {1193, 1135},      {1194, 1136}, {2504, 1132}, {1201, 9520},
+                    {1032, 9510},      {1130, 11000}};
+    size_t n = 0;
+    while (t[2 * n] != 0)
+        n++;
+    EXPECT_EQ(t[2 * n + 1], 0u);
+    EXPECT_EQ(n, 60u);
+    for (const auto& e : expected) {
+        bool found = false;
+        for (size_t i = 0; i < n; i++)
+            if (t[2 * i] == e.id) {
+                EXPECT_EQ(t[2 * i + 1], e.topic) << e.id;
+                found = true;
+            }
+        EXPECT_TRUE(found) << e.id;
+    }
+}
+
+} // namespace
