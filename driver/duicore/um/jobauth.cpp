@@ -527,8 +527,13 @@ INT Udc_SendAuthSetting(HANDLE hPrinter, HDC hdc) {
         Udc_ReadAuthentication(hPrinter, szVendor, &auth);
         Udc_ReadAccountTrack(hPrinter, szVendor, &auth);
         Udc_ReadSecurePrint(hPrinter, szVendor, &auth);
-        Udc_ReadOutputMethodForced(hPrinter, szVendor, &auth, pCmnDc ? pCmnDc->Feature.nFixedFeature6 : 0,
-                                   ctx.DevOption(), pTable);
+        BOOL bMethodRead = Udc_ReadOutputMethodForced(
+            hPrinter, szVendor, &auth, pCmnDc ? pCmnDc->Feature.nFixedFeature6 : 0, ctx.DevOption(), pTable);
+        if (!bMethodRead && auth.nOutputMethod == GetBuiltinDefaultOEMDev()->nOutputMethod) {
+            // No stored choice can be read (none stored, or the user's settings are damaged): the job keeps
+            // the output method its own settings ask for; a hold it asks for is never dropped here.
+            auth.nOutputMethod = ctx.OemDev()->nOutputMethod;
+        }
         Udc_ReadPassCopy(hPrinter, szVendor, &auth);
         Udc_Escape(hdc, PRIVESC_SET_AUTH_SETTING, sizeof(auth), &auth);
     }
