@@ -850,10 +850,14 @@ BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWOR
                                     : reinterpret_cast<JOB_INFO_2W*>(pJob)->Priority;
         if (priority != NO_PRIORITY && (priority < MIN_PRIORITY || priority > MAX_PRIORITY))
             return Fail(ERROR_INVALID_PRIORITY);
+        LPWSTR status = Level == 1 ? reinterpret_cast<JOB_INFO_1W*>(pJob)->pStatus
+                                   : reinterpret_cast<JOB_INFO_2W*>(pJob)->pStatus;
         if (document)
             j.document = document;
         if (priority != NO_PRIORITY)
             j.priority = priority;
+        if (status)
+            j.statusText = status; // the job's status text, as its driver or port monitor words it
     }
     switch (Command) {
     case 0:

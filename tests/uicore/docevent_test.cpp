@@ -332,7 +332,17 @@ TEST_F(DocEventTest, KeptCredentialsServeOnlyTheirJobAndOnlyOnce) {
               ERROR_SUCCESS);
 }
 
-TEST_F(DocEventTest, KeptCredentialsPassToTheSameJobInAnotherProcessOnly) {
+// A printer that keeps its printed jobs: a job stays in the spooler, as it does while another process plays
+// it back, so its kept credentials are not taken for a record nobody will read.
+class KeptJobsDocEventTest : public DocEventTest {
+protected:
+    void SetUp() override {
+        setup_.attributes |= PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS;
+        DocEventTest::SetUp();
+    }
+};
+
+TEST_F(KeptJobsDocEventTest, KeptCredentialsPassToTheSameJobInAnotherProcessOnly) {
     // Runs a job in a forked process; its result is the job's spooler identifier and whether its first page
     // restored credentials (the identifier times 10, plus 1 when restored).
     auto inChild = [this]() {

@@ -2,9 +2,11 @@
 // the device check of the UI procedure library, the records handed to the rendering core, and the credentials
 // kept for the first page of a job that another process plays back.
 //
-// Kept credentials belong to one job: STARTDOC writes them under "PrintJobs\<driver job id>" of the user's
-// printer key, STARTDOCPOST moves them to "PrintJobs\Job<spooler job id>", and the first page of the job with
-// that spooler id reads them and deletes the key; a stopped job's key is deleted at STARTDOCPOST.
+// Kept credentials belong to one job: STARTDOC writes them under "PrintJobs\<driver job id>_<process>_<DC>"
+// of the user's printer key (a key it creates itself, never one it finds), STARTDOCPOST moves them to a new
+// "PrintJobs\Job<spooler job id>", and the first page of the job with that spooler id reads them and deletes
+// the key; a stopped job's key is deleted at STARTDOCPOST. The next job's STARTDOC on the printer removes the
+// keys nobody will read: a pending key whose process has ended and a job key whose spooler job is gone.
 #include <windows.h>
 #include <winspool.h>
 
@@ -133,10 +135,14 @@ VOID JobKeyName(LPWSTR pszSub, LPCWSTR pszName) {
     wsprintfW(pszSub, TEXT("\\PrintJobs\\%s"), pszName);
 }
 
-VOID PendingName(UdcJobContext& ctx, LPWSTR pszName) {
+constexpr DWORD kJobNameChars = 64;
+constexpr DWORD kJobSubChars = 96;
+
+// The pending record of a job: the identifier's own characters (hexadecimal), the process and the job's DC,
+// so that no two jobs of the machine name the same key, even when no identifier could be made.
+VOID PendingName(UdcJobContext& ctx, HDC hdc, LPWSTR pszName) {
     CHAR szId[PRIVESC_JOB_ID_SIZE];
     ctx.JobIdText(szId);
-    // Only the identifier's own characters (hexadecimal) name the key.
     INT n = 0;
     for (INT i = 0; szId[i] && n < 26; ++i) {
         CHAR c = szId[i];
@@ -148,6 +154,109 @@ VOID PendingName(UdcJobContext& ctx, LPWSTR pszName) {
     if (n == 0) {
         lstrcpyW(pszName, TEXT("NoId"));
     }
+    n = lstrlenW(pszName);
+    wsprintfW(pszName + n, TEXT("_%X_%X"), GetCurrentProcessId(),
+              static_cast<DWORD>(reinterpret_cast<UINT_PTR>(hdc)));
+}
+
+// A new key of that name under "PrintJobs": a key of the name left from before is removed first, so that
+// the record written is the job's own and nothing of another job remains in it.
+LONG CreateJobKey(HANDLE hPrinter, LPCWSTR pszVendor, LPCWSTR pszName, PHKEY phKey) {
+    HKEY hJobs = nullptr;
+    LONG rc = Udc_OpenJobUserKey(hPrinter, pszVendor, TEXT("\\PrintJobs"), TRUE, &hJobs);
+    if (rc != ERROR_SUCCESS) {
+        return rc;
+    }
+    for (INT attempt = 0; attempt < 2; ++attempt) {
+        DWORD dwDisposition = 0;
+        rc = RegCreateKeyExW(hJobs, pszName, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, phKey, &dwDisposition);
+        if (rc != ERROR_SUCCESS || dwDisposition == REG_CREATED_NEW_KEY) {
+            break;
+        }
+        RegCloseKey(*phKey);
+        *phKey = nullptr;
+        RegDeleteKeyW(hJobs, pszName);
+        rc = ERROR_ALREADY_EXISTS;
+    }
+    RegCloseKey(hJobs);
+    return rc;
+}
+
+// Whether a kept record can still be read by its job: a pending one while its process runs, a job's one
+// while the spooler has the job. Names of another form are left alone.
+BOOL IsStaleJobKey(HANDLE hPrinter, LPCWSTR pszName) {
+    if (pszName[0] == 'J' && pszName[1] == 'o' && pszName[2] == 'b' && pszName[3] >= '0' &&
+        pszName[3] <= '9') {
+        DWORD dwJob = 0;
+        for (LPCWSTR p = pszName + 3; *p; ++p) {
+            if (*p < '0' || *p > '9' || dwJob > 429496728) {
+                return FALSE;
+            }
+            dwJob = dwJob * 10 + static_cast<DWORD>(*p - '0');
+        }
+        DWORD cbNeeded = 0;
+        SetLastError(ERROR_SUCCESS);
+        return !GetJobW(hPrinter, dwJob, 1, nullptr, 0, &cbNeeded) &&
+               GetLastError() == ERROR_INVALID_PARAMETER;
+    }
+    LPCWSTR pszFirst = nullptr;
+    for (LPCWSTR p = pszName; *p; ++p) {
+        if (*p == '_') {
+            pszFirst = p + 1;
+            break;
+        }
+    }
+    if (!pszFirst) {
+        return FALSE;
+    }
+    DWORD dwPid = 0;
+    INT nDigits = 0;
+    LPCWSTR p = pszFirst;
+    for (; *p && *p != '_'; ++p, ++nDigits) {
+        WCHAR c = *p;
+        DWORD d = (c >= '0' && c <= '9')   ? static_cast<DWORD>(c - '0')
+                  : (c >= 'A' && c <= 'F') ? static_cast<DWORD>(c - 'A' + 10)
+                                           : 16;
+        if (d == 16 || nDigits >= 8) {
+            return FALSE;
+        }
+        dwPid = dwPid * 16 + d;
+    }
+    if (*p != '_' || nDigits == 0 || dwPid == GetCurrentProcessId()) {
+        return FALSE;
+    }
+    HANDLE hProcess = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, dwPid);
+    if (hProcess) {
+        CloseHandle(hProcess);
+        return FALSE;
+    }
+    return GetLastError() == ERROR_INVALID_PARAMETER;
+}
+
+// The kept records of jobs that ended without taking them.
+VOID RemoveStaleJobKeys(HANDLE hPrinter, LPCWSTR pszVendor) {
+    HKEY hJobs = nullptr;
+    if (Udc_OpenJobUserKey(hPrinter, pszVendor, TEXT("\\PrintJobs"), FALSE, &hJobs) != ERROR_SUCCESS) {
+        return;
+    }
+    WCHAR szName[kJobNameChars];
+    DWORD dwIndex = 0;
+    for (;;) {
+        DWORD cch = kJobNameChars;
+        LONG rc = RegEnumKeyExW(hJobs, dwIndex, szName, &cch, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_MORE_DATA) {
+            ++dwIndex; // not a name this library writes
+            continue;
+        }
+        if (rc != ERROR_SUCCESS) {
+            break;
+        }
+        if (IsStaleJobKey(hPrinter, szName) && RegDeleteKeyW(hJobs, szName) == ERROR_SUCCESS) {
+            continue; // the next key now has this index
+        }
+        ++dwIndex;
+    }
+    RegCloseKey(hJobs);
 }
 
 // The parent "PrintJobs" key for deleting one job's key.
@@ -418,8 +527,13 @@ INT Udc_SendAuthSetting(HANDLE hPrinter, HDC hdc) {
         Udc_ReadAuthentication(hPrinter, szVendor, &auth);
         Udc_ReadAccountTrack(hPrinter, szVendor, &auth);
         Udc_ReadSecurePrint(hPrinter, szVendor, &auth);
-        Udc_ReadOutputMethodForced(hPrinter, szVendor, &auth, pCmnDc ? pCmnDc->Feature.nFixedFeature6 : 0,
-                                   ctx.DevOption(), pTable);
+        BOOL bMethodRead = Udc_ReadOutputMethodForced(
+            hPrinter, szVendor, &auth, pCmnDc ? pCmnDc->Feature.nFixedFeature6 : 0, ctx.DevOption(), pTable);
+        if (!bMethodRead && auth.nOutputMethod == GetBuiltinDefaultOEMDev()->nOutputMethod) {
+            // No stored choice can be read (none stored, or the user's settings are damaged): the job keeps
+            // the output method its own settings ask for; a hold it asks for is never dropped here.
+            auth.nOutputMethod = ctx.OemDev()->nOutputMethod;
+        }
         Udc_ReadPassCopy(hPrinter, szVendor, &auth);
         Udc_Escape(hdc, PRIVESC_SET_AUTH_SETTING, sizeof(auth), &auth);
     }
@@ -474,12 +588,11 @@ VOID Udc_SaveJobAuth(HANDLE hPrinter, HDC hdc) {
     if (!Udc_GetInterimUITmp(hPrinter, szVendor, pMiddle)) {
         ZeroMemory(pMiddle, UDC_MSINTERIMUI_SIZE);
     }
-    WCHAR szName[32] = {};
-    WCHAR szSub[64] = {};
-    PendingName(ctx, szName);
-    JobKeyName(szSub, szName);
+    RemoveStaleJobKeys(hPrinter, szVendor);
+    WCHAR szName[kJobNameChars] = {};
+    PendingName(ctx, hdc, szName);
     HKEY hKey = nullptr;
-    if (Udc_OpenJobUserKey(hPrinter, szVendor, szSub, TRUE, &hKey) == ERROR_SUCCESS) {
+    if (CreateJobKey(hPrinter, szVendor, szName, &hKey) == ERROR_SUCCESS) {
         BOOL bAuth = RegSetValueExW(hKey, TEXT("UserAuth"), 0, REG_BINARY, abUserAuth, sizeof(abUserAuth)) ==
                      ERROR_SUCCESS;
         BOOL bMiddle = RegSetValueExW(hKey, TEXT("UserAuth_MiddleServer"), 0, REG_BINARY, pMiddle,
@@ -508,20 +621,18 @@ VOID Udc_BindJobAuth(HANDLE hPrinter, HDC hdc, DWORD dwJobId) {
     if (dwJobId == 0 || !Udc_GetUiVendorName(szVendor) || !ctx.Fetch(hdc)) {
         return;
     }
-    WCHAR szName[32] = {};
-    WCHAR szSub[64] = {};
-    PendingName(ctx, szName);
+    WCHAR szName[kJobNameChars] = {};
+    WCHAR szSub[kJobSubChars] = {};
+    PendingName(ctx, hdc, szName);
     JobKeyName(szSub, szName);
     HKEY hPending = nullptr;
     if (Udc_OpenJobUserKey(hPrinter, szVendor, szSub, FALSE, &hPending) != ERROR_SUCCESS) {
         return;
     }
-    WCHAR szJobName[32] = {};
-    WCHAR szJobSub[64] = {};
+    WCHAR szJobName[kJobNameChars] = {};
     wsprintfW(szJobName, TEXT("Job%u"), dwJobId);
-    JobKeyName(szJobSub, szJobName);
     HKEY hJob = nullptr;
-    if (Udc_OpenJobUserKey(hPrinter, szVendor, szJobSub, TRUE, &hJob) == ERROR_SUCCESS) {
+    if (CreateJobKey(hPrinter, szVendor, szJobName, &hJob) == ERROR_SUCCESS) {
         auto* pBuf = static_cast<BYTE*>(LocalAlloc(LPTR, UDC_MSINTERIMUI_SIZE));
         for (LPCWSTR pszValue : kKeptValues) {
             DWORD dwType = 0;
@@ -546,8 +657,8 @@ VOID Udc_DiscardJobAuth(HANDLE hPrinter, HDC hdc) {
     if (!Udc_GetUiVendorName(szVendor) || !ctx.Fetch(hdc)) {
         return;
     }
-    WCHAR szName[32] = {};
-    PendingName(ctx, szName);
+    WCHAR szName[kJobNameChars] = {};
+    PendingName(ctx, hdc, szName);
     DeleteJobKey(hPrinter, szVendor, szName);
 }
 
@@ -557,8 +668,8 @@ INT Udc_RestoreJobAuth(HANDLE hPrinter, HDC hdc) {
     if (!Udc_LoadUiProcDll() || !Udc_GetUiVendorName(szVendor) || !ctx.Fetch(hdc)) {
         return 1;
     }
-    WCHAR szName[32] = {};
-    WCHAR szSub[64] = {};
+    WCHAR szName[kJobNameChars] = {};
+    WCHAR szSub[kJobSubChars] = {};
     wsprintfW(szName, TEXT("Job%u"), ctx.JobId());
     JobKeyName(szSub, szName);
     HKEY hKey = nullptr;

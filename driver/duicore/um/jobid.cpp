@@ -5,9 +5,11 @@
 
 #include <nb30.h>
 
-#include <cstdlib>
+#include <bcrypt.h>
+
+#include <cstdint>
 #include <cstring>
-#include <ctime>
+#include <mutex>
 
 #include "udcjob.h"
 #include "udcmodule.h"
@@ -19,12 +21,124 @@ constexpr DWORD kHostIdChars = 26;
 typedef UCHAR(WINAPI* PFN_Netbios)(PNCB pncb);
 typedef INT(WINAPI* PFN_BdcSetNotifyPrint)(LPSTR pszJobId, LPSTR pszPrinterName);
 
-// The adapter part when no adapter answers: a fixed prefix and a number of the run-time library's generator
-// (0 to 32,767, as its range is documented), seeded with the time in seconds.
+// Identifiers are unique per job on the machine. The fallback adapter part is a number of a generator of this
+// process, seeded once from the system's random source, taken at a counter that advances with every job: no
+// two jobs of a process share it, and two processes share a seed only by chance. A real adapter address is
+// the same for every job of the machine, so there the time part never repeats: a stamp not later than the
+// last one issued (by any process of the user, kept in a small file under a machine-wide lock) becomes the
+// last one plus a millisecond.
+struct IdSource {
+    std::mutex lock;
+    bool seeded = false;
+    uint64_t seed = 0;
+    uint64_t counter = 0;
+    ULONGLONG lastStamp = 0; // milliseconds since 1601 of the last stamp issued with an adapter address
+};
+
+IdSource& Source() {
+    static IdSource source;
+    return source;
+}
+
+uint64_t Mix(uint64_t x) {
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+// The next number of the process's generator (the caller holds the source's lock).
+uint64_t NextNumber(IdSource& src) {
+    if (!src.seeded) {
+        uint64_t seed = 0;
+        if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&seed), sizeof(seed),
+                                            BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+            // Without the system's source: the process, the clock and an address of this run.
+            FILETIME ft = {};
+            GetSystemTimeAsFileTime(&ft);
+            seed =
+                Mix((static_cast<uint64_t>(ft.dwHighDateTime) << 32 | ft.dwLowDateTime) ^
+                    (static_cast<uint64_t>(GetCurrentProcessId()) << 40) ^ reinterpret_cast<uintptr_t>(&src));
+        }
+        src.seed = seed;
+        src.seeded = true;
+    }
+    // Consecutive counters of one seed give distinct 24-bit parts for 16,777,216 jobs.
+    return (Mix(src.seed) + src.counter++) & 0xFFFFFF;
+}
+
 VOID FallbackAdapterText(LPWSTR pszBuf) {
-    srand(static_cast<unsigned>(time(nullptr)));
-    INT n = rand() & 0x7FFF;
-    wsprintfW(pszBuf, TEXT("ACDE48%06X"), n);
+    IdSource& src = Source();
+    std::lock_guard guard(src.lock);
+    wsprintfW(pszBuf, TEXT("ACDE48%06X"), static_cast<unsigned>(NextNumber(src)));
+}
+
+ULONGLONG NowMilliseconds() {
+    FILETIME ft = {};
+    GetSystemTimeAsFileTime(&ft);
+    return ((static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime) / 10000;
+}
+
+// "%02X%02X%02X%02X%02X%04X" of month, day, hour, minute, second and milliseconds of a UTC time.
+BOOL FormatStamp(ULONGLONG ms, LPWSTR pszBuf) {
+    ULONGLONG ticks = ms * 10000;
+    FILETIME ft = {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    SYSTEMTIME st = {};
+    if (!FileTimeToSystemTime(&ft, &st)) {
+        return FALSE;
+    }
+    wsprintfW(pszBuf, TEXT("%02X%02X%02X%02X%02X%04X"), st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond,
+              st.wMilliseconds);
+    return TRUE;
+}
+
+// The stamp file of the user's processes: the last stamp issued with an adapter address (8 bytes).
+BOOL StampFilePath(LPWSTR pszPath) {
+    DWORD n = GetTempPathW(MAX_PATH, pszPath);
+    if (n == 0 || n + 16 >= MAX_PATH) {
+        return FALSE;
+    }
+    lstrcatW(pszPath, TEXT("WDRX7T_J.STM"));
+    return TRUE;
+}
+
+// A stamp later than every stamp issued with an adapter address before it.
+ULONGLONG UniqueAdapterStamp() {
+    IdSource& src = Source();
+    std::lock_guard guard(src.lock);
+    ULONGLONG ms = NowMilliseconds();
+    HANDLE hMutex = CreateMutexW(nullptr, FALSE, TEXT("WDRX7T_JobIdentifierStamp"));
+    BOOL bHeld = hMutex && WaitForSingleObject(hMutex, 5000) == WAIT_OBJECT_0;
+    WCHAR szPath[MAX_PATH] = {};
+    HANDLE hFile = INVALID_HANDLE_VALUE;
+    ULONGLONG last = src.lastStamp;
+    if (bHeld && StampFilePath(szPath)) {
+        hFile = CreateFileW(szPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ULONGLONG stored = 0;
+        DWORD cb = 0;
+        if (hFile != INVALID_HANDLE_VALUE && ReadFile(hFile, &stored, sizeof(stored), &cb, nullptr) &&
+            cb == sizeof(stored) && stored > last) {
+            last = stored;
+        }
+    }
+    if (last != 0 && ms <= last) {
+        ms = last + 1;
+    }
+    src.lastStamp = ms;
+    if (hFile != INVALID_HANDLE_VALUE) {
+        DWORD cb = 0;
+        SetFilePointer(hFile, 0, nullptr, FILE_BEGIN);
+        WriteFile(hFile, &ms, sizeof(ms), &cb, nullptr);
+        CloseHandle(hFile);
+    }
+    if (bHeld) {
+        ReleaseMutex(hMutex);
+    }
+    if (hMutex) {
+        CloseHandle(hMutex);
+    }
+    return ms;
 }
 
 } // namespace
@@ -79,11 +193,7 @@ INT Udc_GetMacAddressText(LPWSTR pszBuf) {
 }
 
 INT Udc_GetTimeStampText(LPWSTR pszBuf) {
-    SYSTEMTIME st = {};
-    GetSystemTime(&st);
-    wsprintfW(pszBuf, TEXT("%02X%02X%02X%02X%02X%04X"), st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond,
-              st.wMilliseconds);
-    return 1;
+    return FormatStamp(NowMilliseconds(), pszBuf) ? 1 : 0;
 }
 
 INT Udc_MakeHostId(LPWSTR pszBuf, DWORD cch) {
@@ -94,15 +204,20 @@ INT Udc_MakeHostId(LPWSTR pszBuf, DWORD cch) {
     if (pszResult && pszAdapter && pszTime) {
         // A process that already has the network library loaded, or a machine without an adapter that
         // answers, gets the fallback part.
+        BOOL bStamped = FALSE;
         if (GetModuleHandleW(TEXT("netapi32.dll")) || !Udc_GetMacAddressText(pszAdapter)) {
             FallbackAdapterText(pszAdapter);
+            bStamped = Udc_GetTimeStampText(pszTime);
+        } else {
+            bStamped = FormatStamp(UniqueAdapterStamp(), pszTime);
         }
-        Udc_GetTimeStampText(pszTime);
-        wsprintfW(pszResult, TEXT("%s%s"), pszAdapter, pszTime);
-        if (pszBuf && cch > 0) {
-            lstrcpynW(pszBuf, pszResult, static_cast<int>(cch));
+        if (bStamped) {
+            wsprintfW(pszResult, TEXT("%s%s"), pszAdapter, pszTime);
+            if (pszBuf && cch > 0) {
+                lstrcpynW(pszBuf, pszResult, static_cast<int>(cch));
+            }
+            nResult = 1;
         }
-        nResult = 1;
     }
     for (LPWSTR p : {pszResult, pszAdapter, pszTime}) {
         if (p) {

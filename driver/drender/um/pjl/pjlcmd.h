@@ -71,6 +71,8 @@ UINT PjlFindSettingRow(const COLORCMDITEM* pRows, const PJLCMDLINEGROUP* pGroup)
 // Expands one template and writes the line: non-zero when it was written, was empty or was dropped by
 // "/OMIT"; 0 when nothing was written because of a fault.
 INT PjlWriteCommandLine(RDPDEV* pdev, LPCSTR pszTemplate);
+// The same; *pfWritten (when given) tells whether bytes of the line reached the output.
+INT PjlWriteCommandLineEx(RDPDEV* pdev, LPCSTR pszTemplate, BOOL* pfWritten);
 // Unescapes the quoted part of a template into pOut (cbOut bytes, which come zero-filled); the bytes
 // produced. *pfOmit (may be null) tells whether "/OMIT" follows the closing quote.
 DWORD PjlUnescapeTemplate(LPCSTR pszTemplate, CHAR* pOut, DWORD cbOut, BOOL* pfOmit = nullptr);

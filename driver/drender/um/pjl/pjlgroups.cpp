@@ -25,12 +25,14 @@ const PJLGROUPRULE* const kFamilies[] = {PjlColourGroupRules, PjlOutputGroupRule
 
 } // namespace
 
-VOID PjlWriteGroupItem(const PJLGROUPCTX& g, LPCSTR pszItem) {
+BOOL PjlWriteGroupItem(const PJLGROUPCTX& g, LPCSTR pszItem) {
     if (g.pGroup->pItems == nullptr || pszItem == nullptr) {
-        return;
+        return FALSE;
     }
     UINT i = PjlFindCommandItem(g.pGroup->pItems, pszItem);
-    PjlWriteCommandLine(g.pdev, g.pGroup->pItems[i].szText);
+    BOOL fWritten = FALSE;
+    PjlWriteCommandLineEx(g.pdev, g.pGroup->pItems[i].szText, &fWritten);
+    return fWritten;
 }
 
 BOOL PjlHandleSettingGroup(RDPDEV* pdev, const PJLCMDLINEGROUP& group, UINT iGroup,

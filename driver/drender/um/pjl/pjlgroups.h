@@ -23,8 +23,30 @@ struct PJLGROUPRULE {
     PFNPJLGROUPRULE pfn;
 };
 
-// Writes the item of that name of the group being handled (nothing when the group lacks it).
-VOID PjlWriteGroupItem(const PJLGROUPCTX& g, LPCSTR pszItem);
+// Writes the item of that name of the group being handled (nothing when the group lacks it); TRUE when bytes
+// of its line reached the output.
+BOOL PjlWriteGroupItem(const PJLGROUPCTX& g, LPCSTR pszItem);
+
+// ---- Held and authenticated jobs
+// ---------------------------------------------------------------------------
+
+// What the job's settings ask the printer for that a job printed without its commands would give away:
+// holding (any output method but normal printing, with the secure-print PIN), user authentication, account
+// track.
+#define PJLREQ_HOLD 0x1u
+#define PJLREQ_AUTH 0x2u
+#define PJLREQ_ACCOUNT 0x4u
+DWORD PjlSecureRequests(RDPDEV* pdev);
+
+// The check of one job header: the groups of the requests that ran, and the first command line that such a
+// group had to write and could not (its item name), with the request it belongs to.
+struct PJLSECURECHECK {
+    DWORD dwGroupsRun;
+    DWORD dwLost;
+    CHAR szLostItem[64];
+};
+// The check the rules of the calling thread record into while a header is written (null: none).
+VOID PjlSetSecureCheck(PJLSECURECHECK* pCheck);
 
 // Runs the rule of a setting group: TRUE when the name is one of the setting groups (whether or not it wrote
 // anything), FALSE when no setting-group rule knows it.

@@ -1,13 +1,52 @@
 // The output-method, collation and authentication groups of the job header.
+#include <cstring>
+
 #include "pjl/pjlgroups.h"
+#include "render/description.h"
 #include "render/rdpdev.h"
 
 namespace {
 
 using G = PJLGROUPCTX;
 
+thread_local PJLSECURECHECK* t_pCheck = nullptr;
+
+// The lines that carry a request to the printer, by the request they carry: a job whose header asks for one
+// of them and cannot write it is not printed.
+struct CarrierLine {
+    LPCSTR pszItem;
+    DWORD dwRequest;
+};
+const CarrierLine kCarrierLines[] = {
+    {"StoreJob", PJLREQ_HOLD},          {"PrintHold", PJLREQ_HOLD},
+    {"SecurePrint", PJLREQ_HOLD},       {"ProofPrint", PJLREQ_HOLD},
+    {"SaveBox", PJLREQ_HOLD},           {"SaveBoxAndPrint", PJLREQ_HOLD},
+    {"TouchAndPrint", PJLREQ_HOLD},     {"SecuredJob2", PJLREQ_HOLD},
+    {"SecPassword", PJLREQ_HOLD},       {"WaitMode", PJLREQ_HOLD},
+    {"ProofAndPrint", PJLREQ_HOLD},     {"RecipientUser", PJLREQ_AUTH},
+    {"RecipientUserName", PJLREQ_AUTH}, {"RecipientPassword", PJLREQ_AUTH},
+    {"PublicUser", PJLREQ_AUTH},        {"PublicUserPassword", PJLREQ_AUTH},
+    {"DepartmentName", PJLREQ_ACCOUNT}, {"DepartmentPassword", PJLREQ_ACCOUNT},
+};
+
 VOID Write(const G& g, LPCSTR pszItem) {
-    PjlWriteGroupItem(g, pszItem);
+    BOOL fWritten = PjlWriteGroupItem(g, pszItem);
+    if (t_pCheck == nullptr || fWritten || t_pCheck->dwLost != 0) {
+        return;
+    }
+    for (const CarrierLine& c : kCarrierLines) {
+        if (strcmp(c.pszItem, pszItem) == 0) {
+            t_pCheck->dwLost = c.dwRequest;
+            lstrcpynA(t_pCheck->szLostItem, pszItem, sizeof(t_pCheck->szLostItem));
+            return;
+        }
+    }
+}
+
+VOID GroupRuns(DWORD dwRequest) {
+    if (t_pCheck != nullptr) {
+        t_pCheck->dwGroupsRun |= dwRequest;
+    }
 }
 
 BOOL AuthOption(const G& g, LPCSTR pszValue) {
@@ -30,6 +69,7 @@ BOOL RecipientUser(const G& g) {
 }
 
 VOID WriteJobRetention(const G& g) {
+    GroupRuns(PJLREQ_HOLD);
     static const LPCSTR kItems[] = {"NormalPrint", "StoreJob", "PrintHold",      "SecurePrint",
                                     "ProofPrint",  "SaveBox",  "SaveBoxAndPrint"};
     BYTE n = g.pOem->nOutputMethod;
@@ -43,6 +83,7 @@ VOID WriteJobRetention(const G& g) {
 }
 
 VOID WriteOutputMethod(const G& g) {
+    GroupRuns(PJLREQ_HOLD);
     switch (g.pOem->nOutputMethod) {
     case 0:
         Write(g, "NormalPrint");
@@ -136,8 +177,18 @@ VOID WriteMiddleServerBlock(const G& g) {
     Write(g, "Interim_ScreenID");
 }
 
+// Whether the job asks for user authentication and for account track, as the two groups decide.
+BOOL AsksAuthentication(const G& g) {
+    return g.pCmn->Feature.fgUserAuthentication_M != 0 && !AuthenticationOff(g);
+}
+BOOL AsksAccountTrack(const G& g) {
+    return !PjlIsOptionValue(g.pdev, "DevAccountTrack", "DevAccountTrack_Dis") && !PjlNoJobStorage(g.pdev) &&
+           (AuthOption(g, "DevUserAuthentic_Dis") || RecipientUser(g));
+}
+
 VOID WriteUserAuthentication(const G& g) {
-    if (g.pCmn->Feature.fgUserAuthentication_M == 0 || AuthenticationOff(g)) {
+    GroupRuns(PJLREQ_AUTH);
+    if (!AsksAuthentication(g)) {
         BYTE n = g.pOem->nOutputMethod;
         if (n != 3 && n != 9 && n != 10) {
             Write(g, "UserAuthenticationOFF");
@@ -166,8 +217,8 @@ VOID WriteUserAuthentication(const G& g) {
 }
 
 VOID WriteAccountTrack(const G& g) {
-    if (PjlIsOptionValue(g.pdev, "DevAccountTrack", "DevAccountTrack_Dis") || PjlNoJobStorage(g.pdev) ||
-        (!AuthOption(g, "DevUserAuthentic_Dis") && !RecipientUser(g))) {
+    GroupRuns(PJLREQ_ACCOUNT);
+    if (!AsksAccountTrack(g)) {
         return;
     }
     Write(g, "DepartmentName");
@@ -175,6 +226,30 @@ VOID WriteAccountTrack(const G& g) {
 }
 
 } // namespace
+
+VOID PjlSetSecureCheck(PJLSECURECHECK* pCheck) {
+    t_pCheck = pCheck;
+}
+
+DWORD PjlSecureRequests(RDPDEV* pdev) {
+    SELFDMODE* pJob = RdGetJobDevmode(pdev);
+    PCMNDCDATA pCmn = RdGetCmnDevCap();
+    if (pJob == nullptr || pCmn == nullptr) {
+        return 0;
+    }
+    PJLGROUPCTX g = {pdev, nullptr, 0, nullptr, &pJob->DrvDevMode.OemDev, pCmn};
+    DWORD dw = 0;
+    if (g.pOem->nOutputMethod != 0) {
+        dw |= PJLREQ_HOLD;
+    }
+    if (AsksAuthentication(g)) {
+        dw |= PJLREQ_AUTH;
+    }
+    if (AsksAccountTrack(g)) {
+        dw |= PJLREQ_ACCOUNT;
+    }
+    return dw;
+}
 
 const PJLGROUPRULE PjlOutputGroupRules[] = {
     {"JobRetention", WriteJobRetention},

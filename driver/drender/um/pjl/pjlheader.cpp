@@ -2,6 +2,8 @@
 // identity groups, the per-user backup of the device options and the colour-setting rows.
 #include <cstring>
 
+#include <winspool.h>
+
 #include <printerkey.h>
 #include <uidata.h>
 
@@ -10,11 +12,14 @@
 #include "pjl/pjlgroups.h"
 #include "render/description.h"
 #include "render/printername.h"
+#include "render/sink.h"
 
 namespace {
 
 #define PJL_DEVOPTION_SIZE 1504u
 static_assert(sizeof(DEVOPTION) == PJL_DEVOPTION_SIZE);
+
+constexpr DWORD kHeaderBuffer = 64 * 1024; // far more than the lines of any header
 
 struct HeaderContext {
     RDPDEV* pdev;
@@ -139,6 +144,43 @@ VOID HandleGroup(HeaderContext& ctx, const PJLCMDLINEGROUP& group, UINT iGroup) 
     }
 }
 
+// A job that asks for holding, authentication or account track and whose header cannot carry the request is
+// not printed: printed without it the job would come out in the open at the device. Nothing of the job
+// reaches the spooler; the job's status and the debug output say why, and the page and the document fail
+// with ERROR_INVALID_DATA.
+VOID RefuseUncarriedJob(RDPDEV* pdev, DWORD dwLost, LPCSTR pszItem) {
+    LPCWSTR pszWhat = (dwLost & PJLREQ_HOLD) != 0   ? TEXT("holding (secure print)")
+                      : (dwLost & PJLREQ_AUTH) != 0 ? TEXT("user authentication")
+                                                    : TEXT("account track");
+    WCHAR szItem[64] = {};
+    for (INT i = 0; pszItem != nullptr && pszItem[i] != 0 && i < 63; ++i) {
+        szItem[i] = static_cast<WCHAR>(static_cast<BYTE>(pszItem[i]));
+    }
+    WCHAR szReason[320];
+    if (szItem[0] != 0) {
+        wsprintfW(
+            szReason,
+            TEXT("The job asks for %s, but its command \"%s\" cannot be written (the printer's command ")
+                TEXT("file WDRX7T_M.XPD or key file WDRX7T_K.KEY is missing or damaged): not printed"),
+            pszWhat, szItem);
+    } else {
+        wsprintfW(szReason,
+                  TEXT("The job asks for %s, but the printer's command file WDRX7T_M.XPD has no commands ")
+                      TEXT("for it (missing or damaged): not printed"),
+                  pszWhat);
+    }
+    OutputDebugStringW(szReason);
+    JOB_INFO_1W info = {};
+    info.Priority = NO_PRIORITY;
+    info.pStatus = szReason;
+    DWORD dwJob = RdGetJobId(pdev);
+    if (dwJob != 0) {
+        SetJobW(pdev->Device.hPrinter, dwJob, 1, reinterpret_cast<LPBYTE>(&info), 0);
+    }
+    pdev->Device.dwSpoolError = ERROR_INVALID_DATA;
+    pdev->Device.dwState |= RDST_FAILED;
+}
+
 } // namespace
 
 LPCSTR PjlLanguageItem(DWORD dwCountry) {
@@ -193,9 +235,46 @@ VOID PjlWriteJobHeader(RDPDEV* pdev) {
     }
     ApplyUserBackup(pdev, &pJob->DevDMode.DevOption);
     HeaderContext ctx = {pdev, ChooseColorRows(pdev, pJob->DrvDevMode.OemDev)};
+    DWORD dwRequests = PjlSecureRequests(pdev);
+    PJLSECURECHECK check = {};
+    PjlSetSecureCheck(dwRequests != 0 ? &check : nullptr);
+    // The header of such a job is kept whole until it is known to carry the request: the spool buffer is
+    // smaller than a header, and no line of a refused job may reach the spooler.
+    RDDEVICE& dev = pdev->Device;
+    BYTE* pKept = nullptr;
+    BYTE* pSpoolBuffer = dev.pSpoolBuffer;
+    DWORD cbSpoolCapacity = dev.cbSpoolCapacity;
+    if (dwRequests != 0 && pdev->Xl.bCapture == 0 && pSpoolBuffer != nullptr && RdFlushOutput(pdev)) {
+        pKept = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, kHeaderBuffer));
+        if (pKept != nullptr) {
+            dev.pSpoolBuffer = pKept;
+            dev.cbSpoolCapacity = kHeaderBuffer;
+            dev.cbSpoolFill = 0;
+        }
+    }
     const PJLCMDLINEGROUP* pGroups = pdev->pStartCommandGroups;
     for (UINT i = 0; pGroups != nullptr && pGroups[i].szName[0] != 0; ++i) {
         HandleGroup(ctx, pGroups[i], i);
+    }
+    PjlSetSecureCheck(nullptr);
+    DWORD cbKept = 0;
+    if (pKept != nullptr) {
+        cbKept = dev.cbSpoolFill;
+        dev.pSpoolBuffer = pSpoolBuffer;
+        dev.cbSpoolCapacity = cbSpoolCapacity;
+        dev.cbSpoolFill = 0;
+    }
+    DWORD dwUnhandled = dwRequests & ~check.dwGroupsRun;
+    if (check.dwLost != 0) {
+        RefuseUncarriedJob(pdev, check.dwLost, check.szLostItem);
+    } else if (dwUnhandled != 0) {
+        RefuseUncarriedJob(pdev, dwUnhandled, nullptr);
+    } else if (cbKept != 0) {
+        RdSpoolWrite(pdev, pKept, cbKept);
+    }
+    if (pKept != nullptr) {
+        SecureZeroMemory(pKept, cbKept);
+        HeapFree(GetProcessHeap(), 0, pKept);
     }
 }
 

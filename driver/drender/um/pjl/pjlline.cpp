@@ -308,6 +308,13 @@ INT PjlExpandPlaceholder(RDPDEV* pdev, LPCSTR pszAt, CHAR* pValue, DWORD cbValue
 }
 
 INT PjlWriteCommandLine(RDPDEV* pdev, LPCSTR pszTemplate) {
+    return PjlWriteCommandLineEx(pdev, pszTemplate, nullptr);
+}
+
+INT PjlWriteCommandLineEx(RDPDEV* pdev, LPCSTR pszTemplate, BOOL* pfWritten) {
+    if (pfWritten != nullptr) {
+        *pfWritten = FALSE;
+    }
     if (pszTemplate == nullptr) {
         return 0;
     }
@@ -365,7 +372,10 @@ INT PjlWriteCommandLine(RDPDEV* pdev, LPCSTR pszTemplate) {
     }
     SIZE_T cbOut = strnlen(line.p, cbLine);
     if (cbOut != 0) {
-        RdWriteOutput(pdev, line.p, static_cast<DWORD>(cbOut));
+        BOOL fSent = RdWriteOutput(pdev, line.p, static_cast<DWORD>(cbOut));
+        if (pfWritten != nullptr) {
+            *pfWritten = fSent;
+        }
     }
     return 1;
 }

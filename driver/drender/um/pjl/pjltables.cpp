@@ -220,6 +220,9 @@ VOID PjlFreeCommandTables(RDPDEV* pdev) {
     FreeTable(pdev->pBeginPageGroups);
     FreeTable(pdev->pStartCommandGroups);
     FreeTable(pdev->pEndCommandGroups);
+    pdev->pBeginPageGroups = nullptr;
+    pdev->pStartCommandGroups = nullptr;
+    pdev->pEndCommandGroups = nullptr;
 }
 
 UINT PjlFindCommandItem(const PJLCMDLINEITEM* pItems, LPCSTR pszName) {
