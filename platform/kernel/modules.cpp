@@ -17,6 +17,14 @@
 #include <mutex>
 
 namespace winplat {
+#if defined(WINPLAT_MODULES_STAY_MAPPED)
+// The fuzz build: libFuzzer writes the coverage counters of every instrumented library ever loaded for each
+// input, so a freed module stays mapped (its entry point still sees the detach and the next attach).
+constexpr int kStayMapped = RTLD_NODELETE;
+#else
+constexpr int kStayMapped = 0;
+#endif
+
 namespace {
 
 struct Module {
@@ -228,7 +236,7 @@ HMODULE Load(LPCWSTR fileName, DWORD flags) {
     m->refs = 1;
     m->datafile = datafile;
     if (!datafile) {
-        m->dl = dlopen(host->c_str(), RTLD_NOW | RTLD_LOCAL);
+        m->dl = dlopen(host->c_str(), RTLD_NOW | RTLD_LOCAL | kStayMapped);
         if (!m->dl) {
             SetLastError(ERROR_BAD_EXE_FORMAT);
             return nullptr;
