@@ -19,10 +19,11 @@
 namespace winplat {
 #if defined(WINPLAT_MODULES_STAY_MAPPED)
 // The fuzz build: libFuzzer writes the coverage counters of every instrumented library ever loaded for each
-// input, so a freed module stays mapped (its entry point still sees the detach and the next attach).
-constexpr int kStayMapped = RTLD_NODELETE;
+// input, so the process holds one reference to every module it loads, as if it had loaded each once more:
+// a module is never detached or unmapped, and a later load finds it as it was.
+constexpr int kProcessReference = 1;
 #else
-constexpr int kStayMapped = 0;
+constexpr int kProcessReference = 0;
 #endif
 
 namespace {
@@ -236,7 +237,7 @@ HMODULE Load(LPCWSTR fileName, DWORD flags) {
     m->refs = 1;
     m->datafile = datafile;
     if (!datafile) {
-        m->dl = dlopen(host->c_str(), RTLD_NOW | RTLD_LOCAL | kStayMapped);
+        m->dl = dlopen(host->c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!m->dl) {
             SetLastError(ERROR_BAD_EXE_FORMAT);
             return nullptr;
@@ -255,6 +256,9 @@ HMODULE Load(LPCWSTR fileName, DWORD flags) {
         Unload(raw);
         SetLastError(ERROR_DLL_INIT_FAILED);
         return nullptr;
+    }
+    if (!raw->datafile) {
+        raw->refs += kProcessReference;
     }
     return reinterpret_cast<HMODULE>(raw);
 }
