@@ -16,7 +16,7 @@ function(wdrx7t_module target)
     PREFIX "" OUTPUT_NAME ${stem} SUFFIX ${ext}
     LIBRARY_OUTPUT_DIRECTORY ${M_DIR}
     CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  target_compile_options(${target} PRIVATE -fno-gnu-unique)
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
 
   # The module-definition file is the one list of exports; the linker's version script is made from it.
   get_filename_component(def ${M_DEF} ABSOLUTE)
@@ -42,7 +42,12 @@ function(wdrx7t_module target)
   file(WRITE ${vs}.in "{\n  global:\n${names}  local: *;\n};\n")
   configure_file(${vs}.in ${vs} COPYONLY)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${vs} ${def})
-  target_link_options(${target} PRIVATE -Wl,--version-script=${vs} -Wl,--no-undefined)
+  target_link_options(${target} PRIVATE -Wl,--version-script=${vs})
+  # Every name a module uses is resolved when it links, except under clang's sanitizers: their runtime is
+  # linked into the executable only, and a module finds it there when it loads.
+  if(NOT (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (WDRX7T_SANITIZE OR WDRX7T_FUZZ)))
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
   # The linker's map: which object each of the module's functions came from (tests/linkmaps reads it).
   set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
   target_link_options(${target} PRIVATE -Wl,-Map=${map})

@@ -20,6 +20,15 @@
 #include <mutex>
 
 namespace winplat {
+#if defined(WINPLAT_MODULES_STAY_MAPPED)
+// The fuzz build: libFuzzer writes the coverage counters of every instrumented library ever loaded for each
+// input, so the process holds one reference to every module it loads, as if it had loaded each once more:
+// a module is never detached or unmapped, and a later load finds it as it was.
+constexpr int kProcessReference = 1;
+#else
+constexpr int kProcessReference = 0;
+#endif
+
 namespace {
 
 struct Module {
@@ -311,6 +320,9 @@ HMODULE Load(LPCWSTR fileName, DWORD flags) {
         Unload(raw);
         SetLastError(ERROR_DLL_INIT_FAILED);
         return nullptr;
+    }
+    if (!raw->datafile) {
+        raw->refs += kProcessReference;
     }
     return reinterpret_cast<HMODULE>(raw);
 }

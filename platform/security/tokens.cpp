@@ -47,8 +47,10 @@ BOOL Answer(const std::vector<BYTE>& record, LPVOID out, DWORD length, PDWORD re
     return TRUE;
 }
 
+// The address offset bytes into the caller's buffer; a size query has none (base null), and the record it
+// measures is never copied out.
 void PutPointer(std::vector<BYTE>& rec, size_t at, LPVOID base, size_t offset) {
-    auto p = reinterpret_cast<uintptr_t>(static_cast<BYTE*>(base) + offset);
+    uintptr_t p = reinterpret_cast<uintptr_t>(base) + offset;
     std::memcpy(rec.data() + at, &p, sizeof p);
 }
 

@@ -146,7 +146,7 @@ TEST_F(EngineString, EnumerationGivesTheGlyphsWithTheirBitsInOneBatch) {
     POINTQF adv[3];
     ASSERT_TRUE(STROBJ_bGetAdvanceWidths(so, 0, 3, adv));
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(adv[i].x.HighPart, Extent(u"Tea" + i, 1));
+        EXPECT_EQ(adv[i].x.HighPart, Extent(&u"Tea"[i], 1));
         EXPECT_EQ(adv[i].x.LowPart, 0u);
         EXPECT_EQ(adv[i].y.QuadPart, 0);
     }

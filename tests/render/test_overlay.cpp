@@ -180,8 +180,9 @@ TEST_F(OverlayTest, FormIndexZeroIsTheFirstRegisteredForm) {
     RdDestroyPageStore(store);
 }
 
-// Every form file kept from fuzzing, read again by every build.
+// Every form file kept from fuzzing, read again by every build, and defined as the context's overlay stream.
 TEST_F(OverlayTest, FuzzCorpusReplays) {
+    OverlayFormFuzzSetContext(pdev_, out_, kFormKey);
     size_t count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(OVERLAY_CORPUS)) {
         std::ifstream in(entry.path(), std::ios::binary);
@@ -190,6 +191,7 @@ TEST_F(OverlayTest, FuzzCorpusReplays) {
         EXPECT_EQ(OverlayFormFuzzOne(bytes.data(), bytes.size()), 0);
         ++count;
     }
+    OverlayFormFuzzSetContext(nullptr, nullptr, nullptr);
     EXPECT_GE(count, 5u);
 }
 

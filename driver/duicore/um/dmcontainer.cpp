@@ -18,7 +18,6 @@ namespace {
 constexpr WORD kSpecVersion = 0x401;
 constexpr WORD kPublicSize = sizeof(DEVMODEW);
 constexpr DWORD kOemDevOffset = DRVDEVMODE_OEMDEV_OFFSET;
-constexpr DWORD kTrailerOffset = offsetof(DRVDEVMODE, dwDrvSignature);
 
 BYTE* Bytes(LPVOID p) {
     return static_cast<BYTE*>(p);

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr DWORD kHostIdChars = 26;
-
 typedef UCHAR(WINAPI* PFN_Netbios)(PNCB pncb);
 typedef INT(WINAPI* PFN_BdcSetNotifyPrint)(LPSTR pszJobId, LPSTR pszPrinterName);
 

@@ -27,6 +27,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }
     HMODULE module = LoadLibraryW(testkit::WinPath(testkit::DriverDir() + "/WDRX7T_J.DLL").c_str());
     RdSetModuleHandle(module);
+    // The merge loads the user-interface core (and with it the procedure library) for every DEVMODE it
+    // resets and frees it again; held here, each of those loads only counts a reference, as in a process
+    // whose user interface is open, instead of loading both libraries and building their tables anew.
+    static HMODULE uiCore = LoadLibraryW(testkit::WinPath(testkit::DriverDir() + "/WDRX7T_C.DLL").c_str());
+    if (uiCore == nullptr) {
+        return 1;
+    }
     if (!RdLoadDescription()) {
         return 1;
     }

@@ -11,8 +11,9 @@ struct DeviceFont {
     const char16_t* pszName;
 };
 
-// The last name fills the 64-byte buffer, so it comes without a terminator.
-const DeviceFont kFonts[] = {
+// The last name fills the 64-byte buffer, so it comes without a terminator. The build without
+// GetXLFontData only counts the list.
+[[maybe_unused]] const DeviceFont kFonts[] = {
     {5, u"Arial"},
     {11, u"Courier"},
     {23, u"TIMES NEW ROMAN"},

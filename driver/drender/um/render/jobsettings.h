@@ -32,7 +32,7 @@ inline DEVDMODE* RdGetDevmodeExtra(SELFDMODE* p) {
 // The user-interface core library that resets a container, and its export.
 #define RD_UICORE_LIBRARY TEXT("WDRX7T_C.DLL")
 #define RD_UICORE_RESETSELFDMODE "_UdcResetSelfDMode"
-typedef VOID(WINAPI* PFN_UDCRESETSELFDMODE)(PSELFDMODE pSelf, HANDLE hPrinter, LPCWSTR pszPrinterName);
+typedef INT(WINAPI* PFN_UDCRESETSELFDMODE)(PSELFDMODE pSelf, HANDLE hPrinter, LPCWSTR pszPrinterName);
 
 // TRUE for a DEVMODE of this driver and model with an intact private part. Reads no byte beyond what its
 // own dmSize and dmDriverExtra declare (cbAvail, when not 0, bounds the read further).

@@ -13,9 +13,15 @@ namespace testkit {
 inline constexpr uint32_t kFuzzCounters = 8192;
 inline uint8_t g_fuzzCounters[kFuzzCounters];
 
+#if defined(WDRX7T_FUZZ_COVERAGE)
+// The fuzz build: the compiler's coverage of every object is libFuzzer's; a table without program counters
+// beside it would be refused, so the features go nowhere.
+inline const bool g_fuzzCountersRegistered = true;
+#else
 // The table is handed to libFuzzer before any input runs (static initialisation, before its main).
 inline const bool g_fuzzCountersRegistered =
     (__sanitizer_cov_8bit_counters_init(g_fuzzCounters, g_fuzzCounters + kFuzzCounters), true);
+#endif
 
 // Counts one feature of the current input.
 inline void FuzzFeature(uint32_t feature) {

@@ -536,8 +536,6 @@ const DispTableDef kTables[] = {
     {"Dlg_CustomPaper", nullptr, 0, 115, TABLE(kDlg_CustomPaper_0, s_Dlg_CustomPaper_0)},
 };
 
-constexpr UINT kTableCount = sizeof(kTables) / sizeof(kTables[0]);
-
 // Texts taken out of the tables.
 WCHAR s_szEasySetDefault[32];
 WCHAR s_szEasySetUntitled[32];
