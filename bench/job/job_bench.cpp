@@ -1,7 +1,10 @@
-// Whole print jobs in process: the built-in test page and a full-page 600-dpi photograph printed with
-// `wdrx7t print` through the printer DC of an installed Q8450N and the real driver, beside Debian's
-// Ghostscript (device pxlcolor, its viewjpeg.ps) on the same photograph at 600 dpi. Reports pages per second
-// and bytes per page of each and, at the end, the ratios of the driver's photograph to Ghostscript's.
+// Whole print jobs in process: the built-in test page, a full-page 600-dpi photograph and a nine-page text
+// document printed with `wdrx7t print` through the printer DC of an installed Q8450N and the real driver,
+// beside Debian's Ghostscript (device pxlcolor at 600 dpi) on the same photograph (its viewjpeg.ps) and on
+// the same lines of text (a PostScript program written here). Reports pages per second and bytes per page of
+// each and, at the end, the ratios of the driver's jobs to Ghostscript's. Two rows time what a job pays
+// before its first page: in process (CreateDC, StartDoc and StartPage on the installed printer) and as a
+// whole `wdrx7t print` process of a one-line text.
 //
 // A job the driver cannot print gives an error row saying why; Ghostscript's row still runs.
 #include <benchmark/benchmark.h>
@@ -10,6 +13,8 @@
 
 #include <testkit/machine.hpp>
 #include <testkit/printer.hpp>
+
+#include <windows.h>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -177,11 +182,74 @@ bool WritePhoto(const std::string& path) {
     return std::fclose(f) == 0;
 }
 
-// ---- The machine with the installed printer, and the photograph -------------------------------------------
-// Made at the first use: the printer installed in a fresh machine and the photograph written there.
+// ---- The text document -----------------------------------------------------------------------------------
+constexpr int kTextPages = 9;
+constexpr int kLinesPerPage = 60;
+
+// The lines of the text document: prose of varying length, the same on every machine.
+std::vector<std::string> TextLines() {
+    static const char* const words[] = {"the",    "printer", "driver", "sends", "each",    "page", "as",
+                                        "a",      "stream",  "of",     "text",  "images",  "and",  "vector",
+                                        "shapes", "to",      "colour", "laser", "paper",   "tray", "quality",
+                                        "job",    "font",    "glyph",  "width", "measure", "line", "margin"};
+    std::vector<std::string> lines;
+    uint32_t h = 12345;
+    for (int i = 0; i < kTextPages * kLinesPerPage; ++i) {
+        std::string line = "Line " + std::to_string(i + 1) + ":";
+        size_t target = 40 + (h >> 7) % 40;
+        while (line.size() < target) {
+            h = h * 1103515245u + 12345u;
+            line += " ";
+            line += words[(h >> 16) % (sizeof words / sizeof words[0])];
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The document as the driver prints it: UTF-8, a form feed between pages.
+bool WriteTextFile(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    auto lines = TextLines();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i && i % kLinesPerPage == 0)
+            std::fputc('\f', f);
+        std::fprintf(f, "%s\n", lines[i].c_str());
+    }
+    return std::fclose(f) == 0;
+}
+
+// The same lines as a PostScript program: a monospaced face at 10 points, half-inch margins, A4.
+bool WriteTextProgram(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    std::fprintf(f, "%%!PS\n/Courier 10 selectfont\n");
+    auto lines = TextLines();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i % kLinesPerPage == 0)
+            std::fprintf(f, "/y 806 def\n");
+        std::string escaped;
+        for (char c : lines[i]) {
+            if (c == '(' || c == ')' || c == '\\')
+                escaped += '\\';
+            escaped += c;
+        }
+        std::fprintf(f, "36 y moveto (%s) show /y y 11.5 sub def\n", escaped.c_str());
+        if ((i + 1) % kLinesPerPage == 0)
+            std::fprintf(f, "showpage\n");
+    }
+    return std::fclose(f) == 0;
+}
+
+// ---- The machine with the installed printer, the photograph and the text ----------------------------------
+// Made at the first use: the printer installed in a fresh machine and the documents written there.
 struct Setup {
     testkit::ScopedMachine machine;
-    std::string photo;
+    std::string photo, text, textProgram, oneLine;
+    std::u16string queue;
     std::string error;
     Setup() {
         testkit::PrinterSetup printer;
@@ -189,9 +257,19 @@ struct Setup {
         std::string message;
         if (testkit::InstallPrinter(printer, &message) != 0)
             error = "the printer cannot be installed: " + message;
+        queue = testkit::QueueNameOf(printer);
         photo = machine.Root() + "/photo-a4-600dpi.jpg";
+        text = machine.Root() + "/text-9-pages.txt";
+        textProgram = machine.Root() + "/text-9-pages.ps";
+        oneLine = machine.Root() + "/one-line.txt";
         if (!WritePhoto(photo))
             error = "the photograph cannot be written to " + photo;
+        if (!WriteTextFile(text) || !WriteTextProgram(textProgram))
+            error = "the text document cannot be written to " + text;
+        if (FILE* f = std::fopen(oneLine.c_str(), "wb")) {
+            std::fputs("One line of text.\n", f);
+            std::fclose(f);
+        }
     }
 };
 
@@ -208,8 +286,9 @@ std::uintmax_t FileSize(const std::string& path) {
 
 // Pages per second and bytes per page of one run, kept for the ratio table.
 struct Figures {
-    double seconds = 0; // per page, the fastest run
+    double seconds = 0; // per job, the fastest run
     double bytes = 0;   // per page
+    int pages = 1;      // per job
     std::string error;
 };
 std::map<std::string, Figures>& Results() {
@@ -217,9 +296,10 @@ std::map<std::string, Figures>& Results() {
     return r;
 }
 
-void Report(benchmark::State& state, const std::string& name, double bytesPerPage) {
-    state.counters["pages/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+void Report(benchmark::State& state, const std::string& name, double bytesPerPage, int pagesPerJob = 1) {
+    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * pagesPerJob,
+                                                   benchmark::Counter::kIsRate);
+    Results()[name].pages = pagesPerJob;
     state.counters["bytes/page"] = bytesPerPage;
     Results()[name].bytes = bytesPerPage;
 }
@@ -259,12 +339,17 @@ bool PrintJob(const std::vector<std::string>& args, std::string& message) {
     return false;
 }
 
-void BM_Driver(benchmark::State& state, const char* name, bool photo) {
+enum class Document { TestPage, Photo, Text };
+
+void BM_Driver(benchmark::State& state, const char* name, Document document) {
     Setup& setup = Bench();
     if (!setup.error.empty())
         return Fail(state, name, setup.error);
     std::vector<std::string> args = {"print", "--output", testkit::U8(kOutput)};
-    args.push_back(photo ? setup.photo : "--test-page");
+    args.push_back(document == Document::Photo  ? setup.photo
+                   : document == Document::Text ? setup.text
+                                                : "--test-page");
+    const int pages = document == Document::Text ? kTextPages : 1;
     const std::string output = setup.machine.Host(kOutput);
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
@@ -275,7 +360,116 @@ void BM_Driver(benchmark::State& state, const char* name, bool photo) {
         if (!ok)
             return Fail(state, name, "the driver cannot print this job: " + message);
     }
-    Report(state, name, static_cast<double>(FileSize(output)));
+    Report(state, name, static_cast<double>(FileSize(output)) / pages, pages);
+}
+
+// Runs a program to its end with its output thrown away; the seconds it took, or a negative value with the
+// reason in `why`.
+double RunProgram(std::vector<std::string> args, const std::string& errFile, std::string& why) {
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    int status = 0;
+    if (spawned == 0)
+        waitpid(pid, &status, 0);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        why = std::string(argv[0]) + " cannot be started";
+        return -1;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        why = std::string(argv[0]) + " failed: " + testkit::ReadHostFile(errFile);
+        return -1;
+    }
+    return seconds;
+}
+
+// What a job pays before its first page, in process: the printer DC made, the document and its first page
+// started (the description, the command file, the font table, the registry and the modules loaded). The page
+// is then ended and the job finished outside the time.
+void BM_JobStart(benchmark::State& state) {
+    const char* name = "driver job start";
+    Setup& setup = Bench();
+    if (!setup.error.empty())
+        return Fail(state, name, setup.error);
+    const char16_t* out = u"C:\\Output\\bench-start.prn";
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        HDC hdc = CreateDCW(nullptr, setup.queue.c_str(), nullptr, nullptr);
+        DOCINFOW di{sizeof(DOCINFOW), u"bench job start", out, nullptr, 0};
+        bool ok = hdc != nullptr && StartDocW(hdc, &di) > 0 && StartPage(hdc) > 0;
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (hdc) {
+            EndPage(hdc);
+            EndDoc(hdc);
+            DeleteDC(hdc);
+        }
+        if (!ok)
+            return Fail(state, name, "the driver cannot start a job");
+    }
+    Report(state, name, static_cast<double>(FileSize(setup.machine.Host(out))));
+}
+
+// A whole `wdrx7t print` process of one line of text, from its start to its end.
+void BM_PrintProcess(benchmark::State& state) {
+    const char* name = "wdrx7t print process";
+    Setup& setup = Bench();
+    if (!setup.error.empty())
+        return Fail(state, name, setup.error);
+    const std::string errFile = setup.machine.Root() + "/process-errors.txt";
+    const char16_t* out = u"C:\\Output\\bench-process.prn";
+    std::vector<std::string> args = {WDRX7T_PROGRAM, "print",          "--root",     setup.machine.Root(),
+                                     "--output",     testkit::U8(out), setup.oneLine};
+    for (auto _ : state) {
+        std::string why;
+        double seconds = RunProgram(args, errFile, why);
+        if (seconds < 0)
+            return Fail(state, name, why);
+        state.SetIterationTime(seconds);
+    }
+    Report(state, name, static_cast<double>(FileSize(setup.machine.Host(out))));
+}
+
+// Ghostscript's pxlcolor device on the same nine pages of text, from the PostScript program.
+void BM_GhostscriptText(benchmark::State& state) {
+    const char* name = "ghostscript text";
+    Setup& setup = Bench();
+    if (!setup.error.empty())
+        return Fail(state, name, setup.error);
+    const std::string output = setup.machine.Root() + "/ghostscript-text.pxl";
+    const std::string errFile = setup.machine.Root() + "/ghostscript-errors.txt";
+    std::vector<std::string> args = {"gs",
+                                     "-q",
+                                     "-dSAFER",
+                                     "-dBATCH",
+                                     "-dNOPAUSE",
+                                     "-sDEVICE=pxlcolor",
+                                     "-r600",
+                                     "-sPAPERSIZE=a4",
+                                     "-dFIXEDMEDIA",
+                                     "-sOutputFile=" + output,
+                                     setup.textProgram};
+    for (auto _ : state) {
+        std::filesystem::remove(output);
+        std::string why;
+        double seconds = RunProgram(args, errFile, why);
+        if (seconds < 0 || FileSize(output) == 0)
+            return Fail(state, name,
+                        seconds < 0 ? why + "; scripts/setup installs Ghostscript"
+                                    : "Ghostscript wrote nothing");
+        state.SetIterationTime(seconds);
+    }
+    Report(state, name, static_cast<double>(FileSize(output)) / kTextPages, kTextPages);
 }
 
 // A text file of one 10 MB line (printable ASCII, no space to break at), wrapped over about 1,100 pages:
@@ -368,46 +562,82 @@ BENCHMARK(BM_Ghostscript)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_Driver, photo_600dpi, "driver photo", true)
+BENCHMARK_CAPTURE(BM_Driver, photo_600dpi, "driver photo", Document::Photo)
     ->Name("driver_q8450n/photo_600dpi")
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_Driver, test_page, "driver test page", false)
+BENCHMARK_CAPTURE(BM_Driver, test_page, "driver test page", Document::TestPage)
     ->Name("driver_q8450n/test_page")
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->MinTime(2.0);
+BENCHMARK(BM_GhostscriptText)
+    ->Name("ghostscript_pxlcolor/text_9_pages")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_Driver, text_9_pages, "driver text", Document::Text)
+    ->Name("driver_q8450n/text_9_pages")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_JobStart)
+    ->Name("driver_q8450n/job_start_in_process")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_PrintProcess)
+    ->Name("driver_q8450n/job_start_print_process")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(2.0);
+
+// The slot of the ratio table a benchmark's runs go to.
+std::string SlotOf(const std::string& n) {
+    if (n.find("ghostscript") != std::string::npos)
+        return n.find("text") != std::string::npos ? "ghostscript text" : "ghostscript photo";
+    if (n.find("job_start_in_process") != std::string::npos)
+        return "driver job start";
+    if (n.find("print_process") != std::string::npos)
+        return "wdrx7t print process";
+    if (n.find("text") != std::string::npos)
+        return "driver text";
+    return n.find("photo") != std::string::npos ? "driver photo" : "driver test page";
+}
+
+void PrintRatio(const char* what, const char* ours, const char* theirs) {
+    const Figures& o = Results()[ours];
+    const Figures& g = Results()[theirs];
+    if (o.seconds > 0 && g.seconds > 0)
+        std::printf("%s, driver / Ghostscript: time %.2f, bytes %.3f\n", what, o.seconds / g.seconds,
+                    o.bytes / g.bytes);
+    else
+        std::printf("%s, driver / Ghostscript: no ratio (%s)\n", what,
+                    g.seconds > 0 ? "the driver's job did not print" : "Ghostscript's job did not run");
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    benchsupport::FastestReporter reporter([](const std::string& n) {
-        std::string key = n.find("ghostscript") != std::string::npos ? "ghostscript photo"
-                          : n.find("photo") != std::string::npos     ? "driver photo"
-                                                                     : "driver test page";
-        return &Results()[key].seconds;
-    });
+    benchsupport::FastestReporter reporter(
+        [](const std::string& n) { return &Results()[SlotOf(n)].seconds; });
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nphotograph: %d x %d pixels (A4 at 600 dpi), JPEG of %ju bytes\n", kPhotoWidth,
-                kPhotoHeight, FileSize(Bench().photo));
-    std::printf("%-18s %10s %14s\n", "job", "pages/s", "bytes/page");
-    for (const char* key : {"driver test page", "driver photo", "ghostscript photo"}) {
+    std::printf(
+        "\nphotograph: %d x %d pixels (A4 at 600 dpi), JPEG of %ju bytes; text: %d pages of %d lines\n",
+        kPhotoWidth, kPhotoHeight, FileSize(Bench().photo), kTextPages, kLinesPerPage);
+    std::printf("%-22s %10s %10s %14s\n", "job", "ms/job", "pages/s", "bytes/page");
+    for (const char* key : {"driver job start", "wdrx7t print process", "driver test page", "driver photo",
+                            "ghostscript photo", "driver text", "ghostscript text"}) {
         const Figures& f = Results()[key];
         if (!f.error.empty() || f.seconds == 0)
-            std::printf("%-18s %s\n", key, f.error.empty() ? "not run" : ("error: " + f.error).c_str());
+            std::printf("%-22s %s\n", key, f.error.empty() ? "not run" : ("error: " + f.error).c_str());
         else
-            std::printf("%-18s %10.3f %14.0f\n", key, 1 / f.seconds, f.bytes);
+            std::printf("%-22s %10.1f %10.3f %14.0f\n", key, f.seconds * 1000, f.pages / f.seconds, f.bytes);
     }
-    const Figures& ours = Results()["driver photo"];
-    const Figures& gs = Results()["ghostscript photo"];
-    if (ours.seconds > 0 && gs.seconds > 0)
-        std::printf("photograph, driver / Ghostscript: time %.2f, bytes %.3f\n", ours.seconds / gs.seconds,
-                    ours.bytes / gs.bytes);
-    else
-        std::printf("photograph, driver / Ghostscript: no ratio (%s)\n",
-                    gs.seconds > 0 ? "the driver's job did not print" : "Ghostscript's job did not run");
+    PrintRatio("photograph", "driver photo", "ghostscript photo");
+    PrintRatio("text (9 pages)", "driver text", "ghostscript text");
     benchmark::Shutdown();
     return 0;
 }

@@ -1,7 +1,8 @@
 // The font catalogue and realised fonts: Windows face names mapped to installed families through
 // fontconfig, files read with FreeType, metrics computed by Windows' rules from the TrueType tables.
 // Glyphs are hinted with the classic TrueType interpreter and rendered in black and white, so that
-// pixels and advances are the same from run to run.
+// pixels and advances are the same from run to run. A realised font keeps what it answered (glyph indices,
+// glyphs, outlines, tables) in bounded caches of its own, so that FreeType works once per glyph and size.
 #include <winplat/codepage.hpp>
 #include <winplat/fonts.hpp>
 #include <winplat/machine.hpp>
@@ -20,11 +21,14 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <deque>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <tuple>
 #include <unordered_map>
+
+#include <sys/stat.h>
 
 namespace winplat::fonts {
 namespace {
@@ -174,18 +178,33 @@ std::optional<FileChoice> FindFile(const std::string& family, bool bold, bool it
     return result;
 }
 
-// The bytes of a font file, read once and shared by every size of it.
+// The bytes of a font file, read once and shared by every size of it. A file replaced or changed since it
+// was read (another size, another modification time or inode) is read again.
 std::shared_ptr<const std::vector<BYTE>> FileBytes(const std::string& path) {
-    static auto* files = new std::map<std::string, std::shared_ptr<const std::vector<BYTE>>>();
+    struct Entry {
+        std::shared_ptr<const std::vector<BYTE>> bytes;
+        struct stat st {};
+    };
+    static auto* files = new std::map<std::string, Entry>();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return nullptr;
+    auto same = [&](const struct stat& a) {
+        return a.st_size == st.st_size && a.st_ino == st.st_ino && a.st_dev == st.st_dev &&
+               a.st_mtim.tv_sec == st.st_mtim.tv_sec && a.st_mtim.tv_nsec == st.st_mtim.tv_nsec;
+    };
     auto it = files->find(path);
-    if (it != files->end())
-        return it->second;
+    if (it != files->end() && same(it->second.st))
+        return it->second.bytes;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return nullptr;
     auto bytes = std::make_shared<const std::vector<BYTE>>(std::istreambuf_iterator<char>(in),
                                                            std::istreambuf_iterator<char>());
-    (*files)[path] = bytes;
+    // Files no realised font holds any more are let go, so that the table stays as small as what is in use.
+    for (auto e = files->begin(); e != files->end();)
+        e = e->second.bytes.use_count() == 1 ? files->erase(e) : std::next(e);
+    (*files)[path] = Entry{bytes, st};
     return bytes;
 }
 
@@ -257,7 +276,22 @@ public:
 
     UINT GlyphIndex(char32_t c) const override {
         std::lock_guard lock(FontLock());
-        return FT_Get_Char_Index(ft_, c);
+        if (c < kDirectIndices) {
+            if (indices_.empty())
+                indices_.assign(kDirectIndices, kUnknownIndex);
+            UINT& known = indices_[c];
+            if (known == kUnknownIndex)
+                known = FT_Get_Char_Index(ft_, c);
+            return known;
+        }
+        auto it = farIndices_.find(c);
+        if (it != farIndices_.end())
+            return it->second;
+        if (farIndices_.size() >= kCacheLimit)
+            farIndices_.clear();
+        UINT index = FT_Get_Char_Index(ft_, c);
+        farIndices_.emplace(c, index);
+        return index;
     }
 
     bool Load(UINT index, const int64_t* extra) const {
@@ -295,24 +329,113 @@ public:
 
     bool Glyph(UINT index, GlyphImage& out, const int64_t* matrix) const override {
         std::lock_guard lock(FontLock());
-        // The font's own glyphs (no extra transform) are hinted and rendered once each: text asks for the
-        // same few glyphs again and again. The kept images are bounded in number.
-        if (!matrix) {
-            auto it = rendered_.find(index);
-            if (it != rendered_.end()) {
-                out = it->second;
-                return true;
+        const GlyphKey key = KeyOf(index, matrix);
+        auto it = glyphs_.find(key);
+        if (it == glyphs_.end()) {
+            CachedGlyph made;
+            made.ok = MakeGlyph(index, made.image, matrix);
+            const size_t bytes = made.image.bits.size() + sizeof made;
+            if (glyphs_.size() >= kCacheLimit || glyphBytes_ + bytes > kGlyphBytesLimit) {
+                glyphs_.clear();
+                glyphBytes_ = 0;
             }
+            glyphBytes_ += bytes;
+            it = glyphs_.emplace(key, std::move(made)).first;
         }
-        out = GlyphImage{};
-        if (!Render(index, out, matrix))
-            return false;
-        if (!matrix && rendered_.size() < kRenderedGlyphs)
-            rendered_.emplace(index, out);
-        return true;
+        out = it->second.image;
+        return it->second.ok;
     }
 
-    bool Render(UINT index, GlyphImage& out, const int64_t* matrix) const {
+    bool Outline(UINT index, const int64_t matrix[4], std::vector<Contour>& out,
+                 GlyphImage* metrics) const override {
+        std::lock_guard lock(FontLock());
+        const GlyphKey key = KeyOf(index, matrix);
+        auto it = outlines_.find(key);
+        if (it == outlines_.end()) {
+            if (outlines_.size() >= kCacheLimit)
+                outlines_.clear();
+            CachedOutline made;
+            made.ok = MakeOutline(index, matrix, made.contours, made.metrics);
+            it = outlines_.emplace(key, std::move(made)).first;
+        }
+        out = it->second.contours;
+        if (metrics && it->second.ok)
+            *metrics = it->second.metrics;
+        return it->second.ok;
+    }
+
+    DWORD FontData(DWORD tag, DWORD offset, void* buffer, DWORD size) const override {
+        std::lock_guard lock(FontLock());
+        const BYTE* data = nullptr;
+        size_t length = 0;
+        if (tag == 0) {
+            data = file_->data();
+            length = file_->size();
+        } else {
+            auto it = tables_.find(tag);
+            if (it == tables_.end()) {
+                if (tables_.size() >= kCacheLimit)
+                    tables_.clear();
+                CachedTable made;
+                made.ok = LoadTable(tag, made.bytes);
+                it = tables_.emplace(tag, std::move(made)).first;
+            }
+            if (!it->second.ok)
+                return GDI_ERROR;
+            data = it->second.bytes.data();
+            length = it->second.bytes.size();
+        }
+        if (offset > length)
+            return GDI_ERROR;
+        DWORD avail = static_cast<DWORD>(length - offset);
+        if (!buffer || size == 0)
+            return avail;
+        DWORD n = std::min(avail, size);
+        std::memcpy(buffer, data + offset, n);
+        return n;
+    }
+
+private:
+    // At most this many glyphs, outlines, far character indices or tables are kept per realised font; a
+    // full cache starts again empty.
+    static constexpr size_t kCacheLimit = 4096;
+    // The glyphs' bitmaps kept per realised font, in bytes at most (large sizes keep fewer glyphs).
+    static constexpr size_t kGlyphBytesLimit = 16u << 20;
+    // Characters below this have their glyph index in a table of their own.
+    static constexpr char32_t kDirectIndices = 0x800;
+    static constexpr UINT kUnknownIndex = ~0u;
+
+    // A glyph asked for: its index, and the extra matrix (none, or its four 16.16 terms).
+    using GlyphKey = std::tuple<UINT, bool, int64_t, int64_t, int64_t, int64_t>;
+    static GlyphKey KeyOf(UINT index, const int64_t* m) {
+        return m ? GlyphKey{index, true, m[0], m[1], m[2], m[3]} : GlyphKey{index, false, 0, 0, 0, 0};
+    }
+    struct CachedGlyph {
+        bool ok = false;
+        GlyphImage image;
+    };
+    struct CachedOutline {
+        bool ok = false;
+        std::vector<Contour> contours;
+        GlyphImage metrics;
+    };
+    struct CachedTable {
+        bool ok = false;
+        std::vector<BYTE> bytes;
+    };
+
+    bool LoadTable(DWORD tag, std::vector<BYTE>& table) const {
+        FT_ULong ftTag =
+            ((tag & 0xFF) << 24) | (((tag >> 8) & 0xFF) << 16) | (((tag >> 16) & 0xFF) << 8) | (tag >> 24);
+        FT_ULong length = 0;
+        if (FT_Load_Sfnt_Table(ft_, ftTag, 0, nullptr, &length) != 0)
+            return false;
+        table.resize(length);
+        return !length || FT_Load_Sfnt_Table(ft_, ftTag, 0, table.data(), &length) == 0;
+    }
+
+    bool MakeGlyph(UINT index, GlyphImage& out, const int64_t* matrix) const {
+        out = GlyphImage{};
         if (!Load(index, matrix))
             return false;
         Advance(out);
@@ -336,9 +459,7 @@ public:
         return true;
     }
 
-    bool Outline(UINT index, const int64_t matrix[4], std::vector<Contour>& out,
-                 GlyphImage* metrics) const override {
-        std::lock_guard lock(FontLock());
+    bool MakeOutline(UINT index, const int64_t matrix[4], std::vector<Contour>& out, GlyphImage& m) const {
         out.clear();
         if (!Load(index, matrix))
             return false;
@@ -354,51 +475,21 @@ public:
             start = o.contours[c] + 1;
             out.push_back(std::move(contour));
         }
-        if (metrics) {
-            *metrics = GlyphImage{};
-            Advance(*metrics);
-            FT_BBox box;
-            FT_Outline_Get_CBox(&o, &box);
-            if (o.n_points) {
-                int64_t l = box.xMin >> 6, r = (box.xMax + 63) >> 6, t = (box.yMax + 63) >> 6,
-                        b = box.yMin >> 6;
-                metrics->left = static_cast<int>(l);
-                metrics->top = static_cast<int>(t);
-                metrics->width = static_cast<int>(r - l);
-                metrics->height = static_cast<int>(t - b);
-            }
+        m = GlyphImage{};
+        Advance(m);
+        FT_BBox box;
+        FT_Outline_Get_CBox(&o, &box);
+        if (o.n_points) {
+            int64_t l = box.xMin >> 6, r = (box.xMax + 63) >> 6, t = (box.yMax + 63) >> 6, b = box.yMin >> 6;
+            m.left = static_cast<int>(l);
+            m.top = static_cast<int>(t);
+            m.width = static_cast<int>(r - l);
+            m.height = static_cast<int>(t - b);
         }
         return true;
     }
 
-    DWORD FontData(DWORD tag, DWORD offset, void* buffer, DWORD size) const override {
-        std::lock_guard lock(FontLock());
-        const BYTE* data = nullptr;
-        FT_ULong length = 0;
-        std::vector<BYTE> table;
-        if (tag == 0) {
-            data = file_->data();
-            length = file_->size();
-        } else {
-            FT_ULong ftTag = ((tag & 0xFF) << 24) | (((tag >> 8) & 0xFF) << 16) |
-                             (((tag >> 16) & 0xFF) << 8) | (tag >> 24);
-            if (FT_Load_Sfnt_Table(ft_, ftTag, 0, nullptr, &length) != 0)
-                return GDI_ERROR;
-            table.resize(length);
-            if (length && FT_Load_Sfnt_Table(ft_, ftTag, 0, table.data(), &length) != 0)
-                return GDI_ERROR;
-            data = table.data();
-        }
-        if (offset > length)
-            return GDI_ERROR;
-        DWORD avail = static_cast<DWORD>(length - offset);
-        if (!buffer || size == 0)
-            return avail;
-        DWORD n = std::min(avail, size);
-        std::memcpy(buffer, data + offset, n);
-        return n;
-    }
-
+public:
     bool FillOutlineMetrics(OUTLINETEXTMETRICW& otm, std::u16string& family, std::u16string& faceName,
                             std::u16string& style, std::u16string& full) const override {
         double sy = emY_ / upem_, sx = emX_ / upem_;
@@ -516,8 +607,6 @@ private:
     std::shared_ptr<const std::vector<BYTE>> file_;
     int faceIndex_ = 0;
     FT_Face ft_ = nullptr;
-    static constexpr size_t kRenderedGlyphs = 4096;
-    mutable std::unordered_map<UINT, GlyphImage> rendered_; // under FontLock()
     TT_OS2* os2_ = nullptr;
     TT_HoriHeader* hhea_ = nullptr;
     TT_Header* head_ = nullptr;
@@ -528,6 +617,12 @@ private:
     bool simBold_ = false, simItalic_ = false, rotated_ = false;
     FT_Fixed xx_ = 0x10000, xy_ = 0, yx_ = 0, yy_ = 0x10000;
     TEXTMETRICW tm_{};
+    mutable std::vector<UINT> indices_;
+    mutable std::unordered_map<char32_t, UINT> farIndices_;
+    mutable std::map<GlyphKey, CachedGlyph> glyphs_;
+    mutable size_t glyphBytes_ = 0;
+    mutable std::map<GlyphKey, CachedOutline> outlines_;
+    mutable std::map<DWORD, CachedTable> tables_;
     mutable bool linkedTried_ = false;
     mutable std::shared_ptr<RealizedFont> linked_;
 };
@@ -565,15 +660,20 @@ const FaceInfo* ResolveFace(const LOGFONTW& lf) {
 std::shared_ptr<RealizedFont> Realize(const LOGFONTW& lf) {
     const FaceInfo* face = ResolveFace(lf);
     std::lock_guard lock(FontLock());
-    static auto* cache = new std::map<std::string, std::shared_ptr<RealizedFont>>();
-    // What a realised font reads of the LOGFONT besides its face; the flags only as set or clear.
-    std::string key = Utf16ToUtf8(face->name) + "|" + std::to_string(lf.lfHeight) + "|" +
-                      std::to_string(lf.lfWidth) + "|" + std::to_string(lf.lfEscapement) + "|" +
-                      std::to_string(lf.lfWeight) + "|" + std::to_string(lf.lfItalic != 0) +
-                      std::to_string(lf.lfUnderline != 0) + std::to_string(lf.lfStrikeOut != 0);
+    // What a realised font reads of the LOGFONT besides its face; the flags only as set or clear. The face
+    // is the entry itself: a font added under the name of another face is another realisation.
+    using Key = std::tuple<const FaceInfo*, LONG, LONG, LONG, LONG, bool, bool, bool>;
+    static auto* cache = new std::map<Key, std::shared_ptr<RealizedFont>>();
+    // At most this many realisations are kept; when full, those no one holds any more are let go.
+    constexpr size_t kLimit = 256;
+    Key key{face,        lf.lfHeight,      lf.lfWidth,          lf.lfEscapement,
+            lf.lfWeight, lf.lfItalic != 0, lf.lfUnderline != 0, lf.lfStrikeOut != 0};
     auto it = cache->find(key);
     if (it != cache->end())
         return it->second;
+    if (cache->size() >= kLimit)
+        for (auto e = cache->begin(); e != cache->end();)
+            e = !e->second || e->second.use_count() == 1 ? cache->erase(e) : std::next(e);
     auto font = std::make_shared<FtFont>(*face, lf);
     std::shared_ptr<RealizedFont> result = font->Open() ? font : nullptr;
     (*cache)[key] = result;

@@ -16,7 +16,9 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -61,6 +63,7 @@ struct Tables {
     std::array<uint16_t, 256> single{}; // kNone: not a character by itself
     std::vector<uint16_t> pair;         // [lead * 256 + trail], kNone when unmapped (dbcs only)
     std::vector<uint16_t> reverse;      // [UTF-16 unit] -> byte or (lead << 8 | trail), kNone when none
+    bool asciiSame = false;             // every byte below 0x80 is a character by itself, the same code
 };
 
 bool IsTrailByte(UINT codePage, BYTE b) {
@@ -176,6 +179,18 @@ void BuildTables(const PageInfo& page, Tables& t) {
         addSingle(0xFF, 0xF8F3);
     }
     t.valid = t.single[static_cast<BYTE>('A')] == u'A';
+    t.asciiSame = true;
+    for (unsigned b = 0; b < 0x80; ++b)
+        if (t.isLead[b] || t.single[b] != b)
+            t.asciiSame = false;
+}
+
+// The length of the run of bytes below 0x80 at the start of s.
+size_t AsciiRun(const BYTE* s, size_t len) {
+    size_t i = 0;
+    while (i < len && s[i] < 0x80)
+        ++i;
+    return i;
 }
 
 const PageInfo* FindPage(UINT codePage) {
@@ -365,11 +380,29 @@ UINT ResolveCodePage(UINT codePage) {
     }
 }
 
+bool AsciiIsIdentity(UINT codePage) {
+    const UINT cp = ResolveCodePage(codePage);
+    if (cp == CP_UTF8)
+        return true;
+    // The answer for the last page asked, kept: (page << 1 | answer) + 1, 0 for none.
+    static std::atomic<uint64_t> last{0};
+    uint64_t known = last.load(std::memory_order_relaxed);
+    if (known && ((known - 1) >> 1) == cp)
+        return ((known - 1) & 1) != 0;
+    const Tables* t = IsTablePage(cp) ? PageTables(cp) : nullptr;
+    const bool same = t && t->asciiSame;
+    last.store((static_cast<uint64_t>(cp) << 1 | (same ? 1 : 0)) + 1, std::memory_order_relaxed);
+    return same;
+}
+
 std::u16string AnsiToWide(std::string_view s, UINT codePage) {
     if (s.empty())
         return {};
     if (s.size() > 0x7FFFFFFF)
         return {};
+    // A text of ASCII bytes on a page that maps them to themselves is the same text widened.
+    if (AsciiRun(reinterpret_cast<const BYTE*>(s.data()), s.size()) == s.size() && AsciiIsIdentity(codePage))
+        return std::u16string(s.begin(), s.end());
     int n = MultiByteToWideChar(codePage, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
     if (n <= 0)
         return {};
@@ -445,6 +478,18 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteSt
     if (dwFlags & ~allowed) {
         SetLastError(ERROR_INVALID_FLAGS);
         return 0;
+    }
+    if (t->asciiSame && AsciiRun(s, len) == len) {
+        // Every byte is the character of its own code.
+        const size_t cap = static_cast<size_t>(cchWideChar);
+        if (out)
+            for (size_t i = 0; i < std::min(len, cap); ++i)
+                out[i] = s[i];
+        if (out && len > cap) {
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return 0;
+        }
+        return static_cast<int>(len);
     }
     const WCHAR unicodeDefault = FindPage(cp)->unicodeDefault;
     Sink<WCHAR> sink{out, static_cast<size_t>(cchWideChar)};

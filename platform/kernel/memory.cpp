@@ -1,8 +1,15 @@
 // Global and local memory with real movable handles, private heaps and the memory query.
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <winplat/hooks.hpp>
 
 #include <windows.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -396,6 +403,164 @@ SIZE_T WINAPI HeapSize(HANDLE hHeap, DWORD, LPCVOID lpMem) {
     return it->second;
 }
 
+namespace {
+
+// The region of the process's address space at an address, as the kernel's map of it tells.
+struct Region {
+    bool found = false; // the address lies in a mapping
+    uintptr_t start = 0, end = 0;
+    bool r = false, w = false, x = false, file = false;
+    uintptr_t nextStart = 0; // not found: where the next mapping starts (0: none)
+};
+
+DWORD ProtectOf(const Region& m) {
+    return !m.r && !m.w && !m.x ? PAGE_NOACCESS
+           : m.x                ? (m.w   ? PAGE_EXECUTE_READWRITE
+                                   : m.r ? PAGE_EXECUTE_READ
+                                         : PAGE_EXECUTE)
+           : m.w                ? PAGE_READWRITE
+                                : PAGE_READONLY;
+}
+
+// The kernel's query of one mapping by address (an ioctl on /proc/self/maps, Linux 6.11 and later): the
+// mapping itself instead of the text of every mapping. Laid out as the kernel's interface defines it.
+struct MapQuery {
+    uint64_t size;
+    uint64_t queryFlags;
+    uint64_t queryAddr;
+    uint64_t vmaStart;
+    uint64_t vmaEnd;
+    uint64_t vmaFlags;
+    uint64_t vmaPageSize;
+    uint64_t vmaOffset;
+    uint64_t inode;
+    uint32_t devMajor;
+    uint32_t devMinor;
+    uint32_t vmaNameSize;
+    uint32_t buildIdSize;
+    uint64_t vmaNameAddr;
+    uint64_t buildIdAddr;
+};
+constexpr uint64_t kVmaReadable = 0x01, kVmaWritable = 0x02, kVmaExecutable = 0x04;
+constexpr uint64_t kCoveringOrNext = 0x10;
+constexpr unsigned long kMapQuery = _IOWR('f', 17, MapQuery);
+
+// The open map file for queries; -1 when the kernel cannot answer them (the text is read instead), -2 before
+// the first query. The file answers for the process that opened it: a child made by fork opens its own.
+std::atomic<int> g_mapsFd{-2};
+
+void ForgetMapsInChild() {
+    int fd = g_mapsFd.exchange(-2);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+int QueryFd() {
+    int fd = g_mapsFd.load(std::memory_order_acquire);
+    if (fd != -2)
+        return fd;
+    static std::once_flag registered;
+    std::call_once(registered, [] { ::pthread_atfork(nullptr, nullptr, ForgetMapsInChild); });
+    int f = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (f >= 0) {
+        MapQuery q{};
+        q.size = sizeof q;
+        q.queryFlags = kCoveringOrNext;
+        q.queryAddr = reinterpret_cast<uintptr_t>(&q);
+        if (::ioctl(f, kMapQuery, &q) != 0) {
+            ::close(f);
+            f = -1;
+        }
+    }
+    int expected = -2;
+    if (!g_mapsFd.compare_exchange_strong(expected, f)) {
+        if (f >= 0)
+            ::close(f); // another thread opened it first
+        return expected;
+    }
+    return f;
+}
+
+bool QueryRegion(uintptr_t addr, Region& out) {
+    int fd = QueryFd();
+    if (fd < 0)
+        return false;
+    MapQuery q{};
+    q.size = sizeof q;
+    q.queryFlags = kCoveringOrNext;
+    q.queryAddr = addr;
+    out = Region{};
+    if (::ioctl(fd, kMapQuery, &q) != 0)
+        return errno == ENOENT; // no mapping at or above the address
+    if (q.vmaStart > addr) {
+        out.nextStart = q.vmaStart;
+        return true;
+    }
+    out.found = true;
+    out.start = q.vmaStart;
+    out.end = q.vmaEnd;
+    out.r = q.vmaFlags & kVmaReadable;
+    out.w = q.vmaFlags & kVmaWritable;
+    out.x = q.vmaFlags & kVmaExecutable;
+    out.file = q.inode != 0;
+    return true;
+}
+
+// The same from the text of /proc/self/maps.
+Region ReadRegion(uintptr_t addr) {
+    Region m;
+    FILE* maps = std::fopen("/proc/self/maps", "r");
+    if (!maps)
+        return m;
+    char line[512];
+    while (std::fgets(line, sizeof line, maps)) {
+        unsigned long long start = 0, end = 0, inode = 0, offset = 0;
+        char perms[8] = {0}, dev[16] = {0};
+        if (std::sscanf(line, "%llx-%llx %7s %llx %15s %llu", &start, &end, perms, &offset, dev, &inode) < 3)
+            continue;
+        if (addr >= start && addr < end) {
+            m.found = true;
+            m.start = start;
+            m.end = end;
+            m.r = perms[0] == 'r';
+            m.w = perms[1] == 'w';
+            m.x = perms[2] == 'x';
+            m.file = inode != 0;
+            break;
+        }
+        if (end > addr && !m.nextStart)
+            m.nextStart = start;
+    }
+    std::fclose(maps);
+    return m;
+}
+
+} // namespace
+} // extern "C"
+
+namespace winplat {
+// Both ways of reading the map, for the tests that hold one against the other: false when `query` is asked
+// for and the kernel cannot answer.
+bool MemoryRegionForTest(const void* address, bool query, uintptr_t& start, uintptr_t& end, DWORD& protect,
+                         uintptr_t& nextStart) {
+    Region m;
+    uintptr_t addr = reinterpret_cast<uintptr_t>(address);
+    if (query) {
+        if (!QueryRegion(addr, m))
+            return false;
+    } else {
+        m = ReadRegion(addr);
+    }
+    start = m.found ? m.start : 0;
+    end = m.found ? m.end : 0;
+    protect = m.found ? ProtectOf(m) : 0;
+    nextStart = m.found ? 0 : m.nextStart;
+    return true;
+}
+} // namespace winplat
+
+extern "C" {
+
 SIZE_T WINAPI VirtualQuery(LPCVOID lpAddress, PMEMORY_BASIC_INFORMATION lpBuffer, SIZE_T dwLength) {
     if (!lpBuffer || dwLength < sizeof(MEMORY_BASIC_INFORMATION)) {
         SetLastError(ERROR_BAD_LENGTH);
@@ -404,49 +569,24 @@ SIZE_T WINAPI VirtualQuery(LPCVOID lpAddress, PMEMORY_BASIC_INFORMATION lpBuffer
     const uintptr_t page = 4096;
     uintptr_t addr = reinterpret_cast<uintptr_t>(lpAddress);
     std::memset(lpBuffer, 0, sizeof *lpBuffer);
-    FILE* maps = std::fopen("/proc/self/maps", "r");
-    uintptr_t previousEnd = 0, nextStart = 0;
-    bool found = false;
-    if (maps) {
-        char line[512];
-        while (std::fgets(line, sizeof line, maps)) {
-            unsigned long long start = 0, end = 0, inode = 0, offset = 0;
-            char perms[8] = {0}, dev[16] = {0};
-            if (std::sscanf(line, "%llx-%llx %7s %llx %15s %llu", &start, &end, perms, &offset, dev, &inode) <
-                3)
-                continue;
-            if (addr >= start && addr < end) {
-                bool r = perms[0] == 'r', w = perms[1] == 'w', x = perms[2] == 'x';
-                DWORD protect = !r && !w && !x ? PAGE_NOACCESS
-                                : x            ? (w   ? PAGE_EXECUTE_READWRITE
-                                                  : r ? PAGE_EXECUTE_READ
-                                                      : PAGE_EXECUTE)
-                                : w            ? PAGE_READWRITE
-                                               : PAGE_READONLY;
-                lpBuffer->BaseAddress = reinterpret_cast<PVOID>(addr & ~(page - 1));
-                lpBuffer->AllocationBase = reinterpret_cast<PVOID>(start);
-                lpBuffer->AllocationProtect = protect;
-                lpBuffer->RegionSize = end - (addr & ~(page - 1));
-                lpBuffer->State = MEM_COMMIT;
-                lpBuffer->Protect = protect;
-                lpBuffer->Type = inode != 0 ? MEM_IMAGE : MEM_PRIVATE;
-                found = true;
-                break;
-            }
-            if (end <= addr)
-                previousEnd = end;
-            else if (!nextStart)
-                nextStart = start;
-        }
-        std::fclose(maps);
-    }
-    if (!found) {
+    Region m;
+    if (!QueryRegion(addr, m))
+        m = ReadRegion(addr);
+    if (m.found) {
+        DWORD protect = ProtectOf(m);
+        lpBuffer->BaseAddress = reinterpret_cast<PVOID>(addr & ~(page - 1));
+        lpBuffer->AllocationBase = reinterpret_cast<PVOID>(m.start);
+        lpBuffer->AllocationProtect = protect;
+        lpBuffer->RegionSize = m.end - (addr & ~(page - 1));
+        lpBuffer->State = MEM_COMMIT;
+        lpBuffer->Protect = protect;
+        lpBuffer->Type = m.file ? MEM_IMAGE : MEM_PRIVATE;
+    } else {
         uintptr_t base = addr & ~(page - 1);
         lpBuffer->BaseAddress = reinterpret_cast<PVOID>(base);
-        lpBuffer->RegionSize = nextStart > base ? nextStart - base : page;
+        lpBuffer->RegionSize = m.nextStart > base ? m.nextStart - base : page;
         lpBuffer->State = MEM_FREE;
         lpBuffer->Protect = PAGE_NOACCESS;
-        (void)previousEnd;
     }
     return sizeof(MEMORY_BASIC_INFORMATION);
 }

@@ -536,6 +536,22 @@ int WINAPI lstrcmpA(LPCSTR lpString1, LPCSTR lpString2) {
 int WINAPI lstrcmpiA(LPCSTR lpString1, LPCSTR lpString2) {
     if (!lpString1 || !lpString2)
         return LstrCompare(lpString1 ? u"" : nullptr, lpString2 ? u"" : nullptr, 0);
+    {
+        // Short texts of ASCII on a page that maps it to itself: widened on the stack, compared the same way.
+        char16_t a[64], b[64];
+        auto widen = [](LPCSTR from, char16_t(&to)[64]) {
+            size_t i = 0;
+            for (; from[i]; ++i) {
+                if (i + 1 >= 64 || static_cast<unsigned char>(from[i]) >= 0x80)
+                    return false;
+                to[i] = static_cast<char16_t>(from[i]);
+            }
+            to[i] = 0;
+            return true;
+        };
+        if (widen(lpString1, a) && widen(lpString2, b) && winplat::AsciiIsIdentity(CP_ACP))
+            return LstrCompare(a, b, NORM_IGNORECASE);
+    }
     std::u16string a = winplat::AnsiToWide(lpString1), b = winplat::AnsiToWide(lpString2);
     return LstrCompare(a.c_str(), b.c_str(), NORM_IGNORECASE);
 }

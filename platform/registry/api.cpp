@@ -420,12 +420,16 @@ LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwTyp
     return OnKey(key.where, true, [&](Key& k, bool& changed) -> LONG {
         std::u16string name(View(lpValueName));
         Value* v = k.FindValue(name);
+        std::vector<BYTE> data = Bytes(lpData, cbData);
+        // A value set to what it holds changes nothing: the hive is not written again.
+        if (v && v->type == dwType && v->data == data)
+            return ERROR_SUCCESS;
         if (!v) {
             k.values.push_back(Value{name, dwType, {}});
             v = &k.values.back();
         }
         v->type = dwType;
-        v->data = Bytes(lpData, cbData);
+        v->data = std::move(data);
         changed = true;
         return ERROR_SUCCESS;
     });
@@ -616,7 +620,11 @@ LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, L
 
 LSTATUS WINAPI RegFlushKey(HKEY hKey) {
     OpenKey key;
-    return Resolve(hKey, key); // every change is on disk when its function returns
+    if (LONG rc = Resolve(hKey, key))
+        return rc;
+    if (key.where.kind == HiveKind::UsersRoot)
+        return ERROR_SUCCESS;
+    return FlushHive(HiveFile(key.where)) ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
 }
 
 } // extern "C"

@@ -131,9 +131,13 @@ void WriteKey(const Key& key, const std::string& path, std::string& out) {
                 std::snprintf(buf, sizeof buf, "hex(%x):", v.type);
                 out += buf;
             }
+            static constexpr char kDigits[] = "0123456789abcdef";
+            out.reserve(out.size() + v.data.size() * 3);
             for (size_t i = 0; i < v.data.size(); ++i) {
-                std::snprintf(buf, sizeof buf, i ? ",%02x" : "%02x", v.data[i]);
-                out += buf;
+                if (i)
+                    out += ',';
+                out += kDigits[v.data[i] >> 4];
+                out += kDigits[v.data[i] & 15];
             }
         }
         out += "\n";
@@ -363,8 +367,9 @@ bool WriteWhole(const std::string& file, const std::string& text) {
         }
         done += static_cast<size_t>(n);
     }
-    bool ok = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
+    // Not forced to the disk here: the file is renamed over the hive whole, so every reader sees the old or
+    // the new hive, and RegFlushKey forces it to the disk, as the system's registry writes lazily.
+    return ::close(fd) == 0;
 }
 
 void Report(const std::string& file, const std::string& error) {
@@ -536,6 +541,20 @@ bool Parse(const std::string& text, Key& root, std::string& error) {
 
 LONG WithHive(const std::string& file, bool write, const Work& work) {
     std::lock_guard guard(g_mutex);
+    if (!write) {
+        // A hive is replaced whole (a new file renamed over it), never changed in place: when the file is the
+        // one this process read, its copy is what the file holds, and a reader needs no lock to use it.
+        auto cached = Cache().find(file);
+        if (cached != Cache().end() && cached->second.loaded && cached->second.error.empty() &&
+            cached->second.root) {
+            struct stat st {};
+            const bool exists = ::stat(file.c_str(), &st) == 0;
+            if (exists == cached->second.exists && (!exists || SameFile(st, cached->second.identity))) {
+                bool changed = false;
+                return work(*cached->second.root, changed);
+            }
+        }
+    }
     std::string lockFile = file + ".lock";
     int lock = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (lock < 0 && errno == ENOENT) {
@@ -563,6 +582,21 @@ LONG WithHive(const std::string& file, bool write, const Work& work) {
     ::flock(lock, LOCK_UN);
     ::close(lock);
     return rc;
+}
+
+bool FlushHive(const std::string& file) {
+    std::lock_guard guard(g_mutex);
+    bool ok = true;
+    for (const std::string& path : {file, file.substr(0, file.rfind('/'))}) {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            ok = ok && errno == ENOENT; // a hive never written has nothing to flush
+            continue;
+        }
+        ok = ::fsync(fd) == 0 && ok;
+        ::close(fd);
+    }
+    return ok;
 }
 
 int64_t HiveFileTime(const std::string& file) {

@@ -45,5 +45,7 @@ LONG WithHive(const std::string& file, bool write, const Work& work);
 
 // Last write time of the hive file (FILETIME units), 0 when it does not exist.
 int64_t HiveFileTime(const std::string& file);
+// Forces a hive file and its folder to the disk (the hive's writes are not, until this is asked).
+bool FlushHive(const std::string& file);
 
 } // namespace winplat::registry

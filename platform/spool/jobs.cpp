@@ -51,11 +51,22 @@ struct JobRecord {
 };
 
 std::string SpoolDir() {
+    // The folder found for a machine is kept while it is there: one look instead of one per component.
+    static std::mutex mutex;
+    static std::string root, found;
+    struct stat st;
+    {
+        std::lock_guard lock(mutex);
+        if (!found.empty() && root == RootDir() && ::stat(found.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            return found;
+    }
     auto host = HostPath(kSpoolDirectory);
     std::string dir = host ? *host : RootDir() + "/c/Windows/System32/spool/PRINTERS";
-    struct stat st;
     if (::stat(dir.c_str(), &st) != 0)
         MakeHostDirs(dir);
+    std::lock_guard lock(mutex);
+    root = RootDir();
+    found = dir;
     return dir;
 }
 
@@ -139,8 +150,50 @@ bool SaveJob(const JobRecord& j) {
     return ::rename(tmp.c_str(), file.c_str()) == 0;
 }
 
+bool ReadJob(const std::string& path, DWORD id, JobRecord& j);
+
+// A job's header as last read, while its file is the one read (a header is replaced whole, by a rename).
+struct KnownJob {
+    struct stat st {};
+    bool ok = false;
+    JobRecord record;
+};
+
 bool LoadJob(DWORD id, JobRecord& j) {
-    std::ifstream in(SpoolHeaderPath(id), std::ios::binary);
+    static std::mutex mutex;
+    static auto* known = new std::map<std::string, KnownJob>();
+    // At most this many headers are kept; a full table starts again empty.
+    constexpr size_t kLimit = 1024;
+    const std::string path = SpoolHeaderPath(id);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    {
+        std::lock_guard lock(mutex);
+        auto it = known->find(path);
+        if (it != known->end() && it->second.st.st_ino == st.st_ino && it->second.st.st_dev == st.st_dev &&
+            it->second.st.st_size == st.st_size && it->second.st.st_mtim.tv_sec == st.st_mtim.tv_sec &&
+            it->second.st.st_mtim.tv_nsec == st.st_mtim.tv_nsec) {
+            if (it->second.ok)
+                j = it->second.record;
+            return it->second.ok;
+        }
+    }
+    KnownJob read;
+    read.st = st;
+    read.ok = ReadJob(path, id, read.record);
+    const bool ok = read.ok;
+    if (ok)
+        j = read.record;
+    std::lock_guard lock(mutex);
+    if (known->size() >= kLimit)
+        known->clear();
+    (*known)[path] = std::move(read);
+    return ok;
+}
+
+bool ReadJob(const std::string& path, DWORD id, JobRecord& j) {
+    std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
     std::map<std::string, std::string> v;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -486,6 +487,38 @@ TEST_F(Text, ExtentExPointOfAMegabyteStringFitsOnlyItsPrefix) {
     ASSERT_TRUE(GetTextExtentExPointW(dc_, pair.c_str(), static_cast<int>(pair.size()), pdx[3] - 1, &fit,
                                       nullptr, &ps));
     EXPECT_EQ(fit, 2);
+}
+
+// Realised fonts and the bytes of their files are kept between jobs; a font added, removed, or its file
+// replaced in between is what the next measure sees.
+TEST_F(Text, FontsAddedRemovedOrReplacedBetweenJobsAreSeen) {
+    const std::string dir = Machine().Root() + "/c/Fonts";
+    std::filesystem::create_directories(dir);
+    const std::string file = dir + "/added.ttf";
+    const std::u16string win = u"C:\\Fonts\\added.ttf";
+    auto place = [&](const char* from) {
+        std::filesystem::copy_file(from, file, std::filesystem::copy_options::overwrite_existing);
+    };
+    auto width = [&]() {
+        Use(u"DejaVu Sans", 72);
+        INT w = 0;
+        EXPECT_TRUE(GetCharWidth32W(dc_, u'm', u'm', &w));
+        return w;
+    };
+    const int before = width(); // not added yet: the default face answers
+    place("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    ASSERT_GT(AddFontResourceExW(win.c_str(), FR_PRIVATE, nullptr), 0);
+    const int regular = width();
+    EXPECT_NE(regular, before);
+    EXPECT_EQ(width(), regular) << "the same font measures the same from its cache";
+    ASSERT_TRUE(RemoveFontResourceExW(win.c_str(), FR_PRIVATE, nullptr));
+    EXPECT_EQ(width(), before) << "a removed font no longer answers";
+    // Another font under the same family name in the same file: its own widths, not the first file's.
+    place("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+    ASSERT_GT(AddFontResourceExW(win.c_str(), FR_PRIVATE, nullptr), 0);
+    const int bold = width();
+    EXPECT_GT(bold, regular);
+    ASSERT_TRUE(RemoveFontResourceExW(win.c_str(), FR_PRIVATE, nullptr));
 }
 
 } // namespace

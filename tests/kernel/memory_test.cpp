@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -106,6 +108,61 @@ TEST(Memory, VirtualQueryTellsReadableFromUnmapped) {
     ASSERT_EQ(VirtualQuery(page, &mbi, sizeof mbi), sizeof mbi);
     EXPECT_TRUE(mbi.State == MEM_FREE || mbi.Protect == PAGE_NOACCESS);
     EXPECT_EQ(VirtualQuery(page, &mbi, 10), 0u);
+}
+
+// The kernel's query of one mapping and the text of the whole map tell the same of every kind of address:
+// code, stack, heap, pages of each protection and a hole where a mapping was.
+TEST(Memory, VirtualQueryReadsOneMappingAsTheWholeMapTellsIt) {
+    auto* pages = static_cast<char*>(
+        mmap(nullptr, 4 * 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(mprotect(pages + 4096, 4096, PROT_READ), 0);
+    ASSERT_EQ(mprotect(pages + 2 * 4096, 4096, PROT_NONE), 0);
+    ASSERT_EQ(munmap(pages + 3 * 4096, 4096), 0);
+    int onStack = 0;
+    auto* onHeap = static_cast<char*>(std::malloc(64));
+    const void* code = reinterpret_cast<const void*>(&VirtualQuery);
+    const void* addresses[] = {
+        pages,  pages + 100, pages + 4096, pages + 2 * 4096 + 17, pages + 3 * 4096, &onStack,
+        onHeap, code,        nullptr};
+    uintptr_t s1, e1, n1, s2, e2, n2;
+    DWORD p1, p2;
+    if (!winplat::MemoryRegionForTest(pages, true, s1, e1, p1, n1)) {
+        std::free(onHeap);
+        munmap(pages, 3 * 4096);
+        GTEST_SKIP() << "the kernel does not answer queries of one mapping";
+    }
+    for (const void* a : addresses) {
+        ASSERT_TRUE(winplat::MemoryRegionForTest(a, true, s1, e1, p1, n1)) << a;
+        ASSERT_TRUE(winplat::MemoryRegionForTest(a, false, s2, e2, p2, n2)) << a;
+        EXPECT_EQ(s1, s2) << a;
+        EXPECT_EQ(e1, e2) << a;
+        EXPECT_EQ(p1, p2) << a;
+        EXPECT_EQ(n1, n2) << a;
+    }
+    MEMORY_BASIC_INFORMATION mbi;
+    ASSERT_EQ(VirtualQuery(pages + 4096 + 8, &mbi, sizeof mbi), sizeof mbi);
+    EXPECT_EQ(mbi.Protect, static_cast<DWORD>(PAGE_READONLY));
+    EXPECT_EQ(mbi.RegionSize, 4096u);
+    ASSERT_EQ(VirtualQuery(code, &mbi, sizeof mbi), sizeof mbi);
+    EXPECT_EQ(mbi.Protect, static_cast<DWORD>(PAGE_EXECUTE_READ));
+    EXPECT_EQ(mbi.Type, static_cast<DWORD>(MEM_IMAGE));
+    // A child made by fork reads its own map, not its parent's: a page only the child maps is there.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        void* own = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        MEMORY_BASIC_INFORMATION m;
+        _exit(own != MAP_FAILED && VirtualQuery(own, &m, sizeof m) == sizeof m && m.State == MEM_COMMIT &&
+                      m.Protect == PAGE_READONLY
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::free(onHeap);
+    munmap(pages, 3 * 4096);
 }
 
 } // namespace

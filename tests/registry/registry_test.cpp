@@ -4,6 +4,8 @@
 #include <testkit/fixture.hpp>
 
 #include <windows.h>
+
+#include <sys/stat.h>
 #include <winreg.h>
 #include <sddl.h>
 
@@ -326,6 +328,48 @@ TEST_F(RegistryTest, ASecondProcessSeesWhatTheFirstWrote) {
                   return rc == ERROR_FILE_NOT_FOUND ? 0 : 1;
               }),
               0);
+}
+
+// A value set to what it holds leaves the hive file as it is; a changed one replaces it, and a hive
+// replaced by another process between two reads is what the second read answers.
+TEST_F(RegistryTest, OnlyChangesRewriteTheHiveAndReadersSeeReplacedHives) {
+    HKEY key = Create(HKEY_CURRENT_USER, u"Software\\Jobs");
+    DWORD v = 5;
+    ASSERT_EQ(RegSetValueExW(key, u"Id", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4), ERROR_SUCCESS);
+    const std::string file = HiveFile("HKU/" + testkit::U8(UserSid()) + ".reg");
+    struct stat first {};
+    ASSERT_EQ(::stat(file.c_str(), &first), 0);
+    ASSERT_EQ(RegSetValueExW(key, u"Id", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4), ERROR_SUCCESS);
+    struct stat same {};
+    ASSERT_EQ(::stat(file.c_str(), &same), 0);
+    EXPECT_EQ(same.st_ino, first.st_ino) << "the same value again does not write the hive";
+    // The same data under another type is a change.
+    ASSERT_EQ(RegSetValueExW(key, u"Id", 0, REG_BINARY, reinterpret_cast<BYTE*>(&v), 4), ERROR_SUCCESS);
+    struct stat changed {};
+    ASSERT_EQ(::stat(file.c_str(), &changed), 0);
+    EXPECT_NE(changed.st_ino, first.st_ino);
+    DWORD type = 0, out = 0, size = 4;
+    ASSERT_EQ(RegQueryValueExW(key, u"Id", nullptr, &type, reinterpret_cast<BYTE*>(&out), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+    EXPECT_EQ(RegFlushKey(key), ERROR_SUCCESS);
+    // Each job of another process changes the value; every read here after it sees the change.
+    for (DWORD job = 6; job < 9; ++job) {
+        ASSERT_EQ(InChild([&] {
+                      HKEY k = nullptr;
+                      if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Jobs", 0, KEY_SET_VALUE, &k))
+                          return 1;
+                      DWORD j = job;
+                      return RegSetValueExW(k, u"Id", 0, REG_DWORD, reinterpret_cast<BYTE*>(&j), 4) ? 2 : 0;
+                  }),
+                  0);
+        size = 4;
+        ASSERT_EQ(RegQueryValueExW(key, u"Id", nullptr, &type, reinterpret_cast<BYTE*>(&out), &size),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(out, job);
+        EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+    }
+    RegCloseKey(key);
 }
 
 TEST_F(RegistryTest, ADamagedHiveIsRefusedAndKept) {

@@ -15,5 +15,8 @@ UINT ResolveCodePage(UINT codePage);
 // page's default characters). They never fail for a valid code page; an invalid one gives "".
 std::u16string AnsiToWide(std::string_view s, UINT codePage = 0 /* CP_ACP */);
 std::string WideToAnsi(std::u16string_view s, UINT codePage = 0 /* CP_ACP */);
+// True when every byte below 0x80 is, on this code page, the character of the same code by itself (so a text
+// of such bytes converts by widening each byte).
+bool AsciiIsIdentity(UINT codePage);
 
 } // namespace winplat

@@ -22,6 +22,11 @@ bool ShouldFailAllocation(const char* api, size_t bytes);
 size_t LiveMemoryBlockCount();
 // The graphic objects and device contexts that exist now, stock objects left out.
 size_t LiveGdiObjectCount();
+// The mapping at an address as VirtualQuery reads it: through the kernel's query of one mapping (`query`;
+// false when the kernel cannot answer it) or from the text of the process's map. Not mapped: start and end
+// are 0 and nextStart is where the next mapping begins (0 for none).
+bool MemoryRegionForTest(const void* address, bool query, uintptr_t& start, uintptr_t& end, DWORD& protect,
+                         uintptr_t& nextStart);
 
 // The clock. By default the host's clock; once fixed (UTC, 100 ns units since 1601 as in FILETIME) it
 // stands still and only Sleep moves it on, so waits in tests cost nothing. WINPLAT_CLOCK in the
