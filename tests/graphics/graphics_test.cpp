@@ -253,6 +253,51 @@ TEST(GraphicsLibrary, ClassifyAndRowsToRgbWithoutATranslation) {
     EXPECT_EQ(RdGrayLevel(0x10, 0x20, 0x30), 28);
 }
 
+// Rows of 24- and 32-bit pixels turned to red-green-blue by byte moves: the whole-row path and the pixel
+// loop give the same bytes, each pixel its own source bytes reordered, for widths around the 4- and
+// 5-pixel steps; source and destination are allocations of exactly the row's size, so a read or write
+// past either end is caught by the sanitizer.
+TEST(GraphicsLibrary, RowsToRgbByByteMovesMatchThePixelLoop) {
+    struct Case {
+        DWORD bits;
+        DWORD dwClass;
+        int order[3]; // source byte of red, green, blue
+    };
+    const Case cases[] = {
+        {24, GRXLATE_EACH | GRXLATE_SWAPRB, {2, 1, 0}},
+        {32, GRXLATE_EACH | GRXLATE_SWAPRB, {2, 1, 0}},
+        {32, GRXLATE_FIRST3, {0, 1, 2}},
+    };
+    std::vector<DWORD> widths;
+    for (DWORD w = 1; w <= 41; w++) {
+        widths.push_back(w);
+    }
+    for (DWORD w : {127u, 128u, 129u, 4961u}) {
+        widths.push_back(w);
+    }
+    uint32_t seed = 1;
+    for (const Case& c : cases) {
+        for (DWORD w : widths) {
+            const DWORD cb = c.bits / 8;
+            std::vector<BYTE> src(static_cast<size_t>(w) * cb);
+            for (BYTE& b : src) {
+                seed = seed * 1664525u + 1013904223u;
+                b = static_cast<BYTE>(seed >> 24);
+            }
+            std::vector<BYTE> rows(static_cast<size_t>(w) * 3, 0xEE);
+            std::vector<BYTE> plain(static_cast<size_t>(w) * 3, 0x11);
+            GrRowToRgb(src.data(), rows.data(), nullptr, c.dwClass, c.bits, w);
+            GrRowToRgbPlain(src.data(), plain.data(), nullptr, c.dwClass, c.bits, w);
+            EXPECT_EQ(rows, plain) << c.bits << " bits, class " << c.dwClass << ", width " << w;
+            for (DWORD k = 0; k < w; k++) {
+                for (int j = 0; j < 3; j++) {
+                    ASSERT_EQ(rows[3 * k + j], src[cb * k + c.order[j]]) << "width " << w << " pixel " << k;
+                }
+            }
+        }
+    }
+}
+
 // ---- Drawing on a printer DC ---------------------------------------------------------------------------
 
 class PrintGraphicsTest : public PrinterJobTest {
@@ -1627,7 +1672,7 @@ TEST_F(PrintGraphicsTest, AFailedAllocationLeavesNoImageOrPatternOpen) {
     };
     xldec::Result whole = Print(draw);
     ASSERT_TRUE(whole.ok);
-    ASSERT_GE(count, 9) << "the image's five buffers and the pattern's four";
+    ASSERT_GE(count, 8) << "the image's four buffers and the pattern's four";
     for (int n = 1; n <= count; ++n) {
         SCOPED_TRACE("allocation " + std::to_string(n));
         around_ = [&](const std::function<void()>& f) {

@@ -176,6 +176,7 @@ TEST(DeltaRowEncode, WidthChangesStartFromTheFirstRowForm) {
         Bytes row = Distinct(width);
         Bytes packed = Delta(row, nullptr);
         EXPECT_EQ(packed.size(), 9 * (width / 8) + (width % 8 ? width % 8 + 1 : 0)) << width;
+        EXPECT_EQ(packed.size(), XlDeltaRowFirstSize(static_cast<DWORD>(width))) << width;
         std::vector<uint8_t> seed(width, 0xAB); // any seed
         std::string err;
         ASSERT_TRUE(xldec::ApplyDeltaRow(packed.data(), packed.size(), seed, &err)) << err;

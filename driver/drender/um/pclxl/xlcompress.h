@@ -33,6 +33,10 @@ constexpr DWORD XlRleBound(DWORD cbIn) {
 
 // Output space: cbRow + ceil(cbRow / 8) + offset bytes (XlDeltaRowBound).
 DWORD XlDeltaRowEncodeFirst(const BYTE* pRow, BYTE* pOut, DWORD cbRow);
+// What XlDeltaRowEncodeFirst returns for a row of cbRow bytes: a command byte per eight bytes or part.
+constexpr DWORD XlDeltaRowFirstSize(DWORD cbRow) {
+    return cbRow + (cbRow + 7) / 8;
+}
 DWORD XlDeltaRowEncode(const BYTE* pRow, const BYTE* pSeed, BYTE* pOut, DWORD cbRow);
 constexpr DWORD XlDeltaRowBound(DWORD cbRow) {
     return cbRow + (cbRow + 7) / 8 + cbRow / 255 + 2;
