@@ -171,6 +171,24 @@ LONG ConvertToGrey(SURFOBJ* psoSrc, LONG cx, LONG cy, const POINTL* pptOrg, XLAT
     const BYTE* pRow =
         static_cast<const BYTE*>(psoSrc->pvScan0) + y * psoSrc->lDelta + x * static_cast<LONG>(cb);
     BYTE* pOut = static_cast<BYTE*>(psoDst->pvScan0) + y * psoDst->lDelta + x;
+    // 24-bit pixels whose translation keeps or exchanges the channel bytes (as the row writer classes
+    // them): the grey level from the bytes themselves, without a translation call per pixel.
+    if (bpp == 24) {
+        const DWORD dwClass = GrClassifyXlate(pxlo, 24, FALSE);
+        const int iRed = dwClass == GRXLATE_COPY ? 0 : (dwClass == (GRXLATE_EACH | GRXLATE_SWAPRB) ? 2 : -1);
+        if (iRed >= 0) {
+            for (LONG r = 0; r < cy; ++r) {
+                const BYTE* p = pRow;
+                for (LONG i = 0; i < cx; ++i, p += 3) {
+                    BYTE g = RdGrayLevel(p[iRed], p[1], p[2 - iRed]);
+                    pOut[i] = bBlack ? (g == 255 ? 255 : 0) : g;
+                }
+                pRow += psoSrc->lDelta;
+                pOut += psoDst->lDelta;
+            }
+            return 1;
+        }
+    }
     for (LONG r = 0; r < cy; ++r) {
         const BYTE* p = pRow;
         for (LONG i = 0; i < cx; ++i, p += cb) {
