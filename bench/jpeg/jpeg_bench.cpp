@@ -48,8 +48,8 @@ std::string Key(int quality, int sampling) {
     return std::to_string(quality) + "/" + std::to_string(sampling);
 }
 
-// Encode mode alone (the buffer is sized once by a measure run outside the timing), and the caller's
-// measure-then-encode pair.
+// Encode mode alone (the buffer is sized once by a measure run outside the timing, whose kept stream is
+// taken there too), and the caller's measure-then-encode pair.
 void BM_Driver(benchmark::State& state, bool withMeasure) {
     PFN_JPEG_ENCODESTART encode = Encoder();
     if (encode == nullptr) {
@@ -65,6 +65,13 @@ void BM_Driver(benchmark::State& state, bool withMeasure) {
     }
     std::vector<BYTE> out(p.cbDst);
     const DWORD size = p.cbDst;
+    // The measure keeps its stream for the encode that follows; that first encode hands it back, and
+    // encode mode alone is timed from the second on.
+    p.pbDst = out.data();
+    if (encode(&p, JPEG_MODE_ENCODE) != 0) {
+        state.SkipWithError("encode failed");
+        return;
+    }
     for (auto _ : state) {
         if (withMeasure) {
             p.cbDst = 0;

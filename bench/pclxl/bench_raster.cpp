@@ -158,13 +158,14 @@ void RasterPage(benchmark::State& state, const std::vector<BYTE>& page) {
     state.counters["ratio"] = static_cast<double>(page.size()) / static_cast<double>(compressed);
 }
 
-void RleOnly(benchmark::State& state, const std::vector<BYTE>& page) {
+void RleOnly(benchmark::State& state, const std::vector<BYTE>& page, XLSIMD level) {
     std::vector<BYTE> out(XlRleBound(kRowBytes));
     size_t compressed = 0;
     for (auto _ : state) {
         compressed = 0;
         for (DWORD y = 0; y < kHeight; y++) {
-            compressed += XlRleEncode(out.data(), &page[static_cast<size_t>(y) * kRowBytes], kRowBytes);
+            compressed +=
+                XlRleEncodeAt(level, out.data(), &page[static_cast<size_t>(y) * kRowBytes], kRowBytes);
         }
         benchmark::DoNotOptimize(compressed);
     }
@@ -172,14 +173,14 @@ void RleOnly(benchmark::State& state, const std::vector<BYTE>& page) {
     state.counters["compressed_bytes"] = static_cast<double>(compressed);
 }
 
-void DeltaOnly(benchmark::State& state, const std::vector<BYTE>& page) {
+void DeltaOnly(benchmark::State& state, const std::vector<BYTE>& page, XLSIMD level) {
     std::vector<BYTE> out(XlDeltaRowBound(kRowBytes));
     size_t compressed = 0;
     for (auto _ : state) {
         compressed = XlDeltaRowEncodeFirst(page.data(), out.data(), kRowBytes) + 2;
         for (DWORD y = 1; y < kHeight; y++) {
             const BYTE* row = &page[static_cast<size_t>(y) * kRowBytes];
-            compressed += XlDeltaRowEncode(row, row - kRowBytes, out.data(), kRowBytes) + 2;
+            compressed += XlDeltaRowEncodeAt(level, row, row - kRowBytes, out.data(), kRowBytes) + 2;
         }
         benchmark::DoNotOptimize(compressed);
     }
@@ -192,9 +193,14 @@ void DeltaOnly(benchmark::State& state, const std::vector<BYTE>& page) {
 BENCHMARK_CAPTURE(RasterPage, photo, PhotoPage())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RasterPage, photo_150dpi_source, PhotoPageScaled())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RasterPage, text, TextPage())->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RleOnly, photo, PhotoPage())->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RleOnly, photo_150dpi_source, PhotoPageScaled())->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RleOnly, text, TextPage())->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DeltaOnly, photo, PhotoPage())->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DeltaOnly, photo_150dpi_source, PhotoPageScaled())->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DeltaOnly, text, TextPage())->Unit(benchmark::kMillisecond);
+// The encoders alone at the level this processor runs, and the plain byte loops beside them.
+BENCHMARK_CAPTURE(RleOnly, photo, PhotoPage(), XlSimdLevel())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RleOnly, photo_150dpi_source, PhotoPageScaled(), XlSimdLevel())
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RleOnly, text, TextPage(), XlSimdLevel())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RleOnly, photo_plain, PhotoPage(), XLSIMD_PLAIN)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DeltaOnly, photo, PhotoPage(), XlSimdLevel())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DeltaOnly, photo_150dpi_source, PhotoPageScaled(), XlSimdLevel())
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DeltaOnly, text, TextPage(), XlSimdLevel())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DeltaOnly, photo_plain, PhotoPage(), XLSIMD_PLAIN)->Unit(benchmark::kMillisecond);

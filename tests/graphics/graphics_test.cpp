@@ -12,6 +12,8 @@
 #include <winddi.h>
 #include <winspool.h>
 
+#include <winplat/engine.hpp>
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -251,6 +253,127 @@ TEST(GraphicsLibrary, ClassifyAndRowsToRgbWithoutATranslation) {
     EXPECT_EQ(rgb[0], 0x30);
     EXPECT_EQ(rgb[2], 0x10);
     EXPECT_EQ(RdGrayLevel(0x10, 0x20, 0x30), 28);
+}
+
+// Rows of 24- and 32-bit pixels turned to red-green-blue by byte moves: the whole-row path and the pixel
+// loop give the same bytes, each pixel its own source bytes reordered, for widths around the 4- and
+// 5-pixel steps; source and destination are allocations of exactly the row's size, so a read or write
+// past either end is caught by the sanitizer.
+TEST(GraphicsLibrary, RowsToRgbByByteMovesMatchThePixelLoop) {
+    struct Case {
+        DWORD bits;
+        DWORD dwClass;
+        int order[3]; // source byte of red, green, blue
+    };
+    const Case cases[] = {
+        {24, GRXLATE_EACH | GRXLATE_SWAPRB, {2, 1, 0}},
+        {32, GRXLATE_EACH | GRXLATE_SWAPRB, {2, 1, 0}},
+        {32, GRXLATE_FIRST3, {0, 1, 2}},
+    };
+    std::vector<DWORD> widths;
+    for (DWORD w = 1; w <= 41; w++) {
+        widths.push_back(w);
+    }
+    for (DWORD w : {127u, 128u, 129u, 4961u}) {
+        widths.push_back(w);
+    }
+    uint32_t seed = 1;
+    for (const Case& c : cases) {
+        for (DWORD w : widths) {
+            const DWORD cb = c.bits / 8;
+            std::vector<BYTE> src(static_cast<size_t>(w) * cb);
+            for (BYTE& b : src) {
+                seed = seed * 1664525u + 1013904223u;
+                b = static_cast<BYTE>(seed >> 24);
+            }
+            std::vector<BYTE> rows(static_cast<size_t>(w) * 3, 0xEE);
+            std::vector<BYTE> plain(static_cast<size_t>(w) * 3, 0x11);
+            GrRowToRgb(src.data(), rows.data(), nullptr, c.dwClass, c.bits, w);
+            GrRowToRgbPlain(src.data(), plain.data(), nullptr, c.dwClass, c.bits, w);
+            EXPECT_EQ(rows, plain) << c.bits << " bits, class " << c.dwClass << ", width " << w;
+            for (DWORD k = 0; k < w; k++) {
+                for (int j = 0; j < 3; j++) {
+                    ASSERT_EQ(rows[3 * k + j], src[cb * k + c.order[j]]) << "width " << w << " pixel " << k;
+                }
+            }
+        }
+    }
+}
+
+// Grey levels of 24-bit bitmaps: through translations that keep or exchange the channel bytes (taken from
+// the bytes), and through ones that do not (each pixel translated), every level is the one of the pixel's
+// translated colour; rows top-down and bottom-up, with padded strides and odd widths.
+TEST(GraphicsLibrary, GreyBitmapsGiveEachPixelsTranslatedLevel) {
+    using winplat::engine::PaletteInfo;
+    PaletteInfo rgb, bgr, b565;
+    rgb.mode = PAL_RGB;
+    bgr.mode = PAL_BGR;
+    b565.mode = PAL_BITFIELDS;
+    b565.masks[0] = 0xF800;
+    b565.masks[1] = 0x07E0;
+    b565.masks[2] = 0x001F;
+    struct Pair {
+        const PaletteInfo* src;
+        const PaletteInfo* dst;
+    };
+    const Pair pairs[] = {{nullptr, nullptr}, {&bgr, &rgb}, {&rgb, &rgb},
+                          {&bgr, &bgr},       {&rgb, &bgr}, {&bgr, &b565}};
+    uint32_t seed = 7;
+    for (const Pair& pair : pairs) {
+        XLATEOBJ* xlo = pair.src != nullptr ? winplat::engine::CreateXlate(*pair.src, *pair.dst) : nullptr;
+        ASSERT_TRUE(pair.src == nullptr || xlo != nullptr);
+        for (LONG w : {1, 3, 7, 33, 101}) {
+            for (LONG pad : {0, 8}) {
+                for (bool bottomUp : {false, true}) {
+                    const LONG h = 3;
+                    const LONG stride = (w * 3 + 3) / 4 * 4 + pad;
+                    const LONG stride8 = (w + 3) / 4 * 4 + pad;
+                    std::vector<BYTE> bits(static_cast<size_t>(stride) * h);
+                    for (BYTE& b : bits) {
+                        seed = seed * 1664525u + 1013904223u;
+                        b = static_cast<BYTE>(seed >> 24);
+                    }
+                    SURFOBJ src{};
+                    src.sizlBitmap = {w, h};
+                    src.iBitmapFormat = BMF_24BPP;
+                    src.lDelta = bottomUp ? -stride : stride;
+                    src.pvScan0 = bits.data() + (bottomUp ? static_cast<size_t>(stride) * (h - 1) : 0);
+                    for (BOOL black : {FALSE, TRUE}) {
+                        std::vector<BYTE> grey(static_cast<size_t>(stride8) * h, 0xEE);
+                        SURFOBJ dst{};
+                        dst.sizlBitmap = {w, h};
+                        dst.iBitmapFormat = BMF_8BPP;
+                        dst.lDelta = stride8;
+                        dst.pvScan0 = grey.data();
+                        POINTL org{0, 0};
+                        ASSERT_EQ(black ? GrPrintBlackBitmap(nullptr, &src, w, h, &org, xlo, &dst)
+                                        : GrGreyBitmap(nullptr, &src, w, h, &org, xlo, &dst),
+                                  1);
+                        for (LONG r = 0; r < h; r++) {
+                            const BYTE* row = static_cast<const BYTE*>(src.pvScan0) + r * src.lDelta;
+                            for (LONG i = 0; i < w; i++) {
+                                const BYTE* px = row + 3 * i;
+                                ULONG v = px[0] | (px[1] << 8) | (px[2] << 16);
+                                ULONG c = xlo != nullptr ? XLATEOBJ_iXlate(xlo, v) : v;
+                                BYTE g = static_cast<BYTE>(
+                                    (30u * (c & 0xFF) + 59u * ((c >> 8) & 0xFF) + 11u * ((c >> 16) & 0xFF)) /
+                                    100u);
+                                if (black) {
+                                    g = g == 255 ? 255 : 0;
+                                }
+                                ASSERT_EQ(grey[static_cast<size_t>(r) * stride8 + i], g)
+                                    << "width " << w << " row " << r << " pixel " << i
+                                    << (bottomUp ? " bottom-up" : "");
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        if (xlo != nullptr) {
+            winplat::engine::DeleteXlate(xlo);
+        }
+    }
 }
 
 // ---- Drawing on a printer DC ---------------------------------------------------------------------------
@@ -1627,7 +1750,7 @@ TEST_F(PrintGraphicsTest, AFailedAllocationLeavesNoImageOrPatternOpen) {
     };
     xldec::Result whole = Print(draw);
     ASSERT_TRUE(whole.ok);
-    ASSERT_GE(count, 9) << "the image's five buffers and the pattern's four";
+    ASSERT_GE(count, 8) << "the image's four buffers and the pattern's four";
     for (int n = 1; n <= count; ++n) {
         SCOPED_TRACE("allocation " + std::to_string(n));
         around_ = [&](const std::function<void()>& f) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -495,6 +496,76 @@ TEST_F(JpegDll, ExportsOnlyItsEntryPoint) {
     ASSERT_TRUE(error.empty()) << error;
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"DllMain", "Jpeg_EncodeStart"}));
+}
+
+// The encode after a measure hands back the measured stream only for that same image: a changed source
+// byte, another quality or another channel order is coded afresh, and every stream equals the one a lone
+// encode (no measure before it) writes.
+TEST_F(JpegDll, EncodeAfterMeasureWritesTheStreamOfItsOwnImage) {
+    SourceImage img = MakeImage(53, 37, 24, 0, 21, true);
+    auto lone = [&](JPEGENCPARAM p) { // an encode with no measure of this image before it
+        SourceImage other = MakeImage(8, 8, 24, 0, 1);
+        JPEGENCPARAM q = MakeParam(other, 50, JPEG_SAMPLING_444);
+        EXPECT_EQ(encode_(&q, JPEG_MODE_MEASURE), 0); // replaces what was kept
+        std::vector<BYTE> out(1 << 16);
+        p.pbDst = out.data();
+        p.cbDst = static_cast<DWORD>(out.size());
+        EXPECT_EQ(encode_(&p, JPEG_MODE_ENCODE), 0);
+        out.resize(p.cbDst);
+        return out;
+    };
+    const JPEGENCPARAM base = MakeParam(img, 75, JPEG_SAMPLING_420);
+    const std::vector<BYTE> want = lone(base);
+    // Measured, then encoded twice: the kept stream, then a fresh coding.
+    EXPECT_EQ(Encode(base), want);
+    {
+        JPEGENCPARAM p = base;
+        std::vector<BYTE> out(want.size());
+        p.pbDst = out.data();
+        p.cbDst = static_cast<DWORD>(out.size());
+        EXPECT_EQ(encode_(&p, JPEG_MODE_ENCODE), 0);
+        EXPECT_EQ(out, want);
+    }
+    struct Change {
+        const char* what;
+        std::function<void(JPEGENCPARAM&)> edit;
+    };
+    const Change changes[] = {
+        {"a source byte", [&](JPEGENCPARAM&) { img.bits[img.bits.size() / 2] ^= 0x40; }},
+        {"the quality", [](JPEGENCPARAM& p) { p.bQuality = 50; }},
+        {"the sampling", [](JPEGENCPARAM& p) { p.bSampling = JPEG_SAMPLING_444; }},
+        {"the channel order", [](JPEGENCPARAM& p) { p.bChannelOrder = JPEG_ORDER_BGR; }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        const std::vector<BYTE> before = img.bits;
+        JPEGENCPARAM p = base;
+        p.cbDst = 0;
+        ASSERT_EQ(encode_(&p, JPEG_MODE_MEASURE), 0);
+        c.edit(p);
+        std::vector<BYTE> out(1 << 16);
+        p.pbDst = out.data();
+        p.cbDst = static_cast<DWORD>(out.size());
+        ASSERT_EQ(encode_(&p, JPEG_MODE_ENCODE), 0);
+        out.resize(p.cbDst);
+        EXPECT_NE(out, want);
+        EXPECT_EQ(out, lone(p));
+        img.bits = before;
+    }
+    // Too little room after a measure fails as it does without one, and leaves the stream to a later call.
+    JPEGENCPARAM p = base;
+    p.cbDst = 0;
+    ASSERT_EQ(encode_(&p, JPEG_MODE_MEASURE), 0);
+    std::vector<BYTE> small(want.size() - 1);
+    p.pbDst = small.data();
+    p.cbDst = static_cast<DWORD>(small.size());
+    EXPECT_EQ(encode_(&p, JPEG_MODE_ENCODE), 0x2005); // the end-of-image marker has no room
+    EXPECT_EQ(p.cbDst, 0u);
+    std::vector<BYTE> out(want.size());
+    p.pbDst = out.data();
+    p.cbDst = static_cast<DWORD>(out.size());
+    EXPECT_EQ(encode_(&p, JPEG_MODE_ENCODE), 0);
+    EXPECT_EQ(out, want);
 }
 
 // Calls on two threads at once each report their own causes.

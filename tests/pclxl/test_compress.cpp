@@ -176,6 +176,7 @@ TEST(DeltaRowEncode, WidthChangesStartFromTheFirstRowForm) {
         Bytes row = Distinct(width);
         Bytes packed = Delta(row, nullptr);
         EXPECT_EQ(packed.size(), 9 * (width / 8) + (width % 8 ? width % 8 + 1 : 0)) << width;
+        EXPECT_EQ(packed.size(), XlDeltaRowFirstSize(static_cast<DWORD>(width))) << width;
         std::vector<uint8_t> seed(width, 0xAB); // any seed
         std::string err;
         ASSERT_TRUE(xldec::ApplyDeltaRow(packed.data(), packed.size(), seed, &err)) << err;
@@ -267,3 +268,97 @@ TEST_F(XlTest, CompressedImageBlocksDecodeToTheirRows) {
 }
 
 } // namespace
+
+// The vector encoders against the plain byte loops: rows of odd widths (around the 16-, 32- and 64-byte
+// steps), kept in pages with padded strides and walked top-down and bottom-up, each row against the one
+// before it in that order. The padding holds bytes no row has, so a look past a row's end changes the
+// output; each row is also encoded from an allocation of exactly its size, where the sanitizer catches a
+// read outside it.
+TEST(EncodersAtEveryLevel, GiveThePlainBytes) {
+    std::vector<XLSIMD> levels = {XLSIMD_SSE2};
+    if (XlSimdLevel() == XLSIMD_AVX2) {
+        levels.push_back(XLSIMD_AVX2);
+    }
+    const DWORD widths[] = {1,  2,  3,   7,   9,   15,  16,  17,  31,  33,  63,   64,      65,
+                            66, 95, 127, 128, 129, 130, 191, 255, 257, 383, 1001, 4961 * 3};
+    const DWORD pads[] = {0, 1, 3, 17};
+    std::mt19937 rng(59);
+    for (DWORD width : widths) {
+        for (DWORD pad : pads) {
+            const DWORD stride = width + pad;
+            const DWORD height = 12;
+            // The last row ends the allocation.
+            Bytes page(static_cast<size_t>(stride) * (height - 1) + width);
+            for (size_t i = 0; i < page.size(); i++) {
+                page[i] = static_cast<BYTE>(0xF0 | (i & 0x0F)); // padding: never a row's byte
+            }
+            for (DWORD y = 0; y < height; y++) {
+                BYTE* row = &page[static_cast<size_t>(y) * stride];
+                const DWORD kind = y % 4;
+                for (DWORD x = 0; x < width; x++) {
+                    BYTE prev = y == 0 ? 0 : row[static_cast<ptrdiff_t>(x) - static_cast<ptrdiff_t>(stride)];
+                    switch (kind) {
+                    case 0: // small alphabet: runs of every length
+                        row[x] = static_cast<BYTE>(rng() % 3);
+                        break;
+                    case 1: // the row above with a few changed bytes
+                        row[x] = rng() % 9 == 0 ? static_cast<BYTE>(rng() % 7) : prev;
+                        break;
+                    case 2: // photograph-like noise
+                        row[x] = static_cast<BYTE>(rng() % 7 + 100);
+                        break;
+                    default: // long runs, changed in spans
+                        row[x] = static_cast<BYTE>((x / 37 + y) % 3 == 0 ? prev : (x / 200) % 5);
+                        break;
+                    }
+                }
+            }
+            for (bool bottomUp : {false, true}) {
+                const BYTE* seed = nullptr;
+                for (DWORD n = 0; n < height; n++) {
+                    const DWORD y = bottomUp ? height - 1 - n : n;
+                    const BYTE* row = &page[static_cast<size_t>(y) * stride];
+                    const Bytes exactRow(row, row + width);
+                    const Bytes exactSeed = seed ? Bytes(seed, seed + width) : Bytes(width, 0);
+                    const std::string where = "width " + std::to_string(width) + " pad " +
+                                              std::to_string(pad) + (bottomUp ? " bottom-up" : " top-down") +
+                                              " row " + std::to_string(y);
+                    Bytes rlePlain(XlRleBound(width));
+                    Bytes deltaPlain(XlDeltaRowBound(width));
+                    rlePlain.resize(XlRleEncodePlain(rlePlain.data(), row, width));
+                    deltaPlain.resize(
+                        XlDeltaRowEncodePlain(row, seed ? seed : exactSeed.data(), deltaPlain.data(), width));
+                    for (XLSIMD level : levels) {
+                        const std::string at = where + " level " + std::to_string(level);
+                        Bytes rle(XlRleBound(width));
+                        rle.resize(XlRleEncodeAt(level, rle.data(), row, width));
+                        EXPECT_EQ(rle, rlePlain) << at;
+                        Bytes delta(XlDeltaRowBound(width));
+                        delta.resize(XlDeltaRowEncodeAt(level, row, seed ? seed : exactSeed.data(),
+                                                        delta.data(), width));
+                        EXPECT_EQ(delta, deltaPlain) << at;
+                        // From allocations of exactly the row's size, into outputs of exactly the result's.
+                        Bytes rleExact(rlePlain.size());
+                        EXPECT_EQ(XlRleEncodeAt(level, rleExact.data(), exactRow.data(), width),
+                                  rlePlain.size())
+                            << at;
+                        EXPECT_EQ(rleExact, rlePlain) << at;
+                        Bytes deltaExact(deltaPlain.size());
+                        EXPECT_EQ(XlDeltaRowEncodeAt(level, exactRow.data(), exactSeed.data(),
+                                                     deltaExact.data(), width),
+                                  deltaPlain.size())
+                            << at;
+                        EXPECT_EQ(deltaExact, deltaPlain) << at;
+                    }
+                    seed = row;
+                }
+            }
+        }
+    }
+    // The default entry points run the processor's own level.
+    const Bytes noise = Distinct(1000);
+    Bytes a(XlRleBound(1000));
+    Bytes b(XlRleBound(1000));
+    EXPECT_EQ(XlRleEncode(a.data(), noise.data(), 1000), XlRleEncodePlain(b.data(), noise.data(), 1000));
+    EXPECT_EQ(a, b);
+}

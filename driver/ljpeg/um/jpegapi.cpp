@@ -1,4 +1,8 @@
 // Jpeg_EncodeStart: parameter checks, measure and encode modes.
+#include <cstring>
+#include <memory>
+#include <mutex>
+
 #include "jpegint.h"
 
 namespace jpeg {
@@ -60,6 +64,89 @@ BOOL RunEncoder(const JPEGSETTINGS* set, PJPEGENCPARAM p, JPEGSTREAM* pDst, BOOL
     return JpegEncodeImage(&st);
 }
 
+// The stream of the last image measured, kept for the encode call of the same image that follows: the
+// same settings and the same source bytes (compared with a copy taken by the measure) give the same
+// stream, so that call copies it instead of coding the image again. One image is kept at a time, and it is
+// let go when it is handed back or another image is measured; a source above kMaxKeptSource, or a stream
+// longer than its source, is measured by counting alone.
+class KeptStream {
+public:
+    static constexpr DWORD kMaxKeptSource = 256u << 20;
+
+    // Runs the measure; on success stores the size in pParam->cbDst and returns TRUE.
+    BOOL Measure(const JPEGSETTINGS* set, PJPEGENCPARAM p, BOOL fSimd, WORD* pwStatus) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            Clear();
+        }
+        if (p->pbSrc != nullptr && p->cbSrc <= kMaxKeptSource) {
+            const DWORD cbCapacity = p->cbSrc + 4096;
+            std::unique_ptr<BYTE[]> stream(new (std::nothrow) BYTE[cbCapacity]);
+            std::unique_ptr<BYTE[]> source(new (std::nothrow) BYTE[p->cbSrc == 0 ? 1 : p->cbSrc]);
+            if (stream != nullptr && source != nullptr) {
+                JPEGSETTINGS written = *set;
+                written.wWriteFlags = JPEG_WRITE_OUTPUT;
+                JPEGSTREAM dst;
+                WORD wStatus = JPEG_STATUS_FAIL;
+                JpegStreamInitMemory(&dst, stream.get(), cbCapacity, &wStatus);
+                if (RunEncoder(&written, p, &dst, fSimd, &wStatus) && JpegStreamResultSize(&dst) != 0) {
+                    std::memcpy(source.get(), p->pbSrc, p->cbSrc);
+                    p->cbDst = JpegStreamResultSize(&dst);
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    key_ = *p;
+                    fSimd_ = fSimd;
+                    stream_ = std::move(stream);
+                    cbStream_ = p->cbDst;
+                    source_ = std::move(source);
+                    return TRUE;
+                }
+            }
+        }
+        // Counting alone: too large to keep, or the stream did not fit its room.
+        JPEGSTREAM dst;
+        JpegStreamInitCounter(&dst, pwStatus);
+        const BOOL fOk = RunEncoder(set, p, &dst, fSimd, pwStatus);
+        p->cbDst = fOk ? JpegStreamResultSize(&dst) : 0;
+        return p->cbDst != 0;
+    }
+
+    // Hands back the kept stream when p asks for the image measured last and has room for it.
+    BOOL TakeFor(PJPEGENCPARAM p, BOOL fSimd) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stream_ == nullptr || p->pbDst == nullptr || p->cbDst < cbStream_ || fSimd != fSimd_ ||
+            p->pbSrc == nullptr || p->cbSrc != key_.cbSrc || p->dwWidth != key_.dwWidth ||
+            p->dwHeight != key_.dwHeight || p->wBitCount != key_.wBitCount || p->bQuality != key_.bQuality ||
+            p->bSampling != key_.bSampling ||
+            (p->bChannelOrder == JPEG_ORDER_BGR) != (key_.bChannelOrder == JPEG_ORDER_BGR) ||
+            std::memcmp(p->pbSrc, source_.get(), p->cbSrc) != 0) {
+            return FALSE;
+        }
+        std::memcpy(p->pbDst, stream_.get(), cbStream_);
+        p->cbDst = cbStream_;
+        Clear();
+        return TRUE;
+    }
+
+private:
+    void Clear() {
+        stream_.reset();
+        source_.reset();
+        cbStream_ = 0;
+    }
+
+    std::mutex mutex_;
+    JPEGENCPARAM key_{};
+    BOOL fSimd_ = FALSE;
+    std::unique_ptr<BYTE[]> stream_;
+    DWORD cbStream_ = 0;
+    std::unique_ptr<BYTE[]> source_;
+};
+
+KeptStream& Kept() {
+    static KeptStream kept;
+    return kept;
+}
+
 } // namespace
 
 WORD JpegEncodeCall(PJPEGENCPARAM pParam, DWORD dwMode, BOOL fSimd) {
@@ -72,9 +159,11 @@ WORD JpegEncodeCall(PJPEGENCPARAM pParam, DWORD dwMode, BOOL fSimd) {
     JPEGSTREAM dst;
     switch (LOBYTE(dwMode)) {
     case JPEG_MODE_MEASURE:
-        JpegStreamInitCounter(&dst, &wStatus);
-        break;
+        return Kept().Measure(&set, pParam, fSimd, &wStatus) ? JPEG_STATUS_OK : wStatus;
     case JPEG_MODE_ENCODE:
+        if (Kept().TakeFor(pParam, fSimd)) {
+            return JPEG_STATUS_OK;
+        }
         set.wWriteFlags = JPEG_WRITE_OUTPUT;
         JpegStreamInitMemory(&dst, pParam->pbDst, pParam->cbDst, &wStatus);
         break;

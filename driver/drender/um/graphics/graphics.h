@@ -40,6 +40,9 @@ enum : DWORD {
 DWORD GrClassifyXlate(XLATEOBJ* pxlo, DWORD cBitsPerPixel, BOOL bGradient);
 VOID GrRowToRgb(const BYTE* pSrc, BYTE* pDst, XLATEOBJ* pxlo, DWORD dwClass, DWORD cBitsPerPixel,
                 DWORD cPixels);
+// The same rows one pixel at a time (GrRowToRgb moves bytes sixteen at a time where the processor has AVX2).
+VOID GrRowToRgbPlain(const BYTE* pSrc, BYTE* pDst, XLATEOBJ* pxlo, DWORD dwClass, DWORD cBitsPerPixel,
+                     DWORD cPixels);
 VOID GrShiftRowBits(const BYTE* pSrc, BYTE* pDst, LONG cBits, DWORD nShift);
 // A 16-, 24- or 32-bit region into the same coordinates of an 8-bit destination of the source's size.
 LONG GrGreyBitmap(RDPDEV* pdev, SURFOBJ* psoSrc, LONG cx, LONG cy, const POINTL* pptOrg, XLATEOBJ* pxlo,

@@ -118,16 +118,14 @@ LONG GrSendImage(RDPDEV* pdev, CLIPOBJ* pco, SURFOBJ* pso, const SIZEL* pSize, c
     DWORD cbRowOut = std::max(XlRleBound(cbPadded), XlDeltaRowBound(cbPadded) + 2);
     // Every buffer exists before anything is written: a failure writes nothing.
     GrEngBuffer row(cbPadded), block(static_cast<unsigned long long>(cbRowOut) * cRowsPerBlock),
-        enc(cbRowOut), prev(cbPadded), check(cbRowOut);
+        enc(cbRowOut), prev(cbPadded);
     struct {
         BYTE* pRow;
         BYTE* pBlock;
         BYTE* pEnc;
         BYTE* pPrev;
-        BYTE* pCheck;
-    } buf{row.p, block.p, enc.p, prev.p, check.p};
-    if (buf.pRow == nullptr || buf.pBlock == nullptr || buf.pEnc == nullptr || buf.pPrev == nullptr ||
-        buf.pCheck == nullptr) {
+    } buf{row.p, block.p, enc.p, prev.p};
+    if (buf.pRow == nullptr || buf.pBlock == nullptr || buf.pEnc == nullptr || buf.pPrev == nullptr) {
         return 0;
     }
     BOOL bGrey = GrIsGreyJob(pdev);
@@ -224,7 +222,7 @@ LONG GrSendImage(RDPDEV* pdev, CLIPOBJ* pco, SURFOBJ* pso, const SIZEL* pSize, c
         }
         // d. The row's mode: delta row unless its zero-seed encoding reaches 65,536 bytes.
         LONG nRowMode = nMode == XLCM_RLE ? XLCM_RLE : XLCM_DELTAROW;
-        if (nRowMode == XLCM_DELTAROW && XlDeltaRowEncodeFirst(pRow, buf.pCheck, cbPlain) >= 65536) {
+        if (nRowMode == XLCM_DELTAROW && XlDeltaRowFirstSize(cbPlain) >= 65536) {
             nRowMode = XLCM_RLE;
         }
         DWORD cbOut = 0;

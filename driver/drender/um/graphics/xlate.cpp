@@ -1,6 +1,8 @@
 // Colour translation of source bitmaps: classes, rows to red-green-blue, bit shifts, grey bitmaps.
 #include <algorithm>
 
+#include <immintrin.h>
+
 #include <drvrecords.h>
 
 #include "graphics/graphics.h"
@@ -42,8 +44,60 @@ DWORD GrClassifyXlate(XLATEOBJ* pxlo, DWORD cBitsPerPixel, BOOL bGradient) {
     return GRXLATE_EACH;
 }
 
+namespace {
+
+BOOL HasAvx2() {
+    static const BOOL fAvx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") ? TRUE : FALSE;
+    }();
+    return fAvx2;
+}
+
+// The byte moves of GrRowToRgbPlain for 24-bit pixels with red and blue exchanged, and for 32-bit pixels
+// exchanged or cut to their first three bytes, sixteen bytes at a time. Each step reads and writes 16
+// bytes and keeps 15 (24-bit) or 12 (32-bit), so steps stop where 16 bytes would pass either row's end;
+// returns the pixels done (the plain loop does the rest).
+__attribute__((target("avx2"))) DWORD ShuffleRowAvx2(const BYTE* pSrc, BYTE* pDst, DWORD cPixels,
+                                                     DWORD cBitsPerPixel, BOOL bSwap) {
+    DWORD i = 0;
+    if (cBitsPerPixel == 24) {
+        const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+        for (; i + 6 <= cPixels; i += 5) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc + 3 * static_cast<size_t>(i)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst + 3 * static_cast<size_t>(i)),
+                             _mm_shuffle_epi8(v, order));
+        }
+        return i;
+    }
+    const __m128i order = bSwap ? _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1)
+                                : _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    for (; i + 6 <= cPixels; i += 4) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc + 4 * static_cast<size_t>(i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst + 3 * static_cast<size_t>(i)),
+                         _mm_shuffle_epi8(v, order));
+    }
+    return i;
+}
+
+} // namespace
+
 VOID GrRowToRgb(const BYTE* pSrc, BYTE* pDst, XLATEOBJ* pxlo, DWORD dwClass, DWORD cBitsPerPixel,
                 DWORD cPixels) {
+    const BOOL bSwap = (dwClass & GRXLATE_SWAPRB) != 0;
+    const BOOL bMoves = (bSwap && (cBitsPerPixel == 24 || cBitsPerPixel == 32)) ||
+                        (cBitsPerPixel == 32 && (dwClass & GRXLATE_FIRST3) != 0);
+    if (bMoves && HasAvx2()) {
+        const DWORD done = ShuffleRowAvx2(pSrc, pDst, cPixels, cBitsPerPixel, bSwap);
+        pSrc += static_cast<size_t>(done) * (cBitsPerPixel / 8);
+        pDst += static_cast<size_t>(done) * 3;
+        cPixels -= done;
+    }
+    GrRowToRgbPlain(pSrc, pDst, pxlo, dwClass, cBitsPerPixel, cPixels);
+}
+
+VOID GrRowToRgbPlain(const BYTE* pSrc, BYTE* pDst, XLATEOBJ* pxlo, DWORD dwClass, DWORD cBitsPerPixel,
+                     DWORD cPixels) {
     for (DWORD i = 0; i < cPixels; ++i) {
         DWORD c;
         if (cBitsPerPixel == 16) {
@@ -117,6 +171,24 @@ LONG ConvertToGrey(SURFOBJ* psoSrc, LONG cx, LONG cy, const POINTL* pptOrg, XLAT
     const BYTE* pRow =
         static_cast<const BYTE*>(psoSrc->pvScan0) + y * psoSrc->lDelta + x * static_cast<LONG>(cb);
     BYTE* pOut = static_cast<BYTE*>(psoDst->pvScan0) + y * psoDst->lDelta + x;
+    // 24-bit pixels whose translation keeps or exchanges the channel bytes (as the row writer classes
+    // them): the grey level from the bytes themselves, without a translation call per pixel.
+    if (bpp == 24) {
+        const DWORD dwClass = GrClassifyXlate(pxlo, 24, FALSE);
+        const int iRed = dwClass == GRXLATE_COPY ? 0 : (dwClass == (GRXLATE_EACH | GRXLATE_SWAPRB) ? 2 : -1);
+        if (iRed >= 0) {
+            for (LONG r = 0; r < cy; ++r) {
+                const BYTE* p = pRow;
+                for (LONG i = 0; i < cx; ++i, p += 3) {
+                    BYTE g = RdGrayLevel(p[iRed], p[1], p[2 - iRed]);
+                    pOut[i] = bBlack ? (g == 255 ? 255 : 0) : g;
+                }
+                pRow += psoSrc->lDelta;
+                pOut += psoDst->lDelta;
+            }
+            return 1;
+        }
+    }
     for (LONG r = 0; r < cy; ++r) {
         const BYTE* p = pRow;
         for (LONG i = 0; i < cx; ++i, p += cb) {

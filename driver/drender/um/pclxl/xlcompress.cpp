@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+#include <emmintrin.h>
+
+#include "pclxl/xlcompress_scan.h"
 #include "pclxl/xlcore.h"
 
 VOID XlChooseImageCompression(RDPDEV* pdev, const VOID* pvSurface, const POINTL* pptPos, LONG cx, LONG cy,
@@ -58,7 +61,7 @@ VOID XlChooseImageCompression(RDPDEV* pdev, const VOID* pvSurface, const POINTL*
     }
 }
 
-DWORD XlRleEncode(BYTE* pOut, const BYTE* pIn, DWORD cbIn) {
+DWORD XlRleEncodePlain(BYTE* pOut, const BYTE* pIn, DWORD cbIn) {
     if (pOut == nullptr || pIn == nullptr || cbIn == 0) {
         return 0;
     }
@@ -133,7 +136,7 @@ DWORD PutDeltaRun(BYTE* pOut, DWORD o, const BYTE* pRow, DWORD iStart, DWORD cBy
 
 } // namespace
 
-DWORD XlDeltaRowEncode(const BYTE* pRow, const BYTE* pSeed, BYTE* pOut, DWORD cbRow) {
+DWORD XlDeltaRowEncodePlain(const BYTE* pRow, const BYTE* pSeed, BYTE* pOut, DWORD cbRow) {
     DWORD o = 0;
     DWORD dwLast = 0;
     DWORD cPending = 0;
@@ -155,4 +158,69 @@ DWORD XlDeltaRowEncode(const BYTE* pRow, const BYTE* pSeed, BYTE* pOut, DWORD cb
         o = PutDeltaRun(pOut, o, pRow, cbRow - cPending, cPending, (cbRow - cPending) - dwLast);
     }
     return o;
+}
+
+namespace {
+
+struct CmpSse2 {
+    static uint64_t Eq64(const BYTE* a, const BYTE* b) {
+        uint64_t m = 0;
+        for (int k = 0; k < 4; k++) {
+            __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16 * k));
+            __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * k));
+            m |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(va, vb))))
+                 << (16 * k);
+        }
+        return m;
+    }
+};
+
+XLSIMD DetectSimd() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? XLSIMD_AVX2 : XLSIMD_SSE2;
+}
+
+} // namespace
+
+DWORD XlRleEncodeSse2(BYTE* pOut, const BYTE* pIn, DWORD cbIn) {
+    return xlscan::RleEncode<CmpSse2>(pOut, pIn, cbIn);
+}
+
+DWORD XlDeltaRowEncodeSse2(const BYTE* pRow, const BYTE* pSeed, BYTE* pOut, DWORD cbRow) {
+    return xlscan::DeltaRowEncode<CmpSse2>(pRow, pSeed, pOut, cbRow);
+}
+
+XLSIMD XlSimdLevel() {
+    static const XLSIMD level = DetectSimd();
+    return level;
+}
+
+DWORD XlRleEncodeAt(XLSIMD level, BYTE* pOut, const BYTE* pIn, DWORD cbIn) {
+    switch (level) {
+    case XLSIMD_AVX2:
+        return XlRleEncodeAvx2(pOut, pIn, cbIn);
+    case XLSIMD_SSE2:
+        return XlRleEncodeSse2(pOut, pIn, cbIn);
+    default:
+        return XlRleEncodePlain(pOut, pIn, cbIn);
+    }
+}
+
+DWORD XlDeltaRowEncodeAt(XLSIMD level, const BYTE* pRow, const BYTE* pSeed, BYTE* pOut, DWORD cbRow) {
+    switch (level) {
+    case XLSIMD_AVX2:
+        return XlDeltaRowEncodeAvx2(pRow, pSeed, pOut, cbRow);
+    case XLSIMD_SSE2:
+        return XlDeltaRowEncodeSse2(pRow, pSeed, pOut, cbRow);
+    default:
+        return XlDeltaRowEncodePlain(pRow, pSeed, pOut, cbRow);
+    }
+}
+
+DWORD XlRleEncode(BYTE* pOut, const BYTE* pIn, DWORD cbIn) {
+    return XlRleEncodeAt(XlSimdLevel(), pOut, pIn, cbIn);
+}
+
+DWORD XlDeltaRowEncode(const BYTE* pRow, const BYTE* pSeed, BYTE* pOut, DWORD cbRow) {
+    return XlDeltaRowEncodeAt(XlSimdLevel(), pRow, pSeed, pOut, cbRow);
 }

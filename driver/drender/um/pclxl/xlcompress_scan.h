@@ -1,0 +1,178 @@
+// The run-length and delta-row encoders over byte-comparison masks: the compare of 64 bytes at a time is
+// given by Cmp (SSE2 or AVX2, in the source file compiled for it); the packets written are exactly those of
+// the plain encoders. Included by one source file per instruction set; everything here is internal to it.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include <windows.h>
+
+namespace xlscan {
+namespace {
+
+// Bit k of a window tells about byte k from the window's base: for kEq, a[k] == b[k]; otherwise
+// a[k] != b[k]. Only the first n bytes are compared; bits at or after n are clear.
+template <class Cmp, bool kEq> class Scanner {
+public:
+    Scanner(const BYTE* a, const BYTE* b, DWORD n) : a_(a), b_(b), n_(n) {}
+
+    // The first k in [p, lim) with its bit set, or lim (lim <= n).
+    DWORD NextSet(DWORD p, DWORD lim) {
+        while (p < lim) {
+            Load(p);
+            uint64_t v = m_ >> (p - base_);
+            if (v != 0) {
+                DWORD k = p + static_cast<DWORD>(__builtin_ctzll(v));
+                return k < lim ? k : lim;
+            }
+            p = base_ + 64;
+        }
+        return lim;
+    }
+
+    // The first k in [p, lim) with its bit clear, or lim (lim <= n).
+    DWORD NextClear(DWORD p, DWORD lim) {
+        while (p < lim) {
+            Load(p);
+            uint64_t v = ~m_ >> (p - base_);
+            if (v != 0) {
+                DWORD k = p + static_cast<DWORD>(__builtin_ctzll(v));
+                return k < lim ? k : lim;
+            }
+            p = base_ + 64;
+        }
+        return lim;
+    }
+
+private:
+    void Load(DWORD p) {
+        if (have_ && p - base_ < 64) {
+            return;
+        }
+        have_ = true;
+        base_ = p;
+        DWORD c = n_ - p;
+        if (c >= 64) {
+            uint64_t eq = Cmp::Eq64(a_ + p, b_ + p);
+            m_ = kEq ? eq : ~eq;
+            return;
+        }
+        // The row's last bytes, one at a time: nothing past them is read.
+        uint64_t m = 0;
+        for (DWORD k = 0; k < c; k++) {
+            bool same = a_[p + k] == b_[p + k];
+            m |= static_cast<uint64_t>(same == kEq) << k;
+        }
+        m_ = m;
+    }
+
+    const BYTE* a_;
+    const BYTE* b_;
+    DWORD n_;
+    DWORD base_ = 0;
+    uint64_t m_ = 0;
+    bool have_ = false;
+};
+
+template <class Cmp> inline DWORD RleEncode(BYTE* pOut, const BYTE* pIn, DWORD cbIn) {
+    if (pOut == nullptr || pIn == nullptr || cbIn == 0) {
+        return 0;
+    }
+    // Bit k: pIn[k] == pIn[k + 1], for k < cbIn - 1.
+    Scanner<Cmp, true> same(pIn, pIn + 1, cbIn - 1);
+    DWORD o = 0;
+    DWORD i = 0;
+    while (i + 1 < cbIn) {
+        BYTE b = pIn[i];
+        DWORD dwEnd = cbIn < i + 128 ? cbIn : i + 128;
+        if (pIn[i + 1] == b) {
+            // The repeat lasts while each byte equals the one before it.
+            DWORD j = same.NextClear(i + 1, dwEnd - 1) + 1;
+            pOut[o++] = static_cast<BYTE>(1 - static_cast<LONG>(j - i));
+            pOut[o++] = b;
+            i = j;
+        } else {
+            // The literal ends after the first byte of the next repeated pair.
+            DWORD j = same.NextSet(i, dwEnd - 1) + 1;
+            DWORD cLit = j - i;
+            pOut[o++] = static_cast<BYTE>(cLit - 1);
+            std::memcpy(pOut + o, pIn + i, cLit);
+            o += cLit;
+            i = j;
+        }
+    }
+    if (i + 1 == cbIn) {
+        pOut[o++] = 0;
+        pOut[o++] = pIn[i];
+    }
+    return o;
+}
+
+// Copies 1 to 8 bytes with fixed-size moves, reading and writing only those bytes.
+inline void CopyShort(BYTE* pDst, const BYTE* pSrc, DWORD n) {
+    if (n >= 4) {
+        uint32_t a;
+        uint32_t b;
+        std::memcpy(&a, pSrc, 4);
+        std::memcpy(&b, pSrc + n - 4, 4);
+        std::memcpy(pDst, &a, 4);
+        std::memcpy(pDst + n - 4, &b, 4);
+    } else {
+        pDst[0] = pSrc[0];
+        pDst[n / 2] = pSrc[n / 2];
+        pDst[n - 1] = pSrc[n - 1];
+    }
+}
+
+inline DWORD PutDeltaCommand(BYTE* pOut, DWORD o, DWORD cBytes, DWORD dwOffset) {
+    BYTE bCmd = static_cast<BYTE>((cBytes - 1) << 5);
+    if (dwOffset <= 30) [[likely]] {
+        pOut[o] = bCmd | static_cast<BYTE>(dwOffset);
+        return o + 1;
+    }
+    pOut[o++] = bCmd | 31;
+    DWORD dwRest = dwOffset - 31;
+    while (dwRest >= 255) {
+        pOut[o++] = 0xFF;
+        dwRest -= 255;
+    }
+    pOut[o++] = static_cast<BYTE>(dwRest);
+    return o;
+}
+
+// Each longest span of changed bytes goes out in pieces of eight from its start, the last piece shorter;
+// the first piece's offset counts from the end of the span before.
+template <class Cmp>
+inline DWORD DeltaRowEncode(const BYTE* pRow, const BYTE* pSeed, BYTE* pOut, DWORD cbRow) {
+    Scanner<Cmp, false> changed(pRow, pSeed, cbRow);
+    DWORD o = 0;
+    DWORD dwLast = 0;
+    DWORD p = 0;
+    while (p < cbRow) {
+        DWORD s = changed.NextSet(p, cbRow);
+        if (s == cbRow) {
+            break;
+        }
+        DWORD e = changed.NextClear(s + 1, cbRow);
+        DWORD dwOffset = s - dwLast;
+        while (e - s >= 8) {
+            o = PutDeltaCommand(pOut, o, 8, dwOffset);
+            std::memcpy(pOut + o, pRow + s, 8);
+            o += 8;
+            s += 8;
+            dwOffset = 0;
+        }
+        if (s != e) {
+            o = PutDeltaCommand(pOut, o, e - s, dwOffset);
+            CopyShort(pOut + o, pRow + s, e - s);
+            o += e - s;
+        }
+        dwLast = e;
+        p = e;
+    }
+    return o;
+}
+
+} // namespace
+} // namespace xlscan
