@@ -219,48 +219,123 @@ TEST_F(JobTest, NoCommandTablesWriteNoHeaderAndNoTrailer) {
     EXPECT_EQ(Header(), "");
 }
 
+// Every item of the shipped file, its variables filled: settings under which each variable has a value (a
+// body tray the description lists, with media of its own; covers and transparencies from that tray; letter
+// output paper; perfect binding of two-in-one covers; date stamps on; a chapter list of one tab-paper entry;
+// a middle-server record of one numeric control). Each item then writes well-formed PJL lines and no line
+// without its value, except the items whose variable never has one: a line naming the secure-print id, the
+// box number or the box file name fails and writes nothing, and the lines of the per-page variables only an
+// extension serves are dropped while none serves them.
 TEST_F(JobTest, EveryItemOfTheShippedFileWritesWellFormedPjlLines) {
-    // Items whose placeholders are all variables of the job's identity (or that have none) are written with
-    // the reference job's settings; every line they give must be a well-formed PJL line.
-    const std::set<std::string> identity = {
-        "UserName", "JobName",      "JobNameCustom", "HostName",          "DateStamp",       "DriverJobId",
-        "Copies",   "AccessNumber", "EmailAddress",  "ColAdj_Brightness", "ColAdj_Contrast", "Dnst_Density"};
+    PCMNDCDATA cmn = RdGetCmnDevCap();
+    ASSERT_NE(cmn, nullptr);
+    OEMDEV& o = Oem();
+    // The body tray: a row of the tray names the input-tray table also lists.
+    const CMNDCTRAYNAME* trays = CmnDevCap_TrayNameTable();
+    WORD tray = 0;
+    for (const CMNDCTRAYNAME* t = trays + 1; tray == 0 && t->szName[0] != 0; ++t) {
+        const PCMNDCINTRAY inTrays = cmn->pInTray;
+        for (const CMNDCINTRAY* in = inTrays; in != nullptr && in->head.szKey[0] != 0; ++in) {
+            if (in->head.nId == t->nTrayId) {
+                tray = t->nTrayId;
+                break;
+            }
+        }
+    }
+    ASSERT_NE(tray, 0);
+    o.nDefaultSource = static_cast<SHORT>(tray);
+    o.PTInfoEach[0].nValue = tray;
+    o.PTInfoEach[0].nPaperType2 = o.nMediaType = static_cast<SHORT>(cmn->pMediaType[1].head.nId);
+    o.PTInfoEach[0].nPaperWeight = static_cast<SHORT>(cmn->pMediaWeight[1].head.nId);
+    o.PTInfoEach[0].nPaperColor = static_cast<SHORT>(cmn->pMediaColor[1].head.nId);
+    const PCMNDCLONGOPTION outputTrays = cmn->pOutputTray; // read by value: the record is packed
+    ASSERT_NE(outputTrays, nullptr);
+    o.nOutBin = static_cast<SHORT>(outputTrays[0].head.nId);
+    o.nFrontCoverTray = o.nBackCoverTray = 32767; // the body tray
+    o.nOHPTray = static_cast<SHORT>(tray);
+    o.nPaperSize = 1;
+    o.nOutPaperSize = 357;
+    o.bPerfectBinding = 1;
+    o.nCoverMode = 3;
+    o.nCoverTray = 11;
+    o.DateTimePageNo.bDateTime = 1;
+    o.DPE_DateTime.wDateFormat = 4;
+    o.bTimeDate = 1;
+    o.CP_DateTime.bTimeFormat = 1;
+    // A chapter list of one entry on tab paper.
+    BYTE entry[PJL_ISPERPAGE_SIZE] = {};
+    BYTE list[82] = {};
+    const BYTE* pEntry = entry;
+    DWORD one = 1;
+    LONG tabs = 3, useTab = 1, end = 1, source = 32767;
+    SHORT staple = 262, insert = 2;
+    memcpy(list + 34, &one, 4);
+    memcpy(list + 38, &pEntry, sizeof(pEntry));
+    memcpy(list + 62, &tabs, 4);
+    memcpy(entry + 82, &useTab, 4);
+    memcpy(entry + 78, &end, 4);
+    memcpy(entry + 70, &source, 4);
+    memcpy(entry + 74, &staple, 2);
+    memcpy(entry + 572, &insert, 2);
+    LONG kinds[] = {2};
+    CHAR name[] = "Part A";
+    CHAR* names[] = {name};
+    pdev_->pChapterList = reinterpret_cast<INTERSHEETLIST*>(list);
+    pdev_->pPageSetKinds = kinds;
+    pdev_->ppPageSetNames = names;
+    // A middle-server record of one numeric control.
+    BYTE* rec = pdev_->JobState.abData;
+    SHORT count = 1;
+    memcpy(rec + 36, &count, 2);
+    rec[40 + 32] = 2;
+
+    const std::set<std::string> neverValued = {"SecurePrintId", "BoxNum", "BoxFileName"};
+    const std::set<std::string> extensionOnly = {"PPSInsertPage", "PPSParam2", "PPSMediaPrePrinted"};
     LoadTables();
-    size_t written = 0;
+    size_t written = 0, unwritten = 0;
     for (const PJLCMDLINEGROUP* table : {pdev_->pStartCommandGroups, pdev_->pEndCommandGroups}) {
         for (const PJLCMDLINEGROUP* g = table; g->szName[0] != 0; ++g) {
             for (const PJLCMDLINEITEM* i = g->pItems; i->szName[0] != 0; ++i) {
+                SCOPED_TRACE(std::string(g->szName) + "/" + i->szName);
                 std::string text = i->szText;
-                bool ours = true;
+                bool never = false, extension = false;
                 for (size_t at = text.find("%s{"); at != std::string::npos; at = text.find("%s{", at + 1)) {
                     size_t open = text.find('(', at);
-                    ours =
-                        ours && identity.count(text.substr(open + 1, text.find(')', open) - open - 1)) != 0;
-                }
-                if (!ours) {
-                    continue;
+                    std::string variable = text.substr(open + 1, text.find(')', open) - open - 1);
+                    never = never || neverValued.count(variable) != 0;
+                    extension = extension || extensionOnly.count(variable) != 0;
                 }
                 ClearOutput();
-                ASSERT_NE(PjlWriteCommandLine(pdev_, i->szText), 0) << g->szName << "/" << i->szName;
+                INT ok = PjlWriteCommandLine(pdev_, i->szText);
                 std::string out = Output();
+                if (never || extension) {
+                    EXPECT_EQ(ok, never ? 0 : 1);
+                    EXPECT_EQ(out, "");
+                    ++unwritten;
+                    continue;
+                }
+                ASSERT_NE(ok, 0);
                 for (size_t p; (p = out.find(pjldec::kUel)) != std::string::npos;) {
                     out.erase(p, 9);
                 }
-                ASSERT_FALSE(out.empty()) << g->szName << "/" << i->szName;
-                ASSERT_EQ(out.substr(out.size() - 2), "\r\n") << g->szName << "/" << i->szName;
+                ASSERT_FALSE(out.empty());
+                ASSERT_EQ(out.substr(out.size() - 2), "\r\n");
                 for (size_t start = 0; start < out.size();) {
-                    size_t end = out.find("\r\n", start);
+                    size_t stop = out.find("\r\n", start);
+                    const std::string l = out.substr(start, stop - start);
                     pjldec::Line line;
-                    std::string why = pjldec::CheckLine(out.substr(start, end - start), &line);
-                    EXPECT_EQ(why, "")
-                        << g->szName << "/" << i->szName << ": " << out.substr(start, end - start);
-                    start = end + 2;
+                    EXPECT_EQ(pjldec::CheckLine(l, &line), "") << l;
+                    start = stop + 2;
                 }
                 ++written;
             }
         }
     }
-    EXPECT_GT(written, 250u);
+    pdev_->pChapterList = nullptr;
+    pdev_->pPageSetKinds = nullptr;
+    pdev_->ppPageSetNames = nullptr;
+    EXPECT_EQ(unwritten, 6u);
+    EXPECT_GT(written, 280u);
 }
 
 } // namespace

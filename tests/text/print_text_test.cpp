@@ -12,6 +12,8 @@
 #include <winspool.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -526,6 +528,201 @@ std::vector<std::vector<uint32_t>> CheckCharacters(const xldec::Result& r,
     return out;
 }
 
+// ---- The printed line against the layer's drawing ---------------------------------------------------------
+
+// The first Text of a job as it is placed: its font size, its baseline origin and each character's pen
+// position, in device pixels (the page's origin added to user units the page does not scale).
+struct PlacedText {
+    double charSize = 0;
+    double x = 0, y = 0;
+    std::vector<double> pens; // one a character, and the pen after the last
+};
+
+PlacedText FirstText(const xldec::Result& r) {
+    PlacedText t;
+    double originX = 0, originY = 0;
+    for (const xldec::Operation& op : r.ops) {
+        if (op.name == "SetPageOrigin") {
+            const xldec::Value& o = op.At(0x2A);
+            originX = o.real ? o.Real(0) : static_cast<double>(o.Int(0));
+            originY = o.real ? o.Real(1) : static_cast<double>(o.Int(1));
+        } else if (op.name == "SetPageScale" || op.name == "SetPageRotation") {
+            const xldec::Value& v = op.attrs.at(0).value;
+            EXPECT_TRUE(op.name == "SetPageScale" && v.Count() == 2 && (v.real ? v.Real(0) : v.Int(0)) == 1 &&
+                        (v.real ? v.Real(1) : v.Int(1)) == 1)
+                << "the pen positions assume unscaled user units";
+        } else if (op.name == "SetFont") {
+            t.charSize = op.At(0xA6).real ? op.At(0xA6).Real() : static_cast<double>(op.At(0xA6).Int());
+        } else if (op.name == "SetCursor") {
+            const xldec::Value& p = op.At(0x4C);
+            t.x = p.real ? p.Real(0) : static_cast<double>(p.Int(0));
+            t.y = p.real ? p.Real(1) : static_cast<double>(p.Int(1));
+        } else if (op.name == "Text") {
+            const xldec::Value& dx = op.At(0xAF);
+            t.x += originX;
+            t.y += originY;
+            double x = t.x;
+            for (size_t i = 0; i < dx.Count(); ++i) {
+                t.pens.push_back(x);
+                x += dx.real ? dx.Real(i) : static_cast<double>(dx.Int(i));
+            }
+            t.pens.push_back(x);
+            return t;
+        }
+    }
+    ADD_FAILURE() << "no Text";
+    return t;
+}
+
+// Dark pixels of a band of rows: 1 where a pixel's green is below half.
+struct Ink {
+    int width = 0, height = 0;
+    std::vector<uint8_t> dark;
+    bool At(int x, int y) const {
+        return x >= 0 && y >= 0 && x < width && y < height && dark[static_cast<size_t>(y) * width + x] != 0;
+    }
+};
+
+Ink PageInk(const xlraster::Page& page, int top, int rows) {
+    Ink ink{page.width, rows, std::vector<uint8_t>(static_cast<size_t>(page.width) * rows)};
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < page.width; ++x) {
+            ink.dark[static_cast<size_t>(y) * page.width + x] =
+                top + y < page.height && page.At(x, top + y, 1) < 128;
+        }
+    }
+    return ink;
+}
+
+// The layer's drawing of the characters on a memory DC: each character by ExtTextOutW at its pen position on
+// the baseline, in the face and size the job's font was made from, over a band of rows starting at top.
+Ink LayerInk(const std::vector<std::u16string>& chars, const PlacedText& t, const std::u16string& face,
+             BYTE charset, int width, int top, int rows) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -rows;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    EXPECT_NE(bmp, nullptr);
+    HGDIOBJ oldBmp = SelectObject(dc, bmp);
+    PatBlt(dc, 0, 0, width, rows, WHITENESS);
+    HFONT f = CreateFontW(-static_cast<int>(std::lround(t.charSize)), 0, 0, 0, FW_NORMAL, 0, 0, 0, charset, 0,
+                          0, 0, 0, face.c_str());
+    HGDIOBJ oldFont = SelectObject(dc, f);
+    SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    for (size_t i = 0; i < chars.size(); ++i) {
+        EXPECT_TRUE(ExtTextOutW(dc, static_cast<int>(std::lround(t.pens[i])),
+                                static_cast<int>(std::lround(t.y)) - top, 0, nullptr, chars[i].c_str(),
+                                static_cast<UINT>(chars[i].size()), nullptr));
+    }
+    GdiFlush();
+    Ink ink{width, rows, std::vector<uint8_t>(static_cast<size_t>(width) * rows)};
+    const auto* px = static_cast<const uint8_t*>(bits);
+    for (size_t i = 0; i < ink.dark.size(); ++i) {
+        ink.dark[i] = px[i * 4 + 1] < 128;
+    }
+    SelectObject(dc, oldFont);
+    DeleteObject(f);
+    SelectObject(dc, oldBmp);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+    return ink;
+}
+
+// Each character's cell (its pen position to the next, the whole band) compared: the ink pixels of either
+// picture with no ink of the other within one pixel, against the ink of both. Returns the share of each cell.
+std::vector<double> CellMismatch(const Ink& a, const Ink& b, const std::vector<double>& pens) {
+    auto near = [](const Ink& in, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                if (in.At(x + dx, y + dy)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    std::vector<double> out;
+    for (size_t i = 0; i + 1 < pens.size(); ++i) {
+        size_t ink = 0, lone = 0;
+        for (int y = 0; y < a.height; ++y) {
+            for (int x = static_cast<int>(std::lround(pens[i]));
+                 x < static_cast<int>(std::lround(pens[i + 1])); ++x) {
+                ink += a.At(x, y) + b.At(x, y);
+                lone += (a.At(x, y) && !near(b, x, y)) + (b.At(x, y) && !near(a, x, y));
+            }
+        }
+        out.push_back(ink == 0 ? 0.0 : static_cast<double>(lone) / static_cast<double>(ink));
+    }
+    return out;
+}
+
+// The share of a cell's ink either picture may have with no ink of the other within one pixel. The layer
+// hints its glyphs to the pixel grid and the rasteriser fills the unhinted outline, so edges and stems move
+// by up to a pixel (about 4 % of the ink of this line differs pixel for pixel, all of it within a pixel); a
+// cell with another glyph misses by far more than this (39 % and up when the codes are shifted by one).
+const double kCellTolerance = 0.02;
+
+// The first Text of a job, rendered by the rasteriser, against the layer's drawing of the same characters in
+// the face and character set the job's font was made from: the band of the line's cells runs from the font's
+// ascent to its descent, above the next line's characters.
+struct LineComparison {
+    PlacedText placed;
+    int top = 0, rows = 0;
+    Ink layer;
+
+    bool Prepare(const xldec::Result& r, const std::u16string& line, const std::u16string& face,
+                 BYTE charset) {
+        placed = FirstText(r);
+        std::vector<std::u16string> chars;
+        for (char32_t c : CodePoints(line)) {
+            chars.push_back(c >= 0x10000
+                                ? std::u16string{static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)),
+                                                 static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))}
+                                : std::u16string{static_cast<char16_t>(c)});
+        }
+        EXPECT_EQ(placed.pens.size(), chars.size() + 1);
+        EXPECT_GT(placed.charSize, 40.0);
+        if (placed.pens.size() != chars.size() + 1 || placed.charSize <= 40.0) {
+            return false;
+        }
+        HDC dc = CreateCompatibleDC(nullptr);
+        HFONT f = CreateFontW(-static_cast<int>(std::lround(placed.charSize)), 0, 0, 0, FW_NORMAL, 0, 0, 0,
+                              charset, 0, 0, 0, 0, face.c_str());
+        HGDIOBJ old = SelectObject(dc, f);
+        TEXTMETRICW tm{};
+        EXPECT_TRUE(GetTextMetricsW(dc, &tm));
+        SelectObject(dc, old);
+        DeleteObject(f);
+        DeleteDC(dc);
+        top = static_cast<int>(std::lround(placed.y)) - tm.tmAscent;
+        rows = tm.tmAscent + tm.tmDescent;
+        std::vector<xlraster::Page> pages;
+        std::string error;
+        EXPECT_TRUE(xlraster::Render(r, &pages, &error)) << error;
+        if (pages.empty()) {
+            return false;
+        }
+        layer = LayerInk(chars, placed, face, charset, pages[0].width, top, rows);
+        return true;
+    }
+
+    // The mismatch of each character's cell of the job's first page.
+    std::vector<double> Cells(const xldec::Result& job) const {
+        std::vector<xlraster::Page> pages;
+        std::string error;
+        EXPECT_TRUE(xlraster::Render(job, &pages, &error)) << error;
+        return pages.empty() ? std::vector<double>{}
+                             : CellMismatch(PageInk(pages[0], top, rows), layer, placed.pens);
+    }
+};
+
 // A text file printed by the host program in its Japanese face: the line with characters beyond 16 bits is
 // one Text of one code per character, and a second line with U+5BB6 after U+20BB7 draws U+5BB6's glyph.
 TEST_F(PrintTextTest, ATextFileWithCharactersBeyond16BitsPrintsEveryCharacter) {
@@ -563,6 +760,62 @@ TEST_F(PrintTextTest, ATextFileWithCharactersBeyond16BitsPrintsEveryCharacter) {
     ASSERT_EQ(codes.size(), 2u); // one Text a line
     ASSERT_EQ(codes[0].size(), CodePoints(line).size());
     EXPECT_EQ(codes[0].back(), 0x4E04u); // U+4E04 goes under its own code
+
+    // Rendered by the project's rasteriser from the job's soft fonts, the line matches the layer's own
+    // drawing of its characters on a memory DC, cell by cell.
+    LineComparison compare;
+    ASSERT_TRUE(compare.Prepare(r, line, u"ＭＳ ゴシック", SHIFTJIS_CHARSET));
+    const std::vector<double> cells = compare.Cells(r);
+    ASSERT_EQ(cells.size(), CodePoints(line).size());
+    for (size_t i = 0; i < cells.size(); ++i) {
+        EXPECT_LE(cells[i], kCellTolerance) << "character " << i;
+    }
+
+    // The check sees a code shifted: the codes after U+20BB7 moved by one, as a pair taken for two glyphs
+    // moves them, give cells of another glyph.
+    xldec::Result shifted = r;
+    const size_t pair = 24; // U+20BB7 in the line
+    ASSERT_EQ(CodePoints(line)[pair], U'\U00020BB7');
+    for (xldec::Operation& op : shifted.ops) {
+        if (op.name == "Text") {
+            for (xldec::Attribute& a : op.attrs) {
+                if (a.id == 0xAB) {
+                    std::rotate(a.value.ints.begin() + pair + 1, a.value.ints.begin() + pair + 2,
+                                a.value.ints.end());
+                }
+            }
+            break;
+        }
+    }
+    const std::vector<double> moved = compare.Cells(shifted);
+    size_t differ = 0;
+    for (size_t i = pair + 1; i < moved.size(); ++i) {
+        differ += moved[i] > kCellTolerance;
+    }
+    EXPECT_GE(differ, 10u) << "the shifted codes went unseen";
+}
+
+// Accented letters whose glyphs are composites of other glyphs: the rasteriser places each component as the
+// composite says, and the line matches the layer's drawing of it.
+TEST_F(PrintTextTest, CompositeGlyphsRenderAsTheLayerDrawsThem) {
+    std::u16string face = AddFont(kDejaVu);
+    const std::u16string line = u"\u00C0\u00E9\u00EE\u00F5\u00FC \u0174\u0177 \u01FA\u0105";
+    fontref::Face ref(fontref::ReadFile(kDejaVu), 0);
+    ASSERT_TRUE(ref.UseUnicode());
+    size_t composites = 0;
+    for (char32_t c : CodePoints(line)) {
+        composites += !ref.Components(ref.CharIndex(static_cast<uint32_t>(c))).empty();
+    }
+    ASSERT_GE(composites, 8u) << "the face's accented letters are no composites";
+    xldec::Result r = Print([&](HDC hdc, int) { Draw(hdc, face, line, 300, 400, 100); });
+    ASSERT_TRUE(r.ok) << r.error;
+    LineComparison compare;
+    ASSERT_TRUE(compare.Prepare(r, line, face, DEFAULT_CHARSET));
+    const std::vector<double> cells = compare.Cells(r);
+    ASSERT_EQ(cells.size(), CodePoints(line).size());
+    for (size_t i = 0; i < cells.size(); ++i) {
+        EXPECT_LE(cells[i], kCellTolerance) << "character " << i;
+    }
 }
 
 // A face with glyphs beyond 16 bits and in the private-use area the codes of such characters are taken

@@ -131,6 +131,27 @@ Char ParseChar(const Font& f, uint32_t code, const std::vector<uint8_t>& d) {
 
 } // namespace
 
+bool ParseFontHeader(const std::vector<uint8_t>& header, Font* font, std::string* error) {
+    try {
+        ParseHeader(*font, header);
+        return true;
+    } catch (const std::exception& e) {
+        *error = e.what();
+        return false;
+    }
+}
+
+bool ParseCharData(const Font& font, uint32_t code, const std::vector<uint8_t>& data, Char* out,
+                   std::string* error) {
+    try {
+        *out = ParseChar(font, code, data);
+        return true;
+    } catch (const std::exception& e) {
+        *error = e.what();
+        return false;
+    }
+}
+
 Result Read(const xldec::Result& stream) {
     Result r;
     try {

@@ -50,4 +50,10 @@ struct Result {
 
 Result Read(const xldec::Result& stream);
 
+// The same rules for one font header's data (all its ReadFontHeader data joined) and for one character's
+// data in a font read so: false with a message on a broken rule.
+bool ParseFontHeader(const std::vector<uint8_t>& header, Font* font, std::string* error);
+bool ParseCharData(const Font& font, uint32_t code, const std::vector<uint8_t>& data, Char* out,
+                   std::string* error);
+
 } // namespace xlfont

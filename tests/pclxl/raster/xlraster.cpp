@@ -10,6 +10,8 @@
 
 #include <png.h>
 
+#include "softfont.h"
+
 // The Windows headers are not used here; libjpeg's own types stand.
 #include <jpeglib.h>
 
@@ -70,7 +72,11 @@ struct GState {
     double penWidth = 1;
     std::vector<double> dash;
     double dashOffset = 0;
-    std::vector<uint8_t> clip; // one byte per pixel; empty = the whole page
+    std::string font; // the selected font, its size (the em in user units) and scale
+    double charSize = 0;
+    double charScaleX = 1, charScaleY = 1;
+    bool charPlain[4] = {true, true, true, true}; // no angle, no shear, no bold, no vertical substitution
+    std::vector<uint8_t> clip;                    // one byte per pixel; empty = the whole page
     Pt cursor;
 };
 
@@ -131,6 +137,14 @@ bool MediaMm(const xldec::Value& v, double* w, double* h) {
     }
     return false;
 }
+
+// A soft font: the font as its header gives it, its units per em and its characters by code.
+struct SoftFont {
+    xlfont::Font font;
+    double unitsPerEm = 0;
+    std::map<uint32_t, xlfont::Char> chars;  // by code
+    std::map<uint16_t, xlfont::Char> glyphs; // TrueType characters by glyph index
+};
 
 class Renderer {
 public:
@@ -287,11 +301,9 @@ private:
             p.dh = raster_.dh;
             p.rgb = RasterRgb();
             patterns_[raster_.patternId] = p;
+        } else if (Fonts(op)) {
+            // A font download, a font selection or text.
         } else if (n == "OpenDataSource" || n == "CloseDataSource" || n == "EndSession" || n == "Comment" ||
-                   n == "SetFont" || n == "SetCharAngle" || n == "SetCharScale" || n == "SetCharShear" ||
-                   n == "SetCharBoldValue" || n == "SetCharSubMode" || n == "Text" || n == "TextPath" ||
-                   n == "BeginFontHeader" || n == "ReadFontHeader" || n == "EndFontHeader" ||
-                   n == "BeginChar" || n == "ReadChar" || n == "EndChar" || n == "RemoveFont" ||
                    n == "BeginStream" || n == "ReadStream" || n == "EndStream" || n == "ExecStream" ||
                    n == "SetHalftoneMethod" || n == "SetColorTreatment" || n == "SetNeutralAxis" ||
                    n == "SetAdaptiveHalftoning" || n == "SetColorTrapping" || n == "SetDefaultGS" ||
@@ -661,6 +673,383 @@ private:
         }
     }
 
+    // ---- Fonts and text
+
+    static std::string NameOf(const xldec::Value& v) {
+        std::string s;
+        for (int64_t c : v.ints) {
+            s.push_back(static_cast<char>(c));
+        }
+        return s;
+    }
+
+    // Font downloads, font selection, the character transform and text; false for another operator.
+    bool Fonts(const xldec::Operation& op) {
+        const std::string& n = op.name;
+        std::string error;
+        if (n == "BeginFontHeader") {
+            headerName_ = NameOf(Need(op, "FontName"));
+            header_.clear();
+        } else if (n == "ReadFontHeader") {
+            header_.insert(header_.end(), op.data.begin(), op.data.end());
+        } else if (n == "EndFontHeader") {
+            SoftFont f;
+            f.font.name = headerName_;
+            if (!xlfont::ParseFontHeader(header_, &f.font, &error)) {
+                throw Fail("font " + headerName_ + ": " + error);
+            }
+            if (f.font.technology == 1) {
+                auto head = f.font.tables.find("head");
+                if (head == f.font.tables.end() || head->second.size() < 54) {
+                    throw Fail("TrueType font " + headerName_ + " without a head table");
+                }
+                f.unitsPerEm = (head->second[18] << 8) | head->second[19];
+                if (f.unitsPerEm < 16) {
+                    throw Fail("TrueType font " + headerName_ + " with " + std::to_string(f.unitsPerEm) +
+                               " units per em");
+                }
+            }
+            fonts_[headerName_] = std::move(f);
+        } else if (n == "BeginChar") {
+            charName_ = NameOf(Need(op, "FontName"));
+            if (fonts_.count(charName_) == 0) {
+                throw Fail("characters for the font " + charName_ + " that has no header");
+            }
+        } else if (n == "ReadChar") {
+            SoftFont& f = fonts_.at(charName_);
+            uint32_t code = static_cast<uint32_t>(Need(op, "CharCode").Int());
+            xlfont::Char c;
+            if (!xlfont::ParseCharData(f.font, code, op.data, &c, &error)) {
+                throw Fail("character " + std::to_string(code) + ": " + error);
+            }
+            // Code 0xFFFF carries a glyph reached only by its index: a component of composite glyphs.
+            if (!c.bitmap) {
+                f.glyphs[c.glyphIndex] = c;
+            }
+            if (code != 0xFFFF) {
+                f.chars[code] = std::move(c);
+            }
+        } else if (n == "EndChar") {
+            // The characters are kept as they are read.
+        } else if (n == "RemoveFont") {
+            fonts_.erase(NameOf(Need(op, "FontName")));
+        } else if (n == "SetFont") {
+            g_.font = NameOf(Need(op, "FontName"));
+            g_.charSize = Num(Need(op, "CharSize"), 0);
+        } else if (n == "SetCharScale") {
+            const xldec::Value& v = Need(op, "CharScale");
+            g_.charScaleX = Num(v, 0);
+            g_.charScaleY = Num(v, 1);
+        } else if (n == "SetCharAngle") {
+            g_.charPlain[0] = Num(Need(op, "CharAngle"), 0) == 0;
+        } else if (n == "SetCharShear") {
+            const xldec::Value& v = Need(op, "CharShear");
+            g_.charPlain[1] = Num(v, 0) == 0 && Num(v, 1) == 0;
+        } else if (n == "SetCharBoldValue") {
+            g_.charPlain[2] = Num(Need(op, "CharBoldValue"), 0) == 0;
+        } else if (n == "SetCharSubMode") {
+            const std::vector<int64_t>& m = Need(op, "CharSubModeArray").ints;
+            g_.charPlain[3] = std::all_of(m.begin(), m.end(), [](int64_t v) { return v == 0; });
+        } else if (n == "Text") {
+            Text(op);
+        } else if (n == "TextPath") {
+            throw Fail("cannot draw TextPath");
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // Each code's character at the cursor, the cursor moved by the code's spacing (or, without spacing data,
+    // by the character's advance width).
+    void Text(const xldec::Operation& op) {
+        NeedPage();
+        auto it = fonts_.find(g_.font);
+        if (it == fonts_.end()) {
+            return; // a font of the printer's own: its outlines are not in the stream
+        }
+        static const char* const kNotDrawn[] = {"turned", "sheared", "emboldened", "vertical"};
+        for (int i = 0; i < 4; ++i) {
+            if (!g_.charPlain[i]) {
+                throw Fail(std::string(kNotDrawn[i]) + " characters are not drawn");
+            }
+        }
+        const SoftFont& f = it->second;
+        const xldec::Value& codes = Need(op, "TextData");
+        const xldec::Attribute* xs = Find(op, "XSpacingData");
+        const xldec::Attribute* ys = Find(op, "YSpacingData");
+        if ((xs != nullptr && xs->value.Count() != codes.Count()) ||
+            (ys != nullptr && ys->value.Count() != codes.Count())) {
+            throw Fail("spacing data for another number of characters");
+        }
+        for (size_t i = 0; i < codes.Count(); ++i) {
+            const uint32_t code = static_cast<uint32_t>(codes.Int(i));
+            auto c = f.chars.find(code);
+            if (c == f.chars.end()) {
+                throw Fail("code " + std::to_string(code) + " has no character in " + g_.font);
+            }
+            double dx = 0;
+            if (c->second.bitmap) {
+                DrawBitmapChar(f, c->second);
+                if (xs == nullptr) {
+                    throw Fail("bitmap characters without spacing data");
+                }
+            } else {
+                DrawOutlineChar(f, c->second);
+                dx = c->second.advanceWidth * g_.charSize / f.unitsPerEm * g_.charScaleX;
+            }
+            cur_.x += xs != nullptr ? Num(xs->value, i) : dx;
+            cur_.y += ys != nullptr ? Num(ys->value, i) : 0;
+        }
+        g_.cursor = cur_;
+    }
+
+    static int Be16(const std::vector<uint8_t>& g, size_t at) {
+        if (at + 2 > g.size()) {
+            throw Fail("glyph data ends inside a field");
+        }
+        return (g[at] << 8) | g[at + 1];
+    }
+
+    static uint8_t Byte(const std::vector<uint8_t>& g, size_t at) {
+        if (at >= g.size()) {
+            throw Fail("glyph data ends inside a field");
+        }
+        return g[at];
+    }
+
+    // One contour of on- and off-curve points as a polygon: a quadratic spline between on-curve points, an
+    // on-curve point implied midway between two off-curve points; each arc flattened into 8 segments.
+    static Poly Contour(const std::vector<Pt>& p, const std::vector<bool>& on, const Matrix& m) {
+        const size_t k = p.size();
+        std::vector<std::pair<Pt, bool>> e;
+        for (size_t i = 0; i < k; ++i) {
+            e.push_back({p[i], on[i]});
+            if (!on[i] && !on[(i + 1) % k]) {
+                const Pt& q = p[(i + 1) % k];
+                e.push_back({{(p[i].x + q.x) / 2, (p[i].y + q.y) / 2}, true});
+            }
+        }
+        auto first = std::find_if(e.begin(), e.end(), [](const auto& v) { return v.second; });
+        if (first == e.end()) {
+            return {};
+        }
+        std::rotate(e.begin(), first, e.end());
+        const size_t n = e.size();
+        Poly poly{m.Apply(e[0].first)};
+        Pt last = e[0].first;
+        for (size_t j = 1; j <= n; ++j) {
+            const auto& q = e[j % n];
+            if (q.second) {
+                last = q.first;
+                poly.push_back(m.Apply(last));
+                continue;
+            }
+            const Pt end = e[(j + 1) % n].first;
+            for (int s = 1; s <= 8; ++s) {
+                double t = s / 8.0, u = 1 - t;
+                poly.push_back(m.Apply({u * u * last.x + 2 * u * t * q.first.x + t * t * end.x,
+                                        u * u * last.y + 2 * u * t * q.first.y + t * t * end.y}));
+            }
+            last = end;
+            ++j;
+        }
+        return poly;
+    }
+
+    // The glyph's contours in device pixels under m (font units to device), a composite's components taken
+    // from the font's characters by glyph index.
+    void GlyphContours(const SoftFont& f, const std::vector<uint8_t>& g, const Matrix& m, int depth,
+                       std::vector<Poly>* out) const {
+        if (g.empty()) {
+            return; // a glyph without contours
+        }
+        const int contours = static_cast<int16_t>(Be16(g, 0));
+        if (contours >= 0) {
+            size_t at = 10;
+            std::vector<int> ends;
+            for (int i = 0; i < contours; ++i, at += 2) {
+                ends.push_back(Be16(g, at));
+                if (i > 0 && ends[i] <= ends[i - 1]) {
+                    throw Fail("contour ends out of order");
+                }
+            }
+            const size_t points = contours == 0 ? 0 : static_cast<size_t>(ends.back()) + 1;
+            at += 2 + static_cast<size_t>(Be16(g, at)); // the instructions are not run
+            std::vector<uint8_t> flags;
+            while (flags.size() < points) {
+                uint8_t fl = Byte(g, at++);
+                flags.push_back(fl);
+                if (fl & 8) {
+                    for (int r = Byte(g, at++); r > 0; --r) {
+                        if (flags.size() == points) {
+                            throw Fail("flags repeated beyond the points");
+                        }
+                        flags.push_back(fl);
+                    }
+                }
+            }
+            std::vector<Pt> p(points);
+            for (int axis = 0; axis < 2; ++axis) {
+                const uint8_t shortBit = axis == 0 ? 0x02 : 0x04, sameBit = axis == 0 ? 0x10 : 0x20;
+                int v = 0;
+                for (size_t i = 0; i < points; ++i) {
+                    if (flags[i] & shortBit) {
+                        int d = Byte(g, at++);
+                        v += (flags[i] & sameBit) ? d : -d;
+                    } else if (!(flags[i] & sameBit)) {
+                        v += static_cast<int16_t>(Be16(g, at));
+                        at += 2;
+                    }
+                    (axis == 0 ? p[i].x : p[i].y) = v;
+                }
+            }
+            size_t start = 0;
+            for (int end : ends) {
+                std::vector<Pt> cp(p.begin() + static_cast<long>(start), p.begin() + end + 1);
+                std::vector<bool> on;
+                for (size_t i = start; i <= static_cast<size_t>(end); ++i) {
+                    on.push_back(flags[i] & 1);
+                }
+                Poly poly = Contour(cp, on, m);
+                if (!poly.empty()) {
+                    out->push_back(std::move(poly));
+                }
+                start = static_cast<size_t>(end) + 1;
+            }
+            return;
+        }
+        if (depth > 8) {
+            throw Fail("composite glyphs nested too deep");
+        }
+        auto f2 = [&](size_t at) { return static_cast<int16_t>(Be16(g, at)) / 16384.0; };
+        size_t at = 10;
+        for (int more = 1; more;) {
+            const int flags = Be16(g, at);
+            const uint16_t index = static_cast<uint16_t>(Be16(g, at + 2));
+            at += 4;
+            double a1, a2;
+            if (flags & 0x0001) {
+                a1 = static_cast<int16_t>(Be16(g, at));
+                a2 = static_cast<int16_t>(Be16(g, at + 2));
+                at += 4;
+            } else {
+                a1 = static_cast<int8_t>(Byte(g, at));
+                a2 = static_cast<int8_t>(Byte(g, at + 1));
+                at += 2;
+            }
+            if (!(flags & 0x0002)) {
+                throw Fail("a component placed by matching points is not drawn");
+            }
+            Matrix c;
+            if (flags & 0x0008) {
+                c.a = c.d = f2(at);
+                at += 2;
+            } else if (flags & 0x0040) {
+                c.a = f2(at);
+                c.d = f2(at + 2);
+                at += 4;
+            } else if (flags & 0x0080) {
+                c.a = f2(at);
+                c.b = f2(at + 2);
+                c.c = f2(at + 4);
+                c.d = f2(at + 6);
+                at += 8;
+            }
+            c.e = a1;
+            c.f = a2;
+            if (flags & 0x0800) { // offsets in the component's scaled space
+                c.e = c.a * a1 + c.c * a2;
+                c.f = c.b * a1 + c.d * a2;
+            }
+            auto part = f.glyphs.find(index);
+            if (part == f.glyphs.end()) {
+                throw Fail("component glyph " + std::to_string(index) + " is not downloaded");
+            }
+            GlyphContours(f, part->second.data, c.Then(m), depth + 1, out);
+            more = flags & 0x0020;
+        }
+    }
+
+    // A character's outline at the cursor, filled by the non-zero winding rule: a pixel is painted when its
+    // centre lies inside the outline, as a font engine's monochrome rendering paints it.
+    void DrawOutlineChar(const SoftFont& f, const xlfont::Char& ch) {
+        const double k = g_.charSize / f.unitsPerEm;
+        // Font units (y up) to user space (y down) at the cursor, then to the device.
+        const Matrix m = Matrix{k * g_.charScaleX, 0, 0, -k * g_.charScaleY, cur_.x, cur_.y}.Then(g_.ctm);
+        std::vector<Poly> polys;
+        GlyphContours(f, ch.data, m, 0, &polys);
+        if (polys.empty()) {
+            return;
+        }
+        double y0 = 1e18, y1 = -1e18;
+        struct Edge {
+            Pt a, b;
+            int dir;
+        };
+        std::vector<Edge> edges;
+        for (const Poly& p : polys) {
+            for (size_t i = 0; i < p.size(); ++i) {
+                Pt a = p[i], b = p[(i + 1) % p.size()];
+                y0 = std::min(y0, a.y);
+                y1 = std::max(y1, a.y);
+                if (a.y != b.y) {
+                    edges.push_back(a.y < b.y ? Edge{a, b, 1} : Edge{b, a, -1});
+                }
+            }
+        }
+        const int ya = std::max(0, static_cast<int>(std::floor(y0))),
+                  yb = std::min(page_.height - 1, static_cast<int>(std::ceil(y1)));
+        std::vector<std::pair<double, int>> xs;
+        for (int y = ya; y <= yb; ++y) {
+            const double cy = y + 0.5;
+            xs.clear();
+            for (const Edge& e : edges) {
+                if (cy >= e.a.y && cy < e.b.y) {
+                    xs.push_back({e.a.x + (cy - e.a.y) * (e.b.x - e.a.x) / (e.b.y - e.a.y), e.dir});
+                }
+            }
+            std::sort(xs.begin(), xs.end());
+            int wind = 0;
+            for (size_t i = 0; i + 1 < xs.size(); ++i) {
+                wind += xs[i].second;
+                if (wind == 0) {
+                    continue;
+                }
+                // Pixels whose centre x + 0.5 lies in [xs[i], xs[i + 1]).
+                int from = std::max(0, static_cast<int>(std::ceil(xs[i].first - 0.5)));
+                int to = std::min(page_.width, static_cast<int>(std::ceil(xs[i + 1].first - 0.5)));
+                static const uint8_t black[3] = {0, 0, 0};
+                for (int x = from; x < to; ++x) {
+                    Put(x, y, black, g_.brush);
+                }
+            }
+        }
+    }
+
+    // A bitmap character: its rows at the cursor's device pixel, the character's offsets from it.
+    void DrawBitmapChar(const SoftFont& f, const xlfont::Char& ch) {
+        if (measure_ != 0 || f.font.resolutionX != ux_ || f.font.resolutionY != uy_ || g_.ctm.b != 0 ||
+            g_.ctm.c != 0 || g_.ctm.a != 1 || g_.ctm.d != 1) {
+            throw Fail("a bitmap font not at the page's resolution and orientation");
+        }
+        Pt o = Dev(cur_);
+        const int ox = static_cast<int>(std::lround(o.x)) + ch.leftOffset;
+        const int oy = static_cast<int>(std::lround(o.y)) - ch.topOffset;
+        const size_t row = (ch.width + 7u) / 8u;
+        static const uint8_t black[3] = {0, 0, 0};
+        for (int j = 0; j < ch.height; ++j) {
+            for (int i = 0; i < ch.width; ++i) {
+                const int x = ox + i, y = oy + j;
+                if (x >= 0 && y >= 0 && x < page_.width && y < page_.height &&
+                    ((ch.data[static_cast<size_t>(j) * row + static_cast<size_t>(i) / 8] >> (7 - i % 8)) &
+                     1)) {
+                    Put(x, y, black, g_.brush);
+                }
+            }
+        }
+    }
+
     // ---- Images and patterns
 
     struct Raster {
@@ -835,6 +1224,9 @@ private:
     std::vector<SubPath> path_;
     Pt cur_, start_;
     std::map<int, RastPattern> patterns_;
+    std::map<std::string, SoftFont> fonts_; // by name
+    std::string headerName_, charName_;
+    std::vector<uint8_t> header_;
 
 public:
     std::string where_;

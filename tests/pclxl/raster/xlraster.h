@@ -10,7 +10,13 @@
 // a stroke of width w covers the pixels whose point lies within max(w, 1) / 2 of the path. Images and
 // patterns are sampled at the pixel's point: source column floor((x - left) * sourceWidth / destWidth).
 // Curves are flattened into 32 segments each. User streams run where they are executed (an execution of a
-// stream not defined before is an error). Text is not drawn.
+// stream not defined before is an error). Text is drawn from the downloaded soft fonts: TrueType characters
+// (simple and composite glyphs, components reached by glyph index, quadratic outlines flattened into 8
+// segments an arc, unhinted, a pixel painted when its centre lies inside the outline) scaled to the font's
+// CharSize and CharScale over the em of the font's head table, and bitmap characters at the page's
+// resolution; the cursor moves by the spacing data, or by the character's advance width without it. Turned,
+// sheared, emboldened or vertical text is an error; text in a font the printer holds itself (one not
+// downloaded in the stream) is not drawn.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +41,7 @@ struct Options {
 };
 
 // Renders every page of a decoded stream. Returns false with a message on an operation it cannot draw
-// faithfully (an unknown operator is an error; text operators are skipped).
+// faithfully (an unknown operator is an error).
 bool Render(const xldec::Result& stream, std::vector<Page>* pages, std::string* error, const Options& o = {});
 
 bool WritePng(const std::string& path, const Page& page);
