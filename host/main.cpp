@@ -6,6 +6,7 @@
 //   wdrx7t print [--root DIR] [options] FILE...  a document through the printer DC (print.cpp)
 //   wdrx7t describe [--root DIR] [--printer NAME] [--section NAME]  the printer's description (describe.cpp)
 //   wdrx7t ui [--root DIR] --module NAME --dialog ID --picture OUT.png [actions]  a dialog headless (ui.cpp)
+//   wdrx7t device [--root DIR] --listen HOST:PORT [--name NAME]  the emulated printer (device.cpp)
 #include <testkit/machine.hpp>
 #include <winplat/machine.hpp>
 
@@ -23,6 +24,7 @@ int RunPrinters(const std::vector<std::string>& args);
 int RunPrint(const std::vector<std::string>& args);
 int RunDescribe(const std::vector<std::string>& args);
 int RunUi(const std::vector<std::string>& args, const std::string& driverDir);
+int RunDevice(const std::vector<std::string>& args);
 
 namespace {
 
@@ -50,7 +52,8 @@ int Usage() {
         "                    [--call-log WINDOWS-PATH] (--test-page | FILE ...)\n"
         "       wdrx7t describe [--root DIR] [--printer NAME] [--section NAME]\n"
         "       wdrx7t ui [--root DIR] --module NAME --dialog ID --picture OUT.png [--language LANGID]\n"
-        "                 [--set ID=TEXT] [--check ID] [--select ID=N] [--click ID] [--answer IDYES]\n");
+        "                 [--set ID=TEXT] [--check ID] [--select ID=N] [--click ID] [--answer IDYES]\n"
+        "       wdrx7t device [--root DIR] --listen HOST:PORT [--name NAME]\n");
     return 2;
 }
 
@@ -116,5 +119,7 @@ int main(int argc, char** argv) {
         return RunDescribe(args);
     if (command == "ui")
         return RunUi(args, DriverDirectory());
+    if (command == "device")
+        return RunDevice(args);
     return Usage();
 }
