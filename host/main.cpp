@@ -6,6 +6,7 @@
 //   wdrx7t print [--root DIR] [options] FILE...  a document through the printer DC (print.cpp)
 //   wdrx7t describe [--root DIR] [--printer NAME] [--section NAME]  the printer's description (describe.cpp)
 //   wdrx7t ui [--root DIR] --module NAME --dialog ID --picture OUT.png [actions]  a dialog headless (ui.cpp)
+//   wdrx7t device [--root DIR] --listen HOST:PORT [--name NAME]  the emulated printer (device.cpp)
 #include <testkit/machine.hpp>
 #include <winplat/machine.hpp>
 
@@ -23,6 +24,7 @@ int RunPrinters(const std::vector<std::string>& args);
 int RunPrint(const std::vector<std::string>& args);
 int RunDescribe(const std::vector<std::string>& args);
 int RunUi(const std::vector<std::string>& args, const std::string& driverDir);
+int RunDevice(const std::vector<std::string>& args);
 
 namespace {
 
@@ -55,6 +57,8 @@ const char* const kUsage[][2] = {
     {"ui", "wdrx7t ui [--root DIR] --module NAME --dialog ID --picture OUT.png [--language LANGID]\n"
            "          [--set ID=TEXT] [--check ID] [--select ID=N] [--click ID] [--answer IDYES]\n"
            "  shows a dialog of a module headlessly and saves its picture\n"},
+    {"device", "wdrx7t device [--root DIR] --listen HOST:PORT [--name NAME]\n"
+               "  serves an emulated Q8450N on a loopback address until stopped\n"},
 };
 
 // All commands' usage; to stdout with exit 0 when asked for, to stderr with exit 2 after a mistake.
@@ -171,5 +175,7 @@ int main(int argc, char** argv) {
         return RunPrint(args);
     if (command == "describe")
         return RunDescribe(args);
+    if (command == "device")
+        return RunDevice(args);
     return RunUi(args, DriverDirectory());
 }

@@ -390,7 +390,18 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
     }
-    void* sym = dlsym(m->dl, lpProcName);
+    void* sym = nullptr;
+    if (m->builtin) {
+        // A system library's export whose name the C library also uses is the layer's
+        // "winplat_<library>_<name>" (e.g. ws2_32.dll's "socket" is winplat_ws2_32_socket).
+        std::string stem = Utf16ToUtf8(BaseName(m->winPath));
+        stem = stem.substr(0, stem.find('.'));
+        sym = dlsym(m->dl, ("winplat_" + stem + "_" + lpProcName).c_str());
+        if (sym && !OwnSymbol(m->dl, sym))
+            sym = nullptr;
+    }
+    if (!sym)
+        sym = dlsym(m->dl, lpProcName);
     if (!sym || !OwnSymbol(m->dl, sym)) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
