@@ -3,10 +3,19 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <unordered_map>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace winplat {
 namespace {
@@ -222,6 +231,134 @@ Heap* FindHeap(HANDLE h) {
     return it == Heaps().end() ? nullptr : it->second;
 }
 
+// The mapping that holds an address, or the first one above it: asked of the kernel for each query, so an
+// answer always reflects the mappings of this moment (modules loaded or unloaded, memory mapped, unmapped or
+// protected by anyone in the process, the C library's allocator included). Where the kernel cannot answer a
+// single address, the whole mapping list is read instead.
+struct MappedRegion {
+    uintptr_t start = 0, end = 0;
+    bool read = false, write = false, execute = false, image = false;
+};
+
+// The kernel's question about one address of the process's mapping list (an ioctl on /proc/self/maps).
+struct KernelMapQuery {
+    uint64_t size;
+    uint64_t queryFlags;
+    uint64_t queryAddress;
+    uint64_t start, end, flags, pageSize, offset, inode;
+    uint32_t deviceMajor, deviceMinor, nameSize, buildIdSize;
+    uint64_t nameAddress, buildIdAddress;
+};
+constexpr unsigned long kMapQueryRequest = _IOWR('f', 17, KernelMapQuery);
+constexpr uint64_t kMapReadable = 0x01, kMapWritable = 0x02, kMapExecutable = 0x04, kMapCoveringOrNext = 0x10;
+
+std::atomic<bool> g_scanOnly{false};
+
+struct MapFile {
+    std::mutex mutex;
+    int fd = -1;
+    bool unsupported = false;
+};
+
+MapFile& Maps() {
+    static auto* maps = new MapFile();
+    return *maps;
+}
+
+// A child after fork reads its own list: the parent's open file answers about the parent.
+void ForgetMapsInChild() {
+    auto& m = Maps();
+    if (m.fd >= 0)
+        ::close(m.fd);
+    m.fd = -1;
+    new (&m.mutex) std::mutex();
+}
+
+// The maps file of this process; -1 when the kernel cannot answer single addresses.
+int MapQueryFd() {
+    auto& m = Maps();
+    static const bool forkAware = ::pthread_atfork(nullptr, nullptr, ForgetMapsInChild) == 0;
+    std::lock_guard lock(m.mutex);
+    if (m.unsupported || !forkAware)
+        return -1;
+    if (m.fd < 0) {
+        m.fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+        if (m.fd < 0)
+            m.unsupported = true;
+    }
+    return m.fd;
+}
+
+void MarkQueryUnsupported() {
+    auto& m = Maps();
+    std::lock_guard lock(m.mutex);
+    m.unsupported = true;
+}
+
+// 1: found (covering or next), 0: no mapping at or above the address, -1: the kernel cannot answer.
+int QueryKernel(uintptr_t addr, MappedRegion& region) {
+    int fd = MapQueryFd();
+    if (fd < 0)
+        return -1;
+    KernelMapQuery q{};
+    q.size = sizeof q;
+    q.queryFlags = kMapCoveringOrNext;
+    q.queryAddress = addr;
+    int rc;
+    do
+        rc = ::ioctl(fd, kMapQueryRequest, &q);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        if (errno == ENOENT)
+            return 0;
+        MarkQueryUnsupported();
+        return -1;
+    }
+    region.start = q.start;
+    region.end = q.end;
+    region.read = q.flags & kMapReadable;
+    region.write = q.flags & kMapWritable;
+    region.execute = q.flags & kMapExecutable;
+    region.image = q.inode != 0;
+    return 1;
+}
+
+// The same answer from the whole mapping list.
+bool ScanMaps(uintptr_t addr, MappedRegion& region) {
+    FILE* maps = std::fopen("/proc/self/maps", "re");
+    if (!maps)
+        return false;
+    bool found = false;
+    char line[512];
+    while (std::fgets(line, sizeof line, maps)) {
+        unsigned long long start = 0, end = 0, inode = 0, offset = 0;
+        char perms[8] = {0}, dev[16] = {0};
+        if (std::sscanf(line, "%llx-%llx %7s %llx %15s %llu", &start, &end, perms, &offset, dev, &inode) < 3)
+            continue;
+        if (end <= addr)
+            continue;
+        region.start = start;
+        region.end = end;
+        region.read = perms[0] == 'r';
+        region.write = perms[1] == 'w';
+        region.execute = perms[2] == 'x';
+        region.image = inode != 0;
+        found = true;
+        break;
+    }
+    std::fclose(maps);
+    return found;
+}
+
+bool FindRegion(uintptr_t addr, MappedRegion& region) {
+    if (!g_scanOnly.load(std::memory_order_relaxed)) {
+        int rc = QueryKernel(addr, region);
+        if (rc >= 0)
+            return rc == 1;
+    }
+    return ScanMaps(addr, region);
+}
+
 } // namespace
 
 extern "C" {
@@ -404,49 +541,29 @@ SIZE_T WINAPI VirtualQuery(LPCVOID lpAddress, PMEMORY_BASIC_INFORMATION lpBuffer
     const uintptr_t page = 4096;
     uintptr_t addr = reinterpret_cast<uintptr_t>(lpAddress);
     std::memset(lpBuffer, 0, sizeof *lpBuffer);
-    FILE* maps = std::fopen("/proc/self/maps", "r");
-    uintptr_t previousEnd = 0, nextStart = 0;
-    bool found = false;
-    if (maps) {
-        char line[512];
-        while (std::fgets(line, sizeof line, maps)) {
-            unsigned long long start = 0, end = 0, inode = 0, offset = 0;
-            char perms[8] = {0}, dev[16] = {0};
-            if (std::sscanf(line, "%llx-%llx %7s %llx %15s %llu", &start, &end, perms, &offset, dev, &inode) <
-                3)
-                continue;
-            if (addr >= start && addr < end) {
-                bool r = perms[0] == 'r', w = perms[1] == 'w', x = perms[2] == 'x';
-                DWORD protect = !r && !w && !x ? PAGE_NOACCESS
-                                : x            ? (w   ? PAGE_EXECUTE_READWRITE
-                                                  : r ? PAGE_EXECUTE_READ
-                                                      : PAGE_EXECUTE)
-                                : w            ? PAGE_READWRITE
-                                               : PAGE_READONLY;
-                lpBuffer->BaseAddress = reinterpret_cast<PVOID>(addr & ~(page - 1));
-                lpBuffer->AllocationBase = reinterpret_cast<PVOID>(start);
-                lpBuffer->AllocationProtect = protect;
-                lpBuffer->RegionSize = end - (addr & ~(page - 1));
-                lpBuffer->State = MEM_COMMIT;
-                lpBuffer->Protect = protect;
-                lpBuffer->Type = inode != 0 ? MEM_IMAGE : MEM_PRIVATE;
-                found = true;
-                break;
-            }
-            if (end <= addr)
-                previousEnd = end;
-            else if (!nextStart)
-                nextStart = start;
-        }
-        std::fclose(maps);
-    }
-    if (!found) {
-        uintptr_t base = addr & ~(page - 1);
+    uintptr_t base = addr & ~(page - 1);
+    MappedRegion region;
+    bool found = FindRegion(addr, region);
+    if (found && addr >= region.start && addr < region.end) {
+        DWORD protect = !region.read && !region.write && !region.execute ? PAGE_NOACCESS
+                        : region.execute ? (region.write  ? PAGE_EXECUTE_READWRITE
+                                            : region.read ? PAGE_EXECUTE_READ
+                                                          : PAGE_EXECUTE)
+                        : region.write   ? PAGE_READWRITE
+                                         : PAGE_READONLY;
+        lpBuffer->BaseAddress = reinterpret_cast<PVOID>(base);
+        lpBuffer->AllocationBase = reinterpret_cast<PVOID>(region.start);
+        lpBuffer->AllocationProtect = protect;
+        lpBuffer->RegionSize = region.end - base;
+        lpBuffer->State = MEM_COMMIT;
+        lpBuffer->Protect = protect;
+        lpBuffer->Type = region.image ? MEM_IMAGE : MEM_PRIVATE;
+    } else {
+        uintptr_t nextStart = found ? region.start : 0;
         lpBuffer->BaseAddress = reinterpret_cast<PVOID>(base);
         lpBuffer->RegionSize = nextStart > base ? nextStart - base : page;
         lpBuffer->State = MEM_FREE;
         lpBuffer->Protect = PAGE_NOACCESS;
-        (void)previousEnd;
     }
     return sizeof(MEMORY_BASIC_INFORMATION);
 }
@@ -482,6 +599,10 @@ BOOL WINAPI IsBadWritePtr(LPVOID lp, UINT_PTR ucb) {
 } // extern "C"
 
 namespace winplat {
+
+void SetMemoryQueryByScan(bool scan) {
+    g_scanOnly = scan;
+}
 
 size_t LiveMemoryBlockCount() {
     size_t n = 0;
