@@ -627,6 +627,51 @@ bool ActiveJob(const std::shared_ptr<PrinterHandle>& h, JobRecord& j) {
     return true;
 }
 
+} // namespace
+
+void SpoolFile::Close() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+namespace {
+
+std::optional<FileStamp> StampOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    FileStamp f;
+    f.device = st.st_dev;
+    f.inode = st.st_ino;
+    f.size = static_cast<uint64_t>(st.st_size);
+    f.modifiedSeconds = st.st_mtim.tv_sec;
+    f.modifiedNanoseconds = st.st_mtim.tv_nsec;
+    f.changedSeconds = st.st_ctim.tv_sec;
+    f.changedNanoseconds = st.st_ctim.tv_nsec;
+    return f;
+}
+
+// The handle's job for WritePrinter: still queued when its header is the one last found queued, otherwise
+// read again (cancelled, deleted or removed by anyone, in any process, it fails as ActiveJob does).
+bool WritingJob(const std::shared_ptr<PrinterHandle>& h, DWORD& id) {
+    if (!h->job)
+        return Fail(kErrorNoStartDoc);
+    auto stamp = StampOf(h->jobHeader);
+    if (!stamp || !h->jobStamp || *stamp != *h->jobStamp) {
+        h->jobStamp.reset();
+        JobRecord j;
+        if (!ActiveJob(h, j)) {
+            h->jobFile.Close();
+            return false;
+        }
+        // Taken before the read: a header replaced meanwhile differs from it and is read again next time.
+        h->jobStamp = stamp;
+    }
+    id = h->job;
+    return true;
+}
+
 bool MayManage(const JobRecord& j) {
     Account a = EffectiveAccount();
     return a.administrator || EqualsNoCase(a.sid, j.sid);
@@ -728,6 +773,10 @@ DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
     }
     h->job = j.id;
     h->inPage = false;
+    h->jobHeader = SpoolHeaderPath(j.id);
+    h->jobSpool = SpoolFilePath(j.id);
+    h->jobStamp.reset();
+    h->jobFile.Close();
     return j.id;
 }
 
@@ -764,15 +813,15 @@ BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWr
     if (!pcWritten || (!pBuf && cbBuf))
         return Fail(ERROR_INVALID_PARAMETER);
     *pcWritten = 0;
-    JobRecord j;
-    if (!ActiveJob(h, j))
+    DWORD jobId = 0;
+    if (!WritingJob(h, jobId))
         return FALSE;
     DWORD accept = cbBuf;
     {
         std::lock_guard lock(g_hookMutex);
         if (g_writeHook && cbBuf) {
             DWORD error = ERROR_WRITE_FAULT;
-            auto answer = g_writeHook(j.id, cbBuf, &error);
+            auto answer = g_writeHook(jobId, cbBuf, &error);
             if (!answer)
                 return Fail(error);
             accept = std::min(*answer, cbBuf);
@@ -780,7 +829,9 @@ BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWr
     }
     if (!accept)
         return TRUE;
-    int fd = ::open(SpoolFilePath(j.id).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (h->jobFile.Get() < 0)
+        h->jobFile.Reset(::open(h->jobSpool.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    int fd = h->jobFile.Get();
     if (fd < 0)
         return Fail(ERROR_PRINT_CANCELLED);
     const char* p = static_cast<const char*>(pBuf);
@@ -795,12 +846,10 @@ BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWr
             struct stat st {};
             if (::fstat(fd, &st) == 0 && done)
                 (void)::ftruncate(fd, st.st_size - done);
-            ::close(fd);
             return Fail(err);
         }
         done += static_cast<DWORD>(n);
     }
-    ::close(fd);
     *pcWritten = done;
     return TRUE;
 }
@@ -814,6 +863,7 @@ BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
         return FALSE;
     h->job = 0;
     h->inPage = false;
+    h->jobFile.Close();
     struct stat st {};
     j.size = ::stat(SpoolFilePath(j.id).c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
     // A printer that asks its driver about each job first: a job the driver cannot print is held, spooled
@@ -864,6 +914,7 @@ BOOL WINAPI AbortPrinter(HANDLE hPrinter) {
     RemoveJobFiles(h->job);
     h->job = 0;
     h->inPage = false;
+    h->jobFile.Close();
     return TRUE;
 }
 

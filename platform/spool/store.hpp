@@ -12,6 +12,7 @@
 #include <winddiui.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -122,6 +123,31 @@ std::optional<PortRecord> FindPort(std::u16string_view name);
 // Checks a DEVMODE given by a caller; returns its bytes (dmSize + dmDriverExtra), or nullopt.
 std::optional<std::vector<BYTE>> TakeDevmode(const DEVMODEW* devmode);
 
+// What tells one version of a file from another: a header is replaced whole (written aside, renamed over).
+struct FileStamp {
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t modifiedSeconds = 0, modifiedNanoseconds = 0, changedSeconds = 0, changedNanoseconds = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// A file descriptor owned by one handle, closed with it.
+class SpoolFile {
+public:
+    SpoolFile() = default;
+    SpoolFile(const SpoolFile&) = delete;
+    SpoolFile& operator=(const SpoolFile&) = delete;
+    ~SpoolFile() { Close(); }
+    int Get() const { return fd_; }
+    void Reset(int fd) {
+        Close();
+        fd_ = fd;
+    }
+    void Close();
+
+private:
+    int fd_ = -1;
+};
+
 // Printer handles.
 enum class HandleKind { Server, Printer, XcvPort, XcvMonitor };
 struct PrinterHandle {
@@ -133,6 +159,11 @@ struct PrinterHandle {
     std::vector<BYTE> devmode;
     DWORD job = 0; // the job this handle is spooling, 0 when none
     bool inPage = false;
+    // The open job's files, found once when it starts, and its header as WritePrinter last found it
+    // queued: the header is read again only when it was replaced or removed since.
+    std::string jobHeader, jobSpool;
+    std::optional<FileStamp> jobStamp;
+    SpoolFile jobFile; // the spool file open for appending, from the first write to the job's end
 };
 HANDLE InsertPrinterHandle(std::shared_ptr<PrinterHandle> handle);
 std::shared_ptr<PrinterHandle> LookupPrinterHandle(HANDLE handle);

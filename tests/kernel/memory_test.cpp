@@ -165,4 +165,64 @@ TEST(Memory, VirtualQueryReadsOneMappingAsTheWholeMapTellsIt) {
     munmap(pages, 3 * 4096);
 }
 
+// Each query sees the mappings of its moment: a region mapped, protected anew or unmapped after earlier
+// queries is answered as it is now.
+TEST(Memory, VirtualQuerySeesMappingsAsTheyChange) {
+    {
+        MEMORY_BASIC_INFORMATION mbi;
+        // Earlier answers about other memory must not hide what follows.
+        int onStack = 0;
+        ASSERT_EQ(VirtualQuery(&onStack, &mbi, sizeof mbi), sizeof mbi);
+        EXPECT_EQ(mbi.Protect, static_cast<DWORD>(PAGE_READWRITE));
+        static const char kText[] = "constant";
+        ASSERT_EQ(VirtualQuery(kText, &mbi, sizeof mbi), sizeof mbi);
+        EXPECT_EQ(mbi.Protect, static_cast<DWORD>(PAGE_READONLY));
+        EXPECT_EQ(mbi.Type, static_cast<DWORD>(MEM_IMAGE));
+
+        const size_t size = 4 * 4096;
+        // Three pages reserved with a guard page mapped either side, so no neighbour merges with them.
+        auto* area =
+            static_cast<char*>(mmap(nullptr, size + 2 * 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        ASSERT_NE(area, MAP_FAILED);
+        char* region = area + 4096;
+        ASSERT_EQ(VirtualQuery(region + 5, &mbi, sizeof mbi), sizeof mbi);
+        EXPECT_EQ(mbi.Protect, static_cast<DWORD>(PAGE_NOACCESS));
+        EXPECT_TRUE(IsBadReadPtr(region, 1));
+
+        ASSERT_EQ(mprotect(region, size, PROT_READ | PROT_WRITE), 0);
+        ASSERT_EQ(VirtualQuery(region + 4096 + 5, &mbi, sizeof mbi), sizeof mbi);
+        EXPECT_EQ(mbi.State, static_cast<DWORD>(MEM_COMMIT));
+        EXPECT_EQ(mbi.Protect, static_cast<DWORD>(PAGE_READWRITE));
+        EXPECT_EQ(mbi.Type, static_cast<DWORD>(MEM_PRIVATE));
+        EXPECT_EQ(mbi.BaseAddress, region + 4096);
+        EXPECT_EQ(mbi.AllocationBase, region);
+        EXPECT_EQ(mbi.RegionSize, size - 4096);
+        EXPECT_FALSE(IsBadWritePtr(region, size));
+
+        ASSERT_EQ(mprotect(region, size, PROT_READ), 0);
+        ASSERT_EQ(VirtualQuery(region, &mbi, sizeof mbi), sizeof mbi);
+        EXPECT_EQ(mbi.Protect, static_cast<DWORD>(PAGE_READONLY));
+        EXPECT_TRUE(IsBadWritePtr(region, 1));
+        EXPECT_FALSE(IsBadReadPtr(region, size));
+
+        // Unmapped: free up to the next mapping, which is the guard page above it.
+        ASSERT_EQ(munmap(region, size), 0);
+        ASSERT_EQ(VirtualQuery(region + 4096, &mbi, sizeof mbi), sizeof mbi);
+        EXPECT_EQ(mbi.State, static_cast<DWORD>(MEM_FREE));
+        EXPECT_EQ(mbi.Protect, static_cast<DWORD>(PAGE_NOACCESS));
+        EXPECT_EQ(mbi.BaseAddress, region + 4096);
+        EXPECT_EQ(mbi.RegionSize, size - 4096);
+        EXPECT_TRUE(IsBadReadPtr(region, 1));
+
+        // Mapped anew at the same place: seen again.
+        void* again =
+            mmap(region, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+        ASSERT_EQ(again, static_cast<void*>(region));
+        ASSERT_EQ(VirtualQuery(region + 2 * 4096, &mbi, sizeof mbi), sizeof mbi);
+        EXPECT_EQ(mbi.State, static_cast<DWORD>(MEM_COMMIT));
+        EXPECT_EQ(mbi.Protect, static_cast<DWORD>(PAGE_READWRITE));
+        munmap(area, size + 2 * 4096);
+    }
+}
+
 } // namespace

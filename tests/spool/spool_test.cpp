@@ -463,6 +463,36 @@ TEST_F(SpoolTest, AFilePortWritesTheJobsBytes) {
     ClosePrinter(h);
 }
 
+// WritePrinter reads its job's record again whenever it changed between writes: a job paused and resumed
+// keeps taking writes in order, a job cancelled through another handle takes none, and the handle's next job
+// gets its own file.
+TEST_F(SpoolTest, WritesFollowTheirJobsRecordAsItChanges) {
+    HANDLE h = Open(), other = Open();
+    DWORD job = Print(h, "one,");
+    DWORD written = 0;
+    ASSERT_TRUE(SetJobW(other, job, 0, nullptr, JOB_CONTROL_PAUSE));
+    EXPECT_TRUE(WritePrinter(h, const_cast<char*>("two,"), 4, &written));
+    ASSERT_TRUE(SetJobW(other, job, 0, nullptr, JOB_CONTROL_RESUME));
+    EXPECT_TRUE(WritePrinter(h, const_cast<char*>("three"), 5, &written));
+    EXPECT_EQ(testkit::SpoolBytes(job), "one,two,three");
+
+    ASSERT_TRUE(SetJobW(other, job, 0, nullptr, JOB_CONTROL_CANCEL));
+    EXPECT_FALSE(WritePrinter(h, const_cast<char*>("four"), 4, &written));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINT_CANCELLED));
+    EXPECT_FALSE(WritePrinter(h, const_cast<char*>("four"), 4, &written));
+    EXPECT_EQ(GetLastError(), 3003u) << "ERROR_SPL_NO_STARTDOC: the cancelled job is no longer the handle's";
+
+    DWORD next = Print(h, "next");
+    ASSERT_NE(next, job);
+    ASSERT_TRUE(AbortPrinter(h));
+    DWORD last = Print(h, "last");
+    EXPECT_EQ(testkit::SpoolBytes(last), "last");
+    ASSERT_TRUE(EndDocPrinter(h));
+    EXPECT_EQ(testkit::OutputFileBytes(testkit::PortNameOf(Installed())), "last");
+    ClosePrinter(other);
+    ClosePrinter(h);
+}
+
 TEST_F(SpoolTest, ATcpPortSendsTheJobRawToItsAddress) {
     testkit::RawListener listener;
     ASSERT_NE(listener.Port(), 0u);
