@@ -16,9 +16,6 @@ namespace winplat {
 using AllocationFailureHook = std::function<bool(const char* api, size_t bytes)>;
 void SetAllocationFailureHook(AllocationFailureHook hook);
 bool ShouldFailAllocation(const char* api, size_t bytes);
-// VirtualQuery asks the kernel about the one address; true makes it read the process's whole mapping list
-// instead, as it does where the kernel cannot answer single addresses (a test compares the two answers).
-void SetMemoryQueryByScan(bool scan);
 // The blocks of global and local memory and of every heap that are allocated now: a test that compares the
 // count before and after a call sees what the call did not give back (the layer's own bookkeeping keeps such
 // blocks reachable, so the leak checker cannot).
