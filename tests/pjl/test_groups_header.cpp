@@ -104,13 +104,13 @@ TEST_F(GroupsTest, ResolutionWritesTheKeyOfTheJobsEntry) {
     ASSERT_NE(pReso, nullptr);
     std::string key(pReso[0].head.szKey, strnlen(pReso[0].head.szKey, 32));
     ASSERT_TRUE(PutCommandSource("section PJL_StartCommand\n  group Resolution\n    item " + key +
-                                 " \"\\\"R\\\\n\\\"\"\nsection PJL_EndCommand\n"));
+                                 " \"\\\"@PJL COMMENT R\\\\r\\\\n\\\"\"\nsection PJL_EndCommand\n"));
     LoadTables();
     Oem().nResoH = static_cast<SHORT>(pReso[0].nResoH);
     Oem().nResoV = static_cast<SHORT>(pReso[0].nResoV);
     ClearOutput();
     PjlStartJob(pdev_);
-    EXPECT_EQ(Output(), "R\n");
+    EXPECT_EQ(Output(), "@PJL COMMENT R\r\n");
     Oem().nResoH = 123; // not in the list
     ClearOutput();
     PjlStartJob(pdev_);

@@ -255,12 +255,12 @@ TEST_F(GroupsTest, StapleWritesTheKeyOfTheDescriptionsEntry) {
     ASSERT_NE(pStaple[1].head.szKey[0], 0);
     std::string key(pStaple[1].head.szKey, strnlen(pStaple[1].head.szKey, 32));
     LONG id = pStaple[1].head.nId;
-    ASSERT_TRUE(PutCommandSource(
-        "section PJL_StartCommand\n  group Staple\n    item " + key +
-        " \"\\\"K\\\\n\\\"\"\n"
-        "    item StapleOFF \"\\\"OFF\\\\n\\\"\"\n  group Finish\n"
-        "    item FinishAny2Point \"\\\"F2\\\\n\\\"\"\n    item FinishNone \"\\\"F0\\\\n\\\"\"\n"
-        "section PJL_EndCommand\n"));
+    ASSERT_TRUE(PutCommandSource("section PJL_StartCommand\n  group Staple\n    item " + key +
+                                 " \"\\\"@PJL COMMENT K\\\\r\\\\n\\\"\"\n"
+                                 "    item StapleOFF \"\\\"@PJL COMMENT OFF\\\\r\\\\n\\\"\"\n  group Finish\n"
+                                 "    item FinishAny2Point \"\\\"@PJL COMMENT F2\\\\r\\\\n\\\"\"\n    item "
+                                 "FinishNone \"\\\"@PJL COMMENT F0\\\\r\\\\n\\\"\"\n"
+                                 "section PJL_EndCommand\n"));
     LoadTables();
     auto header = [&] {
         ClearOutput();
@@ -269,7 +269,8 @@ TEST_F(GroupsTest, StapleWritesTheKeyOfTheDescriptionsEntry) {
     };
     Oem().bStaple = 1;
     Oem().nStapleMode = static_cast<BYTE>(id);
-    EXPECT_EQ(header(), id >= 5 && id <= 7 ? "K\nF2\n" : "K\nF0\n");
+    EXPECT_EQ(header(), id >= 5 && id <= 7 ? "@PJL COMMENT K\r\n@PJL COMMENT F2\r\n"
+                                           : "@PJL COMMENT K\r\n@PJL COMMENT F0\r\n");
     // A mode that no entry holds: StapleOFF, while Finish still follows the mode.
     Oem().nStapleMode = 6;
     bool listed = false;
@@ -277,16 +278,16 @@ TEST_F(GroupsTest, StapleWritesTheKeyOfTheDescriptionsEntry) {
         listed = listed || p->head.nId == 6;
     }
     ASSERT_FALSE(listed);
-    EXPECT_EQ(header(), "OFF\nF2\n");
+    EXPECT_EQ(header(), "@PJL COMMENT OFF\r\n@PJL COMMENT F2\r\n");
     // A matching entry whose key the group lacks writes nothing, not even StapleOFF.
-    ASSERT_TRUE(
-        PutCommandSource("section PJL_StartCommand\n  group Staple\n    item StapleOFF \"\\\"OFF\\\\n\\\"\"\n"
-                         "section PJL_EndCommand\n"));
+    ASSERT_TRUE(PutCommandSource("section PJL_StartCommand\n  group Staple\n    item StapleOFF \"\\\"@PJL "
+                                 "COMMENT OFF\\\\r\\\\n\\\"\"\n"
+                                 "section PJL_EndCommand\n"));
     LoadTables();
     Oem().nStapleMode = static_cast<BYTE>(id);
     EXPECT_EQ(header(), "");
     Oem().bStaple = 0;
-    EXPECT_EQ(header(), "OFF\n");
+    EXPECT_EQ(header(), "@PJL COMMENT OFF\r\n");
 }
 
 TEST_F(GroupsTest, ChapterTakesTheChapterDataOfTheJob) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 
 #include <pjlreader.h>
@@ -13,6 +14,7 @@
 
 #include "pclxl/xlpage.h"
 #include "pjl_fixture.h"
+#include "render/sink.h"
 
 using namespace pjltest;
 using testkit::WinPath;
@@ -146,43 +148,43 @@ TEST_F(JobTest, TheReaderRefusesBrokenJobs) {
 TEST_F(JobTest, IdentityGroupsFollowTheirRulesAndTheFilesOrder) {
     ASSERT_TRUE(PutCommandSource(R"(section PJL_StartCommand duplicates=allow
   group NonUI1
-    item UserName "\"U\\n\""
-    item StartJob "\"S\\n\""
+    item UserName "\"@PJL COMMENT U\\r\\n\""
+    item StartJob "\"\\x1B%-12345X@PJL COMMENT S\\r\\n\""
   group nonui1
-    item StartJob "\"lower\\n\""
+    item StartJob "\"@PJL COMMENT lower\\r\\n\""
   group JobName
-    item JobNameAuto "\"auto\\n\""
-    item JobNameCustom "\"custom\\n\""
+    item JobNameAuto "\"@PJL COMMENT auto\\r\\n\""
+    item JobNameCustom "\"@PJL COMMENT custom\\r\\n\""
   group Embeded_3
-    item X "\"e3\\n\""
+    item X "\"@PJL COMMENT e3\\r\\n\""
   group Embeded_10
-    item X "\"e10\\n\""
+    item X "\"@PJL COMMENT e10\\r\\n\""
   group Embeded
-    item X "\"e\\n\""
+    item X "\"@PJL COMMENT e\\r\\n\""
   group EmbededPJL_0
-    item X "\"e0\\n\""
+    item X "\"@PJL COMMENT e0\\r\\n\""
   group OvDriver
-    item OvDriver "\"ov\\n\""
+    item OvDriver "\"@PJL COMMENT ov\\r\\n\""
   group HostName
-    item HostName "\"H\\n\""
+    item HostName "\"@PJL COMMENT H\\r\\n\""
   group AccessNumber
-    item AccessNumber "\"A\\n\""
+    item AccessNumber "\"@PJL COMMENT A\\r\\n\""
   group JobName
-    item JobNameAuto "\"auto2\\n\""
+    item JobNameAuto "\"@PJL COMMENT auto2\\r\\n\""
   group NonUI2
-    item EnterLang "\"L\\n\""
-    item DrvLanguageUSA "\"usa\\n\""
-    item DrvLanguageEnglishUSA "\"enus\\n\""
-    item DrvVersion "\"V\\n\""
-    item OsType64bit "\"O\\n\""
+    item EnterLang "\"@PJL COMMENT L\\r\\n\""
+    item DrvLanguageUSA "\"@PJL COMMENT usa\\r\\n\""
+    item DrvLanguageEnglishUSA "\"@PJL COMMENT enus\\r\\n\""
+    item DrvVersion "\"@PJL COMMENT V\\r\\n\""
+    item OsType64bit "\"@PJL COMMENT O\\r\\n\""
 section PJL_EndCommand duplicates=allow
   group Trailer
-    item Other "\"x\\n\""
-    item EndJob "\"T1\\n\""
+    item Other "\"@PJL COMMENT x\\r\\n\""
+    item EndJob "\"@PJL COMMENT T1\\r\\n\\x1B%-12345X\""
   group trailer
-    item EndJob "\"t\\n\""
+    item EndJob "\"@PJL COMMENT t\\r\\n\""
   group Trailer
-    item EndJob "\"T2\\n\""
+    item EndJob "\"@PJL COMMENT T2\\r\\n\\x1B%-12345X\""
 )"));
     LoadTables();
     PCMNDCDATA cmn = RdGetCmnDevCap();
@@ -200,12 +202,20 @@ section PJL_EndCommand duplicates=allow
         cmn->nCountry = c.country;
         Oem().nJobNameMode = c.jobNameMode;
         pdev_->Xl.wCopyOverride = 7;
-        EXPECT_EQ(Header(), c.lines) << c.country;
+        // Each marker of the case is the comment line of its template; the job's opening carries the UEL.
+        std::string lines;
+        for (size_t at = 0; c.lines[at] != 0;) {
+            size_t end = std::string(c.lines).find('\n', at);
+            std::string marker = std::string(c.lines).substr(at, end - at);
+            lines += (marker == "S" ? "\x1B%-12345X" : "") + ("@PJL COMMENT " + marker + "\r\n");
+            at = end + 1;
+        }
+        EXPECT_EQ(Header(), lines) << c.country;
         EXPECT_EQ(pdev_->Xl.wCopyOverride, 0);
     }
     ClearOutput();
     PjlEndJob(pdev_);
-    EXPECT_EQ(Output(), "T1\nT2\n");
+    EXPECT_EQ(Output(), "@PJL COMMENT T1\r\n\x1B%-12345X@PJL COMMENT T2\r\n\x1B%-12345X");
 }
 
 TEST_F(JobTest, NoCommandTablesWriteNoHeaderAndNoTrailer) {
@@ -336,6 +346,96 @@ TEST_F(JobTest, EveryItemOfTheShippedFileWritesWellFormedPjlLines) {
     pdev_->ppPageSetNames = nullptr;
     EXPECT_EQ(unwritten, 6u);
     EXPECT_GT(written, 280u);
+}
+
+// A damaged command file never gives a malformed job: 26 seeded damages of the shipped file's templates (bits
+// flipped, control bytes, lines cut short, lost CR LF, the UEL removed or doubled, other commands) each
+// either fail the job naming the file or still give a job the strict reader accepts whole.
+TEST_F(JobTest, DamagedTemplatesFailTheJobNamingTheFileOrGiveAWholeJob) {
+    std::ifstream in(testkit::DriverDir() + "/WDRX7T_M.XPD", std::ios::binary);
+    const std::string shipped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<size_t> templates; // where each command template's text starts
+    for (size_t at = shipped.find("\"@PJL"); at != std::string::npos; at = shipped.find("\"@PJL", at + 1)) {
+        templates.push_back(at);
+    }
+    for (size_t at = shipped.find("\"\\x1B"); at != std::string::npos; at = shipped.find("\"\\x1B", at + 1)) {
+        templates.push_back(at);
+    }
+    ASSERT_GT(templates.size(), 100u);
+    const size_t kUelAt[] = {shipped.find("\\x1B%-12345X@PJL JOB"), shipped.find("\\x1B%-12345X@PJL EOJ"),
+                             shipped.rfind("\\x1B%-12345X")};
+    const size_t kEnterAt = shipped.find("@PJL ENTER LANGUAGE");
+    std::mt19937 random(61);
+    int refused = 0;
+    for (int n = 0; n < 26; ++n) {
+        std::string damaged = shipped;
+        size_t at = templates[random() % templates.size()];
+        size_t end = damaged.find('\0', at);
+        size_t pick = at + random() % (end - at);
+        std::string what;
+        switch (n % 8) {
+        case 0:
+            damaged[pick] = static_cast<char>(damaged[pick] ^ (1 << (random() % 8)));
+            what = "bit flipped";
+            break;
+        case 1:
+            damaged[pick] = static_cast<char>(1 + random() % 31);
+            what = "control byte";
+            break;
+        case 2:
+            damaged[pick] = '\0';
+            what = "line cut short";
+            break;
+        case 3: {
+            size_t crlf = damaged.find("\\r\\n", at);
+            damaged.replace(crlf, 4, "    ");
+            what = "CR LF lost";
+            break;
+        }
+        case 4:
+            damaged.replace(kUelAt[n % 3], 11, "           ");
+            what = "UEL removed";
+            break;
+        case 5:
+            damaged.replace(at + 1, 11, "\\x1B%-12345X");
+            what = "UEL doubled";
+            break;
+        case 6:
+            damaged[kEnterAt + 5 + random() % 20] ^= static_cast<char>(1 << (random() % 7));
+            what = "language switch damaged";
+            break;
+        default:
+            damaged.replace(at + 1, 5, "@PJX ");
+            what = "unknown command";
+            break;
+        }
+        SCOPED_TRACE(std::to_string(n) + ": " + what + " at " + std::to_string(pick));
+        std::ofstream(Folder() + "/WDRX7T_M.XPD", std::ios::binary) << damaged;
+        pdev_->Device.dwState &= ~RDST_FAILED;
+        pdev_->Device.dwSpoolError = 0;
+        winplat::ClearDebugOutput();
+        std::string job = ReferenceJob();
+        if (RdIsOutputFailed(pdev_)) {
+            ++refused;
+            EXPECT_EQ(RdGetSpoolError(pdev_), static_cast<DWORD>(ERROR_INVALID_DATA));
+            bool named = false;
+            for (const std::u16string& said : winplat::DebugOutput()) {
+                named = named || said.find(u"WDRX7T_M.XPD") != std::u16string::npos;
+            }
+            EXPECT_TRUE(named);
+        } else {
+            pjldec::Job read = pjldec::ReadJob(std::vector<uint8_t>(job.begin(), job.end()));
+            EXPECT_TRUE(read.ok) << read.error << "\n" << read.Listing();
+        }
+        PjlFreeCommandTables(pdev_);
+    }
+    EXPECT_GT(refused, 13); // most damages are caught by the loader
+    // The shipped file loads and prints.
+    std::ofstream(Folder() + "/WDRX7T_M.XPD", std::ios::binary) << shipped;
+    pdev_->Device.dwState &= ~RDST_FAILED;
+    std::string job = ReferenceJob();
+    EXPECT_FALSE(RdIsOutputFailed(pdev_));
+    EXPECT_TRUE(pjldec::ReadJob(std::vector<uint8_t>(job.begin(), job.end())).ok);
 }
 
 } // namespace

@@ -181,6 +181,23 @@ VOID RefuseUncarriedJob(RDPDEV* pdev, DWORD dwLost, LPCSTR pszItem) {
     pdev->Device.dwState |= RDST_FAILED;
 }
 
+// A command file that failed its checks as it loaded could write a malformed header: no job is printed
+// with it. The job's status and the debug output name the file; the document fails with ERROR_INVALID_DATA.
+VOID RefuseDamagedCommandFile(RDPDEV* pdev) {
+    WCHAR szReason[] = TEXT("The printer's command file WDRX7T_M.XPD is damaged (a command template is ")
+        TEXT("malformed): the job is not printed. Reinstall the printer driver.");
+    OutputDebugStringW(szReason);
+    JOB_INFO_1W info = {};
+    info.Priority = NO_PRIORITY;
+    info.pStatus = szReason;
+    DWORD dwJob = RdGetJobId(pdev);
+    if (dwJob != 0) {
+        SetJobW(pdev->Device.hPrinter, dwJob, 1, reinterpret_cast<LPBYTE>(&info), 0);
+    }
+    pdev->Device.dwSpoolError = ERROR_INVALID_DATA;
+    pdev->Device.dwState |= RDST_FAILED;
+}
+
 } // namespace
 
 LPCSTR PjlLanguageItem(DWORD dwCountry) {
@@ -233,6 +250,10 @@ VOID PjlWriteJobHeader(RDPDEV* pdev) {
     if (pJob == nullptr) {
         return;
     }
+    if (pdev->bPjlFileRefused != 0) {
+        RefuseDamagedCommandFile(pdev);
+        return;
+    }
     ApplyUserBackup(pdev, &pJob->DevDMode.DevOption);
     HeaderContext ctx = {pdev, ChooseColorRows(pdev, pJob->DrvDevMode.OemDev)};
     DWORD dwRequests = PjlSecureRequests(pdev);
@@ -279,7 +300,8 @@ VOID PjlWriteJobHeader(RDPDEV* pdev) {
 }
 
 VOID PjlWriteJobTrailer(RDPDEV* pdev) {
-    const PJLCMDLINEGROUP* pGroups = pdev != nullptr ? pdev->pEndCommandGroups : nullptr;
+    const PJLCMDLINEGROUP* pGroups =
+        pdev != nullptr && pdev->bPjlFileRefused == 0 ? pdev->pEndCommandGroups : nullptr;
     for (UINT i = 0; pGroups != nullptr && pGroups[i].szName[0] != 0; ++i) {
         if (strcmp(pGroups[i].szName, "Trailer") == 0) {
             WriteItem(pdev, pGroups[i], "EndJob");

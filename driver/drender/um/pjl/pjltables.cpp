@@ -52,8 +52,132 @@ template <typename ITEM> constexpr SIZE_T cbTextOf() {
     return std::is_same_v<ITEM, PJLCMDITEM> ? PJL_BEGINPAGE_TEXT : PJL_COMMAND_TEXT;
 }
 
-// The two item layouts share their loader: the name field, then the text.
-template <typename ITEM, typename GROUP> GROUP* LoadSection(PXPDFILE pFile, LPCSTR pszSection, DWORD cbText) {
+// The checks of a template as it loads. Every template is printable text. A command template is one quoted
+// string (followed by options such as /OMIT) of whole lines: each line is "@PJL" and a known command, ends
+// with the escape of CR LF and holds no other line end or control byte; the UEL (the escape of ESC, then
+// "%-12345X") only opens a line, or ends the job's trailer, in the groups that frame the job, where the job's
+// opening and closing items must carry it.
+constexpr CHAR kUelTemplate[] = "\\x1B%-12345X";
+constexpr SIZE_T kUelTemplateLength = sizeof(kUelTemplate) - 1;
+
+BOOL IsPrintable(LPCSTR psz) {
+    for (; *psz != 0; ++psz) {
+        if (static_cast<BYTE>(*psz) < 0x20 || static_cast<BYTE>(*psz) > 0x7E) {
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+BOOL StartsWith(LPCSTR psz, LPCSTR pszPrefix) {
+    return strncmp(psz, pszPrefix, strlen(pszPrefix)) == 0;
+}
+
+BOOL IsKnownCommand(LPCSTR psz) {
+    static const LPCSTR kCommands[] = {"JOB ",     "JOB\\r",     "EOJ ",
+                                       "EOJ\\r",   "SET ",       "DEFAULT ",
+                                       "COMMENT ", "COMMENT\\r", "ENTER LANGUAGE=PCLXL\\r\\n"};
+    for (LPCSTR pszCommand : kCommands) {
+        if (StartsWith(psz, pszCommand)) {
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+BOOL CheckCommandTemplate(LPCSTR psz, BOOL bUelGroup, LPCSTR pszItem) {
+    if (*psz == 0) {
+        return TRUE; // an empty template writes nothing
+    }
+    if (*psz++ != '"') {
+        return FALSE;
+    }
+    BOOL bSawUel = FALSE;
+    BOOL bEndsWithUel = FALSE;
+    for (;;) {
+        // The start of a line.
+        if (StartsWith(psz, kUelTemplate)) {
+            if (!bUelGroup) {
+                return FALSE;
+            }
+            psz += kUelTemplateLength;
+            bSawUel = TRUE;
+            if (*psz == '"') {
+                bEndsWithUel = TRUE;
+                ++psz;
+                break;
+            }
+        }
+        if (*psz == '"' && !bSawUel) {
+            ++psz;
+            break; // the end of the string after whole lines
+        }
+        if (!StartsWith(psz, "@PJL ") || !IsKnownCommand(psz + 5)) {
+            return FALSE;
+        }
+        // The rest of the line up to its CR LF: no other escape than an escaped quote or backslash.
+        for (;;) {
+            if (*psz == 0 || *psz == '"') {
+                return FALSE; // a line without its CR LF
+            }
+            if (*psz == '\\') {
+                if (StartsWith(psz, "\\r\\n")) {
+                    psz += 4;
+                    break;
+                }
+                if (psz[1] != '"' && psz[1] != '\\') {
+                    return FALSE;
+                }
+                psz += 2;
+                continue;
+            }
+            ++psz;
+        }
+        if (*psz == '"') {
+            ++psz;
+            break;
+        }
+    }
+    // After the string: nothing, or options.
+    if (*psz != 0 && *psz != '/') {
+        return FALSE;
+    }
+    if (bUelGroup && strcmp(pszItem, "StartJob") == 0 && !bSawUel) {
+        return FALSE;
+    }
+    if (bUelGroup && strcmp(pszItem, "EndJob") == 0 && !bEndsWithUel) {
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL IsFramingGroup(LPCSTR pszSection, LPCSTR pszGroup);
+
+template <typename ITEM>
+VOID CheckItem(const ITEM& item, LPCSTR pszSection, LPCSTR pszGroup, BOOL bCut, BOOL* pbDamaged) {
+    LPCSTR pszText = reinterpret_cast<LPCSTR>(&item) + PJL_NAME_FIELD;
+    BOOL bSound = !bCut && IsPrintable(item.szName) && IsPrintable(pszText);
+    if (bSound && !std::is_same_v<ITEM, PJLCMDITEM>) {
+        bSound = CheckCommandTemplate(pszText, IsFramingGroup(pszSection, pszGroup), item.szName);
+    }
+    if (!bSound) {
+        CHAR szMessage[160];
+        wsprintfA(szMessage, "WDRX7T_M.XPD: the template %.32s of group %.32s in section %.32s is malformed",
+                  item.szName, pszGroup, pszSection);
+        OutputDebugStringA(szMessage);
+        *pbDamaged = TRUE;
+    }
+}
+
+BOOL IsFramingGroup(LPCSTR pszSection, LPCSTR pszGroup) {
+    return (strcmp(pszSection, "PJL_StartCommand") == 0 && strcmp(pszGroup, "NonUI1") == 0) ||
+           (strcmp(pszSection, "PJL_EndCommand") == 0 && strcmp(pszGroup, "Trailer") == 0);
+}
+
+// The two item layouts share their loader: the name field, then the text. A template that fails its checks
+// sets *pbDamaged and names itself in the debug output.
+template <typename ITEM, typename GROUP>
+GROUP* LoadSection(PXPDFILE pFile, LPCSTR pszSection, DWORD cbText, BOOL* pbDamaged) {
     DWORD dwSection = PjlFindSection(pFile, pszSection);
     XPDCMDSECTIONHEADER header;
     if (!PjlReadSectionHeader(pFile, dwSection, &header)) {
@@ -84,6 +208,10 @@ template <typename ITEM, typename GROUP> GROUP* LoadSection(PXPDFILE pFile, LPCS
             break; // an empty name ends the table: what follows is never seen
         }
         CopyName(pGroups[g].szName, group.szName);
+        if (!IsPrintable(pGroups[g].szName)) {
+            OutputDebugStringA("WDRX7T_M.XPD: a group name is not printable text");
+            *pbDamaged = TRUE;
+        }
         // Each item needs its 44-byte header in the file: more items than that cannot be there.
         DWORD cItems = XpdClampCount(pFile, group.dwItemCount, sizeof(PJLITEMHDR));
         auto* pItems = static_cast<ITEM*>(
@@ -104,6 +232,7 @@ template <typename ITEM, typename GROUP> GROUP* LoadSection(PXPDFILE pFile, LPCS
                 XpdReadAt(pFile, reinterpret_cast<CHAR*>(&pItems[i]) + PJL_NAME_FIELD, n - 1,
                           item.dwTextOffset);
             }
+            CheckItem(pItems[i], pszSection, pGroups[g].szName, item.dwTextLength > cbText, pbDamaged);
             dwItem = item.dwNextItem;
         }
     }
@@ -189,11 +318,20 @@ VOID PjlLoadEncryptionSettings(PXPDFILE pFile) {
 }
 
 VOID PjlLoadCommandTablesFrom(RDPDEV* pdev, PXPDFILE pFile) {
-    pdev->pBeginPageGroups = LoadSection<PJLCMDITEM, PJLCMDGROUP>(pFile, "BeginPage", PJL_BEGINPAGE_TEXT);
+    BOOL bDamaged = FALSE;
+    pdev->bPjlFileRefused = 0;
+    pdev->pBeginPageGroups =
+        LoadSection<PJLCMDITEM, PJLCMDGROUP>(pFile, "BeginPage", PJL_BEGINPAGE_TEXT, &bDamaged);
     pdev->pStartCommandGroups =
-        LoadSection<PJLCMDLINEITEM, PJLCMDLINEGROUP>(pFile, "PJL_StartCommand", PJL_COMMAND_TEXT);
+        LoadSection<PJLCMDLINEITEM, PJLCMDLINEGROUP>(pFile, "PJL_StartCommand", PJL_COMMAND_TEXT, &bDamaged);
     pdev->pEndCommandGroups =
-        LoadSection<PJLCMDLINEITEM, PJLCMDLINEGROUP>(pFile, "PJL_EndCommand", PJL_COMMAND_TEXT);
+        LoadSection<PJLCMDLINEITEM, PJLCMDLINEGROUP>(pFile, "PJL_EndCommand", PJL_COMMAND_TEXT, &bDamaged);
+    if (bDamaged) {
+        // No job is written with a damaged file: every job of this context fails naming it.
+        OutputDebugStringW(TEXT("WDRX7T_M.XPD is damaged: its command templates are refused"));
+        pdev->bPjlFileRefused = 1;
+        return;
+    }
     PjlLoadEncryptionSettings(pFile);
 }
 

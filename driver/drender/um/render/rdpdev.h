@@ -202,7 +202,8 @@ struct RDPDEV {
     PJLCMDLINEGROUP* pStartCommandGroups;   // 31016
     PJLCMDLINEGROUP* pEndCommandGroups;     // 31024
     COLORSETTINGGROUP* pColorSettingGroups; // 31032
-    BYTE abZero31040[8];                    // 31040
+    BYTE bPjlFileRefused;                   // 31040 the command file failed its checks: every job fails
+    BYTE abZero31041[7];                    // 31041
     INTERSHEETLIST* pChapterList;           // 31048 PJL state of the job header
     SHORT nPageSetIndex;                    // 31056
     BYTE abPad31058[6];                     // 31058
@@ -322,9 +323,10 @@ DWORD RdGetJobId(RDPDEV* pdev);
 DWORD RdGetCopyCount(RDPDEV* pdev);
 VOID RdSetCopyCount(RDPDEV* pdev, DWORD dwCopies);
 
-// The standard escapes of the render core (RdDriverEscape answers the queries). QUERYESCSUPPORT yields 1; SETCOPYCOUNT takes the count
-// from the input when there is one (four bytes at least), stores it, writes the current count to the output
-// when there is one, and yields 1; every other code (PASSTHROUGH, GETTECHNOLOGY among them) yields 0.
+// The standard escapes of the render core (RdDriverEscape answers the queries). QUERYESCSUPPORT yields 1;
+// SETCOPYCOUNT takes the count from the input when there is one (four bytes at least), stores it, writes the
+// current count to the output when there is one, and yields 1; every other code (PASSTHROUGH, GETTECHNOLOGY
+// among them) yields 0.
 ULONG RdStandardEscape(RDPDEV* pdev, ULONG iEsc, ULONG cjIn, const VOID* pvIn, ULONG cjOut, VOID* pvOut);
 
 // ---- Small shared operations
