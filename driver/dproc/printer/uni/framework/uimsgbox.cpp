@@ -42,11 +42,16 @@ void UiGetHintText(UINT nMessage, LPWSTR pszBuffer, INT cchBuffer) {
     GetTableText(GetHintStrTable(), nMessage, pszBuffer, cchBuffer);
 }
 
-INT UiMessageBoxMsg(HWND hOwner, UINT nCaption, UINT nText, INT nSecondText, UINT uFlags, INT nFirst,
-                    INT nSecond) {
+namespace {
+
+// The caption and the text (with the second text appended when one is named) from the message table, the text
+// filled by `fill(result, cchResult, format)`, shown in a message box; IDCANCEL when memory runs out.
+template <typename Fill>
+INT ShowTableMessage(HWND hOwner, UINT nCaption, UINT nText, INT nSecondText, UINT uFlags, INT cchResult,
+                     Fill fill) {
     LPWSTR pszCaption = AllocChars(MSGSTR_CHARS);
     LPWSTR pszFormat = AllocChars(MSGSTR_CHARS);
-    LPWSTR pszResult = AllocChars(MSGBOX_RESULT_CHARS);
+    LPWSTR pszResult = AllocChars(cchResult);
     INT nResult = IDCANCEL;
     if (pszCaption != nullptr && pszFormat != nullptr && pszResult != nullptr) {
         UiGetMessageText(nCaption, pszCaption, MSGSTR_CHARS);
@@ -55,13 +60,24 @@ INT UiMessageBoxMsg(HWND hOwner, UINT nCaption, UINT nText, INT nSecondText, UIN
             const INT nUsed = lstrlenW(pszFormat);
             UiGetMessageText(static_cast<UINT>(nSecondText), pszFormat + nUsed, MSGSTR_CHARS - nUsed);
         }
-        UiFormatTwoNumbers(pszResult, MSGBOX_RESULT_CHARS, pszFormat, nFirst, nSecond);
+        fill(pszResult, cchResult, pszFormat);
         nResult = MessageBoxW(hOwner, pszResult, pszCaption, uFlags);
     }
     FreeChars(pszCaption);
     FreeChars(pszFormat);
     FreeChars(pszResult);
     return nResult;
+}
+
+} // namespace
+
+INT UiMessageBoxMsg(HWND hOwner, UINT nCaption, UINT nText, INT nSecondText, UINT uFlags, INT nFirst,
+                    INT nSecond) {
+    return ShowTableMessage(hOwner, nCaption, nText, nSecondText, uFlags,
+                            static_cast<INT>(MSGBOX_RESULT_CHARS),
+                            [&](LPWSTR pszResult, INT cch, LPCWSTR pszFormat) {
+                                UiFormatTwoNumbers(pszResult, cch, pszFormat, nFirst, nSecond);
+                            });
 }
 
 INT UiHasMessageText(UINT nMessage) {
@@ -93,24 +109,10 @@ INT UiMsgHasNumberArg(UINT nMessage) {
 INT UiMessageBoxMsgStr(HWND hOwner, UINT nCaption, UINT nText, INT nSecondText, UINT uFlags, LPCWSTR pszFirst,
                        LPCWSTR pszSecond) {
     const INT cchResult = lstrlenW(pszFirst) + lstrlenW(pszSecond) + static_cast<INT>(MSGSTR_CHARS);
-    LPWSTR pszCaption = AllocChars(MSGSTR_CHARS);
-    LPWSTR pszFormat = AllocChars(MSGSTR_CHARS);
-    LPWSTR pszResult = AllocChars(cchResult);
-    INT nResult = IDCANCEL;
-    if (pszCaption != nullptr && pszFormat != nullptr && pszResult != nullptr) {
-        UiGetMessageText(nCaption, pszCaption, MSGSTR_CHARS);
-        UiGetMessageText(nText, pszFormat, MSGSTR_CHARS);
-        if (nSecondText > 0) {
-            const INT nUsed = lstrlenW(pszFormat);
-            UiGetMessageText(static_cast<UINT>(nSecondText), pszFormat + nUsed, MSGSTR_CHARS - nUsed);
-        }
-        UiFormatTwoTexts(pszResult, cchResult, pszFormat, pszFirst, pszSecond);
-        nResult = MessageBoxW(hOwner, pszResult, pszCaption, uFlags);
-    }
-    FreeChars(pszCaption);
-    FreeChars(pszFormat);
-    FreeChars(pszResult);
-    return nResult;
+    return ShowTableMessage(hOwner, nCaption, nText, nSecondText, uFlags, cchResult,
+                            [&](LPWSTR pszResult, INT cch, LPCWSTR pszFormat) {
+                                UiFormatTwoTexts(pszResult, cch, pszFormat, pszFirst, pszSecond);
+                            });
 }
 
 namespace {
