@@ -2,10 +2,8 @@
 // as a user sees them: My Tab's printer picture after the view toggle, and its Edit button's icon.
 #include <winspool.h>
 
-#include <testkit/fixture.hpp>
+#include <testkit/driver_fixture.hpp>
 #include <testkit/gdi.hpp>
-#include <testkit/machine.hpp>
-#include <testkit/printer.hpp>
 #include <testkit/ui.hpp>
 
 #include <commctrl.h>
@@ -65,26 +63,8 @@ IconPixels ReadIcon(HICON icon) {
     return out;
 }
 
-class DriverSheetTest : public testkit::MachineTest {
+class DriverSheetTest : public testkit::InstalledDriverTest {
 protected:
-    void SetUp() override {
-        MachineTest::SetUp();
-        Machine().Set("admin", "1");
-        setup_.driverDir = testkit::DriverDir();
-        setup_.link = true;
-        std::string message;
-        ASSERT_EQ(testkit::InstallPrinter(setup_, &message), 0u) << message;
-        ui_ = std::make_unique<testkit::Ui>([](const std::string& s) { ADD_FAILURE() << s; });
-        InitCommonControls();
-        name_ = setup_.printerName;
-        ASSERT_TRUE(OpenPrinterW(name_.data(), &printer_, nullptr));
-    }
-    void TearDown() override {
-        if (printer_)
-            ClosePrinter(printer_);
-        ui_.reset();
-        MachineTest::TearDown();
-    }
     // The printing preferences, the script run on the sheet when it opens, then Cancel.
     void Preferences(std::vector<testkit::UiAction> actions) {
         ui_->Script(0, std::move(actions), IDCANCEL);
@@ -102,11 +82,6 @@ protected:
         auto* psp = reinterpret_cast<LPCPROPSHEETPAGEW>(GetWindowLongPtrW(page, DWLP_USER));
         return psp ? static_cast<int>(reinterpret_cast<ULONG_PTR>(psp->pszTemplate)) : 0;
     }
-
-    testkit::PrinterSetup setup_;
-    std::unique_ptr<testkit::Ui> ui_;
-    std::u16string name_;
-    HANDLE printer_ = nullptr;
 };
 
 // A click on the view toggle of My Tab, the page shown first: the printer picture takes the whole view at

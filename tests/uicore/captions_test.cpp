@@ -13,9 +13,7 @@
 #include <string>
 #include <vector>
 
-#include <testkit/fixture.hpp>
-#include <testkit/machine.hpp>
-#include <testkit/printer.hpp>
+#include <testkit/driver_fixture.hpp>
 #include <testkit/ui.hpp>
 #include <winplat/spooler.hpp>
 #include <winplat/text.hpp>
@@ -28,27 +26,9 @@ using captions::Clipped;
 using captions::MeasurePage;
 using captions::Report;
 
-class PageCaptionsTest : public testkit::MachineTest {
+class PageCaptionsTest : public testkit::InstalledDriverTest {
 protected:
-    void SetUp() override {
-        MachineTest::SetUp();
-        Machine().Set("admin", "1");
-        setup_.driverDir = testkit::DriverDir();
-        setup_.link = true;
-        std::string message;
-        ASSERT_EQ(testkit::InstallPrinter(setup_, &message), 0u) << message;
-        ui_ = std::make_unique<testkit::Ui>([](const std::string& s) { ADD_FAILURE() << s; });
-        InitCommonControls();
-        std::u16string name = setup_.printerName;
-        PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-        ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, &all));
-    }
-    void TearDown() override {
-        if (printer_)
-            ClosePrinter(printer_);
-        ui_.reset();
-        MachineTest::TearDown();
-    }
+    PageCaptionsTest() : InstalledDriverTest(PRINTER_ALL_ACCESS) {}
     // Shows every page of the sheet the call opens and measures its buttons; the sheet ends with Cancel.
     void MeasureSheet(const std::function<void()>& open) {
         ui_->Script(0, {[&](testkit::Ui& ui, HWND sheet) {
@@ -66,9 +46,6 @@ protected:
                     IDCANCEL);
         open();
     }
-    testkit::PrinterSetup setup_;
-    std::unique_ptr<testkit::Ui> ui_;
-    HANDLE printer_ = nullptr;
     std::vector<Clipped> clipped_;
     int measured_ = 0, pages_ = 0;
 };
