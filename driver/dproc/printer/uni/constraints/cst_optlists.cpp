@@ -25,6 +25,38 @@ namespace {
     {                                                                                                        \
         144u, "", 0, 0u, OPTLISTITEM_ICONID, 0u, {}                                                          \
     }
+// The 60 overlay settings kept in the printer, as the surface and back lists both offer them.
+#define CST_DEVOVL_SETTINGS                                                                                  \
+    CST_R144("DevOvlDevSetting01", 1), CST_R144("DevOvlDevSetting02", 2), CST_R144("DevOvlDevSetting03", 3), \
+        CST_R144("DevOvlDevSetting04", 4), CST_R144("DevOvlDevSetting05", 5),                                \
+        CST_R144("DevOvlDevSetting06", 6), CST_R144("DevOvlDevSetting07", 7),                                \
+        CST_R144("DevOvlDevSetting08", 8), CST_R144("DevOvlDevSetting09", 9),                                \
+        CST_R144("DevOvlDevSetting10", 10), CST_R144("DevOvlDevSetting11", 11),                              \
+        CST_R144("DevOvlDevSetting12", 12), CST_R144("DevOvlDevSetting13", 13),                              \
+        CST_R144("DevOvlDevSetting14", 14), CST_R144("DevOvlDevSetting15", 15),                              \
+        CST_R144("DevOvlDevSetting16", 16), CST_R144("DevOvlDevSetting17", 17),                              \
+        CST_R144("DevOvlDevSetting18", 18), CST_R144("DevOvlDevSetting19", 19),                              \
+        CST_R144("DevOvlDevSetting20", 20), CST_R144("DevOvlDevSetting21", 21),                              \
+        CST_R144("DevOvlDevSetting22", 22), CST_R144("DevOvlDevSetting23", 23),                              \
+        CST_R144("DevOvlDevSetting24", 24), CST_R144("DevOvlDevSetting25", 25),                              \
+        CST_R144("DevOvlDevSetting26", 26), CST_R144("DevOvlDevSetting27", 27),                              \
+        CST_R144("DevOvlDevSetting28", 28), CST_R144("DevOvlDevSetting29", 29),                              \
+        CST_R144("DevOvlDevSetting30", 30), CST_R144("DevOvlDevSetting31", 31),                              \
+        CST_R144("DevOvlDevSetting32", 32), CST_R144("DevOvlDevSetting33", 33),                              \
+        CST_R144("DevOvlDevSetting34", 34), CST_R144("DevOvlDevSetting35", 35),                              \
+        CST_R144("DevOvlDevSetting36", 36), CST_R144("DevOvlDevSetting37", 37),                              \
+        CST_R144("DevOvlDevSetting38", 38), CST_R144("DevOvlDevSetting39", 39),                              \
+        CST_R144("DevOvlDevSetting40", 40), CST_R144("DevOvlDevSetting41", 41),                              \
+        CST_R144("DevOvlDevSetting42", 42), CST_R144("DevOvlDevSetting43", 43),                              \
+        CST_R144("DevOvlDevSetting44", 44), CST_R144("DevOvlDevSetting45", 45),                              \
+        CST_R144("DevOvlDevSetting46", 46), CST_R144("DevOvlDevSetting47", 47),                              \
+        CST_R144("DevOvlDevSetting48", 48), CST_R144("DevOvlDevSetting49", 49),                              \
+        CST_R144("DevOvlDevSetting50", 50), CST_R144("DevOvlDevSetting51", 51),                              \
+        CST_R144("DevOvlDevSetting52", 52), CST_R144("DevOvlDevSetting53", 53),                              \
+        CST_R144("DevOvlDevSetting54", 54), CST_R144("DevOvlDevSetting55", 55),                              \
+        CST_R144("DevOvlDevSetting56", 56), CST_R144("DevOvlDevSetting57", 57),                              \
+        CST_R144("DevOvlDevSetting58", 58), CST_R144("DevOvlDevSetting59", 59),                              \
+        CST_R144("DevOvlDevSetting60", 60)
 #define CST_R145(key, value)                                                                                 \
     { 145u, key, value, 0u, OPTLISTITEM_ICONID, 0u, {}, 0u }
 #define CST_END145                                                                                           \
@@ -200,67 +232,7 @@ OPTLISTITEM s_Overlay_Switch[] = {CST_R144("Ovl_Nosetting", 0),    CST_R144("Ovl
                                   CST_R144("Ovl_Device_Print", 3), CST_END144};
 CSTOPTION48 s_DevOvlSurfacePrint[] = {CST_R48("DevOvlSurfacePrint_OFF", 0),
                                       CST_R48("DevOvlSurfacePrint_ON", 1), CST_END48};
-OPTLISTITEM s_DevOvlSurfaceSelName[] = {CST_R144("DevOvlDevSetting01", 1),
-                                        CST_R144("DevOvlDevSetting02", 2),
-                                        CST_R144("DevOvlDevSetting03", 3),
-                                        CST_R144("DevOvlDevSetting04", 4),
-                                        CST_R144("DevOvlDevSetting05", 5),
-                                        CST_R144("DevOvlDevSetting06", 6),
-                                        CST_R144("DevOvlDevSetting07", 7),
-                                        CST_R144("DevOvlDevSetting08", 8),
-                                        CST_R144("DevOvlDevSetting09", 9),
-                                        CST_R144("DevOvlDevSetting10", 10),
-                                        CST_R144("DevOvlDevSetting11", 11),
-                                        CST_R144("DevOvlDevSetting12", 12),
-                                        CST_R144("DevOvlDevSetting13", 13),
-                                        CST_R144("DevOvlDevSetting14", 14),
-                                        CST_R144("DevOvlDevSetting15", 15),
-                                        CST_R144("DevOvlDevSetting16", 16),
-                                        CST_R144("DevOvlDevSetting17", 17),
-                                        CST_R144("DevOvlDevSetting18", 18),
-                                        CST_R144("DevOvlDevSetting19", 19),
-                                        CST_R144("DevOvlDevSetting20", 20),
-                                        CST_R144("DevOvlDevSetting21", 21),
-                                        CST_R144("DevOvlDevSetting22", 22),
-                                        CST_R144("DevOvlDevSetting23", 23),
-                                        CST_R144("DevOvlDevSetting24", 24),
-                                        CST_R144("DevOvlDevSetting25", 25),
-                                        CST_R144("DevOvlDevSetting26", 26),
-                                        CST_R144("DevOvlDevSetting27", 27),
-                                        CST_R144("DevOvlDevSetting28", 28),
-                                        CST_R144("DevOvlDevSetting29", 29),
-                                        CST_R144("DevOvlDevSetting30", 30),
-                                        CST_R144("DevOvlDevSetting31", 31),
-                                        CST_R144("DevOvlDevSetting32", 32),
-                                        CST_R144("DevOvlDevSetting33", 33),
-                                        CST_R144("DevOvlDevSetting34", 34),
-                                        CST_R144("DevOvlDevSetting35", 35),
-                                        CST_R144("DevOvlDevSetting36", 36),
-                                        CST_R144("DevOvlDevSetting37", 37),
-                                        CST_R144("DevOvlDevSetting38", 38),
-                                        CST_R144("DevOvlDevSetting39", 39),
-                                        CST_R144("DevOvlDevSetting40", 40),
-                                        CST_R144("DevOvlDevSetting41", 41),
-                                        CST_R144("DevOvlDevSetting42", 42),
-                                        CST_R144("DevOvlDevSetting43", 43),
-                                        CST_R144("DevOvlDevSetting44", 44),
-                                        CST_R144("DevOvlDevSetting45", 45),
-                                        CST_R144("DevOvlDevSetting46", 46),
-                                        CST_R144("DevOvlDevSetting47", 47),
-                                        CST_R144("DevOvlDevSetting48", 48),
-                                        CST_R144("DevOvlDevSetting49", 49),
-                                        CST_R144("DevOvlDevSetting50", 50),
-                                        CST_R144("DevOvlDevSetting51", 51),
-                                        CST_R144("DevOvlDevSetting52", 52),
-                                        CST_R144("DevOvlDevSetting53", 53),
-                                        CST_R144("DevOvlDevSetting54", 54),
-                                        CST_R144("DevOvlDevSetting55", 55),
-                                        CST_R144("DevOvlDevSetting56", 56),
-                                        CST_R144("DevOvlDevSetting57", 57),
-                                        CST_R144("DevOvlDevSetting58", 58),
-                                        CST_R144("DevOvlDevSetting59", 59),
-                                        CST_R144("DevOvlDevSetting60", 60),
-                                        CST_END144};
+OPTLISTITEM s_DevOvlSurfaceSelName[] = {CST_DEVOVL_SETTINGS, CST_END144};
 OPTLISTITEM s_DevOvlSurfaceSelColor[] = {
     CST_R144("DevOvlSurfaceDevSetting", 0), CST_R144("DevOvlSurfaceFull", 1),
     CST_R144("DevOvlSurfaceBlack", 2),      CST_R144("DevOvlSurfaceRed", 3),
@@ -272,67 +244,7 @@ OPTLISTITEM s_DevOvlSurfaceSelPlacement[] = {CST_R144("DevOvlSurfacePlacement", 
                                              CST_R144("DevOvlSurfaceFront", 2), CST_END144};
 CSTOPTION48 s_DevOvlBackPrint[] = {CST_R48("DevOvlBackPrint_OFF", 0), CST_R48("DevOvlBackPrint_ON", 1),
                                    CST_END48};
-OPTLISTITEM s_DevOvlBackSelName[] = {CST_R144("DevOvlDevSetting01", 1),
-                                     CST_R144("DevOvlDevSetting02", 2),
-                                     CST_R144("DevOvlDevSetting03", 3),
-                                     CST_R144("DevOvlDevSetting04", 4),
-                                     CST_R144("DevOvlDevSetting05", 5),
-                                     CST_R144("DevOvlDevSetting06", 6),
-                                     CST_R144("DevOvlDevSetting07", 7),
-                                     CST_R144("DevOvlDevSetting08", 8),
-                                     CST_R144("DevOvlDevSetting09", 9),
-                                     CST_R144("DevOvlDevSetting10", 10),
-                                     CST_R144("DevOvlDevSetting11", 11),
-                                     CST_R144("DevOvlDevSetting12", 12),
-                                     CST_R144("DevOvlDevSetting13", 13),
-                                     CST_R144("DevOvlDevSetting14", 14),
-                                     CST_R144("DevOvlDevSetting15", 15),
-                                     CST_R144("DevOvlDevSetting16", 16),
-                                     CST_R144("DevOvlDevSetting17", 17),
-                                     CST_R144("DevOvlDevSetting18", 18),
-                                     CST_R144("DevOvlDevSetting19", 19),
-                                     CST_R144("DevOvlDevSetting20", 20),
-                                     CST_R144("DevOvlDevSetting21", 21),
-                                     CST_R144("DevOvlDevSetting22", 22),
-                                     CST_R144("DevOvlDevSetting23", 23),
-                                     CST_R144("DevOvlDevSetting24", 24),
-                                     CST_R144("DevOvlDevSetting25", 25),
-                                     CST_R144("DevOvlDevSetting26", 26),
-                                     CST_R144("DevOvlDevSetting27", 27),
-                                     CST_R144("DevOvlDevSetting28", 28),
-                                     CST_R144("DevOvlDevSetting29", 29),
-                                     CST_R144("DevOvlDevSetting30", 30),
-                                     CST_R144("DevOvlDevSetting31", 31),
-                                     CST_R144("DevOvlDevSetting32", 32),
-                                     CST_R144("DevOvlDevSetting33", 33),
-                                     CST_R144("DevOvlDevSetting34", 34),
-                                     CST_R144("DevOvlDevSetting35", 35),
-                                     CST_R144("DevOvlDevSetting36", 36),
-                                     CST_R144("DevOvlDevSetting37", 37),
-                                     CST_R144("DevOvlDevSetting38", 38),
-                                     CST_R144("DevOvlDevSetting39", 39),
-                                     CST_R144("DevOvlDevSetting40", 40),
-                                     CST_R144("DevOvlDevSetting41", 41),
-                                     CST_R144("DevOvlDevSetting42", 42),
-                                     CST_R144("DevOvlDevSetting43", 43),
-                                     CST_R144("DevOvlDevSetting44", 44),
-                                     CST_R144("DevOvlDevSetting45", 45),
-                                     CST_R144("DevOvlDevSetting46", 46),
-                                     CST_R144("DevOvlDevSetting47", 47),
-                                     CST_R144("DevOvlDevSetting48", 48),
-                                     CST_R144("DevOvlDevSetting49", 49),
-                                     CST_R144("DevOvlDevSetting50", 50),
-                                     CST_R144("DevOvlDevSetting51", 51),
-                                     CST_R144("DevOvlDevSetting52", 52),
-                                     CST_R144("DevOvlDevSetting53", 53),
-                                     CST_R144("DevOvlDevSetting54", 54),
-                                     CST_R144("DevOvlDevSetting55", 55),
-                                     CST_R144("DevOvlDevSetting56", 56),
-                                     CST_R144("DevOvlDevSetting57", 57),
-                                     CST_R144("DevOvlDevSetting58", 58),
-                                     CST_R144("DevOvlDevSetting59", 59),
-                                     CST_R144("DevOvlDevSetting60", 60),
-                                     CST_END144};
+OPTLISTITEM s_DevOvlBackSelName[] = {CST_DEVOVL_SETTINGS, CST_END144};
 OPTLISTITEM s_DevOvlBackSelColor[] = {CST_R144("DevOvlBackDevSetting", 0), CST_R144("DevOvlBackFull", 1),
                                       CST_R144("DevOvlBackBlack", 2),      CST_R144("DevOvlBackRed", 3),
                                       CST_R144("DevOvlBackGreen", 4),      CST_R144("DevOvlBackBlue", 5),
