@@ -43,11 +43,16 @@ protected:
         output = testkit::ReadHostFile(out);
         return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     }
+    // The pictures of one test, apart from those of the tests that run beside it.
+    static std::string PictureDir() {
+        return std::string(SHEET_PICTURE_DIR) + "/" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
     testkit::PrinterSetup setup_;
 };
 
 TEST_F(HostSheetTest, PrintingPreferencesKeepWhatThePagesSet) {
-    std::string dir = SHEET_PICTURE_DIR;
+    std::string dir = PictureDir();
     std::string out;
     ASSERT_EQ(Run("--sheet document --printer 'Sheet Printer' --pictures '" + dir +
                       "' --set 1001=25 --tab 1 --check 2001 --end ok",
@@ -78,7 +83,7 @@ TEST_F(HostSheetTest, PrintingPreferencesKeepWhatThePagesSet) {
 // The page's Details button opens a modal dialog: the actions after the click act inside it, its --end
 // ends it with its picture and controls listed, and the last --end ends the sheet.
 TEST_F(HostSheetTest, ADialogOpenedFromAPageTakesTheActionsUntilItsEnd) {
-    std::string dir = SHEET_PICTURE_DIR;
+    std::string dir = PictureDir();
     std::string out;
     std::remove((dir + "/dialog300.png").c_str());
     ASSERT_EQ(Run("--sheet document --printer 'Sheet Printer' --pictures '" + dir +
@@ -111,7 +116,7 @@ TEST_F(HostSheetTest, ADialogOpenedFromAPageTakesTheActionsUntilItsEnd) {
 }
 
 TEST_F(HostSheetTest, ActionsThatDoNotFitTheWindowInFrontAreReported) {
-    std::string dir = SHEET_PICTURE_DIR;
+    std::string dir = PictureDir();
     std::string out;
     // A dialog left open is pictured and cancelled; the sheet then ends with OK.
     EXPECT_EQ(Run("--sheet document --printer 'Sheet Printer' --pictures '" + dir + "' --click 1002", out), 0)
@@ -139,7 +144,7 @@ TEST_F(HostSheetTest, ActionsThatDoNotFitTheWindowInFrontAreReported) {
 }
 
 TEST_F(HostSheetTest, PrinterPropertiesAndBadArguments) {
-    std::string dir = SHEET_PICTURE_DIR;
+    std::string dir = PictureDir();
     std::string out;
     EXPECT_EQ(Run("--sheet printer --printer 'Sheet Printer' --pictures '" + dir + "' --end cancel", out), 0)
         << out;
