@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include "../startup/keywordindex.h"
 #include "../startup/uniglobals.h"
 #include "cstitems.h"
 
@@ -800,8 +801,18 @@ LPVOID Cst_FindStaticList(LPCSTR pszKeyword, DWORD* pcbRecord) {
         *pcbRecord = 0;
     if (pszKeyword == NULL || pszKeyword[0] == 0)
         return NULL;
-    for (UINT i = 0; i < CST_STATIC_LIST_COUNT; i++)
-        if (KeywordEquals(s_aStaticLists[i].pszKeyword, pszKeyword))
-            return Cst_GetStaticListAt(i, pcbRecord);
+    static const KeywordIndex index = [] {
+        KeywordIndex built;
+        for (UINT i = 0; i < CST_STATIC_LIST_COUNT; i++)
+            built.Add(s_aStaticLists[i].pszKeyword, 0, static_cast<int>(i));
+        return built;
+    }();
+    int found = index.Find(pszKeyword, 0);
+    if (found >= 0)
+        return Cst_GetStaticListAt(static_cast<UINT>(found), pcbRecord);
+    if (found == KeywordIndex::kNotAscii)
+        for (UINT i = 0; i < CST_STATIC_LIST_COUNT; i++)
+            if (KeywordEquals(s_aStaticLists[i].pszKeyword, pszKeyword))
+                return Cst_GetStaticListAt(i, pcbRecord);
     return NULL;
 }

@@ -5,6 +5,7 @@
 
 #include <optionkeys.h>
 
+#include "keywordindex.h"
 #include "startup_internal.h"
 
 namespace {
@@ -505,14 +506,33 @@ void ResetOptionLists(void) {
     }
 }
 
-LPBYTE OptionListStorage(LPCSTR pszName, UINT nIndex, DWORD* pcbRecord, UINT* pnRecords) {
+// The list of a name: the first of the table with that name (any of its three) and index.
+int FindList(LPCSTR pszName, UINT nIndex) {
+    static const KeywordIndex index = [] {
+        KeywordIndex built;
+        for (UINT i = 0; i < kListCount; i++)
+            for (const char* name : kLists[i].apszNames)
+                built.Add(name, kLists[i].nIndex, static_cast<int>(i));
+        return built;
+    }();
+    int found = index.Find(pszName, nIndex);
+    if (found != KeywordIndex::kNotAscii)
+        return found;
     for (UINT i = 0; i < kListCount; i++) {
         const ListDef& d = kLists[i];
-        if (d.nIndex != nIndex)
-            continue;
-        if (!NameEquals(d.apszNames[0], pszName) && !NameEquals(d.apszNames[1], pszName) &&
-            !NameEquals(d.apszNames[2], pszName))
-            continue;
+        if (d.nIndex == nIndex &&
+            (NameEquals(d.apszNames[0], pszName) || NameEquals(d.apszNames[1], pszName) ||
+             NameEquals(d.apszNames[2], pszName)))
+            return static_cast<int>(i);
+    }
+    return KeywordIndex::kMissing;
+}
+
+LPBYTE OptionListStorage(LPCSTR pszName, UINT nIndex, DWORD* pcbRecord, UINT* pnRecords) {
+    int found = FindList(pszName, nIndex);
+    if (found >= 0) {
+        const UINT i = static_cast<UINT>(found);
+        const ListDef& d = kLists[i];
         if (s_apList[i] == nullptr)
             ResetOptionLists();
         if (pcbRecord != nullptr)
