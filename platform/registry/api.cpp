@@ -7,6 +7,8 @@
 // write it; a user's hive belongs to that user and to administrators.
 #include "hive.hpp"
 
+#include <winplat/registry.hpp>
+
 #include <winplat/machine.hpp>
 #include <winplat/security.hpp>
 #include <winplat/text.hpp>
@@ -628,3 +630,28 @@ LSTATUS WINAPI RegFlushKey(HKEY hKey) {
 }
 
 } // extern "C"
+
+namespace winplat::registry {
+
+LONG CopyValues(HKEY hKey, std::vector<ValueCopy>& out) {
+    out.clear();
+    OpenKey key;
+    if (LONG rc = Resolve(hKey, key))
+        return rc;
+    if (!(key.granted & KEY_QUERY_VALUE))
+        return ERROR_ACCESS_DENIED;
+    if (key.where.kind == HiveKind::UsersRoot)
+        return ERROR_SUCCESS;
+    return OnKey(key.where, false, [&](Key& k, bool&) -> LONG {
+        out.reserve(k.values.size());
+        for (const Value& v : k.values)
+            out.push_back(ValueCopy{Fold(v.name), v.type, v.data});
+        return ERROR_SUCCESS;
+    });
+}
+
+std::u16string FoldValueName(std::u16string_view name) {
+    return Fold(name);
+}
+
+} // namespace winplat::registry

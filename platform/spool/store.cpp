@@ -3,6 +3,7 @@
 
 #include <winddiui.h>
 #include <winplat/machine.hpp>
+#include <winplat/registry.hpp>
 #include <winplat/spooler.hpp>
 #include <winplat/text.hpp>
 
@@ -42,6 +43,48 @@ std::vector<std::u16string> SplitMulti(const std::vector<BYTE>& data) {
     return out;
 }
 
+std::u16string StringOf(const std::vector<BYTE>& data) {
+    std::u16string s;
+    for (size_t i = 0; i + 1 < data.size(); i += 2) {
+        char16_t c = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+        if (!c)
+            break;
+        s += c;
+    }
+    return s;
+}
+
+DWORD DwordOf(const std::vector<BYTE>& data, DWORD fallback) {
+    if (data.size() != 4)
+        return fallback;
+    DWORD v;
+    std::memcpy(&v, data.data(), 4);
+    return v;
+}
+
+// The values of a key, read in one look at the registry, for records made of many values.
+class KeyValues {
+public:
+    explicit KeyValues(HKEY key) { registry::CopyValues(key, values_); }
+    const std::vector<BYTE>* Find(std::u16string_view name) const {
+        std::u16string folded = registry::FoldValueName(name);
+        for (const auto& v : values_)
+            if (v.folded == folded)
+                return &v.data;
+        return nullptr;
+    }
+    std::u16string String(std::u16string_view name) const {
+        const std::vector<BYTE>* data = Find(name);
+        return data ? StringOf(*data) : std::u16string();
+    }
+    DWORD Dword(std::u16string_view name, DWORD fallback) const {
+        const std::vector<BYTE>* data = Find(name);
+        return data ? DwordOf(*data, fallback) : fallback;
+    }
+
+private:
+    std::vector<registry::ValueCopy> values_;
+};
 } // namespace
 
 LONG OpenKey(HKEY root, const std::u16string& path, bool create, RegKey& key) {
@@ -64,25 +107,12 @@ std::optional<std::vector<BYTE>> ReadValue(HKEY key, const std::u16string& name,
 
 std::u16string ReadString(HKEY key, const std::u16string& name) {
     auto data = ReadValue(key, name);
-    if (!data)
-        return {};
-    std::u16string s;
-    for (size_t i = 0; i + 1 < data->size(); i += 2) {
-        char16_t c = static_cast<char16_t>((*data)[i] | ((*data)[i + 1] << 8));
-        if (!c)
-            break;
-        s += c;
-    }
-    return s;
+    return data ? StringOf(*data) : std::u16string();
 }
 
 DWORD ReadDword(HKEY key, const std::u16string& name, DWORD fallback) {
     auto data = ReadValue(key, name);
-    if (!data || data->size() != 4)
-        return fallback;
-    DWORD v;
-    std::memcpy(&v, data->data(), 4);
-    return v;
+    return data ? DwordOf(*data, fallback) : fallback;
 }
 
 LONG WriteValue(HKEY key, const std::u16string& name, DWORD type, const void* data, DWORD size) {
@@ -142,30 +172,31 @@ std::optional<PrinterRecord> LoadPrinter(std::u16string_view name) {
     RegKey key;
     if (OpenKey(HKEY_LOCAL_MACHINE, PrinterKeyPath(name), false, key) != ERROR_SUCCESS)
         return std::nullopt;
+    const KeyValues values(key.h);
     PrinterRecord r;
-    r.name = ReadString(key.h, u"Name");
+    r.name = values.String(u"Name");
     if (r.name.empty())
         return std::nullopt;
-    r.port = ReadString(key.h, u"Port");
-    r.driver = ReadString(key.h, u"Printer Driver");
-    r.processor = ReadString(key.h, u"Print Processor");
-    r.datatype = ReadString(key.h, u"Datatype");
-    r.comment = ReadString(key.h, u"Description");
-    r.location = ReadString(key.h, u"Location");
-    r.share = ReadString(key.h, u"Share Name");
-    r.sepFile = ReadString(key.h, u"Separator File");
-    r.parameters = ReadString(key.h, u"Parameters");
-    r.guid = ReadString(key.h, u"ObjectGUID");
-    r.attributes = ReadDword(key.h, u"Attributes", PRINTER_ATTRIBUTE_LOCAL);
+    r.port = values.String(u"Port");
+    r.driver = values.String(u"Printer Driver");
+    r.processor = values.String(u"Print Processor");
+    r.datatype = values.String(u"Datatype");
+    r.comment = values.String(u"Description");
+    r.location = values.String(u"Location");
+    r.share = values.String(u"Share Name");
+    r.sepFile = values.String(u"Separator File");
+    r.parameters = values.String(u"Parameters");
+    r.guid = values.String(u"ObjectGUID");
+    r.attributes = values.Dword(u"Attributes", PRINTER_ATTRIBUTE_LOCAL);
     if (remote) // seen from this machine, a printer of another server is a network printer
         r.attributes =
             (r.attributes & ~static_cast<DWORD>(PRINTER_ATTRIBUTE_LOCAL)) | PRINTER_ATTRIBUTE_NETWORK;
-    r.status = ReadDword(key.h, u"Status", 0);
-    r.priority = ReadDword(key.h, u"Priority", 1);
-    r.defaultPriority = ReadDword(key.h, u"Default Priority", 0);
-    r.startTime = ReadDword(key.h, u"StartTime", 0);
-    r.untilTime = ReadDword(key.h, u"UntilTime", 0);
-    if (auto dm = ReadValue(key.h, u"Default DevMode"))
+    r.status = values.Dword(u"Status", 0);
+    r.priority = values.Dword(u"Priority", 1);
+    r.defaultPriority = values.Dword(u"Default Priority", 0);
+    r.startTime = values.Dword(u"StartTime", 0);
+    r.untilTime = values.Dword(u"UntilTime", 0);
+    if (const std::vector<BYTE>* dm = values.Find(u"Default DevMode"))
         r.devmode = *dm;
     return r;
 }
@@ -262,18 +293,19 @@ std::optional<DriverRecord> LoadDriver(std::u16string_view name) {
     if (OpenKey(HKEY_LOCAL_MACHINE, Join(kDriversKey, name), false, key) != ERROR_SUCCESS)
         return std::nullopt;
     AsSpooler as;
+    const KeyValues values(key.h);
     DriverRecord d;
-    d.name = ReadString(key.h, u"Name");
+    d.name = values.String(u"Name");
     if (d.name.empty())
         d.name = std::u16string(name);
-    d.driverFile = ReadString(key.h, u"Driver");
-    d.dataFile = ReadString(key.h, u"Data File");
-    d.configFile = ReadString(key.h, u"Configuration File");
-    d.helpFile = ReadString(key.h, u"Help File");
-    d.monitor = ReadString(key.h, u"Monitor");
-    d.datatype = ReadString(key.h, u"Datatype");
-    d.version = ReadDword(key.h, u"Version", 3);
-    if (auto deps = ReadValue(key.h, u"Dependent Files"))
+    d.driverFile = values.String(u"Driver");
+    d.dataFile = values.String(u"Data File");
+    d.configFile = values.String(u"Configuration File");
+    d.helpFile = values.String(u"Help File");
+    d.monitor = values.String(u"Monitor");
+    d.datatype = values.String(u"Datatype");
+    d.version = values.Dword(u"Version", 3);
+    if (const std::vector<BYTE>* deps = values.Find(u"Dependent Files"))
         d.dependents = SplitMulti(*deps);
     return d;
 }

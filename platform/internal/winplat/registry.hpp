@@ -1,0 +1,24 @@
+// What the layer's own rooms read from the registry beyond its documented calls.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace winplat::registry {
+
+struct ValueCopy {
+    std::u16string folded; // the name as compared: without case
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+};
+
+// Every value of an open key, copied in one look at its hive (where RegQueryValueExW looks once per call),
+// with the access RegQueryValueExW asks for; an error as it gives one.
+LONG CopyValues(HKEY key, std::vector<ValueCopy>& out);
+// A value name as CopyValues gives it.
+std::u16string FoldValueName(std::u16string_view name);
+
+} // namespace winplat::registry
