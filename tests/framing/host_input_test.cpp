@@ -20,11 +20,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "framing_fixture.hpp"
+#include "pjlreader.h"
 
 // The Windows headers define INT32 already; libjpeg's own definition steps aside for it.
 #define XMD_H
@@ -377,6 +379,64 @@ TEST_F(HostInputTest, HeldJobsFailWithTheirReasonOnADamagedMachineAndPlainJobsPr
         }
         restore.clear();
     }
+}
+
+// Damages of the installed command file (a seeded set of 26): every print fails naming the file, or yields a
+// job the strict job reader takes whole.
+TEST_F(HostInputTest, ADamagedCommandFileFailsNamingItOrPrintsAWholeJob) {
+    const std::string file = DriverFolder() + "/WDRX7T_M.XPD";
+    const std::string shipped = testkit::ReadHostFile(file);
+    std::vector<size_t> templates; // where each command template's text starts
+    for (const char* start : {"\"@PJL", "\"\\x1B"}) {
+        for (size_t at = shipped.find(start); at != std::string::npos; at = shipped.find(start, at + 1))
+            templates.push_back(at);
+    }
+    ASSERT_GT(templates.size(), 100u);
+    const std::string names[] = {"PJL_StartCommand", "PJL_EndCommand", "NonUI1",
+                                 "StartJob",         "Trailer",        "EndJob"};
+    std::mt19937 random(4);
+    int refused = 0;
+    for (int n = 0; n < 26; ++n) {
+        std::string damaged = shipped;
+        size_t at = templates[random() % templates.size()];
+        size_t pick = at + random() % (damaged.find('\0', at) - at);
+        switch (n % 6) {
+        case 0:
+            damaged[pick] = static_cast<char>(damaged[pick] ^ (1 << (random() % 8)));
+            break;
+        case 1:
+            damaged[pick] = static_cast<char>(1 + random() % 31);
+            break;
+        case 2:
+            damaged[pick] = '\0';
+            break;
+        case 3:
+            damaged.replace(damaged.find("\\r\\n", at), 4, "    ");
+            break;
+        case 4:
+            damaged.replace(at + 1, 11, "\\x1B%-12345X");
+            break;
+        default:
+            damaged[damaged.find(names[random() % 6] + '\0')] = 'X';
+            break;
+        }
+        SCOPED_TRACE(std::to_string(n) + " at " + std::to_string(pick));
+        WriteFile(file, damaged);
+        std::filesystem::remove(Machine().Host(u"C:\\Output\\job.prn"));
+        int rc = Print("--output 'C:\\Output\\job.prn' " + Document());
+        if (rc != 0) {
+            ++refused;
+            EXPECT_EQ(rc, 1) << output_;
+            EXPECT_THAT(output_, HasSubstr("WDRX7T_M.XPD"));
+            EXPECT_FALSE(Printed());
+        } else {
+            std::string job = testkit::ReadHostFile(Machine().Host(u"C:\\Output\\job.prn"));
+            pjldec::Job read = pjldec::ReadJob(std::vector<uint8_t>(job.begin(), job.end()));
+            EXPECT_TRUE(read.ok) << read.error << "\n" << read.Listing();
+        }
+    }
+    EXPECT_GT(refused, 13);
+    WriteFile(file, shipped);
 }
 
 // ---- Where outputs go ------------------------------------------------------------------------------------
