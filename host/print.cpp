@@ -803,6 +803,40 @@ std::string JobStatus(const std::u16string& printerName, int jobId) {
     return status;
 }
 
+// The files of the printer's driver that are not there (its modules, description and dependent files), by
+// their paths, separated by blanks; empty when every one is there.
+std::string MissingDriverFiles(const std::u16string& printerName) {
+    std::u16string name = printerName;
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(name.data(), &printer, nullptr))
+        return "";
+    std::string missing;
+    DWORD needed = 0;
+    GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    if (needed >= sizeof(DRIVER_INFO_3W) &&
+        GetPrinterDriverW(printer, nullptr, 3, buffer.data(), needed, &needed)) {
+        auto* info = reinterpret_cast<DRIVER_INFO_3W*>(buffer.data());
+        std::vector<const WCHAR*> files = {info->pDriverPath, info->pConfigFile, info->pDataFile};
+        for (const WCHAR* p = info->pDependentFiles; p != nullptr && *p != 0;
+             p += std::char_traits<char16_t>::length(p) + 1)
+            files.push_back(p);
+        std::u16string dir = info->pDriverPath != nullptr ? info->pDriverPath : u"";
+        dir = dir.substr(0, dir.find_last_of(u'\\') + 1);
+        for (const WCHAR* f : files) {
+            if (f == nullptr || *f == 0)
+                continue;
+            std::u16string path = f;
+            if (path.find(u'\\') == std::u16string::npos)
+                path = dir + path; // a dependent file named by itself is in the driver's folder
+            if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+                missing += (missing.empty() ? "" : " ") + testkit::U8(path);
+        }
+    }
+    ClosePrinter(printer);
+    return missing;
+}
+
 // What the driver and the loader said to the debug output since the given count of its lines.
 void PrintDebugOutputSince(size_t before) {
     std::vector<std::u16string> said = winplat::DebugOutput();
@@ -964,14 +998,23 @@ int RunPrint(const std::vector<std::string>& args) {
                      GetLastError());
         return 1;
     }
+    size_t debugBefore = winplat::DebugOutput().size();
     std::vector<BYTE> devmode = JobDevmode(printer, o.printer, o);
     Offers offers = o.settings.empty() ? Offers() : DescriptionOffers(printer);
     ClosePrinter(printer);
     std::string refused = ApplySettings(devmode, o, offers);
-    if (!refused.empty())
+    if (!refused.empty()) {
+        // A driver without its settings names what it misses (a module the loader could not find).
+        if (devmode.size() < DRVDEVMODE_SIZE) {
+            std::string missing = MissingDriverFiles(o.printer);
+            if (!missing.empty())
+                refused += " (missing: " + missing + ")";
+            PrintDebugOutputSince(debugBefore);
+        }
         return PrintUsage(refused);
+    }
 
-    size_t debugBefore = winplat::DebugOutput().size();
+    debugBefore = winplat::DebugOutput().size();
     HDC hdc = CreateDCW(nullptr, o.printer.c_str(), nullptr, reinterpret_cast<DEVMODEW*>(devmode.data()));
     if (!hdc) {
         DWORD error = GetLastError();

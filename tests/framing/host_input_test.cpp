@@ -330,7 +330,7 @@ TEST_F(HostInputTest, HeldJobsFailWithTheirReasonOnADamagedMachineAndPlainJobsPr
              keep(folder + "/WDRX7T_C.DLL");
              std::filesystem::remove(folder + "/WDRX7T_C.DLL");
          },
-         "has no settings of its own", false, 2},
+         "WDRX7T_C.DLL", false, 2},
         {"WDRX7T_M.XPD missing",
          [&] {
              keep(folder + "/WDRX7T_M.XPD");
