@@ -1,8 +1,10 @@
 #include "infocache_fuzz.hpp"
 
+#include <sddl.h>
 #include <winspool.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,7 +12,11 @@
 namespace {
 
 constexpr const char16_t* kCacheName = u"WDRX7T_C.PrinterInfoCache";
-constexpr DWORD kCacheSize = 16 + 264 * 2 + 20480 + 192 * 2; // the shared entry's layout
+// The shared entry's layout: valid mark, DEVMODE size, reserved, printer name, DEVMODE, the user's SID text.
+constexpr DWORD kNameAt = 16;
+constexpr DWORD kDevmodeAt = kNameAt + 264 * 2;
+constexpr DWORD kSidAt = kDevmodeAt + 20480;
+constexpr DWORD kCacheSize = kSidAt + 192 * 2;
 
 std::u16string g_queue;
 HANDLE g_printer = nullptr;
@@ -61,11 +67,34 @@ BOOL InfoCacheFuzzSetPrinter(const char16_t* pszQueue) {
     if (g_cbDevmode < static_cast<LONG>(sizeof(DEVMODEW)) || DefaultSettings(dm) != IDOK) {
         return FALSE;
     }
-    Section section;
-    if (section.pView == nullptr) {
+    // The sound entry: this printer's and this user's default settings, as the UI core caches them (the valid
+    // mark, the size, the printer's name, the DEVMODE and the user's SID text).
+    g_sound.assign(kCacheSize, 0);
+    DWORD one = 1, cb = static_cast<DWORD>(dm.size());
+    memcpy(g_sound.data(), &one, 4);
+    memcpy(g_sound.data() + 4, &cb, 4);
+    DWORD needed = 0;
+    GetPrinterW(g_printer, 1, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    if (needed < sizeof(PRINTER_INFO_1W) || !GetPrinterW(g_printer, 1, info.data(), needed, &needed)) {
         return FALSE;
     }
-    g_sound.assign(section.pView, section.pView + kCacheSize);
+    std::u16string name = reinterpret_cast<PRINTER_INFO_1W*>(info.data())->pName;
+    memcpy(g_sound.data() + kNameAt, name.c_str(), std::min<size_t>(name.size(), 263) * 2);
+    memcpy(g_sound.data() + kDevmodeAt, dm.data(), std::min<size_t>(dm.size(), 20480));
+    HANDLE token = nullptr;
+    BYTE user[256] = {};
+    DWORD cbUser = 0;
+    LPWSTR sid = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) ||
+        !GetTokenInformation(token, TokenUser, user, sizeof(user), &cbUser) ||
+        !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user)->User.Sid, &sid)) {
+        return FALSE;
+    }
+    CloseHandle(token);
+    std::u16string sidText = sid;
+    LocalFree(sid);
+    memcpy(g_sound.data() + kSidAt, sidText.c_str(), std::min<size_t>(sidText.size(), 191) * 2);
     return TRUE;
 }
 

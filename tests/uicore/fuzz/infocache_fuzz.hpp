@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// The printer whose default settings are asked (its queue name); fills the cache once and keeps its sound
-// content. nullptr forgets it.
+// The printer whose default settings are asked (its queue name); builds the sound entry of the cache (its
+// default DEVMODE for this user). nullptr forgets it.
 BOOL InfoCacheFuzzSetPrinter(const char16_t* pszQueue);
 // The cache changed as the bytes describe, then the default settings asked; 0, or aborts when the answer is
 // not a whole DEVMODE of the driver's size.
