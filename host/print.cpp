@@ -782,6 +782,84 @@ std::vector<BYTE> JobDevmode(HANDLE printer, std::u16string& name, const Options
     return dm;
 }
 
+// What the driver put in the job's status when it failed the job (its reason), empty when it says nothing.
+std::string JobStatus(const std::u16string& printerName, int jobId) {
+    std::u16string name = printerName;
+    HANDLE printer = nullptr;
+    if (jobId <= 0 || !OpenPrinterW(name.data(), &printer, nullptr))
+        return "";
+    std::string status;
+    DWORD needed = 0;
+    GetJobW(printer, static_cast<DWORD>(jobId), 1, nullptr, 0, &needed);
+    if (needed >= sizeof(JOB_INFO_1W)) {
+        std::vector<BYTE> buffer(needed);
+        if (GetJobW(printer, static_cast<DWORD>(jobId), 1, buffer.data(), needed, &needed)) {
+            auto* info = reinterpret_cast<JOB_INFO_1W*>(buffer.data());
+            if (info->pStatus != nullptr)
+                status = testkit::U8(info->pStatus);
+        }
+    }
+    ClosePrinter(printer);
+    return status;
+}
+
+// The files of the printer's driver that are not there (its modules, description and dependent files), by
+// their paths, separated by blanks; empty when every one is there.
+std::string MissingDriverFiles(const std::u16string& printerName) {
+    std::u16string name = printerName;
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(name.data(), &printer, nullptr))
+        return "";
+    std::string missing;
+    DWORD needed = 0;
+    GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    if (needed >= sizeof(DRIVER_INFO_3W) &&
+        GetPrinterDriverW(printer, nullptr, 3, buffer.data(), needed, &needed)) {
+        auto* info = reinterpret_cast<DRIVER_INFO_3W*>(buffer.data());
+        std::vector<const WCHAR*> files = {info->pDriverPath, info->pConfigFile, info->pDataFile};
+        for (const WCHAR* p = info->pDependentFiles; p != nullptr && *p != 0;
+             p += std::char_traits<char16_t>::length(p) + 1)
+            files.push_back(p);
+        std::u16string dir = info->pDriverPath != nullptr ? info->pDriverPath : u"";
+        dir = dir.substr(0, dir.find_last_of(u'\\') + 1);
+        for (const WCHAR* f : files) {
+            if (f == nullptr || *f == 0)
+                continue;
+            std::u16string path = f;
+            if (path.find(u'\\') == std::u16string::npos)
+                path = dir + path; // a dependent file named by itself is in the driver's folder
+            if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+                missing += (missing.empty() ? "" : " ") + testkit::U8(path);
+        }
+    }
+    ClosePrinter(printer);
+    return missing;
+}
+
+// What the driver and the loader said to the debug output since the given count of its lines.
+void PrintDebugOutputSince(size_t before) {
+    std::vector<std::u16string> said = winplat::DebugOutput();
+    for (size_t k = std::min(before, said.size()); k < said.size(); ++k) {
+        std::string line = testkit::U8(said[k]);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        std::fprintf(stderr, "  %s\n", line.c_str());
+    }
+}
+
+// A failed step of the job, with the job status's reason when the driver gave one, else what the driver said
+// to the debug output since the job started.
+void ReportJobFailure(const char* step, DWORD error, const std::u16string& printerName, int jobId,
+                      size_t debugSince) {
+    std::fprintf(stderr, "wdrx7t print: %s failed (error %u)\n", step, error);
+    std::string status = JobStatus(printerName, jobId);
+    if (!status.empty())
+        std::fprintf(stderr, "wdrx7t print: the job's status: %s\n", status.c_str());
+    else
+        PrintDebugOutputSince(debugSince);
+}
+
 } // namespace
 
 int RunPrint(const std::vector<std::string>& args) {
@@ -920,27 +998,30 @@ int RunPrint(const std::vector<std::string>& args) {
                      GetLastError());
         return 1;
     }
+    size_t debugBefore = winplat::DebugOutput().size();
     std::vector<BYTE> devmode = JobDevmode(printer, o.printer, o);
     Offers offers = o.settings.empty() ? Offers() : DescriptionOffers(printer);
     ClosePrinter(printer);
     std::string refused = ApplySettings(devmode, o, offers);
-    if (!refused.empty())
+    if (!refused.empty()) {
+        // A driver without its settings names what it misses (a module the loader could not find).
+        if (devmode.size() < DRVDEVMODE_SIZE) {
+            std::string missing = MissingDriverFiles(o.printer);
+            if (!missing.empty())
+                refused += " (missing: " + missing + ")";
+            PrintDebugOutputSince(debugBefore);
+        }
         return PrintUsage(refused);
+    }
 
-    size_t debugBefore = winplat::DebugOutput().size();
+    debugBefore = winplat::DebugOutput().size();
     HDC hdc = CreateDCW(nullptr, o.printer.c_str(), nullptr, reinterpret_cast<DEVMODEW*>(devmode.data()));
     if (!hdc) {
         DWORD error = GetLastError();
         std::fprintf(stderr, "wdrx7t print: CreateDCW failed for \"%s\" (error %u)\n",
                      testkit::U8(o.printer).c_str(), error);
         // What the driver and the loader said while the DC was refused names the module or file at fault.
-        std::vector<std::u16string> said = winplat::DebugOutput();
-        for (size_t k = std::min(debugBefore, said.size()); k < said.size(); ++k) {
-            std::string line = testkit::U8(said[k]);
-            while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-                line.pop_back();
-            std::fprintf(stderr, "  %s\n", line.c_str());
-        }
+        PrintDebugOutputSince(debugBefore);
         return 1;
     }
     PageGeometry g;
@@ -952,9 +1033,11 @@ int RunPrint(const std::vector<std::string>& args) {
         docName = testkit::W(jobs[0].name);
     DOCINFOW di{sizeof(DOCINFOW), docName.c_str(), o.output.empty() ? nullptr : o.output.c_str(), nullptr, 0};
     int rc = 0;
+    debugBefore = winplat::DebugOutput().size();
     int jobId = StartDocW(hdc, &di);
     if (jobId <= 0) {
         std::fprintf(stderr, "wdrx7t print: StartDoc failed (error %u)\n", GetLastError());
+        PrintDebugOutputSince(debugBefore);
         DeleteDC(hdc);
         return 1;
     }
@@ -970,13 +1053,13 @@ int RunPrint(const std::vector<std::string>& args) {
     for (size_t k = 0; k < jobs.size() && rc == 0; ++k)
         for (int p = 0; p < counts[k] && rc == 0; ++p) {
             if (StartPage(hdc) <= 0) {
-                std::fprintf(stderr, "wdrx7t print: StartPage failed (error %u)\n", GetLastError());
+                ReportJobFailure("StartPage", GetLastError(), o.printer, jobId, debugBefore);
                 rc = 1;
                 break;
             }
             jobs[k].drawPage(hdc, g, p);
             if (EndPage(hdc) <= 0) {
-                std::fprintf(stderr, "wdrx7t print: EndPage failed (error %u)\n", GetLastError());
+                ReportJobFailure("EndPage", GetLastError(), o.printer, jobId, debugBefore);
                 rc = 1;
                 break;
             }
@@ -986,7 +1069,7 @@ int RunPrint(const std::vector<std::string>& args) {
         }
     if (rc == 0) {
         if (EndDoc(hdc) <= 0) {
-            std::fprintf(stderr, "wdrx7t print: EndDoc failed (error %u)\n", GetLastError());
+            ReportJobFailure("EndDoc", GetLastError(), o.printer, jobId, debugBefore);
             rc = 1;
         }
     } else {

@@ -199,8 +199,12 @@ std::shared_ptr<const std::vector<BYTE>> FileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return nullptr;
-    auto bytes = std::make_shared<const std::vector<BYTE>>(std::istreambuf_iterator<char>(in),
-                                                           std::istreambuf_iterator<char>());
+    // Read in one piece: a character at a time, a font file of megabytes took most of a text drawing's time.
+    std::vector<BYTE> read(static_cast<size_t>(st.st_size));
+    if (!read.empty() &&
+        !in.read(reinterpret_cast<char*>(read.data()), static_cast<std::streamsize>(read.size())))
+        return nullptr;
+    auto bytes = std::make_shared<const std::vector<BYTE>>(std::move(read));
     // Files no realised font holds any more are let go, so that the table stays as small as what is in use.
     for (auto e = files->begin(); e != files->end();)
         e = e->second.bytes.use_count() == 1 ? files->erase(e) : std::next(e);

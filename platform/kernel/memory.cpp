@@ -403,6 +403,8 @@ SIZE_T WINAPI HeapSize(HANDLE hHeap, DWORD, LPCVOID lpMem) {
     return it->second;
 }
 
+} // extern "C"
+
 namespace {
 
 // The region of the process's address space at an address, as the kernel's map of it tells.
@@ -536,7 +538,6 @@ Region ReadRegion(uintptr_t addr) {
 }
 
 } // namespace
-} // extern "C"
 
 namespace winplat {
 // Both ways of reading the map, for the tests that hold one against the other: false when `query` is asked

@@ -173,7 +173,14 @@ std::optional<std::vector<BYTE>> ReadElfSection(const std::string& hostPath, con
     std::ifstream in(hostPath, std::ios::binary);
     if (!in)
         return std::nullopt;
-    std::vector<BYTE> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.seekg(0, std::ios::end);
+    std::streamoff length = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (length < 0)
+        return std::nullopt;
+    std::vector<BYTE> file(static_cast<size_t>(length));
+    if (!file.empty() && !in.read(reinterpret_cast<char*>(file.data()), length))
+        return std::nullopt;
     bool ok = true;
     auto eh = ReadStruct<Elf64_Ehdr>(file, 0, ok);
     if (!ok || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64 ||

@@ -19,11 +19,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "framing_fixture.hpp"
+#include "pjlreader.h"
 
 // The Windows headers define INT32 already; libjpeg's own definition steps aside for it.
 #define XMD_H
@@ -286,6 +289,154 @@ TEST_F(HostInputTest, CreateDcFailsNamingTheModuleOrDescriptionAtFault) {
     // Whole again, the driver prints.
     EXPECT_EQ(Print("--output 'C:\\Output\\job.prn' " + Document()), 0) << output_;
     EXPECT_TRUE(Printed());
+}
+
+// A held job on a damaged driver or with damaged user settings fails with the job status's reason and prints
+// nothing; a plain job prints. A missing user-interface core fails every job at CreateDC naming it. The
+// secure-print PIN comes from the user's settings: none is stored here, so even the sound driver refuses the
+// held job (the PIN that deciphers is shown by the header's own tests).
+TEST_F(HostInputTest, HeldJobsFailWithTheirReasonOnADamagedMachineAndPlainJobsPrint) {
+    std::string folder = DriverFolder();
+    std::string hives = Machine().Root() + "/registry/HKU";
+    std::string kept = Machine().Root() + "/kept";
+    std::filesystem::create_directories(kept);
+    // Every damage is undone by copying back what was kept.
+    std::vector<std::pair<std::string, std::string>> restore;
+    auto keep = [&](const std::string& path) {
+        std::string copy = kept + "/" + std::to_string(restore.size());
+        ASSERT_TRUE(testkit::CopyHostFile(path, copy));
+        restore.emplace_back(path, copy);
+    };
+    struct Case {
+        const char* damage;
+        std::function<void()> apply;
+        const char* secureSays; // what the held job's failure says
+        bool plainPrints;
+        int secureExit = 1; // 2: its settings are refused before any job starts
+    } cases[] = {
+        {"sound", [] {}, "PIN", true},
+        {"user hive truncated",
+         [&] {
+             for (const auto& e : std::filesystem::directory_iterator(hives)) {
+                 if (e.path().extension() == ".reg") {
+                     keep(e.path().string());
+                     std::filesystem::resize_file(e.path(), std::filesystem::file_size(e.path()) / 2);
+                 }
+             }
+         },
+         "PIN", true},
+        {"WDRX7T_C.DLL missing",
+         [&] {
+             keep(folder + "/WDRX7T_C.DLL");
+             std::filesystem::remove(folder + "/WDRX7T_C.DLL");
+         },
+         "WDRX7T_C.DLL", false, 2},
+        {"WDRX7T_M.XPD missing",
+         [&] {
+             keep(folder + "/WDRX7T_M.XPD");
+             std::filesystem::remove(folder + "/WDRX7T_M.XPD");
+         },
+         "has no commands", true},
+        {"WDRX7T_K.KEY missing",
+         [&] {
+             keep(folder + "/WDRX7T_K.KEY");
+             std::filesystem::remove(folder + "/WDRX7T_K.KEY");
+         },
+         "not printed", true},
+        {"WDRX7T_K.KEY garbled",
+         [&] {
+             keep(folder + "/WDRX7T_K.KEY");
+             std::string text = testkit::ReadHostFile(folder + "/WDRX7T_K.KEY");
+             for (size_t i = 0; i < text.size(); i += 7)
+                 text[i] = static_cast<char>(text[i] ^ 0x5A);
+             WriteFile(folder + "/WDRX7T_K.KEY", text);
+         },
+         "not printed", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damage);
+        c.apply();
+        std::filesystem::remove(Machine().Host(u"C:\\Output\\job.prn"));
+        EXPECT_EQ(Print("--output 'C:\\Output\\job.prn' -o nOutputMethod=3 " + Document()), c.secureExit)
+            << output_;
+        EXPECT_THAT(output_, HasSubstr(c.secureSays));
+        if (c.plainPrints) {
+            EXPECT_THAT(output_, HasSubstr("The job asks for holding (secure print)"));
+        }
+        EXPECT_FALSE(Printed()) << output_;
+        EXPECT_EQ(Print("--output 'C:\\Output\\job.prn' " + Document()), c.plainPrints ? 0 : 1) << output_;
+        EXPECT_EQ(Printed(), c.plainPrints) << output_;
+        if (!c.plainPrints) {
+            EXPECT_THAT(output_, HasSubstr("(error 126)"));
+            EXPECT_THAT(output_, HasSubstr("WDRX7T_C.DLL"));
+        }
+        if (Printed()) {
+            std::string job = testkit::ReadHostFile(Machine().Host(u"C:\\Output\\job.prn"));
+            EXPECT_EQ(job.find("HOLD=ON"), std::string::npos);
+        }
+        for (const auto& [path, copy] : restore) {
+            ASSERT_TRUE(testkit::CopyHostFile(copy, path));
+        }
+        restore.clear();
+    }
+}
+
+// Damages of the installed command file (a seeded set of 26): every print fails naming the file, or yields a
+// job the strict job reader takes whole.
+TEST_F(HostInputTest, ADamagedCommandFileFailsNamingItOrPrintsAWholeJob) {
+    const std::string file = DriverFolder() + "/WDRX7T_M.XPD";
+    const std::string shipped = testkit::ReadHostFile(file);
+    std::vector<size_t> templates; // where each command template's text starts
+    for (const char* start : {"\"@PJL", "\"\\x1B"}) {
+        for (size_t at = shipped.find(start); at != std::string::npos; at = shipped.find(start, at + 1))
+            templates.push_back(at);
+    }
+    ASSERT_GT(templates.size(), 100u);
+    const std::string names[] = {"PJL_StartCommand", "PJL_EndCommand", "NonUI1",
+                                 "StartJob",         "Trailer",        "EndJob"};
+    std::mt19937 random(4);
+    int refused = 0;
+    for (int n = 0; n < 26; ++n) {
+        std::string damaged = shipped;
+        size_t at = templates[random() % templates.size()];
+        size_t pick = at + random() % (damaged.find('\0', at) - at);
+        switch (n % 6) {
+        case 0:
+            damaged[pick] = static_cast<char>(damaged[pick] ^ (1 << (random() % 8)));
+            break;
+        case 1:
+            damaged[pick] = static_cast<char>(1 + random() % 31);
+            break;
+        case 2:
+            damaged[pick] = '\0';
+            break;
+        case 3:
+            damaged.replace(damaged.find("\\r\\n", at), 4, "    ");
+            break;
+        case 4:
+            damaged.replace(at + 1, 11, "\\x1B%-12345X");
+            break;
+        default:
+            damaged[damaged.find(names[random() % 6] + '\0')] = 'X';
+            break;
+        }
+        SCOPED_TRACE(std::to_string(n) + " at " + std::to_string(pick));
+        WriteFile(file, damaged);
+        std::filesystem::remove(Machine().Host(u"C:\\Output\\job.prn"));
+        int rc = Print("--output 'C:\\Output\\job.prn' " + Document());
+        if (rc != 0) {
+            ++refused;
+            EXPECT_EQ(rc, 1) << output_;
+            EXPECT_THAT(output_, HasSubstr("WDRX7T_M.XPD"));
+            EXPECT_FALSE(Printed());
+        } else {
+            std::string job = testkit::ReadHostFile(Machine().Host(u"C:\\Output\\job.prn"));
+            pjldec::Job read = pjldec::ReadJob(std::vector<uint8_t>(job.begin(), job.end()));
+            EXPECT_TRUE(read.ok) << read.error << "\n" << read.Listing();
+        }
+    }
+    EXPECT_GT(refused, 13);
+    WriteFile(file, shipped);
 }
 
 // ---- Where outputs go ------------------------------------------------------------------------------------

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include <drvcrypt.h>
+#include <uicrypt.h>
+#include <uidata.h>
 
 #include "render/description.h"
 
@@ -96,6 +99,20 @@ std::string PjlTest::Output() {
 
 void PjlTest::ClearOutput() {
     RdResetPageStore(store_, TRUE);
+}
+
+void PjlTest::StoreJobPin(const std::string& pin) {
+    OEMDEV& o = Oem();
+    CHAR text[sizeof(o.byJobPassword)] = {};
+    memcpy(text, pin.data(), std::min(pin.size(), sizeof(text) - 1));
+    UICRYPTSETTINGS ui;
+    UiCrypt_GetSettings(&ui);
+    BYTE fallback[20];
+    ASSERT_TRUE(CryptKeysGetFallbackKey(fallback));
+    INT cb = UiCrypt_EncryptAes(text, sizeof(text), fallback, ui.nKeyId, ui.nModelId);
+    ASSERT_GT(cb, 0);
+    memcpy(o.byJobPassword, text, sizeof(text));
+    o.nJobPasswordLen = static_cast<SHORT>(cb);
 }
 
 } // namespace pjltest

@@ -103,18 +103,18 @@ TEST_F(GroupsTest, ResolutionWritesTheKeyOfTheJobsEntry) {
     const CMNDCRESOLUTION* pReso = cmn_->pResolution;
     ASSERT_NE(pReso, nullptr);
     std::string key(pReso[0].head.szKey, strnlen(pReso[0].head.szKey, 32));
-    ASSERT_TRUE(PutCommandSource("section PJL_StartCommand\n  group Resolution\n    item " + key +
-                                 " \"\\\"@PJL COMMENT R\\\\r\\\\n\\\"\"\nsection PJL_EndCommand\n"));
+    ASSERT_TRUE(PutCommandSource(
+        Framed("  group Resolution\n    item " + key + " \"\\\"@PJL COMMENT R\\\\r\\\\n\\\"\"\n")));
     LoadTables();
     Oem().nResoH = static_cast<SHORT>(pReso[0].nResoH);
     Oem().nResoV = static_cast<SHORT>(pReso[0].nResoV);
     ClearOutput();
     PjlStartJob(pdev_);
-    EXPECT_EQ(Output(), "@PJL COMMENT R\r\n");
+    EXPECT_EQ(Output(), kJobStart + "@PJL COMMENT R\r\n");
     Oem().nResoH = 123; // not in the list
     ClearOutput();
     PjlStartJob(pdev_);
-    EXPECT_EQ(Output(), "");
+    EXPECT_EQ(Output(), kJobStart);
 }
 
 TEST_F(GroupsTest, TheDriverDrawnCopyProtectDecidesTheTwoImageGroups) {

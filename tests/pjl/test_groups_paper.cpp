@@ -255,17 +255,19 @@ TEST_F(GroupsTest, StapleWritesTheKeyOfTheDescriptionsEntry) {
     ASSERT_NE(pStaple[1].head.szKey[0], 0);
     std::string key(pStaple[1].head.szKey, strnlen(pStaple[1].head.szKey, 32));
     LONG id = pStaple[1].head.nId;
-    ASSERT_TRUE(PutCommandSource("section PJL_StartCommand\n  group Staple\n    item " + key +
-                                 " \"\\\"@PJL COMMENT K\\\\r\\\\n\\\"\"\n"
-                                 "    item StapleOFF \"\\\"@PJL COMMENT OFF\\\\r\\\\n\\\"\"\n  group Finish\n"
-                                 "    item FinishAny2Point \"\\\"@PJL COMMENT F2\\\\r\\\\n\\\"\"\n    item "
-                                 "FinishNone \"\\\"@PJL COMMENT F0\\\\r\\\\n\\\"\"\n"
-                                 "section PJL_EndCommand\n"));
+    ASSERT_TRUE(
+        PutCommandSource(Framed("  group Staple\n    item " + key +
+                                " \"\\\"@PJL COMMENT K\\\\r\\\\n\\\"\"\n"
+                                "    item StapleOFF \"\\\"@PJL COMMENT OFF\\\\r\\\\n\\\"\"\n  group Finish\n"
+                                "    item FinishAny2Point \"\\\"@PJL COMMENT F2\\\\r\\\\n\\\"\"\n    item "
+                                "FinishNone \"\\\"@PJL COMMENT F0\\\\r\\\\n\\\"\"\n")));
     LoadTables();
     auto header = [&] {
         ClearOutput();
         PjlStartJob(pdev_);
-        return Output();
+        std::string out = Output();
+        EXPECT_EQ(out.compare(0, kJobStart.size(), kJobStart), 0) << out;
+        return out.substr(std::min(out.size(), kJobStart.size()));
     };
     Oem().bStaple = 1;
     Oem().nStapleMode = static_cast<BYTE>(id);
@@ -280,9 +282,8 @@ TEST_F(GroupsTest, StapleWritesTheKeyOfTheDescriptionsEntry) {
     ASSERT_FALSE(listed);
     EXPECT_EQ(header(), "@PJL COMMENT OFF\r\n@PJL COMMENT F2\r\n");
     // A matching entry whose key the group lacks writes nothing, not even StapleOFF.
-    ASSERT_TRUE(PutCommandSource("section PJL_StartCommand\n  group Staple\n    item StapleOFF \"\\\"@PJL "
-                                 "COMMENT OFF\\\\r\\\\n\\\"\"\n"
-                                 "section PJL_EndCommand\n"));
+    ASSERT_TRUE(PutCommandSource(Framed("  group Staple\n    item StapleOFF \"\\\"@PJL "
+                                        "COMMENT OFF\\\\r\\\\n\\\"\"\n")));
     LoadTables();
     Oem().nStapleMode = static_cast<BYTE>(id);
     EXPECT_EQ(header(), "");

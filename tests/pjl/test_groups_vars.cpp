@@ -221,6 +221,7 @@ TEST_F(VarsTest, TheFormRuleOverEveryName) {
     const std::set<std::string> alwaysEmpty = {"PPSInsertPage", "PPSParam2", "PPSMediaPrePrinted"};
     const std::set<std::string> neverValued = {"SecurePrintId", "BoxNum", "BoxFileName", "PPSInsertPages",
                                                "PPSParam"};
+    StoreJobPin("4711"); // the secure-print PIN has a value only when one is stored
     for (const char* name : names) {
         ASSERT_TRUE(PjlIsKnownVariable(name)) << name;
         bool api = apiOnly.count(name) != 0;

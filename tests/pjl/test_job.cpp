@@ -254,6 +254,7 @@ TEST_F(JobTest, EveryItemOfTheShippedFileWritesWellFormedPjlLines) {
     }
     ASSERT_NE(tray, 0);
     o.nDefaultSource = static_cast<SHORT>(tray);
+    StoreJobPin("4711");
     o.PTInfoEach[0].nValue = tray;
     o.PTInfoEach[0].nPaperType2 = o.nMediaType = static_cast<SHORT>(cmn->pMediaType[1].head.nId);
     o.PTInfoEach[0].nPaperWeight = static_cast<SHORT>(cmn->pMediaWeight[1].head.nId);
@@ -436,6 +437,35 @@ TEST_F(JobTest, DamagedTemplatesFailTheJobNamingTheFileOrGiveAWholeJob) {
     std::string job = ReferenceJob();
     EXPECT_FALSE(RdIsOutputFailed(pdev_));
     EXPECT_TRUE(pjldec::ReadJob(std::vector<uint8_t>(job.begin(), job.end())).ok);
+}
+
+// A damage that renames a command section, a framing group or a framing item in the compiled file would drop
+// the universal exit that starts or ends every job: a file that holds the command sections must hold both
+// with their framing items, or it is refused naming it.
+TEST_F(JobTest, ARenamedFramingSectionGroupOrItemFailsTheJob) {
+    std::ifstream in(testkit::DriverDir() + "/WDRX7T_M.XPD", std::ios::binary);
+    const std::string shipped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* name :
+         {"PJL_StartCommand", "PJL_EndCommand", "NonUI1", "StartJob", "Trailer", "EndJob"}) {
+        SCOPED_TRACE(name);
+        std::string damaged = shipped;
+        size_t at = damaged.find(std::string(name) + '\0');
+        ASSERT_NE(at, std::string::npos);
+        damaged[at] = 'X';
+        std::ofstream(Folder() + "/WDRX7T_M.XPD", std::ios::binary) << damaged;
+        pdev_->Device.dwState &= ~RDST_FAILED;
+        pdev_->Device.dwSpoolError = 0;
+        winplat::ClearDebugOutput();
+        std::string job = ReferenceJob();
+        EXPECT_TRUE(RdIsOutputFailed(pdev_)) << job.substr(0, 200);
+        EXPECT_EQ(RdGetSpoolError(pdev_), static_cast<DWORD>(ERROR_INVALID_DATA));
+        bool named = false;
+        for (const std::u16string& said : winplat::DebugOutput()) {
+            named = named || said.find(u"WDRX7T_M.XPD") != std::u16string::npos;
+        }
+        EXPECT_TRUE(named);
+        PjlFreeCommandTables(pdev_);
+    }
 }
 
 } // namespace

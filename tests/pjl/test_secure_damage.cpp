@@ -8,6 +8,7 @@
 
 #include <drvcrypt.h>
 #include <pjlreader.h>
+#include <winplat/hooks.hpp>
 
 #include "pjl_fixture.h"
 #include "render/description.h"
@@ -82,6 +83,9 @@ TEST_F(SecureDamageTest, HeldJobsFailOnADamagedDriverAndPlainJobsPrint) {
     };
     for (const Damage& d : damages) {
         d.apply();
+        if (std::string(d.name) == "sound driver") {
+            StoreJobPin("4711"); // under the sound key file; the damages below keep it
+        }
         LoadTables();
         for (const char* request : {"secure print", "user authentication", "account track", "plain job"}) {
             SCOPED_TRACE(std::string(d.name) + " / " + request);
@@ -124,6 +128,53 @@ TEST_F(SecureDamageTest, ARefusedJobSendsNothing) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
     RdFreeOutputBuffers(pdev_);
     pdev_->Xl.bCapture = 1;
+}
+
+// A secure-print job is released at the device by its PIN: a PIN that is not stored (the user's settings
+// could not be read) or does not decipher fails the job naming the line; the PIN that deciphers prints held.
+TEST_F(SecureDamageTest, ASecurePrintJobWithoutAReadablePinFails) {
+    ASSERT_TRUE(CryptKeysLoadFile(WinPath(testkit::DriverDir() + "/WDRX7T_K.KEY").c_str()));
+    LoadTables();
+    Ask("secure print");
+    struct Case {
+        const char* name;
+        std::function<void()> pin;
+        bool prints;
+    } cases[] = {
+        {"PIN stored", [&] { StoreJobPin("4711"); }, true},
+        {"no PIN",
+         [&] {
+             memset(Oem().byJobPassword, 0, sizeof(Oem().byJobPassword));
+             Oem().nJobPasswordLen = 0;
+         }},
+        {"PIN garbled",
+         [&] {
+             StoreJobPin("4711");
+             Oem().byJobPassword[3] ^= 0x5A;
+         }},
+        {"PIN length beyond its field",
+         [&] {
+             StoreJobPin("4711");
+             Oem().nJobPasswordLen = 2000;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.pin();
+        winplat::ClearDebugOutput();
+        bool failed = false;
+        std::string header = Header(&failed);
+        EXPECT_EQ(failed, !c.prints);
+        EXPECT_EQ(header.find("@PJL SET ORVSECUREPASSWORD=") != std::string::npos, c.prints);
+        if (!c.prints) {
+            bool named = false;
+            for (const std::u16string& said : winplat::DebugOutput()) {
+                named = named || said.find(u"SecPassword") != std::u16string::npos;
+            }
+            EXPECT_TRUE(named);
+        }
+    }
+    PjlFreeCommandTables(pdev_);
 }
 
 } // namespace

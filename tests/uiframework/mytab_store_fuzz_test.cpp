@@ -91,7 +91,8 @@ TEST_F(MyTabStoreFuzzReplay, KeptInputsAndTheirVariationsImportExportAndMoveClea
             MyTabExportIni(admin_, admin_, u"C:\\fuzz.ini", Dev());
             MyTabStoreSharedLayout(Ctx(), 1);
             std::fill(layout_.begin(), layout_.end(), 0);
-            std::memcpy(layout_.data(), v.data(), std::min(v.size(), layout_.size() * 4));
+            if (!v.empty())
+                std::memcpy(layout_.data(), v.data(), std::min(v.size(), layout_.size() * 4));
             const INT room = MyTabLayoutRoom(&state_);
             for (UINT cmd = MYTAB_CMD_ADDLEFT; cmd <= MYTAB_CMD_DELETE; cmd++)
                 MyTabLayoutCommand(layout_.data(), room, 1001, cmd);

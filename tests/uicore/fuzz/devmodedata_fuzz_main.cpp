@@ -2,21 +2,15 @@
 // the whole run.
 #include <cstdint>
 
-#include <testkit/machine.hpp>
-#include <testkit/printer.hpp>
+#include <testkit/fuzz_machine.hpp>
 
 #include "devmodedata_fuzz.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static auto* machine = new testkit::ScopedMachine();
-    (void)machine;
-    static testkit::PrinterSetup setup;
-    setup.driverDir = testkit::DriverDir();
-    setup.link = true;
-    if (testkit::InstallPrinter(setup) != 0) {
+    const std::u16string& queue = testkit::FuzzPrinter();
+    if (queue.empty()) {
         return 1;
     }
-    static std::u16string queue = testkit::QueueNameOf(setup);
     DevModeDataFuzzSetPrinter(queue.c_str());
     return 0;
 }

@@ -25,7 +25,6 @@ const CarrierLine kCarrierLines[] = {
     {"SecPassword", PJLREQ_HOLD},       {"WaitMode", PJLREQ_HOLD},
     {"ProofAndPrint", PJLREQ_HOLD},     {"RecipientUser", PJLREQ_AUTH},
     {"RecipientUserName", PJLREQ_AUTH}, {"RecipientPassword", PJLREQ_AUTH},
-    {"PublicUser", PJLREQ_AUTH},        {"PublicUserPassword", PJLREQ_AUTH},
     {"DepartmentName", PJLREQ_ACCOUNT}, {"DepartmentPassword", PJLREQ_ACCOUNT},
 };
 
@@ -242,7 +241,9 @@ DWORD PjlSecureRequests(RDPDEV* pdev) {
     if (g.pOem->nOutputMethod != 0) {
         dw |= PJLREQ_HOLD;
     }
-    if (AsksAuthentication(g)) {
+    // The public user's authentication names no one and carries no secret: a job of the public user that
+    // cannot carry it prints as it would for everyone. A named user's authentication is a request.
+    if (AsksAuthentication(g) && RecipientUser(g)) {
         dw |= PJLREQ_AUTH;
     }
     if (AsksAccountTrack(g)) {

@@ -157,7 +157,13 @@ VOID RefuseUncarriedJob(RDPDEV* pdev, DWORD dwLost, LPCSTR pszItem) {
         szItem[i] = static_cast<WCHAR>(static_cast<BYTE>(pszItem[i]));
     }
     WCHAR szReason[320];
-    if (szItem[0] != 0) {
+    if (lstrcmpW(szItem, TEXT("SecPassword")) == 0) {
+        wsprintfW(
+            szReason,
+            TEXT("The job asks for %s, but its PIN (command \"%s\") cannot be read: none is stored, or ")
+                TEXT("the user's settings or the printer's key file WDRX7T_K.KEY are damaged: not printed"),
+            pszWhat, szItem);
+    } else if (szItem[0] != 0) {
         wsprintfW(
             szReason,
             TEXT("The job asks for %s, but its command \"%s\" cannot be written (the printer's command ")

@@ -239,6 +239,18 @@ GROUP* LoadSection(PXPDFILE pFile, LPCSTR pszSection, DWORD cbText, BOOL* pbDama
     return pGroups;
 }
 
+// The framing item of a section's framing group (StartJob of NonUI1, EndJob of Trailer): a file that holds
+// the section must hold it with its text, or a job could start or end without its universal exit.
+BOOL HasFramingItem(const PJLCMDLINEGROUP* pGroups, LPCSTR pszGroup, LPCSTR pszItem) {
+    for (const PJLCMDLINEGROUP* p = pGroups; p != nullptr && p->szName[0] != 0; ++p) {
+        if (strcmp(p->szName, pszGroup) == 0 && p->pItems != nullptr) {
+            const PJLCMDLINEITEM& item = p->pItems[PjlFindCommandItem(p->pItems, pszItem)];
+            return item.szName[0] != 0 && item.szText[0] != 0;
+        }
+    }
+    return FALSE;
+}
+
 template <typename GROUP> VOID FreeTable(GROUP* pGroups) {
     if (pGroups == nullptr) {
         return;
@@ -326,6 +338,16 @@ VOID PjlLoadCommandTablesFrom(RDPDEV* pdev, PXPDFILE pFile) {
         LoadSection<PJLCMDLINEITEM, PJLCMDLINEGROUP>(pFile, "PJL_StartCommand", PJL_COMMAND_TEXT, &bDamaged);
     pdev->pEndCommandGroups =
         LoadSection<PJLCMDLINEITEM, PJLCMDLINEGROUP>(pFile, "PJL_EndCommand", PJL_COMMAND_TEXT, &bDamaged);
+    // A file that holds either command section holds both, each with its framing item: a damage that renames
+    // a section, the group or the item would otherwise drop a universal exit from every job.
+    if ((pdev->pStartCommandGroups != nullptr || pdev->pEndCommandGroups != nullptr) &&
+        (!HasFramingItem(pdev->pStartCommandGroups, "NonUI1", "StartJob") ||
+         !HasFramingItem(pdev->pEndCommandGroups, "Trailer", "EndJob"))) {
+        OutputDebugStringA(
+            "WDRX7T_M.XPD: the job's framing commands (StartJob of NonUI1, EndJob of Trailer) are "
+            "missing");
+        bDamaged = TRUE;
+    }
     if (bDamaged) {
         // No job is written with a damaged file: every job of this context fails naming it.
         OutputDebugStringW(TEXT("WDRX7T_M.XPD is damaged: its command templates are refused"));

@@ -35,8 +35,19 @@ template <SIZE_T N> INT PutSettingText(const WCHAR (&szField)[N], INT fUtf8, CHA
     return PjlPutJobText(sz, static_cast<INT>(N), fUtf8, pValue, cbValue);
 }
 
+// The secure-print PIN. A held job released by its PIN is never sent without one: a PIN that is not stored
+// (the user's settings could not be read) or does not decipher gives no value, the line is not written, and
+// the job is refused.
 INT VarPassword(RDPDEV* pdev, INT fUtf8, CHAR* pValue, INT cbValue, LONG) {
     const OEMDEV* o = PjlJobOem(pdev);
+    CHAR szWork[sizeof(o->byJobPassword) + 1] = {};
+    memcpy(szWork, o->byJobPassword, sizeof(o->byJobPassword));
+    INT n = UiCrypt_DecryptPassword(pdev->Device.hPrinter, szWork, o->nJobPasswordLen,
+                                    static_cast<INT>(sizeof(o->byJobPassword)));
+    SecureZeroMemory(szWork, sizeof(szWork));
+    if (n <= 0) {
+        return 0;
+    }
     return PutStoredPassword(pdev, o->byJobPassword, o->nJobPasswordLen, fUtf8, pValue, cbValue);
 }
 

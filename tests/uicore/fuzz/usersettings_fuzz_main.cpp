@@ -1,0 +1,20 @@
+// libFuzzer driver of the user's stored settings target: one emulated machine with the Q8450N installed for
+// the whole run, a job for every input.
+#include <cstdint>
+
+#include <testkit/fuzz_machine.hpp>
+
+#include "usersettings_fuzz.hpp"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const std::u16string& queue = testkit::FuzzPrinter();
+    if (queue.empty()) {
+        return 1;
+    }
+    UserSettingsFuzzSetPrinter(queue.c_str());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return UserSettingsFuzzOne(data, size);
+}
