@@ -8,7 +8,9 @@
 
 #include <windows.h>
 
+#include "presets/easyset.h"
 #include "presets/setdoc.h"
+#include "presets/setsections.h"
 
 namespace {
 
@@ -41,6 +43,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!pDoc)
         std::abort();
     CheckRoundTrip(pDoc);
+    // Both transfers read whatever the text holds into records of their exact sizes.
+    auto* pHeader = static_cast<PEASYSETHEADER>(std::calloc(1, sizeof(EASYSETHEADER)));
+    std::memcpy(pHeader->szMagic, EASYSET_MAGIC, 4);
+    EASYSETDEFAULTS defaults{TEXT("Default name"), TEXT("Default comment")};
+    SetFile_TransferDriverInfo(0, pDoc, (size & 2) ? &defaults : nullptr, pHeader, nullptr);
+    EasySet_CheckFileHeader(pHeader, TEXT("ORVANTE Q8450N"), static_cast<INT>(size & 1));
+    std::free(pHeader);
+    auto* pOemDev = static_cast<POEMDEV>(std::calloc(1, sizeof(OEMDEV)));
+    const BYTE restore[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    const BYTE none[8] = {};
+    SetFile_TransferOEMDev(0, pDoc, static_cast<INT>(size & 1), pOemDev, (size & 4) ? restore : none,
+                           nullptr);
+    // What was read writes back into a document of its own.
+    PSETDOC pOut = SetFile_Create();
+    if (pOut && !SetFile_TransferOEMDev(1, pOut, 0, pOemDev, restore, nullptr))
+        std::abort();
+    SetFile_Destroy(pOut);
+    std::free(pOemDev);
     SetFile_Destroy(pDoc);
     return 0;
 }
