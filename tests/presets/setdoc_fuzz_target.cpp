@@ -12,7 +12,29 @@
 #include "presets/setdoc.h"
 #include "presets/setsections.h"
 
+// The libFuzzer driver's coverage of what an input reached (absent in the test program's replay).
+extern "C" __attribute__((weak)) void SetDocFuzzFeature(uint32_t feature);
+
 namespace {
+
+void Feature(uint32_t feature) {
+    if (SetDocFuzzFeature)
+        SetDocFuzzFeature(feature);
+}
+
+// The shape of the parsed document: sections, kinds of lines, lengths of keys and values.
+void ReportShape(const SETDOC* pDoc) {
+    uint32_t n = 0;
+    for (const SETDOCSECTION* s = pDoc->pFirst; s; s = s->pNext, n++) {
+        Feature(0x100 + (s->cchName > 64 ? 64 : s->cchName));
+        uint32_t lines = 0;
+        for (const SETDOCLINE* l = s->pFirst; l; l = l->pNext, lines++)
+            Feature(0x200 + l->dwKind * 64 + (l->cchKey > 63 ? 63 : l->cchKey) / 4 * 4 +
+                    (l->cchValue ? 1 : 0));
+        Feature(0x400 + (lines > 255 ? 255 : lines));
+    }
+    Feature(0x600 + (n > 255 ? 255 : n));
+}
 
 void CheckRoundTrip(const SETDOC* pDoc) {
     DWORD cb1 = 0;
@@ -42,13 +64,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::free(text);
     if (!pDoc)
         std::abort();
+    ReportShape(pDoc);
     CheckRoundTrip(pDoc);
     // Both transfers read whatever the text holds into records of their exact sizes.
     auto* pHeader = static_cast<PEASYSETHEADER>(std::calloc(1, sizeof(EASYSETHEADER)));
     std::memcpy(pHeader->szMagic, EASYSET_MAGIC, 4);
     EASYSETDEFAULTS defaults{TEXT("Default name"), TEXT("Default comment")};
-    SetFile_TransferDriverInfo(0, pDoc, (size & 2) ? &defaults : nullptr, pHeader, nullptr);
-    EasySet_CheckFileHeader(pHeader, TEXT("ORVANTE Q8450N"), static_cast<INT>(size & 1));
+    Feature(0x800 + SetFile_TransferDriverInfo(0, pDoc, (size & 2) ? &defaults : nullptr, pHeader, nullptr));
+    Feature(0x810 + static_cast<uint32_t>(EasySet_CheckFileHeader(pHeader, TEXT("ORVANTE Q8450N"),
+                                                                  static_cast<INT>(size & 1))));
     std::free(pHeader);
     auto* pOemDev = static_cast<POEMDEV>(std::calloc(1, sizeof(OEMDEV)));
     const BYTE restore[8] = {1, 1, 1, 1, 1, 1, 1, 1};
