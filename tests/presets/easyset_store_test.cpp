@@ -12,10 +12,12 @@
 
 #include <drvdefaults.h>
 #include <printerkey.h>
+#include <udccontext.h>
 #include <uidata.h>
 
 #include <testkit/printer_fixture.hpp>
 
+#include "constraints/cstneighbours.h"
 #include "framework/uiident.h"
 #include "presets/easyset.h"
 #include "presets_support.hpp"
@@ -337,5 +339,28 @@ TEST_F(StoreTest, APresetOfTheWholeSheetIsStored) {
     ASSERT_EQ(EasySet_Append(pList, p, 0), 1);
     ASSERT_EQ(EasySet_StorePublic(pList, name_), 1);
     EXPECT_EQ(PrinterValue(u"EasySetData0001"), Bytes(p));
+    EasySet_FreeList(pList);
+}
+
+TEST_F(StoreTest, TheEnginesCountsFollowTheSheetsList) {
+    // A UI core sheet context with its work area.
+    std::vector<BYTE> context(UDCCONTEXT_SIZE, 0);
+    PROPSHEETPAGEW page = {};
+    page.lParam = reinterpret_cast<LPARAM>(context.data());
+    INT nPublic = -1, nPerUser = -1;
+    Cst_GetNeighbours()->pfnPresetCounts(&page, &nPublic, &nPerUser);
+    EXPECT_EQ(nPublic, 0);
+    EXPECT_EQ(nPerUser, 0);
+    PEASYSETLIST pList = EasySet_LoadStored(printer_, UDC_DEFAULT_VENDOR_NAME, GetBuiltinDefaultOEMDev());
+    ASSERT_NE(pList, nullptr);
+    ASSERT_EQ(EasySet_Append(pList, Make(u"Mine", 2), 1), 1);
+    ASSERT_EQ(EasySet_Append(pList, Make(u"Ours", 3), 0), 1);
+    ASSERT_EQ(EasySet_Append(pList, Make(u"Also mine", 4), 1), 1);
+    EasySet_SetSheetList(&page, pList);
+    EXPECT_EQ(EasySet_GetSheetList(&page), pList);
+    Cst_GetNeighbours()->pfnPresetCounts(&page, &nPublic, &nPerUser);
+    EXPECT_EQ(nPublic, 2); // the default preset and "Ours"
+    EXPECT_EQ(nPerUser, 2);
+    EasySet_SetSheetList(&page, nullptr);
     EasySet_FreeList(pList);
 }

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "../devmode/devmode.h"
 #include "../framework/uieditrules.h"
 #include "../framework/uiident.h"
 #include "../framework/uimytabstore.h"
@@ -191,6 +192,10 @@ DWORD StoreUserDefault(HANDLE hPrinter, std::vector<BYTE>& dm, const OEMDEV& oem
     if (!at)
         return SPRINST_ERR_NOTHING;
     memcpy(dm.data() + at, &oemDev, sizeof(OEMDEV));
+    // The public part follows the private settings (paper, copies, source, colour, duplex).
+    WCHAR szName[MAX_PATH];
+    Prc_UpdateCmnDModeArea(pdm, reinterpret_cast<POEMDEV>(dm.data() + at), nullptr, nullptr,
+                           Cmn_GetPrinterName(hPrinter, szName, MAX_PATH) ? szName : nullptr);
     PRINTER_INFO_9W info = {pdm};
     return SetPrinterW(hPrinter, 9, reinterpret_cast<LPBYTE>(&info), 0) ? SPRINST_OK : SPRINST_ERR_STORE;
 }
