@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include <winspool.h>
@@ -220,4 +221,40 @@ TEST_F(SprinstModuleTest, AddingThePrinterInstallsTheShippedPresetsOnce) {
     EXPECT_TRUE(set(printer.c_str()));
     EXPECT_EQ(Data(u"DefaultEasySet"), def);
     EXPECT_EQ(Data(u"EasySetDataCnt"), count);
+}
+
+TEST(ShippedPresets, AMissingPresetFileLeavesThePrinterUninstalled) {
+    testkit::ScopedMachine machine;
+    machine.Set("admin", "1");
+    // The driver folder without one of the listed preset files.
+    const std::string folder = machine.Root() + "/driver-without-booklet";
+    std::filesystem::create_directories(folder);
+    for (const auto& e : std::filesystem::directory_iterator(testkit::DriverDir())) {
+        if (e.is_regular_file() && e.path().filename() != "Q8450N_BOOKLET.QSF")
+            std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string());
+    }
+    testkit::PrinterSetup setup;
+    setup.driverDir = folder;
+    std::string message;
+    ASSERT_EQ(testkit::InstallPrinter(setup, &message), 0u) << message;
+    HANDLE h = nullptr;
+    PRINTER_DEFAULTSW pd{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    std::u16string name = setup.printerName;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &h, &pd));
+    DWORD type = 0, cb = 0, value = 0;
+    EXPECT_NE(GetPrinterDataW(h, const_cast<LPWSTR>(u"SetEasySetPreset"), &type,
+                              reinterpret_cast<BYTE*>(&value), 4, &cb),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_NE(GetPrinterDataW(h, const_cast<LPWSTR>(u"EasySetDataCnt"), &type,
+                              reinterpret_cast<BYTE*>(&value), 4, &cb),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ClosePrinter(h);
+    // The installed module itself reports the failure.
+    HMODULE module = LoadLibraryW(testkit::WinPath(folder + "/WDRX7T_U.DLL").c_str());
+    ASSERT_NE(module, nullptr);
+    auto set = reinterpret_cast<BOOL(WINAPI*)(LPCWSTR)>(
+        reinterpret_cast<void*>(GetProcAddress(module, "SetEasySetPreset")));
+    ASSERT_NE(set, nullptr);
+    EXPECT_FALSE(set(name.c_str()));
+    FreeLibrary(module);
 }
