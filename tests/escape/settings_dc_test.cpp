@@ -93,7 +93,13 @@ TEST_F(SettingsDcTest, AnImportedFileReachesTheNextJob) {
     pjldec::Job read = pjldec::ReadJob(std::vector<uint8_t>(job.begin(), job.end()));
     ASSERT_TRUE(read.ok) << read.error << "\n" << read.Listing();
     EXPECT_EQ(read.Setting("DUPLEX"), "ON");
-    EXPECT_NE(job, before);
+    // Three copies of the one page, each on a sheet of its own: a sheet's front side names its paper source
+    // (MediaSource, attribute 0x26), the back side of a duplex sheet does not.
+    int sheets = 0;
+    for (const auto& op : read.pcl.ops)
+        sheets += op.name == "BeginPage" && op.Find(0x26) != nullptr;
+    EXPECT_EQ(sheets, 3) << read.Listing();
+    EXPECT_EQ(read.Setting("QTY"), "1");
 }
 
 TEST_F(SettingsDcTest, RefusalsGiveTheirCodesAndTexts) {
