@@ -25,6 +25,7 @@ int RunPrint(const std::vector<std::string>& args);
 int RunDescribe(const std::vector<std::string>& args);
 int RunUi(const std::vector<std::string>& args, const std::string& driverDir);
 int RunDevice(const std::vector<std::string>& args);
+int RunSettings(const std::vector<std::string>& args);
 
 namespace {
 
@@ -59,6 +60,9 @@ const char* const kUsage[][2] = {
            "  shows a dialog of a module headlessly and saves its picture\n"},
     {"device", "wdrx7t device [--root DIR] --listen HOST:PORT [--name NAME]\n"
                "  serves an emulated Q8450N on a loopback address until stopped\n"},
+    {"settings",
+     "wdrx7t settings export|import|personal|default [--root DIR] [--printer NAME] --file WINDOWS-PATH\n"
+     "  exports or imports the printer's settings file through the driver's escapes\n"},
 };
 
 // All commands' usage; to stdout with exit 0 when asked for, to stderr with exit 2 after a mistake.
@@ -177,5 +181,7 @@ int main(int argc, char** argv) {
         return RunDescribe(args);
     if (command == "device")
         return RunDevice(args);
+    if (command == "settings")
+        return RunSettings(args);
     return RunUi(args, DriverDirectory());
 }

@@ -55,6 +55,7 @@ static_assert(sizeof(HANDLE) == 8 && sizeof(void*) == 8, "the records carry 64-b
 #define OPTLISTITEM_ICONID 32515u // the stock warning icon shown with a list value
 
 #define FIXSETTING_SIZE 452u
+#define EASYSETHEADER_SIZE 792u
 #define FIXSETTING_MAX_PAIRS 7u
 
 #define WMINFO_SIZE 449u
@@ -710,6 +711,30 @@ typedef struct _FIXSETTING {
     DWORD dwCount;                              // 0 valid pairs; more than 7 count as 7
     FIXSETTINGPAIR Pairs[FIXSETTING_MAX_PAIRS]; // 4
 } FIXSETTING, *PFIXSETTING;
+
+// ---- EASYSETHEADER: the header of a stored preset (792 bytes), followed by its UTF-16 settings text --------
+#define EASYSET_MAGIC "OVES"
+#define EASYSET_VERSION 1u
+#define EASYSET_RESTORE_ITEMS 8u
+
+typedef struct _EASYSETHEADER {
+    CHAR szMagic[4];                            // 0   "OVES", no terminator
+    DWORD versionnum;                           // 4   EASYSET_VERSION
+    WCHAR name[32];                             // 8
+    WCHAR comment[256];                         // 72
+    WCHAR model[37];                            // 584 the printer's driver name
+    WCHAR version[16];                          // 658 driver version text
+    WCHAR system[32];                           // 690 platform name
+    WCHAR language[8];                          // 754 language tag
+    BYTE byRestoreItem[EASYSET_RESTORE_ITEMS];  // 770 0 paper size and orientation, 1 copies, 2 tray paper
+                                                //     types, 3 overlay files, 4 per-page lists, 5 watermarks,
+                                                //     6 shared watermarks too, 7 colour profiles
+    WORD wFixed;                                // 778 1: default and shipped presets (not editable)
+    WORD wIconOn;                               // 780
+    WORD wIconNo;                               // 782
+    DWORD dwReserved;                           // 784 0
+    DWORD dwTextBytes;                          // 788 byte length of the text that follows
+} EASYSETHEADER, *PEASYSETHEADER;
 
 // ---- Option tables (in memory) ----------------------------------------------------------------------------
 // One value of an option list (144 bytes); an array ends with an item whose key is empty.
@@ -1382,6 +1407,23 @@ DRVRECORDS_AT(FIXSETTING, dwCount, 0);
 DRVRECORDS_AT(FIXSETTING, Pairs, 4);
 DRVRECORDS_AT(FIXSETTING, Pairs[0].szValue, 36);
 DRVRECORDS_AT(FIXSETTING, Pairs[6].szValue, 420);
+
+// EASYSETHEADER.
+static_assert(sizeof(EASYSETHEADER) == EASYSETHEADER_SIZE);
+DRVRECORDS_AT(EASYSETHEADER, szMagic, 0);
+DRVRECORDS_AT(EASYSETHEADER, versionnum, 4);
+DRVRECORDS_AT(EASYSETHEADER, name, 8);
+DRVRECORDS_AT(EASYSETHEADER, comment, 72);
+DRVRECORDS_AT(EASYSETHEADER, model, 584);
+DRVRECORDS_AT(EASYSETHEADER, version, 658);
+DRVRECORDS_AT(EASYSETHEADER, system, 690);
+DRVRECORDS_AT(EASYSETHEADER, language, 754);
+DRVRECORDS_AT(EASYSETHEADER, byRestoreItem, 770);
+DRVRECORDS_AT(EASYSETHEADER, wFixed, 778);
+DRVRECORDS_AT(EASYSETHEADER, wIconOn, 780);
+DRVRECORDS_AT(EASYSETHEADER, wIconNo, 782);
+DRVRECORDS_AT(EASYSETHEADER, dwReserved, 784);
+DRVRECORDS_AT(EASYSETHEADER, dwTextBytes, 788);
 
 // Option tables.
 static_assert(sizeof(OPTLISTITEM) == OPTLISTITEM_SIZE);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "cstneighbours.h"
+#include "../presets/easyset.h"
 
 // TODO(paper pages): the paper-setting dialog keeps its state; until it exists no dialog is open.
 INT PaperSet_GetDialogState(void) {
@@ -41,12 +42,12 @@ static INT Wm_GetSharingMode(LPCPROPSHEETPAGEW pSheet) {
     return 0;
 }
 
-// TODO(presets): EasySet_CountPublic and EasySet_CountPerUser over the sheet's preset list; until the list
-// exists there are none.
+// The public presets (the default one included) and the per-user presets of the sheet's preset list; none
+// while the sheet has no list.
 static void EasySet_GetCounts(LPCPROPSHEETPAGEW pSheet, INT* pnPublic, INT* pnPerUser) {
-    UNREFERENCED_PARAMETER(pSheet);
-    *pnPublic = 0;
-    *pnPerUser = 0;
+    const EASYSETLIST* pList = EasySet_GetSheetList(pSheet);
+    *pnPublic = EasySet_CountPublic(pList);
+    *pnPerUser = EasySet_CountPerUser(pList);
 }
 
 // TODO(presets): the Edit Deve Zer dialog keeps its selected index; until it exists none is selected.

@@ -1,0 +1,354 @@
+// Sections of the settings document: DriverInfo, EasySetName and OEMDEV.
+#include "setsections.h"
+
+#include <string.h>
+
+#include "../devmode/devmode.h"
+#include "../startup/uniglobals.h"
+
+namespace {
+
+constexpr OEMDEVKEY kOemDevKeys[] = {
+#include "oemdev_keys.inc"
+};
+
+// A key of the document in UTF-16 from its ASCII pattern and index.
+void KeyName(const OEMDEVKEY& k, UINT i, WCHAR (&szKey)[80]) {
+    CHAR sz[80];
+    if (k.nCount > 1)
+        wsprintfA(sz, k.pszKey, i);
+    else
+        lstrcpynA(sz, k.pszKey, 80);
+    UINT n = 0;
+    for (; sz[n] && n < 79; n++)
+        szKey[n] = static_cast<WCHAR>(static_cast<BYTE>(sz[n]));
+    szKey[n] = 0;
+}
+
+// A key of the tray records (PTInfoEach[i]).
+bool IsTrayRow(const OEMDEVKEY& k) {
+    return k.nCount == OEMDEV_TRAY_COUNT && k.cbStride == sizeof(PTINFO);
+}
+
+bool IsInteger(WORD wType) {
+    return wType == OEMDEVFIELD_U8 || wType == OEMDEVFIELD_I8 || wType == OEMDEVFIELD_U16 ||
+           wType == OEMDEVFIELD_I16 || wType == OEMDEVFIELD_I32 || wType == OEMDEVFIELD_U32;
+}
+
+DWORD CountMismatches() {
+    DWORD bad = 0;
+    for (const OEMDEVKEY& k : kOemDevKeys) {
+        for (UINT i = 0; i < k.nCount; i++) {
+            CHAR sz[80];
+            if (k.nCount > 1)
+                wsprintfA(sz, k.pszKey, i);
+            else
+                lstrcpynA(sz, k.pszKey, 80);
+            OEMDEVFIELDINFO info = {};
+            const DWORD offset = k.wOffset + static_cast<DWORD>(k.cbStride) * i;
+            bool ok = FindOemDevField(sz, &info) && info.dwOffset == offset && info.cbSize == k.cbWidth &&
+                      offset + k.cbWidth <= OEMDEV_SIZE;
+            if (ok && IsInteger(k.wType))
+                ok = IsInteger(static_cast<WORD>(info.dwType));
+            else if (ok)
+                ok = info.dwType == k.wType;
+            if (!ok)
+                bad++;
+        }
+    }
+    return bad;
+}
+
+DWORD KeysMismatch() {
+    static const DWORD s_bad = CountMismatches();
+    return s_bad;
+}
+
+// Widens an integer field by its own signedness.
+INT ReadInteger(const BYTE* p, WORD wType) {
+    switch (wType) {
+    case OEMDEVFIELD_U8:
+        return p[0];
+    case OEMDEVFIELD_I8:
+        return static_cast<signed char>(p[0]);
+    case OEMDEVFIELD_U16: {
+        WORD w;
+        memcpy(&w, p, 2);
+        return w;
+    }
+    case OEMDEVFIELD_I16: {
+        SHORT s;
+        memcpy(&s, p, 2);
+        return s;
+    }
+    default: {
+        INT n;
+        memcpy(&n, p, 4);
+        return n;
+    }
+    }
+}
+
+// The low-order bytes of the value into the field.
+void StoreInteger(BYTE* p, WORD cbWidth, INT nValue) {
+    const DWORD v = static_cast<DWORD>(nValue);
+    for (WORD b = 0; b < cbWidth && b < 4; b++)
+        p[b] = static_cast<BYTE>(v >> (8 * b));
+}
+
+struct Transfer {
+    PSETDOC pDoc;
+    bool bWrite;
+    bool failed = false;
+    DWORD dwError = 0;
+
+    void Failed() {
+        failed = true;
+        dwError = GetLastError();
+    }
+
+    // One element at p (inside the record) under its key.
+    void Key(const OEMDEVKEY& k, LPCWSTR pszKey, BYTE* p) {
+        if (bWrite) {
+            BOOL ok;
+            if (IsInteger(k.wType)) {
+                ok = SetFile_SetInt(pDoc, SETDOC_SECTION_OEMDEV, pszKey, ReadInteger(p, k.wType));
+            } else if (k.wType == OEMDEVFIELD_WIDE) {
+                WCHAR sz[SETDOC_MAX_VALUE + 1];
+                const UINT cch = k.cbWidth / 2;
+                memcpy(sz, p, cch * sizeof(WCHAR));
+                sz[cch] = 0;
+                ok = SetFile_SetString(pDoc, SETDOC_SECTION_OEMDEV, pszKey, sz);
+            } else {
+                CHAR sz[SETDOC_MAX_VALUE + 1];
+                memcpy(sz, p, k.cbWidth);
+                sz[k.cbWidth] = 0;
+                ok = SetFile_SetStringA(pDoc, SETDOC_SECTION_OEMDEV, pszKey, sz);
+            }
+            if (!ok)
+                Failed();
+            return;
+        }
+        if (!SetFile_HasValue(pDoc, SETDOC_SECTION_OEMDEV, pszKey))
+            return;
+        if (IsInteger(k.wType)) {
+            INT n = 0;
+            if (SetFile_GetInt(pDoc, SETDOC_SECTION_OEMDEV, pszKey, &n))
+                StoreInteger(p, k.cbWidth, n);
+            else
+                Failed();
+        } else if (k.wType == OEMDEVFIELD_WIDE) {
+            WCHAR sz[SETDOC_MAX_VALUE + 1];
+            const UINT cch = k.cbWidth / 2;
+            memcpy(sz, p, cch * sizeof(WCHAR));
+            if (SetFile_GetString(pDoc, SETDOC_SECTION_OEMDEV, pszKey, sz, cch))
+                memcpy(p, sz, cch * sizeof(WCHAR));
+            else
+                Failed();
+        } else {
+            CHAR sz[SETDOC_MAX_VALUE + 1];
+            if (SetFile_GetStringA(pDoc, SETDOC_SECTION_OEMDEV, pszKey, sz, k.cbWidth)) {
+                memset(p, 0, k.cbWidth);
+                memcpy(p, sz, strnlen(sz, k.cbWidth - 1u));
+            } else {
+                Failed();
+            }
+        }
+    }
+};
+
+void CopyCut(LPWSTR pDst, UINT cchDst, LPCWSTR pSrc, UINT cchUse) {
+    memset(pDst, 0, cchDst * sizeof(WCHAR));
+    UINT n = 0;
+    while (n < cchUse && n < cchDst - 1 && pSrc[n]) {
+        pDst[n] = pSrc[n];
+        n++;
+    }
+}
+
+} // namespace
+
+const OEMDEVKEY* SetFile_GetOemDevKeys(DWORD* pdwCount) {
+    if (pdwCount)
+        *pdwCount = static_cast<DWORD>(sizeof(kOemDevKeys) / sizeof(kOemDevKeys[0]));
+    return kOemDevKeys;
+}
+
+DWORD SetFile_CheckOemDevKeys(void) {
+    return KeysMismatch();
+}
+
+BOOL SetFile_TransferDriverInfo(INT bWrite, PSETDOC pDoc, const EASYSETDEFAULTS* pDefaults,
+                                PEASYSETHEADER pHeader, INT* pbDefaultsUsed) {
+    if (pbDefaultsUsed)
+        *pbDefaultsUsed = 0;
+    if (!pDoc || !pHeader) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    struct Str {
+        LPCWSTR pszSection;
+        LPCWSTR pszKey;
+        LPWSTR pField;
+        UINT cch;
+    };
+    // Header fields of a packed record: copied through local buffers.
+    WCHAR model[37], version[16], system[32], language[8], name[32], comment[256];
+    memcpy(model, pHeader->model, sizeof(model));
+    memcpy(version, pHeader->version, sizeof(version));
+    memcpy(system, pHeader->system, sizeof(system));
+    memcpy(language, pHeader->language, sizeof(language));
+    memcpy(name, pHeader->name, sizeof(name));
+    memcpy(comment, pHeader->comment, sizeof(comment));
+    model[36] = version[15] = system[31] = language[7] = name[31] = comment[255] = 0;
+    const Str before[] = {{SETDOC_SECTION_DRIVERINFO, TEXT("model"), model, 37},
+                          {SETDOC_SECTION_DRIVERINFO, TEXT("version"), version, 16}};
+    const Str after[] = {{SETDOC_SECTION_DRIVERINFO, TEXT("system"), system, 32},
+                         {SETDOC_SECTION_DRIVERINFO, TEXT("language"), language, 8},
+                         {SETDOC_SECTION_EASYSETNAME, TEXT("name"), name, 32},
+                         {SETDOC_SECTION_EASYSETNAME, TEXT("comment"), comment, 256}};
+    bool failed = false;
+    DWORD dwError = 0;
+    auto str = [&](const Str& s) {
+        BOOL ok = TRUE;
+        if (bWrite)
+            ok = SetFile_SetString(pDoc, s.pszSection, s.pszKey, s.pField);
+        else if (SetFile_HasValue(pDoc, s.pszSection, s.pszKey))
+            ok = SetFile_GetString(pDoc, s.pszSection, s.pszKey, s.pField, s.cch);
+        if (!ok) {
+            failed = true;
+            dwError = GetLastError();
+        }
+    };
+    for (const Str& s : before)
+        str(s);
+    DWORD versionnum;
+    memcpy(&versionnum, &pHeader->versionnum, 4);
+    BOOL ok = TRUE;
+    if (bWrite) {
+        ok =
+            SetFile_SetInt(pDoc, SETDOC_SECTION_DRIVERINFO, TEXT("versionnum"), static_cast<INT>(versionnum));
+    } else if (SetFile_HasValue(pDoc, SETDOC_SECTION_DRIVERINFO, TEXT("versionnum"))) {
+        INT n = 0;
+        ok = SetFile_GetInt(pDoc, SETDOC_SECTION_DRIVERINFO, TEXT("versionnum"), &n);
+        if (ok)
+            versionnum = static_cast<DWORD>(n);
+    }
+    if (!ok) {
+        failed = true;
+        dwError = GetLastError();
+    }
+    for (const Str& s : after)
+        str(s);
+    if (!bWrite && pDefaults) {
+        if (!name[0] && pDefaults->pszName && pDefaults->pszName[0]) {
+            CopyCut(name, 32, pDefaults->pszName, 31);
+            if (pbDefaultsUsed)
+                *pbDefaultsUsed = 1;
+        }
+        if (!comment[0] && pDefaults->pszComment && pDefaults->pszComment[0]) {
+            CopyCut(comment, 256, pDefaults->pszComment, 255);
+            if (pbDefaultsUsed)
+                *pbDefaultsUsed = 1;
+        }
+    }
+    if (!bWrite) {
+        memcpy(pHeader->model, model, sizeof(model));
+        memcpy(pHeader->version, version, sizeof(version));
+        memcpy(pHeader->system, system, sizeof(system));
+        memcpy(pHeader->language, language, sizeof(language));
+        memcpy(pHeader->name, name, sizeof(name));
+        memcpy(pHeader->comment, comment, sizeof(comment));
+        memcpy(&pHeader->versionnum, &versionnum, 4);
+    }
+    if (failed) {
+        SetLastError(dwError);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL SetFile_TransferOEMDev(INT bWrite, PSETDOC pDoc, INT bFullFile, POEMDEV pOemDev, const BYTE* pbyRestore,
+                            const FIXSETTING* pFix) {
+    if (!pDoc || !pOemDev || !pbyRestore) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (KeysMismatch() != 0) {
+        SetLastError(ERROR_INVALID_DATA);
+        return FALSE;
+    }
+    const CMNDCFEATURE& f = GetCmnDcFeatures();
+    const bool type2Colour = f.fgDlg_ColorAdjust && f.nDlg_ColorAdjust == 2;
+    // A write works on a copy, so it never changes the record; a copy-protected document of the TYPE2 copy
+    // protection with its operation 2 is written with bCopyProtect 0.
+    OEMDEV copy;
+    BYTE* pRec = reinterpret_cast<BYTE*>(pOemDev);
+    if (bWrite) {
+        memcpy(&copy, pOemDev, sizeof(OEMDEV));
+        if (f.nCopyProtect == 2 && copy.bCopyProtect != 0 && copy.nCSE_CopyProtectOp == 2)
+            copy.bCopyProtect = 0;
+        pRec = reinterpret_cast<BYTE*>(&copy);
+    }
+    Transfer t{pDoc, bWrite != 0};
+    WCHAR szKey[80];
+    const DWORD nRows = static_cast<DWORD>(sizeof(kOemDevKeys) / sizeof(kOemDevKeys[0]));
+    for (DWORD r = 0; r < nRows; r++) {
+        const OEMDEVKEY& k = kOemDevKeys[r];
+        // The tray records' keys form one group, transferred tray by tray.
+        DWORD nGroup = 1;
+        if (IsTrayRow(k)) {
+            while (r + nGroup < nRows && IsTrayRow(kOemDevKeys[r + nGroup]))
+                nGroup++;
+        }
+        const DWORD rNext = r + nGroup - 1;
+        bool take = true;
+        switch (k.wCond) {
+        case OEMDEVKEY_R0:
+        case OEMDEVKEY_R1:
+        case OEMDEVKEY_R2:
+            take = bWrite || pbyRestore[k.wCond - OEMDEVKEY_R0];
+            break;
+        case OEMDEVKEY_PRESET:
+            take = !bFullFile;
+            break;
+        case OEMDEVKEY_FULLFILE:
+            take = bFullFile != 0;
+            break;
+        case OEMDEVKEY_TYPE2:
+            take = type2Colour;
+            break;
+        case OEMDEVKEY_MEDIA:
+            if (!bWrite && !pbyRestore[2] && !f.fgMediaTypeDetail && f.fgPaperSourceTraySetting &&
+                pOemDev->nDefaultSource != 7) {
+                const INT nTray = GetTrayInfoIndex(GetCmnDcData(), pOemDev->nDefaultSource, pOemDev);
+                if (nTray >= 0 && nTray < static_cast<INT>(OEMDEV_TRAY_COUNT))
+                    pOemDev->nMediaType = pOemDev->PTInfoEach[nTray].nPaperType2;
+                take = false;
+            }
+            break;
+        case OEMDEVKEY_COLOR:
+            take = bWrite || !pFix || !IsFixSettingKey(pFix, "SelectColor");
+            break;
+        default:
+            break;
+        }
+        if (take) {
+            for (UINT i = 0; i < k.nCount; i++) {
+                for (DWORD g = 0; g < nGroup; g++) {
+                    const OEMDEVKEY& e = kOemDevKeys[r + g];
+                    KeyName(e, i, szKey);
+                    t.Key(e, szKey, pRec + e.wOffset + static_cast<DWORD>(e.cbStride) * i);
+                }
+            }
+        }
+        r = rNext;
+    }
+    if (!bWrite && (pOemDev->nOutPaperSize == 356 || pOemDev->nOutPaperSize == 357))
+        pOemDev->sizOutPaper = pOemDev->sizPaper;
+    if (t.failed) {
+        SetLastError(t.dwError);
+        return FALSE;
+    }
+    return TRUE;
+}

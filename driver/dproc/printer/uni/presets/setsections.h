@@ -1,0 +1,65 @@
+// Sections of the settings document: DriverInfo and EasySetName (where the settings came from and what the
+// preset is called) and OEMDEV (the private document settings key by key).
+#pragma once
+
+#include <windows.h>
+
+#include <drvdefaults.h>
+#include <drvrecords.h>
+
+#include "setdoc.h"
+
+#define SETDOC_SECTION_DRIVERINFO TEXT("DriverInfo")
+#define SETDOC_SECTION_EASYSETNAME TEXT("EasySetName")
+#define SETDOC_SECTION_OEMDEV TEXT("OEMDEV")
+
+// Defaults of a preset list entry for a file without name or comment.
+typedef struct _EASYSETDEFAULTS {
+    LPCWSTR pszName;    // used up to 31 characters
+    LPCWSTR pszComment; // used up to 255 characters
+} EASYSETDEFAULTS;
+
+// bWrite non-zero: the header's model, version, versionnum, system, language, name and comment into the
+// document; 0: the document's non-empty values into the header (others unchanged), then the defaults for an
+// empty name or comment (*pbDefaultsUsed 1 when one was taken). A failing key does not stop the others; the
+// result is FALSE with that key's last error.
+BOOL SetFile_TransferDriverInfo(INT bWrite, PSETDOC pDoc, const EASYSETDEFAULTS* pDefaults,
+                                PEASYSETHEADER pHeader, INT* pbDefaultsUsed);
+
+// Conditions of the OEMDEV keys.
+typedef enum _OEMDEVKEYCOND {
+    OEMDEVKEY_ALWAYS = 0,
+    OEMDEVKEY_R0,       // read only with restore byte 0 (paper size and orientation)
+    OEMDEVKEY_R1,       // read only with restore byte 1 (copies)
+    OEMDEVKEY_R2,       // read only with restore byte 2 (tray paper types)
+    OEMDEVKEY_PRESET,   // presets only (full-file flag 0)
+    OEMDEVKEY_FULLFILE, // the full settings file only (full-file flag 1)
+    OEMDEVKEY_TYPE2,    // only with the description's colour adjustment of type 2
+    OEMDEVKEY_MEDIA,    // nMediaType: from the tray's paper type when trays are set per tray
+    OEMDEVKEY_COLOR,    // nColorMode: kept when the printer pins "SelectColor"
+} OEMDEVKEYCOND;
+
+// One key (or array of keys) of the OEMDEV section.
+typedef struct _OEMDEVKEY {
+    LPCSTR pszKey; // an array's key holds "%d" where the index goes
+    WORD nCount;   // 1, or the elements of an array
+    WORD wType;    // OEMDEVFIELDTYPE: U8, I8, U16, I16, I32, ANSI, WIDE
+    WORD cbWidth;  // bytes of one element (a text's whole buffer)
+    WORD wOffset;  // of element 0
+    WORD cbStride; // between elements
+    WORD wCond;    // OEMDEVKEYCOND
+} OEMDEVKEY;
+
+// The keys in transfer order; *pdwCount their rows (an array is one row).
+const OEMDEVKEY* SetFile_GetOemDevKeys(DWORD* pdwCount);
+// The number of keys whose offset, width or type disagrees with the record's field map (0 when all agree).
+// The transfer refuses to run (ERROR_INVALID_DATA) unless it is 0.
+DWORD SetFile_CheckOemDevKeys(void);
+
+// bWrite non-zero: the record into the document's OEMDEV section; 0: the section into the record, as the
+// restore bytes (8, laid out as byRestoreItem) allow. bFullFile 1 for the full settings file, 0 for presets.
+// pFix (reading only, optional): the printer's pinned settings. A write never changes the record. A failing
+// key (a document operation, an ANSI text that does not fit its field) does not stop the others; the result
+// is FALSE with that key's last error.
+BOOL SetFile_TransferOEMDev(INT bWrite, PSETDOC pDoc, INT bFullFile, POEMDEV pOemDev, const BYTE* pbyRestore,
+                            const FIXSETTING* pFix);

@@ -1,0 +1,260 @@
+// The settings exports and the shipped presets through the built modules on an installed Q8450N.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include <winspool.h>
+
+#include <drvrecords.h>
+
+#include <testkit/fixture.hpp>
+#include <testkit/printer.hpp>
+
+#include "presets/easyset.h"
+#include "presets/sprinst.h"
+#include "presets_support.hpp"
+
+using namespace presets_test;
+
+namespace {
+
+using PFN_Sprinst = DWORD(WINAPI*)(LPCSTR, LPCSTR);
+using PFN_ErrorMsg = LPCSTR(WINAPI*)(DWORD);
+using PFN_SetPreset = BOOL(WINAPI*)(LPCWSTR);
+
+class SprinstModuleTest : public testkit::MachineTest {
+protected:
+    void SetUp() override {
+        MachineTest::SetUp();
+        Machine().Set("admin", "1");
+        setup_.driverDir = testkit::DriverDir();
+        setup_.link = true;
+        std::string message;
+        ASSERT_EQ(testkit::InstallPrinter(setup_, &message), 0u) << message;
+        module_ = LoadLibraryW(testkit::WinPath(testkit::DriverDir() + "/WDRX7T_U.DLL").c_str());
+        ASSERT_NE(module_, nullptr);
+    }
+    void TearDown() override {
+        FreeLibrary(module_);
+        MachineTest::TearDown();
+    }
+    template <typename F> F Proc(const char* name) {
+        return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
+    }
+    DWORD Call(const char* name, const std::string& path, const std::string& printer = "ORVANTE Q8450N") {
+        auto fn = Proc<PFN_Sprinst>(name);
+        EXPECT_NE(fn, nullptr) << name;
+        return fn ? fn(printer.c_str(), path.c_str()) : 99;
+    }
+    std::string WinA(const std::string& host) { return testkit::U8(testkit::WinPath(host)); }
+    HANDLE OpenQueue(ACCESS_MASK access = PRINTER_ALL_ACCESS) {
+        PRINTER_DEFAULTSW pd{nullptr, nullptr, access};
+        HANDLE h = nullptr;
+        std::u16string name = setup_.printerName;
+        return ::OpenPrinterW(name.data(), &h, &pd) ? h : nullptr;
+    }
+    std::vector<BYTE> Data(const char16_t* value) {
+        HANDLE h = OpenQueue();
+        DWORD type = 0, cb = 0;
+        GetPrinterDataW(h, const_cast<LPWSTR>(value), &type, nullptr, 0, &cb);
+        std::vector<BYTE> v(cb);
+        if (GetPrinterDataW(h, const_cast<LPWSTR>(value), &type, v.data(), cb, &cb) != ERROR_SUCCESS)
+            v.clear();
+        ClosePrinter(h);
+        return v;
+    }
+    // The user's default private settings (printer level 9).
+    bool UserOemDev(OEMDEV* pOut) {
+        HANDLE h = OpenQueue();
+        DWORD cb = 0;
+        GetPrinterW(h, 9, nullptr, 0, &cb);
+        std::vector<BYTE> buf(cb);
+        bool ok = cb && GetPrinterW(h, 9, buf.data(), cb, &cb);
+        ClosePrinter(h);
+        if (!ok)
+            return false;
+        auto* pdm = reinterpret_cast<PRINTER_INFO_9W*>(buf.data())->pDevMode;
+        if (!pdm || pdm->dmDriverExtra < OEMDEV_SIZE)
+            return false;
+        std::memcpy(pOut, reinterpret_cast<BYTE*>(pdm) + offsetof(DRVDEVMODE, OemDev), OEMDEV_SIZE);
+        return true;
+    }
+    testkit::PrinterSetup setup_;
+    HMODULE module_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(SprinstModuleTest, ExportWritesAFileTheReferenceReads) {
+    const std::string host = Machine().Root() + "/export.qsf";
+    ASSERT_EQ(Call("SPRINST_SettingExport", WinA(host)), SPRINST_OK);
+    EXPECT_EQ(testkit::ReadHostFile(host).substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_EQ(Python("get " + host + " EasySetName name"), "\"DD-SETTING\"");
+    EXPECT_EQ(Python("get " + host + " DriverInfo model"), "\"ORVANTE Q8450N PCL XL\"");
+    EXPECT_EQ(Python("get " + host + " OEMDEV nCopies"), "1");
+    // The full file carries nOutputMethod and not the preset-only key.
+    EXPECT_NE(Python("get " + host + " OEMDEV nOutputMethod"), "");
+    EXPECT_EQ(Python("get " + host + " OEMDEV bPassthruOff"), "");
+}
+
+TEST_F(SprinstModuleTest, ImportChangesTheUsersSettings) {
+    const std::string host = Machine().Root() + "/import.qsf";
+    ASSERT_EQ(Call("SPRINST_SettingExport", WinA(host)), SPRINST_OK);
+    PSETDOC pDoc = SetFile_Load(testkit::WinPath(host).c_str());
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_TRUE(SetFile_SetInt(pDoc, u"OEMDEV", u"nCopies", 3));
+    ASSERT_TRUE(SetFile_SetInt(pDoc, u"OEMDEV", u"nDuplex", 2));
+    ASSERT_TRUE(SetFile_Save(pDoc, testkit::WinPath(host).c_str()));
+    ASSERT_EQ(Call("SPRINST_SettingImport", WinA(host)), SPRINST_OK);
+    OEMDEV rec;
+    ASSERT_TRUE(UserOemDev(&rec));
+    EXPECT_EQ(static_cast<int>(rec.nCopies), 3);
+    EXPECT_EQ(static_cast<int>(rec.nDuplex), 2);
+
+    // Another model: its code, nothing imported, and a text for the code.
+    ASSERT_TRUE(SetFile_SetString(pDoc, u"DriverInfo", u"model", u"ORVANTE Q9999"));
+    ASSERT_TRUE(SetFile_SetInt(pDoc, u"OEMDEV", u"nCopies", 5));
+    ASSERT_TRUE(SetFile_Save(pDoc, testkit::WinPath(host).c_str()));
+    SetFile_Destroy(pDoc);
+    EXPECT_EQ(Call("SPRINST_SettingImport", WinA(host)), SPRINST_ERR_MODEL);
+    ASSERT_TRUE(UserOemDev(&rec));
+    EXPECT_EQ(static_cast<int>(rec.nCopies), 3);
+    auto msg = Proc<PFN_ErrorMsg>("SPRINST_GetErrorMsg");
+    ASSERT_NE(msg, nullptr);
+    EXPECT_STREQ(msg(SPRINST_ERR_MODEL), "The settings file was made for another printer model.");
+    EXPECT_STREQ(msg(1000), "Unknown error.");
+}
+
+TEST_F(SprinstModuleTest, BadFilesAndArgumentsGiveTheirCodes) {
+    const std::string root = Machine().Root();
+    WriteHost(root + "/lf.qsf", "\xEF\xBB\xBF[DriverInfo]\nversionnum=1\n[OEMDEV]\nnCopies=4\n");
+    WriteHost(root + "/empty.qsf", "");
+    struct Row {
+        const char* what;
+        const char* fn;
+        std::string path;
+        std::string printer;
+        DWORD code;
+    } rows[] = {
+        {"LF-only lines", "SPRINST_SettingImport", WinA(root + "/lf.qsf"), "ORVANTE Q8450N",
+         SPRINST_ERR_NOTSETTINGS},
+        {"empty file", "SPRINST_SettingImport", WinA(root + "/empty.qsf"), "ORVANTE Q8450N",
+         SPRINST_ERR_READ},
+        {"missing file", "SPRINST_SettingImport", "C:\\none.qsf", "ORVANTE Q8450N", SPRINST_ERR_READ},
+        {"no printer", "SPRINST_SettingExport", WinA(root + "/x.qsf"), "NO SUCH PRINTER",
+         SPRINST_ERR_PRINTER},
+        {"empty printer", "SPRINST_SettingExport", WinA(root + "/x.qsf"), "", SPRINST_ERR_ARGUMENT},
+        {"folder missing", "SPRINST_SettingExport", "C:\\no\\such\\folder\\x.qsf", "ORVANTE Q8450N",
+         SPRINST_ERR_WRITE},
+        {"personal: no section", "SPRINST_PersonalInfoImport", WinA(root + "/lf.qsf"), "ORVANTE Q8450N",
+         SPRINST_ERR_NOTSETTINGS},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(Call(r.fn, r.path, r.printer), r.code) << r.what;
+}
+
+TEST_F(SprinstModuleTest, DefaultSettingNeedsTheAdministerRight) {
+    const std::string host = Machine().Root() + "/default.qsf";
+    ASSERT_EQ(Call("SPRINST_SettingExport", WinA(host)), SPRINST_OK);
+    const std::vector<BYTE> before = Data(u"DefaultOEMDEV");
+    Machine().Set("admin", "0");
+    EXPECT_EQ(Call("SPRINST_DefaultSetting", WinA(host)), SPRINST_ERR_RIGHT);
+    Machine().Set("admin", "1");
+    EXPECT_EQ(Data(u"DefaultOEMDEV"), before);
+    EXPECT_EQ(Call("SPRINST_DefaultSetting", WinA(host)), SPRINST_OK);
+    EXPECT_EQ(Data(u"DefaultOEMDEV").size(), OEMDEV_SIZE);
+}
+
+TEST_F(SprinstModuleTest, PersonalInfoNamesAreChecked) {
+    const std::string host = Machine().Root() + "/personal.txt";
+    WriteHost(host,
+              "\xEF\xBB\xBF[PersonalInfo]\r\nRecipientUserName=\"Tanaka\"\r\nDepartmentName=\"Sales\"\r\n");
+    ASSERT_EQ(Call("SPRINST_PersonalInfoImport", WinA(host)), SPRINST_OK);
+    OEMDEV rec;
+    ASSERT_TRUE(UserOemDev(&rec));
+    EXPECT_STREQ(rec.szOVUserName, "Tanaka");
+    EXPECT_STREQ(rec.szOVSectionName, "Sales");
+    // A department name longer than its field is refused and nothing changes.
+    WriteHost(
+        host,
+        "\xEF\xBB\xBF[PersonalInfo]\r\nRecipientUserName=\"Suzuki\"\r\nDepartmentName=\"0123456789\"\r\n");
+    EXPECT_EQ(Call("SPRINST_PersonalInfoImport", WinA(host)), SPRINST_ERR_VALUE);
+    ASSERT_TRUE(UserOemDev(&rec));
+    EXPECT_STREQ(rec.szOVUserName, "Tanaka");
+}
+
+TEST_F(SprinstModuleTest, AddingThePrinterInstallsTheShippedPresetsOnce) {
+    std::vector<BYTE> done = Data(u"SetEasySetPreset");
+    ASSERT_EQ(done.size(), 4u);
+    EXPECT_EQ(done[0], 1);
+    std::vector<BYTE> count = Data(u"EasySetDataCnt");
+    ASSERT_EQ(count.size(), 4u);
+    EXPECT_EQ(count[0], 3);
+    const char16_t* const names[] = {u"2-up duplex", u"Booklet", u"Draft mono"};
+    for (int i = 0; i < 3; i++) {
+        WCHAR value[32];
+        wsprintfW(value, u"EasySetData%04d", i + 1);
+        std::vector<BYTE> v = Data(value);
+        PEASYSETITEM p = EasySet_FromStoredValue(v.data(), static_cast<DWORD>(v.size()));
+        ASSERT_NE(p, nullptr) << i;
+        EXPECT_EQ(p->Header.wFixed, 1);
+        WCHAR name[32];
+        std::memcpy(name, p->Header.name, sizeof(name));
+        EXPECT_EQ(std::u16string(name), names[i]);
+        EasySet_FreeItem(p);
+    }
+    std::vector<BYTE> first = Data(u"EasySetFirstOEMDev");
+    EXPECT_EQ(first.size(), OEMDEV_SIZE);
+    std::vector<BYTE> def = Data(u"DefaultEasySet");
+    EXPECT_GT(def.size(), sizeof(EASYSETHEADER));
+
+    // A second initialisation changes nothing.
+    auto set = Proc<PFN_SetPreset>("SetEasySetPreset");
+    ASSERT_NE(set, nullptr);
+    HANDLE h = OpenQueue();
+    SetPrinterDataW(h, const_cast<LPWSTR>(u"EasySetDataCnt"), REG_DWORD, reinterpret_cast<BYTE*>(&count[0]),
+                    4);
+    ClosePrinter(h);
+    std::u16string printer = setup_.printerName;
+    EXPECT_TRUE(set(printer.c_str()));
+    EXPECT_EQ(Data(u"DefaultEasySet"), def);
+    EXPECT_EQ(Data(u"EasySetDataCnt"), count);
+}
+
+TEST(ShippedPresets, AMissingPresetFileLeavesThePrinterUninstalled) {
+    testkit::ScopedMachine machine;
+    machine.Set("admin", "1");
+    // The driver folder without one of the listed preset files.
+    const std::string folder = machine.Root() + "/driver-without-booklet";
+    std::filesystem::create_directories(folder);
+    for (const auto& e : std::filesystem::directory_iterator(testkit::DriverDir())) {
+        if (e.is_regular_file() && e.path().filename() != "Q8450N_BOOKLET.QSF")
+            std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string());
+    }
+    testkit::PrinterSetup setup;
+    setup.driverDir = folder;
+    std::string message;
+    ASSERT_EQ(testkit::InstallPrinter(setup, &message), 0u) << message;
+    HANDLE h = nullptr;
+    PRINTER_DEFAULTSW pd{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    std::u16string name = setup.printerName;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &h, &pd));
+    DWORD type = 0, cb = 0, value = 0;
+    EXPECT_NE(GetPrinterDataW(h, const_cast<LPWSTR>(u"SetEasySetPreset"), &type,
+                              reinterpret_cast<BYTE*>(&value), 4, &cb),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_NE(GetPrinterDataW(h, const_cast<LPWSTR>(u"EasySetDataCnt"), &type,
+                              reinterpret_cast<BYTE*>(&value), 4, &cb),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ClosePrinter(h);
+    // The installed module itself reports the failure.
+    HMODULE module = LoadLibraryW(testkit::WinPath(folder + "/WDRX7T_U.DLL").c_str());
+    ASSERT_NE(module, nullptr);
+    auto set = reinterpret_cast<BOOL(WINAPI*)(LPCWSTR)>(
+        reinterpret_cast<void*>(GetProcAddress(module, "SetEasySetPreset")));
+    ASSERT_NE(set, nullptr);
+    EXPECT_FALSE(set(name.c_str()));
+    FreeLibrary(module);
+}
