@@ -17,6 +17,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "../constraints/cstentry.h"
 #include "../constraints/cstitems.h"
@@ -985,34 +986,33 @@ void OnSettingDialog(HWND hPage, LPCPROPSHEETPAGEW pSheet, INT_PTR (*pfnOpen)(HW
 // Chapter edit: the ANSI form of the text kept below 512 bytes while it is typed or pasted.
 void OnChapterUpdate(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     POEMDEV p = Dev(pSheet);
-    if (!p)
+    HWND hEdit = GetDlgItem(hPage, 1147);
+    if (!p || !hEdit)
         return;
-    WCHAR szText[kChapterChars] = {};
-    GetDlgItemTextW(hPage, 1147, szText, kChapterChars);
-    CHAR szAnsi[kChapterChars + 2] = {};
-    const INT cb = WideCharToMultiByte(CP_ACP, 0, szText, -1, szAnsi, kChapterChars, nullptr, nullptr);
-    // The converted length without the terminator; a conversion cut at the buffer counts as 512 bytes.
-    INT cbText = cb > 0 ? cb - 1 : 0;
-    if (cb == 0 && szText[0] != 0)
-        cbText = kChapterChars;
-    if (cbText >= static_cast<INT>(kChapterChars)) {
+    // The whole text, however long the paste: a text cut at the buffer would never look too long.
+    const INT cch = GetWindowTextLengthW(hEdit);
+    std::vector<WCHAR> text(static_cast<size_t>(cch > 0 ? cch : 0) + 1, 0);
+    GetWindowTextW(hEdit, text.data(), static_cast<INT>(text.size()));
+    const INT cbAnsi = WideCharToMultiByte(CP_ACP, 0, text.data(), -1, nullptr, 0, nullptr, nullptr);
+    if (cbAnsi > static_cast<INT>(kChapterChars)) { // 512 bytes or more before the terminator
+        std::vector<CHAR> ansi(static_cast<size_t>(cbAnsi), 0);
+        WideCharToMultiByte(CP_ACP, 0, text.data(), -1, ansi.data(), cbAnsi, nullptr, nullptr);
         DWORD dwStart = 0, dwEnd = 0;
-        SendDlgItemMessageW(hPage, 1147, EM_GETSEL, reinterpret_cast<WPARAM>(&dwStart),
-                            reinterpret_cast<LPARAM>(&dwEnd));
-        const INT cbKeep = Layout_ChapterCutBytes(szAnsi, kChapterChars, CP_ACP);
+        SendMessageW(hEdit, EM_GETSEL, reinterpret_cast<WPARAM>(&dwStart), reinterpret_cast<LPARAM>(&dwEnd));
+        const INT cbKeep = Layout_ChapterCutBytes(ansi.data(), cbAnsi - 1, CP_ACP);
         WCHAR szCut[kChapterChars] = {};
-        const INT cch = MultiByteToWideChar(CP_ACP, 0, szAnsi, cbKeep, szCut, kChapterChars - 1);
-        if (cch > 0) {
-            szCut[cch] = 0;
-            SetDlgItemTextW(hPage, 1147, szCut);
-            memcpy(szText, szCut, sizeof(szCut));
+        const INT n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), cbKeep, szCut, kChapterChars - 1);
+        if (n > 0) {
+            szCut[n] = 0;
+            SetWindowTextW(hEdit, szCut);
+            text.assign(szCut, szCut + n + 1);
         }
-        SendDlgItemMessageW(hPage, 1147, EM_SETSEL, dwStart, dwEnd);
+        SendMessageW(hEdit, EM_SETSEL, dwStart, dwEnd);
     }
     WCHAR szStored[kChapterChars + 1];
     memcpy(szStored, p->szChapterPage, sizeof(p->szChapterPage));
     szStored[kChapterChars] = 0;
-    if (lstrcmpW(szText, szStored) != 0) {
+    if (lstrcmpW(text.data(), szStored) != 0) {
         UiMarkPageChanged(hPage, pSheet);
         EasySet_MarkUntitled(hPage, p);
     }
