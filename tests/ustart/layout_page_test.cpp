@@ -23,6 +23,7 @@
 #include "../uiframework/mytab_store_fixture.hpp"
 #include "framework/uisheet.h"
 #include "framework/uisheetwork.h"
+#include "pages/bindmargin.h"
 #include "pages/coverpage.h"
 #include "pages/layoutpage.h"
 #include "pages/pagerefresh.h"
@@ -77,7 +78,13 @@ protected:
         sheetCore_->record.Put<DWORD>(UDCCTX_MAY_CHANGE, 1);
         ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), Dev(), admin_), nullptr);
     }
-    POEMDEV Dev() { return UiGetPrivDevmode(sheetCore_->Ctx()); }
+    // The sheet of a plug-in host instead of the UI core's own, starting from the same defaults.
+    void UsePlugin() {
+        plugin_ = std::make_unique<sheettest::PluginDocSheet>();
+        std::memcpy(plugin_->oem.get(), Dev(), sizeof(OEMDEV));
+    }
+    POEMDEV Dev() { return plugin_ ? plugin_->oem.get() : UiGetPrivDevmode(sheetCore_->Ctx()); }
+    LPCPROPSHEETPAGEW Ctx() { return plugin_ ? plugin_->Ctx() : sheetCore_->Ctx(); }
     void OpenSheet(INT templateId = 101, const char* proc = "Prc_DocPaper2Proc") {
         PROPSHEETPAGEW psp{};
         psp.dwSize = sizeof(psp);
@@ -85,7 +92,7 @@ protected:
         psp.pszTemplate = MAKEINTRESOURCEW(templateId);
         psp.pfnDlgProc = reinterpret_cast<DLGPROC>(GetProcAddress(probe_, proc));
         ASSERT_NE(psp.pfnDlgProc, nullptr);
-        psp.lParam = reinterpret_cast<LPARAM>(sheetCore_->record.Bytes());
+        psp.lParam = reinterpret_cast<LPARAM>(plugin_ ? plugin_->record.Bytes() : sheetCore_->record.Bytes());
         HPROPSHEETPAGE page = CreatePropertySheetPageW(&psp);
         PROPSHEETHEADERW h{};
         h.dwSize = sizeof(h);
@@ -163,10 +170,13 @@ protected:
     std::string folder_;
     HMODULE probe_ = nullptr, templates_ = nullptr;
     std::unique_ptr<sheettest::CoreSheet> sheetCore_;
+    std::unique_ptr<sheettest::PluginDocSheet> plugin_;
     HWND sheet_ = nullptr, page_ = nullptr;
 };
 
 using LayoutPageTest = PagesTest;
+using BindMarginTest = PagesTest;
+using CoverPageTest = PagesTest;
 
 // ---- Pages per sheet and posters
 // ---------------------------------------------------------------------------
@@ -510,6 +520,236 @@ TEST(LayoutPageTables, HelpTopicsOfBothPagesReachMyTab) {
             }
         EXPECT_TRUE(found) << e.id;
     }
+}
+
+// ---- Binding Margin dialog
+// ---------------------------------------------------------------------------------
+
+std::u16string DlgText(HWND d, INT id) {
+    return TextOf(GetDlgItem(d, id));
+}
+
+TEST_F(BindMarginTest, TenMillimetresAreThirtyNineHundredthsAndTheUnitsShowEachOther) {
+    Load();
+    POEMDEV p = Dev();
+    p->nDuplex = 2;
+    p->bBinding = 1;
+    p->byBindingUnit = 0;
+    OpenSheet();
+    ASSERT_TRUE(Enabled(1052));
+    std::u16string inch, label, back, spun;
+    LRESULT limit = 0;
+    ui_->Script(117, {[&](testkit::Ui& ui, HWND d) {
+                    ui.SetText(d, 1362, u"10");
+                    ui.ClickItem(d, 1241);
+                    inch = DlgText(d, 1362);
+                    label = DlgText(d, 1347);
+                    limit = SendDlgItemMessageW(d, 1362, EM_GETLIMITTEXT, 0, 0);
+                    NMUPDOWN step{};
+                    step.hdr = {GetDlgItem(d, 1364), 1364, static_cast<UINT>(UDN_DELTAPOS)};
+                    step.iPos = 39;
+                    step.iDelta = 1;
+                    SendMessageW(d, WM_NOTIFY, 1364, reinterpret_cast<LPARAM>(&step));
+                    spun = DlgText(d, 1362);
+                    SendMessageW(d, WM_NOTIFY, 1364, reinterpret_cast<LPARAM>(&step));
+                    ui.SetText(d, 1362, u"0.39");
+                    ui.ClickItem(d, 1240);
+                    back = DlgText(d, 1362);
+                }},
+                IDOK);
+    ui_->ClickItem(page_, 1052);
+    EXPECT_EQ(inch, u"0.39");
+    EXPECT_EQ(label, u"inch [0.00...1.96]");
+    EXPECT_EQ(limit, 4);
+    EXPECT_EQ(spun, u"0.40") << "a spin step writes hundredths";
+    EXPECT_EQ(back, u"10");
+    EXPECT_EQ(p->nBindingUp, 10);
+    EXPECT_EQ(p->nBindingUp_Inch, 39);
+    EXPECT_EQ(p->byBindingUnit, 0);
+    EXPECT_TRUE(ApplyEnabled()) << "OK marks the page";
+}
+
+TEST_F(BindMarginTest, AnInchValueOutOfRangeIsNotStoredOkNamesTheRangeAndMillimetresClampIt) {
+    Load();
+    POEMDEV p = Dev();
+    p->nDuplex = 2;
+    p->bBinding = 1;
+    p->byBindingUnit = 1;
+    p->nBindingUp = 10;
+    p->nBindingUp_Inch = 39;
+    OpenSheet();
+    BOOL stayed = FALSE;
+    std::u16string mm;
+    SHORT storedAfterTyping = 0;
+    size_t boxes = 0;
+    ui_->Script(117, {[&](testkit::Ui& ui, HWND d) {
+                    ui.SetText(d, 1362, u"1.97");
+                    storedAfterTyping = p->nBindingUp_Inch;
+                    boxes = winplat::user::MessageBoxes().size();
+                    ui.ClickItem(d, IDOK);
+                    stayed = IsWindow(d);
+                    ui.ClickItem(d, 1240);
+                    mm = DlgText(d, 1362);
+                }},
+                IDOK);
+    ui_->ClickItem(page_, 1052);
+    EXPECT_EQ(storedAfterTyping, 39) << "1.97 inch is past the limit";
+    EXPECT_TRUE(stayed);
+    const auto shown = winplat::user::MessageBoxes();
+    ASSERT_GT(shown.size(), boxes);
+    EXPECT_EQ(shown[boxes].text, Message(2) + u"\n0.00 to 1.96 inch");
+    EXPECT_EQ(shown[boxes].caption, Message(1));
+    EXPECT_EQ(mm, u"50");
+    EXPECT_EQ(p->nBindingUp, 50) << "1.97 inch moved to the limit, 1.96, before the unit changed";
+}
+
+TEST_F(BindMarginTest, OneSidedCopiesTheFrontToTheBackAndCancelRestoresIt) {
+    Load();
+    POEMDEV p = Dev();
+    p->nDuplex = 1;
+    p->bBinding = 1;
+    p->byBindingUnit = 0;
+    p->bBindingSame = 0;
+    p->nBindingUp = 10;
+    p->nBindingUp_Inch = 39;
+    p->nBindingDown = 3;
+    p->nBindingDown_Inch = 12;
+    OpenSheet();
+    bool same = false, sameEnabled = true, backEnabled = true;
+    std::u16string back;
+    ui_->Script(117, {[&](testkit::Ui&, HWND d) {
+                    same = IsDlgButtonChecked(d, 1423) == BST_CHECKED;
+                    sameEnabled = IsWindowEnabled(GetDlgItem(d, 1423)) != FALSE;
+                    backEnabled = IsWindowEnabled(GetDlgItem(d, 1365)) != FALSE;
+                    back = DlgText(d, 1365);
+                }},
+                IDCANCEL);
+    ui_->ClickItem(page_, 1052);
+    EXPECT_TRUE(same);
+    EXPECT_FALSE(sameEnabled);
+    EXPECT_FALSE(backEnabled);
+    EXPECT_EQ(back, u"10");
+    EXPECT_EQ(p->bBindingSame, 0) << "Cancel undoes the one-sided copy";
+    EXPECT_EQ(p->nBindingDown, 3);
+    EXPECT_EQ(p->nBindingDown_Inch, 12);
+    EXPECT_FALSE(ApplyEnabled());
+}
+
+TEST_F(BindMarginTest, DefaultComputesTheInchValuesFromTheDefaultMillimetres) {
+    Load("section BindShift_Front\n  values min=0 max=50 default=0",
+         "section BindShift_Front\n  values min=0 max=50 default=5");
+    POEMDEV p = Dev();
+    p->nDuplex = 2;
+    p->bBinding = 1;
+    p->nBindingUp = 30;
+    p->nBindingUp_Inch = 3;
+    OpenSheet();
+    std::u16string front;
+    ui_->Script(117, {[&](testkit::Ui& ui, HWND d) {
+                    ui.ClickItem(d, 1032);
+                    front = DlgText(d, 1362);
+                }},
+                IDOK);
+    ui_->ClickItem(page_, 1052);
+    EXPECT_EQ(front, u"5");
+    EXPECT_EQ(p->nBindingUp, 5);
+    EXPECT_EQ(p->nBindingUp_Inch, 20);
+}
+
+// Message texts that fill their entries: the joined text and the result are cut to their buffers.
+TEST_F(BindMarginTest, TheRangeMessageOfLongTextsIsCutToItsBuffer) {
+    HGLOBAL h = GetMessageStrTable();
+    ASSERT_NE(h, nullptr);
+    LPWSTR table = static_cast<LPWSTR>(GlobalLock(h));
+    ASSERT_NE(table, nullptr);
+    // Every entry 349 characters with a '%' in every tenth place; 40 and 41 start with their conversions.
+    for (UINT n : {2u, 40u, 41u}) {
+        LPWSTR entry = table + n * MSGSTR_CHARS;
+        for (UINT i = 0; i < MSGSTR_CHARS - 1; i++)
+            entry[i] = i % 10 == 9 ? u'%' : u'a';
+        entry[MSGSTR_CHARS - 1] = 0;
+        const std::u16string format = n == 40 ? u"%d-%d" : n == 41 ? u"%d.%02d-%d.%02d" : u"";
+        std::copy(format.begin(), format.end(), entry);
+    }
+    GlobalUnlock(h);
+    for (BOOL inch : {FALSE, TRUE}) {
+        WCHAR out[262];
+        out[260] = out[261] = u'#';
+        const INT n = BindMargin_FormatRangeMessage(out, 260, inch, 0, 196);
+        EXPECT_EQ(n, 259);
+        EXPECT_EQ(out[259], 0);
+        EXPECT_EQ(out[260], u'#') << "nothing written past the buffer";
+        EXPECT_EQ(std::u16string(out, 3), u"aaa");
+    }
+}
+
+// ---- Cover Page
+// --------------------------------------------------------------------------------------------
+
+TEST_F(CoverPageTest, InADriverBookletTheFrontCoverTrayFeedsTheBackCover) {
+    Load();
+    POEMDEV p = Dev();
+    p->nDuplex = 3;
+    p->bFrontCover = 0;
+    p->bBackCover = 0;
+    OpenSheet(112, "Prc_DocCoverPageProc");
+    const std::vector<LONG> trays = Values(1311);
+    ASSERT_GE(trays.size(), 3u);
+    p->nFrontCoverTray = static_cast<SHORT>(trays[2]);
+    p->nBackCoverTray = static_cast<SHORT>(trays[1]);
+    ui_->ClickItem(page_, 1148);
+    EXPECT_EQ(p->bFrontCover, 1);
+    EXPECT_EQ(p->nBackCoverTray, trays[2]);
+    ui_->ClickItem(page_, 1150);
+    EXPECT_EQ(p->bBackCover, 1);
+    EXPECT_FALSE(Enabled(1316)) << "both covers: the back tray is the front tray";
+    Choose(1311, trays[1]);
+    EXPECT_EQ(p->nBackCoverTray, trays[1]) << "another front tray moves the back tray";
+    EXPECT_TRUE(ApplyEnabled());
+}
+
+TEST_F(CoverPageTest, WithoutDriverCoversTheFrontListOffersTheTwoPrinterModes) {
+    Load("pair FCoverPrint \"Driver\"", "pair FCoverPrint \"Disable\"");
+    OpenSheet(112, "Prc_DocCoverPageProc");
+    EXPECT_EQ(Values(1305), (std::vector<LONG>{4, 5}));
+    EXPECT_EQ(Values(1314), (std::vector<LONG>{1, 2, 3})) << "the back cover keeps the driver's modes";
+}
+
+TEST_F(CoverPageTest, APluginSheetOffersBlankCoversOnlyAndUncollatedCopiesClearInterleave) {
+    Load();
+    UsePlugin();
+    POEMDEV p = Dev();
+    p->nCopies = 3;
+    p->bCollate = 0;
+    p->bOHP = 1;
+    OpenSheet(112, "Prc_DocCoverPageProc");
+    EXPECT_EQ(Values(1305), (std::vector<LONG>{1}));
+    EXPECT_EQ(Values(1317), (std::vector<LONG>{2, 3})) << "no header before each job";
+    EXPECT_EQ(p->bOHP, 0);
+    EXPECT_FALSE(Enabled(1320));
+}
+
+TEST_F(CoverPageTest, WithoutAnInterleaveModeListTheTrayRowTakesItsPlace) {
+    Load("pair OHP_Interleave_op \"Enable\"", "pair OHP_Interleave_op \"Disable\"");
+    OpenSheet(112, "Prc_DocCoverPageProc");
+    EXPECT_FALSE(Visible(1320));
+    RECT mode{}, tray{};
+    HWND templateMode = GetDlgItem(page_, 1320);
+    GetWindowRect(templateMode, &mode);
+    GetWindowRect(GetDlgItem(page_, 1322), &tray);
+    EXPECT_EQ(tray.top, mode.top) << "the tray list sits where the mode list was";
+}
+
+TEST_F(CoverPageTest, DefaultLeavesTheSeparatorSourceAlone) {
+    Load();
+    POEMDEV p = Dev();
+    p->bFrontCover = 1;
+    p->CoverPrinter.nSeparatorPageSource = 9;
+    OpenSheet(112, "Prc_DocCoverPageProc");
+    ui_->ClickItem(page_, 1032);
+    EXPECT_EQ(p->bFrontCover, 0);
+    EXPECT_EQ(p->CoverPrinter.nSeparatorPageSource, 9);
+    EXPECT_TRUE(ApplyEnabled());
 }
 
 } // namespace

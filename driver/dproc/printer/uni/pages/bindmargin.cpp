@@ -536,9 +536,12 @@ INT BindMargin_FormatRangeMessage(LPWSTR pszOut, INT cchOut, BOOL bInch, INT nMi
     UiGetMessageText(bInch ? 41 : 40, szRange, kChars);
     WCHAR szJoined[2 * kChars + 4] = {};
     lstrcpynW(szJoined, szFirst, kChars);
-    const INT n = lstrlenW(szJoined);
-    lstrcpynW(szJoined + n, u"\n\n", 3);
-    lstrcpynW(szJoined + n + 2, szRange, kChars);
+    // One blank line between them: message 2 usually ends with its own line break.
+    INT n = lstrlenW(szJoined);
+    if (n == 0 || szJoined[n - 1] != u'\n')
+        szJoined[n++] = u'\n';
+    szJoined[n++] = u'\n';
+    lstrcpynW(szJoined + n, szRange, kChars);
     if (bInch) {
         const UIFMTARG args[4] = {{UIFMT_NUMBER, nMin / 100, nullptr},
                                   {UIFMT_NUMBER, (nMin < 0 ? -nMin : nMin) % 100, nullptr},
