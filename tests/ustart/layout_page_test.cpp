@@ -566,6 +566,7 @@ TEST_F(BindMarginTest, TenMillimetresAreThirtyNineHundredthsAndTheUnitsShowEachO
     EXPECT_EQ(p->nBindingUp, 10);
     EXPECT_EQ(p->nBindingUp_Inch, 39);
     EXPECT_EQ(p->byBindingUnit, 0);
+    EXPECT_EQ(p->nBindingMode, 0) << "the unit radios are a group of their own: the mode stays parallel";
     EXPECT_TRUE(ApplyEnabled()) << "OK marks the page";
 }
 
@@ -750,6 +751,59 @@ TEST_F(CoverPageTest, DefaultLeavesTheSeparatorSourceAlone) {
     EXPECT_EQ(p->bFrontCover, 0);
     EXPECT_EQ(p->CoverPrinter.nSeparatorPageSource, 9);
     EXPECT_TRUE(ApplyEnabled());
+}
+
+// ---- Pictures
+// ----------------------------------------------------------------------------------------------
+
+// The pages and the dialog in the states a user meets, compared with their goldens (text drawn by the
+// layer's fonts; WDRX7T_UPDATE_GOLDEN=1 rewrites them).
+void ExpectGolden(testkit::Ui& ui, HWND window, const char* name) {
+    std::string why;
+    EXPECT_TRUE(
+        testkit::Ui::MatchesGolden(ui.WindowPicture(window), std::string(USTART_GOLDEN_DIR "/") + name, &why))
+        << name << ": " << why;
+}
+
+TEST_F(LayoutPageTest, PicturesOfTheDefaultBookletAndPosterStates) {
+    Load();
+    OpenSheet();
+    ExpectGolden(*ui_, sheet_, "layout_default.png");
+    Choose(1286, 3);
+    ExpectGolden(*ui_, sheet_, "layout_booklet.png");
+    Choose(1286, 1);
+    ui_->ClickItem(page_, 1779);
+    Choose(1025, 8);
+    ui_->ClickItem(page_, 1288);
+    SendDlgItemMessageW(page_, 1025, CB_SHOWDROPDOWN, TRUE, 0);
+    ui_->Pump();
+    ExpectGolden(*ui_, sheet_, "layout_poster.png");
+    SendDlgItemMessageW(page_, 1025, CB_SHOWDROPDOWN, FALSE, 0);
+}
+
+TEST_F(CoverPageTest, PictureWithTheTrayRowMovedUp) {
+    Load("pair OHP_Interleave_op \"Enable\"", "pair OHP_Interleave_op \"Disable\"");
+    Dev()->bFrontCover = 1;
+    OpenSheet(112, "Prc_DocCoverPageProc");
+    ExpectGolden(*ui_, sheet_, "cover_ohp_row.png");
+}
+
+TEST_F(BindMarginTest, PicturesInMillimetresAndInches) {
+    Load();
+    POEMDEV p = Dev();
+    p->nDuplex = 2;
+    p->bBinding = 1;
+    p->byBindingUnit = 0;
+    p->nBindingUp = 10;
+    p->nBindingUp_Inch = 39;
+    OpenSheet();
+    ui_->Script(117, {[&](testkit::Ui& ui, HWND d) {
+                    ExpectGolden(ui, d, "bindmargin_mm.png");
+                    ui.ClickItem(d, 1241);
+                    ExpectGolden(ui, d, "bindmargin_inch.png");
+                }},
+                IDCANCEL);
+    ui_->ClickItem(page_, 1052);
 }
 
 } // namespace
