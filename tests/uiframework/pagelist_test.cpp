@@ -3,12 +3,17 @@
 // must leave the caller's text and the memory as they were.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <winplat/hooks.hpp>
 
 #include "pages/pagelist.h"
+#include "pagelist_fuzz.hpp"
 #include "startup/startup_internal.h"
 #include "startup/uniglobals.h"
 
@@ -229,6 +234,19 @@ TEST(PageList, EachAllocationFailingInTurnGivesFourAndLeavesNothing) {
         }
         EXPECT_GT(failed, 5);
     }
+}
+
+// The kept inputs of the fuzz target and every shorter cut of them; the target aborts on a broken promise.
+TEST(PageListFuzzReplay, TheKeptInputsAndTheirCutsKeepThePromises) {
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(UIF_PAGELIST_CORPUS)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (size_t cut = data.size(); cut > 0; cut--)
+            EXPECT_EQ(PageListFuzzOne(data.data(), cut), 0) << entry.path();
+        files++;
+    }
+    EXPECT_GT(files, 5u);
 }
 
 } // namespace
