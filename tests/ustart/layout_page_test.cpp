@@ -17,6 +17,7 @@
 
 #include <testkit/printer_fixture.hpp>
 #include <testkit/ui.hpp>
+#include <winplat/hooks.hpp>
 #include <winplat/user.hpp>
 
 #include "../devmode/sheet_fixture.hpp"
@@ -312,6 +313,22 @@ TEST_F(LayoutPageTest, TheChapterListIsNormalisedOrRefusedWithItsMessage) {
         EXPECT_EQ(GetFocus(), GetDlgItem(page_, 1147));
         EXPECT_EQ(TextOf(GetDlgItem(page_, 1147)), c.typed) << "the text stays as typed";
     }
+}
+
+// A list the parser cannot check (its memory runs out) is not stored unchecked: the page stays.
+TEST_F(LayoutPageTest, AChapterListThatCannotBeCheckedKeepsThePage) {
+    Load();
+    Dev()->bChapterMode = 1;
+    OpenSheet();
+    SetDlgItemTextW(page_, 1147, u"3,1");
+    SetWindowLongPtrW(page_, DWLP_MSGRESULT, 0);
+    winplat::SetAllocationFailureHook(
+        [](const char* api, size_t) { return std::string(api) == "GlobalAlloc"; });
+    Notify(PSN_KILLACTIVE);
+    winplat::SetAllocationFailureHook({});
+    EXPECT_EQ(GetWindowLongPtrW(page_, DWLP_MSGRESULT), TRUE);
+    EXPECT_EQ(TextOf(GetDlgItem(page_, 1147)), u"3,1");
+    EXPECT_NE(std::u16string(Dev()->szChapterPage), u"3,1");
 }
 
 TEST_F(LayoutPageTest, WithChapterPagesOffTheTextIsNotCheckedButStored) {

@@ -1534,9 +1534,14 @@ INT Layout_CheckChapterPages(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
                         UiMsgHasNumberArg(234) ? static_cast<INT>(dwMaxCount) : 0, 0);
         nKeep = 0;
         break;
+    case PAGELIST_OK:
+        SetDlgItemTextW(hPage, 1147, szText); // the normalised list
+        break;
     default:
-        // 0 the normalised list; the codes that could not check the list leave the text as typed.
-        SetDlgItemTextW(hPage, 1147, szText);
+        // The list could not be checked (bad arguments, formatting, memory, an unknown code): it is not
+        // stored unchecked; the user is told how a list is written and stays on the page.
+        UiMessageBoxMsg(hPage, 1, 232, -1, MB_ICONWARNING, 0, 0);
+        nKeep = 0;
         break;
     }
     if (pszConflicts)

@@ -16,7 +16,8 @@ extern "C" __declspec(dllexport) INT_PTR CALLBACK
 void Layout_UpdateEnableState(HWND hPage, LPCPROPSHEETPAGEW pSheet);
 // The page's help topics: pairs (control id, topic; -1 no topic) ended by two zeros.
 const DWORD* Layout_HelpTable(void);
-// The chapter list of the edit 1147 checked and normalised: 1 when it may be kept, 0 after its message.
+// The chapter list of the edit 1147 checked and normalised: 1 when it may be kept, 0 after its message (also
+// when the list could not be checked at all, so that no unchecked list is stored).
 INT Layout_CheckChapterPages(HWND hPage, LPCPROPSHEETPAGEW pSheet);
 // The chapter edit's text cut so that its ANSI form stays below 512 bytes: at byte 511, or at 510 when a
 // double-byte character starts at byte 510. The number of bytes kept (cbAnsi when no cut is needed).
