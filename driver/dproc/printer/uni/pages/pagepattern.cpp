@@ -109,6 +109,8 @@ BOOL Page_ChangeSettingEx(HWND hPage, LPCPROPSHEETPAGEW pSheet, HWND hToolTip, I
     if (change.pfnBeforeCheck)
         change.pfnBeforeCheck(hPage, pSheet);
     const INT nResult = DoConstraints(0, hPage, hToolTip, s.wCtrlId, -1, 0);
+    if (change.pfnAfterCheck)
+        change.pfnAfterCheck(hPage, pSheet);
     if (nResult == 100 || nResult == 101) {
         memcpy(pDev + s.cbOffset, abKept, cb);
         if (cb2)

@@ -65,15 +65,17 @@ typedef struct _PAGECHANGE {
     size_t cbOffset2; // the second field (cbField2 0: none)
     size_t cbField2;
     void (*pfnBeforeCheck)(HWND hPage, LPCPROPSHEETPAGEW pSheet);
+    void (*pfnAfterCheck)(HWND hPage, LPCPROPSHEETPAGEW pSheet); // before the result is looked at
     BOOL bSecondPass;
     void (*pfnAfterChange)(HWND hPage, LPCPROPSHEETPAGEW pSheet);
     void (*pfnAlways)(HWND hPage, LPCPROPSHEETPAGEW pSheet);
 } PAGECHANGE;
 
 // The change handler with those steps: keep, override, read (FALSE: refused, the overrides cleared), the
-// step before the check, DoConstraints for the control, on 100 or 101 both kept fields back and shown, the
-// second pass, overrides cleared, the hints; when the first field differs the after-change steps and the
-// page's change marks; the steps that always run, pfnEnable and the repaint. FALSE when the read refused.
+// step before the check, DoConstraints for the control, the step after it, on 100 or 101 both kept fields
+// back and shown, the second pass, overrides cleared, the hints; when the first field differs the
+// after-change steps and the page's change marks; the steps that always run, pfnEnable and the repaint. FALSE
+// when the read refused.
 BOOL Page_ChangeSettingEx(HWND hPage, LPCPROPSHEETPAGEW pSheet, HWND hToolTip, INT nDialogId,
                           const PAGECHANGE& change, void (*pfnEnable)(HWND, LPCPROPSHEETPAGEW));
 
