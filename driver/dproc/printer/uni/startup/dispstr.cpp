@@ -164,7 +164,7 @@ const DLGDISPSTR kDlg_SetBookletStyle_0[] = {
 const DLGDISPSTR kDlg_SetBindShift_0[] = {
     {{117}, TEXT(""), "Dlg_SetBindShift"}, {{1410}, TEXT(""), "ShiftMode"}, {{1242}, TEXT(""), "Parallel"},
     {{1243}, TEXT(""), "Stretch"},         {{1343}, TEXT(""), "FrontSide"}, {{1345}, TEXT(""), "BackSide"},
-    {{1423}, TEXT(""), "SameAsFront"},     {{1409}, TEXT(""), "UnitGroup"},      {{1240}, TEXT(""), "UnitMm"},
+    {{1423}, TEXT(""), "SameAsFront"},     {{1409}, TEXT(""), "UnitGroup"}, {{1240}, TEXT(""), "UnitMm"},
     {{1241}, TEXT(""), "UnitInch"},
 };
 const DLGDISPSTR kDlg_SetImgShiftPrn_0[] = {
