@@ -410,13 +410,17 @@ TEST_F(MyTabPageTest, DefaultReachesEveryHostedPageOtherCommandsStopAtTheFirstTa
     GetDlgItemTextW(child_, 1063, text, 64);
     EXPECT_EQ(std::u16string(text), src.Text("Property_1", "Orientation"));
     // The Basics page is the library's own: it shows that it took a command by what it did to the settings.
+    // So are the Layout page's: pages per sheet on, whose default is off.
     POEMDEV dev = core_.Oem();
     dev->nOrientation = 2;
+    dev->bNup = 1;
     Log();
     SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1032, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(page_, 1032)));
-    EXPECT_EQ(Saw(Log(), WM_COMMAND, 1032), (std::vector<INT>{105, 101})) << "the stand-ins on both sides";
+    EXPECT_EQ(Saw(Log(), WM_COMMAND, 1032), (std::vector<INT>{105})) << "the stand-in";
     EXPECT_EQ(dev->nOrientation, 1) << "the Basics page took Default too: portrait";
+    EXPECT_EQ(dev->bNup, 0) << "and the Layout page";
+    EXPECT_EQ(IsDlgButtonChecked(child_, 1779), BST_UNCHECKED);
     EXPECT_EQ(IsDlgButtonChecked(child_, 1020), BST_CHECKED);
     HWND landscape = GetDlgItem(child_, 1023);
     SendMessageW(GetDlgItem(child_, 1020), BM_SETCHECK, BST_UNCHECKED, 0);
@@ -427,7 +431,8 @@ TEST_F(MyTabPageTest, DefaultReachesEveryHostedPageOtherCommandsStopAtTheFirstTa
 }
 
 TEST_F(MyTabPageTest, AHostedChangeMarksTheMyTabPageAndARefusedLeaveKeepsTheMarker) {
-    Open({1063, -1, 1779});
+    core_.Oem()->nNup = 1; // 2 up: the list has its choice when the box is ticked
+    Open({1063, 1834, -1, 1779});
     g_changed.clear();
     HWND check = GetDlgItem(child_, 1779);
     SendMessageW(check, BM_SETCHECK, BST_CHECKED, 0);
@@ -437,7 +442,8 @@ TEST_F(MyTabPageTest, AHostedChangeMarksTheMyTabPageAndARefusedLeaveKeepsTheMark
     ASSERT_FALSE(g_changed.empty());
     EXPECT_EQ(g_changed.front().page, page_) << "the My Tab page, not the child dialog";
 
-    Proc<PFN_PROBE_PAGEREFUSEKILL>("Probe_PageRefuseKill")(101);
+    EXPECT_EQ(core_.Oem()->bNup, 1) << "the Layout page read its check box";
+    Proc<PFN_PROBE_PAGEREFUSEKILL>("Probe_PageRefuseKill")(105);
     Notify(PSN_KILLACTIVE);
     EXPECT_EQ(GetWindowLongPtrW(page_, DWLP_MSGRESULT), 1);
     EXPECT_EQ(State()->dwMarker, static_cast<DWORD>('O' | 'V' << 8 | 'M' << 16 | 'T' << 24));
@@ -448,15 +454,16 @@ TEST_F(MyTabPageTest, AHostedChangeMarksTheMyTabPageAndARefusedLeaveKeepsTheMark
 }
 
 TEST_F(MyTabPageTest, ARebuildKeepsUnsavedListEditsAndBuildsTheNewArrangement) {
-    Open({1063, -1, 1779});
-    // An unsaved edit of the sheet's first watermark list: two records of a pattern.
+    Open({1063, -1, 1208});
+    // An unsaved edit of the sheet's first watermark list: two records of a pattern (the Overlay page reloads
+    // the list from its store when it starts).
     std::vector<BYTE> records(2 * 449, 0xAB);
     BYTE* work = core_.record.At(52086);
     INT count = 2;
     BYTE* pointer = records.data();
     std::memcpy(work + 24, &count, 4);
     std::memcpy(work + 28, &pointer, sizeof(pointer));
-    PutUser(u"MyTabData", Bytes({1064, -1, 1779, 0}));
+    PutUser(u"MyTabData", Bytes({1064, -1, 1208, 0}));
     Log();
     State()->dwFlags |= 1;
     Notify(PSN_SETACTIVE);

@@ -82,6 +82,8 @@ const WordRow kWords[] = {
     {"icon", "Button", 0x0040, 0}, // BS_ICON
     {"horizontal", "ScrollBar", 0, 0x0001},
     {"horizontal", "msctls_updown32", 0x0040, 0},
+    // UDS_NOTHOUSANDS without UDS_SETBUDDYINT: the dialog writes the buddy text itself.
+    {"owntext", "msctls_updown32", 0x0080, 0x0002},
     {"vertical", "msctls_trackbar32", 0x0002, 0},
     {"smooth", "msctls_progress32", 0x0001, 0},
     {"bottom", nullptr, 0, 0},   // placed in the bottom button row
@@ -443,13 +445,18 @@ void Layout(Dialog& d) {
     int contentBottom = d.h - margin;
     if (!bottom.empty()) {
         int y = d.h - margin - 14;
-        int x = d.w - margin - static_cast<int>(bottom.size()) * 54 + 4;
+        // 50 units a button, or the width its row states when that is more; 4 units between them.
+        auto buttonWidth = [](const Control* c) { return std::max(50, c->width); };
+        int total = -4;
+        for (const Control* c : bottom)
+            total += buttonWidth(c) + 4;
+        int x = d.w - margin - total;
         if (x < margin)
             throw SourceError(d.at.file, d.at.line,
                               "the bottom buttons do not fit in dialog " + std::to_string(d.id));
         for (Control* c : bottom) {
-            c->placed = {x, y, 50, 14};
-            x += 54;
+            c->placed = {x, y, buttonWidth(c), 14};
+            x += buttonWidth(c) + 4;
         }
         contentBottom = y - 5;
     }

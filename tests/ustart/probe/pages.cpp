@@ -2,10 +2,10 @@
 // have yet (the Basics page is the library's own), reduced to what a page does with its controls and its
 // sheet. Each one relabels its controls from its display-string table, fills its combo boxes, reports a
 // change with MyTabSetChanged and UiMarkPageChanged, takes the commands of the controls of its own groups,
-// answers the Default button on every page, clears the sheet's first watermark list when it starts (as a page
-// reading an empty store would) and refuses PSN_KILLACTIVE through UiSetPageWindowLong when the test asks it
-// to. Like every document page it stores its control rectangles for My Tab, frees them when it goes and
-// offers the My Tab menu first on a right-click. Every call is logged.
+// answers the Default button on every page, clears the sheet's first watermark list when the Overlay page
+// starts (as a page reading an empty store would) and refuses PSN_KILLACTIVE through UiSetPageWindowLong when
+// the test asks it to. Like every document page it stores its control rectangles for My Tab, frees them when
+// it goes and offers the My Tab menu first on a right-click. Every call is logged.
 #include <windows.h>
 
 #include <prsht.h>
@@ -80,8 +80,8 @@ INT_PTR StandIn(INT nPage, HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
             SetWindowLongPtrW(hDlg, DWLP_USER, lParam);
         Relabel(nPage, hDlg);
         EnumChildWindows(hDlg, FillCombo, 0);
-        // The Layout page reads the sheet's first watermark list from its store, which holds nothing.
-        if (PSHEETWORK pWork = nPage == 101 && pSheet ? UiGetSheetWork(pSheet) : nullptr) {
+        // The Overlay page reads the sheet's first watermark list from its store, which holds nothing.
+        if (PSHEETWORK pWork = nPage == 190 && pSheet ? UiGetSheetWork(pSheet) : nullptr) {
             const INT n = SheetWork_Read<INT>(pWork, 24);
             if (LPBYTE p = SheetWork_Read<LPBYTE>(pWork, 28))
                 memset(p, 0, static_cast<size_t>(n > 0 ? n : 0) * WMINFO_SIZE);
@@ -123,9 +123,7 @@ INT_PTR StandIn(INT nPage, HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
                                                            LPARAM lParam) {                                  \
         return StandIn(id, hDlg, uMsg, wParam, lParam);                                                      \
     }
-PROBE_PAGE(Prc_DocPaper2Proc, 101)
 PROBE_PAGE(Prc_DocQualityProc, 105)
-PROBE_PAGE(Prc_DocCoverPageProc, 112)
 PROBE_PAGE(Prc_DocWOProc, 190)
 PROBE_PAGE(Prc_DocOtherProc, 187)
 #undef PROBE_PAGE

@@ -421,8 +421,9 @@ void CreateControls(HWND hChild, LPCPROPSHEETPAGEW pSheet, PMYTABSTATE s) {
             continue;
         SendMessageW(hCtrl, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), TRUE);
         if (pHelp && nHelp + 2 < cPairs * 2) {
-            const DWORD* apTables[] = {Basic_GetHelpTable(),   Layout_GetHelpTable(), Finish_GetHelpTable(),
-                                       Quality_GetHelpTable(), Wo_GetHelpTable(),     Other_GetHelpTable()};
+            const DWORD* apTables[] = {Basic_GetHelpTable(), Layout_GetHelpTable(),  Finish_GetHelpTable(),
+                                       Cover_GetHelpTable(), Quality_GetHelpTable(), Wo_GetHelpTable(),
+                                       Other_GetHelpTable()};
             MyTabLookupHelpId(pHelp + nHelp, apTables, sizeof(apTables) / sizeof(apTables[0]), nId);
             nHelp += 2;
         }

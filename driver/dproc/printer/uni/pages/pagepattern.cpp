@@ -16,6 +16,7 @@
 #include "../printer/custpaperhook.h"
 #include "../startup/uniglobals.h"
 #include "../view/viewframe.h"
+#include "../view/viewpreview.h"
 
 BOOL Page_RunHooks(INT nViewPageId, INT nDeviceDialogId, PAGECUSTPAPER eCustPaper, HWND hPage, UINT uMsg,
                    WPARAM wParam, LPARAM lParam, INT_PTR* pResult) {
@@ -78,6 +79,65 @@ BOOL Page_ChangeSetting(HWND hPage, LPCPROPSHEETPAGEW pSheet, HWND hToolTip, INT
     return TRUE;
 }
 
+BOOL Page_ChangeSettingEx(HWND hPage, LPCPROPSHEETPAGEW pSheet, HWND hToolTip, INT nDialogId,
+                          const PAGECHANGE& change, void (*pfnEnable)(HWND, LPCPROPSHEETPAGEW)) {
+    LPBYTE pDev = reinterpret_cast<LPBYTE>(UiGetPrivDevmode(pSheet));
+    PSHEETWORK pWork = pSheet ? UiGetSheetWork(pSheet) : nullptr;
+    const PAGESETTING& s = change.setting;
+    BYTE abKept[8] = {}, abKept2[8] = {};
+    const size_t cb = s.cbField <= sizeof(abKept) ? s.cbField : sizeof(abKept);
+    const size_t cb2 = change.cbField2 <= sizeof(abKept2) ? change.cbField2 : sizeof(abKept2);
+    if (!pDev || cb == 0)
+        return FALSE;
+    memcpy(abKept, pDev + s.cbOffset, cb);
+    if (cb2)
+        memcpy(abKept2, pDev + change.cbOffset2, cb2);
+    for (UINT i = 0; i < change.nOverrides; i++) {
+        const PAGEOVERRIDE& o = change.pOverrides[i];
+        ULONGLONG q = 0;
+        memcpy(&q, pDev + o.cbOffset, o.cbField <= sizeof(q) ? o.cbField : sizeof(q));
+        View_SetPaperOverride(pWork, o.nEntry, q);
+    }
+    auto clearOverrides = [&] {
+        for (UINT i = 0; i < change.nOverrides; i++)
+            View_ClearPaperOverride(pWork, change.pOverrides[i].nEntry);
+    };
+    if (s.pfnRead && !s.pfnRead(hPage, pSheet)) {
+        clearOverrides();
+        return FALSE;
+    }
+    if (change.pfnBeforeCheck)
+        change.pfnBeforeCheck(hPage, pSheet);
+    const INT nResult = DoConstraints(0, hPage, hToolTip, s.wCtrlId, -1, 0);
+    if (change.pfnAfterCheck)
+        change.pfnAfterCheck(hPage, pSheet);
+    if (nResult == 100 || nResult == 101) {
+        memcpy(pDev + s.cbOffset, abKept, cb);
+        if (cb2)
+            memcpy(pDev + change.cbOffset2, abKept2, cb2);
+        if (s.pfnShow)
+            s.pfnShow(hPage, pSheet);
+    }
+    if (change.bSecondPass)
+        DoConstraints(0, hPage, hToolTip, 0, -1, 0);
+    clearOverrides();
+    DispHintControl(hPage, pSheet, nDialogId);
+    if (memcmp(abKept, pDev + s.cbOffset, cb) != 0) {
+        if (change.pfnAfterChange)
+            change.pfnAfterChange(hPage, pSheet);
+        Page_MarkChanged(hPage, pSheet);
+    }
+    if (change.pfnAlways)
+        change.pfnAlways(hPage, pSheet);
+    if (pfnEnable)
+        pfnEnable(hPage, pSheet);
+    if (s.nPictureId != 0)
+        if (HWND hPicture = GetDlgItem(hPage, s.nPictureId))
+            InvalidateRect(hPicture, nullptr, FALSE);
+    DlgInvalidate(hPage);
+    return TRUE;
+}
+
 INT_PTR Page_RunSubDialog(HWND hPage, LPCPROPSHEETPAGEW pSheet, INT nTemplateId, DLGPROC pfnProc,
                           LPARAM lParam) {
     UiSetSubDlgOpen(pSheet, 1);
@@ -90,14 +150,20 @@ INT_PTR Page_RunSubDialog(HWND hPage, LPCPROPSHEETPAGEW pSheet, INT nTemplateId,
 
 typedef void(WINAPI* PFN_DrawLogoImage)(HDC hdc, HWND hWnd, LPRECT pRect, INT nKind);
 
-INT_PTR Page_PaintLogo(HWND hPage) {
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(hPage, &ps);
+void Page_DrawLogo(HWND hWnd, const PAINTSTRUCT* pPaint, INT nKind) {
+    if (!pPaint)
+        return;
     if (auto pfn = reinterpret_cast<PFN_DrawLogoImage>(GetDDProc(DDPROC_DrawLogoImage))) {
         RECT rc;
-        GetClientRect(hPage, &rc);
-        pfn(hdc, hPage, &rc, 1);
+        GetClientRect(hWnd, &rc);
+        pfn(pPaint->hdc, hWnd, &rc, nKind);
     }
+}
+
+INT_PTR Page_PaintLogo(HWND hPage) {
+    PAINTSTRUCT ps;
+    BeginPaint(hPage, &ps);
+    Page_DrawLogo(hPage, &ps, 1);
     EndPaint(hPage, &ps);
     return TRUE;
 }

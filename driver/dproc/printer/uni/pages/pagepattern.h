@@ -46,10 +46,46 @@ typedef struct _PAGESETTING {
 BOOL Page_ChangeSetting(HWND hPage, LPCPROPSHEETPAGEW pSheet, HWND hToolTip, INT nDialogId,
                         const PAGESETTING& setting, void (*pfnEnable)(HWND, LPCPROPSHEETPAGEW));
 
+// A preview override entry (VIEWPAPEROVR) and the settings field whose old value it carries while a change
+// is evaluated.
+typedef struct _PAGEOVERRIDE {
+    UINT nEntry;
+    size_t cbOffset;
+    size_t cbField; // 1 or 2 bytes
+} PAGEOVERRIDE;
+
+// A change with more steps around the evaluation: preview overrides set from the old values before the read
+// and cleared after the evaluation, a second field kept and put back with the first, a step between the read
+// and the evaluation, a second evaluation (control id 0), steps when the field changed (before the marks)
+// and steps that always run before the enable refresh.
+typedef struct _PAGECHANGE {
+    PAGESETTING setting;
+    const PAGEOVERRIDE* pOverrides;
+    UINT nOverrides;
+    size_t cbOffset2; // the second field (cbField2 0: none)
+    size_t cbField2;
+    void (*pfnBeforeCheck)(HWND hPage, LPCPROPSHEETPAGEW pSheet);
+    void (*pfnAfterCheck)(HWND hPage, LPCPROPSHEETPAGEW pSheet); // before the result is looked at
+    BOOL bSecondPass;
+    void (*pfnAfterChange)(HWND hPage, LPCPROPSHEETPAGEW pSheet);
+    void (*pfnAlways)(HWND hPage, LPCPROPSHEETPAGEW pSheet);
+} PAGECHANGE;
+
+// The change handler with those steps: keep, override, read (FALSE: refused, the overrides cleared), the
+// step before the check, DoConstraints for the control, the step after it, on 100 or 101 both kept fields
+// back and shown, the second pass, overrides cleared, the hints; when the first field differs the
+// after-change steps and the page's change marks; the steps that always run, pfnEnable and the repaint. FALSE
+// when the read refused.
+BOOL Page_ChangeSettingEx(HWND hPage, LPCPROPSHEETPAGEW pSheet, HWND hToolTip, INT nDialogId,
+                          const PAGECHANGE& change, void (*pfnEnable)(HWND, LPCPROPSHEETPAGEW));
+
 // A modal sub-dialog of a page through MyDialogBox, between the sheet's sub-dialog marks (the preview paints
 // the snapshot meanwhile). End code 1 (OK) marks the page changed. The launcher's result.
 INT_PTR Page_RunSubDialog(HWND hPage, LPCPROPSHEETPAGEW pSheet, INT nTemplateId, DLGPROC pfnProc,
                           LPARAM lParam);
 
-// WM_PAINT of a page: the device library's logo over the client area. TRUE.
+// WM_PAINT of a page: the device library's logo over the client area (kind 1). TRUE.
 INT_PTR Page_PaintLogo(HWND hPage);
+// Inside a paint: the window's client rectangle given to the device library's logo painter with the paint's
+// device context and the kind (1 Basics and My Tab, 2 Layout, 3 Cover Page); nothing when it has none.
+void Page_DrawLogo(HWND hWnd, const PAINTSTRUCT* pPaint, INT nKind);

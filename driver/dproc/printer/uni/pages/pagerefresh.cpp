@@ -2,15 +2,15 @@
 #include "pagerefresh.h"
 
 #include "basicpage.h"
+#include "coverpage.h"
+#include "layoutpage.h"
 
 void Basic_RefreshEnable(HWND hWnd, LPCPROPSHEETPAGEW pSheet) {
     Basic_UpdateEnable(hWnd, pSheet);
 }
 
 void Layout_RefreshEnable(HWND hWnd, LPCPROPSHEETPAGEW pSheet) {
-    // TODO(paper pages): the Layout page's enable rules.
-    (void)hWnd;
-    (void)pSheet;
+    Layout_UpdateEnableState(hWnd, pSheet);
 }
 
 void Finish_MarkStaplePunchInvalid(HWND hWnd, LPCPROPSHEETPAGEW pSheet, INT nReserved) {
@@ -25,8 +25,11 @@ const DWORD* Basic_GetHelpTable(void) {
 }
 
 const DWORD* Layout_GetHelpTable(void) {
-    // TODO(paper pages): the Layout page's help-id table.
-    return nullptr;
+    return Layout_HelpTable();
+}
+
+const DWORD* Cover_GetHelpTable(void) {
+    return Cover_HelpTable();
 }
 
 const DWORD* Finish_GetHelpTable(void) {

@@ -15,3 +15,4 @@ void Finish_MarkStaplePunchInvalid(HWND hWnd, LPCPROPSHEETPAGEW pSheet, INT nRes
 const DWORD* Basic_GetHelpTable(void);
 const DWORD* Layout_GetHelpTable(void);
 const DWORD* Finish_GetHelpTable(void);
+const DWORD* Cover_GetHelpTable(void);

@@ -144,13 +144,16 @@ const DLGDISPSTR kDlg_InterimAuthenticSetting_1[] = {
     {{7}, TEXT(""), "InterimDATCSlush"}, {{8}, TEXT(""), "InterimDATCColon"},
 };
 const DLGDISPSTR kProperty_2_0[] = {
-    {{101}, TEXT(""), "Prop_Layout"},     {{1779}, TEXT(""), "PagesPerSheet"},
-    {{1296}, TEXT(""), "Combination"},    {{1289}, TEXT(""), "Rotate180"},
-    {{1290}, TEXT(""), "SaveBlankPaper"}, {{1294}, TEXT(""), "ChapterPages"},
-    {{1204}, TEXT(""), "PrintPosition"},  {{1065}, TEXT(""), "DoubleSides"},
-    {{1230}, TEXT(""), "AdhesiveBind"},   {{1128}, TEXT(""), "BookletSetting"},
-    {{1049}, TEXT(""), "BindingEdge"},    {{1288}, TEXT(""), "BindingMargin"},
-    {{1291}, TEXT(""), "ImageShift"},     {{2306}, TEXT(""), "TabImageShift"},
+    {{101}, TEXT(""), "Prop_Layout"},      {{1779}, TEXT(""), "PagesPerSheet"},
+    {{1296}, TEXT(""), "Combination"},     {{1289}, TEXT(""), "Rotate180"},
+    {{1290}, TEXT(""), "SaveBlankPaper"},  {{1294}, TEXT(""), "ChapterPages"},
+    {{1204}, TEXT(""), "PrintPosition"},   {{1065}, TEXT(""), "DoubleSides"},
+    {{1230}, TEXT(""), "AdhesiveBind"},    {{1128}, TEXT(""), "BookletSetting"},
+    {{1049}, TEXT(""), "BindingEdge"},     {{1288}, TEXT(""), "BindingMargin"},
+    {{1291}, TEXT(""), "ImageShift"},      {{2306}, TEXT(""), "TabImageShift"},
+    {{1124}, TEXT(""), "StyleSetting"},    {{1035}, TEXT(""), "ChapterExample"},
+    {{1052}, TEXT(""), "MarginSetting"},   {{1212}, TEXT(""), "ShiftSetting"},
+    {{2307}, TEXT(""), "TabShiftSetting"},
 };
 const DLGDISPSTR kDlg_SetNupStyle_0[] = {
     {{116}, TEXT(""), "Dlg_SetNupStyle"},
@@ -159,7 +162,10 @@ const DLGDISPSTR kDlg_SetBookletStyle_0[] = {
     {{134}, TEXT(""), "Dlg_SetBookletStyle"},
 };
 const DLGDISPSTR kDlg_SetBindShift_0[] = {
-    {{117}, TEXT(""), "Dlg_SetBindShift"},
+    {{117}, TEXT(""), "Dlg_SetBindShift"}, {{1410}, TEXT(""), "ShiftMode"}, {{1242}, TEXT(""), "Parallel"},
+    {{1243}, TEXT(""), "Stretch"},         {{1343}, TEXT(""), "FrontSide"}, {{1345}, TEXT(""), "BackSide"},
+    {{1423}, TEXT(""), "SameAsFront"},     {{1409}, TEXT(""), "UnitGroup"}, {{1240}, TEXT(""), "UnitMm"},
+    {{1241}, TEXT(""), "UnitInch"},
 };
 const DLGDISPSTR kDlg_SetImgShiftPrn_0[] = {
     {{135}, TEXT(""), "Dlg_SetImgShiftPrn"},
@@ -385,10 +391,10 @@ DLGDISPSTR s_Dlg_AuthenticationSetting_0[2];
 DLGDISPSTR s_Dlg_AuthenticationSVSetting_0[2];
 DLGDISPSTR s_Dlg_InterimAuthenticSetting_0[2];
 DLGDISPSTR s_Dlg_InterimAuthenticSetting_1[9];
-DLGDISPSTR s_Property_2_0[15];
+DLGDISPSTR s_Property_2_0[20];
 DLGDISPSTR s_Dlg_SetNupStyle_0[2];
 DLGDISPSTR s_Dlg_SetBookletStyle_0[2];
-DLGDISPSTR s_Dlg_SetBindShift_0[2];
+DLGDISPSTR s_Dlg_SetBindShift_0[11];
 DLGDISPSTR s_Dlg_SetImgShiftPrn_0[2];
 DLGDISPSTR s_Dlg_PrintPosition_0[2];
 DLGDISPSTR s_Property_12_0[2];
