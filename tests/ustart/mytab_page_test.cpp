@@ -410,12 +410,15 @@ TEST_F(MyTabPageTest, DefaultReachesEveryHostedPageOtherCommandsStopAtTheFirstTa
     GetDlgItemTextW(child_, 1063, text, 64);
     EXPECT_EQ(std::u16string(text), src.Text("Property_1", "Orientation"));
     // The Basics page is the library's own: it shows that it took a command by what it did to the settings.
+    // So is the Quality page: it shows that it took Default by the colour mode it put back.
     POEMDEV dev = core_.Oem();
     dev->nOrientation = 2;
+    dev->nSelectTwoColors = 3;
     Log();
     SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1032, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(page_, 1032)));
-    EXPECT_EQ(Saw(Log(), WM_COMMAND, 1032), (std::vector<INT>{105, 101})) << "the stand-ins on both sides";
+    EXPECT_EQ(Saw(Log(), WM_COMMAND, 1032), (std::vector<INT>{101})) << "the Layout stand-in";
+    EXPECT_EQ(dev->nSelectTwoColors, 0) << "the Quality page took Default: its hosted two-colour list";
     EXPECT_EQ(dev->nOrientation, 1) << "the Basics page took Default too: portrait";
     EXPECT_EQ(IsDlgButtonChecked(child_, 1020), BST_CHECKED);
     HWND landscape = GetDlgItem(child_, 1023);
@@ -423,7 +426,7 @@ TEST_F(MyTabPageTest, DefaultReachesEveryHostedPageOtherCommandsStopAtTheFirstTa
     SendMessageW(landscape, BM_SETCHECK, BST_CHECKED, 0);
     SendMessageW(child_, WM_COMMAND, MAKEWPARAM(1023, BN_CLICKED), reinterpret_cast<LPARAM>(landscape));
     EXPECT_EQ(dev->nOrientation, 2) << "the Basics page took it";
-    EXPECT_EQ(Saw(Log(), WM_COMMAND, 1023), (std::vector<INT>{105})) << "Layout never sees it";
+    EXPECT_TRUE(Saw(Log(), WM_COMMAND, 1023).empty()) << "Layout never sees it";
 }
 
 TEST_F(MyTabPageTest, AHostedChangeMarksTheMyTabPageAndARefusedLeaveKeepsTheMarker) {

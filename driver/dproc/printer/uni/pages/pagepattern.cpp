@@ -71,6 +71,8 @@ BOOL Page_ChangeSetting(HWND hPage, LPCPROPSHEETPAGEW pSheet, HWND hToolTip, INT
         Page_MarkChanged(hPage, pSheet);
     if (pfnEnable)
         pfnEnable(hPage, pSheet);
+    if (setting.nPictureId == PAGE_NO_REPAINT)
+        return TRUE;
     if (setting.nPictureId != 0)
         if (HWND hPicture = GetDlgItem(hPage, setting.nPictureId))
             InvalidateRect(hPicture, nullptr, FALSE);
@@ -90,13 +92,13 @@ INT_PTR Page_RunSubDialog(HWND hPage, LPCPROPSHEETPAGEW pSheet, INT nTemplateId,
 
 typedef void(WINAPI* PFN_DrawLogoImage)(HDC hdc, HWND hWnd, LPRECT pRect, INT nKind);
 
-INT_PTR Page_PaintLogo(HWND hPage) {
+INT_PTR Page_PaintLogo(HWND hPage, INT nKind) {
     PAINTSTRUCT ps;
     HDC hdc = BeginPaint(hPage, &ps);
     if (auto pfn = reinterpret_cast<PFN_DrawLogoImage>(GetDDProc(DDPROC_DrawLogoImage))) {
         RECT rc;
         GetClientRect(hPage, &rc);
-        pfn(hdc, hPage, &rc, 1);
+        pfn(hdc, hPage, &rc, nKind);
     }
     EndPaint(hPage, &ps);
     return TRUE;

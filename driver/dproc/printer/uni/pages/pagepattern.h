@@ -37,8 +37,10 @@ typedef struct _PAGESETTING {
     size_t cbField;  // 1, 2 or 4 bytes (at most 8)
     BOOL (*pfnRead)(HWND hPage, LPCPROPSHEETPAGEW pSheet);
     void (*pfnShow)(HWND hPage, LPCPROPSHEETPAGEW pSheet);
-    INT nPictureId; // a picture control repainted before the page (0: none)
+    INT nPictureId; // a picture control repainted before the page (0: none; PAGE_NO_REPAINT: neither)
 } PAGESETTING;
+// A change after which neither a picture nor the page is repainted.
+#define PAGE_NO_REPAINT (-1)
 
 // The change handler: keep the field, read the control, DoConstraints for the control; on 100 (declined) or
 // 101 (refused) the kept value goes back and is shown; the hints; a value that now differs marks the page
@@ -51,5 +53,5 @@ BOOL Page_ChangeSetting(HWND hPage, LPCPROPSHEETPAGEW pSheet, HWND hToolTip, INT
 INT_PTR Page_RunSubDialog(HWND hPage, LPCPROPSHEETPAGEW pSheet, INT nTemplateId, DLGPROC pfnProc,
                           LPARAM lParam);
 
-// WM_PAINT of a page: the device library's logo over the client area. TRUE.
-INT_PTR Page_PaintLogo(HWND hPage);
+// WM_PAINT of a page: the device library's logo of the kind over the client area. TRUE.
+INT_PTR Page_PaintLogo(HWND hPage, INT nKind = 1);

@@ -1,0 +1,314 @@
+// The Quality page as the user meets it: a property sheet of the library's own Quality page on a UI core
+// record, on the shipped model and on models that differ from it in one feature, driven through window
+// messages and the kit's clicks; the settings read back from the record, the rectangles computed here from
+// the untouched template.
+#include "ustart_fixture.hpp"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <commctrl.h>
+#include <prsht.h>
+#include <drvdefaults.h>
+#include <udccontext.h>
+
+#include <testkit/printer_fixture.hpp>
+#include <testkit/ui.hpp>
+#include <winplat/user.hpp>
+
+#include "../devmode/sheet_fixture.hpp"
+#include "../uiframework/mytab_store_fixture.hpp"
+#include "framework/uisheet.h"
+#include "framework/uisheetwork.h"
+#include "startup/uniglobals.h"
+
+namespace {
+
+using testkit::WinPath;
+
+INT_PTR CALLBACK PlainProc(HWND, UINT uMsg, WPARAM, LPARAM) {
+    return uMsg == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+class QualityPageTest : public mytabtest::MyTabSheetTest {
+protected:
+    void SetUp() override {
+        MyTabSheetTest::SetUp();
+        Machine().Set("winver", "10.0.19045");
+        folder_ = Machine().Root() + "/driver";
+        ASSERT_TRUE(ustart::CopyProbeBuild(folder_));
+        sheetCore_ = std::make_unique<sheettest::CoreSheet>();
+        sheetCore_->record.Put<HANDLE>(UDCCTX_PRINTER_HANDLE, admin_);
+        sheetCore_->record.Put<DWORD>(UDCCTX_MAY_CHANGE, 1);
+        winplat::user::SetMessageBoxAnswer({});
+    }
+    void TearDown() override {
+        if (sheet_ && IsWindow(sheet_))
+            DestroyWindow(sheet_);
+        if (plain_ && IsWindow(plain_))
+            DestroyWindow(plain_);
+        winplat::user::SetMessageBoxAnswer({});
+        if (templates_)
+            FreeLibrary(templates_);
+        if (probe_)
+            FreeLibrary(probe_);
+        MyTabSheetTest::TearDown();
+    }
+    // The probe build on the shipped model, or on one with these texts of the sources replaced.
+    void Load(const std::vector<std::pair<std::string, std::string>>& edits = {}) {
+        if (!edits.empty()) {
+            ASSERT_TRUE(ustart::CompileShippedWithAll(folder_, edits));
+        }
+        probe_ = LoadLibraryW(WinPath(folder_ + "/WDRX7T_U.DLL").c_str());
+        ASSERT_NE(probe_, nullptr);
+        templates_ = LoadLibraryW(WinPath(folder_ + "/WDRX7T_S.DLL").c_str());
+        ASSERT_NE(templates_, nullptr);
+        ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), Dev(), admin_), nullptr);
+    }
+    POEMDEV Dev() { return UiGetPrivDevmode(sheetCore_->Ctx()); }
+    void OpenSheet() {
+        PROPSHEETPAGEW psp{};
+        psp.dwSize = sizeof(psp);
+        psp.hInstance = templates_;
+        psp.pszTemplate = MAKEINTRESOURCEW(105);
+        psp.pfnDlgProc = reinterpret_cast<DLGPROC>(GetProcAddress(probe_, "Prc_DocQualityProc"));
+        ASSERT_NE(psp.pfnDlgProc, nullptr);
+        psp.lParam = reinterpret_cast<LPARAM>(sheetCore_->record.Bytes());
+        HPROPSHEETPAGE page = CreatePropertySheetPageW(&psp);
+        PROPSHEETHEADERW h{};
+        h.dwSize = sizeof(h);
+        h.dwFlags = PSH_MODELESS;
+        h.pszCaption = u"ORVANTE Q8450N";
+        h.nPages = 1;
+        h.phpage = &page;
+        sheet_ = reinterpret_cast<HWND>(PropertySheetW(&h));
+        ASSERT_NE(sheet_, nullptr);
+        ui_->Pump();
+        page_ = testkit::Ui::CurrentPage(sheet_);
+        ASSERT_NE(page_, nullptr);
+        // The untouched template beside it, as the page's own rectangles start.
+        plain_ = CreateDialogParamW(templates_, MAKEINTRESOURCEW(105), sheet_, PlainProc, 0);
+        ASSERT_NE(plain_, nullptr);
+    }
+    RECT At(HWND dialog, INT id) {
+        RECT r{};
+        HWND h = GetDlgItem(dialog, id);
+        EXPECT_NE(h, nullptr) << id;
+        if (h) {
+            GetWindowRect(h, &r);
+            MapWindowPoints(nullptr, dialog, reinterpret_cast<LPPOINT>(&r), 2);
+        }
+        return r;
+    }
+    RECT Page(INT id) { return At(page_, id); }
+    RECT Plain(INT id) { return At(plain_, id); }
+    INT D() {
+        RECT r{0, 0, 3, 3};
+        MapDialogRect(page_, &r);
+        return r.bottom;
+    }
+    bool Visible(INT id) { return IsWindowVisible(GetDlgItem(page_, id)) != FALSE; }
+    bool Enabled(INT id) { return IsWindowEnabled(GetDlgItem(page_, id)) != FALSE; }
+    bool ApplyEnabled() { return IsWindowEnabled(GetDlgItem(sheet_, 0x3021)) != FALSE; }
+    LRESULT Notify(INT code) {
+        NMHDR hdr{sheet_, 0, static_cast<UINT>(code)};
+        return SendMessageW(page_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&hdr));
+    }
+    LRESULT Sel(INT id) {
+        return SendDlgItemMessageW(page_, id, id == 1028 ? LB_GETCURSEL : CB_GETCURSEL, 0, 0);
+    }
+    std::vector<std::u16string> Items(INT id) {
+        std::vector<std::u16string> out;
+        const LRESULT n = SendDlgItemMessageW(page_, id, CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; i++) {
+            WCHAR text[64] = {};
+            SendDlgItemMessageW(page_, id, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                                reinterpret_cast<LPARAM>(text));
+            out.emplace_back(text);
+        }
+        return out;
+    }
+
+    std::string folder_;
+    HMODULE probe_ = nullptr, templates_ = nullptr;
+    std::unique_ptr<sheettest::CoreSheet> sheetCore_;
+    HWND sheet_ = nullptr, page_ = nullptr, plain_ = nullptr;
+};
+
+TEST_F(QualityPageTest, TheShippedModelShowsTheComboFormItsRowsAndTheArrangedColumn) {
+    Load();
+    OpenSheet();
+    // The combo-box form with the two-colour row; two resolutions; the adjustment button of TYPE2; no colour
+    // separation; the never-offered rows hidden though present.
+    for (INT id : {1832, 1833, 2280, 1834, 1835, 1295, 1165, 1013, 1007, 2355, 2356, 1009, 1298, 1301, 1028})
+        EXPECT_TRUE(Visible(id)) << id;
+    for (INT id : {1292, 1060, 1061, 1310, 1168, 2256, 2257, 2258, 2259, 3156, 3157, 3158, 3159, 3160})
+        EXPECT_FALSE(Visible(id)) << id;
+    EXPECT_EQ(Items(1013), (std::vector<std::u16string>{u"600 dpi", u"1200 dpi"}));
+    EXPECT_EQ(Items(1833), (std::vector<std::u16string>{u"Auto (Color/Black and White)", u"Full Color",
+                                                        u"2 Color", u"Black and White"}));
+    EXPECT_EQ(SendDlgItemMessageW(page_, 1028, LB_GETCOUNT, 0, 0), 9);
+    // The column: print black right under the two-colour list, the adjustment button under print black.
+    const INT d = D();
+    const RECT two = Page(1835), black = Page(2355), blackList = Page(2356), adjust = Page(1295);
+    EXPECT_EQ(black.top, two.bottom + d);
+    EXPECT_EQ(black.left, Plain(2355).left);
+    const INT dy = black.top - Plain(2355).top;
+    EXPECT_EQ(blackList.top, Plain(2356).top + dy);
+    EXPECT_EQ(adjust.top, blackList.bottom + d);
+    EXPECT_EQ(adjust.bottom - adjust.top, Plain(1295).bottom - Plain(1295).top);
+    // Toner save takes the row of the never-offered Point4 Character, with its own size.
+    const RECT toner = Page(1009), point4 = Plain(2256);
+    EXPECT_EQ(toner.left, point4.left);
+    EXPECT_EQ(toner.top, point4.top);
+    EXPECT_EQ(toner.right - toner.left, Plain(1009).right - Plain(1009).left);
+    // The Setting button is offered: the colour-matching list stays where the template has it.
+    EXPECT_EQ(Page(1028).top, Plain(1028).top);
+}
+
+TEST_F(QualityPageTest, TheRadioFormWithOneResolutionAndNoDetailedMatchingArrangesFromTheGroup) {
+    Load({{"pair SelectColorUI \"ComboBox\"", "pair SelectColorUI \"RadioButton\""},
+          {"  entry 1200dpi \"1200 dpi\" x=1200 y=1200 hv=1200 bpp=24 scale=8\n", ""},
+          {"  entry Color_ICM \"ICM\"\n  entry Color_Custom \"Custom\"\n", ""}});
+    POEMDEV p = Dev();
+    p->nColorMode = 2;
+    p->byResolution = 0;
+    p->nResoH = 1;
+    OpenSheet();
+    for (INT id : {1292, 1060, 1061})
+        EXPECT_TRUE(Visible(id)) << id;
+    for (INT id : {1832, 1833, 1834, 1835, 1165, 1297, 1013, 1007, 1119})
+        EXPECT_FALSE(Visible(id)) << id;
+    // A colour mode of 2 checks neither button.
+    EXPECT_EQ(IsDlgButtonChecked(page_, 1060), BST_UNCHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(page_, 1061), BST_UNCHECKED);
+    const INT d = D();
+    EXPECT_EQ(Page(2355).top, Page(1292).bottom + d) << "the group is the anchor";
+    // Without the Setting button the matching list ends where the button ended.
+    const INT dy = Plain(1007).bottom - Plain(1028).bottom;
+    for (INT id : {1019, 1028})
+        EXPECT_EQ(Page(id).top, Plain(id).top + dy) << id;
+    // The hidden resolution list is still filled, shown and read.
+    EXPECT_EQ(Sel(1013), 0);
+    Notify(PSN_KILLACTIVE);
+    EXPECT_EQ(p->nColorMode, 1) << "neither checked reads as grayscale";
+    EXPECT_EQ(p->nResoH, 600) << "the resolution's fields from its entry";
+}
+
+TEST_F(QualityPageTest, AChangeIsReadEvaluatedMarkedAndUntitlesThePreset) {
+    Load();
+    OpenSheet();
+    POEMDEV p = Dev();
+    struct Case {
+        INT id;
+        int index; // -1: a check box
+        size_t offset;
+        BYTE want;
+    };
+    const Case cases[] = {{1009, -1, offsetof(OEMDEV, bTonerSave), 1},
+                          {1028, 2, offsetof(OEMDEV, nColorMatch), 2},
+                          {1833, 3, offsetof(OEMDEV, nColorMode), 1},
+                          {1013, 1, offsetof(OEMDEV, byResolution), 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const BYTE before = reinterpret_cast<BYTE*>(p)[c.offset];
+        ASSERT_NE(before, c.want);
+        if (c.index < 0)
+            ui_->Check(page_, c.id, true);
+        else
+            ui_->Select(page_, c.id, c.index);
+        ui_->Pump();
+        EXPECT_EQ(reinterpret_cast<BYTE*>(p)[c.offset], c.want);
+        if (c.index >= 0) {
+            EXPECT_EQ(Sel(c.id), c.index);
+        }
+        EXPECT_TRUE(ApplyEnabled());
+    }
+    EXPECT_EQ(p->nResoH, 1200);
+    EXPECT_EQ(p->nResoV, 1200);
+    EXPECT_EQ(p->nBitsPixel, 24);
+    // Black and white enables print black and disables image compression on the core's sheet.
+    EXPECT_TRUE(Enabled(2355));
+    EXPECT_FALSE(Enabled(1300));
+    EXPECT_FALSE(Enabled(1835)) << "the two-colour row waits for 2 Color";
+    ui_->Select(page_, 1833, 2);
+    ui_->Pump();
+    EXPECT_EQ(p->nColorMode, 2);
+    EXPECT_TRUE(Enabled(1835));
+    EXPECT_FALSE(Enabled(2355));
+    EXPECT_TRUE(Enabled(1300));
+}
+
+TEST_F(QualityPageTest, FullColorWarnsAfterTheChangeMarkAndEveryTimeItIsChosen) {
+    Load();
+    OpenSheet();
+    ui_->Select(page_, 1833, 1); // Full Color, value 3
+    ui_->Pump();
+    ASSERT_EQ(Dev()->nColorMode, 3);
+    auto boxes = ui_->MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].flags & MB_ICONWARNING);
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1833, CBN_SELENDOK),
+                 reinterpret_cast<LPARAM>(GetDlgItem(page_, 1833)));
+    EXPECT_EQ(ui_->MessageBoxes().size(), 2u) << "reselecting 3 warns again";
+}
+
+TEST_F(QualityPageTest, ALeaveReadsTheShownSettingsAndAValueInNoListSurvives) {
+    Load();
+    POEMDEV p = Dev();
+    p->nColorPattern = 77; // in no list
+    p->nPrintBlack = 1;
+    OpenSheet();
+    EXPECT_EQ(Sel(1307), -1);
+    // Print black is not read on leaving: a changed control without its handler leaves the setting.
+    SendDlgItemMessageW(page_, 2356, CB_SETCURSEL, 0, 0);
+    CheckDlgButton(page_, 1298, BST_CHECKED);
+    EXPECT_EQ(Notify(PSN_KILLACTIVE), 0);
+    EXPECT_EQ(p->nColorPattern, 77);
+    EXPECT_EQ(p->nPrintBlack, 1);
+    EXPECT_EQ(p->bGlossyMode, 1);
+}
+
+TEST_F(QualityPageTest, DefaultResetsThePresentControlsAndTheColourBlockWithoutAChangeOfItsOwn) {
+    Load();
+    OpenSheet();
+    POEMDEV p = Dev();
+    auto defaults = std::make_unique<OEMDEV>();
+    ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), defaults.get(), admin_), nullptr);
+    // Only the colour block differs: restored, unmarked, the preset not untitled.
+    p->ColorImage.nScreen = 9;
+    p->nCommonRGBColor = 5;
+    p->ImageDestSc.dwSrcType = 7;
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1032, BN_CLICKED), 0);
+    EXPECT_EQ(std::memcmp(p, defaults.get(), sizeof(OEMDEV)), 0);
+    EXPECT_FALSE(ApplyEnabled());
+    // A present control that differs, a hidden one that exists, and JPEG settings that follow compression
+    // only when it differed.
+    p->bTonerSave = 1;
+    p->bAutoTrapping = 1;
+    p->nJpegCompressRatio = 42;
+    p->byResolution = 1;
+    p->nResoH = p->nResoV = 1200;
+    p->nResoHV = 1234;
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1032, BN_CLICKED), 0);
+    EXPECT_EQ(p->bTonerSave, defaults->bTonerSave);
+    EXPECT_EQ(p->bAutoTrapping, 0);
+    EXPECT_EQ(p->nJpegCompressRatio, 42) << "compression itself did not differ";
+    EXPECT_EQ(p->nResoH, 600);
+    EXPECT_EQ(p->nResoHV, 1234) << "not one of the resolution's row";
+    EXPECT_TRUE(ApplyEnabled());
+    EXPECT_EQ(IsDlgButtonChecked(page_, 1009), defaults->bTonerSave ? BST_CHECKED : BST_UNCHECKED);
+}
+
+TEST_F(QualityPageTest, WithoutPermissionTheListedControlsStayDisabled) {
+    Load();
+    sheetCore_->record.Put<DWORD>(UDCCTX_MAY_CHANGE, 0);
+    OpenSheet();
+    for (INT id : {1236, 1123, 1833, 1835, 2355, 2356, 1019, 1028, 1165, 1013, 1298, 1009, 1032})
+        EXPECT_FALSE(Enabled(id)) << id;
+}
+
+} // namespace
