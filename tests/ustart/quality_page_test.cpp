@@ -4,6 +4,7 @@
 // the untouched template.
 #include "ustart_fixture.hpp"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -309,6 +310,163 @@ TEST_F(QualityPageTest, WithoutPermissionTheListedControlsStayDisabled) {
     OpenSheet();
     for (INT id : {1236, 1123, 1833, 1835, 2355, 2356, 1019, 1028, 1165, 1013, 1298, 1009, 1032})
         EXPECT_FALSE(Enabled(id)) << id;
+}
+
+// ---- Color Adjustment and ICM Setting ------------------------------------------------------------------
+
+RECT ItemRect(HWND dialog, INT id) {
+    RECT r{};
+    if (HWND h = GetDlgItem(dialog, id)) {
+        GetWindowRect(h, &r);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<LPPOINT>(&r), 2);
+    }
+    return r;
+}
+
+TEST_F(QualityPageTest, ColorAdjustmentPacksBrightnessAndContrastUpAndKeepsEditTrackbarAndFieldInStep) {
+    Load();
+    OpenSheet();
+    POEMDEV p = Dev();
+    const std::vector<BYTE> opened(reinterpret_cast<BYTE*>(p), reinterpret_cast<BYTE*>(p) + sizeof(OEMDEV));
+    HWND plain = CreateDialogParamW(templates_, MAKEINTRESOURCEW(197), sheet_, PlainProc, 0);
+    ASSERT_NE(plain, nullptr);
+    RECT plainWindow{};
+    GetWindowRect(plain, &plainWindow);
+    bool sawDialog = false;
+    ui_->Script(197, {[&](testkit::Ui& ui, HWND d) {
+                    sawDialog = true;
+                    // The core's sheet shows brightness and contrast; density (never in 197) is hidden.
+                    EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, 2363)));
+                    EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, 1734)));
+                    // Brightness takes density's place and contrast brightness's, control by control; the
+                    // centre labels keep their left.
+                    EXPECT_EQ(ItemRect(d, 1733).top, ItemRect(plain, 2363).top);
+                    EXPECT_EQ(ItemRect(d, 1453).left, ItemRect(plain, 2360).left);
+                    EXPECT_EQ(ItemRect(d, 1734).top, ItemRect(plain, 1733).top);
+                    EXPECT_EQ(ItemRect(d, 2365).top, ItemRect(plain, 2364).top);
+                    EXPECT_EQ(ItemRect(d, 2365).left, ItemRect(plain, 2365).left);
+                    // The buttons rise by one group and the dialog is that much shorter.
+                    const INT rise = ItemRect(plain, 2365).bottom - ItemRect(plain, 2364).bottom;
+                    EXPECT_GT(rise, 0);
+                    EXPECT_EQ(ItemRect(d, 1).top, ItemRect(plain, 1).top - rise);
+                    EXPECT_EQ(ItemRect(d, 1069).top, ItemRect(plain, 1069).top - rise);
+                    RECT w{};
+                    GetWindowRect(d, &w);
+                    EXPECT_EQ(w.bottom - w.top, plainWindow.bottom - plainWindow.top - rise);
+                    // The ranges: -50..50 in steps of 5, the trackbar in fifths.
+                    WCHAR text[16] = {};
+                    GetDlgItemTextW(d, 1457, text, 16);
+                    EXPECT_EQ(std::u16string(text), u"+50");
+                    GetDlgItemTextW(d, 1456, text, 16);
+                    EXPECT_EQ(std::u16string(text), u"-50");
+                    EXPECT_EQ(SendDlgItemMessageW(d, 1733, TBM_GETRANGEMAX, 0, 0), 10);
+                    // Typed values go to the multiple of 5 toward zero; the trackbar follows.
+                    ui.TypeInto(d, 1453, u"7");
+                    EXPECT_EQ(p->nMonoBrightness, 5);
+                    EXPECT_EQ(SendDlgItemMessageW(d, 1733, TBM_GETPOS, 0, 0), 1);
+                    ui.TypeInto(d, 1459, u"-7");
+                    EXPECT_EQ(p->nMonoContrast, -5);
+                    EXPECT_EQ(SendDlgItemMessageW(d, 1734, TBM_GETPOS, 0, 0), -1);
+                    // Out of range: nothing stored; OK names the range, keeps the dialog and the focus.
+                    ui.TypeInto(d, 1453, u"55");
+                    EXPECT_EQ(p->nMonoBrightness, 5);
+                    ui.ClickItem(d, IDOK);
+                    EXPECT_TRUE(IsWindow(d));
+                    EXPECT_EQ(GetFocus(), GetDlgItem(d, 1453));
+                }},
+                IDCANCEL);
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1295, BN_CLICKED), 0);
+    DestroyWindow(plain);
+    EXPECT_TRUE(sawDialog);
+    auto boxes = ui_->MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(u"-50"), std::u16string::npos) << "the range in the warning";
+    EXPECT_TRUE(std::equal(opened.begin(), opened.end(), reinterpret_cast<BYTE*>(p)))
+        << "Cancel put back all";
+    EXPECT_FALSE(ApplyEnabled());
+}
+
+TEST_F(QualityPageTest, ColorAdjustmentOkKeepsTheValuesAndMarksThePage) {
+    Load();
+    OpenSheet();
+    ui_->Script(197, {[](testkit::Ui& ui, HWND d) {
+                    ui.TypeInto(d, 1453, u"12");
+                    SendDlgItemMessageW(d, 1734, TBM_SETPOS, TRUE, -3);
+                    SendMessageW(d, WM_HSCROLL, TB_THUMBPOSITION,
+                                 reinterpret_cast<LPARAM>(GetDlgItem(d, 1734)));
+                }});
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1295, BN_CLICKED), 0);
+    EXPECT_EQ(Dev()->nMonoBrightness, 10);
+    EXPECT_EQ(Dev()->nMonoContrast, -15) << "the trackbar's fifths";
+    EXPECT_TRUE(ApplyEnabled());
+}
+
+TEST_F(QualityPageTest, IcmSettingShowsNoneAsTheHostAndOkWritesWhatIsChecked) {
+    Load();
+    OpenSheet();
+    POEMDEV p = Dev();
+    p->nColorMatch = 7;
+    p->ColorICM.nMethod = 1;
+    p->ColorICM.nIntent = 3;
+    ui_->Script(129, {[](testkit::Ui& ui, HWND d) {
+                    EXPECT_EQ(IsDlgButtonChecked(d, 1355), BST_CHECKED) << "none shows as the host system";
+                    EXPECT_EQ(IsDlgButtonChecked(d, 1360), BST_CHECKED);
+                    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 1356))) << "Windows 10: host matching only";
+                    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 1357)));
+                    ui.ClickItem(d, 1358);
+                }});
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1007, BN_CLICKED), 0);
+    EXPECT_EQ(p->ColorICM.nMethod, 2);
+    EXPECT_EQ(p->ColorICM.nIntent, 2) << "Pictures";
+    EXPECT_TRUE(ApplyEnabled());
+}
+
+TEST_F(QualityPageTest, IcmSettingOnAnOlderWindowsOffersThePrinterAndCancelPutsBack) {
+    Machine().Set("winver", "5.1.2600");
+    Load();
+    OpenSheet();
+    POEMDEV p = Dev();
+    p->nColorMatch = 7;
+    p->ColorICM.nMethod = 2;
+    ui_->Script(129, {[](testkit::Ui& ui, HWND d) {
+                    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, 1357)));
+                    ui.ClickItem(d, 1357);
+                }},
+                IDCANCEL);
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1007, BN_CLICKED), 0);
+    EXPECT_EQ(p->ColorICM.nMethod, 2);
+    EXPECT_FALSE(ApplyEnabled());
+}
+
+// ---- Pictures -------------------------------------------------------------------------------------------
+
+TEST_F(QualityPageTest, PicturesOfThePageAndItsDialogs) {
+    Load();
+    OpenSheet();
+    std::string why;
+    EXPECT_TRUE(testkit::Ui::MatchesGolden(ui_->WindowPicture(sheet_),
+                                           USTART_GOLDEN_DIR "/quality_default.png", &why))
+        << why;
+    ui_->Select(page_, 1833, 3); // Black and White
+    ui_->Pump();
+    EXPECT_TRUE(
+        testkit::Ui::MatchesGolden(ui_->WindowPicture(sheet_), USTART_GOLDEN_DIR "/quality_mono.png", &why))
+        << why;
+    ui_->Script(197, {[&](testkit::Ui& ui, HWND d) {
+                    EXPECT_TRUE(testkit::Ui::MatchesGolden(ui.WindowPicture(d),
+                                                           USTART_GOLDEN_DIR "/coloradjust_197.png", &why))
+                        << why;
+                }},
+                IDCANCEL);
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1295, BN_CLICKED), 0);
+    Dev()->nColorMatch = 7;
+    ui_->Script(129, {[&](testkit::Ui& ui, HWND d) {
+                    EXPECT_TRUE(testkit::Ui::MatchesGolden(ui.WindowPicture(d),
+                                                           USTART_GOLDEN_DIR "/icm_129.png", &why))
+                        << why;
+                }},
+                IDCANCEL);
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1007, BN_CLICKED), 0);
 }
 
 } // namespace

@@ -35,6 +35,8 @@
 #include "../startup/uniglobals.h"
 #include "../view/viewframe.h"
 #include "../view/viewpreview.h"
+#include "coloradjust.h"
+#include "icmsetting.h"
 #include "qualityrefresh.h"
 
 namespace {
@@ -574,10 +576,28 @@ INT_PTR SubDialog(HWND hWnd, LPCPROPSHEETPAGEW pSheet, INT nId) {
     const CMNDCFEATURE* f = Features();
     if (!p || !f)
         return TRUE;
-    // TODO(quality dialogs): Color Adjustment (1295), ICM Setting (1007) and Font Setting (1301).
-    (void)hWnd;
-    (void)nId;
-    return TRUE;
+    switch (nId) {
+    case 1295: {
+        const INT_PTR nEnd =
+            f->nDlg_ColorAdjust == 3 ? DlgBox_ColorAdjust(hWnd, pSheet) : DlgBox_ColorAdjust_T1(hWnd, pSheet);
+        if (nEnd == 1)
+            Quality_UpdateEnable(hWnd, pSheet);
+        DlgInvalidate(hWnd);
+        return TRUE;
+    }
+    case 1007:
+        if (p->nColorMatch == 7)
+            DlgBox_ICM(hWnd, pSheet);
+        // TODO(colour profiles and per-object colour): nColorMatch 8 opens Color Setting.
+        Quality_UpdateEnable(hWnd, pSheet);
+        DlgInvalidate(hWnd);
+        return TRUE;
+    case 1301:
+        // TODO(quality dialogs): Font Setting (121).
+        return TRUE;
+    default:
+        return FALSE;
+    }
 }
 
 INT_PTR Command(HWND hWnd, LPCPROPSHEETPAGEW pSheet, WPARAM wParam) {

@@ -293,12 +293,22 @@ const DLGDISPSTR kDlg_ColorAdjust_4[] = {
 };
 const DLGDISPSTR kDlg_ColorAdjust_5[] = {
     {{225}, TEXT(""), "Dlg_ColorAdjust"},
+    {{2357}, TEXT(""), "Dnst_Density"},
+    {{1452}, TEXT(""), "ColAdj_Brightness"},
+    {{1458}, TEXT(""), "ColAdj_Contrast"},
 };
 const DLGDISPSTR kDlg_ColorAdjust_T1_0[] = {
     {{197}, TEXT(""), "Dlg_ColorAdjust_T1"},
+    {{2357}, TEXT(""), "Dnst_Density"},
+    {{1452}, TEXT(""), "ColAdj_Brightness"},
+    {{1458}, TEXT(""), "ColAdj_Contrast"},
 };
 const DLGDISPSTR kDlg_ICM_0[] = {
-    {{129}, TEXT(""), "Dlg_ICM"},
+    {{129}, TEXT(""), "Dlg_ICM"},           {{1381}, TEXT(""), "ICM_Method"},
+    {{1355}, TEXT(""), "ICM_Host"},         {{1356}, TEXT(""), "ICM_Printer"},
+    {{1357}, TEXT(""), "ICM_PrinterCalib"}, {{1382}, TEXT(""), "ICM_Intent"},
+    {{1358}, TEXT(""), "ICM_Pictures"},     {{1359}, TEXT(""), "ICM_Graphics"},
+    {{1360}, TEXT(""), "ICM_Proof"},        {{1361}, TEXT(""), "ICM_Match"},
 };
 const DLGDISPSTR kDlg_ManageProfile_0[] = {
     {{126}, TEXT(""), "Dlg_ManageProfile"},         {{-1}, TEXT("RGB Color"), "Prof_RGBColor"},
@@ -423,9 +433,9 @@ DLGDISPSTR s_Dlg_ColorAdjust_1[2];
 DLGDISPSTR s_Dlg_ColorAdjust_2[2];
 DLGDISPSTR s_Dlg_ColorAdjust_3[2];
 DLGDISPSTR s_Dlg_ColorAdjust_4[2];
-DLGDISPSTR s_Dlg_ColorAdjust_5[2];
-DLGDISPSTR s_Dlg_ColorAdjust_T1_0[2];
-DLGDISPSTR s_Dlg_ICM_0[2];
+DLGDISPSTR s_Dlg_ColorAdjust_5[5];
+DLGDISPSTR s_Dlg_ColorAdjust_T1_0[5];
+DLGDISPSTR s_Dlg_ICM_0[11];
 DLGDISPSTR s_Dlg_ManageProfile_0[8];
 DLGDISPSTR s_Dlg_FontSetting_0[3];
 DLGDISPSTR s_Property_Other_0[9];
