@@ -24,6 +24,7 @@
 #include "../uiframework/mytab_store_fixture.hpp"
 #include "framework/uisheet.h"
 #include "framework/uisheetwork.h"
+#include "quality/fontsetting.h"
 #include "startup/uniglobals.h"
 
 namespace {
@@ -41,6 +42,8 @@ protected:
         Machine().Set("winver", "10.0.19045");
         folder_ = Machine().Root() + "/driver";
         ASSERT_TRUE(ustart::CopyProbeBuild(folder_));
+        // The device-font library beside it, for the Font Setting dialog's printer fonts.
+        ASSERT_TRUE(testkit::CopyHostFile(testkit::DriverDir() + "/WDRX7T_F.DLL", folder_ + "/WDRX7T_F.DLL"));
         sheetCore_ = std::make_unique<sheettest::CoreSheet>();
         sheetCore_->record.Put<HANDLE>(UDCCTX_PRINTER_HANDLE, admin_);
         sheetCore_->record.Put<DWORD>(UDCCTX_MAY_CHANGE, 1);
@@ -438,6 +441,110 @@ TEST_F(QualityPageTest, IcmSettingOnAnOlderWindowsOffersThePrinterAndCancelPutsB
     EXPECT_FALSE(ApplyEnabled());
 }
 
+// ---- Font Setting
+// -------------------------------------------------------------------------------------------
+
+std::u16string ItemText(HWND d, INT id, LRESULT i, bool list) {
+    WCHAR text[80] = {};
+    SendDlgItemMessageW(d, id, list ? LB_GETTEXT : CB_GETLBTEXT, static_cast<WPARAM>(i),
+                        reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+TEST_F(QualityPageTest, FontSettingOffersOutlineAndBitmapAndOkWritesTheTableFromTheRows) {
+    Load();
+    OpenSheet();
+    POEMDEV p = Dev();
+    p->SubFontEntryNum = 0;
+    std::u16string face, printerFont;
+    ui_->Script(121, {[&](testkit::Ui& ui, HWND d) {
+                    // Four options in the description: the core's sheet offers the second and third.
+                    ASSERT_EQ(SendDlgItemMessageW(d, 1491, CB_GETCOUNT, 0, 0), 2);
+                    EXPECT_EQ(ItemText(d, 1491, 0, false), u"Outline");
+                    EXPECT_EQ(ItemText(d, 1491, 1, false), u"Bitmap");
+                    // The rows: the installed TrueType families, none mapped; the combo: the label first.
+                    const LRESULT rows = SendDlgItemMessageW(d, 1496, LB_GETCOUNT, 0, 0);
+                    ASSERT_GT(rows, 2);
+                    EXPECT_EQ(SendDlgItemMessageW(d, 1283, CB_GETCURSEL, 0, 0), 0);
+                    EXPECT_EQ(ItemText(d, 1283, 0, false), u"<Not used>");
+                    ASSERT_GT(SendDlgItemMessageW(d, 1283, CB_GETCOUNT, 0, 0), 1);
+                    ui.Select(d, 1496, 1);
+                    face = ItemText(d, 1496, 1, true);
+                    WCHAR shown[80] = {};
+                    GetDlgItemTextW(d, 1499, shown, 80);
+                    EXPECT_EQ(std::u16string(shown), face);
+                    ui.Select(d, 1283, 1);
+                    printerFont = ItemText(d, 1283, 1, false);
+                }});
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1301, BN_CLICKED), 0);
+    ASSERT_EQ(p->SubFontEntryNum, 1);
+    // The bytes typed from the rule: the ANSI names zero-filled, the byte sum, the library's own number.
+    std::string ansiFace(face.begin(), face.end()), ansiFont(printerFont.begin(), printerFont.end());
+    char want[32] = {};
+    std::memcpy(want, ansiFace.data(), ansiFace.size());
+    EXPECT_EQ(std::memcmp(p->SubTTFontName[0], want, 32), 0);
+    LONG sum = 0;
+    for (char c : want)
+        sum += static_cast<unsigned char>(c);
+    EXPECT_EQ(p->SubTTFontNameNumber[0], sum);
+    EXPECT_EQ(std::string(p->SubPrnFontName[0]), ansiFont);
+    // The number as the device-font library gives it for that name.
+    HMODULE fonts = LoadLibraryW(WinPath(folder_ + "/WDRX7T_F.DLL").c_str());
+    ASSERT_NE(fonts, nullptr);
+    auto init = reinterpret_cast<BOOL(WINAPI*)(BOOL)>(GetProcAddress(fonts, "InitXLFontData"));
+    auto count = reinterpret_cast<WORD(WINAPI*)()>(GetProcAddress(fonts, "GetXLFontCount"));
+    auto data = reinterpret_cast<BOOL(WINAPI*)(WORD, WORD*, VOID*, WORD, WORD*)>(
+        GetProcAddress(fonts, "GetXLFontData"));
+    auto term = reinterpret_cast<VOID(WINAPI*)()>(GetProcAddress(fonts, "TermXLFontData"));
+    ASSERT_TRUE(init && count && data && term);
+    init(FALSE);
+    int number = -1;
+    for (WORD i = 0; i < count(); i++) {
+        WCHAR name[33] = {};
+        WORD n = 0;
+        data(i, &n, name, 64, nullptr);
+        if (std::u16string(name) == printerFont && number < 0)
+            number = n & 0xFF;
+    }
+    term();
+    FreeLibrary(fonts);
+    EXPECT_EQ(p->bySubPrnFontIndex[0], number);
+    EXPECT_TRUE(ApplyEnabled());
+}
+
+TEST_F(QualityPageTest, FontSettingDefaultThenCancelLeavesTheBytesOfTheOpening) {
+    Load();
+    OpenSheet();
+    POEMDEV p = Dev();
+    p->nTTFont = 1;
+    p->nFontDownLoad = 2;
+    const std::vector<BYTE> opened(reinterpret_cast<BYTE*>(p), reinterpret_cast<BYTE*>(p) + sizeof(OEMDEV));
+    ui_->Script(121, {[&](testkit::Ui& ui, HWND d) {
+                    EXPECT_EQ(IsDlgButtonChecked(d, 1492), BST_UNCHECKED);
+                    ui.ClickItem(d, 1032);
+                    EXPECT_EQ(p->nTTFont, 0);
+                    EXPECT_EQ(IsDlgButtonChecked(d, 1492), BST_CHECKED);
+                }},
+                IDCANCEL);
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1301, BN_CLICKED), 0);
+    EXPECT_TRUE(std::equal(opened.begin(), opened.end(), reinterpret_cast<BYTE*>(p)));
+    EXPECT_FALSE(ApplyEnabled());
+}
+
+TEST(FontSetToAnsi, NamesOverThirtyOneBytesAreCutOnAWholeCharacter) {
+    CHAR out[32];
+    FontSet_ToAnsi32(u"Arial", out);
+    EXPECT_EQ(std::string(out), "Arial");
+    EXPECT_EQ(out[31], 0);
+    const std::u16string longName(40, u'x');
+    FontSet_ToAnsi32(longName.c_str(), out);
+    EXPECT_EQ(std::string(out), std::string(31, 'x'));
+    // Under code page 932 each of these takes two bytes: 15 whole characters, never half of the 16th.
+    const std::u16string kana(20, u'\u30A2');
+    FontSet_ToAnsi32(kana.c_str(), out);
+    EXPECT_EQ(std::strlen(out), 30u);
+}
+
 // ---- Pictures -------------------------------------------------------------------------------------------
 
 TEST_F(QualityPageTest, PicturesOfThePageAndItsDialogs) {
@@ -467,6 +574,13 @@ TEST_F(QualityPageTest, PicturesOfThePageAndItsDialogs) {
                 }},
                 IDCANCEL);
     SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1007, BN_CLICKED), 0);
+    ui_->Script(121, {[&](testkit::Ui& ui, HWND d) {
+                    EXPECT_TRUE(testkit::Ui::MatchesGolden(ui.WindowPicture(d),
+                                                           USTART_GOLDEN_DIR "/fontsetting_121.png", &why))
+                        << why;
+                }},
+                IDCANCEL);
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1301, BN_CLICKED), 0);
 }
 
 } // namespace

@@ -36,6 +36,7 @@
 #include "../view/viewframe.h"
 #include "../view/viewpreview.h"
 #include "coloradjust.h"
+#include "fontsetting.h"
 #include "icmsetting.h"
 #include "qualityrefresh.h"
 
@@ -593,7 +594,8 @@ INT_PTR SubDialog(HWND hWnd, LPCPROPSHEETPAGEW pSheet, INT nId) {
         DlgInvalidate(hWnd);
         return TRUE;
     case 1301:
-        // TODO(quality dialogs): Font Setting (121).
+        if (DlgBox_FontSetting(hWnd, pSheet) == 1)
+            Quality_UpdateEnable(hWnd, pSheet);
         return TRUE;
     default:
         return FALSE;

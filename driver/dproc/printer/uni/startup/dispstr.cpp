@@ -319,6 +319,13 @@ const DLGDISPSTR kDlg_ManageProfile_0[] = {
 const DLGDISPSTR kDlg_FontSetting_0[] = {
     {{121}, TEXT(""), "Dlg_FontSetting"},
     {{-1}, TEXT("<Not use>"), "PrinterFontNotUse"},
+    {{1490}, TEXT(""), "FontDownload"},
+    {{1492}, TEXT(""), "FontSubstitute"},
+    {{1493}, TEXT(""), "FontSubTable"},
+    {{1494}, TEXT(""), "TrueTypeFontList"},
+    {{1495}, TEXT(""), "PrinterFontList"},
+    {{1497}, TEXT(""), "EditFontSubTable"},
+    {{1498}, TEXT(""), "TrueTypeFont"},
 };
 const DLGDISPSTR kProperty_Other_0[] = {
     {{187}, TEXT(""), "Prop_Other"},         {{2263}, TEXT(""), "ExcelJobCtrl"},
@@ -437,7 +444,7 @@ DLGDISPSTR s_Dlg_ColorAdjust_5[5];
 DLGDISPSTR s_Dlg_ColorAdjust_T1_0[5];
 DLGDISPSTR s_Dlg_ICM_0[11];
 DLGDISPSTR s_Dlg_ManageProfile_0[8];
-DLGDISPSTR s_Dlg_FontSetting_0[3];
+DLGDISPSTR s_Dlg_FontSetting_0[10];
 DLGDISPSTR s_Property_Other_0[9];
 DLGDISPSTR s_Dlg_VersionInfo_0[3];
 DLGDISPSTR s_Pop_ChkBlankRatio_0[2];
