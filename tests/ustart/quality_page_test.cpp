@@ -25,6 +25,9 @@
 #include "framework/uisheet.h"
 #include "framework/uisheetwork.h"
 #include "quality/fontsetting.h"
+#include "quality/otherpage.h"
+#include <cmndcdata.h>
+#include <printerkey.h>
 #include "startup/uniglobals.h"
 
 namespace {
@@ -73,12 +76,12 @@ protected:
         ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), Dev(), admin_), nullptr);
     }
     POEMDEV Dev() { return UiGetPrivDevmode(sheetCore_->Ctx()); }
-    void OpenSheet() {
+    void OpenSheet(int templateId = 105, const char* proc = "Prc_DocQualityProc") {
         PROPSHEETPAGEW psp{};
         psp.dwSize = sizeof(psp);
         psp.hInstance = templates_;
-        psp.pszTemplate = MAKEINTRESOURCEW(105);
-        psp.pfnDlgProc = reinterpret_cast<DLGPROC>(GetProcAddress(probe_, "Prc_DocQualityProc"));
+        psp.pszTemplate = MAKEINTRESOURCEW(templateId);
+        psp.pfnDlgProc = reinterpret_cast<DLGPROC>(GetProcAddress(probe_, proc));
         ASSERT_NE(psp.pfnDlgProc, nullptr);
         psp.lParam = reinterpret_cast<LPARAM>(sheetCore_->record.Bytes());
         HPROPSHEETPAGE page = CreatePropertySheetPageW(&psp);
@@ -94,7 +97,7 @@ protected:
         page_ = testkit::Ui::CurrentPage(sheet_);
         ASSERT_NE(page_, nullptr);
         // The untouched template beside it, as the page's own rectangles start.
-        plain_ = CreateDialogParamW(templates_, MAKEINTRESOURCEW(105), sheet_, PlainProc, 0);
+        plain_ = CreateDialogParamW(templates_, MAKEINTRESOURCEW(templateId), sheet_, PlainProc, 0);
         ASSERT_NE(plain_, nullptr);
     }
     RECT At(HWND dialog, INT id) {
@@ -545,6 +548,126 @@ TEST(FontSetToAnsi, NamesOverThirtyOneBytesAreCutOnAWholeCharacter) {
     EXPECT_EQ(std::strlen(out), 30u);
 }
 
+// ---- Other page and Version ------------------------------------------------------------------------------
+
+TEST(OtherEmail, TheAddressCheckWantsOneAtSignInsideAndNoDoubleByteCharacter) {
+    const struct {
+        const char16_t* address;
+        BOOL valid;
+    } cases[] = {{u"", TRUE},     {u"a@b", TRUE},       {u"@ab", FALSE},
+                 {u"ab@", FALSE}, {u"a@@b", FALSE},     {u"a@b@c", FALSE},
+                 {u"ab", FALSE},  {u"\u3042@b", FALSE}, {u"a@\u30A2", FALSE}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Other_IsValidEmailAddress(c.address), c.valid) << std::string(c.address, c.address + 3);
+}
+
+TEST_F(QualityPageTest, OtherPageRefusesToLeaveWithNotificationAndNoAddress) {
+    Load();
+    POEMDEV p = Dev();
+    p->nEmailNotify = 1;
+    p->szEmailAddress[0] = 0;
+    OpenSheet(187, "Prc_DocOtherProc");
+    EXPECT_TRUE(Visible(1218));
+    EXPECT_TRUE(Enabled(1880)) << "the address follows the check box";
+    Notify(PSN_KILLACTIVE);
+    EXPECT_EQ(GetWindowLongPtrW(page_, DWLP_MSGRESULT), TRUE);
+    ASSERT_EQ(ui_->MessageBoxes().size(), 1u);
+    ui_->TypeInto(page_, 1880, u"@ab");
+    SetWindowLongPtrW(page_, DWLP_MSGRESULT, 0);
+    Notify(PSN_KILLACTIVE);
+    EXPECT_EQ(GetWindowLongPtrW(page_, DWLP_MSGRESULT), TRUE) << "an address without a name";
+    ui_->TypeInto(page_, 1880, u"a@b");
+    SetWindowLongPtrW(page_, DWLP_MSGRESULT, 0);
+    Notify(PSN_KILLACTIVE);
+    EXPECT_EQ(GetWindowLongPtrW(page_, DWLP_MSGRESULT), 0);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(p->szEmailAddress)), u"a@b");
+    // Unchecking notification disables the address.
+    ui_->Check(page_, 1218, false);
+    EXPECT_EQ(p->nEmailNotify, 0);
+    EXPECT_FALSE(Enabled(1880));
+}
+
+TEST_F(QualityPageTest, OtherPageCutsAPastedAddressTo128AnsiBytesOnAWholeCharacter) {
+    Load();
+    OpenSheet(187, "Prc_DocOtherProc");
+    POEMDEV p = Dev();
+    // Code page 932: 70 katakana are 140 bytes; 64 of them fill 128.
+    SetDlgItemTextW(page_, 1880, std::u16string(70, u'\u30A2').c_str());
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1880, EN_UPDATE),
+                 reinterpret_cast<LPARAM>(GetDlgItem(page_, 1880)));
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(p->szEmailAddress)),
+              std::u16string(64, u'\u30A2'));
+    // One byte first: the 64th katakana would straddle byte 128, so it goes too (127 bytes).
+    SetDlgItemTextW(page_, 1880, (u"a" + std::u16string(70, u'\u30A2')).c_str());
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1880, EN_UPDATE),
+                 reinterpret_cast<LPARAM>(GetDlgItem(page_, 1880)));
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(p->szEmailAddress)),
+              u"a" + std::u16string(63, u'\u30A2'));
+    EXPECT_TRUE(ApplyEnabled());
+}
+
+TEST_F(QualityPageTest, TheExcelSwitchChangesOnlyInTheShellAndApplyStoresItForTheUser) {
+    Machine().Set("image", "C:\\Windows\\explorer.exe");
+    Load();
+    OpenSheet(187, "Prc_DocOtherProc");
+    PSHEETWORK work = UiGetSheetWork(sheetCore_->Ctx());
+    ASSERT_TRUE(Enabled(2263));
+    const INT before = SheetWork_GetExcelJobCtrl(work);
+    ui_->Check(page_, 2263, before == 0);
+    EXPECT_EQ(SheetWork_GetExcelJobCtrl(work), before == 0 ? 1 : 0);
+    // The user's printer key exists once the user has used the printer (SetExcelJobCtrl writes into it).
+    WCHAR path[PRINTERKEY_PATH_CHARS] = {};
+    ASSERT_TRUE(Udc_MakeUserPrinterKeyPath(admin_, u"ORVANTE", path));
+    const std::u16string key(path);
+    EXPECT_EQ(key.rfind(u"Software\\ORVANTE\\", 0), 0u) << std::string(key.begin(), key.end());
+    HKEY created = nullptr;
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created, nullptr),
+        ERROR_SUCCESS);
+    RegCloseKey(created);
+    Notify(PSN_APPLY);
+    DWORD value = 7, cb = sizeof(value), type = 0;
+    HKEY hKey = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &hKey), ERROR_SUCCESS);
+    ASSERT_EQ(RegQueryValueExW(hKey, u"ExcelJobCtrl", nullptr, &type, reinterpret_cast<BYTE*>(&value), &cb),
+              ERROR_SUCCESS);
+    RegCloseKey(hKey);
+    EXPECT_EQ(cb, 4u);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+    EXPECT_EQ(value, static_cast<DWORD>(before == 0 ? 1 : 0));
+}
+
+TEST_F(QualityPageTest, TheExcelSwitchIsFixedInsideAnApplication) {
+    Machine().Set("image", "C:\\Program Files\\Office\\EXCEL.EXE");
+    Load();
+    OpenSheet(187, "Prc_DocOtherProc");
+    EXPECT_FALSE(Enabled(2263));
+}
+
+TEST_F(QualityPageTest, TheVersionDialogListsThePartsWithAlignedValues) {
+    Load();
+    OpenSheet(187, "Prc_DocOtherProc");
+    std::string why;
+    ui_->Script(186, {[&](testkit::Ui& ui, HWND d) {
+                    WCHAR text[400] = {};
+                    GetDlgItemTextW(d, 2227, text, 400);
+                    EXPECT_EQ(std::u16string(text),
+                              u"Core Module\t: 2.05.167-0.12a\r\nSub Module\t: 1.0.0.0\r\n"
+                              u"Description File\t: 6.6.6.6." +
+                                  std::u16string(szCstVersion));
+                    GetDlgItemTextW(d, 1170, text, 400);
+                    EXPECT_EQ(std::u16string(text).rfind(u"Driver Version ", 0), 0u);
+                    GetDlgItemTextW(d, 2265, text, 400);
+                    EXPECT_EQ(std::u16string(text), u"Close");
+                    EXPECT_TRUE(testkit::Ui::MatchesGolden(ui.WindowPicture(d),
+                                                           USTART_GOLDEN_DIR "/version_186.png", &why))
+                        << why;
+                }},
+                2265);
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1865, BN_CLICKED), 0);
+    EXPECT_EQ(ui_->OpenedTemplates(), (std::vector<int>{186}));
+}
+
 // ---- Pictures -------------------------------------------------------------------------------------------
 
 TEST_F(QualityPageTest, PicturesOfThePageAndItsDialogs) {
@@ -581,6 +704,16 @@ TEST_F(QualityPageTest, PicturesOfThePageAndItsDialogs) {
                 }},
                 IDCANCEL);
     SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1301, BN_CLICKED), 0);
+}
+
+TEST_F(QualityPageTest, PicturesOfTheOtherPage) {
+    Load();
+    Dev()->nEmailNotify = 1;
+    OpenSheet(187, "Prc_DocOtherProc");
+    std::string why;
+    EXPECT_TRUE(
+        testkit::Ui::MatchesGolden(ui_->WindowPicture(sheet_), USTART_GOLDEN_DIR "/other_email.png", &why))
+        << why;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-// Quality and Other pages: enable refreshes.
+// Quality and Other pages: the enable refresh and help tables that My Tab reaches (the Other page's
+// refresh is in otherpage.cpp).
 #include "qualityrefresh.h"
 
 #include "qualitypage.h"
@@ -19,16 +20,19 @@ const DWORD kQualityHelp[] = {
     1015, (DWORD)-1, 1016, (DWORD)-1, 1199, (DWORD)-1, 1069, (DWORD)-1, 1135, (DWORD)-1, 1074, (DWORD)-1,
     0,    0};
 
+// The Other page's help topics.
+const DWORD kOtherHelp[] = {
+    1199, (DWORD)-1, 1235, (DWORD)-1, 1123,      (DWORD)-1, 1131,      9570,      1132, 9570,      1133,
+    9580, 1134,      9590, 1069,      (DWORD)-1, 1135,      (DWORD)-1, 1865,      9230, 2263,      9210,
+    2261, 9220,      2264, 9210,      2262,      9220,      2501,      13060,     1218, 13060,     1880,
+    1330, 2527,      9240, 2528,      9240,      2592,      9250,      2591,      9250, 2597,      1331,
+    2596, 1331,      2598, (DWORD)-1, 1074,      (DWORD)-1, 1015,      (DWORD)-1, 1016, (DWORD)-1, 1201,
+    9520, 1032,      9510, 1130,      11000,     0,         0};
+
 } // namespace
 
 void Quality_RefreshEnable(HWND hWnd, LPCPROPSHEETPAGEW pSheet) {
     Quality_UpdateEnable(hWnd, pSheet);
-}
-
-void Other_RefreshEnable(HWND hWnd, LPCPROPSHEETPAGEW pSheet) {
-    // TODO(other pages): the Other page's enable rules.
-    (void)hWnd;
-    (void)pSheet;
 }
 
 const DWORD* Quality_GetHelpTable(void) {
@@ -36,6 +40,5 @@ const DWORD* Quality_GetHelpTable(void) {
 }
 
 const DWORD* Other_GetHelpTable(void) {
-    // TODO(other pages): the Other page's help-id table.
-    return nullptr;
+    return kOtherHelp;
 }

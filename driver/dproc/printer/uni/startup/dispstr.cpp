@@ -336,6 +336,17 @@ const DLGDISPSTR kProperty_Other_0[] = {
 const DLGDISPSTR kDlg_VersionInfo_0[] = {
     {{186}, TEXT(""), "Dlg_VersionInfo"},
     {{-1}, TEXT("Version"), "Version_Driver"},
+    {{-1}, TEXT(""), "Version_Core"},
+    {{-1}, TEXT(""), "Version_Sub"},
+    {{-1}, TEXT(""), "Version_XPD"},
+    {{1176}, TEXT(""), "DriverInfo"},
+    {{2265}, TEXT(""), "VersionInfo_Close"},
+};
+// The Version page's table; its driver-version label row "Version" comes last, so that the longer keys
+// that begin with it find their own rows first.
+const DLGDISPSTR kProperty_Version_0[] = {
+    {{106}, TEXT(""), "Prop_Version"},  {{-1}, TEXT(""), "Version_Core"}, {{-1}, TEXT(""), "Version_Sub"},
+    {{-1}, TEXT(""), "Version_XPD"},    {{1176}, TEXT(""), "DriverInfo"}, {{-1}, TEXT("Version"), "Version"},
 };
 const DLGDISPSTR kPop_ChkBlankRatio_0[] = {
     {{3229}, TEXT(""), "Pop_ChkBlankRatio"},
@@ -446,7 +457,8 @@ DLGDISPSTR s_Dlg_ICM_0[11];
 DLGDISPSTR s_Dlg_ManageProfile_0[8];
 DLGDISPSTR s_Dlg_FontSetting_0[10];
 DLGDISPSTR s_Property_Other_0[9];
-DLGDISPSTR s_Dlg_VersionInfo_0[3];
+DLGDISPSTR s_Dlg_VersionInfo_0[8];
+DLGDISPSTR s_Property_Version_0[7];
 DLGDISPSTR s_Pop_ChkBlankRatio_0[2];
 DLGDISPSTR s_Dlg_Overlay_SharedFolder_0[2];
 DLGDISPSTR s_Dlg_Overlay_SharedFolderEdit_0[2];
@@ -535,6 +547,7 @@ const DispTableDef kTables[] = {
     {"Dlg_FontSetting", nullptr, 0, 121, TABLE(kDlg_FontSetting_0, s_Dlg_FontSetting_0)},
     {"Property_Other", nullptr, 0, 187, TABLE(kProperty_Other_0, s_Property_Other_0)},
     {"Dlg_VersionInfo", nullptr, 0, 186, TABLE(kDlg_VersionInfo_0, s_Dlg_VersionInfo_0)},
+    {"Property_Version", nullptr, 0, 106, TABLE(kProperty_Version_0, s_Property_Version_0)},
     {"Pop_ChkBlankRatio", nullptr, 0, 3229, TABLE(kPop_ChkBlankRatio_0, s_Pop_ChkBlankRatio_0)},
     {"Dlg_Overlay_SharedFolder", nullptr, 0, 221,
      TABLE(kDlg_Overlay_SharedFolder_0, s_Dlg_Overlay_SharedFolder_0)},
