@@ -26,6 +26,7 @@
 #include "framework/uisheetwork.h"
 #include "quality/fontsetting.h"
 #include "quality/otherpage.h"
+#include "quality/qualitypage.h"
 #include <cmndcdata.h>
 #include <printerkey.h>
 #include "startup/uniglobals.h"
@@ -316,6 +317,38 @@ TEST_F(QualityPageTest, WithoutPermissionTheListedControlsStayDisabled) {
     OpenSheet();
     for (INT id : {1236, 1123, 1833, 1835, 2355, 2356, 1019, 1028, 1165, 1013, 1298, 1009, 1032})
         EXPECT_FALSE(Enabled(id)) << id;
+}
+
+// The watermark fit of a resolution change, run on the test's own sheet record: a watermark that prints at
+// its size at every resolution leaves no note (an earlier one is cleared); a face that is not installed ends
+// the fit quietly with the note cleared.
+TEST_F(QualityPageTest, TheWatermarkFitClearsTheNoteWhenTheWatermarkFitsOrItsFaceIsMissing) {
+    POEMDEV p = Dev();
+    ASSERT_NE(GetDefaultOEMDev(nullptr, GetCmnDcData(), p, admin_), nullptr);
+    p->bWmk = 1;
+    const std::u16string text = u"CONFIDENTIAL";
+    std::memcpy(p->WmkInfo.szWmkStr, text.c_str(), (text.size() + 1) * 2);
+    const std::u16string face = u"Arial";
+    std::memcpy(p->WmkInfo.szFontName, face.c_str(), (face.size() + 1) * 2);
+    p->WmkInfo.nStyle = 3;
+    p->WmkInfo.wSize = 72;
+    p->WmkInfo.nAngle = 45;
+    p->nResoH = p->nResoV = 600;
+    for (BYTE multi : {0, 1}) {
+        p->WmkInfo.bMultiStamp = multi;
+        GetCmnDcData()->nWmFitReso = 5;
+        GetCmnDcData()->nWmFitSize = 5;
+        Quality_FitWatermark(sheetCore_->Ctx());
+        const INT reso = GetCmnDcData()->nWmFitReso, size = GetCmnDcData()->nWmFitSize; // packed record
+        EXPECT_EQ(reso, 0) << int(multi);
+        EXPECT_EQ(size, 0);
+    }
+    const std::u16string missing = u"No Such Face";
+    std::memcpy(p->WmkInfo.szFontName, missing.c_str(), (missing.size() + 1) * 2);
+    GetCmnDcData()->nWmFitReso = 5;
+    Quality_FitWatermark(sheetCore_->Ctx());
+    const INT reso = GetCmnDcData()->nWmFitReso;
+    EXPECT_EQ(reso, 0);
 }
 
 // ---- Color Adjustment and ICM Setting ------------------------------------------------------------------
