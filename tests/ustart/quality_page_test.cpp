@@ -425,6 +425,33 @@ TEST_F(QualityPageTest, ColorAdjustmentPacksBrightnessAndContrastUpAndKeepsEditT
     EXPECT_FALSE(ApplyEnabled());
 }
 
+TEST_F(QualityPageTest, TheSimpleColorAdjustmentOfType3ShowsDensityLastAndChecksItOnOk) {
+    Load({{"pair Dlg_ColorAdjust \"TYPE2\"", "pair Dlg_ColorAdjust \"TYPE3\""}});
+    OpenSheet();
+    POEMDEV p = Dev();
+    ui_->Script(225, {[&](testkit::Ui& ui, HWND d) {
+                    for (INT id : {1733, 1734, 2363})
+                        EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, id))) << id;
+                    WCHAR text[16] = {};
+                    GetDlgItemTextW(d, 2359, text, 16);
+                    EXPECT_EQ(std::u16string(text), u"+3") << "the density range -3..3";
+                    ui.TypeInto(d, 2360, u"-2");
+                    EXPECT_EQ(p->nMonoDensity, -2);
+                    EXPECT_EQ(SendDlgItemMessageW(d, 2363, TBM_GETPOS, 0, 0), -2);
+                    ui.TypeInto(d, 2360, u"4");
+                    ui.ClickItem(d, IDOK);
+                    EXPECT_TRUE(IsWindow(d)) << "density out of range keeps the dialog";
+                    EXPECT_EQ(GetFocus(), GetDlgItem(d, 2360));
+                    ui.TypeInto(d, 2360, u"1");
+                }});
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1295, BN_CLICKED), 0);
+    ASSERT_FALSE(ui_->OpenedTemplates().empty());
+    EXPECT_EQ(ui_->OpenedTemplates().front(), 225);
+    EXPECT_EQ(ui_->MessageBoxes().size(), 1u) << "the density range warning";
+    EXPECT_EQ(p->nMonoDensity, 1);
+    EXPECT_TRUE(ApplyEnabled());
+}
+
 TEST_F(QualityPageTest, ColorAdjustmentOkKeepsTheValuesAndMarksThePage) {
     Load();
     OpenSheet();
