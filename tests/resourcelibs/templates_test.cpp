@@ -102,6 +102,12 @@ const std::set<std::tuple<int, uint32_t, uint32_t>> kDeclaredOverlaps = {
     // the containers laid over the tab controls of the My Tab edit dialog, and what is moved into them
     {820, 851, 822}, {820, 852, 845}, {820, 852, 846}, {820, 852, 823}, {820, 852, 824}, {820, 852, 825},
     {820, 852, 826}, {820, 852, 830}, {820, 852, 831}, {820, 852, 838}, {820, 852, 829},
+    // the Quality page: its radio and combo-box forms of the colour mode share their place; toner save's own
+    // row under the never-offered Dimin Barcode; the never-offered trapping and overprint rows under Font
+    // Setting
+    {105, 1292, 2220}, {105, 1292, 1832}, {105, 1292, 1833}, {105, 1060, 1833}, {105, 1292, 1834},
+    {105, 1061, 1834}, {105, 1167, 2259}, {105, 1009, 2258}, {105, 3159, 3160}, {105, 3156, 3157},
+    {105, 3156, 3158}, {105, 3157, 3158}, {105, 3156, 1301}, {105, 3157, 1301}, {105, 3158, 1301},
 };
 
 // The part of a control that is seen: a combo box's closed field, not its drop-down list.

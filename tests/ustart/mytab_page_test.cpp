@@ -410,14 +410,16 @@ TEST_F(MyTabPageTest, DefaultReachesEveryHostedPageOtherCommandsStopAtTheFirstTa
     GetDlgItemTextW(child_, 1063, text, 64);
     EXPECT_EQ(std::u16string(text), src.Text("Property_1", "Orientation"));
     // The Basics page is the library's own: it shows that it took a command by what it did to the settings.
-    // So are the Layout page's: pages per sheet on, whose default is off.
+    // So are the Layout and Quality pages: pages per sheet on, whose default is off, and the colour mode.
     POEMDEV dev = core_.Oem();
     dev->nOrientation = 2;
     dev->bNup = 1;
+    dev->nSelectTwoColors = 3;
     Log();
     SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1032, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(page_, 1032)));
-    EXPECT_EQ(Saw(Log(), WM_COMMAND, 1032), (std::vector<INT>{105})) << "the stand-in";
+    EXPECT_EQ(Saw(Log(), WM_COMMAND, 1032), (std::vector<INT>{})) << "no stand-in hosts a group of My Tab";
+    EXPECT_EQ(dev->nSelectTwoColors, 0) << "the Quality page took Default: its hosted two-colour list";
     EXPECT_EQ(dev->nOrientation, 1) << "the Basics page took Default too: portrait";
     EXPECT_EQ(dev->bNup, 0) << "and the Layout page";
     EXPECT_EQ(IsDlgButtonChecked(child_, 1779), BST_UNCHECKED);
@@ -427,7 +429,7 @@ TEST_F(MyTabPageTest, DefaultReachesEveryHostedPageOtherCommandsStopAtTheFirstTa
     SendMessageW(landscape, BM_SETCHECK, BST_CHECKED, 0);
     SendMessageW(child_, WM_COMMAND, MAKEWPARAM(1023, BN_CLICKED), reinterpret_cast<LPARAM>(landscape));
     EXPECT_EQ(dev->nOrientation, 2) << "the Basics page took it";
-    EXPECT_EQ(Saw(Log(), WM_COMMAND, 1023), (std::vector<INT>{105})) << "Layout never sees it";
+    EXPECT_TRUE(Saw(Log(), WM_COMMAND, 1023).empty()) << "Layout never sees it";
 }
 
 TEST_F(MyTabPageTest, AHostedChangeMarksTheMyTabPageAndARefusedLeaveKeepsTheMarker) {

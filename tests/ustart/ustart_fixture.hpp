@@ -83,6 +83,28 @@ inline bool CompileShippedWith(const std::string& folder, const std::string& fro
     return std::system(command.c_str()) == 0;
 }
 
+// The same with several texts replaced, each in the model source or, when that lacks it, in the display
+// texts source.
+inline bool CompileShippedWithAll(const std::string& folder,
+                                  const std::vector<std::pair<std::string, std::string>>& edits) {
+    std::string model = testkit::ReadHostFile(testkit::SourceDir() + "/data/q8450n/WDRX7T_D.xpds");
+    std::string ui = testkit::ReadHostFile(testkit::SourceDir() + "/data/q8450n/WDRX7T_D.ui.xpds");
+    for (const auto& [from, to] : edits) {
+        std::string* text = model.find(from) != std::string::npos ? &model : &ui;
+        const size_t at = text->find(from);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "the description sources have no " << from;
+            return false;
+        }
+        text->replace(at, from.size(), to);
+    }
+    std::ofstream(folder + "/model.xpds", std::ios::binary) << model;
+    std::ofstream(folder + "/ui.xpds", std::ios::binary) << ui;
+    const std::string command = std::string(USTART_XPDC) + " '" + folder + "/model.xpds' '" + folder +
+                                "/ui.xpds' -o '" + folder + "/WDRX7T_D.XPD' 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
 // The entries ("entry KEY \"TEXT\"" and "pair KEY \"VALUE\"") of the description sources, by section, read
 // from the source text itself.
 class SourceText {

@@ -523,6 +523,11 @@ typedef struct _CMNDCDATA {
     INT nCstMsgValue2;
     INT nCPE_StartNumberMax;
     INT nCPE_StartNumberMin;
+    // Run time: the watermark fit note of a resolution change (dots per inch and points; a hint while both
+    // are at least 1) and the Other page's two-colour gradation offer (0: not offered).
+    INT nWmFitReso;
+    INT nWmFitSize;
+    INT fg2ColorGradation;
 } CMNDCDATA, *PCMNDCDATA;
 static_assert(offsetof(CMNDCDATA, Feature) == 0);
 

@@ -4,6 +4,8 @@
 
 #include "cstneighbours.h"
 #include "../presets/easyset.h"
+#include "../framework/uisheet.h"
+#include "../framework/uisheetwork.h"
 
 // TODO(paper pages): the paper-setting dialog keeps its state; until it exists no dialog is open.
 INT PaperSet_GetDialogState(void) {
@@ -30,10 +32,10 @@ INT PaperSet_GetRememberedTrayRow(LPCPROPSHEETPAGEW pSheet) {
     return 0;
 }
 
-// TODO(other pages): the Other page keeps the sheet's Excel job-control switch; until it does it is off.
+// The sheet's Excel job-control switch, as the Other page keeps it in the sheet work area.
 static INT Other_GetExcelJobCtrl(LPCPROPSHEETPAGEW pSheet) {
-    UNREFERENCED_PARAMETER(pSheet);
-    return 0;
+    PSHEETWORK pWork = pSheet ? UiGetSheetWork(pSheet) : nullptr;
+    return pWork ? SheetWork_GetExcelJobCtrl(pWork) : 0;
 }
 
 // TODO(watermark dialog): the dialog keeps its sharing mode in the sheet work area; until then neither.

@@ -72,6 +72,8 @@ BOOL Page_ChangeSetting(HWND hPage, LPCPROPSHEETPAGEW pSheet, HWND hToolTip, INT
         Page_MarkChanged(hPage, pSheet);
     if (pfnEnable)
         pfnEnable(hPage, pSheet);
+    if (setting.nPictureId == PAGE_NO_REPAINT)
+        return TRUE;
     if (setting.nPictureId != 0)
         if (HWND hPicture = GetDlgItem(hPage, setting.nPictureId))
             InvalidateRect(hPicture, nullptr, FALSE);
@@ -160,10 +162,10 @@ void Page_DrawLogo(HWND hWnd, const PAINTSTRUCT* pPaint, INT nKind) {
     }
 }
 
-INT_PTR Page_PaintLogo(HWND hPage) {
+INT_PTR Page_PaintLogo(HWND hPage, INT nKind) {
     PAINTSTRUCT ps;
     BeginPaint(hPage, &ps);
-    Page_DrawLogo(hPage, &ps, 1);
+    Page_DrawLogo(hPage, &ps, nKind);
     EndPaint(hPage, &ps);
     return TRUE;
 }

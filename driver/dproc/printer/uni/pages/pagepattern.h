@@ -37,8 +37,10 @@ typedef struct _PAGESETTING {
     size_t cbField;  // 1, 2 or 4 bytes (at most 8)
     BOOL (*pfnRead)(HWND hPage, LPCPROPSHEETPAGEW pSheet);
     void (*pfnShow)(HWND hPage, LPCPROPSHEETPAGEW pSheet);
-    INT nPictureId; // a picture control repainted before the page (0: none)
+    INT nPictureId; // a picture control repainted before the page (0: none; PAGE_NO_REPAINT: neither)
 } PAGESETTING;
+// A change after which neither a picture nor the page is repainted.
+#define PAGE_NO_REPAINT (-1)
 
 // The change handler: keep the field, read the control, DoConstraints for the control; on 100 (declined) or
 // 101 (refused) the kept value goes back and is shown; the hints; a value that now differs marks the page
@@ -84,8 +86,9 @@ BOOL Page_ChangeSettingEx(HWND hPage, LPCPROPSHEETPAGEW pSheet, HWND hToolTip, I
 INT_PTR Page_RunSubDialog(HWND hPage, LPCPROPSHEETPAGEW pSheet, INT nTemplateId, DLGPROC pfnProc,
                           LPARAM lParam);
 
-// WM_PAINT of a page: the device library's logo over the client area (kind 1). TRUE.
-INT_PTR Page_PaintLogo(HWND hPage);
+// WM_PAINT of a page: the device library's logo of the kind over the client area (1 Basics and My Tab, 2
+// Layout, 3 Cover Page, 6 Quality). TRUE.
+INT_PTR Page_PaintLogo(HWND hPage, INT nKind = 1);
 // Inside a paint: the window's client rectangle given to the device library's logo painter with the paint's
-// device context and the kind (1 Basics and My Tab, 2 Layout, 3 Cover Page); nothing when it has none.
+// device context and the kind; nothing when it has none.
 void Page_DrawLogo(HWND hWnd, const PAINTSTRUCT* pPaint, INT nKind);

@@ -299,12 +299,22 @@ const DLGDISPSTR kDlg_ColorAdjust_4[] = {
 };
 const DLGDISPSTR kDlg_ColorAdjust_5[] = {
     {{225}, TEXT(""), "Dlg_ColorAdjust"},
+    {{2357}, TEXT(""), "Dnst_Density"},
+    {{1452}, TEXT(""), "ColAdj_Brightness"},
+    {{1458}, TEXT(""), "ColAdj_Contrast"},
 };
 const DLGDISPSTR kDlg_ColorAdjust_T1_0[] = {
     {{197}, TEXT(""), "Dlg_ColorAdjust_T1"},
+    {{2357}, TEXT(""), "Dnst_Density"},
+    {{1452}, TEXT(""), "ColAdj_Brightness"},
+    {{1458}, TEXT(""), "ColAdj_Contrast"},
 };
 const DLGDISPSTR kDlg_ICM_0[] = {
-    {{129}, TEXT(""), "Dlg_ICM"},
+    {{129}, TEXT(""), "Dlg_ICM"},           {{1381}, TEXT(""), "ICM_Method"},
+    {{1355}, TEXT(""), "ICM_Host"},         {{1356}, TEXT(""), "ICM_Printer"},
+    {{1357}, TEXT(""), "ICM_PrinterCalib"}, {{1382}, TEXT(""), "ICM_Intent"},
+    {{1358}, TEXT(""), "ICM_Pictures"},     {{1359}, TEXT(""), "ICM_Graphics"},
+    {{1360}, TEXT(""), "ICM_Proof"},        {{1361}, TEXT(""), "ICM_Match"},
 };
 const DLGDISPSTR kDlg_ManageProfile_0[] = {
     {{126}, TEXT(""), "Dlg_ManageProfile"},         {{-1}, TEXT("RGB Color"), "Prof_RGBColor"},
@@ -315,6 +325,13 @@ const DLGDISPSTR kDlg_ManageProfile_0[] = {
 const DLGDISPSTR kDlg_FontSetting_0[] = {
     {{121}, TEXT(""), "Dlg_FontSetting"},
     {{-1}, TEXT("<Not use>"), "PrinterFontNotUse"},
+    {{1490}, TEXT(""), "FontDownload"},
+    {{1492}, TEXT(""), "FontSubstitute"},
+    {{1493}, TEXT(""), "FontSubTable"},
+    {{1494}, TEXT(""), "TrueTypeFontList"},
+    {{1495}, TEXT(""), "PrinterFontList"},
+    {{1497}, TEXT(""), "EditFontSubTable"},
+    {{1498}, TEXT(""), "TrueTypeFont"},
 };
 const DLGDISPSTR kProperty_Other_0[] = {
     {{187}, TEXT(""), "Prop_Other"},         {{2263}, TEXT(""), "ExcelJobCtrl"},
@@ -325,6 +342,17 @@ const DLGDISPSTR kProperty_Other_0[] = {
 const DLGDISPSTR kDlg_VersionInfo_0[] = {
     {{186}, TEXT(""), "Dlg_VersionInfo"},
     {{-1}, TEXT("Version"), "Version_Driver"},
+    {{-1}, TEXT(""), "Version_Core"},
+    {{-1}, TEXT(""), "Version_Sub"},
+    {{-1}, TEXT(""), "Version_XPD"},
+    {{1176}, TEXT(""), "DriverInfo"},
+    {{2265}, TEXT(""), "VersionInfo_Close"},
+};
+// The Version page's table; its driver-version label row "Version" comes last, so that the longer keys
+// that begin with it find their own rows first.
+const DLGDISPSTR kProperty_Version_0[] = {
+    {{106}, TEXT(""), "Prop_Version"},  {{-1}, TEXT(""), "Version_Core"}, {{-1}, TEXT(""), "Version_Sub"},
+    {{-1}, TEXT(""), "Version_XPD"},    {{1176}, TEXT(""), "DriverInfo"}, {{-1}, TEXT("Version"), "Version"},
 };
 const DLGDISPSTR kPop_ChkBlankRatio_0[] = {
     {{3229}, TEXT(""), "Pop_ChkBlankRatio"},
@@ -429,13 +457,14 @@ DLGDISPSTR s_Dlg_ColorAdjust_1[2];
 DLGDISPSTR s_Dlg_ColorAdjust_2[2];
 DLGDISPSTR s_Dlg_ColorAdjust_3[2];
 DLGDISPSTR s_Dlg_ColorAdjust_4[2];
-DLGDISPSTR s_Dlg_ColorAdjust_5[2];
-DLGDISPSTR s_Dlg_ColorAdjust_T1_0[2];
-DLGDISPSTR s_Dlg_ICM_0[2];
+DLGDISPSTR s_Dlg_ColorAdjust_5[5];
+DLGDISPSTR s_Dlg_ColorAdjust_T1_0[5];
+DLGDISPSTR s_Dlg_ICM_0[11];
 DLGDISPSTR s_Dlg_ManageProfile_0[8];
-DLGDISPSTR s_Dlg_FontSetting_0[3];
+DLGDISPSTR s_Dlg_FontSetting_0[10];
 DLGDISPSTR s_Property_Other_0[9];
-DLGDISPSTR s_Dlg_VersionInfo_0[3];
+DLGDISPSTR s_Dlg_VersionInfo_0[8];
+DLGDISPSTR s_Property_Version_0[7];
 DLGDISPSTR s_Pop_ChkBlankRatio_0[2];
 DLGDISPSTR s_Dlg_Overlay_SharedFolder_0[2];
 DLGDISPSTR s_Dlg_Overlay_SharedFolderEdit_0[2];
@@ -524,6 +553,7 @@ const DispTableDef kTables[] = {
     {"Dlg_FontSetting", nullptr, 0, 121, TABLE(kDlg_FontSetting_0, s_Dlg_FontSetting_0)},
     {"Property_Other", nullptr, 0, 187, TABLE(kProperty_Other_0, s_Property_Other_0)},
     {"Dlg_VersionInfo", nullptr, 0, 186, TABLE(kDlg_VersionInfo_0, s_Dlg_VersionInfo_0)},
+    {"Property_Version", nullptr, 0, 106, TABLE(kProperty_Version_0, s_Property_Version_0)},
     {"Pop_ChkBlankRatio", nullptr, 0, 3229, TABLE(kPop_ChkBlankRatio_0, s_Pop_ChkBlankRatio_0)},
     {"Dlg_Overlay_SharedFolder", nullptr, 0, 221,
      TABLE(kDlg_Overlay_SharedFolder_0, s_Dlg_Overlay_SharedFolder_0)},

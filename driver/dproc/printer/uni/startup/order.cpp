@@ -239,6 +239,7 @@ void LoadStartupTables(PXPDFILE pFile, PCMNDCDATA pCmnDc) {
     // 15. Other and Version pages, the blank-page check, the shared overlay folder.
     D(pFile, "Property_Other");
     D(pFile, "Dlg_VersionInfo");
+    D(pFile, "Property_Version");
     LoadKeyMapList(pFile, "ChkBlankRatio_op", pCmnDc);
     for (LPCSTR s : {"Pop_ChkBlankRatio", "Dlg_Overlay_SharedFolder", "Dlg_Overlay_SharedFolderEdit"})
         D(pFile, s);

@@ -1,0 +1,779 @@
+// The Quality page as the user meets it: a property sheet of the library's own Quality page on a UI core
+// record, on the shipped model and on models that differ from it in one feature, driven through window
+// messages and the kit's clicks; the settings read back from the record, the rectangles computed here from
+// the untouched template.
+#include "ustart_fixture.hpp"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <commctrl.h>
+#include <prsht.h>
+#include <drvdefaults.h>
+#include <udccontext.h>
+
+#include <testkit/printer_fixture.hpp>
+#include <testkit/ui.hpp>
+#include <winplat/user.hpp>
+
+#include "../devmode/sheet_fixture.hpp"
+#include "../uiframework/mytab_store_fixture.hpp"
+#include "framework/uisheet.h"
+#include "framework/uisheetwork.h"
+#include "quality/fontsetting.h"
+#include "quality/otherpage.h"
+#include "quality/qualitypage.h"
+#include <cmndcdata.h>
+#include <printerkey.h>
+#include "startup/uniglobals.h"
+
+namespace {
+
+using testkit::WinPath;
+
+INT_PTR CALLBACK PlainProc(HWND, UINT uMsg, WPARAM, LPARAM) {
+    return uMsg == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+class QualityPageTest : public mytabtest::MyTabSheetTest {
+protected:
+    void SetUp() override {
+        MyTabSheetTest::SetUp();
+        Machine().Set("winver", "10.0.19045");
+        folder_ = Machine().Root() + "/driver";
+        ASSERT_TRUE(ustart::CopyProbeBuild(folder_));
+        // The device-font library beside it, for the Font Setting dialog's printer fonts.
+        ASSERT_TRUE(testkit::CopyHostFile(testkit::DriverDir() + "/WDRX7T_F.DLL", folder_ + "/WDRX7T_F.DLL"));
+        sheetCore_ = std::make_unique<sheettest::CoreSheet>();
+        sheetCore_->record.Put<HANDLE>(UDCCTX_PRINTER_HANDLE, admin_);
+        sheetCore_->record.Put<DWORD>(UDCCTX_MAY_CHANGE, 1);
+        winplat::user::SetMessageBoxAnswer({});
+    }
+    void TearDown() override {
+        if (sheet_ && IsWindow(sheet_))
+            DestroyWindow(sheet_);
+        if (plain_ && IsWindow(plain_))
+            DestroyWindow(plain_);
+        winplat::user::SetMessageBoxAnswer({});
+        if (templates_)
+            FreeLibrary(templates_);
+        if (probe_)
+            FreeLibrary(probe_);
+        MyTabSheetTest::TearDown();
+    }
+    // The probe build on the shipped model, or on one with these texts of the sources replaced.
+    void Load(const std::vector<std::pair<std::string, std::string>>& edits = {}) {
+        if (!edits.empty()) {
+            ASSERT_TRUE(ustart::CompileShippedWithAll(folder_, edits));
+        }
+        probe_ = LoadLibraryW(WinPath(folder_ + "/WDRX7T_U.DLL").c_str());
+        ASSERT_NE(probe_, nullptr);
+        templates_ = LoadLibraryW(WinPath(folder_ + "/WDRX7T_S.DLL").c_str());
+        ASSERT_NE(templates_, nullptr);
+        ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), Dev(), admin_), nullptr);
+    }
+    POEMDEV Dev() { return UiGetPrivDevmode(sheetCore_->Ctx()); }
+    void OpenSheet(int templateId = 105, const char* proc = "Prc_DocQualityProc") {
+        PROPSHEETPAGEW psp{};
+        psp.dwSize = sizeof(psp);
+        psp.hInstance = templates_;
+        psp.pszTemplate = MAKEINTRESOURCEW(templateId);
+        psp.pfnDlgProc = reinterpret_cast<DLGPROC>(GetProcAddress(probe_, proc));
+        ASSERT_NE(psp.pfnDlgProc, nullptr);
+        psp.lParam = reinterpret_cast<LPARAM>(sheetCore_->record.Bytes());
+        HPROPSHEETPAGE page = CreatePropertySheetPageW(&psp);
+        PROPSHEETHEADERW h{};
+        h.dwSize = sizeof(h);
+        h.dwFlags = PSH_MODELESS;
+        h.pszCaption = u"ORVANTE Q8450N";
+        h.nPages = 1;
+        h.phpage = &page;
+        sheet_ = reinterpret_cast<HWND>(PropertySheetW(&h));
+        ASSERT_NE(sheet_, nullptr);
+        ui_->Pump();
+        page_ = testkit::Ui::CurrentPage(sheet_);
+        ASSERT_NE(page_, nullptr);
+        // The untouched template beside it, as the page's own rectangles start.
+        plain_ = CreateDialogParamW(templates_, MAKEINTRESOURCEW(templateId), sheet_, PlainProc, 0);
+        ASSERT_NE(plain_, nullptr);
+    }
+    RECT At(HWND dialog, INT id) {
+        RECT r{};
+        HWND h = GetDlgItem(dialog, id);
+        EXPECT_NE(h, nullptr) << id;
+        if (h) {
+            GetWindowRect(h, &r);
+            MapWindowPoints(nullptr, dialog, reinterpret_cast<LPPOINT>(&r), 2);
+        }
+        return r;
+    }
+    RECT Page(INT id) { return At(page_, id); }
+    RECT Plain(INT id) { return At(plain_, id); }
+    INT D() {
+        RECT r{0, 0, 3, 3};
+        MapDialogRect(page_, &r);
+        return r.bottom;
+    }
+    bool Visible(INT id) { return IsWindowVisible(GetDlgItem(page_, id)) != FALSE; }
+    bool Enabled(INT id) { return IsWindowEnabled(GetDlgItem(page_, id)) != FALSE; }
+    bool ApplyEnabled() { return IsWindowEnabled(GetDlgItem(sheet_, 0x3021)) != FALSE; }
+    LRESULT Notify(INT code) {
+        NMHDR hdr{sheet_, 0, static_cast<UINT>(code)};
+        return SendMessageW(page_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&hdr));
+    }
+    LRESULT Sel(INT id) {
+        return SendDlgItemMessageW(page_, id, id == 1028 ? LB_GETCURSEL : CB_GETCURSEL, 0, 0);
+    }
+    std::vector<std::u16string> Items(INT id) {
+        std::vector<std::u16string> out;
+        const LRESULT n = SendDlgItemMessageW(page_, id, CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; i++) {
+            WCHAR text[64] = {};
+            SendDlgItemMessageW(page_, id, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                                reinterpret_cast<LPARAM>(text));
+            out.emplace_back(text);
+        }
+        return out;
+    }
+
+    std::string folder_;
+    HMODULE probe_ = nullptr, templates_ = nullptr;
+    std::unique_ptr<sheettest::CoreSheet> sheetCore_;
+    HWND sheet_ = nullptr, page_ = nullptr, plain_ = nullptr;
+};
+
+TEST_F(QualityPageTest, TheShippedModelShowsTheComboFormItsRowsAndTheArrangedColumn) {
+    Load();
+    OpenSheet();
+    // The combo-box form with the two-colour row; two resolutions; the adjustment button of TYPE2; no colour
+    // separation; the never-offered rows hidden though present.
+    for (INT id : {1832, 1833, 2280, 1834, 1835, 1295, 1165, 1013, 1007, 2355, 2356, 1009, 1298, 1301, 1028})
+        EXPECT_TRUE(Visible(id)) << id;
+    for (INT id : {1292, 1060, 1061, 1310, 1168, 2256, 2257, 2258, 2259, 3156, 3157, 3158, 3159, 3160})
+        EXPECT_FALSE(Visible(id)) << id;
+    EXPECT_EQ(Items(1013), (std::vector<std::u16string>{u"600 dpi", u"1200 dpi"}));
+    EXPECT_EQ(Items(1833), (std::vector<std::u16string>{u"Auto (Color/Black and White)", u"Full Color",
+                                                        u"2 Color", u"Black and White"}));
+    EXPECT_EQ(SendDlgItemMessageW(page_, 1028, LB_GETCOUNT, 0, 0), 9);
+    // The column: print black right under the two-colour list, the adjustment button under print black.
+    const INT d = D();
+    const RECT two = Page(1835), black = Page(2355), blackList = Page(2356), adjust = Page(1295);
+    EXPECT_EQ(black.top, two.bottom + d);
+    EXPECT_EQ(black.left, Plain(2355).left);
+    const INT dy = black.top - Plain(2355).top;
+    EXPECT_EQ(blackList.top, Plain(2356).top + dy);
+    EXPECT_EQ(adjust.top, blackList.bottom + d);
+    EXPECT_EQ(adjust.bottom - adjust.top, Plain(1295).bottom - Plain(1295).top);
+    // Toner save takes the row of the never-offered Point4 Character, with its own size.
+    const RECT toner = Page(1009), point4 = Plain(2256);
+    EXPECT_EQ(toner.left, point4.left);
+    EXPECT_EQ(toner.top, point4.top);
+    EXPECT_EQ(toner.right - toner.left, Plain(1009).right - Plain(1009).left);
+    // The Setting button is offered: the colour-matching list stays where the template has it.
+    EXPECT_EQ(Page(1028).top, Plain(1028).top);
+}
+
+TEST_F(QualityPageTest, TheRadioFormWithOneResolutionAndNoDetailedMatchingArrangesFromTheGroup) {
+    Load({{"pair SelectColorUI \"ComboBox\"", "pair SelectColorUI \"RadioButton\""},
+          {"  entry 1200dpi \"1200 dpi\" x=1200 y=1200 hv=1200 bpp=24 scale=8\n", ""},
+          {"  entry Color_ICM \"ICM\"\n  entry Color_Custom \"Custom\"\n", ""}});
+    POEMDEV p = Dev();
+    p->nColorMode = 2;
+    p->byResolution = 0;
+    p->nResoH = 1;
+    OpenSheet();
+    for (INT id : {1292, 1060, 1061})
+        EXPECT_TRUE(Visible(id)) << id;
+    for (INT id : {1832, 1833, 1834, 1835, 1165, 1297, 1013, 1007, 1119})
+        EXPECT_FALSE(Visible(id)) << id;
+    // A colour mode of 2 checks neither button.
+    EXPECT_EQ(IsDlgButtonChecked(page_, 1060), BST_UNCHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(page_, 1061), BST_UNCHECKED);
+    const INT d = D();
+    EXPECT_EQ(Page(2355).top, Page(1292).bottom + d) << "the group is the anchor";
+    // Without the Setting button the matching list ends where the button ended.
+    const INT dy = Plain(1007).bottom - Plain(1028).bottom;
+    for (INT id : {1019, 1028})
+        EXPECT_EQ(Page(id).top, Plain(id).top + dy) << id;
+    // The hidden resolution list is still filled, shown and read.
+    EXPECT_EQ(Sel(1013), 0);
+    Notify(PSN_KILLACTIVE);
+    EXPECT_EQ(p->nColorMode, 1) << "neither checked reads as grayscale";
+    EXPECT_EQ(p->nResoH, 600) << "the resolution's fields from its entry";
+}
+
+TEST_F(QualityPageTest, AChangeIsReadEvaluatedMarkedAndUntitlesThePreset) {
+    Load();
+    OpenSheet();
+    POEMDEV p = Dev();
+    struct Case {
+        INT id;
+        int index; // -1: a check box
+        size_t offset;
+        BYTE want;
+    };
+    const Case cases[] = {{1009, -1, offsetof(OEMDEV, bTonerSave), 1},
+                          {1028, 2, offsetof(OEMDEV, nColorMatch), 2},
+                          {1833, 3, offsetof(OEMDEV, nColorMode), 1},
+                          {1013, 1, offsetof(OEMDEV, byResolution), 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const BYTE before = reinterpret_cast<BYTE*>(p)[c.offset];
+        ASSERT_NE(before, c.want);
+        if (c.index < 0)
+            ui_->Check(page_, c.id, true);
+        else
+            ui_->Select(page_, c.id, c.index);
+        ui_->Pump();
+        EXPECT_EQ(reinterpret_cast<BYTE*>(p)[c.offset], c.want);
+        if (c.index >= 0) {
+            EXPECT_EQ(Sel(c.id), c.index);
+        }
+        EXPECT_TRUE(ApplyEnabled());
+    }
+    EXPECT_EQ(p->nResoH, 1200);
+    EXPECT_EQ(p->nResoV, 1200);
+    EXPECT_EQ(p->nBitsPixel, 24);
+    // Black and white enables print black and disables image compression on the core's sheet.
+    EXPECT_TRUE(Enabled(2355));
+    EXPECT_FALSE(Enabled(1300));
+    EXPECT_FALSE(Enabled(1835)) << "the two-colour row waits for 2 Color";
+    ui_->Select(page_, 1833, 2);
+    ui_->Pump();
+    EXPECT_EQ(p->nColorMode, 2);
+    EXPECT_TRUE(Enabled(1835));
+    EXPECT_FALSE(Enabled(2355));
+    EXPECT_TRUE(Enabled(1300));
+}
+
+TEST_F(QualityPageTest, FullColorWarnsAfterTheChangeMarkAndEveryTimeItIsChosen) {
+    Load();
+    OpenSheet();
+    ui_->Select(page_, 1833, 1); // Full Color, value 3
+    ui_->Pump();
+    ASSERT_EQ(Dev()->nColorMode, 3);
+    auto boxes = ui_->MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].flags & MB_ICONWARNING);
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1833, CBN_SELENDOK),
+                 reinterpret_cast<LPARAM>(GetDlgItem(page_, 1833)));
+    EXPECT_EQ(ui_->MessageBoxes().size(), 2u) << "reselecting 3 warns again";
+}
+
+TEST_F(QualityPageTest, ALeaveReadsTheShownSettingsAndAValueInNoListSurvives) {
+    Load();
+    POEMDEV p = Dev();
+    p->nColorPattern = 77; // in no list
+    p->nPrintBlack = 1;
+    OpenSheet();
+    EXPECT_EQ(Sel(1307), -1);
+    // Print black is not read on leaving: a changed control without its handler leaves the setting.
+    SendDlgItemMessageW(page_, 2356, CB_SETCURSEL, 0, 0);
+    CheckDlgButton(page_, 1298, BST_CHECKED);
+    EXPECT_EQ(Notify(PSN_KILLACTIVE), 0);
+    EXPECT_EQ(p->nColorPattern, 77);
+    EXPECT_EQ(p->nPrintBlack, 1);
+    EXPECT_EQ(p->bGlossyMode, 1);
+}
+
+TEST_F(QualityPageTest, DefaultResetsThePresentControlsAndTheColourBlockWithoutAChangeOfItsOwn) {
+    Load();
+    OpenSheet();
+    POEMDEV p = Dev();
+    auto defaults = std::make_unique<OEMDEV>();
+    ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), defaults.get(), admin_), nullptr);
+    // Only the colour block differs: restored, unmarked, the preset not untitled.
+    p->ColorImage.nScreen = 9;
+    p->nCommonRGBColor = 5;
+    p->ImageDestSc.dwSrcType = 7;
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1032, BN_CLICKED), 0);
+    EXPECT_EQ(std::memcmp(p, defaults.get(), sizeof(OEMDEV)), 0);
+    EXPECT_FALSE(ApplyEnabled());
+    // A present control that differs, a hidden one that exists, and JPEG settings that follow compression
+    // only when it differed.
+    p->bTonerSave = 1;
+    p->bAutoTrapping = 1;
+    p->nJpegCompressRatio = 42;
+    p->byResolution = 1;
+    p->nResoH = p->nResoV = 1200;
+    p->nResoHV = 1234;
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1032, BN_CLICKED), 0);
+    EXPECT_EQ(p->bTonerSave, defaults->bTonerSave);
+    EXPECT_EQ(p->bAutoTrapping, 0);
+    EXPECT_EQ(p->nJpegCompressRatio, 42) << "compression itself did not differ";
+    EXPECT_EQ(p->nResoH, 600);
+    EXPECT_EQ(p->nResoHV, 1234) << "not one of the resolution's row";
+    EXPECT_TRUE(ApplyEnabled());
+    EXPECT_EQ(IsDlgButtonChecked(page_, 1009), defaults->bTonerSave ? BST_CHECKED : BST_UNCHECKED);
+}
+
+TEST_F(QualityPageTest, WithoutPermissionTheListedControlsStayDisabled) {
+    Load();
+    sheetCore_->record.Put<DWORD>(UDCCTX_MAY_CHANGE, 0);
+    OpenSheet();
+    for (INT id : {1236, 1123, 1833, 1835, 2355, 2356, 1019, 1028, 1165, 1013, 1298, 1009, 1032})
+        EXPECT_FALSE(Enabled(id)) << id;
+}
+
+// The watermark fit of a resolution change, run on the test's own sheet record: a watermark that prints at
+// its size at every resolution leaves no note (an earlier one is cleared); a face that is not installed ends
+// the fit quietly with the note cleared.
+TEST_F(QualityPageTest, TheWatermarkFitClearsTheNoteWhenTheWatermarkFitsOrItsFaceIsMissing) {
+    POEMDEV p = Dev();
+    ASSERT_NE(GetDefaultOEMDev(nullptr, GetCmnDcData(), p, admin_), nullptr);
+    p->bWmk = 1;
+    const std::u16string text = u"CONFIDENTIAL";
+    std::memcpy(p->WmkInfo.szWmkStr, text.c_str(), (text.size() + 1) * 2);
+    const std::u16string face = u"Arial";
+    std::memcpy(p->WmkInfo.szFontName, face.c_str(), (face.size() + 1) * 2);
+    p->WmkInfo.nStyle = 3;
+    p->WmkInfo.wSize = 72;
+    p->WmkInfo.nAngle = 45;
+    p->nResoH = p->nResoV = 600;
+    for (BYTE multi : {0, 1}) {
+        p->WmkInfo.bMultiStamp = multi;
+        GetCmnDcData()->nWmFitReso = 5;
+        GetCmnDcData()->nWmFitSize = 5;
+        Quality_FitWatermark(sheetCore_->Ctx());
+        const INT reso = GetCmnDcData()->nWmFitReso, size = GetCmnDcData()->nWmFitSize; // packed record
+        EXPECT_EQ(reso, 0) << int(multi);
+        EXPECT_EQ(size, 0);
+    }
+    const std::u16string missing = u"No Such Face";
+    std::memcpy(p->WmkInfo.szFontName, missing.c_str(), (missing.size() + 1) * 2);
+    GetCmnDcData()->nWmFitReso = 5;
+    Quality_FitWatermark(sheetCore_->Ctx());
+    const INT reso = GetCmnDcData()->nWmFitReso;
+    EXPECT_EQ(reso, 0);
+}
+
+// ---- Color Adjustment and ICM Setting ------------------------------------------------------------------
+
+RECT ItemRect(HWND dialog, INT id) {
+    RECT r{};
+    if (HWND h = GetDlgItem(dialog, id)) {
+        GetWindowRect(h, &r);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<LPPOINT>(&r), 2);
+    }
+    return r;
+}
+
+TEST_F(QualityPageTest, ColorAdjustmentPacksBrightnessAndContrastUpAndKeepsEditTrackbarAndFieldInStep) {
+    Load();
+    OpenSheet();
+    POEMDEV p = Dev();
+    const std::vector<BYTE> opened(reinterpret_cast<BYTE*>(p), reinterpret_cast<BYTE*>(p) + sizeof(OEMDEV));
+    HWND plain = CreateDialogParamW(templates_, MAKEINTRESOURCEW(197), sheet_, PlainProc, 0);
+    ASSERT_NE(plain, nullptr);
+    RECT plainWindow{};
+    GetWindowRect(plain, &plainWindow);
+    bool sawDialog = false;
+    ui_->Script(197, {[&](testkit::Ui& ui, HWND d) {
+                    sawDialog = true;
+                    // The core's sheet shows brightness and contrast; density (never in 197) is hidden.
+                    EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, 2363)));
+                    EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, 1734)));
+                    // Brightness takes density's place and contrast brightness's, control by control; the
+                    // centre labels keep their left.
+                    EXPECT_EQ(ItemRect(d, 1733).top, ItemRect(plain, 2363).top);
+                    EXPECT_EQ(ItemRect(d, 1453).left, ItemRect(plain, 2360).left);
+                    EXPECT_EQ(ItemRect(d, 1734).top, ItemRect(plain, 1733).top);
+                    EXPECT_EQ(ItemRect(d, 2365).top, ItemRect(plain, 2364).top);
+                    EXPECT_EQ(ItemRect(d, 2365).left, ItemRect(plain, 2365).left);
+                    // The buttons rise by one group and the dialog is that much shorter.
+                    const INT rise = ItemRect(plain, 2365).bottom - ItemRect(plain, 2364).bottom;
+                    EXPECT_GT(rise, 0);
+                    EXPECT_EQ(ItemRect(d, 1).top, ItemRect(plain, 1).top - rise);
+                    EXPECT_EQ(ItemRect(d, 1069).top, ItemRect(plain, 1069).top - rise);
+                    RECT w{};
+                    GetWindowRect(d, &w);
+                    EXPECT_EQ(w.bottom - w.top, plainWindow.bottom - plainWindow.top - rise);
+                    // The ranges: -50..50 in steps of 5, the trackbar in fifths.
+                    WCHAR text[16] = {};
+                    GetDlgItemTextW(d, 1457, text, 16);
+                    EXPECT_EQ(std::u16string(text), u"+50");
+                    GetDlgItemTextW(d, 1456, text, 16);
+                    EXPECT_EQ(std::u16string(text), u"-50");
+                    EXPECT_EQ(SendDlgItemMessageW(d, 1733, TBM_GETRANGEMAX, 0, 0), 10);
+                    // Typed values go to the multiple of 5 toward zero; the trackbar follows.
+                    ui.TypeInto(d, 1453, u"7");
+                    EXPECT_EQ(p->nMonoBrightness, 5);
+                    EXPECT_EQ(SendDlgItemMessageW(d, 1733, TBM_GETPOS, 0, 0), 1);
+                    ui.TypeInto(d, 1459, u"-7");
+                    EXPECT_EQ(p->nMonoContrast, -5);
+                    EXPECT_EQ(SendDlgItemMessageW(d, 1734, TBM_GETPOS, 0, 0), -1);
+                    // Out of range: nothing stored; OK names the range, keeps the dialog and the focus.
+                    ui.TypeInto(d, 1453, u"55");
+                    EXPECT_EQ(p->nMonoBrightness, 5);
+                    ui.ClickItem(d, IDOK);
+                    EXPECT_TRUE(IsWindow(d));
+                    EXPECT_EQ(GetFocus(), GetDlgItem(d, 1453));
+                }},
+                IDCANCEL);
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1295, BN_CLICKED), 0);
+    DestroyWindow(plain);
+    EXPECT_TRUE(sawDialog);
+    auto boxes = ui_->MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(u"-50"), std::u16string::npos) << "the range in the warning";
+    EXPECT_TRUE(std::equal(opened.begin(), opened.end(), reinterpret_cast<BYTE*>(p)))
+        << "Cancel put back all";
+    EXPECT_FALSE(ApplyEnabled());
+}
+
+TEST_F(QualityPageTest, TheSimpleColorAdjustmentOfType3ShowsDensityLastAndChecksItOnOk) {
+    Load({{"pair Dlg_ColorAdjust \"TYPE2\"", "pair Dlg_ColorAdjust \"TYPE3\""}});
+    OpenSheet();
+    POEMDEV p = Dev();
+    ui_->Script(225, {[&](testkit::Ui& ui, HWND d) {
+                    for (INT id : {1733, 1734, 2363})
+                        EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, id))) << id;
+                    WCHAR text[16] = {};
+                    GetDlgItemTextW(d, 2359, text, 16);
+                    EXPECT_EQ(std::u16string(text), u"+3") << "the density range -3..3";
+                    ui.TypeInto(d, 2360, u"-2");
+                    EXPECT_EQ(p->nMonoDensity, -2);
+                    EXPECT_EQ(SendDlgItemMessageW(d, 2363, TBM_GETPOS, 0, 0), -2);
+                    ui.TypeInto(d, 2360, u"4");
+                    ui.ClickItem(d, IDOK);
+                    EXPECT_TRUE(IsWindow(d)) << "density out of range keeps the dialog";
+                    EXPECT_EQ(GetFocus(), GetDlgItem(d, 2360));
+                    ui.TypeInto(d, 2360, u"1");
+                }});
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1295, BN_CLICKED), 0);
+    ASSERT_FALSE(ui_->OpenedTemplates().empty());
+    EXPECT_EQ(ui_->OpenedTemplates().front(), 225);
+    EXPECT_EQ(ui_->MessageBoxes().size(), 1u) << "the density range warning";
+    EXPECT_EQ(p->nMonoDensity, 1);
+    EXPECT_TRUE(ApplyEnabled());
+}
+
+TEST_F(QualityPageTest, ColorAdjustmentOkKeepsTheValuesAndMarksThePage) {
+    Load();
+    OpenSheet();
+    ui_->Script(197, {[](testkit::Ui& ui, HWND d) {
+                    ui.TypeInto(d, 1453, u"12");
+                    SendDlgItemMessageW(d, 1734, TBM_SETPOS, TRUE, -3);
+                    SendMessageW(d, WM_HSCROLL, TB_THUMBPOSITION,
+                                 reinterpret_cast<LPARAM>(GetDlgItem(d, 1734)));
+                }});
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1295, BN_CLICKED), 0);
+    EXPECT_EQ(Dev()->nMonoBrightness, 10);
+    EXPECT_EQ(Dev()->nMonoContrast, -15) << "the trackbar's fifths";
+    EXPECT_TRUE(ApplyEnabled());
+}
+
+TEST_F(QualityPageTest, IcmSettingShowsNoneAsTheHostAndOkWritesWhatIsChecked) {
+    Load();
+    OpenSheet();
+    POEMDEV p = Dev();
+    p->nColorMatch = 7;
+    p->ColorICM.nMethod = 1;
+    p->ColorICM.nIntent = 3;
+    ui_->Script(129, {[](testkit::Ui& ui, HWND d) {
+                    EXPECT_EQ(IsDlgButtonChecked(d, 1355), BST_CHECKED) << "none shows as the host system";
+                    EXPECT_EQ(IsDlgButtonChecked(d, 1360), BST_CHECKED);
+                    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 1356))) << "Windows 10: host matching only";
+                    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 1357)));
+                    ui.ClickItem(d, 1358);
+                }});
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1007, BN_CLICKED), 0);
+    EXPECT_EQ(p->ColorICM.nMethod, 2);
+    EXPECT_EQ(p->ColorICM.nIntent, 2) << "Pictures";
+    EXPECT_TRUE(ApplyEnabled());
+}
+
+TEST_F(QualityPageTest, IcmSettingOnAnOlderWindowsOffersThePrinterAndCancelPutsBack) {
+    Machine().Set("winver", "5.1.2600");
+    Load();
+    OpenSheet();
+    POEMDEV p = Dev();
+    p->nColorMatch = 7;
+    p->ColorICM.nMethod = 2;
+    ui_->Script(129, {[](testkit::Ui& ui, HWND d) {
+                    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, 1357)));
+                    ui.ClickItem(d, 1357);
+                }},
+                IDCANCEL);
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1007, BN_CLICKED), 0);
+    EXPECT_EQ(p->ColorICM.nMethod, 2);
+    EXPECT_FALSE(ApplyEnabled());
+}
+
+// ---- Font Setting
+// -------------------------------------------------------------------------------------------
+
+std::u16string ItemText(HWND d, INT id, LRESULT i, bool list) {
+    WCHAR text[80] = {};
+    SendDlgItemMessageW(d, id, list ? LB_GETTEXT : CB_GETLBTEXT, static_cast<WPARAM>(i),
+                        reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+TEST_F(QualityPageTest, FontSettingOffersOutlineAndBitmapAndOkWritesTheTableFromTheRows) {
+    Load();
+    OpenSheet();
+    POEMDEV p = Dev();
+    p->SubFontEntryNum = 0;
+    std::u16string face, printerFont;
+    ui_->Script(121, {[&](testkit::Ui& ui, HWND d) {
+                    // Four options in the description: the core's sheet offers the second and third.
+                    ASSERT_EQ(SendDlgItemMessageW(d, 1491, CB_GETCOUNT, 0, 0), 2);
+                    EXPECT_EQ(ItemText(d, 1491, 0, false), u"Outline");
+                    EXPECT_EQ(ItemText(d, 1491, 1, false), u"Bitmap");
+                    // The rows: the installed TrueType families, none mapped; the combo: the label first.
+                    const LRESULT rows = SendDlgItemMessageW(d, 1496, LB_GETCOUNT, 0, 0);
+                    ASSERT_GT(rows, 2);
+                    EXPECT_EQ(SendDlgItemMessageW(d, 1283, CB_GETCURSEL, 0, 0), 0);
+                    EXPECT_EQ(ItemText(d, 1283, 0, false), u"<Not used>");
+                    ASSERT_GT(SendDlgItemMessageW(d, 1283, CB_GETCOUNT, 0, 0), 1);
+                    ui.Select(d, 1496, 1);
+                    face = ItemText(d, 1496, 1, true);
+                    WCHAR shown[80] = {};
+                    GetDlgItemTextW(d, 1499, shown, 80);
+                    EXPECT_EQ(std::u16string(shown), face);
+                    ui.Select(d, 1283, 1);
+                    printerFont = ItemText(d, 1283, 1, false);
+                }});
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1301, BN_CLICKED), 0);
+    ASSERT_EQ(p->SubFontEntryNum, 1);
+    // The bytes typed from the rule: the ANSI names zero-filled, the byte sum, the library's own number.
+    std::string ansiFace(face.begin(), face.end()), ansiFont(printerFont.begin(), printerFont.end());
+    char want[32] = {};
+    std::memcpy(want, ansiFace.data(), ansiFace.size());
+    EXPECT_EQ(std::memcmp(p->SubTTFontName[0], want, 32), 0);
+    LONG sum = 0;
+    for (char c : want)
+        sum += static_cast<unsigned char>(c);
+    EXPECT_EQ(p->SubTTFontNameNumber[0], sum);
+    EXPECT_EQ(std::string(p->SubPrnFontName[0]), ansiFont);
+    // The number as the device-font library gives it for that name.
+    HMODULE fonts = LoadLibraryW(WinPath(folder_ + "/WDRX7T_F.DLL").c_str());
+    ASSERT_NE(fonts, nullptr);
+    auto init = reinterpret_cast<BOOL(WINAPI*)(BOOL)>(GetProcAddress(fonts, "InitXLFontData"));
+    auto count = reinterpret_cast<WORD(WINAPI*)()>(GetProcAddress(fonts, "GetXLFontCount"));
+    auto data = reinterpret_cast<BOOL(WINAPI*)(WORD, WORD*, VOID*, WORD, WORD*)>(
+        GetProcAddress(fonts, "GetXLFontData"));
+    auto term = reinterpret_cast<VOID(WINAPI*)()>(GetProcAddress(fonts, "TermXLFontData"));
+    ASSERT_TRUE(init && count && data && term);
+    init(FALSE);
+    int number = -1;
+    for (WORD i = 0; i < count(); i++) {
+        WCHAR name[33] = {};
+        WORD n = 0;
+        data(i, &n, name, 64, nullptr);
+        if (std::u16string(name) == printerFont && number < 0)
+            number = n & 0xFF;
+    }
+    term();
+    FreeLibrary(fonts);
+    EXPECT_EQ(p->bySubPrnFontIndex[0], number);
+    EXPECT_TRUE(ApplyEnabled());
+}
+
+TEST_F(QualityPageTest, FontSettingDefaultThenCancelLeavesTheBytesOfTheOpening) {
+    Load();
+    OpenSheet();
+    POEMDEV p = Dev();
+    p->nTTFont = 1;
+    p->nFontDownLoad = 2;
+    const std::vector<BYTE> opened(reinterpret_cast<BYTE*>(p), reinterpret_cast<BYTE*>(p) + sizeof(OEMDEV));
+    ui_->Script(121, {[&](testkit::Ui& ui, HWND d) {
+                    EXPECT_EQ(IsDlgButtonChecked(d, 1492), BST_UNCHECKED);
+                    ui.ClickItem(d, 1032);
+                    EXPECT_EQ(p->nTTFont, 0);
+                    EXPECT_EQ(IsDlgButtonChecked(d, 1492), BST_CHECKED);
+                }},
+                IDCANCEL);
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1301, BN_CLICKED), 0);
+    EXPECT_TRUE(std::equal(opened.begin(), opened.end(), reinterpret_cast<BYTE*>(p)));
+    EXPECT_FALSE(ApplyEnabled());
+}
+
+TEST(FontSetToAnsi, NamesOverThirtyOneBytesAreCutOnAWholeCharacter) {
+    CHAR out[32];
+    FontSet_ToAnsi32(u"Arial", out);
+    EXPECT_EQ(std::string(out), "Arial");
+    EXPECT_EQ(out[31], 0);
+    const std::u16string longName(40, u'x');
+    FontSet_ToAnsi32(longName.c_str(), out);
+    EXPECT_EQ(std::string(out), std::string(31, 'x'));
+    // Under code page 932 each of these takes two bytes: 15 whole characters, never half of the 16th.
+    const std::u16string kana(20, u'\u30A2');
+    FontSet_ToAnsi32(kana.c_str(), out);
+    EXPECT_EQ(std::strlen(out), 30u);
+}
+
+// ---- Other page and Version ------------------------------------------------------------------------------
+
+TEST(OtherEmail, TheAddressCheckWantsOneAtSignInsideAndNoDoubleByteCharacter) {
+    const struct {
+        const char16_t* address;
+        BOOL valid;
+    } cases[] = {{u"", TRUE},     {u"a@b", TRUE},       {u"@ab", FALSE},
+                 {u"ab@", FALSE}, {u"a@@b", FALSE},     {u"a@b@c", FALSE},
+                 {u"ab", FALSE},  {u"\u3042@b", FALSE}, {u"a@\u30A2", FALSE}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Other_IsValidEmailAddress(c.address), c.valid) << std::string(c.address, c.address + 3);
+}
+
+TEST_F(QualityPageTest, OtherPageRefusesToLeaveWithNotificationAndNoAddress) {
+    Load();
+    POEMDEV p = Dev();
+    p->nEmailNotify = 1;
+    p->szEmailAddress[0] = 0;
+    OpenSheet(187, "Prc_DocOtherProc");
+    EXPECT_TRUE(Visible(1218));
+    EXPECT_TRUE(Enabled(1880)) << "the address follows the check box";
+    Notify(PSN_KILLACTIVE);
+    EXPECT_EQ(GetWindowLongPtrW(page_, DWLP_MSGRESULT), TRUE);
+    ASSERT_EQ(ui_->MessageBoxes().size(), 1u);
+    ui_->TypeInto(page_, 1880, u"@ab");
+    SetWindowLongPtrW(page_, DWLP_MSGRESULT, 0);
+    Notify(PSN_KILLACTIVE);
+    EXPECT_EQ(GetWindowLongPtrW(page_, DWLP_MSGRESULT), TRUE) << "an address without a name";
+    ui_->TypeInto(page_, 1880, u"a@b");
+    SetWindowLongPtrW(page_, DWLP_MSGRESULT, 0);
+    Notify(PSN_KILLACTIVE);
+    EXPECT_EQ(GetWindowLongPtrW(page_, DWLP_MSGRESULT), 0);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(p->szEmailAddress)), u"a@b");
+    // Unchecking notification disables the address.
+    ui_->Check(page_, 1218, false);
+    EXPECT_EQ(p->nEmailNotify, 0);
+    EXPECT_FALSE(Enabled(1880));
+}
+
+TEST_F(QualityPageTest, OtherPageCutsAPastedAddressTo128AnsiBytesOnAWholeCharacter) {
+    Load();
+    OpenSheet(187, "Prc_DocOtherProc");
+    POEMDEV p = Dev();
+    // Code page 932: 70 katakana are 140 bytes; 64 of them fill 128.
+    SetDlgItemTextW(page_, 1880, std::u16string(70, u'\u30A2').c_str());
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1880, EN_UPDATE),
+                 reinterpret_cast<LPARAM>(GetDlgItem(page_, 1880)));
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(p->szEmailAddress)),
+              std::u16string(64, u'\u30A2'));
+    // One byte first: the 64th katakana would straddle byte 128, so it goes too (127 bytes).
+    SetDlgItemTextW(page_, 1880, (u"a" + std::u16string(70, u'\u30A2')).c_str());
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1880, EN_UPDATE),
+                 reinterpret_cast<LPARAM>(GetDlgItem(page_, 1880)));
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(p->szEmailAddress)),
+              u"a" + std::u16string(63, u'\u30A2'));
+    EXPECT_TRUE(ApplyEnabled());
+}
+
+TEST_F(QualityPageTest, TheExcelSwitchChangesOnlyInTheShellAndApplyStoresItForTheUser) {
+    Machine().Set("image", "C:\\Windows\\explorer.exe");
+    Load();
+    OpenSheet(187, "Prc_DocOtherProc");
+    PSHEETWORK work = UiGetSheetWork(sheetCore_->Ctx());
+    ASSERT_TRUE(Enabled(2263));
+    const INT before = SheetWork_GetExcelJobCtrl(work);
+    ui_->Check(page_, 2263, before == 0);
+    EXPECT_EQ(SheetWork_GetExcelJobCtrl(work), before == 0 ? 1 : 0);
+    // The user's printer key exists once the user has used the printer (SetExcelJobCtrl writes into it).
+    WCHAR path[PRINTERKEY_PATH_CHARS] = {};
+    ASSERT_TRUE(Udc_MakeUserPrinterKeyPath(admin_, u"ORVANTE", path));
+    const std::u16string key(path);
+    EXPECT_EQ(key.rfind(u"Software\\ORVANTE\\", 0), 0u) << std::string(key.begin(), key.end());
+    HKEY created = nullptr;
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created, nullptr),
+        ERROR_SUCCESS);
+    RegCloseKey(created);
+    Notify(PSN_APPLY);
+    DWORD value = 7, cb = sizeof(value), type = 0;
+    HKEY hKey = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &hKey), ERROR_SUCCESS);
+    ASSERT_EQ(RegQueryValueExW(hKey, u"ExcelJobCtrl", nullptr, &type, reinterpret_cast<BYTE*>(&value), &cb),
+              ERROR_SUCCESS);
+    RegCloseKey(hKey);
+    EXPECT_EQ(cb, 4u);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+    EXPECT_EQ(value, static_cast<DWORD>(before == 0 ? 1 : 0));
+}
+
+TEST_F(QualityPageTest, TheExcelSwitchIsFixedInsideAnApplication) {
+    Machine().Set("image", "C:\\Program Files\\Office\\EXCEL.EXE");
+    Load();
+    OpenSheet(187, "Prc_DocOtherProc");
+    EXPECT_FALSE(Enabled(2263));
+}
+
+TEST_F(QualityPageTest, TheVersionDialogListsThePartsWithAlignedValues) {
+    Load();
+    OpenSheet(187, "Prc_DocOtherProc");
+    std::string why;
+    ui_->Script(186, {[&](testkit::Ui& ui, HWND d) {
+                    WCHAR text[400] = {};
+                    GetDlgItemTextW(d, 2227, text, 400);
+                    EXPECT_EQ(std::u16string(text),
+                              u"Core Module\t: 2.05.167-0.12a\r\nSub Module\t: 1.0.0.0\r\n"
+                              u"Description File\t: 6.6.6.6." +
+                                  std::u16string(szCstVersion));
+                    GetDlgItemTextW(d, 1170, text, 400);
+                    EXPECT_EQ(std::u16string(text).rfind(u"Driver Version ", 0), 0u);
+                    GetDlgItemTextW(d, 2265, text, 400);
+                    EXPECT_EQ(std::u16string(text), u"Close");
+                    EXPECT_TRUE(testkit::Ui::MatchesGolden(ui.WindowPicture(d),
+                                                           USTART_GOLDEN_DIR "/version_186.png", &why))
+                        << why;
+                }},
+                2265);
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1865, BN_CLICKED), 0);
+    EXPECT_EQ(ui_->OpenedTemplates(), (std::vector<int>{186}));
+}
+
+// ---- Pictures -------------------------------------------------------------------------------------------
+
+TEST_F(QualityPageTest, PicturesOfThePageAndItsDialogs) {
+    Load();
+    OpenSheet();
+    std::string why;
+    EXPECT_TRUE(testkit::Ui::MatchesGolden(ui_->WindowPicture(sheet_),
+                                           USTART_GOLDEN_DIR "/quality_default.png", &why))
+        << why;
+    ui_->Select(page_, 1833, 3); // Black and White
+    ui_->Pump();
+    EXPECT_TRUE(
+        testkit::Ui::MatchesGolden(ui_->WindowPicture(sheet_), USTART_GOLDEN_DIR "/quality_mono.png", &why))
+        << why;
+    ui_->Script(197, {[&](testkit::Ui& ui, HWND d) {
+                    EXPECT_TRUE(testkit::Ui::MatchesGolden(ui.WindowPicture(d),
+                                                           USTART_GOLDEN_DIR "/coloradjust_197.png", &why))
+                        << why;
+                }},
+                IDCANCEL);
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1295, BN_CLICKED), 0);
+    Dev()->nColorMatch = 7;
+    ui_->Script(129, {[&](testkit::Ui& ui, HWND d) {
+                    EXPECT_TRUE(testkit::Ui::MatchesGolden(ui.WindowPicture(d),
+                                                           USTART_GOLDEN_DIR "/icm_129.png", &why))
+                        << why;
+                }},
+                IDCANCEL);
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1007, BN_CLICKED), 0);
+    ui_->Script(121, {[&](testkit::Ui& ui, HWND d) {
+                    EXPECT_TRUE(testkit::Ui::MatchesGolden(ui.WindowPicture(d),
+                                                           USTART_GOLDEN_DIR "/fontsetting_121.png", &why))
+                        << why;
+                }},
+                IDCANCEL);
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1301, BN_CLICKED), 0);
+}
+
+TEST_F(QualityPageTest, PicturesOfTheOtherPage) {
+    Load();
+    Dev()->nEmailNotify = 1;
+    OpenSheet(187, "Prc_DocOtherProc");
+    std::string why;
+    EXPECT_TRUE(
+        testkit::Ui::MatchesGolden(ui_->WindowPicture(sheet_), USTART_GOLDEN_DIR "/other_email.png", &why))
+        << why;
+}
+
+} // namespace
