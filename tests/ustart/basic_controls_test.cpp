@@ -186,6 +186,22 @@ TEST_F(BasicPageTest, APasswordKindOfStoreJobWithoutPasswordAsksForItAndCancelKe
     EXPECT_TRUE(ApplyEnabled());
 }
 
+TEST_F(BasicPageTest, EnterHeldOverTwoNotificationsOfAPasswordKindOpensTheDialogOnce) {
+    OpenSheet();
+    POEMDEV p = Dev();
+    // No password stored; Enter held while the kind is chosen twice.
+    ui_->Script(131, {}, IDOK);
+    testkit::Ui::Hold(VK_RETURN, true);
+    for (int i = 0; i < 2; i++) {
+        SendDlgItemMessageW(page_, 1138, CB_SETCURSEL, static_cast<WPARAM>(IndexOf(page_, 1138, 17)), 0);
+        SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1138, CBN_SELENDOK),
+                     reinterpret_cast<LPARAM>(GetDlgItem(page_, 1138)));
+    }
+    testkit::Ui::Hold(VK_RETURN, false);
+    EXPECT_EQ(ui_->OpenedTemplates(), std::vector<int>{131});
+    EXPECT_EQ(p->nOutputMethod, 17);
+}
+
 TEST_F(BasicPageTest, DefaultPutsBackTheSizeTrayAndStoreJob) {
     OpenSheet();
     POEMDEV p = Dev();

@@ -118,8 +118,8 @@ const DLGDISPSTR kProperty_1_0[] = {
 };
 const DLGDISPSTR kDlg_UserPaper_0[] = {
     {{151}, TEXT(""), "Dlg_UserPaper"},    {{1379}, TEXT(""), "UserPaperWidth"},
-    {{1380}, TEXT(""), "UserPaperLength"}, {{1409}, TEXT(""), "UserPaperUnit"},
-    {{1240}, TEXT(""), "UserPaperUnitMM"}, {{1241}, TEXT(""), "UserPaperUnitInch"},
+    {{1380}, TEXT(""), "UserPaperLength"}, {{1409}, TEXT(""), "UnitGroup"},
+    {{1240}, TEXT(""), "UnitMM"},          {{1241}, TEXT(""), "UnitInch"},
 };
 const DLGDISPSTR kDlg_MediaTypeAuto_0[] = {
     {{164}, TEXT(""), "Dlg_MediaTypeAuto"},
