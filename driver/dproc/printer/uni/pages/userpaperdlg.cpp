@@ -68,9 +68,6 @@ INT Down(INT x) {
 INT Rnd(INT x) {
     return Fine() ? UiMm10ToIn1000(x) : UiMm10ToIn100(x);
 }
-INT ToMm(INT x) {
-    return Fine() ? UiIn1000ToMm10(x) : UiIn100ToMm10(x);
-}
 INT R10(INT x) {
     return UiRoundDiv10(x);
 }
@@ -224,73 +221,26 @@ INT ReadDim(HWND hDlg, LPCPROPSHEETPAGEW pSheet, const DIM& d, BOOL bClamp, BOOL
         return 0;
     WCHAR szText[261] = {};
     GetDlgItemTextW(hDlg, d.nEdit, szText, 261);
-    if (szText[0] == 0)
-        return 0;
     const LIMITS l = Limits(pSheet);
-    const INT v0 = d.bLength ? l.l0 : l.w0, v1 = d.bLength ? l.l1 : l.w1;
-    const bool bInch = Unit(pSheet, p) == 1;
     INT& nEdited = d.bLength ? s_flags.bLengthInInch : s_flags.bWidthInInch;
-    auto wholeMm = [&]() {
-        BOOL bNumber = FALSE;
-        const INT n = static_cast<INT>(GetDlgItemInt(hDlg, d.nEdit, &bNumber, TRUE));
-        INT v = n * 10;
-        if (n == R10(v0) && v < v0)
-            v = v0;
-        else if (n == R10(v1) && v > v1)
-            v = v1;
-        return v;
-    };
-    auto inchText = [&]() { return Fine() ? UiParseThousandths(szText) : UiParseHundredths(szText); };
+    const INT k = Output(pSheet) ? 1 : 0, j = d.bLength ? 1 : 0;
+    USERPAPERREAD r = {};
+    r.pszText = szText;
+    r.bInch = Unit(pSheet, p) == 1;
+    r.bFine = Fine();
+    r.bSwitching = s_flags.bToMm || s_flags.bToInch;
+    r.bClamp = bClamp;
+    r.bFromOk = bFromOk && pKept;
+    r.bEdited = nEdited;
+    r.nMin = d.bLength ? l.l0 : l.w0;
+    r.nMax = d.bLength ? l.l1 : l.w1;
+    r.nKeptMm = pKept ? pKept->mm[k][j] : 0;
+    r.nKeptInch = pKept ? pKept->in[k][j] : 0;
+    if (r.bInch && !r.bSwitching && !bFromOk && szText[0] != 0)
+        nEdited = 1;
     INT V = 0, I = 0;
-    if (s_flags.bToMm || s_flags.bToInch) {
-        if (bInch) {
-            I = inchText();
-            if (Up(v0) > 0 && I < Up(v0))
-                V = v0, I = Up(v0);
-            else if (Down(v1) > 0 && I > Down(v1))
-                V = v1, I = Down(v1);
-            else
-                return 0;
-        } else {
-            V = Fine() ? UiParseTenths(szText) : wholeMm();
-            if (v0 > 0 && V < v0)
-                V = v0, I = Up(v0);
-            else if (v1 > 0 && V > v1)
-                V = v1, I = Down(v1);
-            else
-                return 0;
-        }
-    } else if (bInch) {
-        const INT k = Output(pSheet) ? 1 : 0, j = d.bLength ? 1 : 0;
-        if (!Fine() && bFromOk && !nEdited && pKept) {
-            V = pKept->mm[k][j];
-            I = pKept->in[k][j];
-        } else {
-            I = inchText();
-            V = ToMm(I);
-        }
-        if (!bFromOk)
-            nEdited = 1;
-        if (I < Up(v0) || I > Down(v1)) {
-            if (!bClamp)
-                return 0;
-            I = I < Up(v0) ? Up(v0) : Down(v1);
-            V = ToMm(I);
-        }
-    } else {
-        V = Fine() ? UiParseTenths(szText) : wholeMm();
-        I = Rnd(V);
-        if (Up(v0) > 0 && I < Up(v0))
-            I = Up(v0);
-        if (Down(v1) > 0 && I > Down(v1))
-            I = Down(v1);
-        if (V < v0 || V > v1) {
-            if (!bClamp)
-                return 0;
-            V = V < v0 ? v0 : v1;
-            I = Rnd(V);
-        }
-    }
+    if (!UserPaper_ReadValue(&r, &V, &I))
+        return 0;
     Store(pSheet, p, d, V, I);
     return 1;
 }
@@ -592,4 +542,88 @@ INT_PTR CALLBACK Basic_UserPaperDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPA
     default:
         return FALSE;
     }
+}
+
+INT UserPaper_ReadValue(const USERPAPERREAD* pIn, INT* pnMm, INT* pnInch) {
+    if (!pIn || !pIn->pszText || pIn->pszText[0] == 0 || !pnMm || !pnInch)
+        return 0;
+    const bool bFine = pIn->bFine != 0;
+    auto up = [bFine](INT x) { return bFine ? UiMm10ToIn1000Up(x) : UiMm10ToIn100Up(x); };
+    auto down = [bFine](INT x) { return bFine ? UiMm10ToIn1000Down(x) : UiMm10ToIn100Down(x); };
+    auto rnd = [bFine](INT x) { return bFine ? UiMm10ToIn1000(x) : UiMm10ToIn100(x); };
+    auto toMm = [bFine](INT x) { return bFine ? UiIn1000ToMm10(x) : UiIn100ToMm10(x); };
+    LPCWSTR psz = pIn->pszText;
+    const INT v0 = pIn->nMin, v1 = pIn->nMax;
+    // Whole millimetres: the signed number (0 when there is none); the limits typed as shown are exact.
+    auto wholeMm = [&]() {
+        LONGLONG n = 0;
+        size_t i = 0;
+        const bool bNegative = psz[0] == u'-';
+        if (bNegative)
+            i++;
+        const size_t nFirst = i;
+        for (; psz[i] >= u'0' && psz[i] <= u'9'; i++)
+            if ((n = n * 10 + (psz[i] - u'0')) > 0x7FFFFFFF / 10)
+                return 0;
+        if (i == nFirst)
+            return 0;
+        const INT nWhole = static_cast<INT>(bNegative ? -n : n);
+        INT v = nWhole * 10;
+        if (nWhole == UiRoundDiv10(v0) && v < v0)
+            v = v0;
+        else if (nWhole == UiRoundDiv10(v1) && v > v1)
+            v = v1;
+        return v;
+    };
+    auto inchText = [&]() { return bFine ? UiParseThousandths(psz) : UiParseHundredths(psz); };
+    INT V = 0, I = 0;
+    if (pIn->bSwitching) {
+        if (pIn->bInch) {
+            I = inchText();
+            if (up(v0) > 0 && I < up(v0))
+                V = v0, I = up(v0);
+            else if (down(v1) > 0 && I > down(v1))
+                V = v1, I = down(v1);
+            else
+                return 0;
+        } else {
+            V = bFine ? UiParseTenths(psz) : wholeMm();
+            if (v0 > 0 && V < v0)
+                V = v0, I = up(v0);
+            else if (v1 > 0 && V > v1)
+                V = v1, I = down(v1);
+            else
+                return 0;
+        }
+    } else if (pIn->bInch) {
+        if (!bFine && pIn->bFromOk && !pIn->bEdited) {
+            V = pIn->nKeptMm;
+            I = pIn->nKeptInch;
+        } else {
+            I = inchText();
+            V = toMm(I);
+        }
+        if (I < up(v0) || I > down(v1)) {
+            if (!pIn->bClamp)
+                return 0;
+            I = I < up(v0) ? up(v0) : down(v1);
+            V = toMm(I);
+        }
+    } else {
+        V = bFine ? UiParseTenths(psz) : wholeMm();
+        I = rnd(V);
+        if (up(v0) > 0 && I < up(v0))
+            I = up(v0);
+        if (down(v1) > 0 && I > down(v1))
+            I = down(v1);
+        if (V < v0 || V > v1) {
+            if (!pIn->bClamp)
+                return 0;
+            V = V < v0 ? v0 : v1;
+            I = rnd(V);
+        }
+    }
+    *pnMm = V;
+    *pnInch = I;
+    return 1;
 }

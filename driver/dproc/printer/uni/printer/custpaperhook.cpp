@@ -89,8 +89,10 @@ INT PutCustomPapers(PAPERLISTITEM* pOut, const CUSTOMPAPERDATA* pCustom, const c
         e->nLength = c.nLength / 100;
         e->nPreciseWidth = c.nWidth;
         e->nPreciseLength = c.nLength;
-        const LONG m[4] = {c.nImageLeft / 100, c.nImageTop / 100, (c.nWidth - c.nImageRight) / 100,
-                           (c.nLength - c.nImageBottom) / 100};
+        // A damaged record may hold any values: the differences are taken in 64 bits.
+        const LONG m[4] = {c.nImageLeft / 100, c.nImageTop / 100,
+                           static_cast<LONG>((static_cast<LONGLONG>(c.nWidth) - c.nImageRight) / 100),
+                           static_cast<LONG>((static_cast<LONGLONG>(c.nLength) - c.nImageBottom) / 100)};
         SetMargins(e, m);
         SetUnit(e, c.wUnit);
     }
