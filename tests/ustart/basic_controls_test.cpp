@@ -153,6 +153,18 @@ TEST_F(BasicPageTest, TypedCopiesAreStoredAtOnceAndAZeroOnlyAtLeaving) {
     EXPECT_TRUE(winplat::user::MessageBoxes().empty()) << "no range message while typing";
 }
 
+TEST_F(BasicPageTest, CopiesTheEngineWroteAreTakenAndTheEnginesMarkIsCleared) {
+    OpenSheet();
+    POEMDEV p = Dev();
+    PSHEETWORK work = UiGetSheetWork(sheetCore_->Ctx());
+    // The mark the engine sets before it writes a forced number into an edit (bit 0x80 of the flag word).
+    SheetWork_Write<DWORD>(work, 3100, SheetWork_Read<DWORD>(work, 3100) | 0x80u);
+    SetDlgItemInt(page_, 1011, 4, TRUE);
+    EXPECT_EQ(p->nCopies, 4);
+    EXPECT_EQ(SheetWork_Read<DWORD>(work, 3100) & 0x80u, 0u);
+    EXPECT_TRUE(ApplyEnabled());
+}
+
 TEST_F(BasicPageTest, ManualZoomOutsideTheRangeShowsOneHundredAndTheEditStoresIt) {
     POEMDEV p = Dev();
     p->bScaleAuto = 1;

@@ -1232,11 +1232,24 @@ INT_PTR OnZoomManual(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     return ChangeZoomMode(hPage, pSheet, 1228);
 }
 
+// The constraint engine wrote the number into an edit (bit 0x80 of the dialog flag word): cleared, TRUE.
+bool TakeEngineWritten(LPCPROPSHEETPAGEW pSheet) {
+    PSHEETWORK pWork = Work(pSheet);
+    if (!pWork)
+        return false;
+    const DWORD dw = SheetWork_Read<DWORD>(pWork, SHEETWORK_DLGFLAGS);
+    if (!(dw & 0x80u))
+        return false;
+    SheetWork_Write<DWORD>(pWork, SHEETWORK_DLGFLAGS, dw & ~0x80u);
+    return true;
+}
+
 INT_PTR OnZoomValue(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     POEMDEV p = Dev(pSheet);
     if (!p)
         return TRUE;
     const SHORT nKept = p->nScale;
+    TakeEngineWritten(pSheet); // the zoom is evaluated when the edit loses the focus, not here
     ReadZoomValue(hPage, pSheet);
     if (p->nScale != nKept)
         Page_MarkChanged(hPage, pSheet);
@@ -1264,6 +1277,12 @@ INT_PTR OnCopies(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     const WORD wKept = p->nCopies;
     if (!ReadCopies(hPage, pSheet))
         return FALSE;
+    if (TakeEngineWritten(pSheet)) {
+        // A rule forced the number: it is read, not evaluated again.
+        if (p->nCopies != wKept)
+            Page_MarkChanged(hPage, pSheet);
+        return TRUE;
+    }
     if (DoConstraints(0, hPage, ToolWnd(pSheet), 1011, -1, 0) == 100) {
         DlgSetFocusItem(hPage, 1011);
         p->nCopies = wKept;
