@@ -235,6 +235,55 @@ TEST_F(BasicPageTest, DefaultPutsBackTheSizeTrayAndStoreJob) {
     EXPECT_EQ(ItemId(page_, 1006, Selected(page_, 1006)), tray);
 }
 
+TEST_F(BasicPageTest, UncollatedTransparenciesAskOnAPluginSheetOnlyNoKeepsCollateYesEndsTheInterleave) {
+    // Three copies on transparencies (media 270, key "OHP") from the auto tray, interleave on.
+    auto prepare = [&](POEMDEV p) {
+        ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), p, admin_), nullptr);
+        p->nDefaultSource = 7;
+        p->nMediaType = 270;
+        p->PTInfoAuto.nPaperType2 = 270; // the auto tray's type with the detailed media types
+        p->bOHP = 1;
+        p->nCopies = 3;
+        p->bCollate = 1;
+    };
+    sheettest::PluginDocSheet doc;
+    prepare(doc.oem.get());
+    POEMDEV p = doc.oem.get();
+    context_ = reinterpret_cast<LPARAM>(doc.record.Bytes());
+    OpenSheet();
+    const struct {
+        int answer;
+        BYTE collate, ohp;
+    } cases[] = {{IDNO, 1, 1}, {IDYES, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const int answer = c.answer;
+        winplat::user::SetMessageBoxAnswer(
+            [answer](const winplat::user::MessageBoxRecord&) -> std::optional<int> { return answer; });
+        const size_t before = winplat::user::MessageBoxes().size();
+        ui_->ClickItem(page_, 1014);
+        const auto boxes = winplat::user::MessageBoxes();
+        EXPECT_EQ(boxes.size(), before + 1);
+        if (boxes.size() == before + 1) {
+            EXPECT_NE(boxes.back().text.find(u"OHP interleave is turned off"), std::u16string::npos);
+        }
+        EXPECT_EQ(p->bCollate, c.collate);
+        EXPECT_EQ(p->bOHP, c.ohp);
+        EXPECT_EQ(Checked(1014), c.collate != 0);
+    }
+    DestroyWindow(sheet_);
+    sheet_ = nullptr;
+    // On the UI core's own sheet the rules look after it: no question.
+    context_ = 0;
+    prepare(Dev());
+    OpenSheet();
+    const size_t before = winplat::user::MessageBoxes().size();
+    ui_->ClickItem(page_, 1014);
+    EXPECT_EQ(winplat::user::MessageBoxes().size(), before);
+    EXPECT_EQ(Dev()->bCollate, 0);
+    EXPECT_EQ(Dev()->bOHP, 1);
+}
+
 // The model with the paper type on the page (MediaTypeDetail off): each tray keeps its own paper type.
 class BasicTrayTypeTest : public BasicPageTest {
 protected:

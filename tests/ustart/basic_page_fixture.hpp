@@ -74,7 +74,7 @@ protected:
         psp.pszTemplate = MAKEINTRESOURCEW(100);
         psp.pfnDlgProc = reinterpret_cast<DLGPROC>(GetProcAddress(probe_, "Prc_DocPaper1Proc"));
         ASSERT_NE(psp.pfnDlgProc, nullptr);
-        psp.lParam = reinterpret_cast<LPARAM>(sheetCore_->record.Bytes());
+        psp.lParam = context_ ? context_ : reinterpret_cast<LPARAM>(sheetCore_->record.Bytes());
         HPROPSHEETPAGE page = CreatePropertySheetPageW(&psp);
         PROPSHEETHEADERW h{};
         h.dwSize = sizeof(h);
@@ -95,6 +95,8 @@ protected:
     }
     bool Checked(INT id) { return IsDlgButtonChecked(page_, id) == BST_CHECKED; }
 
+    // The page context when it is not the UI core record (a plug-in record, say).
+    LPARAM context_ = 0;
     std::string folder_;
     HMODULE probe_ = nullptr, templates_ = nullptr;
     std::unique_ptr<sheettest::CoreSheet> sheetCore_;
