@@ -8,6 +8,9 @@
 
 #include <string.h>
 
+#include <cstdlib>
+#include <fstream>
+
 namespace {
 
 using basictest::BasicPageTest;
@@ -334,6 +337,72 @@ TEST_F(BasicTrayTypeTest, APaperTypeChosenOnTheAutoTrayIsTheSettingAndLeavingRea
     EXPECT_TRUE(ApplyEnabled());
     EXPECT_EQ(Notify(PSN_KILLACTIVE), FALSE);
     EXPECT_EQ(p->nMediaType, 261);
+}
+
+} // namespace
+
+namespace {
+
+// The four-edge binding model with fixture rules in a rule file of the probe folder: landscape asks to go
+// back to portrait (change message 22), the A5 paper is refused (warning 24).
+class BasicRefusingRulesTest : public BasicPageTest {
+protected:
+    bool PrepareFolder() override {
+        if (!ustart::CompileShippedWith(folder_, "pair BindingEdge \"Standard\"",
+                                        "pair BindingEdge \"4Bind\""))
+            return false;
+        const std::string rules = "xpd constraints\n"
+                                  "version Ver_Cst \"1.00\"\n"
+                                  "rule force item=Orientation:Portrait target=Orientation:Portrait\n"
+                                  "  when Orientation = Landscape\n"
+                                  "  change 22\n"
+                                  "end\n"
+                                  "rule exclude item=PaperSize target=PaperSize:A5\n"
+                                  "  when Copies > 0\n"
+                                  "  warn 24\n"
+                                  "end\n";
+        std::ofstream(folder_ + "/rules.xpds", std::ios::binary) << rules;
+        const std::string command =
+            std::string(USTART_XPDC) + " '" + folder_ + "/rules.xpds' -o '" + folder_ + "/WDRX7T_C.XPD' 2>&1";
+        return std::system(command.c_str()) == 0;
+    }
+};
+
+TEST_F(BasicRefusingRulesTest, ARefusedLandscapeLeavesOrientationAndBindingByteIdentical) {
+    POEMDEV p = Dev();
+    p->nOrientation = 1;
+    p->nBinding = 0;
+    // The printer asks before a rule changes a setting.
+    PDEVOPTION options = UiGetDevOption(sheetCore_->Ctx());
+    ASSERT_NE(options, nullptr);
+    options->nDisplayConstMsg = 1;
+    OpenSheet();
+    const BYTE orientation = p->nOrientation, binding = p->nBinding;
+    const size_t boxes = winplat::user::MessageBoxes().size();
+    // The question answered No: the change is declined (100).
+    winplat::user::SetMessageBoxAnswer(
+        [](const winplat::user::MessageBoxRecord&) -> std::optional<int> { return IDNO; });
+    ui_->ClickItem(page_, 1023);
+    EXPECT_EQ(winplat::user::MessageBoxes().size(), boxes + 1) << "the rule's question";
+    EXPECT_EQ(p->nOrientation, orientation);
+    EXPECT_EQ(p->nBinding, binding);
+    EXPECT_TRUE(Checked(1020));
+}
+
+TEST_F(BasicRefusingRulesTest, ARefusedPaperGoesBackAndTheSameSizeAgainIsNotEvaluated) {
+    OpenSheet();
+    POEMDEV p = Dev();
+    const SHORT before = p->nPaperSize;
+    ASSERT_NE(before, 11);
+    size_t boxes = winplat::user::MessageBoxes().size();
+    ui_->Select(page_, 1000, IndexOf(page_, 1000, 11));
+    EXPECT_EQ(winplat::user::MessageBoxes().size(), boxes + 1);
+    EXPECT_EQ(p->nPaperSize, before);
+    EXPECT_EQ(ItemId(page_, 1000, Selected(page_, 1000)), before);
+    // The size that is set again: no evaluation, so no warning (a rule refusing it would speak otherwise).
+    boxes = winplat::user::MessageBoxes().size();
+    ui_->Select(page_, 1000, Selected(page_, 1000));
+    EXPECT_EQ(winplat::user::MessageBoxes().size(), boxes);
 }
 
 } // namespace
