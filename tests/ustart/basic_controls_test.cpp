@@ -3,10 +3,14 @@
 // the expected values typed here from the description source (data/q8450n/WDRX7T_D.xpds).
 #include "basic_page_fixture.hpp"
 
+#include "printer/custpaperlists.h"
+
 #include <drvrecords.h>
 #include <winspool.h>
 
 #include <string.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <fstream>
@@ -344,7 +348,7 @@ TEST_F(BasicTrayTypeTest, APaperTypeChosenOnTheAutoTrayIsTheSettingAndLeavingRea
 namespace {
 
 // The four-edge binding model with fixture rules in a rule file of the probe folder: landscape asks to go
-// back to portrait (change message 22), the A5 paper is refused (warning 24).
+// back to portrait (change message 22), the user-defined size and the A5 paper are refused (warning 24).
 class BasicRefusingRulesTest : public BasicPageTest {
 protected:
     bool PrepareFolder() override {
@@ -356,6 +360,10 @@ protected:
                                   "rule force item=Orientation:Portrait target=Orientation:Portrait\n"
                                   "  when Orientation = Landscape\n"
                                   "  change 22\n"
+                                  "end\n"
+                                  "rule exclude item=PaperSize target=PaperSize:UserPaper\n"
+                                  "  when Copies > 0\n"
+                                  "  warn 24\n"
                                   "end\n"
                                   "rule exclude item=PaperSize target=PaperSize:A5\n"
                                   "  when Copies > 0\n"
@@ -387,6 +395,26 @@ TEST_F(BasicRefusingRulesTest, ARefusedLandscapeLeavesOrientationAndBindingByteI
     EXPECT_EQ(p->nOrientation, orientation);
     EXPECT_EQ(p->nBinding, binding);
     EXPECT_TRUE(Checked(1020));
+}
+
+TEST_F(BasicRefusingRulesTest, AUserSizeTheRulesExcludeIsRefusedBeforeItsDialogOpens) {
+    OpenSheet();
+    POEMDEV p = Dev();
+    const SHORT before = p->nPaperSize;
+    const PAPERLISTITEM* list = CustPaper_GetPaperSizeList(sheetCore_->Ctx());
+    const INT n = CustPaper_GetPaperSizeCount(sheetCore_->Ctx());
+    DWORD mark = 12345;
+    for (INT i = 0; list && i < n; i++)
+        if (list[i].nPaperId == 256)
+            mark = list[i].dwDisabled;
+    EXPECT_NE(mark, 0u) << "the engine marks the excluded user size in the sheet's list";
+    const size_t boxes = winplat::user::MessageBoxes().size();
+    ui_->Select(page_, 1000, Count(page_, 1000) - 1);
+    const auto opened = ui_->OpenedTemplates();
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), 151), 0) << "no dialog";
+    EXPECT_EQ(winplat::user::MessageBoxes().size(), boxes + 1) << "the rule's warning";
+    EXPECT_EQ(p->nPaperSize, before);
+    EXPECT_EQ(ItemId(page_, 1000, Selected(page_, 1000)), before);
 }
 
 TEST_F(BasicRefusingRulesTest, ARefusedPaperGoesBackAndTheSameSizeAgainIsNotEvaluated) {

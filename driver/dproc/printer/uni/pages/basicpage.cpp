@@ -1028,7 +1028,9 @@ INT_PTR ChangePaperSize(HWND hPage, LPCPROPSHEETPAGEW pSheet, bool bOutput) {
                                                           CustPaper_GetPaperSizeCount(pSheet), kUserPaper)) {
             bMarked = e->dwDisabled != 0;
         }
-        if (bMarked && DoConstraints(0, hPage, ToolWnd(pSheet), static_cast<WORD>(nCtrl), -1, 0) == 101) {
+        const INT nPre =
+            bMarked ? DoConstraints(0, hPage, ToolWnd(pSheet), static_cast<WORD>(nCtrl), -1, 0) : 0;
+        if (nPre == 100 || nPre == 101) {
             restore();
             bOutput ? ShowOutPaperSize(hPage, pSheet) : ShowPaperSize(hPage, pSheet);
             bStopped = true;
