@@ -1,102 +1,12 @@
 // The Basics page as the user meets it: a property sheet of the library's own Basics page on a UI core
 // record, driven through window messages and the kit's clicks and typing, with the settings read back from
 // the record and the values compared with the ones typed here from the description and the page's tables.
-#include "ustart_fixture.hpp"
-
-#include <memory>
-#include <string>
-#include <vector>
-
-#include <commctrl.h>
-#include <prsht.h>
-#include <drvdefaults.h>
-#include <udccontext.h>
-
-#include <testkit/printer_fixture.hpp>
-#include <testkit/ui.hpp>
-#include <winplat/user.hpp>
-
-#include "../devmode/sheet_fixture.hpp"
-#include "../uiframework/mytab_store_fixture.hpp"
-#include "framework/uisheet.h"
-#include "framework/uisheetwork.h"
-#include "pages/pagerefresh.h"
-#include "startup/uniglobals.h"
+#include "basic_page_fixture.hpp"
 
 namespace {
 
-using testkit::WinPath;
-
-std::u16string TextOf(HWND h) {
-    WCHAR text[128] = {};
-    GetWindowTextW(h, text, 128);
-    return std::u16string(text);
-}
-
-// The probe build of the library beside its siblings; a sheet of the Basics page alone (My Tab not shown) on
-// a UI core record of its own.
-class BasicPageTest : public mytabtest::MyTabSheetTest {
-protected:
-    void SetUp() override {
-        MyTabSheetTest::SetUp();
-        Machine().Set("winver", "10.0.19045");
-        folder_ = Machine().Root() + "/driver";
-        ASSERT_TRUE(ustart::CopyProbeBuild(folder_));
-        probe_ = LoadLibraryW(WinPath(folder_ + "/WDRX7T_U.DLL").c_str());
-        ASSERT_NE(probe_, nullptr);
-        templates_ = LoadLibraryW(WinPath(folder_ + "/WDRX7T_S.DLL").c_str());
-        ASSERT_NE(templates_, nullptr);
-        sheetCore_ = std::make_unique<sheettest::CoreSheet>();
-        sheetCore_->record.Put<HANDLE>(UDCCTX_PRINTER_HANDLE, admin_);
-        sheetCore_->record.Put<DWORD>(UDCCTX_MAY_CHANGE, 1);
-        // The working settings start as the printer's defaults.
-        ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), Dev(), admin_), nullptr);
-        winplat::user::SetMessageBoxAnswer({});
-    }
-    void TearDown() override {
-        if (sheet_ && IsWindow(sheet_))
-            DestroyWindow(sheet_);
-        winplat::user::SetMessageBoxAnswer({});
-        if (templates_)
-            FreeLibrary(templates_);
-        if (probe_)
-            FreeLibrary(probe_);
-        MyTabSheetTest::TearDown();
-    }
-    POEMDEV Dev() { return UiGetPrivDevmode(sheetCore_->Ctx()); }
-    void OpenSheet() {
-        PROPSHEETPAGEW psp{};
-        psp.dwSize = sizeof(psp);
-        psp.hInstance = templates_;
-        psp.pszTemplate = MAKEINTRESOURCEW(100);
-        psp.pfnDlgProc = reinterpret_cast<DLGPROC>(GetProcAddress(probe_, "Prc_DocPaper1Proc"));
-        ASSERT_NE(psp.pfnDlgProc, nullptr);
-        psp.lParam = reinterpret_cast<LPARAM>(sheetCore_->record.Bytes());
-        HPROPSHEETPAGE page = CreatePropertySheetPageW(&psp);
-        PROPSHEETHEADERW h{};
-        h.dwSize = sizeof(h);
-        h.dwFlags = PSH_MODELESS;
-        h.pszCaption = u"ORVANTE Q8450N";
-        h.nPages = 1;
-        h.phpage = &page;
-        sheet_ = reinterpret_cast<HWND>(PropertySheetW(&h));
-        ASSERT_NE(sheet_, nullptr);
-        ui_->Pump();
-        page_ = testkit::Ui::CurrentPage(sheet_);
-        ASSERT_NE(page_, nullptr);
-    }
-    bool ApplyEnabled() { return IsWindowEnabled(GetDlgItem(sheet_, 0x3021)) != FALSE; }
-    LRESULT Notify(INT code) {
-        NMHDR hdr{sheet_, 0, static_cast<UINT>(code)};
-        return SendMessageW(page_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&hdr));
-    }
-    bool Checked(INT id) { return IsDlgButtonChecked(page_, id) == BST_CHECKED; }
-
-    std::string folder_;
-    HMODULE probe_ = nullptr, templates_ = nullptr;
-    std::unique_ptr<sheettest::CoreSheet> sheetCore_;
-    HWND sheet_ = nullptr, page_ = nullptr;
-};
+using basictest::BasicPageTest;
+using basictest::TextOf;
 
 TEST_F(BasicPageTest, TheFirstActivationShowsTheSettingsTheLimitsAndTheRangeText) {
     POEMDEV p = Dev();
@@ -199,6 +109,9 @@ TEST_F(BasicPageTest, LeavingWithANumberOutOfRangeShowsTheRangeKeepsThePageAndFo
         Dev()->nScale = 100;
         OpenSheet();
         SetDlgItemTextW(page_, c.edit, c.typed);
+        // Collate is read after both edits: a change the page was not told of stays unread.
+        const BYTE collate = Dev()->bCollate;
+        CheckDlgButton(page_, 1014, collate ? BST_UNCHECKED : BST_CHECKED);
         const size_t boxes = winplat::user::MessageBoxes().size();
         EXPECT_EQ(Notify(PSN_KILLACTIVE), TRUE);
         EXPECT_EQ(GetWindowLongPtrW(page_, DWLP_MSGRESULT), TRUE) << "the page stays";
@@ -208,7 +121,7 @@ TEST_F(BasicPageTest, LeavingWithANumberOutOfRangeShowsTheRangeKeepsThePageAndFo
             << std::string(shown.back().text.begin(), shown.back().text.end());
         EXPECT_NE(shown.back().text.find(c.high), std::u16string::npos);
         EXPECT_EQ(GetFocus(), GetDlgItem(page_, c.edit));
-        EXPECT_EQ(Dev()->nScale, 100) << "nothing read past the refusal";
+        EXPECT_EQ(Dev()->bCollate, collate) << "nothing read past the refusal";
         EXPECT_EQ(SheetWork_Read<INT>(UiGetSheetWork(sheetCore_->Ctx()), SHEETWORK_BASIC_VALIDATING), 0);
         DestroyWindow(sheet_);
         sheet_ = nullptr;

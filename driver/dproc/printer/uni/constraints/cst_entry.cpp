@@ -196,6 +196,10 @@ extern "C" __declspec(dllexport) UINT WINAPI
         state.pOemDev = UiGetPrivDevmode(pSheet);
         state.pDevOption = UiGetDevOption(pSheet);
         state.pSheetWork = UiGetSheetWork(pSheet);
+        // The work area's dialog flag word (3100); it may lie off a 4-byte boundary, so it is written by
+        // value.
+        if (state.pSheetWork != NULL)
+            state.pdwFlags = reinterpret_cast<LPDWORD>(static_cast<BYTE*>(state.pSheetWork) + 3100);
         state.dwDialogId = Cst_GetDialogId(hDlg);
         state.bPrinterSheet =
             UiIsCoreSheet(pSheet) ? UiIsCorePrinterSheet(pSheet) != 0 : UiGetSheetType(pSheet) == 2;

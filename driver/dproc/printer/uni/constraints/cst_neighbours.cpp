@@ -7,6 +7,8 @@
 #include "../framework/uisheet.h"
 #include "../framework/uisheetwork.h"
 
+#include "../framework/uisheetwork.h"
+
 // TODO(paper pages): the paper-setting dialog keeps its state; until it exists no dialog is open.
 INT PaperSet_GetDialogState(void) {
     return 0;
@@ -19,11 +21,11 @@ const CUSTOMPAPER* CustPaper_GetSelectedEntry(HWND hDlg, LPVOID pSheetWork) {
     return NULL;
 }
 
-// TODO(paper pages): the Basics page remembers the paper sizes when their lists open; until then none.
+// The document and output paper sizes the Basics page kept at the start of its last size change.
 void Basic_GetRememberedPapers(LPCPROPSHEETPAGEW pSheet, INT* pnPaper, INT* pnOutPaper) {
-    UNREFERENCED_PARAMETER(pSheet);
-    *pnPaper = 0;
-    *pnOutPaper = 0;
+    const SHEETWORK* pWork = pSheet ? UiGetSheetWork(pSheet) : nullptr;
+    *pnPaper = pWork ? SheetWork_Read<INT>(pWork, SHEETWORK_BASIC_PREVPAPER) : 0;
+    *pnOutPaper = pWork ? SheetWork_Read<INT>(pWork, SHEETWORK_BASIC_PREVOUTPAPER) : 0;
 }
 
 // TODO(paper pages): the paper-setting dialog remembers its tray row; until then none was selected.

@@ -170,8 +170,12 @@ INT Cst_ApplyForcedValue(HWND hDlg, INT nRow, INT* pnForcedFlag) {
             nResult = 0;
         if (Cst_GetContext()->nOptionIndex == -1 && Cst_DialogHasItem(hDlg, p[nRow].dwCtrlId)) {
             // An edit's change handler that finds the bit does not run the engine again for this change.
-            if (t == CST_CTRL_NUMBER && Cst_GetSheet()->pdwFlags != NULL)
-                *Cst_GetSheet()->pdwFlags |= 0x80u;
+            if (t == CST_CTRL_NUMBER && Cst_GetSheet()->pdwFlags != NULL) {
+                DWORD dw = 0;
+                memcpy(&dw, Cst_GetSheet()->pdwFlags, sizeof(dw));
+                dw |= 0x80u;
+                memcpy(Cst_GetSheet()->pdwFlags, &dw, sizeof(dw));
+            }
             Cst_ShowForcedValue(hDlg, nRow, v);
         }
         p[nRow].nForcedValue = -1;

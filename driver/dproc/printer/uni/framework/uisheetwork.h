@@ -28,6 +28,17 @@ static_assert(SHEETWORK_MYTABSTATE + sizeof(PMYTABSTATE) <= SHEETWORK_SIZE);
 static_assert(SHEETWORK_BASIC_VALIDATING >= SHEETWORK_OUTPAPERLIST_COUNT + sizeof(INT) &&
               SHEETWORK_BASIC_TOOLWND + sizeof(HWND) <= SHEETWORK_SIZE);
 
+// The Basics page and the sheet's paper lists: the custom-paper record read when the lists were built
+// (CUSTOMPAPERDATA, 1,002 bytes), the document and output paper sizes before the last size change (i32 each,
+// read by the built-in rules) and the Enter-key toggles of the document size, output size and store-job
+// combos (i32 each).
+#define SHEETWORK_CUSTOMPAPERDATA 74200u
+#define SHEETWORK_BASIC_PREVPAPER 75208u
+#define SHEETWORK_BASIC_PREVOUTPAPER 75212u
+#define SHEETWORK_BASIC_ENTERTOGGLES 75216u
+static_assert(SHEETWORK_CUSTOMPAPERDATA + 1002 <= SHEETWORK_BASIC_PREVPAPER &&
+              SHEETWORK_BASIC_ENTERTOGGLES + 3 * sizeof(INT) <= SHEETWORK_SIZE);
+
 template <typename T> inline T SheetWork_Read(const SHEETWORK* pWork, size_t cbOffset) {
     T v;
     memcpy(&v, reinterpret_cast<const BYTE*>(pWork) + cbOffset, sizeof(v));

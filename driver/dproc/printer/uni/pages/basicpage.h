@@ -6,6 +6,8 @@
 
 #include <prsht.h>
 
+#include <drvrecords.h>
+
 #define BASIC_PAGE_ID 100
 
 extern "C" __declspec(dllexport) INT_PTR CALLBACK
@@ -17,6 +19,12 @@ void Basic_UpdateEnable(HWND hPage, LPCPROPSHEETPAGEW pSheet);
 const DWORD* Basic_HelpTable(void);
 // On a sheet that is not the UI core's own: with two or more uncollated copies and OHP media on, OHP is
 // switched off (a change of the page). Nothing is asked.
+// With the printer keeping a paper type per tray (and the detailed media types off): the current tray's
+// record takes nMediaType.
+void Basic_SyncTrayMediaType(POEMDEV pOemDev);
+// The derived sizes: sizPaper and rcMargin of the document paper, sizOutPaper of the output paper (twice the
+// size for 358), the public paper width and length. Nothing without an OutPaperSize list.
+void Basic_UpdateOutPaperSize(LPCPROPSHEETPAGEW pSheet);
 void Basic_ClearOhpIfUncollated(HWND hPage, LPCPROPSHEETPAGEW pSheet);
 // A masked picture of the image library centred in an owner-drawn item: the mask ANDed, the picture XORed.
 void Basic_DrawItemBitmap(HWND hPage, const DRAWITEMSTRUCT* pItem, INT nImageId, INT nMaskId);

@@ -6,12 +6,16 @@
 #include "../constraints/cstentry.h"
 #include "../framework/uicombo.h"
 #include "../framework/uidlgbox.h"
+#include "../framework/uidispstr.h"
 #include "../framework/uidlgctl.h"
+#include "../framework/uihelp.h"
 #include "../framework/uihints.h"
 #include "../framework/uimytabchild.h"
 #include "../framework/uimytabpage.h"
 #include "../framework/uipagehooks.h"
 #include "../framework/uisheet.h"
+#include "../framework/uisheetwork.h"
+#include "../framework/uitext.h"
 #include "../presets/easysethooks.h"
 #include "../printer/custpaperhook.h"
 #include "../startup/uniglobals.h"
@@ -168,4 +172,117 @@ INT_PTR Page_PaintLogo(HWND hPage, INT nKind) {
     Page_DrawLogo(hPage, &ps, nKind);
     EndPaint(hPage, &ps);
     return TRUE;
+}
+
+INT Page_AskChangeMessage(INT nEntry) {
+    constexpr size_t kEntryChars = 350;
+    HGLOBAL hTable = GetChgMessageStrTable();
+    if (!hTable || nEntry < 2)
+        return 0;
+    const size_t cchTable = GlobalSize(hTable) / sizeof(WCHAR);
+    if (cchTable < (static_cast<size_t>(nEntry) + 1) * kEntryChars)
+        return 0;
+    const WCHAR* pTable = static_cast<const WCHAR*>(GlobalLock(hTable));
+    if (!pTable)
+        return 0;
+    auto entry = [&](size_t n, WCHAR* pOut) {
+        memcpy(pOut, pTable + n * kEntryChars, kEntryChars * sizeof(WCHAR));
+        pOut[kEntryChars - 1] = 0;
+    };
+    WCHAR szCaption[kEntryChars], szLead[kEntryChars], szEntry[kEntryChars];
+    entry(0, szCaption);
+    entry(1, szLead);
+    entry(static_cast<size_t>(nEntry), szEntry);
+    GlobalUnlock(hTable);
+    if (szEntry[0] == 0)
+        return 0;
+    WCHAR szText[2 * kEntryChars] = {};
+    const size_t nLead = lstrlenW(szLead);
+    memcpy(szText, szLead, nLead * sizeof(WCHAR));
+    memcpy(szText + nLead, szEntry, (lstrlenW(szEntry) + 1) * sizeof(WCHAR));
+    UiExpandNewlineEscapes(szText);
+    return MessageBoxW(GetActiveWindow(), szText, szCaption, MB_ICONQUESTION | MB_YESNO);
+}
+
+BOOL Dlg_RunHook(INT nDialogId, HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam, INT_PTR* pResult) {
+    INT_PTR nTaken = 0;
+    if (!MyTabDeviceHook(nDialogId, hDlg, uMsg, wParam, lParam, &nTaken))
+        return FALSE;
+    if (pResult)
+        *pResult = nTaken;
+    return TRUE;
+}
+
+LPCPROPSHEETPAGEW Dlg_InitCommon(HWND hDlg, INT nDialogId, LPCSTR pszTable, LPARAM lParam) {
+    SetWindowLongPtrW(hDlg, DWLP_USER, lParam);
+    LPCPROPSHEETPAGEW pSheet = UiGetSheetContext(hDlg);
+    ReplaceDlgDispStringCmnItem(hDlg, GetDispStrTable("Property_0", 0), nDialogId,
+                                const_cast<PROPSHEETPAGEW*>(pSheet));
+    ReplaceDlgDispString(hDlg, pszTable ? GetDispStrTable(pszTable, 0) : GetDispStrTableById(nDialogId));
+    DispHintControl(hDlg, pSheet, nDialogId);
+    POEMDEV pDev = UiGetPrivDevmode(pSheet);
+    POEMDEV pBackup = UiGetDlgBackupDevmode(pSheet);
+    if (pDev && pBackup && pDev != pBackup)
+        memcpy(pBackup, pDev, OEMDEV_SIZE);
+    if (PSHEETWORK pWork = UiGetSheetWork(pSheet))
+        SheetWork_Write<DWORD>(pWork, SHEETWORK_DLGFLAGS,
+                               SheetWork_Read<DWORD>(pWork, SHEETWORK_DLGFLAGS) & ~static_cast<DWORD>(1));
+    return pSheet;
+}
+
+INT_PTR Dlg_CancelRestoreDMode(HWND hDlg) {
+    LPCPROPSHEETPAGEW pSheet = UiGetSheetContext(hDlg);
+    POEMDEV pDev = UiGetPrivDevmode(pSheet);
+    POEMDEV pBackup = UiGetDlgBackupDevmode(pSheet);
+    if (pDev && pBackup && pDev != pBackup)
+        memcpy(pDev, pBackup, OEMDEV_SIZE);
+    EndDialog(hDlg, 2);
+    return TRUE;
+}
+
+INT_PTR Dlg_DrawHintItem(HWND hDlg, LPARAM lParam) {
+    const DRAWITEMSTRUCT* pItem = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+    if (!pItem || pItem->CtlID != 1015)
+        return FALSE;
+    HintDrawHintIcon(hDlg, pItem);
+    return TRUE;
+}
+
+INT_PTR Dlg_ShowHelp(UINT uMsg, WPARAM wParam, LPARAM lParam, const DWORD* pHelpTable) {
+    if (uMsg == WM_HELP) {
+        if (const HELPINFO* pInfo = reinterpret_cast<const HELPINFO*>(lParam))
+            UiShowHelp(static_cast<HWND>(pInfo->hItemHandle), HELP_WM_HELP, UiPtrToDword(pHelpTable));
+    } else if (uMsg == WM_CONTEXTMENU) {
+        UiShowHelp(reinterpret_cast<HWND>(wParam), HELP_CONTEXTMENU, UiPtrToDword(pHelpTable));
+    }
+    return FALSE;
+}
+
+void Basic_DlgEnableStub(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    (void)hDlg;
+    (void)pSheet;
+}
+
+INT_PTR CALLBACK Page_PendingDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    const INT nId = static_cast<INT>(GetWindowLongPtrW(hDlg, GWLP_ID) & 0xFFFF);
+    INT_PTR nTaken = 0;
+    if (Dlg_RunHook(nId, hDlg, uMsg, wParam, lParam, &nTaken))
+        return nTaken;
+    switch (uMsg) {
+    case WM_INITDIALOG:
+        Dlg_InitCommon(hDlg, nId, nullptr, lParam);
+        return TRUE;
+    case WM_DRAWITEM:
+        return Dlg_DrawHintItem(hDlg, lParam);
+    case WM_COMMAND:
+        if (wParam == IDOK) {
+            EndDialog(hDlg, 1);
+            return TRUE;
+        }
+        if (wParam == IDCANCEL)
+            return Dlg_CancelRestoreDMode(hDlg);
+        return FALSE;
+    default:
+        return FALSE;
+    }
 }

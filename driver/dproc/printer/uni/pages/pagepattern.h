@@ -92,3 +92,33 @@ INT_PTR Page_PaintLogo(HWND hPage, INT nKind = 1);
 // Inside a paint: the window's client rectangle given to the device library's logo painter with the paint's
 // device context and the kind; nothing when it has none.
 void Page_DrawLogo(HWND hWnd, const PAINTSTRUCT* pPaint, INT nKind);
+
+// A question of the change-message table: entry 1 followed by entry nEntry, each backslash-n turned into a
+// line break, entry 0 as caption, MB_ICONQUESTION | MB_YESNO, owned by the active window. IDYES or IDNO; 0
+// (nothing shown) when the table or entry nEntry cannot be read.
+INT Page_AskChangeMessage(INT nEntry);
+
+// ---- Sub-dialogs of the pages
+// ------------------------------------------------------------------------------ What every modal sub-dialog
+// of a page does the same way. A dialog procedure starts with Dlg_RunHook (the device library's dialog hook:
+// TRUE when it took the message; return *pResult then), handles WM_INITDIALOG with Dlg_InitCommon, Cancel
+// with Dlg_CancelRestoreDMode and help with Dlg_ShowHelp.
+
+// The device library's DDProc_DlgProc with the dialog id; TRUE when it took the message.
+BOOL Dlg_RunHook(INT nDialogId, HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam, INT_PTR* pResult);
+// WM_INITDIALOG: the context into DWLP_USER, the common items and then the dialog's own display strings
+// (pszTable; null: by the dialog id), the hint area, the working private settings into the dialog backup,
+// bit 0 of the dialog flag word cleared. The context.
+LPCPROPSHEETPAGEW Dlg_InitCommon(HWND hDlg, INT nDialogId, LPCSTR pszTable, LPARAM lParam);
+// Cancel: the dialog backup back over the working private settings, then EndDialog with 2. TRUE.
+INT_PTR Dlg_CancelRestoreDMode(HWND hDlg);
+// WM_DRAWITEM of a sub-dialog: the hint area's stop icon (1015). TRUE when it drew.
+INT_PTR Dlg_DrawHintItem(HWND hDlg, LPARAM lParam);
+// WM_HELP (HELP_WM_HELP on the item's window) and WM_CONTEXTMENU (HELP_CONTEXTMENU on wParam's window) with
+// the dialog's help table. FALSE.
+INT_PTR Dlg_ShowHelp(UINT uMsg, WPARAM wParam, LPARAM lParam, const DWORD* pHelpTable);
+// The enable refresh of dialogs whose controls are always enabled: nothing to do.
+void Basic_DlgEnableStub(HWND hDlg, LPCPROPSHEETPAGEW pSheet);
+// A sub-dialog whose own procedure another part of the driver provides: the texts and hint area, then OK (1)
+// or Cancel (2, the backup put back). The launch site stays where it belongs.
+INT_PTR CALLBACK Page_PendingDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);

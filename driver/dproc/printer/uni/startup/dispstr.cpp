@@ -117,7 +117,9 @@ const DLGDISPSTR kProperty_1_0[] = {
     {{2500}, TEXT(""), "FullBleed"},
 };
 const DLGDISPSTR kDlg_UserPaper_0[] = {
-    {{151}, TEXT(""), "Dlg_UserPaper"},
+    {{151}, TEXT(""), "Dlg_UserPaper"},    {{1379}, TEXT(""), "UserPaperWidth"},
+    {{1380}, TEXT(""), "UserPaperLength"}, {{1409}, TEXT(""), "UnitGroup"},
+    {{1240}, TEXT(""), "UnitMM"},          {{1241}, TEXT(""), "UnitInch"},
 };
 const DLGDISPSTR kDlg_MediaTypeAuto_0[] = {
     {{164}, TEXT(""), "Dlg_MediaTypeAuto"},
@@ -411,7 +413,7 @@ DLGDISPSTR s_PgBar_MyTab_Waiting_0[3];
 DLGDISPSTR s_MyTab_Right_Menu_0[10];
 DLGDISPSTR s_Dlg_MyTab_Management_0[6];
 DLGDISPSTR s_Property_1_0[24];
-DLGDISPSTR s_Dlg_UserPaper_0[2];
+DLGDISPSTR s_Dlg_UserPaper_0[7];
 DLGDISPSTR s_Dlg_MediaTypeAuto_0[2];
 DLGDISPSTR s_Dlg_MediaType_0[2];
 DLGDISPSTR s_Dlg_UserSetting_0[2];
