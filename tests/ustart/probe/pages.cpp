@@ -126,7 +126,6 @@ INT_PTR StandIn(INT nPage, HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
 PROBE_PAGE(Prc_DocPaper2Proc, 101)
 PROBE_PAGE(Prc_DocQualityProc, 105)
 PROBE_PAGE(Prc_DocCoverPageProc, 112)
-PROBE_PAGE(Prc_DocWOProc, 190)
 PROBE_PAGE(Prc_DocOtherProc, 187)
 #undef PROBE_PAGE
 
