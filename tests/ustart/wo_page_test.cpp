@@ -15,6 +15,7 @@
 #include <printerkey.h>
 #include <wmstore.h>
 
+#include <testkit/gdi.hpp>
 #include <testkit/printer_fixture.hpp>
 #include <testkit/ui.hpp>
 #include <winplat/user.hpp>
@@ -23,6 +24,7 @@
 #include "../uiframework/mytab_store_fixture.hpp"
 #include "framework/uisheet.h"
 #include "framework/uisheetwork.h"
+#include "overlay/wopage.h"
 #include "startup/uniglobals.h"
 
 namespace {
@@ -274,6 +276,65 @@ TEST_F(WoPageTest, PicturesWithTheWatermarkOffAndOn) {
     EXPECT_TRUE(
         testkit::Ui::MatchesGolden(ui_->WindowPicture(sheet_), USTART_GOLDEN_DIR "/wo_page_on.png", &why))
         << why;
+}
+
+// ---- The fit of the watermark size per resolution
+// ----------------------------------------------------------
+
+class WoFitTest : public mytabtest::MyTabSheetTest {
+protected:
+    void SetUp() override {
+        MyTabSheetTest::SetUp();
+        ASSERT_NE(GetDefaultOEMDev(module_, GetCmnDcData(), plugin_.oem.get(), admin_), nullptr);
+        POEMDEV p = plugin_.oem.get();
+        p->bWmk = 1;
+        WMINFO wm = Own(u"Long");
+        WCHAR text[129] = {};
+        for (int i = 0; i < 128; i++)
+            text[i] = static_cast<WCHAR>(u'A' + i % 26);
+        memcpy(wm.szWmkStr, text, sizeof(text));
+        wm.wSize = 600;
+        memcpy(&p->WmkInfo, &wm, sizeof(wm));
+        cmn_ = const_cast<CMNDCDATA*>(GetCmnDcData());
+    }
+    // The description's watermark-fit note (resolution 1, size 2), read by value.
+    INT Note(int which) const {
+        INT v = 0;
+        memcpy(&v, which == 1 ? static_cast<const void*>(&cmn_->nCstMsgValue1) : &cmn_->nCstMsgValue2, 4);
+        return v;
+    }
+    sheettest::PluginDocSheet plugin_;
+    CMNDCDATA* cmn_ = nullptr;
+};
+
+TEST_F(WoFitTest, ATextThatNeverFitsEndsAtOnePointAtTheJobsResolution) {
+    testkit::CharWidthsFailure noWidths(u'Q');
+    Wm_FitFontPerResolution(plugin_.Ctx(), plugin_.oem.get());
+    const INT reso = plugin_.oem->nResoV;
+    const INT size = plugin_.oem->WmkInfo.wSize;
+    EXPECT_EQ(Note(1), reso);
+    EXPECT_EQ(Note(2), 1) << "the size goes down to 1 point and stops there";
+    EXPECT_EQ(size, 600) << "the settings keep their size";
+}
+
+TEST_F(WoFitTest, AFittingTextLeavesNoNoteAndTheCoresOwnSheetChangesNothing) {
+    WMINFO wm = Own(u"Draft");
+    memcpy(&plugin_.oem->WmkInfo, &wm, sizeof(wm));
+    cmn_->nCstMsgValue1 = 7;
+    cmn_->nCstMsgValue2 = 7;
+    Wm_FitFontPerResolution(plugin_.Ctx(), plugin_.oem.get());
+    EXPECT_EQ(Note(1), 0);
+    EXPECT_EQ(Note(2), 0);
+    sheettest::CoreSheet core;
+    memcpy(UiGetPrivDevmode(core.Ctx()), plugin_.oem.get(), sizeof(OEMDEV));
+    cmn_->nCstMsgValue1 = 7;
+    cmn_->nCstMsgValue2 = 7;
+    testkit::CharWidthsFailure noWidths(u'Q');
+    Wm_FitFontPerResolution(core.Ctx(), UiGetPrivDevmode(core.Ctx()));
+    EXPECT_EQ(Note(1), 7);
+    EXPECT_EQ(Note(2), 7);
+    cmn_->nCstMsgValue1 = 0;
+    cmn_->nCstMsgValue2 = 0;
 }
 
 } // namespace

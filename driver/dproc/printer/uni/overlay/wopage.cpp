@@ -732,86 +732,104 @@ void Wm_RestoreBuiltIns(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     }
 }
 
+namespace {
+
+// Whether the text fits at size s: 1 fits, 0 does not, -1 no font could be made.
+INT FitsAt(HDC hdc, const OEMDEV* pDev, const WMINFO& wm, LPCWSTR pszText, const LOGFONTW& face, INT nDpi,
+           INT s) {
+    const bool bBoldStyle = wm.nStyle == 3 || wm.nStyle == 4;
+    const INT W = pDev->sizPaper.cx - (pDev->rcMargin.left + pDev->rcMargin.right);
+    const INT H = pDev->sizPaper.cy - (pDev->rcMargin.top + pDev->rcMargin.bottom);
+    LOGFONTW lf = face;
+    lf.lfHeight = -MulDiv(s, nDpi, 72);
+    lf.lfEscapement = lf.lfOrientation = wm.nAngle * 10;
+    lf.lfItalic = wm.nStyle == 2 || wm.nStyle == 4;
+    BOOL bSimulated = FALSE;
+    lf.lfWeight = bBoldStyle ? 700 : 400;
+    if (bBoldStyle) {
+        // A face without a bold of its own is measured at 400 and made bold by the layout.
+        LOGFONTW lfFound = face;
+        lfFound.lfHeight = lf.lfHeight;
+        OUTLINETEXTMETRICW otmFound = {}, otmBold = {};
+        BOOL bFound = FALSE, bBold = FALSE;
+        for (int k = 0; k < 2; k++) {
+            HFONT h = CreateFontIndirectW(k == 0 ? &lfFound : &lf);
+            if (!h)
+                continue;
+            HGDIOBJ hOld = SelectObject(hdc, h);
+            OUTLINETEXTMETRICW& otm = k == 0 ? otmFound : otmBold;
+            otm.otmSize = sizeof(otm);
+            (k == 0 ? bFound : bBold) = GetOutlineTextMetricsW(hdc, sizeof(otm), &otm) != 0;
+            SelectObject(hdc, hOld);
+            DeleteObject(h);
+        }
+        if (!bFound || (bBold && memcmp(&otmFound.otmrcFontBox, &otmBold.otmrcFontBox, sizeof(RECT)) == 0)) {
+            lf.lfWeight = 400;
+            bSimulated = TRUE;
+        }
+    }
+    HFONT hFont = CreateFontIndirectW(&lf);
+    if (!hFont)
+        return -1;
+    HGDIOBJ hOld = SelectObject(hdc, hFont);
+    INT nFits = 0;
+    if (hOld) {
+        const UINT uAlign = GetTextAlign(hdc);
+        if (SetTextAlign(hdc, (uAlign & ~(TA_CENTER | TA_RIGHT | TA_BOTTOM)) | TA_LEFT | TA_BASELINE) !=
+            GDI_ERROR) {
+            TEXTMETRICW tm;
+            SIZE ext = {};
+            if (GetTextMetricsW(hdc, &tm)) {
+                GetTextExtentPoint32W(hdc, pszText, lstrlenW(pszText), &ext);
+                if (wm.bMultiStamp) {
+                    nFits = View_WmLayoutRepeated(hdc, static_cast<WORD>(pDev->nResoH),
+                                                  static_cast<WORD>(pDev->nResoV), &tm, ext.cx, bSimulated, 0,
+                                                  pszText, wm.nStyle, wm.nAngle, wm.wFrame,
+                                                  static_cast<INT>(0.00167 * pDev->nResoH * wm.wSize + 0.5),
+                                                  wm.ptWmkPos.x, wm.ptWmkPos.y, W, H) != 0;
+                } else {
+                    const INT x = (W / 2) * wm.ptWmkPos.x / 100 + W / 2;
+                    const INT y = (H / 2) * (-wm.ptWmkPos.y) / 100 + H / 2;
+                    nFits = View_WmLayoutSingle(hdc, x, y, &tm, ext.cx, bSimulated, 0, pszText, wm.nStyle,
+                                                wm.nAngle, wm.wFrame) != 0;
+                }
+            }
+            SetTextAlign(hdc, uAlign);
+        }
+        SelectObject(hdc, hOld);
+    }
+    DeleteObject(hFont);
+    return nFits;
+}
+
+} // namespace
+
 INT Wm_FitSizeAt(HDC hdc, const OEMDEV* pDev, const LOGFONTW& face, INT nDpi) {
     WMINFO wm;
     memcpy(&wm, &pDev->WmkInfo, sizeof(wm));
     WCHAR szText[130] = {};
     memcpy(szText, wm.szWmkStr, sizeof(wm.szWmkStr));
-    const bool bBoldStyle = wm.nStyle == 3 || wm.nStyle == 4;
-    const INT W = pDev->sizPaper.cx - (pDev->rcMargin.left + pDev->rcMargin.right);
-    const INT H = pDev->sizPaper.cy - (pDev->rcMargin.top + pDev->rcMargin.bottom);
-    INT s = wm.wSize > 0 ? wm.wSize : 1;
-    for (;; s--) {
-        LOGFONTW lf = face;
-        lf.lfHeight = -MulDiv(s, nDpi, 72);
-        lf.lfEscapement = lf.lfOrientation = wm.nAngle * 10;
-        lf.lfItalic = wm.nStyle == 2 || wm.nStyle == 4;
-        BOOL bSimulated = FALSE;
-        lf.lfWeight = bBoldStyle ? 700 : 400;
-        if (bBoldStyle) {
-            // A face without a bold of its own is measured at 400 and made bold by the layout.
-            LOGFONTW lfFound = face;
-            lfFound.lfHeight = lf.lfHeight;
-            OUTLINETEXTMETRICW otmFound = {}, otmBold = {};
-            HFONT hFound = CreateFontIndirectW(&lfFound), hBold = CreateFontIndirectW(&lf);
-            BOOL bFound = FALSE, bBold = FALSE;
-            if (hFound) {
-                HGDIOBJ hOld = SelectObject(hdc, hFound);
-                otmFound.otmSize = sizeof(otmFound);
-                bFound = GetOutlineTextMetricsW(hdc, sizeof(otmFound), &otmFound) != 0;
-                SelectObject(hdc, hOld);
-            }
-            if (hBold) {
-                HGDIOBJ hOld = SelectObject(hdc, hBold);
-                otmBold.otmSize = sizeof(otmBold);
-                bBold = GetOutlineTextMetricsW(hdc, sizeof(otmBold), &otmBold) != 0;
-                SelectObject(hdc, hOld);
-            }
-            if (hFound)
-                DeleteObject(hFound);
-            if (hBold)
-                DeleteObject(hBold);
-            if (!bFound ||
-                (bBold && memcmp(&otmFound.otmrcFontBox, &otmBold.otmrcFontBox, sizeof(RECT)) == 0)) {
-                lf.lfWeight = 400;
-                bSimulated = TRUE;
-            }
-        }
-        HFONT hFont = CreateFontIndirectW(&lf);
-        if (!hFont)
+    const INT nTop = wm.wSize > 0 ? wm.wSize : 1;
+    const INT nFirst = FitsAt(hdc, pDev, wm, szText, face, nDpi, nTop);
+    if (nFirst != 0)
+        return nFirst > 0 ? nTop : 0;
+    // The largest size below that fits, found by halving (a smaller size never fits worse); 1 point at the
+    // least, where a text that fits nowhere ends.
+    INT nLow = 1, nHigh = nTop - 1;
+    INT nBest = 1;
+    while (nLow <= nHigh) {
+        const INT nMid = nLow + (nHigh - nLow) / 2;
+        const INT n = FitsAt(hdc, pDev, wm, szText, face, nDpi, nMid);
+        if (n < 0)
             return 0;
-        HGDIOBJ hOld = SelectObject(hdc, hFont);
-        bool bFits = false;
-        if (hOld) {
-            const UINT uAlign = GetTextAlign(hdc);
-            if (SetTextAlign(hdc, (uAlign & ~(TA_CENTER | TA_RIGHT | TA_BOTTOM)) | TA_LEFT | TA_BASELINE) !=
-                GDI_ERROR) {
-                TEXTMETRICW tm;
-                SIZE ext = {};
-                if (GetTextMetricsW(hdc, &tm)) {
-                    GetTextExtentPoint32W(hdc, szText, lstrlenW(szText), &ext);
-                    if (wm.bMultiStamp) {
-                        bFits = View_WmLayoutRepeated(
-                                    hdc, static_cast<WORD>(pDev->nResoH), static_cast<WORD>(pDev->nResoV),
-                                    &tm, ext.cx, bSimulated, 0, szText, wm.nStyle, wm.nAngle, wm.wFrame,
-                                    static_cast<INT>(0.00167 * pDev->nResoH * wm.wSize + 0.5), wm.ptWmkPos.x,
-                                    wm.ptWmkPos.y, W, H) != 0;
-                    } else {
-                        const INT x = (W / 2) * wm.ptWmkPos.x / 100 + W / 2;
-                        const INT y = (H / 2) * (-wm.ptWmkPos.y) / 100 + H / 2;
-                        bFits = View_WmLayoutSingle(hdc, x, y, &tm, ext.cx, bSimulated, 0, szText, wm.nStyle,
-                                                    wm.nAngle, wm.wFrame) != 0;
-                    }
-                }
-                SetTextAlign(hdc, uAlign);
-            }
-            SelectObject(hdc, hOld);
+        if (n > 0) {
+            nBest = nMid;
+            nLow = nMid + 1;
+        } else {
+            nHigh = nMid - 1;
         }
-        DeleteObject(hFont);
-        // The size never goes below 1 point: a text that fits nowhere ends there.
-        if (bFits || s <= 1 || !hOld)
-            return s;
     }
+    return nBest;
 }
 
 void Wm_FitFontPerResolution(LPCPROPSHEETPAGEW pSheet, POEMDEV pDev) {

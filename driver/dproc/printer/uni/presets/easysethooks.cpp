@@ -15,6 +15,12 @@ bool IsSheetPage(HWND hPage) {
     return hParent && hParent == GetAncestor(hPage, GA_ROOT);
 }
 
+// My Tab rebuilds its hosted area: the end and start it sends meanwhile keep the sheet's lists.
+bool MyTabRebuilding(LPCPROPSHEETPAGEW pSheet) {
+    PMYTABSTATE pState = pSheet ? SheetWork_GetMyTabState(UiGetSheetWork(pSheet)) : nullptr;
+    return pState && (pState->dwFlags & MYTAB_FLAG_REBUILD) != 0;
+}
+
 } // namespace
 
 void EasySet_HandlePageMessage(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam) {
@@ -45,7 +51,7 @@ void EasySet_HandlePageMessage(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lPar
         return;
     }
     case WM_DESTROY:
-        if (IsSheetPage(hPage))
+        if (IsSheetPage(hPage) && !MyTabRebuilding(UiGetSheetContext(hPage)))
             EasySet_FreeSheetLists(UiGetSheetContext(hPage));
         return;
     default:
