@@ -24,7 +24,9 @@
 #include "../uiframework/mytab_store_fixture.hpp"
 #include "framework/uisheet.h"
 #include "framework/uisheetwork.h"
+#include "overlay/wmdialog.h"
 #include "overlay/wopage.h"
+#include "presets/wmsheetlists.h"
 #include "startup/uniglobals.h"
 
 namespace {
@@ -276,6 +278,190 @@ TEST_F(WoPageTest, PicturesWithTheWatermarkOffAndOn) {
     EXPECT_TRUE(
         testkit::Ui::MatchesGolden(ui_->WindowPicture(sheet_), USTART_GOLDEN_DIR "/wo_page_on.png", &why))
         << why;
+}
+
+// ---- The Watermark Setting dialog, scripted
+// ------------------------------------------------------------------
+
+class WmDialogTest : public WoPageTest {
+protected:
+    void SetUp() override {
+        WoPageTest::SetUp();
+        RegisterDefaults();
+        Machine().Set("admin", "1");
+        Dev()->bWmk = 1;
+        OpenSheet();
+        winplat::user::ClearMessageBoxes();
+    }
+    // Runs the dialog from the page's Edit / NewAdd button with the actions, ended by endButton.
+    void RunDialog(std::vector<testkit::UiAction> actions, int endButton = IDOK) {
+        ui_->Script(111, std::move(actions), endButton);
+        ui_->ClickItem(page_, 1255);
+        ui_->Pump();
+    }
+    static std::vector<std::u16string> Rows(HWND d) {
+        std::vector<std::u16string> v;
+        const LRESULT n = SendDlgItemMessageW(d, 1681, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; i++) {
+            WCHAR t[64] = {};
+            SendDlgItemMessageW(d, 1681, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t));
+            v.push_back(t);
+        }
+        return v;
+    }
+    std::vector<std::u16string> Boxes() {
+        std::vector<std::u16string> v;
+        for (const auto& b : winplat::user::MessageBoxes())
+            v.push_back(b.text);
+        return v;
+    }
+    INT Count(size_t at) { return SheetWork_Read<INT>(Work(), at); }
+    static bool Has(const std::u16string& text, const char16_t* part) {
+        return text.find(part) != std::u16string::npos;
+    }
+};
+
+TEST_F(WmDialogTest, TheEnableTableFollowsRightsKindAndKeys) {
+    // An administrator on a built-in public entry: editable, neither deletable nor unshared; New allowed.
+    struct Seen {
+        bool name, sharing, del, add, up;
+    } seen{};
+    RunDialog({[&](testkit::Ui&, HWND d) {
+                  seen = {
+                      IsWindowEnabled(GetDlgItem(d, 1677)) != 0, IsWindowEnabled(GetDlgItem(d, 1581)) != 0,
+                      IsWindowEnabled(GetDlgItem(d, 1684)) != 0, IsWindowEnabled(GetDlgItem(d, 1602)) != 0,
+                      IsWindowEnabled(GetDlgItem(d, 1679)) != 0};
+              }},
+              IDCANCEL);
+    EXPECT_TRUE(seen.name);
+    EXPECT_FALSE(seen.sharing) << "K: a keyed public entry stays public";
+    EXPECT_FALSE(seen.del) << "K: a built-in is not deleted";
+    EXPECT_TRUE(seen.add);
+    EXPECT_FALSE(seen.up) << "the first row has nothing above it";
+}
+
+TEST_F(WmDialogTest, ANewRowMustBeNamedUniquelyBeforeOk) {
+    std::vector<std::u16string> rows;
+    RunDialog({[&](testkit::Ui& ui, HWND d) {
+                  ui.ClickItem(d, 1602);
+                  ui.Pump();
+                  rows = Rows(d);
+                  ui.ClickItem(d, IDOK); // refused: no name
+                  ui.SetText(d, 1677, u"COPY");
+                  ui.SetText(d, 1678, u"text");
+                  ui.ClickItem(d, IDOK); // refused: taken, as stored
+                  ui.SetText(d, 1677, u"abc");
+              }},
+              IDOK);
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows.back(), u"");
+    const std::vector<std::u16string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(Has(boxes[0], u"must not be empty") && Has(boxes[0], u"Watermark name")) << "1 / 3 + 140";
+    EXPECT_TRUE(Has(boxes[1], u"\"COPY\" is already in use") && Has(boxes[1], u"another name"))
+        << "1 / 4 + 180";
+    EXPECT_EQ(Count(SHEETWORK_WM_ORDER_COUNT), 7);
+    EXPECT_EQ(Count(SHEETWORK_WM_PUBLIC_COUNT), 7) << "an administrator's new entry is public";
+    EXPECT_EQ(ListNames().back(), u"abc");
+}
+
+TEST_F(WmDialogTest, TwoNamesAlikeInTheirFirst31CharactersAreNeverBothStored) {
+    const std::u16string a = std::u16string(31, u'N') + u"A", b = std::u16string(31, u'N') + u"B";
+    RunDialog({[&](testkit::Ui& ui, HWND d) {
+                  ui.ClickItem(d, 1602);
+                  ui.Pump();
+                  ui.SetText(d, 1677, a);
+                  ui.SetText(d, 1678, u"t");
+                  ui.ClickItem(d, 1602);
+                  ui.Pump();
+                  ui.SetText(d, 1677, b);
+                  ui.SetText(d, 1678, u"t");
+                  ui.ClickItem(d, IDOK); // refused: alike as stored
+                  ui.SetText(d, 1677, u"other");
+              }},
+              IDOK);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_TRUE(Has(Boxes()[0], u"already in use"));
+    const std::vector<std::u16string> names = ListNames();
+    EXPECT_EQ(names[names.size() - 2], std::u16string(31, u'N'));
+    EXPECT_EQ(names.back(), u"other");
+}
+
+TEST_F(WmDialogTest, DeleteTakesOnlyYesAndDeletingAllThenOkEmptiesTheStores) {
+    // Make every row deletable: the user's own rows only.
+    WMINFO* pub = SheetWork_Read<WMINFO*>(Work(), SHEETWORK_WM_PUBLIC);
+    WMORDER* order = SheetWork_Read<WMORDER*>(Work(), SHEETWORK_WM_ORDER);
+    for (int i = 0; i < 6; i++) {
+        pub[i].szKey[0] = 0;
+        WCHAR title[32];
+        memcpy(title, pub[i].szWmkTitle, sizeof(title));
+        Udc_SetWmOrderKey(&order[i], "", title, TRUE);
+    }
+    int yes = 0;
+    winplat::user::SetMessageBoxAnswer([&](const winplat::user::MessageBoxRecord&) -> std::optional<int> {
+        return yes++ == 0 ? IDNO : IDYES;
+    });
+    std::vector<std::u16string> afterNo;
+    RunDialog({[&](testkit::Ui& ui, HWND d) {
+                  ui.ClickItem(d, 1684);
+                  afterNo = Rows(d);
+                  for (int i = 0; i < 6; i++)
+                      ui.ClickItem(d, 1684);
+              }},
+              IDOK);
+    EXPECT_EQ(afterNo.size(), 6u) << "No keeps the row";
+    EXPECT_EQ(Count(SHEETWORK_WM_ORDER_COUNT), 0);
+    EXPECT_EQ(Count(SHEETWORK_WM_PUBLIC_COUNT), 0);
+    ui_->PressSheetButton(sheet_, PSBTN_OK);
+    WMINFO* read = nullptr;
+    EXPECT_EQ(Wm_ReadPublicList(admin_, &read), 0u) << "the deleted watermarks stay deleted";
+}
+
+TEST_F(WmDialogTest, CancelOfTheSheetAfterTheDialogsOkLeavesTheStores) {
+    RunDialog({[&](testkit::Ui& ui, HWND d) {
+                  ui.ClickItem(d, 1602);
+                  ui.Pump();
+                  ui.SetText(d, 1677, u"Fresh");
+                  ui.SetText(d, 1678, u"fresh");
+              }},
+              IDOK);
+    EXPECT_EQ(Count(SHEETWORK_WM_PUBLIC_COUNT), 7);
+    ui_->PressSheetButton(sheet_, PSBTN_CANCEL);
+    WMINFO* read = nullptr;
+    EXPECT_EQ(Wm_ReadPublicList(admin_, &read), 6u);
+    LocalFree(read);
+}
+
+TEST_F(WmDialogTest, MovesKeepTheEditsAndTheEngineSeesTheSharingMode) {
+    INT mode = -1;
+    RunDialog({[&](testkit::Ui& ui, HWND d) {
+                  ui.SetText(d, 1678, u"Edited");
+                  ui.ClickItem(d, 1680);
+                  ui.ClickItem(d, 1680);
+                  mode = Wm_GetSharingMode(sheetCore_->Ctx());
+              }},
+              IDOK);
+    EXPECT_EQ(mode, 1) << "the current entry is public";
+    EXPECT_EQ(Wm_GetSharingMode(sheetCore_->Ctx()), 0) << "no dialog";
+    const std::vector<std::u16string> names = ListNames();
+    EXPECT_EQ(names[2], u"CONFIDENTIAL");
+    const WMSHEETLISTS l = Wm_GetSheetLists(sheetCore_->Ctx());
+    WCHAR text[130] = {};
+    memcpy(text, l.pPublic[2].szWmkStr, sizeof(l.pPublic[2].szWmkStr));
+    EXPECT_EQ(std::u16string(text), u"Edited") << "the moved row took its edit along";
+}
+
+TEST_F(WmDialogTest, PictureOfANewEntry) {
+    std::string why;
+    bool matched = false;
+    RunDialog({[&](testkit::Ui& ui, HWND d) {
+                  ui.ClickItem(d, 1602);
+                  ui.Pump();
+                  matched = testkit::Ui::MatchesGolden(ui.WindowPicture(d),
+                                                       USTART_GOLDEN_DIR "/wm_dialog_new.png", &why);
+              }},
+              IDCANCEL);
+    EXPECT_TRUE(matched) << why;
 }
 
 // ---- The fit of the watermark size per resolution

@@ -35,12 +35,6 @@ static INT Other_GetExcelJobCtrl(LPCPROPSHEETPAGEW pSheet) {
     return 0;
 }
 
-// TODO(watermark dialog): the dialog keeps its sharing mode in the sheet work area; until then neither.
-static INT Wm_GetSharingMode(LPCPROPSHEETPAGEW pSheet) {
-    UNREFERENCED_PARAMETER(pSheet);
-    return 0;
-}
-
 // TODO(presets): EasySet_CountPublic and EasySet_CountPerUser over the sheet's preset list; until the list
 // exists there are none.
 static void EasySet_GetCounts(LPCPROPSHEETPAGEW pSheet, INT* pnPublic, INT* pnPerUser) {

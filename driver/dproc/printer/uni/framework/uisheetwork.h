@@ -110,6 +110,10 @@ inline void SheetWork_SetViewOverrides(PSHEETWORK pWork, const VIEWOVERRIDE& ovr
 #define SHEETWORK_WM_USER_STORED 74908u
 #define SHEETWORK_WO_CPPWREQUEST 74912u
 #define SHEETWORK_WO_HFFETCHED 74916u
+// The Watermark Setting dialog: the kind of its current entry (i32: 1 public, 2 per-user, 0 no dialog) and
+// the last draw action of its list (u32).
+#define SHEETWORK_WM_CURLISTKIND 74920u
+#define SHEETWORK_WM_DRAWACTION 74924u
 static_assert(SHEETWORK_WO_CUSTCOLORS + 16 * sizeof(COLORREF) <= SHEETWORK_WO_TOOLWND &&
-              SHEETWORK_WO_HFFETCHED + sizeof(INT) <= SHEETWORK_SIZE &&
+              SHEETWORK_WM_DRAWACTION + sizeof(DWORD) <= SHEETWORK_SIZE &&
               SHEETWORK_WO_OPENPAGES >= SHEETWORK_BASIC_TOOLWND + sizeof(HWND));

@@ -39,6 +39,7 @@
 #include "../view/viewfit.h"
 #include "../view/viewframe.h"
 #include "../view/viewwmark.h"
+#include "wmdialog.h"
 #include "worefresh.h"
 
 namespace {
@@ -319,10 +320,16 @@ void OnWatermarkList(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
 }
 
 void OnWatermarkEdit(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
-    // TODO(watermark dialog): the Watermark Setting dialog (DlgBox_Watermark, dialog 111); on OK the list is
-    // refilled and synchronised, the rules run for 1255 and the page counts as changed.
-    (void)pSheet;
+    if (DlgBox_Watermark(hPage, pSheet) != 1)
+        return;
+    Wm_FillList(hPage, pSheet);
+    Wm_SyncListSelection(hPage, pSheet);
+    DoConstraints(0, hPage, ToolWnd(pSheet), 1255, -1, 0);
+    Wo_UpdateControlStates(hPage, pSheet);
+    ShowWatermarkPreview(hPage, pSheet);
     DlgInvalidate(hPage);
+    Page_MarkChanged(hPage, pSheet);
+    Wo_UpdateControlStates(hPage, pSheet);
 }
 
 // ---- Stamp commands ---------------------------------------------------------------------------------------
