@@ -280,6 +280,23 @@ TEST_F(WoPageTest, PicturesWithTheWatermarkOffAndOn) {
         << why;
 }
 
+TEST_F(WoPageTest, TheDescriptionsPresetsAreTheSixANewPrinterGets) {
+    // The settings model's presets come from the description; the stores register the same six.
+    PWMINFO presets = GetPresetWatermarks();
+    ASSERT_NE(presets, nullptr);
+    const WMINFO* builtIn = Wm_GetBuiltInTable();
+    UINT n = 0;
+    while (presets[n].szKey[0] != 0)
+        n++;
+    ASSERT_EQ(n, Wm_BuiltInCount());
+    for (UINT i = 0; i < n; i++) {
+        SCOPED_TRACE(i);
+        WMINFO a = presets[i], b = builtIn[i];
+        // The flags the settings model takes from its defaults are compared apart.
+        EXPECT_EQ(memcmp(&a, &b, offsetof(WMINFO, bFstPg)), 0);
+    }
+}
+
 // ---- The Watermark Setting dialog, scripted
 // ------------------------------------------------------------------
 
