@@ -871,7 +871,8 @@ TEST_F(WatermarkListTest, StoredValuesOfWrongSizeOrWildCountsGiveEmptyLists) {
     RegSetValueExW(h, u"WMInfoCnt", 0, REG_BINARY, two, 2);
     RegCloseKey(h);
     EXPECT_TRUE(Read().user.empty());
-    // No watermark anywhere: the job keeps its own.
+    // No watermark anywhere (the built-in public list of a new printer emptied too): the job keeps its own.
+    Public({});
     Bytes own = Watermark("", u"Own", u"own text");
     Read(JobDevmode(0, own));
     EXPECT_EQ(memcmp(Context().data() + kOem + 2556, own.data(), 449), 0);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <printerkey.h>
+#include <wmstore.h>
 #include <udcprinter.h>
 
 #include "udcjob.h"
@@ -20,23 +21,7 @@ constexpr DWORD kUserMax = 20;
 constexpr DWORD kOrderMax = 50;
 
 bool IsSameWmKey(const WMORDER& e, const WMINFO& r) {
-    size_t nKeyE = strnlen(e.szKey, sizeof(e.szKey));
-    size_t nKeyR = strnlen(r.szKey, sizeof(r.szKey));
-    if (nKeyE && nKeyR) {
-        return nKeyE == nKeyR && memcmp(e.szKey, r.szKey, nKeyE) == 0;
-    }
-    if (!nKeyE && !nKeyR) {
-        for (size_t i = 0; i < 32; ++i) {
-            if (e.szName[i] != r.szWmkTitle[i]) {
-                return false;
-            }
-            if (e.szName[i] == 0) {
-                return true;
-            }
-        }
-        return true;
-    }
-    return false;
+    return Udc_IsSameWmKey(&e, &r) != FALSE;
 }
 
 // "WMInfoCnt" and "WaterMark%d" through a reader; a record missing or of another size empties the list.

@@ -123,7 +123,6 @@ INT_PTR StandIn(INT nPage, HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
                                                            LPARAM lParam) {                                  \
         return StandIn(id, hDlg, uMsg, wParam, lParam);                                                      \
     }
-PROBE_PAGE(Prc_DocWOProc, 190)
 #undef PROBE_PAGE
 
 extern "C" __declspec(dllexport) UINT WINAPI Probe_PageLog(PROBEPAGECALL* pOut, UINT nRoom) {

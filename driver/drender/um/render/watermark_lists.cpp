@@ -7,6 +7,7 @@
 #include <new>
 
 #include <printerkey.h>
+#include <wmstore.h>
 #include <winreg.h>
 #include <winspool.h>
 
@@ -21,27 +22,6 @@ const WCHAR kVendor[] = u"ORVANTE";
 
 VOID SetLists(RDPDEV* pdev, const RDWMLISTS& lists) {
     memcpy(pdev->Xl.abWatermarkLists, &lists, sizeof(lists));
-}
-
-bool KeyEquals(const CHAR* a, const CHAR* b) {
-    return strncmp(a, b, 32) == 0;
-}
-
-// Two 32-character titles of packed records, read by value.
-bool TitleEquals(const VOID* pa, const VOID* pb) {
-    WCHAR a[32];
-    WCHAR b[32];
-    memcpy(a, pa, sizeof(a));
-    memcpy(b, pb, sizeof(b));
-    for (size_t i = 0; i < 32; ++i) {
-        if (a[i] != b[i]) {
-            return false;
-        }
-        if (a[i] == 0) {
-            return true;
-        }
-    }
-    return true;
 }
 
 // The per-user key path "Software\<vendor>\<driver>\<printer>" with an optional suffix.
@@ -142,10 +122,7 @@ RDWMLISTS RdGetWatermarkLists(RDPDEV* pdev) {
 }
 
 BOOL RdWatermarkMatches(const WMORDER* pEntry, const WMINFO* pWm) {
-    if (pEntry->szKey[0] != 0 && pWm->szKey[0] != 0) {
-        return KeyEquals(pEntry->szKey, pWm->szKey);
-    }
-    return TitleEquals(pEntry->szName, pWm->szWmkTitle);
+    return Udc_IsSameWmKey(pEntry, pWm);
 }
 
 DWORD RdReadPublicWatermarks(HANDLE hPrinter, WMINFO** ppList) {

@@ -27,7 +27,8 @@ struct RDWMLISTS {
 
 RDWMLISTS RdGetWatermarkLists(RDPDEV* pdev);
 
-// An order entry names a watermark: by equal keys when both keys are set, else by equal titles.
+// An order entry names a watermark by the stores' rule (Udc_IsSameWmKey): equal keys when both are set,
+// equal titles when neither is, never a key against a title.
 BOOL RdWatermarkMatches(const WMORDER* pEntry, const WMINFO* pWm);
 
 // Reads each list that is not loaded yet; failures leave the list empty.

@@ -40,12 +40,6 @@ static INT Other_GetExcelJobCtrl(LPCPROPSHEETPAGEW pSheet) {
     return pWork ? SheetWork_GetExcelJobCtrl(pWork) : 0;
 }
 
-// TODO(watermark dialog): the dialog keeps its sharing mode in the sheet work area; until then neither.
-static INT Wm_GetSharingMode(LPCPROPSHEETPAGEW pSheet) {
-    UNREFERENCED_PARAMETER(pSheet);
-    return 0;
-}
-
 // The public presets (the default one included) and the per-user presets of the sheet's preset list; none
 // while the sheet has no list.
 static void EasySet_GetCounts(LPCPROPSHEETPAGEW pSheet, INT* pnPublic, INT* pnPerUser) {

@@ -8,6 +8,7 @@
 #include <drvrecords.h>
 
 #include "../devmode/devmode.h"
+#include "../overlay/wmdialog.h"
 
 typedef struct _CSTNEIGHBOURS {
     // 1 while the paper-setting dialog shows the automatic tray, 0 otherwise.
@@ -58,10 +59,7 @@ INT PaperSet_GetRememberedTrayRow(LPCPROPSHEETPAGEW pSheet);
 // ---- Answers read from the controls and records themselves
 // The item data of an entry of watermark list box 1681: its public flag, then the watermark, whose first
 // field is its key.
-typedef struct _CSTWMLISTENTRY {
-    DWORD dwPublic;
-    WMINFO Info;
-} CSTWMLISTENTRY;
+typedef WMLISTITEM CSTWMLISTENTRY; // the Watermark Setting dialog's row (overlay/wmdialog.h)
 // The item data of an entry of preset list box 1907 (Edit Deve Zer): selected flag, per-user flag, then the
 // preset's header, whose first word is 1 for the Default and shipped presets.
 typedef struct _CSTPRESETENTRY {

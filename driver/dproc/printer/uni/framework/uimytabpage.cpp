@@ -134,11 +134,13 @@ void DisableLocked(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
 }
 
 // The ten inter-sheet lists and the watermark lists of the sheet work area.
-constexpr size_t kInterSheetLists = 2894, kInterSheetCount = 10;
+constexpr size_t kInterSheetLists = SHEETWORK_INTERSHEET_LISTS, kInterSheetCount = 10;
 struct WmList {
     size_t cbCountAt, cbPointerAt, cbRecord;
 };
-const WmList s_aWmLists[] = {{24, 28, WMINFO_SIZE}, {36, 40, WMINFO_SIZE}, {48, 52, WMORDER_SIZE}};
+const WmList s_aWmLists[] = {{SHEETWORK_WM_PUBLIC_COUNT, SHEETWORK_WM_PUBLIC, WMINFO_SIZE},
+                             {SHEETWORK_WM_USER_COUNT, SHEETWORK_WM_USER, WMINFO_SIZE},
+                             {SHEETWORK_WM_ORDER_COUNT, SHEETWORK_WM_ORDER, WMORDER_SIZE}};
 
 struct SavedLists {
     PINTERSHEETLIST apInter[kInterSheetCount] = {};

@@ -94,3 +94,37 @@ inline VIEWOVERRIDE SheetWork_GetViewOverrides(const SHEETWORK* pWork) {
 inline void SheetWork_SetViewOverrides(PSHEETWORK pWork, const VIEWOVERRIDE& ovr) {
     SheetWork_Write(pWork, SHEETWORK_VIEW_OVERRIDES, ovr);
 }
+
+// The sheet's watermark lists (loaded by the preset hook at the first page start, written back on the apply
+// page, freed at a page end): for each list an i32 count and a pointer to LocalAlloc'ed records with room
+// for its list's capacity (30 public WMINFO, 20 per-user WMINFO, 50 WMORDER). My Tab's rebuild keeps them.
+#define SHEETWORK_WM_PUBLIC_COUNT 24u
+#define SHEETWORK_WM_PUBLIC 28u
+#define SHEETWORK_WM_USER_COUNT 36u
+#define SHEETWORK_WM_USER 40u
+#define SHEETWORK_WM_ORDER_COUNT 48u
+#define SHEETWORK_WM_ORDER 52u
+// The ten inter-sheet lists: pointers from this offset.
+#define SHEETWORK_INTERSHEET_LISTS 2894u
+// The Watermark/Overlay page's sheet state: the page-open counter (i32), the watermark preview (WMPREVIEW
+// pointer), the font-name list (FONTNAMELIST pointer), the colour chooser's 16 custom colours, the page's
+// tooltip window, the sheet's apply page (the first page that got PSN_APPLY), the stored counts of the
+// public and per-user lists when they held more than the sheet's room (i32 each, 0 otherwise), the copy
+// protection's password-request flag (i32) and the device header/footer list's fetched flag (i32).
+#define SHEETWORK_WO_OPENPAGES 74800u
+#define SHEETWORK_WO_PREVIEW 74808u
+#define SHEETWORK_WO_FONTNAMES 74816u
+#define SHEETWORK_WO_CUSTCOLORS 74824u
+#define SHEETWORK_WO_TOOLWND 74888u
+#define SHEETWORK_WO_APPLYPAGE 74896u
+#define SHEETWORK_WM_PUBLIC_STORED 74904u
+#define SHEETWORK_WM_USER_STORED 74908u
+#define SHEETWORK_WO_CPPWREQUEST 74912u
+#define SHEETWORK_WO_HFFETCHED 74916u
+// The Watermark Setting dialog: the kind of its current entry (i32: 1 public, 2 per-user, 0 no dialog) and
+// the last draw action of its list (u32).
+#define SHEETWORK_WM_CURLISTKIND 74920u
+#define SHEETWORK_WM_DRAWACTION 74924u
+static_assert(SHEETWORK_WO_CUSTCOLORS + 16 * sizeof(COLORREF) <= SHEETWORK_WO_TOOLWND &&
+              SHEETWORK_WM_DRAWACTION + sizeof(DWORD) <= SHEETWORK_SIZE &&
+              SHEETWORK_WO_OPENPAGES >= SHEETWORK_BASIC_TOOLWND + sizeof(HWND));

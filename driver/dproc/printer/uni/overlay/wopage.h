@@ -1,0 +1,33 @@
+// The Watermark/Overlay page (templates 190 and 104, one procedure): the watermark switch and list, the
+// overlay section and the page stamps beside the preview and the preset row, on the common page pattern.
+#pragma once
+
+#include <windows.h>
+
+#include <prsht.h>
+
+#include <drvrecords.h>
+
+extern "C" __declspec(dllexport) INT_PTR CALLBACK
+    Prc_DocWOProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+// The watermark section (also used by the Watermark Setting dialog's caller).
+void Wm_FillList(HWND hPage, LPCPROPSHEETPAGEW pSheet);
+BOOL Wm_GetListItemInfo(HWND hPage, LPCPROPSHEETPAGEW pSheet, INT nIndex, WMINFO* pOut);
+LRESULT Wm_SyncListSelection(HWND hPage, LPCPROPSHEETPAGEW pSheet);
+BOOL Wm_ReadListSelection(HWND hPage, LPCPROPSHEETPAGEW pSheet);
+// The fit of the watermark text per printer resolution (plug-in sheets only): lowers the size from
+// WmkInfo.wSize by 1 point until the text fits the printable area, never below 1 point, over at most 32
+// resolution rows; records the resolution and the size in the description's watermark-fit note when the
+// job's resolution needed a smaller size.
+void Wm_FitFontPerResolution(LPCPROPSHEETPAGEW pSheet, POEMDEV pDev);
+// The size at which the text fits at one resolution (dots per inch), from wSize down to 1; 0 when no font
+// could be made.
+INT Wm_FitSizeAt(HDC hdc, const OEMDEV* pDev, const LOGFONTW& face, INT nDpi);
+// Default of the public list: every public entry's built-in record (by key, any case) is put back.
+void Wm_RestoreBuiltIns(HWND hPage, LPCPROPSHEETPAGEW pSheet);
+// The stamp section's owner-drawn drop-down items: an icon of the image library and the item's text.
+void Stamp_DrawIconComboItem(HWND hDlg, const DRAWITEMSTRUCT* pItem);
+// PSN_APPLY of this page, the Finishing page and the Initialize page: the outside host's apply notice;
+// PSNRET_NOERROR. The sheet's settings and lists are stored by the UI core and the preset hook.
+INT_PTR Page_OnApply(HWND hPage, LPCPROPSHEETPAGEW pSheet);

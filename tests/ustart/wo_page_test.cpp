@@ -1,0 +1,543 @@
+// The Watermark/Overlay page as the user meets it: a property sheet of the library's own page on a UI core
+// record, with the printer's stores filled by the library's export, driven through clicks and list
+// selections; settings read back from the record.
+#include "ustart_fixture.hpp"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <commctrl.h>
+#include <drvdefaults.h>
+#include <prsht.h>
+#include <udccontext.h>
+#include <printerkey.h>
+#include <wmstore.h>
+
+#include <testkit/gdi.hpp>
+#include <testkit/printer_fixture.hpp>
+#include <testkit/ui.hpp>
+#include <winplat/user.hpp>
+
+#include "../devmode/sheet_fixture.hpp"
+#include "../uiframework/mytab_store_fixture.hpp"
+#include "framework/uisheet.h"
+#include "framework/uisheetwork.h"
+#include "overlay/wmdialog.h"
+#include "overlay/wopage.h"
+#include "presets/wmsheetlists.h"
+#include "startup/uniglobals.h"
+
+namespace {
+
+using testkit::WinPath;
+
+typedef BOOL(WINAPI* PFN_REGDEF)(LPCWSTR);
+
+std::u16string Title(const WMINFO& wm) {
+    WCHAR s[33] = {};
+    memcpy(s, wm.szWmkTitle, sizeof(wm.szWmkTitle));
+    return s;
+}
+
+WMINFO Own(const char16_t* title) {
+    WMINFO wm;
+    memset(&wm, 0, sizeof(wm));
+    WCHAR t[32] = {};
+    for (size_t i = 0; title[i] && i < 31; i++)
+        t[i] = title[i];
+    memcpy(wm.szWmkTitle, t, sizeof(t));
+    memcpy(wm.szWmkStr, t, sizeof(t));
+    memcpy(wm.szFontName, u"Arial", 12);
+    wm.nStyle = 1;
+    wm.wSize = 60;
+    return wm;
+}
+
+class WoPageTest : public mytabtest::MyTabSheetTest {
+protected:
+    void SetUp() override {
+        MyTabSheetTest::SetUp();
+        Machine().Set("winver", "10.0.19045");
+        folder_ = Machine().Root() + "/driver";
+        ASSERT_TRUE(ustart::CopyProbeBuild(folder_));
+        probe_ = LoadLibraryW(WinPath(folder_ + "/WDRX7T_U.DLL").c_str());
+        ASSERT_NE(probe_, nullptr);
+        templates_ = LoadLibraryW(WinPath(folder_ + "/WDRX7T_S.DLL").c_str());
+        ASSERT_NE(templates_, nullptr);
+        sheetCore_ = std::make_unique<sheettest::CoreSheet>();
+        sheetCore_->record.Put<HANDLE>(UDCCTX_PRINTER_HANDLE, admin_);
+        sheetCore_->record.Put<DWORD>(UDCCTX_MAY_CHANGE, 1);
+        ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), Dev(), admin_), nullptr);
+        winplat::user::SetMessageBoxAnswer({});
+    }
+    void TearDown() override {
+        if (sheet_ && IsWindow(sheet_))
+            DestroyWindow(sheet_);
+        if (templates_)
+            FreeLibrary(templates_);
+        if (probe_)
+            FreeLibrary(probe_);
+        MyTabSheetTest::TearDown();
+    }
+    // The built-in watermarks of a new printer, through the library's export.
+    void RegisterDefaults() {
+        auto reg = reinterpret_cast<PFN_REGDEF>(GetProcAddress(probe_, "Prc_RegDefWMarkW"));
+        ASSERT_NE(reg, nullptr);
+        Machine().Set("admin", "1");
+        ASSERT_TRUE(reg(testkit::QueueNameOf(Installed()).c_str()));
+        Machine().Set("admin", "0");
+    }
+    POEMDEV Dev() { return UiGetPrivDevmode(sheetCore_->Ctx()); }
+    PSHEETWORK Work() { return UiGetSheetWork(sheetCore_->Ctx()); }
+    void OpenSheet(UINT pages = 1) {
+        std::vector<HPROPSHEETPAGE> handles;
+        for (UINT i = 0; i < pages; i++) {
+            PROPSHEETPAGEW psp{};
+            psp.dwSize = sizeof(psp);
+            psp.hInstance = templates_;
+            psp.pszTemplate = MAKEINTRESOURCEW(190);
+            psp.pfnDlgProc = reinterpret_cast<DLGPROC>(GetProcAddress(probe_, "Prc_DocWOProc"));
+            ASSERT_NE(psp.pfnDlgProc, nullptr);
+            psp.lParam = reinterpret_cast<LPARAM>(sheetCore_->record.Bytes());
+            handles.push_back(CreatePropertySheetPageW(&psp));
+        }
+        PROPSHEETHEADERW h{};
+        h.dwSize = sizeof(h);
+        h.dwFlags = PSH_MODELESS;
+        h.pszCaption = u"ORVANTE Q8450N";
+        h.nPages = pages;
+        h.phpage = handles.data();
+        sheet_ = reinterpret_cast<HWND>(PropertySheetW(&h));
+        ASSERT_NE(sheet_, nullptr);
+        ui_->Pump();
+        page_ = testkit::Ui::CurrentPage(sheet_);
+        ASSERT_NE(page_, nullptr);
+    }
+    bool ApplyEnabled() { return IsWindowEnabled(GetDlgItem(sheet_, 0x3021)) != FALSE; }
+    bool Enabled(INT id) { return IsWindowEnabled(GetDlgItem(page_, id)) != FALSE; }
+    bool Checked(INT id) { return IsDlgButtonChecked(page_, id) == BST_CHECKED; }
+    std::vector<std::u16string> ListNames() {
+        std::vector<std::u16string> names;
+        HWND list = GetDlgItem(page_, 1280);
+        const LRESULT n = SendMessageW(list, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; i++) {
+            WCHAR text[64] = {};
+            SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            names.push_back(text);
+        }
+        return names;
+    }
+    void SelectWatermark(INT index) {
+        SendDlgItemMessageW(page_, 1280, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1280, LBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(GetDlgItem(page_, 1280)));
+    }
+
+    std::string folder_;
+    HMODULE probe_ = nullptr, templates_ = nullptr;
+    std::unique_ptr<sheettest::CoreSheet> sheetCore_;
+    HWND sheet_ = nullptr, page_ = nullptr;
+};
+
+TEST_F(WoPageTest, TheBuiltInWatermarksAreListedAndOnlyTheSwitchIsUsableWhileOff) {
+    RegisterDefaults();
+    Dev()->bWmk = 0;
+    OpenSheet();
+    EXPECT_EQ(ListNames(), (std::vector<std::u16string>{u"CONFIDENTIAL", u"TOP SECRET", u"COPY",
+                                                        u"DO NOT COPY", u"DRAFT", u"FINAL"}));
+    EXPECT_FALSE(Checked(1208));
+    EXPECT_TRUE(Enabled(1208));
+    EXPECT_FALSE(Enabled(1280));
+    EXPECT_FALSE(Enabled(1255));
+    EXPECT_FALSE(ApplyEnabled());
+}
+
+TEST_F(WoPageTest, SwitchingOnAndPickingDraftCopiesTheRecordIntoTheSettings) {
+    RegisterDefaults();
+    Dev()->bWmk = 0;
+    OpenSheet();
+    ui_->ClickItem(page_, 1208);
+    EXPECT_EQ(Dev()->bWmk, 1);
+    EXPECT_TRUE(Enabled(1280));
+    EXPECT_TRUE(Enabled(1255));
+    SelectWatermark(4);
+    EXPECT_EQ(Dev()->wWmkListPos, 4);
+    WMINFO wm;
+    memcpy(&wm, &Dev()->WmkInfo, sizeof(wm));
+    EXPECT_EQ(memcmp(&wm, &Wm_GetBuiltInTable()[4], sizeof(wm)), 0) << "DRAFT whole, as stored";
+    EXPECT_TRUE(ApplyEnabled());
+    ui_->ClickItem(page_, 1208);
+    EXPECT_EQ(Dev()->bWmk, 0);
+    EXPECT_FALSE(Enabled(1280));
+}
+
+TEST_F(WoPageTest, APositionBeyondAShorterListBecomesTheFirstAndMarksThePage) {
+    const WMINFO three[3] = {Own(u"One"), Own(u"Two"), Own(u"Three")};
+    Machine().Set("admin", "1");
+    ASSERT_TRUE(Wm_WritePublicList(testkit::QueueNameOf(Installed()).c_str(), three, 3));
+    Machine().Set("admin", "0");
+    Dev()->bWmk = 0;
+    Dev()->wWmkListPos = 5;
+    OpenSheet();
+    EXPECT_EQ(ListNames().size(), 3u);
+    EXPECT_EQ(Dev()->wWmkListPos, 0);
+    EXPECT_EQ(Title(Dev()->WmkInfo), u"One");
+    EXPECT_EQ(SendDlgItemMessageW(page_, 1280, LB_GETCURSEL, 0, 0), 0);
+}
+
+TEST_F(WoPageTest, DefaultGivesABuiltInItsTitleBackAndLeavesTheUsersOwn) {
+    RegisterDefaults();
+    OpenSheet();
+    WMINFO* pub = SheetWork_Read<WMINFO*>(Work(), SHEETWORK_WM_PUBLIC);
+    ASSERT_NE(pub, nullptr);
+    // A renamed built-in (key kept) and a user's own watermark in the public list.
+    memcpy(pub[4].szWmkTitle, u"RENAMED", 16);
+    pub[5] = Own(u"Own one");
+    SheetWork_Write<INT>(Work(), SHEETWORK_WM_PUBLIC_COUNT, 6);
+    WMORDER* order = SheetWork_Read<WMORDER*>(Work(), SHEETWORK_WM_ORDER);
+    Udc_SetWmOrderKey(&order[4], "WM_005", u"RENAMED", TRUE);
+    Udc_SetWmOrderKey(&order[5], "", u"Own one", TRUE);
+    Dev()->bWmk = 1;
+    ui_->ClickItem(page_, 1032);
+    EXPECT_EQ(Title(pub[4]), u"DRAFT");
+    EXPECT_EQ(memcmp(&pub[4], &Wm_GetBuiltInTable()[4], sizeof(WMINFO)), 0);
+    EXPECT_EQ(Title(pub[5]), u"Own one");
+    EXPECT_EQ(ListNames()[4], u"DRAFT");
+    EXPECT_EQ(Dev()->bWmk, 0) << "the printer's default is off";
+}
+
+TEST_F(WoPageTest, TheStampSwitchesWriteTheirFieldsAndUnlockTheirSettingButtons) {
+    RegisterDefaults();
+    OpenSheet();
+    POEMDEV p = Dev();
+    const struct {
+        INT box, button;
+        BYTE* field;
+    } cases[] = {{1202, 1162, &p->bHeadFooter}, {2113, 2115, &p->DateTimePageNo.bDateTime}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        if (!GetDlgItem(page_, c.box) || !IsWindowVisible(GetDlgItem(page_, c.box)))
+            continue;
+        const BYTE before = *c.field;
+        ui_->ClickItem(page_, c.box);
+        EXPECT_EQ(*c.field, before ? 0 : 1);
+        EXPECT_EQ(Enabled(c.button), *c.field != 0);
+    }
+}
+
+TEST_F(WoPageTest, TwoPagesShareOnePreviewThatLivesUntilTheLastCloses) {
+    RegisterDefaults();
+    OpenSheet(2);
+    SendMessageW(sheet_, PSM_SETCURSEL, 1, 0);
+    ui_->Pump();
+    EXPECT_EQ(SheetWork_Read<INT>(Work(), SHEETWORK_WO_OPENPAGES), 2);
+    LPVOID preview = SheetWork_Read<LPVOID>(Work(), SHEETWORK_WO_PREVIEW);
+    EXPECT_NE(preview, nullptr);
+    SendMessageW(sheet_, PSM_REMOVEPAGE, 0, 0);
+    ui_->Pump();
+    EXPECT_EQ(SheetWork_Read<INT>(Work(), SHEETWORK_WO_OPENPAGES), 1);
+    EXPECT_EQ(SheetWork_Read<LPVOID>(Work(), SHEETWORK_WO_PREVIEW), preview);
+}
+
+TEST_F(WoPageTest, OkWritesTheSheetsListsBackAndCancelLeavesTheStores) {
+    RegisterDefaults();
+    OpenSheet();
+    WMINFO* user = SheetWork_Read<WMINFO*>(Work(), SHEETWORK_WM_USER);
+    ASSERT_NE(user, nullptr);
+    user[0] = Own(u"Made here");
+    SheetWork_Write<INT>(Work(), SHEETWORK_WM_USER_COUNT, 1);
+    ui_->PressSheetButton(sheet_, PSBTN_CANCEL);
+    ui_->Pump();
+    if (IsWindow(sheet_))
+        DestroyWindow(sheet_);
+    WMINFO* read = nullptr;
+    EXPECT_EQ(Wm_ReadUserList(admin_, &read), 0u);
+    OpenSheet();
+    user = SheetWork_Read<WMINFO*>(Work(), SHEETWORK_WM_USER);
+    ASSERT_NE(user, nullptr);
+    user[0] = Own(u"Made here");
+    SheetWork_Write<INT>(Work(), SHEETWORK_WM_USER_COUNT, 1);
+    ui_->PressSheetButton(sheet_, PSBTN_OK);
+    ASSERT_EQ(Wm_ReadUserList(admin_, &read), 1u);
+    EXPECT_EQ(Title(read[0]), u"Made here");
+    LocalFree(read);
+}
+
+TEST_F(WoPageTest, PicturesWithTheWatermarkOffAndOn) {
+    RegisterDefaults();
+    Dev()->bWmk = 0;
+    OpenSheet();
+    std::string why;
+    EXPECT_TRUE(
+        testkit::Ui::MatchesGolden(ui_->WindowPicture(sheet_), USTART_GOLDEN_DIR "/wo_page_off.png", &why))
+        << why;
+    ui_->ClickItem(page_, 1208);
+    SelectWatermark(4);
+    EXPECT_TRUE(
+        testkit::Ui::MatchesGolden(ui_->WindowPicture(sheet_), USTART_GOLDEN_DIR "/wo_page_on.png", &why))
+        << why;
+}
+
+TEST_F(WoPageTest, TheDescriptionsPresetsAreTheSixANewPrinterGets) {
+    // The settings model's presets come from the description; the stores register the same six.
+    PWMINFO presets = GetPresetWatermarks();
+    ASSERT_NE(presets, nullptr);
+    const WMINFO* builtIn = Wm_GetBuiltInTable();
+    UINT n = 0;
+    while (presets[n].szKey[0] != 0)
+        n++;
+    ASSERT_EQ(n, Wm_BuiltInCount());
+    for (UINT i = 0; i < n; i++) {
+        SCOPED_TRACE(i);
+        WMINFO a = presets[i], b = builtIn[i];
+        // The flags the settings model takes from its defaults are compared apart.
+        EXPECT_EQ(memcmp(&a, &b, offsetof(WMINFO, bFstPg)), 0);
+    }
+}
+
+// ---- The Watermark Setting dialog, scripted
+// ------------------------------------------------------------------
+
+class WmDialogTest : public WoPageTest {
+protected:
+    void SetUp() override {
+        WoPageTest::SetUp();
+        RegisterDefaults();
+        Machine().Set("admin", "1");
+        Dev()->bWmk = 1;
+        OpenSheet();
+        winplat::user::ClearMessageBoxes();
+    }
+    // Runs the dialog from the page's Edit / NewAdd button with the actions, ended by endButton.
+    void RunDialog(std::vector<testkit::UiAction> actions, int endButton = IDOK) {
+        ui_->Script(111, std::move(actions), endButton);
+        ui_->ClickItem(page_, 1255);
+        ui_->Pump();
+    }
+    static std::vector<std::u16string> Rows(HWND d) {
+        std::vector<std::u16string> v;
+        const LRESULT n = SendDlgItemMessageW(d, 1681, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; i++) {
+            WCHAR t[64] = {};
+            SendDlgItemMessageW(d, 1681, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t));
+            v.push_back(t);
+        }
+        return v;
+    }
+    std::vector<std::u16string> Boxes() {
+        std::vector<std::u16string> v;
+        for (const auto& b : winplat::user::MessageBoxes())
+            v.push_back(b.text);
+        return v;
+    }
+    INT Count(size_t at) { return SheetWork_Read<INT>(Work(), at); }
+    static bool Has(const std::u16string& text, const char16_t* part) {
+        return text.find(part) != std::u16string::npos;
+    }
+};
+
+TEST_F(WmDialogTest, TheEnableTableFollowsRightsKindAndKeys) {
+    // An administrator on a built-in public entry: editable, neither deletable nor unshared; New allowed.
+    struct Seen {
+        bool name, sharing, del, add, up;
+    } seen{};
+    RunDialog({[&](testkit::Ui&, HWND d) {
+                  seen = {
+                      IsWindowEnabled(GetDlgItem(d, 1677)) != 0, IsWindowEnabled(GetDlgItem(d, 1581)) != 0,
+                      IsWindowEnabled(GetDlgItem(d, 1684)) != 0, IsWindowEnabled(GetDlgItem(d, 1602)) != 0,
+                      IsWindowEnabled(GetDlgItem(d, 1679)) != 0};
+              }},
+              IDCANCEL);
+    EXPECT_TRUE(seen.name);
+    EXPECT_FALSE(seen.sharing) << "K: a keyed public entry stays public";
+    EXPECT_FALSE(seen.del) << "K: a built-in is not deleted";
+    EXPECT_TRUE(seen.add);
+    EXPECT_FALSE(seen.up) << "the first row has nothing above it";
+}
+
+TEST_F(WmDialogTest, ANewRowMustBeNamedUniquelyBeforeOk) {
+    std::vector<std::u16string> rows;
+    RunDialog({[&](testkit::Ui& ui, HWND d) {
+                  ui.ClickItem(d, 1602);
+                  ui.Pump();
+                  rows = Rows(d);
+                  ui.ClickItem(d, IDOK); // refused: no name
+                  ui.SetText(d, 1677, u"COPY");
+                  ui.SetText(d, 1678, u"text");
+                  ui.ClickItem(d, IDOK); // refused: taken, as stored
+                  ui.SetText(d, 1677, u"abc");
+              }},
+              IDOK);
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows.back(), u"");
+    const std::vector<std::u16string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(Has(boxes[0], u"must not be empty") && Has(boxes[0], u"Watermark name")) << "1 / 3 + 140";
+    EXPECT_TRUE(Has(boxes[1], u"\"COPY\" is already in use") && Has(boxes[1], u"another name"))
+        << "1 / 4 + 180";
+    EXPECT_EQ(Count(SHEETWORK_WM_ORDER_COUNT), 7);
+    EXPECT_EQ(Count(SHEETWORK_WM_PUBLIC_COUNT), 7) << "an administrator's new entry is public";
+    EXPECT_EQ(ListNames().back(), u"abc");
+}
+
+TEST_F(WmDialogTest, TwoNamesAlikeInTheirFirst31CharactersAreNeverBothStored) {
+    const std::u16string a = std::u16string(31, u'N') + u"A", b = std::u16string(31, u'N') + u"B";
+    RunDialog({[&](testkit::Ui& ui, HWND d) {
+                  ui.ClickItem(d, 1602);
+                  ui.Pump();
+                  ui.SetText(d, 1677, a);
+                  ui.SetText(d, 1678, u"t");
+                  ui.ClickItem(d, 1602);
+                  ui.Pump();
+                  ui.SetText(d, 1677, b);
+                  ui.SetText(d, 1678, u"t");
+                  ui.ClickItem(d, IDOK); // refused: alike as stored
+                  ui.SetText(d, 1677, u"other");
+              }},
+              IDOK);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_TRUE(Has(Boxes()[0], u"already in use"));
+    const std::vector<std::u16string> names = ListNames();
+    EXPECT_EQ(names[names.size() - 2], std::u16string(31, u'N'));
+    EXPECT_EQ(names.back(), u"other");
+}
+
+TEST_F(WmDialogTest, DeleteTakesOnlyYesAndDeletingAllThenOkEmptiesTheStores) {
+    // Make every row deletable: the user's own rows only.
+    WMINFO* pub = SheetWork_Read<WMINFO*>(Work(), SHEETWORK_WM_PUBLIC);
+    WMORDER* order = SheetWork_Read<WMORDER*>(Work(), SHEETWORK_WM_ORDER);
+    for (int i = 0; i < 6; i++) {
+        pub[i].szKey[0] = 0;
+        WCHAR title[32];
+        memcpy(title, pub[i].szWmkTitle, sizeof(title));
+        Udc_SetWmOrderKey(&order[i], "", title, TRUE);
+    }
+    int yes = 0;
+    winplat::user::SetMessageBoxAnswer([&](const winplat::user::MessageBoxRecord&) -> std::optional<int> {
+        return yes++ == 0 ? IDNO : IDYES;
+    });
+    std::vector<std::u16string> afterNo;
+    RunDialog({[&](testkit::Ui& ui, HWND d) {
+                  ui.ClickItem(d, 1684);
+                  afterNo = Rows(d);
+                  for (int i = 0; i < 6; i++)
+                      ui.ClickItem(d, 1684);
+              }},
+              IDOK);
+    EXPECT_EQ(afterNo.size(), 6u) << "No keeps the row";
+    EXPECT_EQ(Count(SHEETWORK_WM_ORDER_COUNT), 0);
+    EXPECT_EQ(Count(SHEETWORK_WM_PUBLIC_COUNT), 0);
+    ui_->PressSheetButton(sheet_, PSBTN_OK);
+    WMINFO* read = nullptr;
+    EXPECT_EQ(Wm_ReadPublicList(admin_, &read), 0u) << "the deleted watermarks stay deleted";
+}
+
+TEST_F(WmDialogTest, CancelOfTheSheetAfterTheDialogsOkLeavesTheStores) {
+    RunDialog({[&](testkit::Ui& ui, HWND d) {
+                  ui.ClickItem(d, 1602);
+                  ui.Pump();
+                  ui.SetText(d, 1677, u"Fresh");
+                  ui.SetText(d, 1678, u"fresh");
+              }},
+              IDOK);
+    EXPECT_EQ(Count(SHEETWORK_WM_PUBLIC_COUNT), 7);
+    ui_->PressSheetButton(sheet_, PSBTN_CANCEL);
+    WMINFO* read = nullptr;
+    EXPECT_EQ(Wm_ReadPublicList(admin_, &read), 6u);
+    LocalFree(read);
+}
+
+TEST_F(WmDialogTest, MovesKeepTheEditsAndTheEngineSeesTheSharingMode) {
+    INT mode = -1;
+    RunDialog({[&](testkit::Ui& ui, HWND d) {
+                  ui.SetText(d, 1678, u"Edited");
+                  ui.ClickItem(d, 1680);
+                  ui.ClickItem(d, 1680);
+                  mode = Wm_GetSharingMode(sheetCore_->Ctx());
+              }},
+              IDOK);
+    EXPECT_EQ(mode, 1) << "the current entry is public";
+    EXPECT_EQ(Wm_GetSharingMode(sheetCore_->Ctx()), 0) << "no dialog";
+    const std::vector<std::u16string> names = ListNames();
+    EXPECT_EQ(names[2], u"CONFIDENTIAL");
+    const WMSHEETLISTS l = Wm_GetSheetLists(sheetCore_->Ctx());
+    WCHAR text[130] = {};
+    memcpy(text, l.pPublic[2].szWmkStr, sizeof(l.pPublic[2].szWmkStr));
+    EXPECT_EQ(std::u16string(text), u"Edited") << "the moved row took its edit along";
+}
+
+TEST_F(WmDialogTest, PictureOfANewEntry) {
+    std::string why;
+    bool matched = false;
+    RunDialog({[&](testkit::Ui& ui, HWND d) {
+                  ui.ClickItem(d, 1602);
+                  ui.Pump();
+                  matched = testkit::Ui::MatchesGolden(ui.WindowPicture(d),
+                                                       USTART_GOLDEN_DIR "/wm_dialog_new.png", &why);
+              }},
+              IDCANCEL);
+    EXPECT_TRUE(matched) << why;
+}
+
+// ---- The fit of the watermark size per resolution
+// ----------------------------------------------------------
+
+class WoFitTest : public mytabtest::MyTabSheetTest {
+protected:
+    void SetUp() override {
+        MyTabSheetTest::SetUp();
+        ASSERT_NE(GetDefaultOEMDev(module_, GetCmnDcData(), plugin_.oem.get(), admin_), nullptr);
+        POEMDEV p = plugin_.oem.get();
+        p->bWmk = 1;
+        WMINFO wm = Own(u"Long");
+        WCHAR text[129] = {};
+        for (int i = 0; i < 128; i++)
+            text[i] = static_cast<WCHAR>(u'A' + i % 26);
+        memcpy(wm.szWmkStr, text, sizeof(text));
+        wm.wSize = 600;
+        memcpy(&p->WmkInfo, &wm, sizeof(wm));
+        cmn_ = const_cast<CMNDCDATA*>(GetCmnDcData());
+    }
+    // The description's watermark-fit note (resolution 1, size 2), read by value.
+    INT Note(int which) const {
+        INT v = 0;
+        memcpy(&v, which == 1 ? static_cast<const void*>(&cmn_->nCstMsgValue1) : &cmn_->nCstMsgValue2, 4);
+        return v;
+    }
+    sheettest::PluginDocSheet plugin_;
+    CMNDCDATA* cmn_ = nullptr;
+};
+
+TEST_F(WoFitTest, ATextThatNeverFitsEndsAtOnePointAtTheJobsResolution) {
+    testkit::CharWidthsFailure noWidths(u'Q');
+    Wm_FitFontPerResolution(plugin_.Ctx(), plugin_.oem.get());
+    const INT reso = plugin_.oem->nResoV;
+    const INT size = plugin_.oem->WmkInfo.wSize;
+    EXPECT_EQ(Note(1), reso);
+    EXPECT_EQ(Note(2), 1) << "the size goes down to 1 point and stops there";
+    EXPECT_EQ(size, 600) << "the settings keep their size";
+}
+
+TEST_F(WoFitTest, AFittingTextLeavesNoNoteAndTheCoresOwnSheetChangesNothing) {
+    WMINFO wm = Own(u"Draft");
+    memcpy(&plugin_.oem->WmkInfo, &wm, sizeof(wm));
+    cmn_->nCstMsgValue1 = 7;
+    cmn_->nCstMsgValue2 = 7;
+    Wm_FitFontPerResolution(plugin_.Ctx(), plugin_.oem.get());
+    EXPECT_EQ(Note(1), 0);
+    EXPECT_EQ(Note(2), 0);
+    sheettest::CoreSheet core;
+    memcpy(UiGetPrivDevmode(core.Ctx()), plugin_.oem.get(), sizeof(OEMDEV));
+    cmn_->nCstMsgValue1 = 7;
+    cmn_->nCstMsgValue2 = 7;
+    testkit::CharWidthsFailure noWidths(u'Q');
+    Wm_FitFontPerResolution(core.Ctx(), UiGetPrivDevmode(core.Ctx()));
+    EXPECT_EQ(Note(1), 7);
+    EXPECT_EQ(Note(2), 7);
+    cmn_->nCstMsgValue1 = 0;
+    cmn_->nCstMsgValue2 = 0;
+}
+
+} // namespace
