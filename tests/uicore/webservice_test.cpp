@@ -15,6 +15,7 @@
 #include <drvcrypt.h>
 #include <drvdefaults.h>
 #include <testkit/emulated_printer.hpp>
+#include <winplat/machine.hpp>
 #include <uicrypt.h>
 #include <vxlkapi.h>
 
@@ -174,6 +175,32 @@ TEST_F(WebServiceTest, TwoThreadsNeverOverlapInTheClient) {
         sessions += word == "Close";
     }
     EXPECT_EQ(sessions, 20);
+}
+
+// A client that lacks one of its entries stays unloaded: the device is not asked, though it would answer.
+TEST_F(WebServiceTest, AClientWithoutAllItsEntriesIsNotUsed) {
+    Device(kDevice);
+    std::string folder = winplat::RootDir() + "/partial";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"WDRX7T_U.DLL", "WDRX7T_K.KEY", "WDRX7T_D.XPD", "WDRX7T_C.XPD", "WDRX7T__.XPD",
+                             "WDRX7T_M.XPD", "WDRX7T_R.DLL", "WDRX7T_S.DLL", "WDRX7T_D.DLL"})
+        std::filesystem::copy_file(testkit::DriverDir() + "/" + name, folder + "/" + name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(testkit::TestLibDir() + "/vxo_partial/WDRX7T_O.DLL", folder + "/WDRX7T_O.DLL",
+                               std::filesystem::copy_options::overwrite_existing);
+    HMODULE partial = LoadLibraryW(testkit::WinPath(folder + "/WDRX7T_U.DLL").c_str());
+    ASSERT_NE(partial, nullptr);
+    auto communicate = reinterpret_cast<PFN_Bidi_PrintStart_IsCommunicate>(
+        reinterpret_cast<void*>(GetProcAddress(partial, "Bidi_PrintStart_IsCommunicate")));
+    ASSERT_NE(communicate, nullptr);
+    INT mode = 0;
+    EXPECT_EQ(communicate(h_, nullptr, nullptr, "127.0.0.1", &mode), 0);
+    FreeLibrary(partial);
+    EXPECT_EQ(Log(), "");
+    // The whole client beside the library answers.
+    EXPECT_EQ(Proc<PFN_Bidi_PrintStart_IsCommunicate>("Bidi_PrintStart_IsCommunicate")(h_, nullptr, nullptr,
+                                                                                       "127.0.0.1", &mode),
+              1);
 }
 
 } // namespace
