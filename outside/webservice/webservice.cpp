@@ -61,7 +61,8 @@ VXOFILEINFO Info(DWORD dwNumber, const std::string& name, ULONGLONG qwSize, BYTE
     info.dwNumber = dwNumber;
     info.bOn = bOn;
     info.qwSize = qwSize;
-    Copy(info.szName, sizeof(info.szName), name);
+    // As a device sends it: a name of 64 bytes or more fills the field without an end.
+    memcpy(info.szName, name.data(), name.size() < sizeof(info.szName) ? name.size() : sizeof(info.szName));
     return info;
 }
 

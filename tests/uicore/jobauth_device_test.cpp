@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
+
+#include <stdlib.h>
 
 #include <testkit/emulated_printer.hpp>
 #include <testkit/ui.hpp>
@@ -24,9 +27,14 @@ class DeviceJobAuthTest : public PrintJobTest {
 protected:
     void SetUp() override {
         // The print-time folder with the real procedure library and the web-service client beside it.
+        // (The machine does not exist yet: the folder is a temporary one of this test's own.)
         namespace fs = std::filesystem;
-        std::string folder = winplat::RootDir() + "/uiprint_device";
-        fs::create_directories(folder);
+        std::string tmpl = (fs::temp_directory_path() / "wdrx7t-uiprint-XXXXXX").string();
+        std::vector<char> name(tmpl.begin(), tmpl.end());
+        name.push_back(0);
+        ASSERT_NE(mkdtemp(name.data()), nullptr);
+        folder_ = name.data();
+        const std::string& folder = folder_;
         for (const auto& entry : fs::directory_iterator(WDRX7T_UIPRINT_DIR))
             fs::copy_file(entry.path(), fs::path(folder) / entry.path().filename(),
                           fs::copy_options::overwrite_existing);
@@ -46,6 +54,11 @@ protected:
         d->nVerifyAuthentic = 1;
         d->nPopupAuthenticDlg = 1;
     }
+    void TearDown() override {
+        PrintJobTest::TearDown();
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
     std::string DeviceLog() {
         std::ifstream in(device_ + "/webservice.log", std::ios::binary);
         std::stringstream s;
@@ -60,6 +73,7 @@ protected:
         };
     }
     std::string device_;
+    std::string folder_;
 };
 
 TEST_F(DeviceJobAuthTest, TheDialogAtStartDocLogsInAtTheDevice) {

@@ -15,6 +15,7 @@
 #include <drvcrypt.h>
 #include <drvdefaults.h>
 #include <testkit/emulated_printer.hpp>
+#include <testkit/ui.hpp>
 #include <winplat/machine.hpp>
 #include <uicrypt.h>
 #include <vxlkapi.h>
@@ -201,6 +202,48 @@ TEST_F(WebServiceTest, AClientWithoutAllItsEntriesIsNotUsed) {
     EXPECT_EQ(Proc<PFN_Bidi_PrintStart_IsCommunicate>("Bidi_PrintStart_IsCommunicate")(h_, nullptr, nullptr,
                                                                                        "127.0.0.1", &mode),
               1);
+}
+
+// The copy-protect stamps: at most 8 of the device's, names cut inside their fields; a refused login says so.
+TEST_F(WebServiceTest, CopyProtectListIsBoundedAndARefusedLoginShowsItsMessage) {
+    std::string device = std::string(kDevice);
+    for (int i = 1; i <= 9; ++i)
+        device += "COPYPROTECT=" + std::to_string(i) + ";" + (i % 2 ? "ON" : "OFF") + ";" +
+                  (i == 2 ? std::string(70, 'N') : "STAMP" + std::to_string(i)) + "\n";
+    Device(device);
+    typedef INT(WINAPI * PFN_List)(HWND, HANDLE, LPVOID, const DEVOPTION*, const OEMDEV*, LPBYTE, BYTE*);
+    auto list = Proc<PFN_List>("VXLK_GetCopyProtectList");
+    auto listMsg = Proc<PFN_List>("VXLK_GetCopyProtectListMsg");
+    DEVOPTION dev = *GetBuiltinDefaultDevOption();
+    dev.nDestCustomize = 2;
+    std::u16string host = u"127.0.0.1";
+    std::copy(host.begin(), host.end(), dev.szHostAddress);
+    OEMDEV oem = Job(u"alice", "s3cret");
+    auto* buf = new BYTE[388]; // exactly the list: ASan reports any write beyond it
+    std::memset(buf, 0xEE, 388);
+    ASSERT_EQ(list(nullptr, h_, nullptr, &dev, &oem, nullptr, buf), 1);
+    EXPECT_EQ(buf[0] | buf[1] << 8, 8);
+    auto entry = [&](int i) { return buf + 4 + 48 * i; };
+    EXPECT_EQ(entry(0)[0], 1);
+    EXPECT_EQ(entry(0)[4], 1); // on
+    EXPECT_STREQ(reinterpret_cast<char*>(entry(0) + 5), "STAMP1");
+    EXPECT_EQ(entry(1)[4], 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(entry(1) + 5)), std::string(42, 'N'));
+    EXPECT_EQ(entry(7)[0], 8);
+    EXPECT_NE(Log().find("LoginUser alice ****** = 0"), std::string::npos);
+
+    testkit::Ui ui;
+    OEMDEV wrong = Job(u"alice", "wrong");
+    EXPECT_EQ(list(nullptr, h_, nullptr, &dev, &wrong, nullptr, buf), 0);
+    EXPECT_EQ(buf[0] | buf[1] << 8, 0);
+    dev.szHostAddress[0] = u'X'; // nothing answers there
+    EXPECT_EQ(list(nullptr, h_, nullptr, &dev, &oem, nullptr, buf), 0);
+    EXPECT_EQ(listMsg(nullptr, h_, nullptr, &dev, &oem, nullptr, buf), 0);
+    auto boxes = ui.MessageBoxes();
+    ASSERT_EQ(boxes.size(), 2u); // the refused login, and the unreachable printer of the Msg form only
+    EXPECT_EQ(boxes[0].text, u"The password does not match the one the printer holds.");
+    EXPECT_EQ(boxes[1].text, u"The printer cannot be reached. Check its address and that it is switched on.");
+    delete[] buf;
 }
 
 } // namespace

@@ -19,8 +19,9 @@ namespace {
 constexpr DWORD kAddressChars = 260;
 constexpr DWORD kTextBytes = 4 * 81; // a name or password of the job in UTF-8
 
-// The device address as ANSI text: the port's address, or the host address the user gave.
-void DeviceAddress(HANDLE hPrinter, const DEVOPTION* pDevOption, LPSTR pszBuf, DWORD cbBuf) {
+} // namespace
+
+void Bidi_GetDeviceAddress(HANDLE hPrinter, const DEVOPTION* pDevOption, LPSTR pszBuf, DWORD cbBuf) {
     ZeroMemory(pszBuf, cbBuf);
     if (!pDevOption)
         return;
@@ -43,6 +44,8 @@ void DeviceAddress(HANDLE hPrinter, const DEVOPTION* pDevOption, LPSTR pszBuf, D
         LocalFree(pInfo);
     pszBuf[cbBuf - 1] = 0;
 }
+
+namespace {
 
 // A session with the device at the address under the binding's lock, closed at the end of the scope.
 class DeviceSession {
@@ -132,6 +135,22 @@ void PlainSecret(HANDLE hPrinter, const BYTE* pField, INT cbField, SHORT nLen, L
 
 } // namespace
 
+INT Bidi_LoginUser(HANDLE hPrinter, HVXO hSession, const OEMDEV* pOem, BOOL fMiddleServer) {
+    if (!pOem)
+        return VXO_BAD_ARGUMENT;
+    CHAR szUser[kTextBytes] = {};
+    WCHAR szWide[ARRAYSIZE(pOem->szAuthUserName) + 1] = {};
+    memcpy(szWide, pOem->szAuthUserName, sizeof(pOem->szAuthUserName));
+    WideCharToMultiByte(CP_UTF8, 0, szWide, -1, szUser, sizeof(szUser) - 1, nullptr, nullptr);
+    CHAR szPassword[kTextBytes];
+    PlainSecret(hPrinter, pOem->byAuthPassword, sizeof(pOem->byAuthPassword), pOem->nAuthPasswordLen,
+                szPassword, sizeof(szPassword));
+    auto pfnLogin = VXLK_Entry<PFN_Vxo_LoginUser>(fMiddleServer ? VXO_LOGIN_MIDDLE_SERVER : VXO_LOGIN_USER);
+    INT nResult = pfnLogin ? pfnLogin(hSession, szUser, szPassword) : VXO_REQUEST_FAILED;
+    SecureZeroMemory(szPassword, sizeof(szPassword));
+    return nResult;
+}
+
 extern "C" {
 
 __declspec(dllexport) INT WINAPI
@@ -141,7 +160,7 @@ __declspec(dllexport) INT WINAPI
     if (pbBuf && cbBuf)
         ZeroMemory(pbBuf, cbBuf);
     CHAR szAddress[kAddressChars];
-    DeviceAddress(hPrinter, pDevOption, szAddress, sizeof(szAddress));
+    Bidi_GetDeviceAddress(hPrinter, pDevOption, szAddress, sizeof(szAddress));
     if (pbBuf && cbBuf) {
         DWORD n = static_cast<DWORD>(strlen(szAddress));
         memcpy(pbBuf, szAddress, n < cbBuf - 1 ? n : cbBuf - 1);
@@ -180,16 +199,7 @@ __declspec(dllexport) INT WINAPI
     DeviceSession s(pszAddress);
     if (!s.Open())
         return s.Result();
-    CHAR szUser[kTextBytes] = {};
-    WCHAR szWide[ARRAYSIZE(pOem->szAuthUserName) + 1] = {};
-    memcpy(szWide, pOem->szAuthUserName, sizeof(pOem->szAuthUserName));
-    WideCharToMultiByte(CP_UTF8, 0, szWide, -1, szUser, sizeof(szUser) - 1, nullptr, nullptr);
-    CHAR szPassword[kTextBytes];
-    PlainSecret(hPrinter, pOem->byAuthPassword, sizeof(pOem->byAuthPassword), pOem->nAuthPasswordLen,
-                szPassword, sizeof(szPassword));
-    auto pfnLogin = VXLK_Entry<PFN_Vxo_LoginUser>(fMiddleServer ? VXO_LOGIN_MIDDLE_SERVER : VXO_LOGIN_USER);
-    INT nResult = pfnLogin ? pfnLogin(s.Handle(), szUser, szPassword) : VXO_REQUEST_FAILED;
-    SecureZeroMemory(szPassword, sizeof(szPassword));
+    INT nResult = Bidi_LoginUser(hPrinter, s.Handle(), pOem, fMiddleServer);
     if (nResult != VXO_OK) {
         if (auto pfnName = VXLK_Entry<PFN_Vxo_GetLastErrorName>(VXO_GET_LAST_ERROR_NAME))
             if (pszErrorName && cbErrorName)

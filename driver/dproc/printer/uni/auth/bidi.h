@@ -4,6 +4,14 @@
 #include <windows.h>
 
 #include <drvrecords.h>
+#include <vxlkapi.h>
+
+// The device address as ANSI text into the buffer (zeroed first): the port's address, or the host address
+// the user gave (DEVOPTION.nDestCustomize 2); empty when there is none.
+void Bidi_GetDeviceAddress(HANDLE hPrinter, const DEVOPTION* pDevOption, LPSTR pszBuf, DWORD cbBuf);
+// The login with the job's user (or middle-server) credentials, the password deciphered for the call
+// only. Call it holding the binding's lock. The client's result.
+INT Bidi_LoginUser(HANDLE hPrinter, HVXO hSession, const OEMDEV* pOem, BOOL fMiddleServer);
 
 extern "C" {
 // Zero-fills the buffer and writes the device address into it; with automatic acquisition off asks the
