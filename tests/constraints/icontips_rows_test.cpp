@@ -770,3 +770,38 @@ TEST_F(IconRowsTest, AnyBytesOfTheSettingsAndDeviceOptionsStayInsideTheirRecords
 }
 
 } // namespace
+
+namespace {
+
+// A machine's version list: one version, or "phase=version" entries.
+TEST(MachineVersions, PhasesAndTheirVersions) {
+    CMNDCMACHINEITEM single[2] = {{"VXLKVersion", "3.2"}, {}};
+    CMNDCMACHINEITEM phased[3] = {{"Other", "x"}, {"VXLKVersion", "Phase1=3.1, phase2=4.5"}, {}};
+    CMNDCMACHINEINFO groups[3] = {{"MachineA", 2, single}, {"MachineB", 3, phased}, {}};
+    CMNDCDATA dc{};
+    dc.pMachineInfo = groups;
+    dc.nMachineInfoCount = 3;
+    EXPECT_EQ(VXLK_HasVersionPhases("3.2"), 0);
+    EXPECT_EQ(VXLK_HasVersionPhases("P1=3.1,P2=4.0"), 1);
+    EXPECT_EQ(VXLK_HasVersionPhases(nullptr), 0);
+    EXPECT_EQ(VXLK_HasVersionPhases(""), 0);
+    const struct {
+        const char* machine;
+        const char* phase;
+        double version;
+    } kRows[] = {
+        {"MachineA", nullptr, 3.2},  {"MachineA", "Phase1", 3.2}, {"MachineB", "PHASE2", 4.5},
+        {"MachineB", "Phase1", 3.1}, {"MachineB", "Phase3", 0.0}, {"MachineB", nullptr, 0.0},
+        {"MachineC", nullptr, 0.0},
+    };
+    for (const auto& r : kRows) {
+        EXPECT_DOUBLE_EQ(VXLK_GetMachineVersion(&dc, nullptr, r.machine, r.phase), r.version)
+            << r.machine << " " << (r.phase ? r.phase : "(none)");
+    }
+    CMNDCMACHINEITEM bad[2] = {{"VXLKVersion", "P1=abc,P2=3.x"}, {}};
+    groups[0].pItems = bad;
+    EXPECT_DOUBLE_EQ(VXLK_GetMachineVersion(&dc, nullptr, "MachineA", "P1"), 0.0);
+    EXPECT_DOUBLE_EQ(VXLK_GetMachineVersion(&dc, nullptr, "MachineA", "P2"), 0.0);
+}
+
+} // namespace

@@ -59,10 +59,11 @@ TEST(Exports, EveryDriverModuleIsBuilt) {
     std::set<std::string> names;
     for (const auto& d : defs)
         names.insert(d.file.substr(d.file.rfind('/') + 1));
-    // WDRX7T_G is the graphics entry module of outside/, which lies beside the driver's modules.
+    // WDRX7T_G (the graphics entry module) and WDRX7T_O (the stand-in device web-service client) are modules
+    // of outside/, which lie beside the driver's modules.
     EXPECT_EQ(names, (std::set<std::string>{"WDRX7T_C.DLL", "WDRX7T_D.DLL", "WDRX7T_F.DLL", "WDRX7T_G.DLL",
-                                            "WDRX7T_J.DLL", "WDRX7T_R.DLL", "WDRX7T_S.DLL", "WDRX7T_U.DLL",
-                                            "WDRX7T_X.DLL"}));
+                                            "WDRX7T_J.DLL", "WDRX7T_O.DLL", "WDRX7T_R.DLL", "WDRX7T_S.DLL",
+                                            "WDRX7T_U.DLL", "WDRX7T_X.DLL"}));
 }
 
 TEST(Exports, ModulesExportExactlyTheirListedNames) {

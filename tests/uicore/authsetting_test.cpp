@@ -151,4 +151,81 @@ TEST_F(AuthSettingTest, UnderImpersonationTheClientsHiveIsRead) {
     EXPECT_EQ(std::u16string(Read().szUserName), u"client");
 }
 
+// The values the writer leaves, as the per-user layout names them: type and bytes of each.
+struct StoredValue {
+    const char16_t* group;
+    const char16_t* name;
+    DWORD type;
+    Bytes data;
+};
+
+TEST_F(AuthSettingTest, SavedCredentialsAreTheLayoutsValuesAndReadBack) {
+    testkit::PlaySpooler(Machine());
+    testkit::AddAccount(Machine(), "Other", "S-1-5-21-7-7-7-1108");
+    testkit::AddAccount(Machine(), "Client", "S-1-5-21-7-7-7-1107");
+    {
+        testkit::ScopedImpersonation as(u"Other");
+        SetText(u"\\Authentication", u"UserName", u"other");
+    }
+    OEMDEV oem = *GetBuiltinDefaultOEMDev();
+    oem.nUserAuthMode = 2;
+    const std::u16string user = u"alice", dept = u"Sales";
+    std::copy(user.begin(), user.end(), oem.szAuthUserName);
+    std::copy(dept.begin(), dept.end(), oem.szDepartmentName);
+    Bytes userPass(32, 0xA5), deptPass(16, 0xD1), jobPass(48, 0x5E), copyPass(64, 0xC0);
+    std::copy(userPass.begin(), userPass.end(), oem.byAuthPassword);
+    oem.nAuthPasswordLen = 32;
+    std::copy(deptPass.begin(), deptPass.end(), oem.byDepartmentPassword);
+    oem.nDepartmentPasswordLen = 16;
+    std::copy(jobPass.begin(), jobPass.end(), oem.byJobPassword);
+    oem.nJobPasswordLen = 48;
+    std::copy(copyPass.begin(), copyPass.end(), oem.byCopyProtectPassword);
+    oem.nCopyProtectPasswordLen = 300; // beyond its field: the field's 73 bytes
+    oem.nServerSetting = 3;
+    oem.nOutputMethod = 3;
+    testkit::ScopedImpersonation as(u"Client");
+    ASSERT_TRUE(AuthReg_WriteRecord(h_, u"ORVANTE", &oem));
+
+    auto text = [](const std::u16string& s) {
+        Bytes b((s.size() + 1) * 2, 0);
+        for (size_t i = 0; i < s.size(); ++i)
+            WriteU16(b, 2 * i, s[i]);
+        return b;
+    };
+    Bytes copyField(oem.byCopyProtectPassword, oem.byCopyProtectPassword + 73);
+    const StoredValue kValues[] = {
+        {u"\\Authentication", u"UserType", REG_DWORD, Bytes{2, 0, 0, 0}},
+        {u"\\Authentication", u"UserName", REG_SZ, text(user)},
+        {u"\\Authentication", u"UserPass", REG_BINARY, userPass},
+        {u"\\Authentication", u"UserServerSetting", REG_DWORD, Bytes{3, 0, 0, 0}},
+        {u"\\AccountTrack", u"DepartmentName", REG_SZ, text(dept)},
+        {u"\\AccountTrack", u"DepartmentPass", REG_BINARY, deptPass},
+        {u"\\SecurePrint", u"Pass", REG_BINARY, jobPass},
+        {u"\\PassCopy", u"Pass", REG_BINARY, copyField},
+        {u"\\OutputMethod", u"OutputMethodValue", REG_BINARY, Bytes{3}},
+    };
+    for (const StoredValue& v : kValues) {
+        HKEY key = Group(v.group);
+        BYTE data[512];
+        DWORD type = 0, cb = sizeof(data);
+        ASSERT_EQ(RegQueryValueExW(key, v.name, nullptr, &type, data, &cb), 0);
+        RegCloseKey(key);
+        EXPECT_EQ(type, v.type);
+        EXPECT_EQ(Bytes(data, data + cb), v.data);
+    }
+
+    // Read back as the document start reads it.
+    AUTHSETTING a = Read();
+    EXPECT_TRUE(ok_);
+    EXPECT_EQ(std::u16string(a.szUserName), user);
+    EXPECT_EQ(a.nUserPasswordLen, 32);
+    EXPECT_EQ(Bytes(a.byUserPassword, a.byUserPassword + 32), userPass);
+    EXPECT_EQ(a.nCopyProtectPasswordLen, 73);
+    EXPECT_EQ(a.nServerSetting, 3);
+    EXPECT_EQ(a.nOutputMethod, 3);
+    // Another user's hive keeps its own value.
+    testkit::ScopedImpersonation other(u"Other");
+    EXPECT_EQ(std::u16string(Read().szUserName), u"other");
+}
+
 } // namespace

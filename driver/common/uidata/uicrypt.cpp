@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <drvcrypt.h>
+#include <drvrecords.h>
 #include <winspool.h>
 
 #include "uidata.h"
@@ -171,6 +172,137 @@ INT DecryptAesWithPrinterKey(HANDLE hPrinter, CHAR* pText, INT cbCipher, INT cbB
 }
 
 } // namespace
+
+#ifndef WDRX7T_CRYPT_DECIPHER_ONLY
+namespace {
+
+constexpr INT kMaxSecret = UICRYPT_DES_TEXT; // bytes of the longest secret in any mode
+constexpr UINT kCodePage = 1252;
+
+INT AesPaddedLength(INT n) {
+    return (n / 16 + 1) * 16;
+}
+
+// Why the ANSI text of n bytes cannot be stored in a field of cb bytes by the settings; 0 when it can.
+INT Refusal(const UICRYPTSETTINGS& settings, const BYTE* pText, INT n, INT cbField) {
+    if (settings.nMode == UICRYPT_MODE_DES) {
+        if (n > kMaxSecret || cbField < UICRYPT_DES_CIPHER) {
+            return UICRYPT_REFUSED_LENGTH;
+        }
+        return n > 0 && pText != nullptr && pText[n - 1] == '+' ? UICRYPT_REFUSED_PLUS : 0;
+    }
+    if (settings.nMode == UICRYPT_MODE_AES) {
+        return n > kMaxSecret || AesPaddedLength(n) > cbField ? UICRYPT_REFUSED_LENGTH : 0;
+    }
+    return UICRYPT_REFUSED_NOCIPHER;
+}
+
+} // namespace
+
+INT UiCrypt_EncryptStored(HANDLE hPrinter, BYTE* pText, INT cbBuffer) {
+    if (pText == nullptr || cbBuffer <= 0) {
+        return 0;
+    }
+    CHAR* psz = reinterpret_cast<CHAR*>(pText);
+    INT n = TextLength(psz, cbBuffer);
+    UICRYPTSETTINGS settings = Settings();
+    INT cb = 0;
+    if (n > 0 && n < cbBuffer && Refusal(settings, pText, n, cbBuffer) == 0) {
+        if (settings.nMode == UICRYPT_MODE_DES) {
+            cb = UiCrypt_EncryptDes(psz, cbBuffer, settings.nKeyId, settings.nModelId);
+        } else {
+            BYTE abKey[UICRYPT_KEY_MATERIAL];
+            BOOL fKey = UiCrypt_GetDerivedKey(hPrinter, abKey) || CryptKeysGetFallbackKey(abKey);
+            if (fKey || settings.nKeyId != 0) {
+                cb = UiCrypt_EncryptAes(psz, cbBuffer, fKey ? abKey : nullptr, settings.nKeyId,
+                                        settings.nModelId);
+            }
+            SecureZeroMemory(abKey, sizeof(abKey));
+        }
+    }
+    if (cb <= 0) {
+        // Nothing clear is left where the caller might store it.
+        SecureZeroMemory(pText, static_cast<SIZE_T>(cbBuffer));
+        return 0;
+    }
+    if (cb < cbBuffer) {
+        SecureZeroMemory(pText + cb, static_cast<SIZE_T>(cbBuffer - cb));
+    }
+    return cb;
+}
+
+INT UiCrypt_CheckPassword(LPCWSTR pszText, INT cbField) {
+    if (pszText == nullptr || pszText[0] == 0) {
+        return 0;
+    }
+    CHAR szAnsi[4 * (kMaxSecret + 1)] = {};
+    BOOL fDefault = FALSE;
+    INT cch = lstrlenW(pszText);
+    INT n = cch > kMaxSecret + 1 ? kMaxSecret + 1 : cch;
+    INT cb = WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, pszText, n, szAnsi, sizeof(szAnsi) - 1,
+                                 nullptr, &fDefault);
+    INT nResult = 0;
+    if (cb <= 0 || fDefault) {
+        nResult = UICRYPT_REFUSED_CHARSET;
+    } else if (cch > kMaxSecret) {
+        nResult = UICRYPT_REFUSED_LENGTH;
+    } else {
+        nResult = Refusal(Settings(), reinterpret_cast<const BYTE*>(szAnsi), cb, cbField);
+    }
+    SecureZeroMemory(szAnsi, sizeof(szAnsi));
+    return nResult;
+}
+
+INT UiCrypt_EncryptPasswordW(HANDLE hPrinter, LPCWSTR pszText, BYTE* pField, INT cbField) {
+    if (pField == nullptr || cbField <= 0) {
+        return 0;
+    }
+    SecureZeroMemory(pField, static_cast<SIZE_T>(cbField));
+    if (pszText == nullptr || pszText[0] == 0 || UiCrypt_CheckPassword(pszText, cbField) != 0) {
+        return 0;
+    }
+    // The text is at most 64 characters of code page 1252, one byte each.
+    CHAR szWork[UICRYPT_DES_CIPHER + 16] = {};
+    INT cb = WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, pszText, -1, szWork, sizeof(szWork),
+                                 nullptr, nullptr);
+    INT nResult = 0;
+    if (cb > 0 && cb <= cbField) {
+        memcpy(pField, szWork, static_cast<SIZE_T>(cb));
+        nResult = UiCrypt_EncryptStored(hPrinter, pField, cbField);
+    }
+    SecureZeroMemory(szWork, sizeof(szWork));
+    return nResult;
+}
+
+BOOL UiCrypt_StoreEncryptionKey(HANDLE hPrinter, DEVOPTION* pDevOption, LPCSTR pszPhrase, INT nKeyType) {
+    if (pDevOption == nullptr) {
+        return FALSE;
+    }
+    SecureZeroMemory(pDevOption->byDevicePassword, sizeof(pDevOption->byDevicePassword));
+    pDevOption->nDevicePasswordLen = 0;
+    pDevOption->nEncryptionKey = 0;
+    if (pszPhrase == nullptr) {
+        return FALSE;
+    }
+    BYTE abWork[sizeof(pDevOption->byDevicePassword)] = {};
+    INT n = 0;
+    while (n < static_cast<INT>(sizeof(abWork)) && pszPhrase[n] != 0) {
+        ++n;
+    }
+    INT cb = 0;
+    if (n < static_cast<INT>(sizeof(abWork))) {
+        memcpy(abWork, pszPhrase, static_cast<SIZE_T>(n));
+        cb = UiCrypt_EncryptStored(hPrinter, abWork, sizeof(abWork));
+    }
+    if (cb > 0) {
+        memcpy(pDevOption->byDevicePassword, abWork, static_cast<SIZE_T>(cb));
+        pDevOption->nDevicePasswordLen = static_cast<SHORT>(cb);
+        pDevOption->nEncryptionKey = nKeyType == 2 ? 1 : 0;
+    }
+    SecureZeroMemory(abWork, sizeof(abWork));
+    return cb > 0;
+}
+#endif
 
 INT UiCrypt_DecryptPassword(HANDLE hPrinter, CHAR* pText, INT cbCipher, INT cbBuffer) {
     if (pText == nullptr) {

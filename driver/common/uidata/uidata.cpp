@@ -118,6 +118,12 @@ VOID UiCrypt_GetSettings(UICRYPTSETTINGS* pSettings) {
     }
 }
 
+VOID UiCrypt_SetSettings(const UICRYPTSETTINGS* pSettings) {
+    if (pSettings != nullptr) {
+        g_CryptSettings = *pSettings;
+    }
+}
+
 VOID UdcResetDescriptionValues() {
     SetDefaultVendorName();
     g_CryptSettings = {UICRYPT_MODE_NONE, UICRYPT_DEFAULT_KEYID, UICRYPT_DEFAULT_MODELID};

@@ -12,6 +12,7 @@
 
 #include <cstring>
 
+#include <authcomm.h>
 #include <authsetting.h>
 #include <drvdefaults.h>
 #include <printerkey.h>
@@ -25,20 +26,20 @@
 
 namespace {
 
-typedef LPVOID(WINAPI* PFN_VXLKCom_Create)();
-typedef INT(WINAPI* PFN_VXLKCom_Delete)(LPVOID);
-typedef INT(WINAPI* PFN_GetAuthCapability)(HANDLE, LPCWSTR, LPVOID, PDEVOPTION, BYTE*, DWORD);
-typedef INT(WINAPI* PFN_IsCommunicate)(HANDLE, PDEVOPTION, LPVOID, LPCSTR, INT*);
-typedef INT(WINAPI* PFN_VerifyAndEncryptKey)(HANDLE, LPCSTR, LPVOID, POEMDEV, PDEVOPTION, LPSTR, DWORD, INT);
-typedef INT(WINAPI* PFN_GetEncryptionKey)(HANDLE, LPCSTR, LPVOID, POEMDEV, PDEVOPTION);
-typedef INT(WINAPI* PFN_Popup)(AUTHPOPUPREQ*);
+typedef PFN_Bidi_PrintStart_GetAuthCapability PFN_GetAuthCapability;
+typedef PFN_Bidi_PrintStart_IsCommunicate PFN_IsCommunicate;
+typedef PFN_Bidi_PrintStart_VerifyAndEncryptKey PFN_VerifyAndEncryptKey;
+typedef PFN_Bidi_PrintStart_GetEncryptionKey PFN_GetEncryptionKey;
+typedef PFN_Popup_AuthenticDlg PFN_Popup;
+
+static_assert(PRIVESC_MIDDLE_SERVER_SIZE == MSINTERIMUI_SIZE);
 
 constexpr DWORD kAreaSize = 64;
 constexpr DWORD kAddressSize = 260;
 constexpr DWORD kErrorNameSize = 260;
 constexpr DWORD kMessageChars = 520;
-constexpr size_t kCapabilityPtr = 24;  // the capability cache pointer in the communication record
-constexpr size_t kCapabilityName = 16; // the authentication type name in the cache
+constexpr size_t kCapabilityPtr = offsetof(VXLKCOM, pCapability);
+constexpr size_t kCapabilityName = VXLKCOM_CAP_AUTHTYPE;
 constexpr BYTE kAuthTypeMiddleServer = 4;
 
 template <typename T> T ComEntry(UDCCOMENTRY n) {

@@ -3,6 +3,7 @@
 #include <winddiui.h>
 #include <winspool.h>
 
+#include <authcomm.h>
 #include <cmndcdata.h>
 #include <printerkey.h>
 
@@ -17,11 +18,6 @@
 namespace {
 
 typedef BOOL(WINAPI* PFN_PrinterNameStep)(LPCWSTR pszPrinterName);
-typedef BOOL(WINAPI* PFN_SetUIAesKeyInfo)(HANDLE hPrinter);
-typedef LPVOID(WINAPI* PFN_VXLKCom_Create)();
-typedef INT(WINAPI* PFN_VXLKCom_Delete)(LPVOID pCom);
-typedef INT(WINAPI* PFN_Bidi_PrnterEvent_Initialize)(HANDLE hPrinter, LPCWSTR pszPrinterName, LPVOID pCom,
-                                                     POEMDEV pOemDev, PDEVOPTION pDevOption);
 typedef HANDLE(WINAPI* PFN_RevertToPrinterSelf)();
 typedef BOOL(WINAPI* PFN_ImpersonatePrinterClient)(HANDLE hToken);
 

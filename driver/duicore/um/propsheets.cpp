@@ -8,6 +8,7 @@
 #include <compstui.h>
 #include <prsht.h>
 
+#include <authcomm.h>
 #include <printerkey.h>
 
 #include "udcdmode.h"
@@ -20,11 +21,8 @@
 namespace {
 
 typedef LONG(WINAPI* PFN_CommonPropertySheetUIW)(HWND, PFNPROPSHEETUI, LPARAM, LPDWORD);
-typedef INT(WINAPI* PFN_DocSheetsInit)(HANDLE hPrinter, LPCWSTR pszPrinterName, LPVOID pCom,
-                                       PDEVOPTION pDevOption, LPBYTE pSheetWork, POEMDEV pOemDev);
-typedef INT(WINAPI* PFN_DevSheetsInit)(HANDLE hPrinter, LPCWSTR pszPrinterName, LPVOID pCom,
-                                       PDEVOPTION pDevOption, LPBYTE pSheetWork, POEMDEV pOemDev,
-                                       DWORD* pdwFlag1, DWORD* pdwFlag2, DWORD* pdwFlag3);
+typedef PFN_Bidi_DocumentPropertySheets_Init PFN_DocSheetsInit;
+typedef PFN_Bidi_DevicePropertySheets_Init PFN_DevSheetsInit;
 typedef VOID(WINAPI* PFN_ClearLevel9Cache)();
 
 constexpr DWORD kPasswordRecordSize = 76;

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 
+#include <authcomm.h>
 #include <cmndcdata.h>
 #include <printerkey.h>
 #include <uidata.h>
@@ -17,10 +18,6 @@
 #include "udcsheet.h"
 
 namespace {
-
-typedef DWORD(WINAPI* PFN_VXLK_Sizeof)();
-typedef LPVOID(WINAPI* PFN_VXLKCom_Create)();
-typedef INT(WINAPI* PFN_VXLKCom_Delete)(LPVOID pCom);
 
 // The contexts alive in this process: a value handed back by the service is read only when it is one of
 // them.

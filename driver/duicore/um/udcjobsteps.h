@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <authcomm.h>
 #include <cmndcdata.h>
 #include <drvrecords.h>
 #include <gdifonts.h>
@@ -11,18 +12,6 @@
 #include <wmgeom.h>
 
 // ---- Authentication and account track --------------------------------------------------------------------
-
-// The record handed to the authentication popups of the UI procedure library (40 bytes).
-#pragma pack(push, 1)
-typedef struct _AUTHPOPUPREQ {
-    POEMDEV pOemDev;       // +0  the job's private settings (in the render context copy)
-    PDEVOPTION pDevOption; // +8  and its device options
-    HANDLE* phPrinter;     // +16 a variable holding the printer handle
-    VOID* pVxlkCom;        // +24 the communication record
-    ULONG_PTR uReserved;   // +32 zero
-} AUTHPOPUPREQ;
-#pragma pack(pop)
-static_assert(sizeof(AUTHPOPUPREQ) == 40);
 
 // The job's credentials as they are sent with PRIVESC_SET_USER_AUTH and kept for a played-back job.
 VOID Udc_BuildUserAuthData(const OEMDEV* pOemDev, BYTE abData[PRIVESC_USERAUTHDATA_SIZE]);

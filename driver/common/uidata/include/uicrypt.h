@@ -10,6 +10,8 @@
 
 #include <windows.h>
 
+#include <drvrecords.h>
+
 #define UICRYPT_DES_TEXT 64   // bytes of text a DES value carries
 #define UICRYPT_DES_CIPHER 72 // its cipher length
 #define UICRYPT_KEY_MATERIAL 20
@@ -22,6 +24,29 @@ INT UiCrypt_EncryptDes(CHAR* pText, INT cbBuffer, INT nKeyId, INT nModelId);
 // bytes, or the key file's fallback key text when pbKey is null; only read for key id 0. 0 (text unchanged)
 // when the buffer is smaller than the padded length or the key is not available.
 INT UiCrypt_EncryptAes(CHAR* pText, INT cbBuffer, const BYTE* pbKey, INT nKeyId, INT nModelId);
+
+// The stored form of a secret that the user typed: enciphers the NUL-terminated ANSI text in place by the UI
+// cipher settings and gives the cipher length, which the caller stores with the bytes; a NUL follows a
+// result below the buffer size. DES: the '+'-padded 64 bytes, 72 out (at least 72 bytes of buffer). AES:
+// the padded length, under the printer's derived key when it has one (else the fallback key text) for key
+// id 0, the key table's key otherwise. Secrets are never stored in the clear: 0, and the whole buffer
+// wiped, when there is no cipher (mode 0), the text is empty, does not fit its cipher into the buffer, is
+// longer than 64 bytes, or (DES) ends in '+', which the decipher side cannot tell from the padding.
+INT UiCrypt_EncryptStored(HANDLE hPrinter, BYTE* pText, INT cbBuffer);
+// Why a typed secret cannot be stored (UICRYPT_REFUSED_*), 0 when UiCrypt_EncryptStored will store it in a
+// field of cbField bytes. Dialogs check it where the secret is typed.
+#define UICRYPT_REFUSED_NOCIPHER 1 // the description names no cipher: nothing is kept
+#define UICRYPT_REFUSED_LENGTH 2   // too long for its field
+#define UICRYPT_REFUSED_PLUS 3     // DES: ends in '+'
+#define UICRYPT_REFUSED_CHARSET 4  // a character outside code page 1252
+INT UiCrypt_CheckPassword(LPCWSTR pszText, INT cbField);
+// UiCrypt_CheckPassword, then the text in code page 1252 enciphered into the field (zeroed first): the
+// cipher length, 0 when refused. The plain copy is wiped.
+INT UiCrypt_EncryptPasswordW(HANDLE hPrinter, LPCWSTR pszText, BYTE* pField, INT cbField);
+// The device's pass phrase into the device options: at most 73 bytes of it enciphered into byDevicePassword
+// with their count in nDevicePasswordLen (both zeroed first); nEncryptionKey 1 only for a user-defined key
+// (key type 2) with a stored cipher, else 0. TRUE when something was stored.
+BOOL UiCrypt_StoreEncryptionKey(HANDLE hPrinter, PDEVOPTION pDevOption, LPCSTR pszPhrase, INT nKeyType);
 #endif
 
 // Deciphers a stored secret in place by the UI cipher settings (UiCrypt_GetSettings): the plain length;

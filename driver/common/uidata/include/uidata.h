@@ -42,5 +42,7 @@ struct UICRYPTSETTINGS {
 VOID UiCrypt_LoadSettings(PXPDFILE pFile);
 VOID UiCrypt_GetSettings(UICRYPTSETTINGS* pSettings);
 
+// Replaces the settings as a description would. For tests.
+VOID UiCrypt_SetSettings(const UICRYPTSETTINGS* pSettings);
 // Puts the values of a process without a description back. For tests.
 VOID UdcResetDescriptionValues();

@@ -3,6 +3,8 @@
 // job queries they share.
 #pragma once
 
+#include <authcomm.h>
+
 #include "pjl/pjlcmd.h"
 
 // One group being handled: the render context, the group, its index in the table, the rows of the job's
@@ -93,8 +95,8 @@ INTERSHEETLIST* PjlGetXlChapterData(RDPDEV* pdev);
 VOID PjlSetXlChapterData(RDPDEV* pdev, INTERSHEETLIST* pList);
 
 // The middle-server input record of the job.
-#define PJL_INTERIM_MAX_CONTROLS 10
-#define PJL_INTERIM_CONTROL_SIZE 440u
+#define PJL_INTERIM_MAX_CONTROLS MSINTERIMUI_ITEMS
+#define PJL_INTERIM_CONTROL_SIZE MSITEM_SIZE
 // The control count (low 16 bits of the count word, signed), capped at PJL_INTERIM_MAX_CONTROLS.
 INT PjlInterimControlCount(RDPDEV* pdev);
 // Control i of the record (0 .. PJL_INTERIM_MAX_CONTROLS - 1), null outside.

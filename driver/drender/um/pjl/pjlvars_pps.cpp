@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <authcomm.h>
 #include <uicrypt.h>
 
 #include "pclxl/xlpage.h"
@@ -24,8 +25,9 @@ constexpr SIZE_T kEntryUseTabPaper = 82;
 constexpr SIZE_T kEntryInsertPages = 572;
 
 // Offsets of a middle-server control's value area and of the record's screen id.
-constexpr SIZE_T kControlValue = 36;
-constexpr SIZE_T kRecordScreenId = 4440;
+constexpr SIZE_T kControlValue = offsetof(MSITEM, Value);
+constexpr SIZE_T kRecordScreenId = offsetof(MSINTERIMUI, szScreenId);
+static_assert(sizeof(RDJOBSTATE) == MSINTERIMUI_SIZE);
 constexpr INT kTextField = 32;
 
 template <typename T> T Read(const BYTE* p, SIZE_T off) {

@@ -89,20 +89,78 @@ static INT VXLK_GetDrvLoginSupported(LPCPROPSHEETPAGEW pSheet) {
     return 0;
 }
 
-// TODO(device communication): VXLK_HasVersionPhases reads the machine's version list; until it is built a
-// list counts as single.
-static INT VXLK_HasVersionPhases(LPCSTR pszVersions) {
-    UNREFERENCED_PARAMETER(pszVersions);
-    return 0;
+namespace {
+
+// The entries of a version list: "3.2" (one version) or "phase=version" entries separated by commas.
+INT VersionEntries(LPCSTR pszVersions, LPCSTR* apEntries, INT nMax) {
+    INT n = 0;
+    for (LPCSTR p = pszVersions; p != NULL && *p != 0 && n < nMax;) {
+        while (*p == ' ')
+            p++;
+        if (*p == 0)
+            break;
+        apEntries[n++] = p;
+        while (*p != 0 && *p != ',')
+            p++;
+        if (*p == ',')
+            p++;
+    }
+    return n;
 }
 
-// TODO(device communication): VXLK_GetMachineVersion; until it is built the version is 0 (no driver login).
-static double VXLK_GetMachineVersion(const CMNDCDATA* pCmnDc, const DEVOPTITEM* pItems, LPCSTR pszMachine,
-                                     LPCSTR pszPhase) {
-    UNREFERENCED_PARAMETER(pCmnDc);
+// The version of an entry: the decimal number after its '=' (or the whole entry); 0 when it has none.
+double EntryVersion(LPCSTR pEntry) {
+    LPCSTR p = pEntry;
+    while (*p != 0 && *p != ',' && *p != '=')
+        p++;
+    p = *p == '=' ? p + 1 : pEntry;
+    double d = 0;
+    double scale = 0;
+    for (; *p != 0 && *p != ','; p++) {
+        if (*p >= '0' && *p <= '9') {
+            if (scale == 0) {
+                d = d * 10 + (*p - '0');
+            } else {
+                d += (*p - '0') * scale;
+                scale /= 10;
+            }
+        } else if (*p == '.' && scale == 0) {
+            scale = 0.1;
+        } else if (*p != ' ') {
+            return 0;
+        }
+    }
+    return d;
+}
+
+// TRUE when the entry is "<phase>=..." (without regard to case).
+BOOL EntryIsPhase(LPCSTR pEntry, LPCSTR pszPhase) {
+    SIZE_T n = 0;
+    while (pEntry[n] != 0 && pEntry[n] != ',' && pEntry[n] != '=')
+        n++;
+    return pEntry[n] == '=' && CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, pEntry, static_cast<INT>(n),
+                                              pszPhase, -1) == CSTR_EQUAL;
+}
+
+constexpr INT kMaxVersionEntries = 32;
+
+} // namespace
+
+INT VXLK_HasVersionPhases(LPCSTR pszVersions) {
+    LPCSTR apEntries[kMaxVersionEntries];
+    return VersionEntries(pszVersions, apEntries, kMaxVersionEntries) > 1 ? 1 : 0;
+}
+
+double VXLK_GetMachineVersion(const CMNDCDATA* pCmnDc, const DEVOPTITEM* pItems, LPCSTR pszMachine,
+                              LPCSTR pszPhase) {
     UNREFERENCED_PARAMETER(pItems);
-    UNREFERENCED_PARAMETER(pszMachine);
-    UNREFERENCED_PARAMETER(pszPhase);
+    LPCSTR apEntries[kMaxVersionEntries];
+    INT n = VersionEntries(VXLK_GetVersionAttr(pCmnDc, pszMachine), apEntries, kMaxVersionEntries);
+    if (n == 1)
+        return EntryVersion(apEntries[0]);
+    for (INT i = 0; pszPhase != NULL && i < n; i++)
+        if (EntryIsPhase(apEntries[i], pszPhase))
+            return EntryVersion(apEntries[i]);
     return 0.0;
 }
 

@@ -83,5 +83,12 @@ LPCSTR OpMachinePhase_GetOptionName(const DEVOPTITEM* pItems, INT i);
 LPCWSTR OpMachinePhase_GetOptionDispName(const DEVOPTITEM* pItems, INT i);
 // The VXLKVersion item of the machine's MachineInfo group, null when there is none.
 LPCSTR VXLK_GetVersionAttr(const CMNDCDATA* pCmnDc, LPCSTR pszMachine);
+// A machine's version list: one version ("3.2") or "phase=version" entries separated by commas. 1 when it has
+// more than one entry.
+INT VXLK_HasVersionPhases(LPCSTR pszVersions);
+// The version of the machine's phase (the only one of a single-entry list, the phase ignored); 0 when the
+// machine, the phase or a number is missing.
+double VXLK_GetMachineVersion(const CMNDCDATA* pCmnDc, const DEVOPTITEM* pItems, LPCSTR pszMachine,
+                              LPCSTR pszPhase);
 // 1 unless the version is one that has no driver login (0, 3.0, 3.1, 3.3, 4.0, 51.1).
 INT VXLK_IsDrvLoginVersion(double dVersion);

@@ -129,9 +129,15 @@ const DLGDISPSTR kDlg_MediaType_0[] = {
 };
 const DLGDISPSTR kDlg_UserSetting_0[] = {
     {{131}, TEXT(""), "Dlg_UserSetting"},
+    {{1414}, TEXT(""), "JobNameAuto"},
+    {{1416}, TEXT(""), "JobNameCustom"},
+    {{1418}, TEXT(""), "HidePassword"},
 };
 const DLGDISPSTR kDlg_AuthenticationSetting_0[] = {
     {{2171}, TEXT(""), "Dlg_AuthenticationSetting"},
+    {{1871}, TEXT(""), "PublicUser"},
+    {{1872}, TEXT(""), "RecipientUser"},
+    {{2177}, TEXT(""), "Verify"},
 };
 const DLGDISPSTR kDlg_AuthenticationSVSetting_0[] = {
     {{2178}, TEXT(""), "Dlg_AuthenticationSVSetting"},
@@ -416,8 +422,8 @@ DLGDISPSTR s_Property_1_0[24];
 DLGDISPSTR s_Dlg_UserPaper_0[7];
 DLGDISPSTR s_Dlg_MediaTypeAuto_0[2];
 DLGDISPSTR s_Dlg_MediaType_0[2];
-DLGDISPSTR s_Dlg_UserSetting_0[2];
-DLGDISPSTR s_Dlg_AuthenticationSetting_0[2];
+DLGDISPSTR s_Dlg_UserSetting_0[5];
+DLGDISPSTR s_Dlg_AuthenticationSetting_0[5];
 DLGDISPSTR s_Dlg_AuthenticationSVSetting_0[2];
 DLGDISPSTR s_Dlg_InterimAuthenticSetting_0[2];
 DLGDISPSTR s_Dlg_InterimAuthenticSetting_1[9];

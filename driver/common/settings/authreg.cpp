@@ -4,7 +4,7 @@
 #include <drvdefaults.h>
 #include <printerkey.h>
 
-#include "udcauth.h"
+#include <authreg.h>
 
 namespace {
 
@@ -291,4 +291,151 @@ BOOL Udc_GetLastUpdateCount(HANDLE hPrinter, LPCWSTR pszCompany, DWORD* pdwCount
 BOOL Udc_SetLastUpdateCount(HANDLE hPrinter, LPCWSTR pszCompany, DWORD dwCount) {
     return WriteValue(OpenMiddleServerKey, hPrinter, pszCompany, TEXT("LastUpdateCount"), REG_DWORD, &dwCount,
                       sizeof(dwCount));
+}
+
+// ---- Writers of the UI procedure library -----------------------------------------------------------------
+
+namespace {
+
+// A name field written up to its NUL, which the field always holds.
+BOOL WriteText(HKEY hKey, LPCWSTR pszName, const WCHAR* pszField, DWORD cchField) {
+    DWORD cch = 0;
+    while (cch + 1 < cchField && pszField[cch] != 0) {
+        ++cch;
+    }
+    WCHAR szText[128] = {};
+    CopyMemory(szText, pszField, cch * sizeof(WCHAR));
+    return RegSetValueExW(hKey, pszName, 0, REG_SZ, reinterpret_cast<const BYTE*>(szText),
+                          (cch + 1) * sizeof(WCHAR)) == ERROR_SUCCESS;
+}
+
+// A password's cipher bytes of its stored length, clamped to its field.
+BOOL WritePassword(HKEY hKey, LPCWSTR pszName, const BYTE* pField, DWORD cbField, SHORT nLen) {
+    DWORD cb = nLen <= 0 ? 0 : static_cast<DWORD>(nLen) > cbField ? cbField : static_cast<DWORD>(nLen);
+    return RegSetValueExW(hKey, pszName, 0, REG_BINARY, pField, cb) == ERROR_SUCCESS;
+}
+
+BOOL WriteDword(HKEY hKey, LPCWSTR pszName, DWORD dw) {
+    return RegSetValueExW(hKey, pszName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dw), sizeof(dw)) ==
+           ERROR_SUCCESS;
+}
+
+} // namespace
+
+VOID AuthReg_BuildFromOemDev(const OEMDEV* pOemDev, PAUTHSETTING pAuth) {
+    if (!pAuth) {
+        return;
+    }
+    Udc_InitAuthSetting(pAuth);
+    if (!pOemDev) {
+        return;
+    }
+    auto clamp = [](SHORT n, size_t cb) {
+        return static_cast<SHORT>(n < 0 ? 0 : static_cast<size_t>(n) > cb ? cb : n);
+    };
+    pAuth->nUserAuthMode = pOemDev->nUserAuthMode;
+    CopyMemory(pAuth->szUserName, pOemDev->szAuthUserName, sizeof(pAuth->szUserName));
+    pAuth->szUserName[ARRAYSIZE(pAuth->szUserName) - 1] = 0;
+    CopyMemory(pAuth->byUserPassword, pOemDev->byAuthPassword, sizeof(pAuth->byUserPassword));
+    pAuth->nUserPasswordLen = clamp(pOemDev->nAuthPasswordLen, sizeof(pAuth->byUserPassword));
+    CopyMemory(pAuth->szDepartmentName, pOemDev->szDepartmentName, sizeof(pAuth->szDepartmentName));
+    pAuth->szDepartmentName[ARRAYSIZE(pAuth->szDepartmentName) - 1] = 0;
+    CopyMemory(pAuth->byDepartmentPassword, pOemDev->byDepartmentPassword,
+               sizeof(pAuth->byDepartmentPassword));
+    pAuth->nDepartmentPasswordLen =
+        clamp(pOemDev->nDepartmentPasswordLen, sizeof(pAuth->byDepartmentPassword));
+    pAuth->nServerSetting = pOemDev->nServerSetting;
+    CopyMemory(pAuth->bySecurePrintPassword, pOemDev->byJobPassword, sizeof(pAuth->bySecurePrintPassword));
+    pAuth->nSecurePrintPasswordLen = clamp(pOemDev->nJobPasswordLen, sizeof(pAuth->bySecurePrintPassword));
+    CopyMemory(pAuth->byCopyProtectPassword, pOemDev->byCopyProtectPassword,
+               sizeof(pAuth->byCopyProtectPassword));
+    pAuth->nCopyProtectPasswordLen =
+        clamp(pOemDev->nCopyProtectPasswordLen, sizeof(pAuth->byCopyProtectPassword));
+    pAuth->nOutputMethod = pOemDev->nOutputMethod;
+}
+
+BOOL AuthReg_WriteRecord(HANDLE hPrinter, LPCWSTR pszCompany, const OEMDEV* pOemDev) {
+    if (!pOemDev) {
+        return FALSE;
+    }
+    AUTHSETTING auth;
+    AuthReg_BuildFromOemDev(pOemDev, &auth);
+    BOOL bAll = TRUE;
+    HKEY hKey = nullptr;
+    if (Udc_OpenAuthenticationKey(hPrinter, pszCompany, &hKey) == ERROR_SUCCESS) {
+        bAll = WriteDword(hKey, TEXT("UserType"), auth.nUserAuthMode) && bAll;
+        bAll = WriteText(hKey, TEXT("UserName"), auth.szUserName, ARRAYSIZE(auth.szUserName)) && bAll;
+        bAll = WritePassword(hKey, TEXT("UserPass"), auth.byUserPassword, sizeof(auth.byUserPassword),
+                             auth.nUserPasswordLen) &&
+               bAll;
+        bAll = WriteDword(hKey, TEXT("UserServerSetting"), static_cast<WORD>(auth.nServerSetting)) && bAll;
+        RegCloseKey(hKey);
+    } else {
+        bAll = FALSE;
+    }
+    if (Udc_OpenAccountTrackKey(hPrinter, pszCompany, &hKey) == ERROR_SUCCESS) {
+        bAll = WriteText(hKey, TEXT("DepartmentName"), auth.szDepartmentName,
+                         ARRAYSIZE(auth.szDepartmentName)) &&
+               bAll;
+        bAll = WritePassword(hKey, TEXT("DepartmentPass"), auth.byDepartmentPassword,
+                             sizeof(auth.byDepartmentPassword), auth.nDepartmentPasswordLen) &&
+               bAll;
+        RegCloseKey(hKey);
+    } else {
+        bAll = FALSE;
+    }
+    if (Udc_OpenSecurePrintKey(hPrinter, pszCompany, &hKey) == ERROR_SUCCESS) {
+        bAll = WritePassword(hKey, TEXT("Pass"), auth.bySecurePrintPassword,
+                             sizeof(auth.bySecurePrintPassword), auth.nSecurePrintPasswordLen) &&
+               bAll;
+        RegCloseKey(hKey);
+    } else {
+        bAll = FALSE;
+    }
+    if (Udc_OpenPassCopyKey(hPrinter, pszCompany, &hKey) == ERROR_SUCCESS) {
+        bAll = WritePassword(hKey, TEXT("Pass"), auth.byCopyProtectPassword,
+                             sizeof(auth.byCopyProtectPassword), auth.nCopyProtectPasswordLen) &&
+               bAll;
+        RegCloseKey(hKey);
+    } else {
+        bAll = FALSE;
+    }
+    if (Udc_OpenOutputMethodKey(hPrinter, pszCompany, &hKey) == ERROR_SUCCESS) {
+        bAll = RegSetValueExW(hKey, TEXT("OutputMethodValue"), 0, REG_BINARY, &auth.nOutputMethod, 1) ==
+                   ERROR_SUCCESS &&
+               bAll;
+        RegCloseKey(hKey);
+    } else {
+        bAll = FALSE;
+    }
+    SecureZeroMemory(&auth, sizeof(auth));
+    return bAll;
+}
+
+BOOL AuthReg_SetAuthType(HANDLE hPrinter, LPCWSTR pszCompany, DWORD dwValue) {
+    return Udc_SetAuthType(hPrinter, pszCompany, dwValue);
+}
+
+BOOL AuthReg_SetUserType(HANDLE hPrinter, LPCWSTR pszCompany, DWORD dwValue) {
+    return Udc_SetUserType(hPrinter, pszCompany, dwValue);
+}
+
+BOOL Udc_MsDeleteValue(HANDLE hPrinter, LPCWSTR pszCompany, LPCWSTR pszName) {
+    HKEY hKey = nullptr;
+    if (OpenMiddleServerKey(hPrinter, pszCompany, &hKey) != ERROR_SUCCESS) {
+        return FALSE;
+    }
+    LONG lResult = RegDeleteValueW(hKey, pszName);
+    RegCloseKey(hKey);
+    return lResult == ERROR_SUCCESS || lResult == ERROR_FILE_NOT_FOUND;
+}
+
+BOOL Udc_MsSetDword(HANDLE hPrinter, LPCWSTR pszCompany, LPCWSTR pszName, DWORD dwValue) {
+    return WriteValue(OpenMiddleServerKey, hPrinter, pszCompany, pszName, REG_DWORD, &dwValue,
+                      sizeof(dwValue));
+}
+
+BOOL Udc_SetInterimUI(HANDLE hPrinter, LPCWSTR pszCompany, const BYTE* pBuf) {
+    return pBuf && WriteValue(OpenMiddleServerKey, hPrinter, pszCompany, TEXT("InterimUI"), REG_BINARY, pBuf,
+                              UDC_MSINTERIMUI_SIZE);
 }

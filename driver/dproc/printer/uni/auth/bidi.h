@@ -1,0 +1,37 @@
+// The print-time device entries of the UI core (see bidi.cpp).
+#pragma once
+
+#include <windows.h>
+
+#include <drvrecords.h>
+#include <vxlkapi.h>
+
+// The device address as ANSI text into the buffer (zeroed first): the port's address, or the host address
+// the user gave (DEVOPTION.nDestCustomize 2); empty when there is none.
+void Bidi_GetDeviceAddress(HANDLE hPrinter, const DEVOPTION* pDevOption, LPSTR pszBuf, DWORD cbBuf);
+// The login with the job's user (or middle-server) credentials, the password deciphered for the call
+// only. Call it holding the binding's lock. The client's result.
+INT Bidi_LoginUser(HANDLE hPrinter, HVXO hSession, const OEMDEV* pOem, BOOL fMiddleServer);
+
+extern "C" {
+// Zero-fills the buffer and writes the device address into it; with automatic acquisition off asks the
+// device for its authentication type into the record's capability cache. 1.
+__declspec(dllexport) INT WINAPI
+    Bidi_PrintStart_GetAuthCapability(HANDLE hPrinter, LPCWSTR pszPrinterName, LPVOID pCom,
+                                      PDEVOPTION pDevOption, BYTE* pbBuf, DWORD cbBuf);
+// 1 when the device's web service answers (the capability cache filled, *pnAuthType its mode 1 to 4, 0
+// unknown), else 0.
+__declspec(dllexport) INT WINAPI
+    Bidi_PrintStart_IsCommunicate(HANDLE hPrinter, PDEVOPTION pDevOption, LPVOID pCom, LPCSTR pszAddress,
+                                  INT* pnAuthType);
+// Logs in with the job's user (or middle-server) credentials and, for a secure print, stores the printer's
+// encryption setting in the device options: 0, else the client's result with the device's error name.
+__declspec(dllexport) INT WINAPI
+    Bidi_PrintStart_VerifyAndEncryptKey(HANDLE hPrinter, LPCSTR pszAddress, LPVOID pCom, POEMDEV pOem,
+                                        PDEVOPTION pDevOption, LPSTR pszErrorName, DWORD cbErrorName,
+                                        INT fMiddleServer);
+// For a secure print: the printer's encryption setting into the device options; 1 when read.
+__declspec(dllexport) INT WINAPI
+    Bidi_PrintStart_GetEncryptionKey(HANDLE hPrinter, LPCSTR pszAddress, LPVOID pCom, POEMDEV pOem,
+                                     PDEVOPTION pDevOption);
+}

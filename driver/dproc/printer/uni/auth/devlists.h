@@ -1,0 +1,35 @@
+// The printer's lists read through its web service for the pages (see devlists.cpp).
+#pragma once
+
+#include <windows.h>
+
+#include <drvrecords.h>
+
+// The registered copy-protect stamps (388 bytes).
+#define DEVCPLIST_ENTRIES 8
+#pragma pack(push, 1)
+typedef struct _DEVCPENTRY {
+    DWORD dwNumber;  // the stamp number
+    BYTE bOn;        // the stamp is switched on
+    CHAR szName[43]; // UTF-8, ended inside the field
+} DEVCPENTRY;
+typedef struct _DEVCPLIST {
+    SHORT nCount;
+    BYTE abPad[2];
+    DEVCPENTRY aEntries[DEVCPLIST_ENTRIES];
+} DEVCPLIST, *PDEVCPLIST;
+#pragma pack(pop)
+static_assert(sizeof(DEVCPENTRY) == 48 && sizeof(DEVCPLIST) == 388);
+
+// The list zero-filled, then filled from the printer (file-information kind 6, at most 8 entries), logging
+// in with the document's credentials where the printer authenticates its users: 1 on success. A refused
+// login shows its message (caption 8; text 441, or 447 for a password mismatch); the Msg form also shows
+// 152 when the printer cannot be reached and 153 when the request fails.
+extern "C" {
+__declspec(dllexport) INT WINAPI
+    VXLK_GetCopyProtectList(HWND hWnd, HANDLE hPrinter, LPVOID pCom, const DEVOPTION* pDevOption,
+                            const OEMDEV* pOemDev, LPBYTE pSheetWork, PDEVCPLIST pList);
+__declspec(dllexport) INT WINAPI
+    VXLK_GetCopyProtectListMsg(HWND hWnd, HANDLE hPrinter, LPVOID pCom, const DEVOPTION* pDevOption,
+                               const OEMDEV* pOemDev, LPBYTE pSheetWork, PDEVCPLIST pList);
+}

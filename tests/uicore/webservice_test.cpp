@@ -1,0 +1,249 @@
+// The print-time device entries of the UI procedure library through the built WDRX7T_U.DLL and the stand-in
+// web-service client beside it, answering for the emulated printer's folder: the capability, the login with
+// the job's enciphered credentials (its password never in the client's log), the printer's encryption
+// setting, an unreachable device, a refused password, and calls of two threads that never overlap.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <authcomm.h>
+#include <drvcrypt.h>
+#include <drvdefaults.h>
+#include <testkit/emulated_printer.hpp>
+#include <testkit/ui.hpp>
+#include <winplat/machine.hpp>
+#include <uicrypt.h>
+#include <vxlkapi.h>
+
+#include "dmcontainer_fixture.hpp"
+
+namespace {
+
+using namespace dmtest;
+
+typedef INT(WINAPI* PFN_EncryptPassword)(HANDLE, BYTE*, INT);
+
+class WebServiceTest : public DmContainerTest {
+protected:
+    void SetUp() override {
+        DmContainerTest::SetUp();
+        Machine().Set("admin", "1");
+        h_ = Open(PRINTER_ALL_ACCESS);
+        ASSERT_NE(h_, nullptr);
+        folder_ = testkit::EmulatedPrinterFolder("q8450n");
+        std::filesystem::create_directories(folder_);
+        ui_ = LoadLibraryW(testkit::WinPath(testkit::DriverDir() + "/WDRX7T_U.DLL").c_str());
+        ASSERT_NE(ui_, nullptr);
+        CryptKeysSetModule(core_);
+    }
+    void TearDown() override {
+        CryptKeysUnload();
+        if (ui_)
+            FreeLibrary(ui_);
+        DmContainerTest::TearDown();
+    }
+    template <typename T> T Proc(const char* name) {
+        FARPROC p = GetProcAddress(ui_, name);
+        EXPECT_NE(p, nullptr) << name;
+        return reinterpret_cast<T>(reinterpret_cast<void*>(p));
+    }
+    void Device(const std::string& text) { std::ofstream(folder_ + "/webservice", std::ios::binary) << text; }
+    std::string Log() {
+        std::ifstream in(folder_ + "/webservice.log", std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // The job's settings with the user and the password as the dialog stores them.
+    OEMDEV Job(const char16_t* user, const char* password) {
+        OEMDEV oem = *GetBuiltinDefaultOEMDev();
+        std::u16string u = user;
+        std::copy(u.begin(), u.end(), oem.szAuthUserName);
+        std::memcpy(oem.byAuthPassword, password, std::strlen(password) + 1);
+        oem.nAuthPasswordLen = static_cast<SHORT>(
+            Proc<PFN_EncryptPassword>("UiCrypt_EncryptPassword")(h_, oem.byAuthPassword, 81));
+        EXPECT_GT(oem.nAuthPasswordLen, 0);
+        return oem;
+    }
+    INT Verify(OEMDEV* oem, DEVOPTION* dev, std::string* error) {
+        CHAR name[64] = {};
+        INT r = Proc<PFN_Bidi_PrintStart_VerifyAndEncryptKey>("Bidi_PrintStart_VerifyAndEncryptKey")(
+            h_, "127.0.0.1", nullptr, oem, dev, name, sizeof(name), 0);
+        *error = name;
+        return r;
+    }
+    HANDLE h_ = nullptr;
+    HMODULE ui_ = nullptr;
+    std::string folder_;
+};
+
+const char kDevice[] = "ADDRESS=127.0.0.1\nAUTHTYPE=Device\nAPIVERSION=3.2\nUSER=alice;s3cret\n"
+                       "ENCKEYTYPE=UserDefined\nENCKEY=phrase\n";
+
+TEST_F(WebServiceTest, WithoutADeviceFileEveryServiceFailsCleanly) {
+    auto communicate = Proc<PFN_Bidi_PrintStart_IsCommunicate>("Bidi_PrintStart_IsCommunicate");
+    INT mode = -1;
+    EXPECT_EQ(communicate(h_, nullptr, nullptr, "127.0.0.1", &mode), 0);
+    EXPECT_EQ(mode, -1);
+    OEMDEV oem = Job(u"alice", "s3cret");
+    DEVOPTION dev = *GetBuiltinDefaultDevOption();
+    std::string error;
+    EXPECT_EQ(Verify(&oem, &dev, &error), VXO_UNREACHABLE);
+    EXPECT_EQ(error, "");
+    oem.nOutputMethod = 3;
+    EXPECT_EQ(Proc<PFN_Bidi_PrintStart_GetEncryptionKey>("Bidi_PrintStart_GetEncryptionKey")(
+                  h_, "127.0.0.1", nullptr, &oem, &dev),
+              0);
+}
+
+TEST_F(WebServiceTest, CapabilityLoginAndEncryptionSetting) {
+    Device(kDevice);
+    LPVOID com = Proc<PFN_VXLKCom_Create>("VXLKCom_Create")();
+    ASSERT_NE(com, nullptr);
+    INT mode = 0;
+    EXPECT_EQ(Proc<PFN_Bidi_PrintStart_IsCommunicate>("Bidi_PrintStart_IsCommunicate")(h_, nullptr, com,
+                                                                                       "127.0.0.1", &mode),
+              1);
+    EXPECT_EQ(mode, 3);
+    EXPECT_STREQ(static_cast<PVXLKCOM>(com)->Capability.szAuthType, "Device");
+
+    DEVOPTION dev = *GetBuiltinDefaultDevOption();
+    dev.nDestCustomize = 2;
+    std::u16string host = u"127.0.0.1";
+    std::copy(host.begin(), host.end(), dev.szHostAddress);
+    BYTE address[64];
+    EXPECT_EQ(Proc<PFN_Bidi_PrintStart_GetAuthCapability>("Bidi_PrintStart_GetAuthCapability")(
+                  h_, u"printer", com, &dev, address, sizeof(address)),
+              1);
+    EXPECT_STREQ(reinterpret_cast<char*>(address), "127.0.0.1");
+    Proc<PFN_VXLKCom_Delete>("VXLKCom_Delete")(com);
+
+    OEMDEV oem = Job(u"alice", "s3cret");
+    oem.nOutputMethod = 3; // a secure print asks for the printer's key
+    std::string error;
+    ASSERT_EQ(Verify(&oem, &dev, &error), VXO_OK);
+    EXPECT_EQ(dev.nEncryptionKey, 1);
+    CHAR phrase[73] = {};
+    std::memcpy(phrase, dev.byDevicePassword, 73);
+    EXPECT_EQ(UiCrypt_DecryptPassword(h_, phrase, dev.nDevicePasswordLen, 73), 6);
+    EXPECT_STREQ(phrase, "phrase");
+    std::string log = Log();
+    EXPECT_NE(log.find("LoginUser alice ****** = 0"), std::string::npos) << log;
+    EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
+    EXPECT_EQ(log.find("phrase"), std::string::npos) << log;
+}
+
+TEST_F(WebServiceTest, ARefusedPasswordGivesTheDevicesErrorName) {
+    Device(kDevice);
+    OEMDEV oem = Job(u"alice", "wrong");
+    DEVOPTION dev = *GetBuiltinDefaultDevOption();
+    std::string error;
+    EXPECT_EQ(Verify(&oem, &dev, &error), VXO_PASSWORD_MISMATCH);
+    EXPECT_EQ(error, "PasswordMismatch");
+    oem = Job(u"bob", "s3cret");
+    EXPECT_EQ(Verify(&oem, &dev, &error), VXO_LOGIN_REFUSED);
+    EXPECT_EQ(error, "UserNotFound");
+    EXPECT_EQ(dev.nEncryptionKey, GetBuiltinDefaultDevOption()->nEncryptionKey);
+}
+
+TEST_F(WebServiceTest, TwoThreadsNeverOverlapInTheClient) {
+    Device(kDevice);
+    OEMDEV a = Job(u"alice", "s3cret");
+    auto run = [&]() {
+        for (int i = 0; i < 10; ++i) {
+            OEMDEV oem = a;
+            DEVOPTION dev = *GetBuiltinDefaultDevOption();
+            std::string error;
+            EXPECT_EQ(Verify(&oem, &dev, &error), VXO_OK);
+        }
+    };
+    std::thread t1(run), t2(run);
+    t1.join();
+    t2.join();
+    // Each session runs whole: Connect, its login, Close, before the next Connect.
+    std::istringstream in(Log());
+    std::string line, expect = "Connect";
+    int sessions = 0;
+    while (std::getline(in, line)) {
+        std::string word = line.substr(0, line.find(' '));
+        ASSERT_EQ(word, expect) << line;
+        expect = word == "Connect" ? "LoginUser" : word == "LoginUser" ? "Close" : "Connect";
+        sessions += word == "Close";
+    }
+    EXPECT_EQ(sessions, 20);
+}
+
+// A client that lacks one of its entries stays unloaded: the device is not asked, though it would answer.
+TEST_F(WebServiceTest, AClientWithoutAllItsEntriesIsNotUsed) {
+    Device(kDevice);
+    std::string folder = winplat::RootDir() + "/partial";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"WDRX7T_U.DLL", "WDRX7T_K.KEY", "WDRX7T_D.XPD", "WDRX7T_C.XPD", "WDRX7T__.XPD",
+                             "WDRX7T_M.XPD", "WDRX7T_R.DLL", "WDRX7T_S.DLL", "WDRX7T_D.DLL"})
+        std::filesystem::copy_file(testkit::DriverDir() + "/" + name, folder + "/" + name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(testkit::TestLibDir() + "/vxo_partial/WDRX7T_O.DLL", folder + "/WDRX7T_O.DLL",
+                               std::filesystem::copy_options::overwrite_existing);
+    HMODULE partial = LoadLibraryW(testkit::WinPath(folder + "/WDRX7T_U.DLL").c_str());
+    ASSERT_NE(partial, nullptr);
+    auto communicate = reinterpret_cast<PFN_Bidi_PrintStart_IsCommunicate>(
+        reinterpret_cast<void*>(GetProcAddress(partial, "Bidi_PrintStart_IsCommunicate")));
+    ASSERT_NE(communicate, nullptr);
+    INT mode = 0;
+    EXPECT_EQ(communicate(h_, nullptr, nullptr, "127.0.0.1", &mode), 0);
+    FreeLibrary(partial);
+    EXPECT_EQ(Log(), "");
+    // The whole client beside the library answers.
+    EXPECT_EQ(Proc<PFN_Bidi_PrintStart_IsCommunicate>("Bidi_PrintStart_IsCommunicate")(h_, nullptr, nullptr,
+                                                                                       "127.0.0.1", &mode),
+              1);
+}
+
+// The copy-protect stamps: at most 8 of the device's, names cut inside their fields; a refused login says so.
+TEST_F(WebServiceTest, CopyProtectListIsBoundedAndARefusedLoginShowsItsMessage) {
+    std::string device = std::string(kDevice);
+    for (int i = 1; i <= 9; ++i)
+        device += "COPYPROTECT=" + std::to_string(i) + ";" + (i % 2 ? "ON" : "OFF") + ";" +
+                  (i == 2 ? std::string(70, 'N') : "STAMP" + std::to_string(i)) + "\n";
+    Device(device);
+    typedef INT(WINAPI * PFN_List)(HWND, HANDLE, LPVOID, const DEVOPTION*, const OEMDEV*, LPBYTE, BYTE*);
+    auto list = Proc<PFN_List>("VXLK_GetCopyProtectList");
+    auto listMsg = Proc<PFN_List>("VXLK_GetCopyProtectListMsg");
+    DEVOPTION dev = *GetBuiltinDefaultDevOption();
+    dev.nDestCustomize = 2;
+    std::u16string host = u"127.0.0.1";
+    std::copy(host.begin(), host.end(), dev.szHostAddress);
+    OEMDEV oem = Job(u"alice", "s3cret");
+    auto* buf = new BYTE[388]; // exactly the list: ASan reports any write beyond it
+    std::memset(buf, 0xEE, 388);
+    ASSERT_EQ(list(nullptr, h_, nullptr, &dev, &oem, nullptr, buf), 1);
+    EXPECT_EQ(buf[0] | buf[1] << 8, 8);
+    auto entry = [&](int i) { return buf + 4 + 48 * i; };
+    EXPECT_EQ(entry(0)[0], 1);
+    EXPECT_EQ(entry(0)[4], 1); // on
+    EXPECT_STREQ(reinterpret_cast<char*>(entry(0) + 5), "STAMP1");
+    EXPECT_EQ(entry(1)[4], 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(entry(1) + 5)), std::string(42, 'N'));
+    EXPECT_EQ(entry(7)[0], 8);
+    EXPECT_NE(Log().find("LoginUser alice ****** = 0"), std::string::npos);
+
+    testkit::Ui ui;
+    OEMDEV wrong = Job(u"alice", "wrong");
+    EXPECT_EQ(list(nullptr, h_, nullptr, &dev, &wrong, nullptr, buf), 0);
+    EXPECT_EQ(buf[0] | buf[1] << 8, 0);
+    dev.szHostAddress[0] = u'X'; // nothing answers there
+    EXPECT_EQ(list(nullptr, h_, nullptr, &dev, &oem, nullptr, buf), 0);
+    EXPECT_EQ(listMsg(nullptr, h_, nullptr, &dev, &oem, nullptr, buf), 0);
+    auto boxes = ui.MessageBoxes();
+    ASSERT_EQ(boxes.size(), 2u); // the refused login, and the unreachable printer of the Msg form only
+    EXPECT_EQ(boxes[0].text, u"The password does not match the one the printer holds.");
+    EXPECT_EQ(boxes[1].text, u"The printer cannot be reached. Check its address and that it is switched on.");
+    delete[] buf;
+}
+
+} // namespace
