@@ -201,22 +201,6 @@ BOOL AuthAccept(HWND hDlg, LPBYTE pWork) {
 
 } // namespace
 
-INT Dlg_CancelRestoreDMode(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
-    POEMDEV pWorking = UiGetPrivDevmode(pSheet);
-    POEMDEV pBackup = UiGetDlgBackupDevmode(pSheet);
-    if (pWorking && pBackup)
-        memcpy(pWorking, pBackup, OEMDEV_SIZE);
-    EndDialog(hDlg, IDCANCEL);
-    return 0;
-}
-
-INT Dlg_DrawHintItem(HWND hDlg, WPARAM wCtrlId, const DRAWITEMSTRUCT* pDraw) {
-    if (wCtrlId != HINT_ICON_ID || !pDraw)
-        return 0;
-    HintDrawHintIcon(hDlg, pDraw);
-    return 1;
-}
-
 BOOL AuthDlg_StorePassword(HWND hDlg, INT nCtrlId, HANDLE hPrinter, BYTE* pField, INT cbField, SHORT* pnLen) {
     SecretText text;
     GetDlgItemTextW(hDlg, nCtrlId, text.sz, kPasswordChars + 2);

@@ -36,11 +36,6 @@
 #define AUTHMSG_PLUS 450
 #define AUTHMSG_CHARSET 451
 
-// The working settings back from the dialog backup copy, the dialog ended with 2 (IDCANCEL); 0.
-INT Dlg_CancelRestoreDMode(HWND hDlg, LPCPROPSHEETPAGEW pSheet);
-// WM_DRAWITEM of the hint area's bulb (control 1015): 1 when drawn, else 0.
-INT Dlg_DrawHintItem(HWND hDlg, WPARAM wCtrlId, const DRAWITEMSTRUCT* pDraw);
-
 // A typed secret into its field (zeroed first) enciphered, with its length; FALSE, a message shown and the
 // focus on the control, when it cannot be kept (UiCrypt_CheckPassword). An empty text stores nothing.
 BOOL AuthDlg_StorePassword(HWND hDlg, INT nCtrlId, HANDLE hPrinter, BYTE* pField, INT cbField, SHORT* pnLen);

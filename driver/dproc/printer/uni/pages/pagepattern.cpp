@@ -230,22 +230,11 @@ LPCPROPSHEETPAGEW Dlg_InitCommon(HWND hDlg, INT nDialogId, LPCSTR pszTable, LPAR
     return pSheet;
 }
 
-INT_PTR Dlg_CancelRestoreDMode(HWND hDlg) {
-    LPCPROPSHEETPAGEW pSheet = UiGetSheetContext(hDlg);
-    POEMDEV pDev = UiGetPrivDevmode(pSheet);
-    POEMDEV pBackup = UiGetDlgBackupDevmode(pSheet);
-    if (pDev && pBackup && pDev != pBackup)
-        memcpy(pDev, pBackup, OEMDEV_SIZE);
-    EndDialog(hDlg, 2);
-    return TRUE;
-}
-
-INT_PTR Dlg_DrawHintItem(HWND hDlg, LPARAM lParam) {
-    const DRAWITEMSTRUCT* pItem = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-    if (!pItem || pItem->CtlID != 1015)
-        return FALSE;
-    HintDrawHintIcon(hDlg, pItem);
-    return TRUE;
+INT Dlg_DrawHintItem(HWND hDlg, WPARAM wCtrlId, const DRAWITEMSTRUCT* pDraw) {
+    if (wCtrlId != HINT_ICON_ID || !pDraw)
+        return 0;
+    HintDrawHintIcon(hDlg, pDraw);
+    return 1;
 }
 
 INT_PTR Dlg_ShowHelp(UINT uMsg, WPARAM wParam, LPARAM lParam, const DWORD* pHelpTable) {
@@ -273,14 +262,14 @@ INT_PTR CALLBACK Page_PendingDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPA
         Dlg_InitCommon(hDlg, nId, nullptr, lParam);
         return TRUE;
     case WM_DRAWITEM:
-        return Dlg_DrawHintItem(hDlg, lParam);
+        return Dlg_DrawHintItem(hDlg, wParam, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
     case WM_COMMAND:
         if (wParam == IDOK) {
             EndDialog(hDlg, 1);
             return TRUE;
         }
         if (wParam == IDCANCEL)
-            return Dlg_CancelRestoreDMode(hDlg);
+            return Dlg_CancelRestoreDMode(hDlg, UiGetSheetContext(hDlg));
         return FALSE;
     default:
         return FALSE;

@@ -10,6 +10,8 @@
 
 #include <stddef.h>
 
+#include "../framework/uidlgcancel.h"
+
 // Where a page runs the custom-paper hook: after the page-view hook (My Tab, Basics) or before it (Layout,
 // Finishing).
 enum PAGECUSTPAPER { PAGE_CUSTPAPER_AFTER_VIEW = 0, PAGE_CUSTPAPER_BEFORE_VIEW = 1 };
@@ -110,10 +112,10 @@ BOOL Dlg_RunHook(INT nDialogId, HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lPar
 // (pszTable; null: by the dialog id), the hint area, the working private settings into the dialog backup,
 // bit 0 of the dialog flag word cleared. The context.
 LPCPROPSHEETPAGEW Dlg_InitCommon(HWND hDlg, INT nDialogId, LPCSTR pszTable, LPARAM lParam);
-// Cancel: the dialog backup back over the working private settings, then EndDialog with 2. TRUE.
-INT_PTR Dlg_CancelRestoreDMode(HWND hDlg);
-// WM_DRAWITEM of a sub-dialog: the hint area's stop icon (1015). TRUE when it drew.
-INT_PTR Dlg_DrawHintItem(HWND hDlg, LPARAM lParam);
+// Cancel: Dlg_CancelRestoreDMode (framework/uidlgcancel.h).
+// WM_DRAWITEM of a sub-dialog (wParam, the draw record): the hint area's stop icon when the item is 1015: 1,
+// else 0.
+INT Dlg_DrawHintItem(HWND hDlg, WPARAM wCtrlId, const DRAWITEMSTRUCT* pDraw);
 // WM_HELP (HELP_WM_HELP on the item's window) and WM_CONTEXTMENU (HELP_CONTEXTMENU on wParam's window) with
 // the dialog's help table. FALSE.
 INT_PTR Dlg_ShowHelp(UINT uMsg, WPARAM wParam, LPARAM lParam, const DWORD* pHelpTable);

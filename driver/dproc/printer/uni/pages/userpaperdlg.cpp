@@ -479,7 +479,7 @@ INT_PTR OnCommand(HWND hDlg, WPARAM wParam) {
         OnOk(hDlg, pSheet);
         return TRUE;
     case IDCANCEL:
-        return Dlg_CancelRestoreDMode(hDlg);
+        return Dlg_CancelRestoreDMode(hDlg, UiGetSheetContext(hDlg));
     case 9:
         OnHelpButton(hDlg, pSheet);
         return TRUE;
@@ -535,7 +535,7 @@ INT_PTR CALLBACK Basic_UserPaperDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPA
         return FALSE;
     }
     case WM_DRAWITEM:
-        return Dlg_DrawHintItem(hDlg, lParam);
+        return Dlg_DrawHintItem(hDlg, wParam, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
     case WM_HELP:
     case WM_CONTEXTMENU:
         return Dlg_ShowHelp(uMsg, wParam, lParam, kHelp);
