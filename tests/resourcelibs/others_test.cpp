@@ -183,13 +183,14 @@ TEST_F(ImageLibrary, KeywordStringsAreExactAndTheMissingOneIsMissing) {
     }
 }
 
-TEST_F(ImageLibrary, StringsAre512In85BlocksWithinTheTabledRanges) {
+TEST_F(ImageLibrary, StringsAre513In86BlocksWithinTheTabledRanges) {
     const std::pair<int, int> ranges[] = {
         {1, 17},      {2001, 2051}, {4008, 4047}, {6027, 6039}, {6063, 6065}, {6073, 6074},
         {6054, 6061}, {6075, 6088}, {6101, 6111}, {6201, 6215}, {7227, 7247}, {7301, 7308},
-        {7900, 7901}, {7501, 7523}, {8001, 8975}, {9001, 9062}, {9950, 9955}};
+        {7900, 7901}, {7501, 7523}, {8001, 8975}, {9001, 9062}, {9950, 9955},
+        {459, 459}}; // 459: the plug-in host's option item of the font download mode
     auto blocks = ResourceNames(module_, RT_STRING);
-    EXPECT_EQ(blocks.size(), 85u);
+    EXPECT_EQ(blocks.size(), 86u);
     int strings = 0;
     for (int block : blocks) {
         // A block: sixteen counted UTF-16 strings, ids (block - 1) * 16 to (block - 1) * 16 + 15.
@@ -211,7 +212,7 @@ TEST_F(ImageLibrary, StringsAre512In85BlocksWithinTheTabledRanges) {
             EXPECT_EQ(LoadStringW(module_, id, buf, 256), n) << id;
         }
     }
-    EXPECT_EQ(strings, 512);
+    EXPECT_EQ(strings, 513);
 }
 
 std::u16string Version(const std::string& file, const char16_t* what) {
