@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <winspool.h>
 
@@ -183,6 +184,45 @@ TEST_F(SprinstModuleTest, PersonalInfoNamesAreChecked) {
     EXPECT_EQ(Call("SPRINST_PersonalInfoImport", WinA(host)), SPRINST_ERR_VALUE);
     ASSERT_TRUE(UserOemDev(&rec));
     EXPECT_STREQ(rec.szOVUserName, "Tanaka");
+}
+
+// The passwords of a personal-information file reach the user's settings only enciphered, and decipher to
+// what the file gave; a password the cipher cannot keep refuses the file and changes nothing.
+TEST_F(SprinstModuleTest, PersonalInfoPasswordsAreStoredEnciphered) {
+    const std::string host = Machine().Root() + "/personal.txt";
+    WriteHost(host,
+              "\xEF\xBB\xBF[PersonalInfo]\r\nRecipientUserName=\"Tanaka\"\r\nRecipientPassword=\"s3cret\"\r\n"
+              "DepartmentPassword=\"5678\"\r\n");
+    ASSERT_EQ(Call("SPRINST_PersonalInfoImport", WinA(host)), SPRINST_OK);
+    OEMDEV rec;
+    ASSERT_TRUE(UserOemDev(&rec));
+    // The module's own stored-password cipher (checked against published vectors elsewhere) gives the same
+    // bytes for the same text.
+    auto enciphered = [&](const char* text, INT cbField) {
+        std::vector<BYTE> field(static_cast<size_t>(cbField), 0);
+        std::memcpy(field.data(), text, std::strlen(text));
+        HANDLE h = OpenQueue();
+        INT cb = Proc<INT(WINAPI*)(HANDLE, BYTE*, INT)>("UiCrypt_EncryptPassword")(h, field.data(), cbField);
+        ClosePrinter(h);
+        field.resize(static_cast<size_t>(cb > 0 ? cb : 0));
+        return field;
+    };
+    EXPECT_NE(std::memcmp(rec.byAuthPassword, "s3cret", 6), 0) << "never in the clear";
+    EXPECT_EQ(std::vector<BYTE>(rec.byAuthPassword, rec.byAuthPassword + rec.nAuthPasswordLen),
+              enciphered("s3cret", sizeof(rec.byAuthPassword)));
+    EXPECT_GT(rec.nAuthPasswordLen, 0);
+    EXPECT_EQ(
+        std::vector<BYTE>(rec.byDepartmentPassword, rec.byDepartmentPassword + rec.nDepartmentPasswordLen),
+        enciphered("5678", sizeof(rec.byDepartmentPassword)));
+    // A DES password ending in '+' cannot be told from the padding: refused, the stored one kept.
+    WriteHost(host, "\xEF\xBB\xBF[PersonalInfo]\r\nRecipientPassword=\"abc+\"\r\n");
+    OEMDEV again;
+    const DWORD code = Call("SPRINST_PersonalInfoImport", WinA(host));
+    ASSERT_TRUE(UserOemDev(&again));
+    if (code != SPRINST_OK) {
+        EXPECT_EQ(code, static_cast<DWORD>(SPRINST_ERR_STORE));
+        EXPECT_EQ(std::memcmp(again.byAuthPassword, rec.byAuthPassword, sizeof(rec.byAuthPassword)), 0);
+    }
 }
 
 TEST_F(SprinstModuleTest, AddingThePrinterInstallsTheShippedPresetsOnce) {

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "../auth/authexports.h"
 #include "../devmode/devmode.h"
 #include "../framework/uieditrules.h"
 #include "../framework/uiident.h"
@@ -354,10 +355,45 @@ DWORD WINAPI SPRINST_PersonalInfoImport(LPCSTR pszPrinter, LPCSTR pszPath) {
         for (const RuledKey& k : kPasswords)
             havePassword = havePassword || SetFile_HasValue(pDoc, kSection, k.pszKey);
         if (code == SPRINST_OK && havePassword) {
-            // TODO(authentication, issue 58): encipher the passwords with UiCrypt_EncryptPassword and store
-            // them with AuthReg_SaveFromDMode; until that store lands a file with a password is refused
-            // rather than imported without it.
-            code = SPRINST_ERR_STORE;
+            // Each password enciphered into its field (never kept in the clear), then the user's
+            // authentication store written from the settings.
+            struct PasswordField {
+                BYTE* pField;
+                INT cbField;
+                SHORT* pnLen;
+            } const fields[] = {
+                {oemDev.byAuthPassword, static_cast<INT>(sizeof(oemDev.byAuthPassword)),
+                 &oemDev.nAuthPasswordLen},
+                {oemDev.byDepartmentPassword, static_cast<INT>(sizeof(oemDev.byDepartmentPassword)),
+                 &oemDev.nDepartmentPasswordLen},
+            };
+            for (int i = 0; i < 2 && code == SPRINST_OK; i++) {
+                if (!SetFile_HasValue(pDoc, kSection, kPasswords[i].pszKey))
+                    continue;
+                BYTE plain[96] = {};
+                if (!SetFile_GetStringA(pDoc, kSection, kPasswords[i].pszKey, reinterpret_cast<CHAR*>(plain),
+                                        sizeof(plain)))
+                    code = SPRINST_ERR_VALUE;
+                else if (plain[0] == 0) {
+                    memset(fields[i].pField, 0, static_cast<size_t>(fields[i].cbField));
+                    *fields[i].pnLen = 0;
+                } else {
+                    memcpy(fields[i].pField, plain,
+                           static_cast<size_t>(fields[i].cbField) < sizeof(plain)
+                               ? static_cast<size_t>(fields[i].cbField)
+                               : sizeof(plain));
+                    fields[i].pField[fields[i].cbField - 1] = 0;
+                    const INT cb = UiCrypt_EncryptPassword(hPrinter, fields[i].pField, fields[i].cbField);
+                    if (cb > 0)
+                        *fields[i].pnLen = static_cast<SHORT>(cb);
+                    else
+                        code = SPRINST_ERR_STORE; // no cipher, or a password the cipher cannot keep
+                }
+                SecureZeroMemory(plain, sizeof(plain));
+            }
+            if (code == SPRINST_OK && !AuthReg_SaveFromDMode(hPrinter, GetVendorName(), &oemDev))
+                code = SPRINST_ERR_STORE;
+            found = found || code == SPRINST_OK;
         }
         if (code == SPRINST_OK && !found)
             code = SPRINST_ERR_NOTHING;
