@@ -202,10 +202,10 @@ INT_PTR InitDialog(HWND hPage, LPARAM lParam) {
             SheetWork_Write<PWMPREVIEW>(pWork, SHEETWORK_WO_PREVIEW, View_WmPreviewCreate());
         SheetWork_Write<INT>(pWork, SHEETWORK_WO_OPENPAGES, (nOpen > 0 ? nOpen : 0) + 1);
     }
-    // TODO(17): the stored host overlay forms are checked here (overlay section).
+    // TODO(overlay forms): the stored host overlay forms are checked here (overlay section).
     if (!bHosted)
         StoreStopIconRect(hPage, UiGetStopIconTable());
-    // TODO(17): the device overlay display table and the shared-folder overlay switch.
+    // TODO(overlay forms): the device overlay display table and the shared-folder overlay switch.
     Wo_PlaceCopyProtect(hPage, pSheet);
     const CMNDCFEATURE* f = Features();
     HANDLE hPrinter = UiGetPrinterHandle(pSheet);
@@ -243,8 +243,8 @@ void ShowSections(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     ShowNumbering(hPage, pSheet);
     // TODO(copy protection): the option list 3175 of template 104 (Cp_FillCopyProtectCombo,
     // Cp_FixDefaultOption, Cp_SelectCopyProtectOp).
-    // TODO(17): the overlay form list, the overlay switch and the summary.
-    // TODO(18): the header/footer device list 2116 (Hf_LoadDeviceList).
+    // TODO(overlay forms): the overlay form list, the overlay switch and the summary.
+    // TODO(header and footer stamps): the header/footer device list 2116 (Hf_LoadDeviceList).
     ShowDateTime(hPage, pSheet);
     ShowPageNo(hPage, pSheet);
 }
@@ -253,7 +253,7 @@ INT_PTR SetActive(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     POEMDEV p = Dev(pSheet);
     if (!p)
         return FALSE;
-    // TODO(17): the shared overlay folder is probed and rescanned here.
+    // TODO(overlay forms): the shared overlay folder is probed and rescanned here.
     Wm_FitFontPerResolution(pSheet, p);
     HWND hSheet = GetAncestor(hPage, GA_ROOT);
     PostMessageW(hSheet, WM_NEXTDLGCTL, static_cast<WPARAM>(SendMessageW(hSheet, PSM_GETTABCONTROL, 0, 0)),
@@ -356,7 +356,7 @@ void OnHeadFooterCheck(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     }
     DispHintControl(hPage, pSheet, kPage);
     if (p->bHeadFooter != bKept) {
-        // TODO(18): switched on with automatic acquisition and no list fetched yet, the printer's
+        // TODO(header and footer stamps): switched on with automatic acquisition and no list fetched yet, the printer's
         // header/footer list is fetched silently (Wo_GetDeviceHeaderFooterList).
         Page_MarkChanged(hPage, pSheet);
         ShowWatermarkPreview(hPage, pSheet);
@@ -426,7 +426,7 @@ INT_PTR OnDefault(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     ShowHeadFooter(hPage, pSheet);
     ShowCopyProtect(hPage, pSheet);
     ShowNumbering(hPage, pSheet);
-    // TODO(17): the overlay fields (nOverlay_Switch_op, bOverlay, nFormListPos, bCreateForm, szOvlFname_PS).
+    // TODO(overlay forms): the overlay fields (nOverlay_Switch_op, bOverlay, nFormListPos, bCreateForm, szOvlFname_PS).
     take(2113, p->DateTimePageNo.bDateTime, d.DateTimePageNo.bDateTime);
     take(2114, p->DateTimePageNo.bPageNo, d.DateTimePageNo.bPageNo);
     ShowDateTime(hPage, pSheet);
@@ -491,7 +491,7 @@ INT_PTR Command(HWND hPage, LPCPROPSHEETPAGEW pSheet, WPARAM wParam) {
     case MAKEWPARAM(3104, CBN_SELENDOK):
     case 1279:
     case 3107:
-        // TODO(17): the overlay section's handlers.
+        // TODO(overlay forms): the overlay section's handlers.
         return TRUE;
     case MAKEWPARAM(3175, CBN_SELENDOK):
     case MAKEWPARAM(2116, CBN_SELENDOK):
@@ -937,7 +937,7 @@ extern "C" INT_PTR CALLBACK Prc_DocWOProc(HWND hDlg, UINT uMsg, WPARAM wParam, L
         if (code == static_cast<UINT>(PSN_SETACTIVE))
             return SetActive(hDlg, pSheet);
         if (code == static_cast<UINT>(PSN_KILLACTIVE))
-            return FALSE; // TODO(17): the host-form check of the overlay section (message 295) refuses here.
+            return FALSE; // TODO(overlay forms): the host-form check of the overlay section (message 295) refuses here.
         if (code == static_cast<UINT>(PSN_APPLY))
             return Page_OnApply(hDlg, pSheet);
         if (code == static_cast<UINT>(PSN_HELP)) {
