@@ -47,6 +47,7 @@
 #include "../view/viewframe.h"
 #include "../view/viewpreview.h"
 #include "../printer/custpaperhook.h"
+#include "../auth/authdlgs.h"
 #include "pagepattern.h"
 #include "userpaperdlg.h"
 
@@ -1322,12 +1323,7 @@ bool HasStoredPassword(LPCPROPSHEETPAGEW pSheet, const OEMDEV* p) {
 }
 
 INT_PTR OpenUserSetting(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
-    // TODO(authentication): the procedure of the User Setting dialog (131).
-    UiSetSubDlgOpen(pSheet, 1);
-    const INT_PTR nResult =
-        MyDialogBox(GetDlgResInst(), hPage, 131, Page_PendingDialogProc, reinterpret_cast<LPARAM>(pSheet));
-    UiSetSubDlgOpen(pSheet, 0);
-    return nResult;
+    return DlgBox_UserSetting(hPage, pSheet);
 }
 
 INT_PTR ChangeStoreJob(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
@@ -1375,12 +1371,8 @@ INT_PTR OnUserSetting(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
 }
 
 INT_PTR OnAuthentication(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
-    // TODO(authentication): the device's authentication state first, the middle-server login and the
-    // procedure of the Authentication / Department Setting dialog (2171).
-    UiSetSubDlgOpen(pSheet, 1);
-    const INT_PTR nResult =
-        MyDialogBox(GetDlgResInst(), hPage, 2171, Page_PendingDialogProc, reinterpret_cast<LPARAM>(pSheet));
-    UiSetSubDlgOpen(pSheet, 0);
+    // TODO(authentication): the device's authentication state first and the middle-server login.
+    const INT_PTR nResult = DlgBox_AuthenticationSetting(hPage, pSheet);
     if (nResult != 1) {
         DlgInvalidate(hPage);
         return TRUE;
