@@ -16,6 +16,7 @@
 #include "../printer/custpaperhook.h"
 #include "../startup/uniglobals.h"
 #include "../view/viewframe.h"
+#include "../view/viewpreview.h"
 
 BOOL Page_RunHooks(INT nViewPageId, INT nDeviceDialogId, PAGECUSTPAPER eCustPaper, HWND hPage, UINT uMsg,
                    WPARAM wParam, LPARAM lParam, INT_PTR* pResult) {
@@ -51,21 +52,40 @@ void Page_MarkChanged(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
 }
 
 BOOL Page_ChangeSetting(HWND hPage, LPCPROPSHEETPAGEW pSheet, HWND hToolTip, INT nDialogId,
-                        const PAGESETTING& setting, void (*pfnEnable)(HWND, LPCPROPSHEETPAGEW)) {
+                        const PAGESETTING& setting, void (*pfnEnable)(HWND, LPCPROPSHEETPAGEW),
+                        const PAGECHANGEEXTRA* pExtra) {
     LPBYTE pDev = reinterpret_cast<LPBYTE>(UiGetPrivDevmode(pSheet));
     BYTE abKept[8] = {};
     const size_t cb = setting.cbField <= sizeof(abKept) ? setting.cbField : sizeof(abKept);
     if (!pDev || cb == 0)
         return FALSE;
     memcpy(abKept, pDev + setting.cbOffset, cb);
-    if (setting.pfnRead && !setting.pfnRead(hPage, pSheet))
+    PSHEETWORK pWork = pExtra ? UiGetSheetWork(pSheet) : nullptr;
+    ULONGLONG qKept = 0;
+    memcpy(&qKept, abKept, cb);
+    if (pExtra && pExtra->nPaperOverride)
+        View_SetPaperOverride(pWork, pExtra->nPaperOverride, qKept);
+    if (pExtra && pExtra->nPrinterOverride)
+        View_SetPrinterOverride(pWork, pExtra->nPrinterOverride, static_cast<DWORD>(qKept));
+    auto clearOverrides = [&]() {
+        if (pExtra && pExtra->nPaperOverride)
+            View_ClearPaperOverride(pWork, pExtra->nPaperOverride);
+        if (pExtra && pExtra->nPrinterOverride)
+            View_ClearPrinterOverride(pWork, pExtra->nPrinterOverride);
+    };
+    if (setting.pfnRead && !setting.pfnRead(hPage, pSheet)) {
+        clearOverrides();
         return FALSE;
+    }
     const INT nResult = DoConstraints(0, hPage, hToolTip, setting.wCtrlId, -1, 0);
+    if (pExtra && pExtra->pfnAfterCheck)
+        pExtra->pfnAfterCheck(hPage, pSheet);
     if (nResult == 100 || nResult == 101) {
         memcpy(pDev + setting.cbOffset, abKept, cb);
         if (setting.pfnShow)
             setting.pfnShow(hPage, pSheet);
     }
+    clearOverrides();
     DispHintControl(hPage, pSheet, nDialogId);
     if (memcmp(abKept, pDev + setting.cbOffset, cb) != 0)
         Page_MarkChanged(hPage, pSheet);
@@ -89,6 +109,12 @@ INT_PTR Page_RunSubDialog(HWND hPage, LPCPROPSHEETPAGEW pSheet, INT nTemplateId,
 }
 
 typedef void(WINAPI* PFN_DrawLogoImage)(HDC hdc, HWND hWnd, LPRECT pRect, INT nKind);
+
+INT_PTR Page_OnApply(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    (void)hPage;
+    UiCallOemCallback(pSheet, 6);
+    return 0;
+}
 
 INT_PTR Page_PaintLogo(HWND hPage) {
     PAINTSTRUCT ps;

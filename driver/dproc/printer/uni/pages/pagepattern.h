@@ -43,8 +43,16 @@ typedef struct _PAGESETTING {
 // The change handler: keep the field, read the control, DoConstraints for the control; on 100 (declined) or
 // 101 (refused) the kept value goes back and is shown; the hints; a value that now differs marks the page
 // changed; then pfnEnable and the repaint. FALSE when the read step refused, else TRUE.
+// With pExtra: the page-view entry that shows the kept value while the check runs (paper or printer view,
+// 0 none), and what runs right after the evaluation, before a declined value goes back.
+typedef struct _PAGECHANGEEXTRA {
+    UINT nPaperOverride;
+    UINT nPrinterOverride;
+    void (*pfnAfterCheck)(HWND hPage, LPCPROPSHEETPAGEW pSheet);
+} PAGECHANGEEXTRA;
 BOOL Page_ChangeSetting(HWND hPage, LPCPROPSHEETPAGEW pSheet, HWND hToolTip, INT nDialogId,
-                        const PAGESETTING& setting, void (*pfnEnable)(HWND, LPCPROPSHEETPAGEW));
+                        const PAGESETTING& setting, void (*pfnEnable)(HWND, LPCPROPSHEETPAGEW),
+                        const PAGECHANGEEXTRA* pExtra = nullptr);
 
 // A modal sub-dialog of a page through MyDialogBox, between the sheet's sub-dialog marks (the preview paints
 // the snapshot meanwhile). End code 1 (OK) marks the page changed. The launcher's result.
@@ -53,3 +61,7 @@ INT_PTR Page_RunSubDialog(HWND hPage, LPCPROPSHEETPAGEW pSheet, INT nTemplateId,
 
 // WM_PAINT of a page: the device library's logo over the client area. TRUE.
 INT_PTR Page_PaintLogo(HWND hPage);
+
+// PSN_APPLY of the pages that store nothing themselves: a plug-in host hears "apply now". 0, the apply is
+// never refused.
+INT_PTR Page_OnApply(HWND hPage, LPCPROPSHEETPAGEW pSheet);

@@ -168,7 +168,10 @@ const DLGDISPSTR kDlg_PrintPosition_0[] = {
     {{163}, TEXT(""), "Dlg_PrintPosition"},
 };
 const DLGDISPSTR kProperty_12_0[] = {
-    {{109}, TEXT(""), "Prop_Finisher"},
+    {{109}, TEXT(""), "Prop_Finisher"},       {{1026}, TEXT(""), "Staple"},
+    {{1029}, TEXT(""), "HolePunch"},          {{1780}, TEXT(""), "CenterStaple"},
+    {{1781}, TEXT(""), "CenterErase"},        {{1177}, TEXT(""), "OutputTray"},
+    {{1142}, TEXT(""), "OutputOrder"},
 };
 const DLGDISPSTR kDlg_TABImageShift_0[] = {
     {{2322}, TEXT(""), "Dlg_TABImageShift"},
@@ -391,7 +394,7 @@ DLGDISPSTR s_Dlg_SetBookletStyle_0[2];
 DLGDISPSTR s_Dlg_SetBindShift_0[2];
 DLGDISPSTR s_Dlg_SetImgShiftPrn_0[2];
 DLGDISPSTR s_Dlg_PrintPosition_0[2];
-DLGDISPSTR s_Property_12_0[2];
+DLGDISPSTR s_Property_12_0[8];
 DLGDISPSTR s_Dlg_TABImageShift_0[2];
 DLGDISPSTR s_Property_3_0[10];
 DLGDISPSTR s_Property_4_0[2];
