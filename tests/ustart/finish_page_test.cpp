@@ -292,6 +292,22 @@ TEST_F(FinishPageTest, TheSixPagesThisModelLacksAnswerNothing) {
     }
 }
 
+TEST_F(FinishPageTest, ThePictureOfThePageWithTheTopEdgesMarksInTheOpenStapleList) {
+    Load();
+    POEMDEV p = Dev();
+    p->nBinding = 17;
+    p->bStaple = 1;
+    p->nStapleMode = 3; // OneStapleLeftTop
+    p->bPunch = 1;
+    p->nPunchNum = 6; // TwoHolesTop
+    OpenSheet();
+    SendDlgItemMessageW(page_, 1047, CB_SHOWDROPDOWN, TRUE, 0);
+    ui_->Pump();
+    std::string why;
+    EXPECT_TRUE(testkit::Ui::MatchesGolden(ui_->DesktopPicture(), USTART_GOLDEN_DIR "/finish_page.png", &why))
+        << why;
+}
+
 TEST(FinishPageTables, TheHelpTopicsAreThePagesPairsEndedByTwoZeros) {
     const DWORD* t = Finish_GetHelpTable();
     ASSERT_NE(t, nullptr);
