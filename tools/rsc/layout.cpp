@@ -82,6 +82,7 @@ const WordRow kWords[] = {
     {"icon", "Button", 0x0040, 0}, // BS_ICON
     {"horizontal", "ScrollBar", 0, 0x0001},
     {"horizontal", "msctls_updown32", 0x0040, 0},
+    {"nobuddyint", "msctls_updown32", 0, 0x0002}, // the dialog writes the buddy itself
     {"vertical", "msctls_trackbar32", 0x0002, 0},
     {"smooth", "msctls_progress32", 0x0001, 0},
     {"bottom", nullptr, 0, 0},   // placed in the bottom button row

@@ -4,11 +4,6 @@
 
 #include "cstneighbours.h"
 
-// TODO(paper pages): the paper-setting dialog keeps its state; until it exists no dialog is open.
-INT PaperSet_GetDialogState(void) {
-    return 0;
-}
-
 // TODO(printer pages): the Custom Paper Setting dialog keeps its selection; until it exists none is selected.
 const CUSTOMPAPER* CustPaper_GetSelectedEntry(HWND hDlg, LPVOID pSheetWork) {
     UNREFERENCED_PARAMETER(hDlg);
@@ -21,12 +16,6 @@ void Basic_GetRememberedPapers(LPCPROPSHEETPAGEW pSheet, INT* pnPaper, INT* pnOu
     UNREFERENCED_PARAMETER(pSheet);
     *pnPaper = 0;
     *pnOutPaper = 0;
-}
-
-// TODO(paper pages): the paper-setting dialog remembers its tray row; until then none was selected.
-INT PaperSet_GetRememberedTrayRow(LPCPROPSHEETPAGEW pSheet) {
-    UNREFERENCED_PARAMETER(pSheet);
-    return 0;
 }
 
 // TODO(other pages): the Other page keeps the sheet's Excel job-control switch; until it does it is off.

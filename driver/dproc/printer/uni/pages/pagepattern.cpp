@@ -39,6 +39,18 @@ BOOL Page_RunHooks(INT nViewPageId, INT nDeviceDialogId, PAGECUSTPAPER eCustPape
     return FALSE;
 }
 
+BOOL Page_RunDialogHooks(INT nDialogId, HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam,
+                         INT_PTR* pResult) {
+    INT_PTR nTaken = 0;
+    if (MyTabDeviceHook(nDialogId, hDlg, uMsg, wParam, lParam, &nTaken)) {
+        if (pResult)
+            *pResult = nTaken;
+        return TRUE;
+    }
+    UiComboDlgHook(hDlg, uMsg, wParam, lParam);
+    return FALSE;
+}
+
 LPCPROPSHEETPAGEW Page_Context(HWND hPage, UINT uMsg, LPARAM lParam) {
     if (uMsg == WM_INITDIALOG)
         return reinterpret_cast<LPCPROPSHEETPAGEW>(lParam);

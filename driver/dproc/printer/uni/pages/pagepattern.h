@@ -21,6 +21,10 @@ enum PAGECUSTPAPER { PAGE_CUSTPAPER_AFTER_VIEW = 0, PAGE_CUSTPAPER_BEFORE_VIEW =
 BOOL Page_RunHooks(INT nViewPageId, INT nDeviceDialogId, PAGECUSTPAPER eCustPaper, HWND hPage, UINT uMsg,
                    WPARAM wParam, LPARAM lParam, INT_PTR* pResult);
 
+// The hooks of a page's modal sub-dialog: the device library's dialog hook (nDialogId), then
+// UiComboDlgHook. TRUE when the device library took the message: the dialog returns *pResult at once.
+BOOL Page_RunDialogHooks(INT nDialogId, HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam, INT_PTR* pResult);
+
 // The page's context: lParam at WM_INITDIALOG, else what the page keeps in DWLP_USER (null before it).
 LPCPROPSHEETPAGEW Page_Context(HWND hPage, UINT uMsg, LPARAM lParam);
 

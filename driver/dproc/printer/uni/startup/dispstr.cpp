@@ -120,10 +120,14 @@ const DLGDISPSTR kDlg_UserPaper_0[] = {
     {{151}, TEXT(""), "Dlg_UserPaper"},
 };
 const DLGDISPSTR kDlg_MediaTypeAuto_0[] = {
-    {{164}, TEXT(""), "Dlg_MediaTypeAuto"},
+    {{164}, TEXT(""), "Dlg_MediaTypeAuto"}, {{1845}, TEXT(""), "MediaInfo"},
+    {{1005}, TEXT(""), "MediaType"},        {{1084}, TEXT(""), "MediaWeight"},
+    {{1089}, TEXT(""), "MediaColor"},       {{1097}, TEXT(""), "MediaPrePunched"},
 };
 const DLGDISPSTR kDlg_MediaType_0[] = {
-    {{130}, TEXT(""), "Dlg_MediaType"},
+    {{130}, TEXT(""), "Dlg_MediaType"},  {{1845}, TEXT(""), "MediaInfo"},   {{1846}, TEXT(""), "MediaSettings"},
+    {{1899}, TEXT(""), "DevStatusCopy"}, {{1005}, TEXT(""), "MediaType"},   {{1084}, TEXT(""), "MediaWeight"},
+    {{1089}, TEXT(""), "MediaColor"},    {{1097}, TEXT(""), "MediaPrePunched"},
 };
 const DLGDISPSTR kDlg_UserSetting_0[] = {
     {{131}, TEXT(""), "Dlg_UserSetting"},
@@ -165,7 +169,9 @@ const DLGDISPSTR kDlg_SetImgShiftPrn_0[] = {
     {{135}, TEXT(""), "Dlg_SetImgShiftPrn"},
 };
 const DLGDISPSTR kDlg_PrintPosition_0[] = {
-    {{163}, TEXT(""), "Dlg_PrintPosition"},
+    {{163}, TEXT(""), "Dlg_PrintPosition"},    {{1892}, TEXT(""), "PrnPos_TopEdge"},
+    {{1893}, TEXT(""), "PrnPos_Center"},       {{1894}, TEXT(""), "PrnPos_BackEdge"},
+    {{1895}, TEXT(""), "PrnPos_Direction_ST"},
 };
 const DLGDISPSTR kProperty_12_0[] = {
     {{109}, TEXT(""), "Prop_Finisher"},       {{1026}, TEXT(""), "Staple"},
@@ -175,6 +181,8 @@ const DLGDISPSTR kProperty_12_0[] = {
 };
 const DLGDISPSTR kDlg_TABImageShift_0[] = {
     {{2322}, TEXT(""), "Dlg_TABImageShift"},
+    {{2324}, TEXT(""), "TABImageShiftValue"},
+    {{-1}, TEXT(""), "TABImageShiftRange"},
 };
 const DLGDISPSTR kProperty_3_0[] = {
     {{112}, TEXT(""), "Prop_CoverPage"}, {{1148}, TEXT(""), "FrontCover"},
@@ -381,8 +389,8 @@ DLGDISPSTR s_MyTab_Right_Menu_0[10];
 DLGDISPSTR s_Dlg_MyTab_Management_0[6];
 DLGDISPSTR s_Property_1_0[24];
 DLGDISPSTR s_Dlg_UserPaper_0[2];
-DLGDISPSTR s_Dlg_MediaTypeAuto_0[2];
-DLGDISPSTR s_Dlg_MediaType_0[2];
+DLGDISPSTR s_Dlg_MediaTypeAuto_0[7];
+DLGDISPSTR s_Dlg_MediaType_0[9];
 DLGDISPSTR s_Dlg_UserSetting_0[2];
 DLGDISPSTR s_Dlg_AuthenticationSetting_0[2];
 DLGDISPSTR s_Dlg_AuthenticationSVSetting_0[2];
@@ -393,9 +401,9 @@ DLGDISPSTR s_Dlg_SetNupStyle_0[2];
 DLGDISPSTR s_Dlg_SetBookletStyle_0[2];
 DLGDISPSTR s_Dlg_SetBindShift_0[2];
 DLGDISPSTR s_Dlg_SetImgShiftPrn_0[2];
-DLGDISPSTR s_Dlg_PrintPosition_0[2];
+DLGDISPSTR s_Dlg_PrintPosition_0[6];
 DLGDISPSTR s_Property_12_0[8];
-DLGDISPSTR s_Dlg_TABImageShift_0[2];
+DLGDISPSTR s_Dlg_TABImageShift_0[4];
 DLGDISPSTR s_Property_3_0[10];
 DLGDISPSTR s_Property_4_0[2];
 DLGDISPSTR s_Property_4_1[11];
