@@ -370,6 +370,149 @@ TEST_F(PaperSetTest, AWidthOutsideTheRangeIsNotStoredAndOkShowsTheRange) {
     EXPECT_TRUE(focused);
 }
 
+// The Image Shift dialog with limits of +-100 mm on every shift and two-sided printing.
+class ImageShiftTest : public PaperSetTest {
+protected:
+    void OpenWide() {
+        ASSERT_TRUE(ustart::CompileShippedWith(folder_, kShipped, kWide));
+        Open();
+        Dev()->nDuplex = 2;
+        Dev()->byImageShiftUnit = 0;
+    }
+    static std::u16string Text(HWND d, int id) {
+        WCHAR text[128] = {};
+        GetDlgItemTextW(d, id, text, 128);
+        return text;
+    }
+    static constexpr const char* kShipped = "section ImgShiftPrn_FrontH\n  values min=-50 max=50 default=0\n"
+                                            "section ImgShiftPrn_FrontV\n  values min=-50 max=50 default=0\n"
+                                            "section ImgShiftPrn_BackH\n  values min=-50 max=50 default=0\n"
+                                            "section ImgShiftPrn_BackV\n  values min=-50 max=50 default=0\n";
+    static constexpr const char* kWide = "section ImgShiftPrn_FrontH\n  values min=-100 max=100 default=0\n"
+                                         "section ImgShiftPrn_FrontV\n  values min=-100 max=100 default=0\n"
+                                         "section ImgShiftPrn_BackH\n  values min=-100 max=100 default=0\n"
+                                         "section ImgShiftPrn_BackV\n  values min=-100 max=100 default=0\n";
+};
+
+TEST_F(ImageShiftTest, TypedShiftsStoreBothUnitsAndAUnitSwitchShowsTheStoredTwin) {
+    OpenWide();
+    std::u16string inch, back, caption;
+    EXPECT_EQ(Run(
+                  135,
+                  [&](HWND d) {
+                      ui_->TypeInto(d, 1258, u"12.5");
+                      ui_->TypeInto(d, 1269, u"-0.5");
+                      EXPECT_EQ(Dev()->nFrontImgShiftX, 125);
+                      EXPECT_EQ(Dev()->nFrontImgShiftX_Inch, 49);
+                      EXPECT_EQ(Dev()->nFrontImgShiftY, -5);
+                      EXPECT_EQ(Dev()->nFrontImgShiftY_Inch, -2) << "sign-symmetric rounding";
+                      ui_->ClickItem(d, 1241);
+                      inch = Text(d, 1258);
+                      caption = Text(d, 1262);
+                      EXPECT_EQ(Text(d, 1260), u"inch");
+                      ui_->ClickItem(d, 1240);
+                      back = Text(d, 1258);
+                  },
+                  IDOK),
+              1);
+    EXPECT_EQ(inch, u"0.49");
+    EXPECT_EQ(back, u"12.5") << "the stored millimetres, not a conversion back";
+    EXPECT_NE(caption.find(u"[-3.93...+3.93inch]"), std::u16string::npos)
+        << std::string(caption.begin(), caption.end());
+    EXPECT_EQ(Dev()->nFrontImgShiftX, 125);
+    EXPECT_EQ(Dev()->byImageShiftUnit, 0);
+}
+
+TEST_F(ImageShiftTest, AShiftPastTheLimitIsNotStoredASwitchPinsItAndOkWarnsWithTheRange) {
+    OpenWide();
+    const size_t boxes = winplat::user::MessageBoxes().size();
+    bool focused = false;
+    std::u16string caption;
+    ui_->Script(135, {[&](testkit::Ui& ui, HWND d) {
+                    caption = Text(d, 1262);
+                    ui.TypeInto(d, 1258, u"150");
+                    EXPECT_EQ(Dev()->nFrontImgShiftX, 150) << "\"15\" was the last text inside the range";
+                    ui.ClickItem(d, IDOK);
+                    focused = GetFocus() == GetDlgItem(d, 1258);
+                    ui.ClickItem(d, 1241);
+                    EXPECT_EQ(Dev()->nFrontImgShiftX, 1000);
+                    EXPECT_EQ(Dev()->nFrontImgShiftX_Inch, 393);
+                    EXPECT_EQ(Text(d, 1258), u"3.93");
+                }},
+                IDOK);
+    auto open = reinterpret_cast<INT_PTR(WINAPI*)(INT, HWND, LPCPROPSHEETPAGEW)>(
+        GetProcAddress(probe_, "Probe_OpenPageDialog"));
+    EXPECT_EQ(open(135, page_, sheetCore_->Ctx()), 1);
+    EXPECT_NE(caption.find(u"[-100.0...+100.0mm]"), std::u16string::npos)
+        << std::string(caption.begin(), caption.end());
+    const auto shown = winplat::user::MessageBoxes();
+    ASSERT_EQ(shown.size(), boxes + 1);
+    EXPECT_NE(shown.back().text.find(u"\n\n-100 to 100 mm"), std::u16string::npos)
+        << std::string(shown.back().text.begin(), shown.back().text.end());
+    EXPECT_TRUE(focused);
+    EXPECT_EQ(Dev()->byImageShiftUnit, 1);
+}
+
+TEST_F(ImageShiftTest, OneSidedPrintingDisablesTheBackAndOkChecksOnlyTheFront) {
+    OpenWide();
+    Dev()->nDuplex = 1;
+    bool backEnabled = true;
+    EXPECT_EQ(Run(
+                  135,
+                  [&](HWND d) {
+                      backEnabled =
+                          IsWindowEnabled(GetDlgItem(d, 1265)) || IsWindowEnabled(GetDlgItem(d, 1363));
+                      SetDlgItemTextW(d, 1265, u"999");
+                  },
+                  IDOK),
+              1);
+    EXPECT_FALSE(backEnabled);
+}
+
+TEST_F(ImageShiftTest, CancelAfterEditsAndDefaultLeavesTheSettingsByteIdentical) {
+    OpenWide();
+    Dev()->nFrontImgShiftX = 300;
+    Dev()->nFrontImgShiftX_Inch = 118;
+    Dev()->nBackImgShiftY = -200;
+    Dev()->nBackImgShiftY_Inch = -79;
+    const OEMDEV before = *Dev();
+    Run(
+        135,
+        [&](HWND d) {
+            ui_->TypeInto(d, 1258, u"12.5");
+            ui_->TypeInto(d, 1363, u"-7");
+            ui_->ClickItem(d, 1241);
+            ui_->ClickItem(d, 1032);
+            EXPECT_EQ(Dev()->nFrontImgShiftX, 0) << "the printer's default";
+            EXPECT_EQ(Dev()->byImageShiftUnit, 0);
+            ui_->TypeInto(d, 1265, u"1");
+        },
+        IDCANCEL);
+    EXPECT_EQ(memcmp(&before, Dev(), sizeof(OEMDEV)), 0);
+}
+
+class ImageShiftPictureTest : public ImageShiftTest {};
+
+TEST_F(ImageShiftPictureTest, PicturesInMillimetresAndInches) {
+    OpenWide();
+    Dev()->nFrontImgShiftX = 125;
+    Dev()->nFrontImgShiftX_Inch = 49;
+    for (int unit : {0, 1}) {
+        Dev()->byImageShiftUnit = static_cast<BYTE>(unit);
+        std::string why;
+        bool matches = false;
+        const std::string golden = unit == 0 ? "imageshift_mm.png" : "imageshift_inch.png";
+        Run(
+            135,
+            [&](HWND d) {
+                matches = testkit::Ui::MatchesGolden(ui_->WindowPicture(d),
+                                                     std::string(USTART_GOLDEN_DIR) + "/" + golden, &why);
+            },
+            IDCANCEL);
+        EXPECT_TRUE(matches) << golden << ": " << why;
+    }
+}
+
 // The dialog with the printer's paper in its first two trays, against its golden picture.
 class PaperSetPictureTest : public PaperSetTest {
 protected:

@@ -1,4 +1,4 @@
-// The Layout page's Print Position and tab image shift dialogs.
+// The Layout page's Image Shift, Print Position and tab image shift dialogs.
 #include "layoutdlgs.h"
 
 #include <commctrl.h>
@@ -15,6 +15,7 @@
 #include "../framework/uidispstr.h"
 #include "../framework/uidlgbox.h"
 #include "../framework/uidlgctl.h"
+#include "../framework/uiformat.h"
 #include "../framework/uihelp.h"
 #include "../framework/uihints.h"
 #include "../framework/uimsgbox.h"
@@ -27,6 +28,99 @@
 #include "../startup/uniglobals.h"
 #include "basicpage.h"
 #include "pagepattern.h"
+
+// ---- The image shift arithmetic ------------------------------------------------------------------------
+
+namespace {
+
+INT Sat32(long long v) {
+    return v > 0x7FFFFFFFLL    ? 0x7FFFFFFF
+           : v < -0x80000000LL ? static_cast<INT>(-0x7FFFFFFF - 1)
+                               : static_cast<INT>(v);
+}
+
+SHORT Sat16(INT v) {
+    return static_cast<SHORT>(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+}
+
+INT Clamp(INT v, INT nMin, INT nMax) {
+    return v < nMin ? nMin : v > nMax ? nMax : v;
+}
+
+} // namespace
+
+IMGSHIFTRANGE Layout_ImgShiftRange(INT nMin, INT nMax) {
+    IMGSHIFTRANGE r = {nMin, nMax, 0, 0};
+    const long long lo = nMin, hi = nMax;
+    if (lo == -hi || lo == hi) {
+        const long long m = hi < 0 ? -hi : hi;
+        r.nInMax = Sat32(m * 100 / 254);
+        r.nInMin = -r.nInMax;
+    } else {
+        r.nInMin = Sat32((lo * 100 + 253) / 254);
+        r.nInMax = Sat32(hi * 100 / 254);
+    }
+    return r;
+}
+
+INT Layout_ShiftMmToInch(INT nMm10, const IMGSHIFTRANGE& range) {
+    const long long x = nMm10;
+    if (range.nInMin >= range.nInMax)
+        return Sat32((x * 100 + 127) / 254);
+    const long long y = x >= 0 ? (x * 100 + 127) / 254 : -((-x * 100 + 127) / 254);
+    return Clamp(Sat32(y), range.nInMin, range.nInMax);
+}
+
+INT Layout_ShiftInchToMm(INT nIn100) {
+    const long long y = nIn100;
+    return Sat32(y >= 0 ? (y * 254 + 50) / 100 : -((-y * 254 + 50) / 100));
+}
+
+BOOL Layout_ImgShiftStoreText(LPCWSTR pszText, BYTE byUnit, IMGSHIFTSWITCH eSwitch,
+                              const IMGSHIFTRANGE& range, BOOL bClamp, SHORT* pMm, SHORT* pInch) {
+    if (!pszText || pszText[0] == 0 || !pMm || !pInch)
+        return FALSE;
+    const bool bMm = byUnit == 0;
+    INT nMm = 0, nIn = 0;
+    bool bFixed = false;
+    if (eSwitch != IMGSHIFT_NO_SWITCH) {
+        const INT nLo = bMm ? range.nMmMin : range.nInMin, nHi = bMm ? range.nMmMax : range.nInMax;
+        if (nLo == 0 && nHi == 0)
+            return FALSE;
+        const INT v = bMm ? UiParseTenths(pszText) : UiParseHundredths(pszText);
+        const bool bAway = bMm ? eSwitch == IMGSHIFT_TO_INCH : eSwitch == IMGSHIFT_TO_MM;
+        if ((v >= nLo && v <= nHi) || !bAway)
+            return FALSE;
+        const bool bBelow = v < nLo;
+        nMm = bBelow ? range.nMmMin : range.nMmMax;
+        nIn = bBelow ? range.nInMin : range.nInMax;
+        bFixed = true;
+    }
+    if (bMm) {
+        if (!bFixed) {
+            nMm = UiParseTenths(pszText);
+            nIn = Layout_ShiftMmToInch(nMm, range);
+            if (nMm < range.nMmMin || nMm > range.nMmMax) {
+                if (!bClamp)
+                    return FALSE;
+                nMm = Clamp(nMm, range.nMmMin, range.nMmMax);
+                nIn = Layout_ShiftMmToInch(nMm, range);
+            }
+        }
+    } else if (!bFixed) {
+        nIn = UiParseHundredths(pszText);
+        nMm = Layout_ShiftInchToMm(nIn);
+        if (nIn < range.nInMin || nIn > range.nInMax) {
+            if (!bClamp)
+                return FALSE;
+            nIn = Clamp(nIn, range.nInMin, range.nInMax);
+            nMm = Layout_ShiftInchToMm(nIn);
+        }
+    }
+    *pMm = Sat16(nMm);
+    *pInch = Sat16(nIn);
+    return TRUE;
+}
 
 namespace {
 
@@ -373,7 +467,354 @@ INT_PTR TabSpin(HWND hDlg, LPCPROPSHEETPAGEW pSheet, const NMUPDOWN* pNotify) {
     return TRUE;
 }
 
+// ---- Image Shift ----------------------------------------------------------------------------------------
+
+constexpr INT kImgShift = IMAGESHIFT_DIALOG_ID;
+const INT kImgShiftLocked[] = {1262, 1257, 1258, 1259, 1260, 1261, 1269, 1256, 1270, 1263, 1264,
+                               1265, 1266, 1267, 1268, 1363, 1649, 1386, 1409, 1240, 1241, 1032};
+const INT kImgShiftBack[] = {1263, 1264, 1265, 1266, 1267, 1268, 1363, 1649, 1386};
+const DWORD kImgShiftHelp[] = {
+    1262, 2400, 1257, 2410, 1258, 2410, 1259, 2410, 1260, 2410, 1261, 2420,      1269, 2420, 1256, 2420, 1270,
+    2420, 1425, 2430, 1263, 2430, 1264, 2440, 1265, 2440, 1266, 2440, 1267,      2440, 1268, 2450, 1363, 2450,
+    1649, 2450, 1386, 2450, 1409, 2460, 1240, 2460, 1241, 2460, 1069, (DWORD)-1, 1032, 9510, 0,    0};
+
+// One of the four shifts: its controls, its two fields and its limits.
+struct ShiftDef {
+    INT nEdit, nSpin, nUnitLabel;
+    SHORT OEMDEV::*pMm;
+    SHORT OEMDEV::*pInch;
+    bool bBack;
+    INT (*pfnMin)(void);
+    INT (*pfnMax)(void);
+};
+const ShiftDef kShifts[4] = {
+    {1258, 1259, 1260, &OEMDEV::nFrontImgShiftX, &OEMDEV::nFrontImgShiftX_Inch, false, UiGetImgShiftFrontHMin,
+     UiGetImgShiftFrontHMax},
+    {1269, 1256, 1270, &OEMDEV::nFrontImgShiftY, &OEMDEV::nFrontImgShiftY_Inch, false, UiGetImgShiftFrontVMin,
+     UiGetImgShiftFrontVMax},
+    {1265, 1266, 1267, &OEMDEV::nBackImgShiftX, &OEMDEV::nBackImgShiftX_Inch, true, UiGetImgShiftBackHMin,
+     UiGetImgShiftBackHMax},
+    {1363, 1649, 1386, &OEMDEV::nBackImgShiftY, &OEMDEV::nBackImgShiftY_Inch, true, UiGetImgShiftBackVMin,
+     UiGetImgShiftBackVMax},
+};
+
+// The unit switch under way (the dialog is modal: one at a time).
+IMGSHIFTSWITCH s_eSwitch = IMGSHIFT_NO_SWITCH;
+
+IMGSHIFTRANGE ShiftRange(const ShiftDef& d) {
+    return Layout_ImgShiftRange(d.pfnMin(), d.pfnMax());
+}
+
+bool OneSided(const OEMDEV* p) {
+    return p->nDuplex == 1;
+}
+
+// The shift's text into its two fields; the back shifts of one-sided printing succeed at once.
+BOOL ImgShiftStore(HWND hDlg, LPCPROPSHEETPAGEW pSheet, const ShiftDef& d, BOOL bClamp) {
+    POEMDEV p = Dev(pSheet);
+    if (!p)
+        return FALSE;
+    if (d.bBack && OneSided(p))
+        return TRUE;
+    WCHAR sz[65] = {};
+    GetDlgItemTextW(hDlg, d.nEdit, sz, 65);
+    SHORT nMm = 0, nInch = 0;
+    if (!Layout_ImgShiftStoreText(sz, p->byImageShiftUnit, s_eSwitch, ShiftRange(d), bClamp, &nMm, &nInch))
+        return FALSE;
+    p->*d.pMm = nMm;
+    p->*d.pInch = nInch;
+    return TRUE;
+}
+
+void ImgShiftStoreAll(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    for (const ShiftDef& d : kShifts)
+        ImgShiftStore(hDlg, pSheet, d, TRUE);
+}
+
+void FormatShift(INT nValue, bool bInch, LPWSTR psz, INT cch) {
+    if (bInch)
+        UiFormatHundredths(nValue, psz, cch);
+    else
+        UiFormatTenths(nValue, psz, cch);
+}
+
+void ImgShiftShowValues(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    POEMDEV p = Dev(pSheet);
+    if (!p)
+        return;
+    const bool bInch = p->byImageShiftUnit != 0;
+    for (const ShiftDef& d : kShifts) {
+        if (d.bBack && OneSided(p))
+            continue;
+        const INT n = bInch ? p->*d.pInch : p->*d.pMm;
+        WCHAR sz[16];
+        FormatShift(n, bInch, sz, 16);
+        SetDlgItemTextW(hDlg, d.nEdit, sz);
+        SendDlgItemMessageW(hDlg, d.nSpin, UDM_SETPOS32, 0, n);
+    }
+}
+
+// A group box's caption cut after its first "[" and followed by the range; one without "[" is kept.
+void ImgShiftCaption(HWND hDlg, INT nId, INT nMin, INT nMax, bool bInch) {
+    WCHAR sz[160] = {};
+    GetDlgItemTextW(hDlg, nId, sz, 128);
+    INT i = 0;
+    while (sz[i] != 0 && sz[i] != u'[')
+        i++;
+    if (sz[i] == 0)
+        return;
+    const INT nScale = bInch ? 100 : 10;
+    const INT aMin = nMin < 0 ? -nMin : nMin, aMax = nMax < 0 ? -nMax : nMax;
+    const UIFMTARG args[6] = {
+        {UIFMT_TEXT, 0, nMin < 0 ? u"-" : u"+"}, {UIFMT_NUMBER, aMin / nScale, nullptr},
+        {UIFMT_NUMBER, aMin % nScale, nullptr},  {UIFMT_TEXT, 0, nMax < 0 ? u"-" : u"+"},
+        {UIFMT_NUMBER, aMax / nScale, nullptr},  {UIFMT_NUMBER, aMax % nScale, nullptr},
+    };
+    UiFormatText(sz + i + 1, 160 - i - 1, bInch ? u"%s%d.%02d...%s%d.%02dinch]" : u"%s%d.%d...%s%d.%dmm]",
+                 args, 6);
+    SetDlgItemTextW(hDlg, nId, sz);
+}
+
+void ImgShiftShowRanges(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    POEMDEV p = Dev(pSheet);
+    if (!p)
+        return;
+    const bool bInch = p->byImageShiftUnit != 0;
+    for (const ShiftDef& d : kShifts) {
+        const IMGSHIFTRANGE r = ShiftRange(d);
+        const INT nMin = bInch ? r.nInMin : r.nMmMin, nMax = bInch ? r.nInMax : r.nMmMax;
+        WCHAR szMin[16], szMax[16];
+        FormatShift(nMin, bInch, szMin, 16);
+        FormatShift(nMax, bInch, szMax, 16);
+        const INT cch = lstrlenW(szMin) > lstrlenW(szMax) ? lstrlenW(szMin) : lstrlenW(szMax);
+        SendDlgItemMessageW(hDlg, d.nEdit, EM_LIMITTEXT, static_cast<WPARAM>(cch), 0);
+        SendDlgItemMessageW(hDlg, d.nSpin, UDM_SETRANGE32, static_cast<WPARAM>(nMin), nMax);
+        SetDlgItemTextW(hDlg, d.nUnitLabel, bInch ? u"inch" : u"mm");
+        if (d.nEdit == 1258)
+            ImgShiftCaption(hDlg, 1262, nMin, nMax, bInch);
+        else if (d.nEdit == 1265)
+            ImgShiftCaption(hDlg, 1263, nMin, nMax, bInch);
+    }
+}
+
+void ImgShiftShowUnit(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    if (POEMDEV p = Dev(pSheet))
+        CheckRadioButton(hDlg, 1240, 1241, p->byImageShiftUnit != 0 ? 1241 : 1240);
+}
+
+void ImgShiftReadUnit(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    if (POEMDEV p = Dev(pSheet))
+        p->byImageShiftUnit = IsDlgButtonChecked(hDlg, 1240) == BST_CHECKED ? 0 : 1;
+}
+
+// The range warning of a shift: message 2, two line feeds and message 42 (mm) or 43 (inch) filled with the
+// range, in a buffer that holds both messages whole.
+void ImgShiftWarn(HWND hDlg, const ShiftDef& d, bool bInch) {
+    constexpr INT kMsgChars = 350, kTextChars = 2 * kMsgChars + 4;
+    auto pszText = std::make_unique<WCHAR[]>(kTextChars);
+    auto pszFormat = std::make_unique<WCHAR[]>(kMsgChars);
+    WCHAR szCaption[kMsgChars] = {};
+    UiGetMessageText(1, szCaption, kMsgChars);
+    UiGetMessageText(2, pszText.get(), kMsgChars);
+    INT n = lstrlenW(pszText.get());
+    pszText[n++] = u'\n';
+    pszText[n++] = u'\n';
+    UiGetMessageText(bInch ? 43 : 42, pszFormat.get(), kMsgChars);
+    const IMGSHIFTRANGE r = ShiftRange(d);
+    if (bInch) {
+        const UIFMTARG args[4] = {{UIFMT_NUMBER, r.nInMin / 100, nullptr},
+                                  {UIFMT_NUMBER, (r.nInMin < 0 ? -r.nInMin : r.nInMin) % 100, nullptr},
+                                  {UIFMT_NUMBER, r.nInMax / 100, nullptr},
+                                  {UIFMT_NUMBER, r.nInMax % 100, nullptr}};
+        UiFormatText(pszText.get() + n, kTextChars - n, pszFormat.get(), args, 4);
+    } else {
+        const UIFMTARG args[2] = {{UIFMT_NUMBER, r.nMmMin / 10, nullptr},
+                                  {UIFMT_NUMBER, r.nMmMax / 10, nullptr}};
+        UiFormatText(pszText.get() + n, kTextChars - n, pszFormat.get(), args, 2);
+    }
+    MessageBoxW(hDlg, pszText.get(), szCaption, MB_OK | MB_ICONWARNING);
+}
+
+void ImgShiftEnableBack(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    POEMDEV p = Dev(pSheet);
+    if (p && OneSided(p))
+        for (INT nId : kImgShiftBack)
+            DlgEnableVisibleItem(hDlg, nId, FALSE);
+}
+
+INT_PTR ImgShiftInit(HWND hDlg, LPARAM lParam) {
+    LPCPROPSHEETPAGEW pSheet = reinterpret_cast<LPCPROPSHEETPAGEW>(lParam);
+    SetWindowLongPtrW(hDlg, DWLP_USER, lParam);
+    s_eSwitch = IMGSHIFT_NO_SWITCH;
+    Relabel(hDlg, pSheet, kImgShift);
+    CreateToolWnd(hDlg);
+    StoreStopIconRect(hDlg, UiGetStopIconTable());
+    DoConstraints(0, hDlg, nullptr, 0, -1, 0);
+    DispHintControl(hDlg, pSheet, kImgShift);
+    TakeBackup(pSheet);
+    SetSpinFlag(pSheet, false);
+    for (const ShiftDef& d : kShifts)
+        SendDlgItemMessageW(hDlg, d.nSpin, UDM_SETBASE, 10, 0);
+    ImgShiftEnableBack(hDlg, pSheet);
+    ImgShiftShowRanges(hDlg, pSheet);
+    ImgShiftShowUnit(hDlg, pSheet);
+    ImgShiftShowValues(hDlg, pSheet);
+    DisableLocked(hDlg, pSheet, kImgShiftLocked, sizeof(kImgShiftLocked) / sizeof(INT));
+    return FALSE;
+}
+
+void ImgShiftSwitchUnit(HWND hDlg, LPCPROPSHEETPAGEW pSheet, WORD wId) {
+    POEMDEV p = Dev(pSheet);
+    s_eSwitch = wId == 1240 ? IMGSHIFT_TO_MM : IMGSHIFT_TO_INCH;
+    ImgShiftStoreAll(hDlg, pSheet);
+    const BYTE nOld = p->byImageShiftUnit;
+    ImgShiftReadUnit(hDlg, pSheet);
+    const INT nResult = DoConstraints(0, hDlg, nullptr, wId, -1, 0);
+    if (nResult == 100 || nResult == 101) {
+        p->byImageShiftUnit = nOld;
+        ImgShiftShowUnit(hDlg, pSheet);
+    }
+    DispHintControl(hDlg, pSheet, kImgShift);
+    ImgShiftShowRanges(hDlg, pSheet);
+    ImgShiftShowValues(hDlg, pSheet);
+    ImgShiftStoreAll(hDlg, pSheet);
+    ImgShiftShowValues(hDlg, pSheet);
+    s_eSwitch = IMGSHIFT_NO_SWITCH;
+}
+
+// A typed or shown text: filtered, the spin follows unless the spin wrote it, stored when inside the range.
+void ImgShiftEdited(HWND hDlg, LPCPROPSHEETPAGEW pSheet, const ShiftDef& d) {
+    WCHAR sz[65] = {};
+    GetDlgItemTextW(hDlg, d.nEdit, sz, 65);
+    DlgFilterNumberText(hDlg, d.nEdit, sz, TRUE, TRUE);
+    const INT n = IsDlgButtonChecked(hDlg, 1240) == BST_CHECKED ? UiParseTenths(sz) : UiParseHundredths(sz);
+    if (SpinFlag(pSheet))
+        SetSpinFlag(pSheet, false);
+    else
+        SendDlgItemMessageW(hDlg, d.nSpin, UDM_SETPOS32, 0, n);
+    ImgShiftStore(hDlg, pSheet, d, FALSE);
+}
+
+INT_PTR ImgShiftOk(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    ImgShiftReadUnit(hDlg, pSheet);
+    const bool bInch = Dev(pSheet)->byImageShiftUnit != 0;
+    for (const ShiftDef& d : kShifts) {
+        if (!ImgShiftStore(hDlg, pSheet, d, FALSE)) {
+            ImgShiftWarn(hDlg, d, bInch);
+            DlgSetFocusItem(hDlg, d.nEdit);
+            return TRUE;
+        }
+    }
+    EndDialog(hDlg, 1);
+    return TRUE;
+}
+
+INT_PTR ImgShiftDefault(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    POEMDEV p = Dev(pSheet);
+    DlgEnsureFocus(hDlg, 1032);
+    auto pDefault = std::make_unique<OEMDEV>();
+    if (!DefaultDev(pSheet, pDefault.get()))
+        return TRUE;
+    p->byImageShiftUnit = pDefault->byImageShiftUnit;
+    for (const ShiftDef& d : kShifts) {
+        p->*d.pMm = pDefault.get()->*d.pMm;
+        p->*d.pInch = Sat16(UiMm10ToIn100(p->*d.pMm));
+    }
+    DoConstraints(0, hDlg, nullptr, 0, -1, 0);
+    DispHintControl(hDlg, pSheet, kImgShift);
+    ImgShiftShowUnit(hDlg, pSheet);
+    ImgShiftShowRanges(hDlg, pSheet);
+    ImgShiftShowValues(hDlg, pSheet);
+    return TRUE;
+}
+
+INT_PTR ImgShiftCommand(HWND hDlg, LPCPROPSHEETPAGEW pSheet, WPARAM wParam) {
+    POEMDEV p = Dev(pSheet);
+    if (!p)
+        return FALSE;
+    const WORD wId = LOWORD(wParam), wCode = HIWORD(wParam);
+    for (const ShiftDef& d : kShifts) {
+        if (wId == d.nEdit) {
+            if (wCode != EN_CHANGE)
+                return FALSE;
+            ImgShiftEdited(hDlg, pSheet, d);
+            return TRUE;
+        }
+    }
+    switch (wId) {
+    case 1240:
+    case 1241:
+        if (wCode != BN_CLICKED)
+            return FALSE;
+        ImgShiftSwitchUnit(hDlg, pSheet, wId);
+        return TRUE;
+    case IDOK:
+        return ImgShiftOk(hDlg, pSheet);
+    case IDCANCEL:
+        return CancelDialog(hDlg, pSheet);
+    case 1032:
+        return ImgShiftDefault(hDlg, pSheet);
+    case 9:
+        UiShowHelp(hDlg, HELP_CONTEXT, 2390);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+// An arrow of a spin: the new position clamped into its range, formatted in the checked unit and written to
+// its edit with the spin-change flag set.
+INT_PTR ImgShiftSpin(HWND hDlg, LPCPROPSHEETPAGEW pSheet, const NMUPDOWN* pNotify) {
+    for (const ShiftDef& d : kShifts) {
+        if (pNotify->hdr.idFrom != static_cast<UINT_PTR>(d.nSpin))
+            continue;
+        INT nLower = 0, nUpper = 0;
+        SendDlgItemMessageW(hDlg, d.nSpin, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&nLower),
+                            reinterpret_cast<LPARAM>(&nUpper));
+        const INT nPos =
+            Clamp(Sat32(static_cast<long long>(pNotify->iPos) + pNotify->iDelta), nLower, nUpper);
+        WCHAR sz[16];
+        FormatShift(nPos, IsDlgButtonChecked(hDlg, 1240) != BST_CHECKED, sz, 16);
+        SetSpinFlag(pSheet, true);
+        SetDlgItemTextW(hDlg, d.nEdit, sz);
+        SetWindowLongPtrW(hDlg, DWLP_MSGRESULT, FALSE);
+        return TRUE;
+    }
+    return 0;
+}
+
 } // namespace
+
+INT_PTR CALLBACK Layout_ImageShiftDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    INT_PTR nTaken = 0;
+    if (Page_RunDialogHooks(kImgShift, hDlg, uMsg, wParam, lParam, &nTaken))
+        return nTaken;
+    LPCPROPSHEETPAGEW pSheet = uMsg == WM_INITDIALOG ? nullptr : UiGetSheetContext(hDlg);
+    switch (uMsg) {
+    case WM_INITDIALOG:
+        return ImgShiftInit(hDlg, lParam);
+    case WM_DRAWITEM: {
+        const DRAWITEMSTRUCT* pItem = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (!pItem || pItem->CtlID != 1425)
+            return FALSE;
+        ReqDrawStopInfoIcon(hDlg, 1425, pItem, UiGetStopIconTable());
+        return TRUE;
+    }
+    case WM_NOTIFY: {
+        const NMHDR* pHdr = reinterpret_cast<const NMHDR*>(lParam);
+        if (pHdr && pHdr->code == static_cast<UINT>(UDN_DELTAPOS))
+            return ImgShiftSpin(hDlg, pSheet, reinterpret_cast<const NMUPDOWN*>(lParam));
+        return 0;
+    }
+    case WM_HELP:
+    case WM_CONTEXTMENU:
+        return Help(uMsg, wParam, lParam, kImgShiftHelp);
+    case WM_COMMAND:
+        return ImgShiftCommand(hDlg, pSheet, wParam);
+    default:
+        return 0;
+    }
+}
 
 INT_PTR CALLBACK Layout_PrintPositionDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     INT_PTR nTaken = 0;
@@ -436,6 +877,11 @@ INT_PTR CALLBACK Layout_TabImageShiftDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam
     }
 }
 
+INT_PTR DlgBox_SetImgShiftPrn(HWND hParent, LPCPROPSHEETPAGEW pSheet) {
+    return MyDialogBox(GetDlgResInst(), hParent, kImgShift, Layout_ImageShiftDlgProc,
+                       reinterpret_cast<LPARAM>(pSheet));
+}
+
 INT_PTR DlgBox_PrintPosition(HWND hParent, LPCPROPSHEETPAGEW pSheet) {
     return MyDialogBox(GetDlgResInst(), hParent, kPrnPos, Layout_PrintPositionDlgProc,
                        reinterpret_cast<LPARAM>(pSheet));
@@ -444,6 +890,11 @@ INT_PTR DlgBox_PrintPosition(HWND hParent, LPCPROPSHEETPAGEW pSheet) {
 INT_PTR DlgBox_TABImageShift(HWND hParent, LPCPROPSHEETPAGEW pSheet) {
     return MyDialogBox(GetDlgResInst(), hParent, kTab, Layout_TabImageShiftDlgProc,
                        reinterpret_cast<LPARAM>(pSheet));
+}
+
+INT_PTR Layout_OpenImageShift(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    return Page_RunSubDialog(hPage, pSheet, kImgShift, Layout_ImageShiftDlgProc,
+                             reinterpret_cast<LPARAM>(pSheet));
 }
 
 INT_PTR Layout_OpenPrintPosition(HWND hPage, LPCPROPSHEETPAGEW pSheet) {

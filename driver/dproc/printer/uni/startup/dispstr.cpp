@@ -166,7 +166,11 @@ const DLGDISPSTR kDlg_SetBindShift_0[] = {
     {{117}, TEXT(""), "Dlg_SetBindShift"},
 };
 const DLGDISPSTR kDlg_SetImgShiftPrn_0[] = {
-    {{135}, TEXT(""), "Dlg_SetImgShiftPrn"},
+    {{135}, TEXT(""), "Dlg_SetImgShiftPrn"},  {{1262}, TEXT(""), "ImgShiftPrn_FrontGroup"},
+    {{1257}, TEXT(""), "ImgShiftPrn_FrontH"}, {{1261}, TEXT(""), "ImgShiftPrn_FrontV"},
+    {{1263}, TEXT(""), "ImgShiftPrn_BackGroup"},   {{1264}, TEXT(""), "ImgShiftPrn_BackH"},
+    {{1268}, TEXT(""), "ImgShiftPrn_BackV"},  {{1409}, TEXT(""), "ImgShiftPrn_Unit"},
+    {{1240}, TEXT(""), "ImgShiftPrn_MM"},     {{1241}, TEXT(""), "ImgShiftPrn_Inch"},
 };
 const DLGDISPSTR kDlg_PrintPosition_0[] = {
     {{163}, TEXT(""), "Dlg_PrintPosition"},    {{1892}, TEXT(""), "PrnPos_TopEdge"},
@@ -400,7 +404,7 @@ DLGDISPSTR s_Property_2_0[15];
 DLGDISPSTR s_Dlg_SetNupStyle_0[2];
 DLGDISPSTR s_Dlg_SetBookletStyle_0[2];
 DLGDISPSTR s_Dlg_SetBindShift_0[2];
-DLGDISPSTR s_Dlg_SetImgShiftPrn_0[2];
+DLGDISPSTR s_Dlg_SetImgShiftPrn_0[11];
 DLGDISPSTR s_Dlg_PrintPosition_0[6];
 DLGDISPSTR s_Property_12_0[8];
 DLGDISPSTR s_Dlg_TABImageShift_0[4];
