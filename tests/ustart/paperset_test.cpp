@@ -491,6 +491,93 @@ TEST_F(ImageShiftTest, CancelAfterEditsAndDefaultLeavesTheSettingsByteIdentical)
     EXPECT_EQ(memcmp(&before, Dev(), sizeof(OEMDEV)), 0);
 }
 
+// The Booklet dialog: the opening directions of the page's orientation.
+std::vector<int> ListIds(HWND d, int id) {
+    std::vector<int> out;
+    HWND h = GetDlgItem(d, id);
+    const LRESULT n = SendMessageW(h, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; i++) {
+        OPTLISTITEM row;
+        memcpy(&row, reinterpret_cast<const void*>(SendMessageW(h, CB_GETITEMDATA, i, 0)), sizeof(row));
+        out.push_back(row.nId);
+    }
+    return out;
+}
+
+TEST_F(PaperSetTest, BookletOffersTheDirectionsOfTheOrientationAndCorrectsAnOrderBeforeItsBackup) {
+    Open();
+    Dev()->nOrientation = 1;
+    Dev()->nBookletOrder = 3; // a landscape direction on a portrait page
+    std::vector<int> portrait, landscape;
+    int selected = -2;
+    Run(
+        134,
+        [&](HWND d) {
+            portrait = ListIds(d, 1590);
+            selected = static_cast<int>(SendDlgItemMessageW(d, 1590, CB_GETCURSEL, 0, 0));
+        },
+        IDCANCEL);
+    EXPECT_EQ(portrait, (std::vector<int>{1, 2}));
+    EXPECT_GE(selected, 0);
+    EXPECT_TRUE(Dev()->nBookletOrder == 1 || Dev()->nBookletOrder == 2)
+        << "corrected before the backup, so Cancel keeps it: " << int(Dev()->nBookletOrder);
+    Dev()->nOrientation = 2;
+    Dev()->nBookletOrder = 4;
+    Dev()->bBookletBorder = 0;
+    EXPECT_EQ(Run(
+                  134,
+                  [&](HWND d) {
+                      landscape = ListIds(d, 1590);
+                      SendDlgItemMessageW(d, 1590, CB_SETCURSEL, 0, 0);
+                      SendMessageW(d, WM_COMMAND, MAKEWPARAM(1590, CBN_SELENDOK),
+                                   reinterpret_cast<LPARAM>(GetDlgItem(d, 1590)));
+                      ui_->ClickItem(d, 1406);
+                  },
+                  IDOK),
+              1);
+    EXPECT_EQ(landscape, (std::vector<int>{3, 4}));
+    EXPECT_EQ(Dev()->nBookletOrder, 3);
+    EXPECT_EQ(Dev()->bBookletBorder, 1);
+}
+
+TEST_F(PaperSetTest, BookletCancelAfterEditsAndDefaultLeavesTheSettingsByteIdentical) {
+    Open();
+    Dev()->nOrientation = 1;
+    Dev()->nBookletOrder = 2;
+    Dev()->bBookletBorder = 1;
+    const OEMDEV before = *Dev();
+    Run(
+        134,
+        [&](HWND d) {
+            SendDlgItemMessageW(d, 1590, CB_SETCURSEL, 0, 0);
+            SendMessageW(d, WM_COMMAND, MAKEWPARAM(1590, CBN_SELENDOK),
+                         reinterpret_cast<LPARAM>(GetDlgItem(d, 1590)));
+            ui_->ClickItem(d, 1032);
+            ui_->ClickItem(d, 1406);
+        },
+        IDCANCEL);
+    EXPECT_EQ(memcmp(&before, Dev(), sizeof(OEMDEV)), 0);
+}
+
+TEST_F(PaperSetTest, BookletWithAnOrderOutsideTheListKeepsTheDialogOpenOnOk) {
+    Open();
+    Dev()->nOrientation = 1;
+    Dev()->nBookletOrder = 7;
+    bool open = false, focused = false;
+    ui_->Script(134, {[&](testkit::Ui& ui, HWND d) {
+                    SendDlgItemMessageW(d, 1590, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+                    ui.ClickItem(d, IDOK);
+                    open = IsWindow(d) && IsWindowVisible(d);
+                    focused = GetFocus() == GetDlgItem(d, 1590);
+                }},
+                IDCANCEL);
+    auto run = reinterpret_cast<INT_PTR(WINAPI*)(INT, HWND, LPCPROPSHEETPAGEW)>(
+        GetProcAddress(probe_, "Probe_OpenPageDialog"));
+    EXPECT_EQ(run(134, page_, sheetCore_->Ctx()), 2);
+    EXPECT_TRUE(open);
+    EXPECT_TRUE(focused);
+}
+
 class ImageShiftPictureTest : public ImageShiftTest {};
 
 TEST_F(ImageShiftPictureTest, PicturesInMillimetresAndInches) {
@@ -511,6 +598,22 @@ TEST_F(ImageShiftPictureTest, PicturesInMillimetresAndInches) {
             IDCANCEL);
         EXPECT_TRUE(matches) << golden << ": " << why;
     }
+}
+
+TEST_F(ImageShiftPictureTest, BookletPictureOnAPortraitPage) {
+    Open();
+    Dev()->nOrientation = 1;
+    Dev()->nBookletOrder = 1;
+    std::string why;
+    bool matches = false;
+    Run(
+        134,
+        [&](HWND d) {
+            matches = testkit::Ui::MatchesGolden(ui_->WindowPicture(d),
+                                                 std::string(USTART_GOLDEN_DIR) + "/booklet.png", &why);
+        },
+        IDCANCEL);
+    EXPECT_TRUE(matches) << why;
 }
 
 // The dialog with the printer's paper in its first two trays, against its golden picture.

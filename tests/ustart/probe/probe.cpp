@@ -134,6 +134,8 @@ extern "C" __declspec(dllexport) INT_PTR WINAPI
         return Basic_OpenPaperSetting(hPage, pSheet);
     case AUTOTRAY_DIALOG_ID:
         return Basic_OpenAutoTray(hPage, pSheet);
+    case BOOKLET_DIALOG_ID:
+        return Layout_OpenBooklet(hPage, pSheet);
     case IMAGESHIFT_DIALOG_ID:
         return Layout_OpenImageShift(hPage, pSheet);
     case PRINTPOSITION_DIALOG_ID:

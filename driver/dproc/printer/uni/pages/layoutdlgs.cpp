@@ -1,4 +1,4 @@
-// The Layout page's Image Shift, Print Position and tab image shift dialogs.
+// The Layout page's Booklet, Image Shift, Print Position and tab image shift dialogs.
 #include "layoutdlgs.h"
 
 #include <commctrl.h>
@@ -12,11 +12,13 @@
 #include <memory>
 
 #include "../constraints/cstentry.h"
+#include "../devmode/devmode.h"
 #include "../framework/uidispstr.h"
 #include "../framework/uidlgbox.h"
 #include "../framework/uidlgctl.h"
 #include "../framework/uiformat.h"
 #include "../framework/uihelp.h"
+#include "../framework/uicliptest.h"
 #include "../framework/uihints.h"
 #include "../framework/uimsgbox.h"
 #include "../framework/uipagehooks.h"
@@ -26,6 +28,7 @@
 #include "../framework/uistopicontips.h"
 #include "../framework/uiunits.h"
 #include "../startup/uniglobals.h"
+#include "../view/viewframe.h"
 #include "basicpage.h"
 #include "pagepattern.h"
 
@@ -467,6 +470,223 @@ INT_PTR TabSpin(HWND hDlg, LPCPROPSHEETPAGEW pSheet, const NMUPDOWN* pNotify) {
     return TRUE;
 }
 
+// ---- Booklet --------------------------------------------------------------------------------------------
+
+constexpr INT kBooklet = BOOKLET_DIALOG_ID;
+const INT kBookletLocked[] = {1235, 1586, 1590, 1406, 1032};
+const DWORD kBookletHelp[] = {1235, (DWORD)-1, 1608, 2810,      1586, 2810, 1590, 2810,
+                              1406, 2820,      1069, (DWORD)-1, 1032, 9510, 0,    0};
+
+// The direction entries of the page's orientation (start-up records, possibly at odd addresses).
+const BYTE* BookletEntries(const OEMDEV* p) {
+    return reinterpret_cast<const BYTE*>(
+        GetStartupOptionList144(p->nOrientation == 1 ? "BookletBinding_Port" : "BookletBinding_Land", 0));
+}
+
+OPTLISTITEM EntryAt(const BYTE* pb) {
+    OPTLISTITEM row;
+    memcpy(&row, pb, sizeof(row));
+    row.szText[47] = 0;
+    return row;
+}
+
+void BookletFill(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    POEMDEV p = Dev(pSheet);
+    HWND hList = GetDlgItem(hDlg, 1590);
+    if (!p || !hList)
+        return;
+    SendMessageW(hList, CB_RESETCONTENT, 0, 0);
+    for (const BYTE* pb = BookletEntries(p); pb && EntryAt(pb).szKey[0] != 0; pb += sizeof(OPTLISTITEM)) {
+        const OPTLISTITEM row = EntryAt(pb);
+        const LRESULT i = SendMessageW(hList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.szText));
+        if (i >= 0)
+            SendMessageW(hList, CB_SETITEMDATA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(pb));
+    }
+    SendMessageW(hList, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), 32);
+    SendMessageW(hList, CB_SETITEMHEIGHT, 0, 32);
+}
+
+const BYTE* BookletItem(HWND hList, LRESULT i) {
+    const LRESULT d = SendMessageW(hList, CB_GETITEMDATA, static_cast<WPARAM>(i), 0);
+    return d == CB_ERR ? nullptr : reinterpret_cast<const BYTE*>(d);
+}
+
+// The entry of nBookletOrder selected; none when the list lacks it.
+void BookletShow(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    POEMDEV p = Dev(pSheet);
+    HWND hList = GetDlgItem(hDlg, 1590);
+    if (!p || !hList)
+        return;
+    LRESULT nSel = -1;
+    const LRESULT nCount = SendMessageW(hList, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < nCount && nSel < 0; i++)
+        if (const BYTE* pb = BookletItem(hList, i); pb && EntryAt(pb).nId == p->nBookletOrder)
+            nSel = i;
+    SendMessageW(hList, CB_SETCURSEL, static_cast<WPARAM>(nSel), 0);
+    CheckDlgButton(hDlg, 1406, p->bBookletBorder ? BST_CHECKED : BST_UNCHECKED);
+}
+
+// The selected entry into nBookletOrder; FALSE (kept) without a selection.
+BOOL BookletReadOrder(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    POEMDEV p = Dev(pSheet);
+    HWND hList = GetDlgItem(hDlg, 1590);
+    if (!p || !hList)
+        return FALSE;
+    const LRESULT nSel = SendMessageW(hList, CB_GETCURSEL, 0, 0);
+    const BYTE* pb = nSel >= 0 ? BookletItem(hList, nSel) : nullptr;
+    if (!pb)
+        return FALSE;
+    p->nBookletOrder = static_cast<BYTE>(EntryAt(pb).nId);
+    return TRUE;
+}
+
+void BookletReadBorder(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    if (POEMDEV p = Dev(pSheet))
+        p->bBookletBorder = IsDlgButtonChecked(hDlg, 1406) == BST_CHECKED ? 1 : 0;
+}
+
+void RepaintSummary(HWND hDlg) {
+    if (HWND h = GetDlgItem(hDlg, 1235))
+        InvalidateRect(h, nullptr, FALSE);
+}
+
+// The summary picture: the paper preview of the page view, the printer picture toggled off meanwhile.
+void PaintSummary(HWND hDlg, LPCPROPSHEETPAGEW pSheet, INT nPageId, const DRAWITEMSTRUCT* pItem) {
+    PSHEETWORK pWork = UiGetSheetWork(pSheet);
+    const INT nToggle = pWork ? SheetWork_GetInt(pWork, SHEETWORK_VIEW_TOGGLE) : 0;
+    if (pWork)
+        SheetWork_SetInt(pWork, SHEETWORK_VIEW_TOGGLE, 0);
+    View_PaintPreview(nPageId, hDlg, pItem->hDC, &pItem->rcItem, pSheet, 0);
+    if (pWork)
+        SheetWork_SetInt(pWork, SHEETWORK_VIEW_TOGGLE, nToggle);
+}
+
+void BookletDrawItem(HWND hDlg, const DRAWITEMSTRUCT* pItem) {
+    if (pItem->itemID == static_cast<UINT>(-1)) {
+        DlgDrawItemFocus(pItem, 0);
+        return;
+    }
+    if (pItem->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) {
+        DlgFillItemBackground(pItem, 0);
+        const BYTE* pb = BookletItem(GetDlgItem(hDlg, 1590), pItem->itemID);
+        const OPTLISTITEM row = pb ? EntryAt(pb) : OPTLISTITEM{};
+        DlgDrawItemBitmapText(pItem, 6050, 6051, 0, row.szText);
+    }
+    if (pItem->itemAction & ODA_FOCUS)
+        DlgDrawItemFocus(pItem, 0);
+}
+
+INT_PTR BookletInit(HWND hDlg, LPARAM lParam) {
+    LPCPROPSHEETPAGEW pSheet = reinterpret_cast<LPCPROPSHEETPAGEW>(lParam);
+    SetWindowLongPtrW(hDlg, DWLP_USER, lParam);
+    Relabel(hDlg, pSheet, kBooklet);
+    StoreStopIconRect(hDlg, UiGetStopIconTable());
+    BookletFill(hDlg, pSheet);
+    FixBookletOrderCtx(pSheet);
+    BookletShow(hDlg, pSheet);
+    TakeBackup(pSheet);
+    DisableLocked(hDlg, pSheet, kBookletLocked, sizeof(kBookletLocked) / sizeof(INT));
+    return FALSE;
+}
+
+void BookletOrderChanged(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    POEMDEV p = Dev(pSheet);
+    const BYTE nKept = p->nBookletOrder;
+    if (!BookletReadOrder(hDlg, pSheet))
+        return;
+    FixBookletOrderCtx(pSheet);
+    const INT nResult = DoConstraints(0, hDlg, nullptr, 1590, -1, 0);
+    if (nResult == 100 || nResult == 101) {
+        p->nBookletOrder = nKept;
+        BookletShow(hDlg, pSheet);
+    }
+    DispHintControl(hDlg, pSheet, kBooklet);
+    if (p->nBookletOrder != nKept)
+        FixBookletOrderCtx(pSheet);
+    DlgInvalidate(hDlg);
+}
+
+void BookletBorderClicked(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    POEMDEV p = Dev(pSheet);
+    const BYTE nKept = p->bBookletBorder;
+    BookletReadBorder(hDlg, pSheet);
+    const INT nResult = DoConstraints(0, hDlg, nullptr, 1406, -1, 0);
+    if (nResult == 100 || nResult == 101) {
+        p->bBookletBorder = nKept;
+        BookletShow(hDlg, pSheet);
+    }
+    DispHintControl(hDlg, pSheet, kBooklet);
+    DlgInvalidate(hDlg);
+}
+
+INT_PTR BookletDefault(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    POEMDEV p = Dev(pSheet);
+    DlgEnsureFocus(hDlg, 1032);
+    auto pDefault = std::make_unique<OEMDEV>();
+    if (!DefaultDev(pSheet, pDefault.get()))
+        return TRUE;
+    if (p->nBookletOrder != pDefault->nBookletOrder) {
+        p->nBookletOrder = pDefault->nBookletOrder;
+        FixBookletOrderCtx(pSheet);
+    }
+    p->bBookletBorder = pDefault->bBookletBorder;
+    BookletShow(hDlg, pSheet);
+    DoConstraints(0, hDlg, nullptr, 0, -1, 0);
+    DispHintControl(hDlg, pSheet, kBooklet);
+    RepaintSummary(hDlg);
+    return TRUE;
+}
+
+// Help: the label clipping self-test when a tester switched it on, else the dialog's topic.
+INT_PTR BookletHelpButton(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    if (const DWORD dwMode = ClipTest_IsEnabled(hDlg, UiGetPrinterHandle(pSheet))) {
+        ClipTest_Banner(u"Combination Details Dialog", TRUE);
+        ClipTest_CheckCtrl(hDlg, 1586, CLIPTEST_STATIC, 0, dwMode);
+        ClipTest_CheckCombo(hDlg, 1590, u"BookletBinding Combo", LOWORD(GetDialogBaseUnits()) + 32, dwMode);
+        ClipTest_CheckCtrl(hDlg, 1406, CLIPTEST_CHECKBOX, 0, dwMode);
+        for (INT nId : {1, 2, 1032, 9})
+            ClipTest_CheckCtrl(hDlg, nId, CLIPTEST_BUTTON, 0, dwMode);
+        ClipTest_Banner(u"Combination Details Dialog", FALSE);
+        return TRUE;
+    }
+    UiShowHelp(hDlg, HELP_CONTEXT, 2800);
+    return TRUE;
+}
+
+INT_PTR BookletCommand(HWND hDlg, LPCPROPSHEETPAGEW pSheet, WPARAM wParam) {
+    if (!Dev(pSheet))
+        return FALSE;
+    const WORD wId = LOWORD(wParam), wCode = HIWORD(wParam);
+    switch (wId) {
+    case 1590:
+        if (wCode != CBN_SELENDOK)
+            return FALSE;
+        BookletOrderChanged(hDlg, pSheet);
+        return TRUE;
+    case 1406:
+        if (wCode != BN_CLICKED)
+            return FALSE;
+        BookletBorderClicked(hDlg, pSheet);
+        return TRUE;
+    case IDOK:
+        BookletReadBorder(hDlg, pSheet);
+        if (!BookletReadOrder(hDlg, pSheet)) {
+            DlgSetFocusItem(hDlg, 1590);
+            return TRUE;
+        }
+        EndDialog(hDlg, 1);
+        return TRUE;
+    case IDCANCEL:
+        return CancelDialog(hDlg, pSheet);
+    case 1032:
+        return BookletDefault(hDlg, pSheet);
+    case 9:
+        return BookletHelpButton(hDlg, pSheet);
+    default:
+        return FALSE;
+    }
+}
+
 // ---- Image Shift ----------------------------------------------------------------------------------------
 
 constexpr INT kImgShift = IMAGESHIFT_DIALOG_ID;
@@ -785,6 +1005,49 @@ INT_PTR ImgShiftSpin(HWND hDlg, LPCPROPSHEETPAGEW pSheet, const NMUPDOWN* pNotif
 
 } // namespace
 
+INT_PTR CALLBACK Layout_BookletDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    INT_PTR nTaken = 0;
+    if (Page_RunDialogHooks(kBooklet, hDlg, uMsg, wParam, lParam, &nTaken))
+        return nTaken;
+    LPCPROPSHEETPAGEW pSheet = uMsg == WM_INITDIALOG ? nullptr : UiGetSheetContext(hDlg);
+    switch (uMsg) {
+    case WM_INITDIALOG:
+        return BookletInit(hDlg, lParam);
+    case WM_DRAWITEM: {
+        const DRAWITEMSTRUCT* pItem = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (!pItem)
+            return FALSE;
+        switch (pItem->CtlID) {
+        case 1235:
+            PaintSummary(hDlg, pSheet, 101, pItem);
+            return TRUE;
+        case 1590:
+            BookletDrawItem(hDlg, pItem);
+            return TRUE;
+        case 1608:
+            ReqDrawStopInfoIcon(hDlg, 1608, pItem, UiGetStopIconTable());
+            return TRUE;
+        default:
+            return FALSE;
+        }
+    }
+    case WM_MEASUREITEM: {
+        MEASUREITEMSTRUCT* pMeasure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        if (!pMeasure || pMeasure->CtlID != 1590)
+            return FALSE;
+        pMeasure->itemHeight = 32;
+        return TRUE;
+    }
+    case WM_HELP:
+    case WM_CONTEXTMENU:
+        return Help(uMsg, wParam, lParam, kBookletHelp);
+    case WM_COMMAND:
+        return BookletCommand(hDlg, pSheet, wParam);
+    default:
+        return 0;
+    }
+}
+
 INT_PTR CALLBACK Layout_ImageShiftDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     INT_PTR nTaken = 0;
     if (Page_RunDialogHooks(kImgShift, hDlg, uMsg, wParam, lParam, &nTaken))
@@ -877,6 +1140,11 @@ INT_PTR CALLBACK Layout_TabImageShiftDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam
     }
 }
 
+INT_PTR DlgBox_SetBookletStyle(HWND hParent, LPCPROPSHEETPAGEW pSheet) {
+    return MyDialogBox(GetDlgResInst(), hParent, kBooklet, Layout_BookletDlgProc,
+                       reinterpret_cast<LPARAM>(pSheet));
+}
+
 INT_PTR DlgBox_SetImgShiftPrn(HWND hParent, LPCPROPSHEETPAGEW pSheet) {
     return MyDialogBox(GetDlgResInst(), hParent, kImgShift, Layout_ImageShiftDlgProc,
                        reinterpret_cast<LPARAM>(pSheet));
@@ -890,6 +1158,11 @@ INT_PTR DlgBox_PrintPosition(HWND hParent, LPCPROPSHEETPAGEW pSheet) {
 INT_PTR DlgBox_TABImageShift(HWND hParent, LPCPROPSHEETPAGEW pSheet) {
     return MyDialogBox(GetDlgResInst(), hParent, kTab, Layout_TabImageShiftDlgProc,
                        reinterpret_cast<LPARAM>(pSheet));
+}
+
+INT_PTR Layout_OpenBooklet(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    return Page_RunSubDialog(hPage, pSheet, kBooklet, Layout_BookletDlgProc,
+                             reinterpret_cast<LPARAM>(pSheet));
 }
 
 INT_PTR Layout_OpenImageShift(HWND hPage, LPCPROPSHEETPAGEW pSheet) {

@@ -161,6 +161,8 @@ const DLGDISPSTR kDlg_SetNupStyle_0[] = {
 };
 const DLGDISPSTR kDlg_SetBookletStyle_0[] = {
     {{134}, TEXT(""), "Dlg_SetBookletStyle"},
+    {{1586}, TEXT(""), "BookletBinding"},
+    {{1406}, TEXT(""), "BookletBorder"},
 };
 const DLGDISPSTR kDlg_SetBindShift_0[] = {
     {{117}, TEXT(""), "Dlg_SetBindShift"},
@@ -402,7 +404,7 @@ DLGDISPSTR s_Dlg_InterimAuthenticSetting_0[2];
 DLGDISPSTR s_Dlg_InterimAuthenticSetting_1[9];
 DLGDISPSTR s_Property_2_0[15];
 DLGDISPSTR s_Dlg_SetNupStyle_0[2];
-DLGDISPSTR s_Dlg_SetBookletStyle_0[2];
+DLGDISPSTR s_Dlg_SetBookletStyle_0[4];
 DLGDISPSTR s_Dlg_SetBindShift_0[2];
 DLGDISPSTR s_Dlg_SetImgShiftPrn_0[11];
 DLGDISPSTR s_Dlg_PrintPosition_0[6];
