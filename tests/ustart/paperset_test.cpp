@@ -3,8 +3,13 @@
 // from the UI core record; tray names, ids and column titles are typed here from the description sources.
 #include "ustart_fixture.hpp"
 
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -614,6 +619,64 @@ TEST_F(ImageShiftPictureTest, BookletPictureOnAPortraitPage) {
         },
         IDCANCEL);
     EXPECT_TRUE(matches) << why;
+}
+
+// Bad input of the tray lists: bytes over the device options' tray records, the printer's tray status
+// block and the tray records of the settings (in that order; a short input leaves the rest). The Paper
+// Setting dialog fills both lists from them, copies the status and walks every row; AddressSanitizer
+// catches a read or write past a record, and neither list ever holds more than ten rows.
+class TrayListFuzzReplay : public PaperSetTest {
+protected:
+    void FillOne(const std::vector<uint8_t>& input) {
+        size_t at = 0;
+        auto take = [&](void* dst, size_t cb) {
+            const size_t n = input.size() - at < cb ? input.size() - at : cb;
+            memcpy(dst, input.data() + at, n);
+            at += n;
+        };
+        take(DevOpt()->TraySetting, sizeof(DevOpt()->TraySetting));
+        take(UiGetDevTrayInfo(sheetCore_->Ctx()), UISHEET_TRAYINFO_SIZE);
+        take(reinterpret_cast<BYTE*>(Dev()) + offsetof(OEMDEV, PTInfoEach), sizeof(Dev()->PTInfoEach));
+        Run(
+            130,
+            [&](HWND d) {
+                ui_->ClickItem(d, 1899);
+                for (int list : {1844, 1848}) {
+                    HWND h = GetDlgItem(d, list);
+                    const int rows = static_cast<int>(SendMessageW(h, LVM_GETITEMCOUNT, 0, 0));
+                    EXPECT_LE(rows, 10) << list;
+                    for (int i = 0; i < rows; i++) {
+                        SelectItem(h, i);
+                        UpdateWindow(d);
+                    }
+                }
+            },
+            IDCANCEL);
+    }
+};
+
+TEST_F(TrayListFuzzReplay, KeptInputsAndTheirVariationsFillTheListsCleanly) {
+    Open();
+    const OEMDEV defaults = *Dev();
+    const DEVOPTION options = *DevOpt();
+    std::vector<std::vector<uint8_t>> inputs;
+    for (const auto& entry : std::filesystem::directory_iterator(USTART_TRAYLIST_CORPUS)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        inputs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GE(inputs.size(), 5u);
+    std::mt19937 random(47); // the same variations every run
+    for (size_t n = 0; n < inputs.size(); n++) {
+        SCOPED_TRACE(n);
+        for (int round = 0; round < 4; round++) {
+            std::vector<uint8_t> v = inputs[n];
+            for (int k = 0; round > 0 && k < 16 && !v.empty(); k++)
+                v[random() % v.size()] = static_cast<uint8_t>(random());
+            *Dev() = defaults;
+            *DevOpt() = options;
+            FillOne(v);
+        }
+    }
 }
 
 // The dialog with the printer's paper in its first two trays, against its golden picture.
