@@ -163,13 +163,25 @@ const RuleCase kCases[] = {
     {"OpStaplerUnit=DisOpStaplerUnit", "!Staple_op=OneStapleLeftTop"},
     {"OpStaplerUnit=DisOpStaplerUnit", "!Staple_op=OneStapleRightTop"},
     {"OpStaplerUnit=DisOpStaplerUnit", "!Staple_op=TwoStaplesLeft"},
+    {"OpStaplerUnit=DisOpStaplerUnit", "!Staple_op=TwoStaplesRight"},
+    {"OpStaplerUnit=DisOpStaplerUnit", "!Staple_op=TwoStaplesTop"},
     {"OpStaplerUnit=EnaOpStaplerUnit OpSaddleKit=DisOpSaddleKit", "!Staple_op=TwoStaplesCenter"},
     {"OpPunchKit=DisOpPunchKit", "!HolePunch_op=TwoHolesLeft"},
+    {"OpPunchKit=DisOpPunchKit", "!HolePunch_op=TwoHolesRight"},
+    {"OpPunchKit=DisOpPunchKit", "!HolePunch_op=TwoHolesTop"},
     {"OpPunchKit=EnaOpPunchKit24", "!HolePunch_op=ThreeHolesLeft"},
+    {"OpPunchKit=EnaOpPunchKit24", "!HolePunch_op=ThreeHolesRight"},
+    {"OpPunchKit=EnaOpPunchKit24", "!HolePunch_op=ThreeHolesTop"},
     {"OpPunchKit=EnaOpPunchKit23", "!HolePunch_op=FourHolesLeft"},
+    {"OpPunchKit=EnaOpPunchKit23", "!HolePunch_op=FourHolesRight"},
+    {"OpPunchKit=EnaOpPunchKit23", "!HolePunch_op=FourHolesTop"},
     {"MediaType=MediaEnvelope", "!Staple_op=OneStapleLeftTop"},
     {"PaperSize=Postcard", "!Staple_op=TwoStaplesLeft"},
+    {"PaperSize=Postcard", "!Staple_op=TwoStaplesRight"},
+    {"PaperSize=Postcard", "!Staple_op=TwoStaplesTop"},
     {"MediaType=MediaLabels", "!HolePunch_op=TwoHolesLeft"},
+    {"MediaType=MediaLabels", "!HolePunch_op=TwoHolesRight"},
+    {"MediaType=MediaLabels", "!HolePunch_op=TwoHolesTop"},
     {"OpSaddleKit=DisOpSaddleKit OpMultiFoldUnit=DisOpMultiFoldUnit", "!OutputTray=OutTrayBooklet"},
     {"OpStaplerUnit=DisOpStaplerUnit", "!OutputTray=OutTrayFinisherUpper"},
     {"OpInTray2=DisOpInTray2", "!InTray=InTray2"},
@@ -592,9 +604,12 @@ namespace {
 
 TEST_F(Q8450NTest, TheStapleAndPunchPositionsCarryTheConflictTablesNames) {
     // The positions are found by the names the start-up conflict table and the rules use.
-    for (const char* key : {"OneStapleLeftTop", "OneStapleRightTop", "TwoStaplesLeft", "TwoStaplesCenter"})
+    for (const char* key : {"OneStapleLeftTop", "OneStapleRightTop", "TwoStaplesLeft", "TwoStaplesRight",
+                            "TwoStaplesTop", "TwoStaplesCenter"})
         EXPECT_NE(Cst_FindOptionIndex(W(key).c_str(), Row("Staple_op")), CST_OPT_NOTFOUND) << key;
-    for (const char* key : {"TwoHolesLeft", "ThreeHolesLeft", "FourHolesLeft"})
+    for (const char* key :
+         {"TwoHolesLeft", "TwoHolesRight", "TwoHolesTop", "ThreeHolesLeft", "ThreeHolesRight",
+          "ThreeHolesTop", "FourHolesLeft", "FourHolesRight", "FourHolesTop"})
         EXPECT_NE(Cst_FindOptionIndex(W(key).c_str(), Row("HolePunch_op")), CST_OPT_NOTFOUND) << key;
     const CMNDCFINISHOPTION* staple = GetCmnDcData()->pStaple;
     ASSERT_NE(staple, nullptr);

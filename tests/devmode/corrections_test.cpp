@@ -136,15 +136,15 @@ TEST_F(CorrectionsTest, PageLayoutBookletOrderLayoutMode) {
 }
 
 TEST_F(CorrectionsTest, StapleAndPunchTakeTheSubstituteOfTheBindingEdge) {
-    // The start-up substitutes: on the top edge, "1 Staple (Left)" becomes "2 Staples"; "3 Holes" becomes
-    // "2 Holes" on the right edge.
+    // Substitutes as the start-up writes them: on the top edge, "1 Staple (Left Top)" (3) becomes "2 Staples
+    // (Left)" (5); "2 Holes (Right)" (5) becomes "2 Holes (Left)" (4) on the right edge.
     PCMNDCFINISHOPTION staple = Cap()->pStaple;
     PCMNDCFINISHOPTION punch = Cap()->pHolePunch;
     ASSERT_NE(staple, nullptr);
     ASSERT_NE(punch, nullptr);
-    CMNDCBINDCONFLICT top = {1, 0, 3, 0};
+    CMNDCBINDCONFLICT top = {1, 0, 5, 0};
     staple[1].aBind[2] = top;
-    CMNDCBINDCONFLICT right = {1, 0, 2, 0};
+    CMNDCBINDCONFLICT right = {1, 0, 4, 0};
     punch[2].aBind[1] = right;
     struct Case {
         BYTE binding;
@@ -153,7 +153,7 @@ TEST_F(CorrectionsTest, StapleAndPunchTakeTheSubstituteOfTheBindingEdge) {
         BYTE punch;
         BYTE punch_after;
     } cases[] = {
-        {17, 1, 3, 3, 3}, {16, 1, 1, 3, 2}, {15, 1, 1, 3, 3}, {17, 2, 2, 9, 9}, {0, 1, 1, 3, 3},
+        {17, 3, 5, 5, 5}, {16, 3, 3, 5, 4}, {15, 3, 3, 5, 5}, {17, 4, 4, 9, 9}, {0, 3, 3, 5, 5},
     };
     for (const Case& c : cases) {
         oem_->nBinding = c.binding;
@@ -167,9 +167,9 @@ TEST_F(CorrectionsTest, StapleAndPunchTakeTheSubstituteOfTheBindingEdge) {
     // The automatic edge of a portrait A4 (it has a feed code) is the top one: its substitute applies.
     oem_->nBinding = 14;
     oem_->nOrientation = 1;
-    oem_->nStapleMode = 1;
+    oem_->nStapleMode = 3;
     EXPECT_EQ(FixStapleMode(oem_.get()), 1);
-    EXPECT_EQ(oem_->nStapleMode, 3);
+    EXPECT_EQ(oem_->nStapleMode, 5);
 }
 
 TEST_F(CorrectionsTest, BindingDirectionAndTrays) {

@@ -80,17 +80,17 @@ TEST_F(SheetCorrectionsTest, CtxCorrectionsOnEachKindOfSheet) {
          FixBookletOrderCtx, [](const OEMDEV* p) { return p->nBookletOrder == 2; }, 0},
         {"layout mode 2 on a portrait sheet gives 4", [](POEMDEV p) { p->nLayoutMode = 2; }, FixLayoutModeCtx,
          [](const OEMDEV* p) { return p->nLayoutMode == 4; }, 1},
-        {"staple 1 bound on the top edge takes its substitute",
+        {"staple 3 bound on the top edge takes its substitute",
          [](POEMDEV p) {
              p->nBinding = 17;
-             p->nStapleMode = 1;
+             p->nStapleMode = 3;
          },
-         FixStapleModeCtx, [](const OEMDEV* p) { return p->nStapleMode == 3; }, 1},
+         FixStapleModeCtx, [](const OEMDEV* p) { return p->nStapleMode == 5; }, 1},
     };
-    // The start-up substitute: on the top edge "1 Staple (Left)" becomes "2 Staples".
+    // A start-up substitute: on the top edge "1 Staple (Left Top)" (3) becomes "2 Staples (Left)" (5).
     PCMNDCFINISHOPTION staple = Cap()->pStaple;
     ASSERT_NE(staple, nullptr);
-    staple[1].aBind[2] = CMNDCBINDCONFLICT{1, 0, 3, 0};
+    staple[1].aBind[2] = CMNDCBINDCONFLICT{1, 0, 5, 0};
 
     CoreSheet core;
     PluginDocSheet doc;

@@ -250,11 +250,16 @@ TEST_F(GroupsTest, PaperGroupsFollowTheDescriptionsPaperAndMedia) {
 
 // The staple item is the key of the description's entry of the staple mode.
 TEST_F(GroupsTest, StapleWritesTheKeyOfTheDescriptionsEntry) {
-    const CMNDCFINISHOPTION* pStaple = cmn_->pStaple;
+    PCMNDCFINISHOPTION pStaple = cmn_->pStaple;
     ASSERT_NE(pStaple, nullptr);
     ASSERT_NE(pStaple[1].head.szKey[0], 0);
-    std::string key(pStaple[1].head.szKey, strnlen(pStaple[1].head.szKey, 32));
-    LONG id = pStaple[1].head.nId;
+    // The first two-staple entry.
+    size_t at = 1;
+    while (pStaple[at].head.szKey[0] != 0 && (pStaple[at].head.nId < 5 || pStaple[at].head.nId > 7))
+        at++;
+    ASSERT_NE(pStaple[at].head.szKey[0], 0);
+    std::string key(pStaple[at].head.szKey, strnlen(pStaple[at].head.szKey, 32));
+    LONG id = pStaple[at].head.nId;
     ASSERT_TRUE(
         PutCommandSource(Framed("  group Staple\n    item " + key +
                                 " \"\\\"@PJL COMMENT K\\\\r\\\\n\\\"\"\n"
@@ -273,7 +278,11 @@ TEST_F(GroupsTest, StapleWritesTheKeyOfTheDescriptionsEntry) {
     Oem().nStapleMode = static_cast<BYTE>(id);
     EXPECT_EQ(header(), id >= 5 && id <= 7 ? "@PJL COMMENT K\r\n@PJL COMMENT F2\r\n"
                                            : "@PJL COMMENT K\r\n@PJL COMMENT F0\r\n");
-    // A mode that no entry holds: StapleOFF, while Finish still follows the mode.
+    // A mode that no entry holds: StapleOFF, while Finish still follows the mode. The entry of mode 6 is
+    // taken out of the description's list for it.
+    for (PCMNDCFINISHOPTION p = pStaple; p->head.szKey[0] != 0; ++p)
+        if (p->head.nId == 6)
+            p->head.nId = 106;
     Oem().nStapleMode = 6;
     bool listed = false;
     for (const CMNDCFINISHOPTION* p = pStaple; p->head.szKey[0] != 0; ++p) {

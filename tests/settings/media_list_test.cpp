@@ -62,23 +62,32 @@ TEST(MediaTypeList, Q8450NDescription) {
                                      {"OutLetter", 1, u"Letter"},
                                      {"MediaTypeList_Size_Unknown", -1, u"Unknown Size"}};
     EXPECT_EQ(Items(list->pSizeList), sizes);
-    EXPECT_EQ(Items(list->pOrientList), std::vector<Item>{});
-    const std::vector<Item> weights = {
-        {"MediaWeightAuto", 257, u"Printer Default"}, {"MediaWeight1", 258, u"60-63 g/m2"},
-        {"MediaWeight2", 259, u"64-90 g/m2"},         {"MediaWeight3", 260, u"91-105 g/m2"},
-        {"MediaWeight4", 261, u"106-163 g/m2"},       {"MediaWeight5", 262, u"164-220 g/m2"},
-        {"MediaWeight6", 263, u"221-300 g/m2"}};
+    const std::vector<Item> orientations = {{"MediaTypeList_Portrait", 1, u"Portrait"},
+                                            {"MediaTypeList_Landscape", 2, u"Landscape"},
+                                            {"MediaTypeList_Orient_Unknown", -1, u"Unknown"}};
+    EXPECT_EQ(Items(list->pOrientList), orientations);
+    const std::vector<Item> weights = {{"MediaWeightAuto", 257, u"Printer Default"},
+                                       {"MediaWeight1", 258, u"60-63 g/m2"},
+                                       {"MediaWeight2", 259, u"64-90 g/m2"},
+                                       {"MediaWeight3", 260, u"91-105 g/m2"},
+                                       {"MediaWeight4", 261, u"106-163 g/m2"},
+                                       {"MediaWeight5", 262, u"164-220 g/m2"},
+                                       {"MediaWeight6", 263, u"221-300 g/m2"},
+                                       {"MediaTypeList_Weight_Unknown", -1, u"Unknown Weight"}};
     EXPECT_EQ(Items(list->pWeightList), weights);
     const std::vector<Item> holes = {{"PrePunchedOff", 0, u"Not Pre-punched"},
-                                     {"PrePunchedOn", 1, u"Pre-punched"}};
+                                     {"PrePunchedOn", 1, u"Pre-punched"},
+                                     {"MediaTypeList_Hole_Unknown", 255, u"Unknown"}};
     EXPECT_EQ(Items(list->pHoleList), holes);
     auto types = Items(list->pTypeList);
-    ASSERT_EQ(types.size(), 13u);
+    ASSERT_EQ(types.size(), 14u);
     EXPECT_EQ(types.front(), (Item{"MediaPlain", 257, u"Plain Paper"}));
-    EXPECT_EQ(types.back(), (Item{"MediaGlossy", 271, u"Glossy Paper"}));
+    EXPECT_EQ(types[12], (Item{"MediaGlossy", 271, u"Glossy Paper"}));
+    EXPECT_EQ(types.back(), (Item{"MediaTypeList_Type_Unknown", -1, u"Unknown Type"}));
     auto colors = Items(list->pColorList);
-    ASSERT_EQ(colors.size(), 8u);
+    ASSERT_EQ(colors.size(), 9u);
     EXPECT_EQ(colors[7], (Item{"MediaColorGray", 264, u"Gray"}));
+    EXPECT_EQ(colors[8], (Item{"MediaTypeList_Color_Unknown", -1, u"Unknown Color"}));
 
     // Dlg_MediaType "TYPE2" turns the weight column off; MediaColor and MediaPrePunched are "Enable".
     EXPECT_EQ(IsMediaWeightEnabled(cap.get()), 0);

@@ -4,6 +4,9 @@
 #include <string.h>
 
 #include "probe.h"
+#include "constraints/cstneighbours.h"
+#include "pages/layoutdlgs.h"
+#include "pages/paperset.h"
 #include "framework/uimytabstore.h"
 #include "startup/startup_internal.h"
 
@@ -121,4 +124,28 @@ extern "C" __declspec(dllexport) INT WINAPI
 extern "C" __declspec(dllexport) INT WINAPI
     Probe_MyTabImportIni(HANDLE hPrinter, LPCWSTR pszPath, PDEVOPTION pDevOption) {
     return MyTabImportIni(hPrinter, hPrinter, pszPath, pDevOption);
+}
+
+// The page dialogs through the functions a page's button calls (their template id names the dialog).
+extern "C" __declspec(dllexport) INT_PTR WINAPI
+    Probe_OpenPageDialog(INT nTemplateId, HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    switch (nTemplateId) {
+    case PAPERSET_DIALOG_ID:
+        return Basic_OpenPaperSetting(hPage, pSheet);
+    case AUTOTRAY_DIALOG_ID:
+        return Basic_OpenAutoTray(hPage, pSheet);
+    case BOOKLET_DIALOG_ID:
+        return Layout_OpenBooklet(hPage, pSheet);
+    case IMAGESHIFT_DIALOG_ID:
+        return Layout_OpenImageShift(hPage, pSheet);
+    case PRINTPOSITION_DIALOG_ID:
+        return Layout_OpenPrintPosition(hPage, pSheet);
+    case TABIMAGESHIFT_DIALOG_ID:
+        return Layout_OpenTabImageShift(hPage, pSheet);
+    default:
+        return -1;
+    }
+}
+extern "C" __declspec(dllexport) INT WINAPI Probe_MediaDialogKind(void) {
+    return PaperSet_GetDialogState();
 }

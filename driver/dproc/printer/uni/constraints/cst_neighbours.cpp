@@ -7,13 +7,6 @@
 #include "../framework/uisheet.h"
 #include "../framework/uisheetwork.h"
 
-#include "../framework/uisheetwork.h"
-
-// TODO(paper pages): the paper-setting dialog keeps its state; until it exists no dialog is open.
-INT PaperSet_GetDialogState(void) {
-    return 0;
-}
-
 // TODO(printer pages): the Custom Paper Setting dialog keeps its selection; until it exists none is selected.
 const CUSTOMPAPER* CustPaper_GetSelectedEntry(HWND hDlg, LPVOID pSheetWork) {
     UNREFERENCED_PARAMETER(hDlg);
@@ -26,12 +19,6 @@ void Basic_GetRememberedPapers(LPCPROPSHEETPAGEW pSheet, INT* pnPaper, INT* pnOu
     const SHEETWORK* pWork = pSheet ? UiGetSheetWork(pSheet) : nullptr;
     *pnPaper = pWork ? SheetWork_Read<INT>(pWork, SHEETWORK_BASIC_PREVPAPER) : 0;
     *pnOutPaper = pWork ? SheetWork_Read<INT>(pWork, SHEETWORK_BASIC_PREVOUTPAPER) : 0;
-}
-
-// TODO(paper pages): the paper-setting dialog remembers its tray row; until then none was selected.
-INT PaperSet_GetRememberedTrayRow(LPCPROPSHEETPAGEW pSheet) {
-    UNREFERENCED_PARAMETER(pSheet);
-    return 0;
 }
 
 // The sheet's Excel job-control switch, as the Other page keeps it in the sheet work area.

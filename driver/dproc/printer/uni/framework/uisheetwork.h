@@ -27,6 +27,12 @@ static_assert(SHEETWORK_MYTABSTATE + sizeof(PMYTABSTATE) <= SHEETWORK_SIZE);
 #define SHEETWORK_BASIC_TOOLWND 73056u
 static_assert(SHEETWORK_BASIC_VALIDATING >= SHEETWORK_OUTPAPERLIST_COUNT + sizeof(INT) &&
               SHEETWORK_BASIC_TOOLWND + sizeof(HWND) <= SHEETWORK_SIZE);
+// The sheet's flags word (u32). Bit 0: an up-down control is writing its buddy edit, so the edit's change
+// handler takes the text as the spinner's.
+#define SHEETWORK_FLAGS 73064u
+#define SHEETWORK_FLAG_SPINCHANGE 0x1u
+static_assert(SHEETWORK_FLAGS >= SHEETWORK_BASIC_TOOLWND + sizeof(HWND) &&
+              SHEETWORK_FLAGS + sizeof(DWORD) <= SHEETWORK_SIZE);
 
 // The Basics page and the sheet's paper lists: the custom-paper record read when the lists were built
 // (CUSTOMPAPERDATA, 1,002 bytes), the document and output paper sizes before the last size change (i32 each,

@@ -1083,10 +1083,10 @@ INT_PTR Command(HWND hPage, LPCPROPSHEETPAGEW pSheet, WPARAM wParam) {
         OnStyle(hPage, pSheet);
         return TRUE;
     case 1204:
-        OnSettingDialog(hPage, pSheet, LayoutDlg_PrintPosition, true);
+        OnSettingDialog(hPage, pSheet, DlgBox_PrintPosition, true);
         return TRUE;
     case 1128:
-        OnSettingDialog(hPage, pSheet, LayoutDlg_BookletStyle, true);
+        OnSettingDialog(hPage, pSheet, DlgBox_SetBookletStyle, true);
         return TRUE;
     case 1052: {
         UiSetSubDlgOpen(pSheet, 1);
@@ -1100,10 +1100,10 @@ INT_PTR Command(HWND hPage, LPCPROPSHEETPAGEW pSheet, WPARAM wParam) {
         return TRUE;
     }
     case 1212:
-        OnSettingDialog(hPage, pSheet, LayoutDlg_ImageShift, true);
+        OnSettingDialog(hPage, pSheet, DlgBox_SetImgShiftPrn, true);
         return TRUE;
     case 2307:
-        OnSettingDialog(hPage, pSheet, LayoutDlg_TabImageShift, false);
+        OnSettingDialog(hPage, pSheet, DlgBox_TABImageShift, false);
         return TRUE;
     case 1133:
     case 1134:

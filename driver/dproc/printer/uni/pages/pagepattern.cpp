@@ -43,6 +43,18 @@ BOOL Page_RunHooks(INT nViewPageId, INT nDeviceDialogId, PAGECUSTPAPER eCustPape
     return FALSE;
 }
 
+BOOL Page_RunDialogHooks(INT nDialogId, HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam,
+                         INT_PTR* pResult) {
+    INT_PTR nTaken = 0;
+    if (MyTabDeviceHook(nDialogId, hDlg, uMsg, wParam, lParam, &nTaken)) {
+        if (pResult)
+            *pResult = nTaken;
+        return TRUE;
+    }
+    UiComboDlgHook(hDlg, uMsg, wParam, lParam);
+    return FALSE;
+}
+
 LPCPROPSHEETPAGEW Page_Context(HWND hPage, UINT uMsg, LPARAM lParam) {
     if (uMsg == WM_INITDIALOG)
         return reinterpret_cast<LPCPROPSHEETPAGEW>(lParam);
@@ -56,21 +68,40 @@ void Page_MarkChanged(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
 }
 
 BOOL Page_ChangeSetting(HWND hPage, LPCPROPSHEETPAGEW pSheet, HWND hToolTip, INT nDialogId,
-                        const PAGESETTING& setting, void (*pfnEnable)(HWND, LPCPROPSHEETPAGEW)) {
+                        const PAGESETTING& setting, void (*pfnEnable)(HWND, LPCPROPSHEETPAGEW),
+                        const PAGECHANGEEXTRA* pExtra) {
     LPBYTE pDev = reinterpret_cast<LPBYTE>(UiGetPrivDevmode(pSheet));
     BYTE abKept[8] = {};
     const size_t cb = setting.cbField <= sizeof(abKept) ? setting.cbField : sizeof(abKept);
     if (!pDev || cb == 0)
         return FALSE;
     memcpy(abKept, pDev + setting.cbOffset, cb);
-    if (setting.pfnRead && !setting.pfnRead(hPage, pSheet))
+    PSHEETWORK pWork = pExtra ? UiGetSheetWork(pSheet) : nullptr;
+    ULONGLONG qKept = 0;
+    memcpy(&qKept, abKept, cb);
+    if (pExtra && pExtra->nPaperOverride)
+        View_SetPaperOverride(pWork, pExtra->nPaperOverride, qKept);
+    if (pExtra && pExtra->nPrinterOverride)
+        View_SetPrinterOverride(pWork, pExtra->nPrinterOverride, static_cast<DWORD>(qKept));
+    auto clearOverrides = [&]() {
+        if (pExtra && pExtra->nPaperOverride)
+            View_ClearPaperOverride(pWork, pExtra->nPaperOverride);
+        if (pExtra && pExtra->nPrinterOverride)
+            View_ClearPrinterOverride(pWork, pExtra->nPrinterOverride);
+    };
+    if (setting.pfnRead && !setting.pfnRead(hPage, pSheet)) {
+        clearOverrides();
         return FALSE;
+    }
     const INT nResult = DoConstraints(0, hPage, hToolTip, setting.wCtrlId, -1, 0);
+    if (pExtra && pExtra->pfnAfterCheck)
+        pExtra->pfnAfterCheck(hPage, pSheet);
     if (nResult == 100 || nResult == 101) {
         memcpy(pDev + setting.cbOffset, abKept, cb);
         if (setting.pfnShow)
             setting.pfnShow(hPage, pSheet);
     }
+    clearOverrides();
     DispHintControl(hPage, pSheet, nDialogId);
     if (memcmp(abKept, pDev + setting.cbOffset, cb) != 0)
         Page_MarkChanged(hPage, pSheet);
@@ -155,6 +186,12 @@ INT_PTR Page_RunSubDialog(HWND hPage, LPCPROPSHEETPAGEW pSheet, INT nTemplateId,
 }
 
 typedef void(WINAPI* PFN_DrawLogoImage)(HDC hdc, HWND hWnd, LPRECT pRect, INT nKind);
+
+INT_PTR Page_OnApply(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    (void)hPage;
+    UiCallOemCallback(pSheet, 6);
+    return 0;
+}
 
 void Page_DrawLogo(HWND hWnd, const PAINTSTRUCT* pPaint, INT nKind) {
     if (!pPaint)

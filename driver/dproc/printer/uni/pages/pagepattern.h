@@ -23,6 +23,10 @@ enum PAGECUSTPAPER { PAGE_CUSTPAPER_AFTER_VIEW = 0, PAGE_CUSTPAPER_BEFORE_VIEW =
 BOOL Page_RunHooks(INT nViewPageId, INT nDeviceDialogId, PAGECUSTPAPER eCustPaper, HWND hPage, UINT uMsg,
                    WPARAM wParam, LPARAM lParam, INT_PTR* pResult);
 
+// The hooks of a page's modal sub-dialog: the device library's dialog hook (nDialogId), then
+// UiComboDlgHook. TRUE when the device library took the message: the dialog returns *pResult at once.
+BOOL Page_RunDialogHooks(INT nDialogId, HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam, INT_PTR* pResult);
+
 // The page's context: lParam at WM_INITDIALOG, else what the page keeps in DWLP_USER (null before it).
 LPCPROPSHEETPAGEW Page_Context(HWND hPage, UINT uMsg, LPARAM lParam);
 
@@ -47,8 +51,16 @@ typedef struct _PAGESETTING {
 // The change handler: keep the field, read the control, DoConstraints for the control; on 100 (declined) or
 // 101 (refused) the kept value goes back and is shown; the hints; a value that now differs marks the page
 // changed; then pfnEnable and the repaint. FALSE when the read step refused, else TRUE.
+// With pExtra: the page-view entry that shows the kept value while the check runs (paper or printer view,
+// 0 none), and what runs right after the evaluation, before a declined value goes back.
+typedef struct _PAGECHANGEEXTRA {
+    UINT nPaperOverride;
+    UINT nPrinterOverride;
+    void (*pfnAfterCheck)(HWND hPage, LPCPROPSHEETPAGEW pSheet);
+} PAGECHANGEEXTRA;
 BOOL Page_ChangeSetting(HWND hPage, LPCPROPSHEETPAGEW pSheet, HWND hToolTip, INT nDialogId,
-                        const PAGESETTING& setting, void (*pfnEnable)(HWND, LPCPROPSHEETPAGEW));
+                        const PAGESETTING& setting, void (*pfnEnable)(HWND, LPCPROPSHEETPAGEW),
+                        const PAGECHANGEEXTRA* pExtra = nullptr);
 
 // A preview override entry (VIEWPAPEROVR) and the settings field whose old value it carries while a change
 // is evaluated.
@@ -124,3 +136,7 @@ void Basic_DlgEnableStub(HWND hDlg, LPCPROPSHEETPAGEW pSheet);
 // A sub-dialog whose own procedure another part of the driver provides: the texts and hint area, then OK (1)
 // or Cancel (2, the backup put back). The launch site stays where it belongs.
 INT_PTR CALLBACK Page_PendingDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+// PSN_APPLY of the pages that store nothing themselves: a plug-in host hears "apply now". 0, the apply is
+// never refused.
+INT_PTR Page_OnApply(HWND hPage, LPCPROPSHEETPAGEW pSheet);

@@ -122,10 +122,14 @@ const DLGDISPSTR kDlg_UserPaper_0[] = {
     {{1240}, TEXT(""), "UnitMM"},          {{1241}, TEXT(""), "UnitInch"},
 };
 const DLGDISPSTR kDlg_MediaTypeAuto_0[] = {
-    {{164}, TEXT(""), "Dlg_MediaTypeAuto"},
+    {{164}, TEXT(""), "Dlg_MediaTypeAuto"}, {{1845}, TEXT(""), "MediaInfo"},
+    {{1005}, TEXT(""), "MediaType"},        {{1084}, TEXT(""), "MediaWeight"},
+    {{1089}, TEXT(""), "MediaColor"},       {{1097}, TEXT(""), "MediaPrePunched"},
 };
 const DLGDISPSTR kDlg_MediaType_0[] = {
-    {{130}, TEXT(""), "Dlg_MediaType"},
+    {{130}, TEXT(""), "Dlg_MediaType"},  {{1845}, TEXT(""), "MediaInfo"},   {{1846}, TEXT(""), "MediaSettings"},
+    {{1899}, TEXT(""), "DevStatusCopy"}, {{1005}, TEXT(""), "MediaType"},   {{1084}, TEXT(""), "MediaWeight"},
+    {{1089}, TEXT(""), "MediaColor"},    {{1097}, TEXT(""), "MediaPrePunched"},
 };
 const DLGDISPSTR kDlg_UserSetting_0[] = {
     {{131}, TEXT(""), "Dlg_UserSetting"},
@@ -168,6 +172,8 @@ const DLGDISPSTR kDlg_SetNupStyle_0[] = {
 };
 const DLGDISPSTR kDlg_SetBookletStyle_0[] = {
     {{134}, TEXT(""), "Dlg_SetBookletStyle"},
+    {{1586}, TEXT(""), "BookletBinding"},
+    {{1406}, TEXT(""), "BookletBorder"},
 };
 const DLGDISPSTR kDlg_SetBindShift_0[] = {
     {{117}, TEXT(""), "Dlg_SetBindShift"}, {{1410}, TEXT(""), "ShiftMode"}, {{1242}, TEXT(""), "Parallel"},
@@ -176,16 +182,27 @@ const DLGDISPSTR kDlg_SetBindShift_0[] = {
     {{1241}, TEXT(""), "UnitInch"},
 };
 const DLGDISPSTR kDlg_SetImgShiftPrn_0[] = {
-    {{135}, TEXT(""), "Dlg_SetImgShiftPrn"},
+    {{135}, TEXT(""), "Dlg_SetImgShiftPrn"},  {{1262}, TEXT(""), "ImgShiftPrn_FrontGroup"},
+    {{1257}, TEXT(""), "ImgShiftPrn_FrontH"}, {{1261}, TEXT(""), "ImgShiftPrn_FrontV"},
+    {{1263}, TEXT(""), "ImgShiftPrn_BackGroup"},   {{1264}, TEXT(""), "ImgShiftPrn_BackH"},
+    {{1268}, TEXT(""), "ImgShiftPrn_BackV"},  {{1409}, TEXT(""), "ImgShiftPrn_Unit"},
+    {{1240}, TEXT(""), "ImgShiftPrn_MM"},     {{1241}, TEXT(""), "ImgShiftPrn_Inch"},
 };
 const DLGDISPSTR kDlg_PrintPosition_0[] = {
-    {{163}, TEXT(""), "Dlg_PrintPosition"},
+    {{163}, TEXT(""), "Dlg_PrintPosition"},    {{1892}, TEXT(""), "PrnPos_TopEdge"},
+    {{1893}, TEXT(""), "PrnPos_Center"},       {{1894}, TEXT(""), "PrnPos_BackEdge"},
+    {{1895}, TEXT(""), "PrnPos_Direction_ST"},
 };
 const DLGDISPSTR kProperty_12_0[] = {
-    {{109}, TEXT(""), "Prop_Finisher"},
+    {{109}, TEXT(""), "Prop_Finisher"},       {{1026}, TEXT(""), "Staple"},
+    {{1029}, TEXT(""), "HolePunch"},          {{1780}, TEXT(""), "CenterStaple"},
+    {{1781}, TEXT(""), "CenterErase"},        {{1177}, TEXT(""), "OutputTray"},
+    {{1142}, TEXT(""), "OutputOrder"},
 };
 const DLGDISPSTR kDlg_TABImageShift_0[] = {
     {{2322}, TEXT(""), "Dlg_TABImageShift"},
+    {{2324}, TEXT(""), "TABImageShiftValue"},
+    {{-1}, TEXT(""), "TABImageShiftRange"},
 };
 const DLGDISPSTR kProperty_3_0[] = {
     {{112}, TEXT(""), "Prop_CoverPage"}, {{1148}, TEXT(""), "FrontCover"},
@@ -420,8 +437,8 @@ DLGDISPSTR s_MyTab_Right_Menu_0[10];
 DLGDISPSTR s_Dlg_MyTab_Management_0[6];
 DLGDISPSTR s_Property_1_0[24];
 DLGDISPSTR s_Dlg_UserPaper_0[7];
-DLGDISPSTR s_Dlg_MediaTypeAuto_0[2];
-DLGDISPSTR s_Dlg_MediaType_0[2];
+DLGDISPSTR s_Dlg_MediaTypeAuto_0[7];
+DLGDISPSTR s_Dlg_MediaType_0[9];
 DLGDISPSTR s_Dlg_UserSetting_0[5];
 DLGDISPSTR s_Dlg_AuthenticationSetting_0[5];
 DLGDISPSTR s_Dlg_AuthenticationSVSetting_0[2];
@@ -429,12 +446,12 @@ DLGDISPSTR s_Dlg_InterimAuthenticSetting_0[2];
 DLGDISPSTR s_Dlg_InterimAuthenticSetting_1[9];
 DLGDISPSTR s_Property_2_0[20];
 DLGDISPSTR s_Dlg_SetNupStyle_0[2];
-DLGDISPSTR s_Dlg_SetBookletStyle_0[2];
+DLGDISPSTR s_Dlg_SetBookletStyle_0[4];
 DLGDISPSTR s_Dlg_SetBindShift_0[11];
-DLGDISPSTR s_Dlg_SetImgShiftPrn_0[2];
-DLGDISPSTR s_Dlg_PrintPosition_0[2];
-DLGDISPSTR s_Property_12_0[2];
-DLGDISPSTR s_Dlg_TABImageShift_0[2];
+DLGDISPSTR s_Dlg_SetImgShiftPrn_0[11];
+DLGDISPSTR s_Dlg_PrintPosition_0[6];
+DLGDISPSTR s_Property_12_0[8];
+DLGDISPSTR s_Dlg_TABImageShift_0[4];
 DLGDISPSTR s_Property_3_0[10];
 DLGDISPSTR s_Property_4_0[2];
 DLGDISPSTR s_Property_4_1[11];

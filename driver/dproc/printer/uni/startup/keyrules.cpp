@@ -6,6 +6,7 @@
 
 #include <optionkeys.h>
 
+#include "finishpositions.h"
 #include "startup_internal.h"
 
 namespace {
@@ -280,38 +281,34 @@ void LoadDestinationLists(PXPDFILE pFile) {
 // ---- Finishing substitutes ----
 namespace {
 
-struct Substitute {
-    const char* pszKey;
-    DWORD adw[12];
+const FINISHPOSITION kStaplePositions[] = {
+    {"OneStapleLeftTop", {{0, 0, 0, 0}, {1, 110, 4, 110}, {0, 0, 0, 0}}},
+    {"OneStapleRightTop", {{1, 111, 3, 111}, {0, 0, 0, 0}, {0, 0, 0, 0}}},
+    {"TwoStaplesLeft", {{0, 0, 0, 0}, {1, 112, 6, 112}, {1, 112, 7, 113}}},
+    {"TwoStaplesRight", {{1, 113, 5, 114}, {0, 0, 0, 0}, {1, 113, 7, 113}}},
+    {"TwoStaplesTop", {{1, 114, 5, 114}, {1, 114, 6, 112}, {0, 0, 0, 0}}},
+    {"TwoStaplesCenter", {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}},
 };
 
-const Substitute kStapleSubstitutes[] = {
-    {"OneStapleLeftTop", {0, 0, 0, 0, 1, 110, 4, 110, 0, 0, 0, 0}},
-    {"OneStapleRightTop", {1, 111, 3, 111, 0, 0, 0, 0, 0, 0, 0, 0}},
-    {"TwoStaplesLeft", {0, 0, 0, 0, 1, 112, 6, 112, 1, 112, 7, 113}},
-    {"TwoStaplesRight", {1, 113, 5, 114, 0, 0, 0, 0, 1, 113, 7, 113}},
-    {"TwoStaplesTop", {1, 114, 5, 114, 1, 114, 6, 112, 0, 0, 0, 0}},
-    {"TwoStaplesCenter", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+const FINISHPOSITION kPunchPositions[] = {
+    {"TwoHolesLeft", {{0, 0, 0, 0}, {1, 112, 5, 121}, {1, 112, 6, 124}}},
+    {"TwoHolesRight", {{1, 113, 4, 118}, {0, 0, 0, 0}, {1, 113, 6, 124}}},
+    {"TwoHolesTop", {{1, 114, 4, 118}, {1, 114, 5, 121}, {0, 0, 0, 0}}},
+    {"ThreeHolesLeft", {{0, 0, 0, 0}, {1, 112, 8, 122}, {1, 112, 9, 125}}},
+    {"ThreeHolesRight", {{1, 113, 7, 119}, {0, 0, 0, 0}, {1, 113, 9, 125}}},
+    {"ThreeHolesTop", {{1, 114, 7, 119}, {1, 114, 8, 122}, {0, 0, 0, 0}}},
+    {"FourHolesLeft", {{0, 0, 0, 0}, {1, 112, 11, 123}, {1, 112, 12, 126}}},
+    {"FourHolesRight", {{1, 113, 10, 120}, {0, 0, 0, 0}, {1, 113, 12, 126}}},
+    {"FourHolesTop", {{1, 114, 10, 120}, {1, 114, 11, 123}, {0, 0, 0, 0}}},
 };
 
-const Substitute kPunchSubstitutes[] = {
-    {"TwoHolesLeft", {0, 0, 0, 0, 1, 112, 5, 121, 1, 112, 6, 124}},
-    {"TwoHolesRight", {1, 113, 4, 118, 0, 0, 0, 0, 1, 113, 6, 124}},
-    {"TwoHolesTop", {1, 114, 4, 118, 1, 114, 5, 121, 0, 0, 0, 0}},
-    {"ThreeHolesLeft", {0, 0, 0, 0, 1, 112, 8, 122, 1, 112, 9, 125}},
-    {"ThreeHolesRight", {1, 113, 7, 119, 0, 0, 0, 0, 1, 113, 9, 125}},
-    {"ThreeHolesTop", {1, 114, 7, 119, 1, 114, 8, 122, 0, 0, 0, 0}},
-    {"FourHolesLeft", {0, 0, 0, 0, 1, 112, 11, 123, 1, 112, 12, 126}},
-    {"FourHolesRight", {1, 113, 10, 120, 0, 0, 0, 0, 1, 113, 12, 126}},
-    {"FourHolesTop", {1, 114, 10, 120, 1, 114, 11, 123, 0, 0, 0, 0}},
-};
-
-BOOL ApplySubstituteTo(PCMNDCFINISHOPTION pRows, const Substitute& s) {
+BOOL ApplySubstituteTo(PCMNDCFINISHOPTION pRows, const FINISHPOSITION& s) {
     if (pRows == nullptr)
         return FALSE;
     for (PCMNDCFINISHOPTION p = pRows; p->head.szKey[0] != 0; p++) {
-        if (lstrcmpA(p->head.szKey, s.pszKey) == 0) {
-            memcpy(reinterpret_cast<LPBYTE>(p) + offsetof(CMNDCFINISHOPTION, aBind), s.adw, sizeof(s.adw));
+        if (strncmp(p->head.szKey, s.pszName, sizeof(p->head.szKey)) == 0) {
+            memcpy(reinterpret_cast<LPBYTE>(p) + offsetof(CMNDCFINISHOPTION, aBind), s.aBind,
+                   sizeof(s.aBind));
             return TRUE;
         }
     }
@@ -320,17 +317,38 @@ BOOL ApplySubstituteTo(PCMNDCFINISHOPTION pRows, const Substitute& s) {
 
 } // namespace
 
+const FINISHPOSITION* Finish_StaplePositions(size_t* pnRows) {
+    if (pnRows)
+        *pnRows = sizeof(kStaplePositions) / sizeof(kStaplePositions[0]);
+    return kStaplePositions;
+}
+
+const FINISHPOSITION* Finish_PunchPositions(size_t* pnRows) {
+    if (pnRows)
+        *pnRows = sizeof(kPunchPositions) / sizeof(kPunchPositions[0]);
+    return kPunchPositions;
+}
+
+const FINISHPOSITION* Finish_FindPosition(const FINISHPOSITION* pRows, size_t nRows, const char* pszKey) {
+    if (pRows == nullptr || pszKey == nullptr)
+        return nullptr;
+    for (size_t i = 0; i < nRows; i++)
+        if (strncmp(pRows[i].pszName, pszKey, CMNDC_KEY_CHARS) == 0)
+            return &pRows[i];
+    return nullptr;
+}
+
 void ApplyFinishingSubstitutes(PCMNDCDATA pCmnDc) {
     if (pCmnDc == nullptr || pCmnDc->Feature.fgBindingEdge != 0)
         return;
     PCMNDCFINISHOPTION pStaple = pCmnDc->pStaple;
     PCMNDCFINISHOPTION pPunch = pCmnDc->pHolePunch;
     auto applyAll = [&](const auto& table) {
-        for (const Substitute& s : table) {
+        for (const FINISHPOSITION& s : table) {
             if (!ApplySubstituteTo(pStaple, s))
                 ApplySubstituteTo(pPunch, s);
         }
     };
-    applyAll(kStapleSubstitutes);
-    applyAll(kPunchSubstitutes);
+    applyAll(kStaplePositions);
+    applyAll(kPunchPositions);
 }
