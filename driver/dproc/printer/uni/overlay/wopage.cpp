@@ -356,8 +356,8 @@ void OnHeadFooterCheck(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     }
     DispHintControl(hPage, pSheet, kPage);
     if (p->bHeadFooter != bKept) {
-        // TODO(header and footer stamps): switched on with automatic acquisition and no list fetched yet, the printer's
-        // header/footer list is fetched silently (Wo_GetDeviceHeaderFooterList).
+        // TODO(header and footer stamps): switched on with automatic acquisition and no list fetched yet, the
+        // printer's header/footer list is fetched silently (Wo_GetDeviceHeaderFooterList).
         Page_MarkChanged(hPage, pSheet);
         ShowWatermarkPreview(hPage, pSheet);
     }
@@ -426,7 +426,8 @@ INT_PTR OnDefault(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     ShowHeadFooter(hPage, pSheet);
     ShowCopyProtect(hPage, pSheet);
     ShowNumbering(hPage, pSheet);
-    // TODO(overlay forms): the overlay fields (nOverlay_Switch_op, bOverlay, nFormListPos, bCreateForm, szOvlFname_PS).
+    // TODO(overlay forms): the overlay fields (nOverlay_Switch_op, bOverlay, nFormListPos, bCreateForm,
+    // szOvlFname_PS).
     take(2113, p->DateTimePageNo.bDateTime, d.DateTimePageNo.bDateTime);
     take(2114, p->DateTimePageNo.bPageNo, d.DateTimePageNo.bPageNo);
     ShowDateTime(hPage, pSheet);
@@ -871,45 +872,6 @@ void Wm_FitFontPerResolution(LPCPROPSHEETPAGEW pSheet, POEMDEV pDev) {
     ReleaseDC(nullptr, hdc);
 }
 
-void Stamp_DrawIconComboItem(HWND hDlg, const DRAWITEMSTRUCT* pItem) {
-    if (!pItem)
-        return;
-    HWND hCombo = pItem->hwndItem;
-    const bool bFocusNow = (pItem->itemState & ODS_FOCUS) && hCombo && GetFocus() == hCombo;
-    if (pItem->itemID != static_cast<UINT>(-1) && (pItem->itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) {
-        DlgFillItemBackground(pItem, 0);
-        const COLORREF crOld =
-            SetTextColor(pItem->hDC, GetSysColor((pItem->itemState & ODS_SELECTED) ? COLOR_HIGHLIGHTTEXT
-                                                                                   : COLOR_WINDOWTEXT));
-        const INT nOldMode = SetBkMode(pItem->hDC, TRANSPARENT);
-        const CMNDCOPTION* pOption = reinterpret_cast<const CMNDCOPTION*>(pItem->itemData);
-        RECT rc = pItem->rcItem;
-        rc.left += 2;
-        if (pOption && pItem->itemData != static_cast<ULONG_PTR>(CB_ERR)) {
-            CMNDCITEMHEAD head;
-            memcpy(&head, &pOption->head, sizeof(head));
-            if (head.dwDisabled) {
-                STOPICONINFO row{};
-                row.rcIcon = {rc.left, rc.top, rc.left + 16, rc.top + 16};
-                row.dwCtrlId = pItem->CtlID;
-                row.wImageId = 198;
-                row.wMaskId = 199;
-                DRAWITEMSTRUCT draw = *pItem;
-                draw.rcItem = row.rcIcon;
-                HintDrawIconBitmaps(hDlg, &draw, &row);
-                rc.left += 18;
-            }
-            WCHAR szText[49] = {};
-            memcpy(szText, pOption->szDispName, sizeof(pOption->szDispName));
-            DrawTextW(pItem->hDC, szText, -1, &rc, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-        }
-        SetBkMode(pItem->hDC, nOldMode);
-        SetTextColor(pItem->hDC, crOld);
-    }
-    if (pItem->itemAction == ODA_FOCUS || bFocusNow || pItem->itemID == static_cast<UINT>(-1))
-        DlgDrawItemFocus(pItem, 0);
-}
-
 extern "C" INT_PTR CALLBACK Prc_DocWOProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     INT_PTR nTaken = 0;
     if (Page_RunHooks(kPage, kPage, PAGE_CUSTPAPER_AFTER_VIEW, hDlg, uMsg, wParam, lParam, &nTaken))
@@ -937,7 +899,8 @@ extern "C" INT_PTR CALLBACK Prc_DocWOProc(HWND hDlg, UINT uMsg, WPARAM wParam, L
         if (code == static_cast<UINT>(PSN_SETACTIVE))
             return SetActive(hDlg, pSheet);
         if (code == static_cast<UINT>(PSN_KILLACTIVE))
-            return FALSE; // TODO(overlay forms): the host-form check of the overlay section (message 295) refuses here.
+            return FALSE; // TODO(overlay forms): the host-form check of the overlay section (message 295)
+                          // refuses here.
         if (code == static_cast<UINT>(PSN_APPLY))
             return Page_OnApply(hDlg, pSheet);
         if (code == static_cast<UINT>(PSN_HELP)) {
@@ -962,10 +925,4 @@ extern "C" INT_PTR CALLBACK Prc_DocWOProc(HWND hDlg, UINT uMsg, WPARAM wParam, L
     default:
         return FALSE;
     }
-}
-
-INT_PTR Page_OnApply(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
-    (void)hPage;
-    UiCallOemCallback(pSheet, 6);
-    return FALSE;
 }

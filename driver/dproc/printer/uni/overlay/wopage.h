@@ -6,6 +6,8 @@
 
 #include <prsht.h>
 
+#include "../stamps/stampcombo.h"
+
 #include <drvrecords.h>
 
 extern "C" __declspec(dllexport) INT_PTR CALLBACK
@@ -26,8 +28,5 @@ void Wm_FitFontPerResolution(LPCPROPSHEETPAGEW pSheet, POEMDEV pDev);
 INT Wm_FitSizeAt(HDC hdc, const OEMDEV* pDev, const LOGFONTW& face, INT nDpi);
 // Default of the public list: every public entry's built-in record (by key, any case) is put back.
 void Wm_RestoreBuiltIns(HWND hPage, LPCPROPSHEETPAGEW pSheet);
-// The stamp section's owner-drawn drop-down items: an icon of the image library and the item's text.
-void Stamp_DrawIconComboItem(HWND hDlg, const DRAWITEMSTRUCT* pItem);
-// PSN_APPLY of this page, the Finishing page and the Initialize page: the outside host's apply notice;
-// PSNRET_NOERROR. The sheet's settings and lists are stored by the UI core and the preset hook.
-INT_PTR Page_OnApply(HWND hPage, LPCPROPSHEETPAGEW pSheet);
+// PSN_APPLY: Page_OnApply (pages/pagepattern.h); the sheet's settings and lists are stored by the UI core
+// and the preset hook.

@@ -33,7 +33,7 @@
 #include "../startup/uniglobals.h"
 #include "../view/viewframe.h"
 #include "../view/viewpreview.h"
-#include "layoutlogo.h"
+#include "layoutpage.h"
 #include "pagepattern.h"
 #include "pagerefresh.h"
 
