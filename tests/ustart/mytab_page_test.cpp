@@ -1,5 +1,5 @@
 // The My Tab page of the probe build on a UI core record: the hosted area built from the user's arrangement
-// over the stand-in page procedures, its layout, scrolling and focus, and the way hosted pages' commands,
+// over the library's document pages, its layout, scrolling and focus, and the way hosted pages' commands,
 // changes and refusals reach the page.
 #include "ustart_fixture.hpp"
 
@@ -141,20 +141,6 @@ protected:
     LRESULT Notify(INT code) {
         NMHDR hdr{sheet_, 0, static_cast<UINT>(code)};
         return SendMessageW(page_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&hdr));
-    }
-    std::vector<PROBEPAGECALL> Log() {
-        std::vector<PROBEPAGECALL> calls(PROBE_PAGE_LOG);
-        calls.resize(Proc<PFN_PROBE_PAGELOG>("Probe_PageLog")(calls.data(), PROBE_PAGE_LOG));
-        return calls;
-    }
-    // The pages that saw a message with this detail, in order.
-    std::vector<INT> Saw(const std::vector<PROBEPAGECALL>& log, UINT msg, UINT detail) {
-        std::vector<INT> pages;
-        for (const PROBEPAGECALL& c : log) {
-            if (c.uMsg == msg && c.nDetail == detail)
-                pages.push_back(c.nPage);
-        }
-        return pages;
     }
     // The items of a page template, by id, read with the platform's own template parser.
     std::map<INT, winplat::user::DialogItem> Items(INT page) {
@@ -402,56 +388,76 @@ TEST_F(MyTabPageTest, ATallAreaGetsTheScrollBarTheWheelMovesItOnlyWithFocusAndTa
 }
 
 TEST_F(MyTabPageTest, DefaultReachesEveryHostedPageOtherCommandsStopAtTheFirstTaker) {
-    // Hosted pages in order of first appearance: Quality, Basics, Layout.
-    Open({1834, 1063, -1, 1779});
+    // Hosted pages in order of first appearance: Quality, Basics, Cover Page, Layout, Watermark/Overlay,
+    // Other.
+    Open({1834, 1063, 1148, -1, 1779, 1164, 2527});
     // The pages relabelled their hosted controls from their own tables.
     ustart::SourceText src;
     WCHAR text[64] = {};
     GetDlgItemTextW(child_, 1063, text, 64);
     EXPECT_EQ(std::u16string(text), src.Text("Property_1", "Orientation"));
-    // The Basics page is the library's own: it shows that it took a command by what it did to the settings.
-    // So are the Layout and Quality pages: pages per sheet on, whose default is off, and the colour mode.
+    // Each page shows that it took Default by what it did to the settings of its hosted groups: the colour
+    // mode, the orientation, the front cover, pages per sheet, copy protection and the rectangle output.
     POEMDEV dev = core_.Oem();
-    dev->nOrientation = 2;
-    dev->bNup = 1;
     dev->nSelectTwoColors = 3;
-    Log();
+    dev->nOrientation = 2;
+    dev->bFrontCover = 1;
+    dev->bNup = 1;
+    dev->bCopyProtect = 1;
+    dev->bRectOutMode = 0;
     SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1032, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(page_, 1032)));
-    EXPECT_EQ(Saw(Log(), WM_COMMAND, 1032), (std::vector<INT>{})) << "no stand-in hosts a group of My Tab";
     EXPECT_EQ(dev->nSelectTwoColors, 0) << "the Quality page took Default: its hosted two-colour list";
     EXPECT_EQ(dev->nOrientation, 1) << "the Basics page took Default too: portrait";
-    EXPECT_EQ(dev->bNup, 0) << "and the Layout page";
+    EXPECT_EQ(dev->bFrontCover, 0) << "the Cover Page page: no front cover";
+    EXPECT_EQ(dev->bNup, 0) << "the Layout page: one page per sheet";
+    EXPECT_EQ(dev->bCopyProtect, 0) << "the Watermark/Overlay page: no copy protection";
+    EXPECT_EQ(dev->bRectOutMode, 1) << "the Other page: rectangle output on";
+    EXPECT_EQ(IsDlgButtonChecked(child_, 1148), BST_UNCHECKED);
     EXPECT_EQ(IsDlgButtonChecked(child_, 1779), BST_UNCHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(child_, 1164), BST_UNCHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(child_, 2527), BST_CHECKED);
     EXPECT_EQ(IsDlgButtonChecked(child_, 1020), BST_CHECKED);
+    // A page's own command is taken by that page alone: the other pages' settings stay as they are.
+    const OEMDEV defaults = *dev;
     HWND landscape = GetDlgItem(child_, 1023);
     SendMessageW(GetDlgItem(child_, 1020), BM_SETCHECK, BST_UNCHECKED, 0);
     SendMessageW(landscape, BM_SETCHECK, BST_CHECKED, 0);
     SendMessageW(child_, WM_COMMAND, MAKEWPARAM(1023, BN_CLICKED), reinterpret_cast<LPARAM>(landscape));
     EXPECT_EQ(dev->nOrientation, 2) << "the Basics page took it";
-    EXPECT_TRUE(Saw(Log(), WM_COMMAND, 1023).empty()) << "Layout never sees it";
+    EXPECT_EQ(dev->nSelectTwoColors, defaults.nSelectTwoColors);
+    EXPECT_EQ(dev->bFrontCover, defaults.bFrontCover);
+    EXPECT_EQ(dev->bNup, defaults.bNup);
+    EXPECT_EQ(dev->nNup, defaults.nNup);
+    EXPECT_EQ(dev->bCopyProtect, defaults.bCopyProtect);
+    EXPECT_EQ(dev->bRectOutMode, defaults.bRectOutMode);
 }
 
 TEST_F(MyTabPageTest, AHostedChangeMarksTheMyTabPageAndARefusedLeaveKeepsTheMarker) {
     core_.Oem()->nNup = 1; // 2 up: the list has its choice when the box is ticked
-    Open({1063, 1834, -1, 1779});
+    Open({1063, 1064, 1834, -1, 1779});
     g_changed.clear();
     HWND check = GetDlgItem(child_, 1779);
     SendMessageW(check, BM_SETCHECK, BST_CHECKED, 0);
     ASSERT_NE(check, nullptr);
-    Log();
     SendMessageW(child_, WM_COMMAND, MAKEWPARAM(1779, BN_CLICKED), reinterpret_cast<LPARAM>(check));
     ASSERT_FALSE(g_changed.empty());
     EXPECT_EQ(g_changed.front().page, page_) << "the My Tab page, not the child dialog";
 
     EXPECT_EQ(core_.Oem()->bNup, 1) << "the Layout page read its check box";
-    Proc<PFN_PROBE_PAGEREFUSEKILL>("Probe_PageRefuseKill")(105);
+    // The Basics page refuses to be left with a number of copies out of its range (its message answered).
+    WCHAR copies[16] = {};
+    GetDlgItemTextW(child_, 1011, copies, 16);
+    SetDlgItemTextW(child_, 1011, u"0");
+    const size_t boxes = winplat::user::MessageBoxes().size();
     Notify(PSN_KILLACTIVE);
     EXPECT_EQ(GetWindowLongPtrW(page_, DWLP_MSGRESULT), 1);
+    EXPECT_EQ(winplat::user::MessageBoxes().size(), boxes + 1) << "the range message";
     EXPECT_EQ(State()->dwMarker, static_cast<DWORD>('O' | 'V' << 8 | 'M' << 16 | 'T' << 24));
-    Proc<PFN_PROBE_PAGEREFUSEKILL>("Probe_PageRefuseKill")(0);
+    SetDlgItemTextW(child_, 1011, copies);
     SetWindowLongPtrW(page_, DWLP_MSGRESULT, 0);
     Notify(PSN_KILLACTIVE);
+    EXPECT_EQ(GetWindowLongPtrW(page_, DWLP_MSGRESULT), 0) << "the page may go";
     EXPECT_EQ(State()->dwMarker, 0u);
 }
 
@@ -465,12 +471,14 @@ TEST_F(MyTabPageTest, ARebuildKeepsUnsavedListEditsAndBuildsTheNewArrangement) {
     BYTE* pointer = records.data();
     std::memcpy(work + 24, &count, 4);
     std::memcpy(work + 28, &pointer, sizeof(pointer));
-    PutUser(u"MyTabData", Bytes({1064, -1, 1208, 0}));
-    Log();
+    PutUser(u"MyTabData", Bytes({1064, -1, 1208, 1164, 0}));
+    // The pages run again on the rebuilt area: they show these settings on the new controls.
+    core_.Oem()->nCopies = 7;
+    core_.Oem()->bCopyProtect = 1;
     State()->dwFlags |= 1;
     Notify(PSN_SETACTIVE);
-    std::vector<PROBEPAGECALL> log = Log();
-    EXPECT_FALSE(Saw(log, WM_INITDIALOG, 0).empty()) << "the pages ran again on the rebuilt area";
+    EXPECT_EQ(GetDlgItemInt(child_, 1011, nullptr, FALSE), 7u) << "the Basics page showed the copies";
+    EXPECT_EQ(IsDlgButtonChecked(child_, 1164), BST_CHECKED) << "the Watermark/Overlay page its check box";
     EXPECT_EQ(State()->dwFlags & 1, 0u);
     EXPECT_NE(GetDlgItem(child_, 1011), nullptr) << "the new arrangement";
     EXPECT_EQ(GetDlgItem(child_, 1020), nullptr);

@@ -37,17 +37,6 @@ typedef BOOL(WINAPI* PFN_PROBE_MESSAGE)(UINT nTable, UINT nEntry, LPWSTR pszText
 // Single values: 0 vendor, 1 page-number sample, 2 legal notice 1, 3 version label, 4 default preset name.
 typedef LPCWSTR(WINAPI* PFN_PROBE_VALUE)(UINT nWhich);
 
-// One call of a stand-in page procedure: the page, the message, the command id or notification code.
-#define PROBE_PAGE_LOG 512u
-typedef struct _PROBEPAGECALL {
-    INT nPage;
-    UINT uMsg;
-    UINT nDetail;
-} PROBEPAGECALL;
-// Copies the log (at most nRoom calls), empties it, and returns the count.
-typedef UINT(WINAPI* PFN_PROBE_PAGELOG)(PROBEPAGECALL* pOut, UINT nRoom);
-// The page that refuses PSN_KILLACTIVE from now on (0: none).
-typedef void(WINAPI* PFN_PROBE_PAGEREFUSEKILL)(INT nPage);
 // The text and key of the first row of a display-string table that names the control; null when none.
 typedef LPCWSTR(WINAPI* PFN_PROBE_DISPROWBYID)(LPCSTR pszSection, UINT nIndex, INT nId, LPSTR pszKey,
                                                UINT cchKey);
