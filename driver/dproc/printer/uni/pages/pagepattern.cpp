@@ -101,3 +101,16 @@ INT_PTR Page_PaintLogo(HWND hPage) {
     EndPaint(hPage, &ps);
     return TRUE;
 }
+
+BOOL Page_RunPrinterHooks(INT nDeviceDialogId, HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam,
+                          INT_PTR* pResult) {
+    UiPageCommonHook(hPage, uMsg, wParam, lParam);
+    INT_PTR nTaken = 0;
+    if (MyTabDeviceHook(nDeviceDialogId, hPage, uMsg, wParam, lParam, &nTaken)) {
+        if (pResult)
+            *pResult = nTaken;
+        return TRUE;
+    }
+    UiComboDlgHook(hPage, uMsg, wParam, lParam);
+    return FALSE;
+}

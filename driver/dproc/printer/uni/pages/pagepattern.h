@@ -53,3 +53,9 @@ INT_PTR Page_RunSubDialog(HWND hPage, LPCPROPSHEETPAGEW pSheet, INT nTemplateId,
 
 // WM_PAINT of a page: the device library's logo over the client area. TRUE.
 INT_PTR Page_PaintLogo(HWND hPage);
+
+// The hook chain of a printer page (Configure, Settings): UiPageCommonHook, the device library's dialog
+// hook (nDeviceDialogId), UiComboDlgHook. TRUE when the device library took the message: the page returns
+// *pResult at once.
+BOOL Page_RunPrinterHooks(INT nDeviceDialogId, HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam,
+                          INT_PTR* pResult);
