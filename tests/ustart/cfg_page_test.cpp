@@ -19,6 +19,7 @@
 #include "../devmode/sheet_fixture.hpp"
 #include "../uiframework/mytab_store_fixture.hpp"
 #include "devmode/devmode.h"
+#include "framework/uidispstr.h"
 #include "framework/uisheet.h"
 #include "framework/uisheetwork.h"
 #include "printer/cfgpage.h"
@@ -143,6 +144,25 @@ TEST_F(CfgPageTest, TheListShowsEveryOptionWithTwoValuesOrMoreAndItsSelectedValu
     EXPECT_EQ(Rows()[1], u"Memory");
     ui_->Select(page_, 1078, 1);
     EXPECT_EQ(SendDlgItemMessageW(page_, 1081, CB_GETCURSEL, 0, 0), CB_ERR);
+}
+
+TEST_F(CfgPageTest, ThePageIsLabelledFromTheDescriptionAndItsPictureShowsEveryCaptionWhole) {
+    OpenSheet();
+    const struct {
+        INT id;
+        const char16_t* text;
+    } labels[] = {{1329, u"Device Options"},      {1079, u"Setting:"}, {1062, u"Refresh"},
+                  {1858, u"Acquire Settings..."}, {1840, u"Utility:"}, {1842, u"Start Up"}};
+    for (const auto& l : labels) {
+        WCHAR text[64] = {};
+        GetDlgItemTextW(page_, l.id, text, 64);
+        EXPECT_EQ(std::u16string(text), l.text) << l.id;
+    }
+    // The key-only rows are there for the device library and name no control.
+    WCHAR name[64] = {};
+    EXPECT_GT(UiGetDispStringByKey(GetDispStrTableById(102), "OpA3Unit", name, 64), 0);
+    EXPECT_EQ(std::u16string(name), u"A3/Ledger Feed Unit");
+    EXPECT_TRUE(ui_->SaveWindowPng(sheet_, std::string(USTART_PICTURE_DIR) + "/configure_102.png"));
 }
 
 TEST_F(CfgPageTest, InstallingATrayInstallsTheOnesAboveAndRemovingOneRemovesTheOnesBelow) {

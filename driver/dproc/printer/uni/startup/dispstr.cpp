@@ -343,6 +343,29 @@ const DLGDISPSTR kDlg_EmailAddressSetting_0[] = {
 };
 const DLGDISPSTR kProperty_10_0[] = {
     {{102}, TEXT(""), "Prop_Configure"},
+    {{1329}, TEXT(""), "DeviceOption"},
+    {{1079}, TEXT(""), "OptionSetting"},
+    {{1062}, TEXT(""), "RefreshOption"},
+    {{1858}, TEXT(""), "AcquisitionSetting"},
+    {{1840}, TEXT(""), "Lumeridge"},
+    {{1842}, TEXT(""), "StartUp"},
+    {{-1}, TEXT(""), "OpMemory"},
+    {{-1}, TEXT(""), "OpHDD"},
+    {{-1}, TEXT(""), "OpManualFeed"},
+    {{-1}, TEXT(""), "OpDuplex"},
+    {{-1}, TEXT(""), "OpInTrayUnit"},
+    {{-1}, TEXT(""), "OpOutTrayUnit"},
+    {{-1}, TEXT(""), "OpMailBinKit"},
+    {{-1}, TEXT(""), "OpPunchKit"},
+    {{-1}, TEXT(""), "OpSaddleKit"},
+    {{-1}, TEXT(""), "OpMultiFoldUnit"},
+    {{-1}, TEXT(""), "OpStacker"},
+    {{-1}, TEXT(""), "OpStaplerUnit"},
+    {{-1}, TEXT(""), "OpPerfectBinder"},
+    {{-1}, TEXT(""), "OpGBCStreemPunch"},
+    {{-1}, TEXT(""), "OpCoverSheetUnit"},
+    {{-1}, TEXT(""), "OpTrimmerUnit"},
+    {{-1}, TEXT(""), "OpA3Unit"},
 };
 const DLGDISPSTR kDlg_AcquisitionSetting_0[] = {
     {{154}, TEXT(""), "Dlg_AcquisitionSetting"},
@@ -437,7 +460,7 @@ DLGDISPSTR s_Property_13_0[2];
 DLGDISPSTR s_Dlg_UserAuthenticationSetting_0[2];
 DLGDISPSTR s_Dlg_AccountTrackSetting_0[2];
 DLGDISPSTR s_Dlg_EmailAddressSetting_0[2];
-DLGDISPSTR s_Property_10_0[2];
+DLGDISPSTR s_Property_10_0[25];
 DLGDISPSTR s_Dlg_AcquisitionSetting_0[2];
 DLGDISPSTR s_Property_11_0[2];
 DLGDISPSTR s_Dlg_CustomPaper_0[2];
