@@ -66,12 +66,12 @@ protected:
         static LONG none = 0;
         return none;
     }
-    void OpenSheet() {
+    void OpenSheet(int templateId = 102, const char* proc = "Prc_PrnDeviceOptionProc") {
         PROPSHEETPAGEW psp{};
         psp.dwSize = sizeof(psp);
         psp.hInstance = templates_;
-        psp.pszTemplate = MAKEINTRESOURCEW(102);
-        psp.pfnDlgProc = reinterpret_cast<DLGPROC>(GetProcAddress(probe_, "Prc_PrnDeviceOptionProc"));
+        psp.pszTemplate = MAKEINTRESOURCEW(templateId);
+        psp.pfnDlgProc = reinterpret_cast<DLGPROC>(GetProcAddress(probe_, proc));
         ASSERT_NE(psp.pfnDlgProc, nullptr);
         psp.lParam = reinterpret_cast<LPARAM>(sheetCore_->record.Bytes());
         HPROPSHEETPAGE page = CreatePropertySheetPageW(&psp);
@@ -277,6 +277,99 @@ TEST_F(CfgPageTest, StartUpWithoutAUtilityOpensThePrintersWebPageOnlyForASoundHo
         DestroyWindow(sheet_);
         sheet_ = nullptr;
     }
+}
+
+// ---- The Settings page ----------------------------------------------------------------------------------
+
+class SettingsPageTest : public CfgPageTest {
+protected:
+    void Open(int templateId = 107) { OpenSheet(templateId, "Prc_PrnSettingsProc"); }
+    bool Checked(INT id) { return IsDlgButtonChecked(page_, id) == BST_CHECKED; }
+    bool Visible(INT id) { return GetDlgItem(page_, id) && IsWindowVisible(GetDlgItem(page_, id)); }
+};
+
+TEST_F(SettingsPageTest, EveryBoxShowsItsFieldAClickChangesItAndLeavingReadsThemBack) {
+    const struct {
+        INT id;
+        SHORT DEVOPTION::*field;
+    } boxes[] = {{2266, &DEVOPTION::nEmfSpool},        {1106, &DEVOPTION::nDisplayConstMsg},
+                 {1238, &DEVOPTION::nUseServerForm},   {1864, &DEVOPTION::nFirstSheetAll},
+                 {2189, &DEVOPTION::nVerifyAuthentic}, {2190, &DEVOPTION::nPopupAuthenticDlg}};
+    for (const auto& b : boxes)
+        Opt()->*b.field = 0;
+    Opt()->nDisplayConstMsg = 1;
+    Opt()->nVerifyAuthentic = 1;
+    Open();
+    for (const auto& b : boxes)
+        EXPECT_EQ(Checked(b.id), Opt()->*b.field != 0) << b.id;
+    EXPECT_FALSE(Visible(1863)) << "no description turns the hardened security mode on";
+    EXPECT_FALSE(ApplyEnabled());
+    ui_->ClickItem(page_, 1238);
+    EXPECT_EQ(Opt()->nUseServerForm, 1);
+    EXPECT_TRUE(ApplyEnabled());
+    // Leaving writes every shown box's state.
+    CheckDlgButton(page_, 1106, BST_UNCHECKED);
+    CheckDlgButton(page_, 1864, BST_CHECKED);
+    Notify(PSN_KILLACTIVE);
+    EXPECT_EQ(Opt()->nDisplayConstMsg, 0);
+    EXPECT_EQ(Opt()->nFirstSheetAll, 1);
+    EXPECT_EQ(Opt()->nUseServerForm, 1);
+}
+
+TEST_F(SettingsPageTest, SwitchingTheSharedFolderOnWithoutTheFolderChosenLeavesItOffAndThePageUnchanged) {
+    Opt()->nOverlayShared = 0;
+    Open();
+    ASSERT_TRUE(Visible(3287));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page_, 3288))) << "no folder button while the folder is off";
+    ui_->ClickItem(page_, 3287);
+    EXPECT_EQ(Opt()->nOverlayShared, 0);
+    EXPECT_FALSE(Checked(3287));
+    EXPECT_FALSE(ApplyEnabled());
+}
+
+TEST_F(SettingsPageTest, ABoxTheSheetDoesNotShowKeepsItsFieldWhenThePageIsLeft) {
+    // A host sheet: the server forms box is hidden and never set, so its field is not read back.
+    sheetCore_->record.Put<DWORD>(UDCCTX_HOST_FLAG, 1);
+    Opt()->nUseServerForm = 1;
+    Opt()->nHardSecurityMode = 1;
+    Open();
+    EXPECT_FALSE(Visible(1238));
+    Notify(PSN_KILLACTIVE);
+    EXPECT_EQ(Opt()->nUseServerForm, 1);
+    EXPECT_EQ(Opt()->nHardSecurityMode, 1) << "the hidden hardened security box";
+    DestroyWindow(sheet_);
+    sheet_ = nullptr;
+    // Template 184 has no shared folder box: its field stays.
+    sheetCore_->record.Put<DWORD>(UDCCTX_HOST_FLAG, 0);
+    Opt()->nOverlayShared = 1;
+    Open(184);
+    EXPECT_EQ(GetDlgItem(page_, 3287), nullptr);
+    Notify(PSN_KILLACTIVE);
+    EXPECT_EQ(Opt()->nOverlayShared, 1);
+}
+
+TEST_F(SettingsPageTest, TheSecurityBoxesOfTheLargerTemplatesAreAlwaysHiddenAndLabelsComeFromTheDescription) {
+    Open(157);
+    for (INT id : {2583, 2584, 2585, 2586})
+        EXPECT_FALSE(Visible(id)) << id;
+    DestroyWindow(sheet_);
+    sheet_ = nullptr;
+    Open();
+    WCHAR text[96] = {};
+    GetDlgItemTextW(page_, 1106, text, 96);
+    EXPECT_EQ(std::u16string(text), u"Display Constraint Message");
+    EXPECT_TRUE(ui_->SaveWindowPng(sheet_, std::string(USTART_PICTURE_DIR) + "/settings_107.png"));
+}
+
+TEST_F(SettingsPageTest, WithoutTheRightToChangeThePrinterTheSwitchesAreDisabled) {
+    sheetCore_->record.Put<DWORD>(UDCCTX_MAY_CHANGE, 0);
+    Open();
+    for (INT id : {2266, 1106, 1238, 2189, 2190, 3287}) {
+        if (Visible(id)) {
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page_, id))) << id;
+        }
+    }
+    EXPECT_TRUE(Visible(1106));
 }
 
 } // namespace

@@ -372,6 +372,17 @@ const DLGDISPSTR kDlg_AcquisitionSetting_0[] = {
 };
 const DLGDISPSTR kProperty_11_0[] = {
     {{107}, TEXT(""), "Prop_Settings"},
+    {{2266}, TEXT(""), "EMFSpool"},
+    {{1106}, TEXT(""), "DisplayConstMsg"},
+    {{1238}, TEXT(""), "UseServerForm"},
+    {{1864}, TEXT(""), "FirstSheetAll"},
+    {{1863}, TEXT(""), "HardSecurityMode"},
+    {{2189}, TEXT(""), "VerifyAuthentic"},
+    {{2190}, TEXT(""), "PopupAuthenticDlg"},
+    {{3287}, TEXT(""), "Overlay_Shared"},
+    {{3288}, TEXT(""), "OverlaySharedFolder"},
+    {{860}, TEXT(""), "MT_Management"},
+    {{1232}, TEXT(""), "SetCustomPaper"},
 };
 const DLGDISPSTR kDlg_CustomPaper_0[] = {
     {{115}, TEXT(""), "Dlg_CustomPaper"},
@@ -462,7 +473,7 @@ DLGDISPSTR s_Dlg_AccountTrackSetting_0[2];
 DLGDISPSTR s_Dlg_EmailAddressSetting_0[2];
 DLGDISPSTR s_Property_10_0[25];
 DLGDISPSTR s_Dlg_AcquisitionSetting_0[2];
-DLGDISPSTR s_Property_11_0[2];
+DLGDISPSTR s_Property_11_0[13];
 DLGDISPSTR s_Dlg_CustomPaper_0[2];
 
 const DispTableDef kTables[] = {
