@@ -189,3 +189,69 @@ TEST_F(DriverSheetTest, MyTabsEditButtonShowsItsIcon) {
 }
 
 } // namespace
+
+namespace {
+
+std::u16string ListRow(HWND page, int id, int row) {
+    WCHAR text[96] = {};
+    if (SendDlgItemMessageW(page, id, LB_GETTEXTLEN, static_cast<WPARAM>(row), 0) < 96)
+        SendDlgItemMessageW(page, id, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+// The printer's own sheet opened by its administrator.
+class AdminDriverSheetTest : public testkit::InstalledDriverTest {
+protected:
+    AdminDriverSheetTest() : testkit::InstalledDriverTest(PRINTER_ALL_ACCESS) {}
+};
+
+} // namespace
+
+// The printer's own sheet: Tray 3 installed on Configure (rows Machine Type, Memory, Tray 2, Tray 3; Tray 1
+// has one value) installs Tray 2 with it, and after OK a second opening shows both as stored.
+TEST_F(AdminDriverSheetTest, ConfiguresTrayChoiceIsStoredOnOkAndShownByTheNextSheet) {
+    std::u16string tray2, tray3;
+    int pageTemplate = 0;
+    ui_->Script(0, {[&](testkit::Ui& ui, HWND sheet) {
+                    HWND page = testkit::Ui::CurrentPage(sheet);
+                    ASSERT_NE(page, nullptr);
+                    auto* psp = reinterpret_cast<LPCPROPSHEETPAGEW>(GetWindowLongPtrW(page, DWLP_USER));
+                    pageTemplate = psp ? static_cast<int>(reinterpret_cast<ULONG_PTR>(psp->pszTemplate)) : 0;
+                    ASSERT_EQ(ListRow(page, 1078, 3), u"Tray 3\tNot Installed");
+                    ui.Select(page, 1078, 3);
+                    ui.Select(page, 1081, 1);
+                    tray2 = ListRow(page, 1078, 2);
+                }},
+                IDOK);
+    EXPECT_TRUE(PrinterPropertiesW(nullptr, printer_));
+    EXPECT_EQ(pageTemplate, 102);
+    EXPECT_EQ(tray2, u"Tray 2\tInstalled");
+    ui_->Script(0, {[&](testkit::Ui&, HWND sheet) {
+                    HWND page = testkit::Ui::CurrentPage(sheet);
+                    ASSERT_NE(page, nullptr);
+                    tray2 = ListRow(page, 1078, 2);
+                    tray3 = ListRow(page, 1078, 3);
+                }},
+                IDCANCEL);
+    PrinterPropertiesW(nullptr, printer_);
+    EXPECT_EQ(tray2, u"Tray 2\tInstalled");
+    EXPECT_EQ(tray3, u"Tray 3\tInstalled");
+}
+
+// A user without the right to administer the printer sees Configure's values and utility disabled.
+TEST_F(DriverSheetTest, ConfigureIsDisabledForAUserWhoMayNotAdministerThePrinter) {
+    std::vector<int> enabled;
+    bool looked = false;
+    ui_->Script(0, {[&](testkit::Ui&, HWND sheet) {
+                    HWND page = testkit::Ui::CurrentPage(sheet);
+                    ASSERT_NE(page, nullptr);
+                    looked = GetDlgItem(page, 1078) != nullptr;
+                    for (int id : {1081, 1062, 1858, 1841, 1842})
+                        if (IsWindowEnabled(GetDlgItem(page, id)))
+                            enabled.push_back(id);
+                }},
+                IDCANCEL);
+    PrinterPropertiesW(nullptr, printer_);
+    EXPECT_TRUE(looked);
+    EXPECT_TRUE(enabled.empty());
+}

@@ -45,6 +45,12 @@ static_assert(SHEETWORK_FLAGS >= SHEETWORK_BASIC_TOOLWND + sizeof(HWND) &&
 static_assert(SHEETWORK_CUSTOMPAPERDATA + 1002 <= SHEETWORK_BASIC_PREVPAPER &&
               SHEETWORK_BASIC_ENTERTOGGLES + 3 * sizeof(INT) <= SHEETWORK_SIZE);
 
+// The Configure page of the sheet: i32 1 after its apply until it is next activated or left (that
+// activation reads nothing from the printer).
+#define SHEETWORK_CFG_APPLIED 74000u
+static_assert(SHEETWORK_CFG_APPLIED >= SHEETWORK_BASIC_TOOLWND + sizeof(HWND) &&
+              SHEETWORK_CFG_APPLIED + sizeof(INT) <= SHEETWORK_SIZE);
+
 template <typename T> inline T SheetWork_Read(const SHEETWORK* pWork, size_t cbOffset) {
     T v;
     memcpy(&v, reinterpret_cast<const BYTE*>(pWork) + cbOffset, sizeof(v));

@@ -312,3 +312,16 @@ INT_PTR CALLBACK Page_PendingDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPA
         return FALSE;
     }
 }
+
+BOOL Page_RunPrinterHooks(INT nDeviceDialogId, HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam,
+                          INT_PTR* pResult) {
+    UiPageCommonHook(hPage, uMsg, wParam, lParam);
+    INT_PTR nTaken = 0;
+    if (MyTabDeviceHook(nDeviceDialogId, hPage, uMsg, wParam, lParam, &nTaken)) {
+        if (pResult)
+            *pResult = nTaken;
+        return TRUE;
+    }
+    UiComboDlgHook(hPage, uMsg, wParam, lParam);
+    return FALSE;
+}

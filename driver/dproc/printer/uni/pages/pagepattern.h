@@ -140,3 +140,9 @@ INT_PTR CALLBACK Page_PendingDialogProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPA
 // PSN_APPLY of the pages that store nothing themselves: a plug-in host hears "apply now". 0, the apply is
 // never refused.
 INT_PTR Page_OnApply(HWND hPage, LPCPROPSHEETPAGEW pSheet);
+
+// The hook chain of a printer page (Configure, Settings): UiPageCommonHook, the device library's dialog
+// hook (nDeviceDialogId), UiComboDlgHook. TRUE when the device library took the message: the page returns
+// *pResult at once.
+BOOL Page_RunPrinterHooks(INT nDeviceDialogId, HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam,
+                          INT_PTR* pResult);

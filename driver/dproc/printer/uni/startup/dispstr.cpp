@@ -402,12 +402,46 @@ const DLGDISPSTR kDlg_EmailAddressSetting_0[] = {
 };
 const DLGDISPSTR kProperty_10_0[] = {
     {{102}, TEXT(""), "Prop_Configure"},
+    {{1329}, TEXT(""), "DeviceOption"},
+    {{1079}, TEXT(""), "OptionSetting"},
+    {{1062}, TEXT(""), "RefreshOption"},
+    {{1858}, TEXT(""), "AcquisitionSetting"},
+    {{1840}, TEXT(""), "Lumeridge"},
+    {{1842}, TEXT(""), "StartUp"},
+    {{-1}, TEXT(""), "OpMemory"},
+    {{-1}, TEXT(""), "OpHDD"},
+    {{-1}, TEXT(""), "OpManualFeed"},
+    {{-1}, TEXT(""), "OpDuplex"},
+    {{-1}, TEXT(""), "OpInTrayUnit"},
+    {{-1}, TEXT(""), "OpOutTrayUnit"},
+    {{-1}, TEXT(""), "OpMailBinKit"},
+    {{-1}, TEXT(""), "OpPunchKit"},
+    {{-1}, TEXT(""), "OpSaddleKit"},
+    {{-1}, TEXT(""), "OpMultiFoldUnit"},
+    {{-1}, TEXT(""), "OpStacker"},
+    {{-1}, TEXT(""), "OpStaplerUnit"},
+    {{-1}, TEXT(""), "OpPerfectBinder"},
+    {{-1}, TEXT(""), "OpGBCStreemPunch"},
+    {{-1}, TEXT(""), "OpCoverSheetUnit"},
+    {{-1}, TEXT(""), "OpTrimmerUnit"},
+    {{-1}, TEXT(""), "OpA3Unit"},
 };
 const DLGDISPSTR kDlg_AcquisitionSetting_0[] = {
     {{154}, TEXT(""), "Dlg_AcquisitionSetting"},
 };
 const DLGDISPSTR kProperty_11_0[] = {
     {{107}, TEXT(""), "Prop_Settings"},
+    {{2266}, TEXT(""), "EMFSpool"},
+    {{1106}, TEXT(""), "DisplayConstMsg"},
+    {{1238}, TEXT(""), "UseServerForm"},
+    {{1864}, TEXT(""), "FirstSheetAll"},
+    {{1863}, TEXT(""), "HardSecurityMode"},
+    {{2189}, TEXT(""), "VerifyAuthentic"},
+    {{2190}, TEXT(""), "PopupAuthenticDlg"},
+    {{3287}, TEXT(""), "Overlay_Shared"},
+    {{3288}, TEXT(""), "OverlaySharedFolder"},
+    {{860}, TEXT(""), "MT_Management"},
+    {{1232}, TEXT(""), "SetCustomPaper"},
 };
 const DLGDISPSTR kDlg_CustomPaper_0[] = {
     {{115}, TEXT(""), "Dlg_CustomPaper"},
@@ -497,9 +531,9 @@ DLGDISPSTR s_Property_13_0[2];
 DLGDISPSTR s_Dlg_UserAuthenticationSetting_0[2];
 DLGDISPSTR s_Dlg_AccountTrackSetting_0[2];
 DLGDISPSTR s_Dlg_EmailAddressSetting_0[2];
-DLGDISPSTR s_Property_10_0[2];
+DLGDISPSTR s_Property_10_0[25];
 DLGDISPSTR s_Dlg_AcquisitionSetting_0[2];
-DLGDISPSTR s_Property_11_0[2];
+DLGDISPSTR s_Property_11_0[13];
 DLGDISPSTR s_Dlg_CustomPaper_0[2];
 
 const DispTableDef kTables[] = {

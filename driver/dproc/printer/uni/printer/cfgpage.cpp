@@ -1,0 +1,608 @@
+// The Configure page: its initialisation, activation, leaving and apply, the option list and its value
+// list with the tray chain, the utility list and Start Up, the printer's web page, help and drawing.
+#include "cfgpage.h"
+
+#include <commctrl.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include "../constraints/cstentry.h"
+#include "../devmode/devmode.h"
+#include "../framework/uidispstr.h"
+#include "../framework/uidlgctl.h"
+#include "../framework/uieditrules.h"
+#include "../framework/uihelp.h"
+#include "../framework/uihints.h"
+#include "../framework/uimytabpage.h"
+#include "../framework/uipagehooks.h"
+#include "../framework/uisheet.h"
+#include "../framework/uisheetwork.h"
+#include "../framework/uistopicons.h"
+#include "../framework/uistopicontips.h"
+#include "../pages/pagepattern.h"
+#include "../startup/uniglobals.h"
+#include "../view/viewframe.h"
+
+namespace {
+
+constexpr INT kPage = CFG_PAGE_ID;
+constexpr INT kKeyChars = 20;
+
+const DWORD kHelp[] = {1200, 11100, 1104, 11100, 1329, 7020,      1078, 7020,      1079, 7030,
+                       1081, 7030,  1120, 7040,  1062, 7040,      1845, 7070,      1844, 7070,
+                       1847, 7080,  1858, 7100,  2187, 7110,      2188, 7110,      1840, 7120,
+                       1841, 7120,  1842, 7130,  1015, (DWORD)-1, 1016, (DWORD)-1, 0,    0};
+
+const INT kStopIcons[] = {2502, 1120, 1121, 1122, 2222};
+// Disabled while the sheet may not change the printer's settings.
+const INT kLocked[] = {1081, 1062, 1847, 1858, 1841, 1842, 2187, 2188};
+
+// The page's process-wide state (one Configure page at a time).
+HWND s_hToolTip = nullptr;
+WNDPROC s_pfnTrayListProc = nullptr;
+LRESULT s_nValueSel = CB_ERR; // the value list's selection after the last accepted change
+
+PDEVOPTION DevOpt(LPCPROPSHEETPAGEW pSheet) {
+    return pSheet ? UiGetDevOption(pSheet) : nullptr;
+}
+
+PSHEETWORK Work(LPCPROPSHEETPAGEW pSheet) {
+    return pSheet ? UiGetSheetWork(pSheet) : nullptr;
+}
+
+bool Applied(LPCPROPSHEETPAGEW pSheet) {
+    PSHEETWORK p = Work(pSheet);
+    return p && SheetWork_Read<INT>(p, SHEETWORK_CFG_APPLIED) != 0;
+}
+
+void SetApplied(LPCPROPSHEETPAGEW pSheet, INT nValue) {
+    if (PSHEETWORK p = Work(pSheet))
+        SheetWork_Write<INT>(p, SHEETWORK_CFG_APPLIED, nValue);
+}
+
+// The item of the table whose position (its id on the page) is nId; null for none.
+const DEVOPTITEM* ItemById(LONG_PTR nId) {
+    const DEVOPTITEM* p = GetDevOptItemTable();
+    for (INT i = 0; p && p[i].szKey[0] != 0; i++)
+        if (p[i].nIndex == nId)
+            return &p[i];
+    return nullptr;
+}
+
+// The value at position n of an item; null outside its list.
+const OPTLISTITEM* ValueAt(const DEVOPTITEM* pItem, LONG n) {
+    if (!pItem || n < 0 || n >= Cfg_CountValues(pItem))
+        return nullptr;
+    return &pItem->pValues[n];
+}
+
+// The selected value position of an item; -1 when the item lies outside the record.
+LONG SelectedIndex(const DEVOPTION* pOpt, const DEVOPTITEM* pItem) {
+    if (!pOpt || !pItem || pItem->nIndex < 0 || pItem->nIndex >= static_cast<LONG>(DEVOPTION_MAX_OPTIONS))
+        return -1;
+    return pOpt->nOptionIndex[pItem->nIndex];
+}
+
+const DEVOPTITEM* SelectedItem(HWND hPage) {
+    const LRESULT nRow = DlgGetListSel(hPage, 1078);
+    if (nRow == LB_ERR)
+        return nullptr;
+    return ItemById(DlgGetListItemData(hPage, 1078, static_cast<INT>(nRow)));
+}
+
+bool StartsWithNoCase(LPCSTR psz, LPCSTR pszPrefix) {
+    const size_t n = strlen(pszPrefix);
+    return psz && CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, psz, static_cast<int>(strnlen(psz, n)),
+                                 pszPrefix, static_cast<int>(n)) == CSTR_EQUAL;
+}
+
+// ---- The option list and its values -------------------------------------------------------------------
+
+void FillOptionList(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    HWND hList = GetDlgItem(hPage, 1078);
+    const DEVOPTITEM* pItems = GetDevOptItemTable();
+    if (!hList)
+        return;
+    const PDEVOPTION pOpt = DevOpt(pSheet);
+    SendMessageW(hList, WM_SETREDRAW, FALSE, 0);
+    const LRESULT nTop = SendMessageW(hList, LB_GETTOPINDEX, 0, 0);
+    SendMessageW(hList, LB_RESETCONTENT, 0, 0);
+    for (INT i = 0; pItems && pItems[i].szKey[0] != 0; i++) {
+        if (Cfg_CountValues(&pItems[i]) < 2)
+            continue;
+        WCHAR szRow[100] = {};
+        lstrcpynW(szRow, pItems[i].szName, 48);
+        if (const OPTLISTITEM* pValue = ValueAt(&pItems[i], SelectedIndex(pOpt, &pItems[i]))) {
+            lstrcatW(szRow, u"\t");
+            WCHAR szValue[49] = {};
+            lstrcpynW(szValue, pValue->szText, 49);
+            lstrcatW(szRow, szValue);
+        }
+        const LRESULT nRow = SendMessageW(hList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(szRow));
+        if (nRow >= 0)
+            SendMessageW(hList, LB_SETITEMDATA, static_cast<WPARAM>(nRow), pItems[i].nIndex);
+    }
+    SendMessageW(hList, LB_SETTOPINDEX, static_cast<WPARAM>(nTop > 0 ? nTop : 0), 0);
+    SendMessageW(hList, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(hList, nullptr, TRUE);
+}
+
+void RefillOptionList(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    const LRESULT nRow = DlgGetListSel(hPage, 1078);
+    FillOptionList(hPage, pSheet);
+    if (nRow != LB_ERR)
+        DlgSetListSel(hPage, 1078, static_cast<INT>(nRow));
+}
+
+void FillValueCombo(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    if (!DlgHasItem(hPage, 1081))
+        return;
+    DlgResetCombo(hPage, 1081);
+    const DEVOPTITEM* pItem = SelectedItem(hPage);
+    if (!pItem)
+        return;
+    const INT nValues = Cfg_CountValues(pItem);
+    for (INT k = 0; k < nValues; k++) {
+        const LRESULT n = DlgAddComboString(hPage, 1081, 0, pItem->pValues[k].szText);
+        if (n >= 0)
+            DlgSetComboItemData(hPage, 1081, static_cast<INT>(n), pItem->pValues[k].nId);
+    }
+    const LONG nSel = SelectedIndex(DevOpt(pSheet), pItem);
+    DlgSetComboSel(hPage, 1081, nSel >= 0 && nSel < nValues ? nSel : -1);
+}
+
+// The selected value's position becomes the item's setting; an input tray runs the tray chain.
+void StoreValueSel(HWND hPage, LPCPROPSHEETPAGEW pSheet, const DEVOPTITEM* pItem, LRESULT nSel) {
+    PDEVOPTION pOpt = DevOpt(pSheet);
+    const OPTLISTITEM* pValue = ValueAt(pItem, static_cast<LONG>(nSel));
+    if (!pOpt || !pValue || SelectedIndex(pOpt, pItem) < 0)
+        return;
+    (void)hPage;
+    pOpt->nOptionIndex[pItem->nIndex] = static_cast<LONG>(nSel);
+    if (StartsWithNoCase(pItem->szKey, "OpInTray"))
+        Cfg_ApplyTrayChain(pOpt, GetDevOptItemTable(), pItem->szKey, pValue->szKey);
+}
+
+// ---- The utility list -----------------------------------------------------------------------------------
+
+// The description's utility rows lie packed in the start-up pool: each is copied out before it is read.
+bool UtilityAt(INT k, OPTLISTITEM* pOut) {
+    const BYTE* p = reinterpret_cast<const BYTE*>(GetStartupOptionList144("Lumeridge", 0));
+    if (!p || k < 0 || k >= 47)
+        return false;
+    memcpy(pOut, p + static_cast<size_t>(k) * OPTLISTITEM_SIZE, OPTLISTITEM_SIZE);
+    pOut->szText[47] = 0;
+    return pOut->szKey[0] != 0;
+}
+
+void FillUtilityCombo(HWND hPage) {
+    if (!DlgHasItem(hPage, 1841))
+        return;
+    DlgResetCombo(hPage, 1841);
+    OPTLISTITEM row;
+    for (INT k = 0; UtilityAt(k, &row); k++) {
+        const LRESULT n = DlgAddComboString(hPage, 1841, 0, row.szText);
+        if (n >= 0)
+            DlgSetComboItemData(hPage, 1841, static_cast<INT>(n), k);
+    }
+}
+
+void SelectUtility(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    PDEVOPTION pOpt = DevOpt(pSheet);
+    if (!pOpt || !DlgHasItem(hPage, 1841))
+        return;
+    const LRESULT nCount = DlgGetComboCount(hPage, 1841);
+    for (INT n = 0; n < nCount; n++) {
+        OPTLISTITEM row;
+        if (UtilityAt(static_cast<INT>(DlgGetComboItemData(hPage, 1841, n)), &row) &&
+            (row.nId & 0xFF) == pOpt->bLumeridge) {
+            DlgSetComboSel(hPage, 1841, n);
+            return;
+        }
+    }
+    DlgSetComboSel(hPage, 1841, -1);
+}
+
+// The chosen entry's id (its low 8 bits); no entry chosen stores 0.
+void StoreUtility(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    PDEVOPTION pOpt = DevOpt(pSheet);
+    if (!pOpt || !DlgHasItem(hPage, 1841))
+        return;
+    const LRESULT nSel = DlgGetComboSel(hPage, 1841);
+    OPTLISTITEM row;
+    const bool bRow =
+        nSel != CB_ERR &&
+        UtilityAt(static_cast<INT>(DlgGetComboItemData(hPage, 1841, static_cast<INT>(nSel))), &row);
+    pOpt->bLumeridge = bRow ? static_cast<BYTE>(row.nId & 0xFF) : 0;
+}
+
+// ---- Enable rules ---------------------------------------------------------------------------------------
+
+bool KeyFeature() {
+    return GetCmnDcFeatures().fgEncryptionKey != 0;
+}
+
+void UpdateControls(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    PDEVOPTION pOpt = DevOpt(pSheet);
+    PSHEETWORK pWork = Work(pSheet);
+    if (!pOpt)
+        return;
+    // Nothing is read from the printer here, so the tray media button, the value list and the key stay
+    // the user's to change.
+    DlgEnableVisibleItem(hPage, 1847, TRUE);
+    DlgEnableVisibleItem(hPage, 1081, TRUE);
+    DlgEnableVisibleItem(hPage, 2187, TRUE);
+    DlgEnableVisibleItem(hPage, 2188, IsDlgButtonChecked(hPage, 2187) == BST_CHECKED);
+    DlgEnableVisibleItem(hPage, 1842, pOpt->bLumeridge != 0 || (pWork && pWork->szPrinterHost[0] != 0));
+    if (!UiCanModifyPrnSettings(pSheet))
+        for (INT nId : kLocked)
+            DlgEnableVisibleItem(hPage, nId, FALSE);
+}
+
+// ---- Handlers -------------------------------------------------------------------------------------------
+
+void SetOptionTabStop(HWND hPage) {
+    HWND hList = GetDlgItem(hPage, 1078);
+    const DEVOPTITEM* pItems = GetDevOptItemTable();
+    if (!hList)
+        return;
+    HDC hdc = GetDC(hList);
+    if (!hdc)
+        return;
+    HGDIOBJ hOld = SelectObject(hdc, reinterpret_cast<HGDIOBJ>(SendMessageW(hList, WM_GETFONT, 0, 0)));
+    LONG nWidest = 0;
+    for (INT i = 0; pItems && pItems[i].szKey[0] != 0; i++) {
+        if (Cfg_CountValues(&pItems[i]) < 2)
+            continue;
+        SIZE size{};
+        if (GetTextExtentPoint32W(hdc, pItems[i].szName, lstrlenW(pItems[i].szName), &size) &&
+            size.cx > nWidest)
+            nWidest = size.cx;
+    }
+    if (hOld)
+        SelectObject(hdc, hOld);
+    ReleaseDC(hList, hdc);
+    LONG nBase = LOWORD(GetDialogBaseUnits());
+    if (nBase < 1)
+        nBase = 1;
+    INT nStop = static_cast<INT>(nWidest * 4 / nBase + 10);
+    SendMessageW(hList, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&nStop));
+}
+
+LRESULT CALLBACK TrayListWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (uMsg == WM_PAINT) {
+        // The whole width of every painted band, so no row is left half drawn.
+        PAINTSTRUCT ps;
+        HDC hdc = BeginPaint(hWnd, &ps);
+        RECT rcClient, rcClip;
+        GetClientRect(hWnd, &rcClient);
+        if (GetClipBox(hdc, &rcClip) != ERROR) {
+            rcClip.left = rcClient.left;
+            rcClip.right = rcClient.right;
+            InvalidateRect(hWnd, &rcClip, FALSE);
+        }
+        EndPaint(hWnd, &ps);
+    }
+    return s_pfnTrayListProc ? CallWindowProcW(s_pfnTrayListProc, hWnd, uMsg, wParam, lParam)
+                             : DefWindowProcW(hWnd, uMsg, wParam, lParam);
+}
+
+INT_PTR InitDialog(HWND hPage, LPARAM lParam) {
+    SetWindowLongPtrW(hPage, DWLP_USER, lParam);
+    LPCPROPSHEETPAGEW pSheet = reinterpret_cast<LPCPROPSHEETPAGEW>(lParam);
+    View_SubclassViewWindow(kPage, hPage, pSheet);
+    View_ResetScrollBars(hPage, pSheet);
+    SetApplied(pSheet, 0);
+    if (HWND hTray = GetDlgItem(hPage, 1844))
+        s_pfnTrayListProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(hTray, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TrayListWndProc)));
+    ReplaceDlgDispString(hPage, GetDispStrTableById(kPage));
+    s_hToolTip = CreateToolWnd(hPage);
+    StoreStopIconRect(hPage, UiGetStopIconTable());
+    DispHintControl(hPage, pSheet, kPage);
+    SetOptionTabStop(hPage);
+    if (DlgHasItem(hPage, 2188))
+        UiEditSetLimit(hPage, pSheet, 2188, kKeyChars);
+    FillOptionList(hPage, pSheet);
+    DlgSetListSel(hPage, 1078, 0);
+    return TRUE;
+}
+
+INT_PTR SetActive(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    HWND hSheet = GetParent(hPage);
+    PostMessageW(hSheet, WM_NEXTDLGCTL, static_cast<WPARAM>(SendMessageW(hSheet, PSM_GETTABCONTROL, 0, 0)),
+                 TRUE);
+    View_ResetScrollBars(hPage, pSheet);
+    GetPrinterHostCtx(nullptr, pSheet);
+    if (Applied(pSheet)) {
+        SetApplied(pSheet, 0);
+    } else {
+        // TODO(device communication): with DEVOPTION.nAutoAcquisition on, VXLK_GetDeviceOptions and the
+        // merges of the tray media, the option values and the key; with it off, the host address refresh.
+    }
+    RefillOptionList(hPage, pSheet);
+    FillValueCombo(hPage, pSheet);
+    const DEVOPTITEM* pItem = SelectedItem(hPage);
+    DoConstraints(0, hPage, s_hToolTip, 0, pItem ? pItem->nIndex : -1, 0);
+    DispHintControl(hPage, pSheet, kPage);
+    if (PDEVOPTION pOpt = DevOpt(pSheet); pOpt && KeyFeature() && DlgHasItem(hPage, 2187))
+        CheckDlgButton(hPage, 2187, pOpt->nEncryptionKey ? BST_CHECKED : BST_UNCHECKED);
+    FillUtilityCombo(hPage);
+    SelectUtility(hPage, pSheet);
+    UpdateControls(hPage, pSheet);
+    s_nValueSel = DlgGetComboSel(hPage, 1081);
+    SetWindowLongPtrW(hPage, DWLP_MSGRESULT, 0);
+    return TRUE;
+}
+
+INT_PTR KillActive(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    if (PSHEETWORK pWork = Work(pSheet))
+        memset(pWork->szPrinterHost, 0, sizeof(pWork->szPrinterHost));
+    SetApplied(pSheet, 0);
+    // No utility chosen stores 0: the page is always left.
+    StoreUtility(hPage, pSheet);
+    SetWindowLongPtrW(hPage, DWLP_MSGRESULT, FALSE);
+    return TRUE;
+}
+
+INT_PTR Apply(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    UiCallOemCallback(pSheet, 6);
+    SetApplied(pSheet, 1);
+    SetWindowLongPtrW(hPage, DWLP_MSGRESULT, PSNRET_NOERROR);
+    return TRUE;
+}
+
+void OnOptionSelChange(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    const DEVOPTITEM* pItem = SelectedItem(hPage);
+    DoConstraints(0, hPage, s_hToolTip, 1078, pItem ? pItem->nIndex : -1, 0);
+    DispHintControl(hPage, pSheet, kPage);
+    FillValueCombo(hPage, pSheet);
+    s_nValueSel = DlgGetComboSel(hPage, 1081);
+    UpdateControls(hPage, pSheet);
+}
+
+void OnValueSelChange(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    const DEVOPTITEM* pItem = SelectedItem(hPage);
+    PDEVOPTION pOpt = DevOpt(pSheet);
+    if (!pItem || !pOpt)
+        return;
+    LONG anKept[DEVOPTION_MAX_OPTIONS];
+    memcpy(anKept, pOpt->nOptionIndex, sizeof(anKept));
+    StoreValueSel(hPage, pSheet, pItem, DlgGetComboSel(hPage, 1081));
+    const INT nResult = static_cast<INT>(DoConstraints(0, hPage, s_hToolTip, 1081, pItem->nIndex, 0));
+    if (nResult == 100 || nResult == 101) {
+        // Every input tray goes back to what it was, then the remembered value is chosen again.
+        const DEVOPTITEM* pItems = GetDevOptItemTable();
+        for (INT i = 0; pItems && pItems[i].szKey[0] != 0; i++)
+            if (StartsWithNoCase(pItems[i].szKey, "OpInTray") && SelectedIndex(pOpt, &pItems[i]) >= 0)
+                pOpt->nOptionIndex[pItems[i].nIndex] = anKept[pItems[i].nIndex];
+        DlgSetComboSel(hPage, 1081, static_cast<INT>(s_nValueSel));
+        StoreValueSel(hPage, pSheet, pItem, s_nValueSel);
+    }
+    DispHintControl(hPage, pSheet, kPage);
+    RefillOptionList(hPage, pSheet);
+    s_nValueSel = DlgGetComboSel(hPage, 1081);
+    if (memcmp(anKept, pOpt->nOptionIndex, sizeof(anKept)) != 0)
+        UiMarkPageChanged(hPage, pSheet);
+    DlgInvalidate(hPage);
+}
+
+void OnUtilitySelChange(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    PDEVOPTION pOpt = DevOpt(pSheet);
+    if (!pOpt)
+        return;
+    const BYTE bKept = pOpt->bLumeridge;
+    StoreUtility(hPage, pSheet);
+    const INT nResult = static_cast<INT>(DoConstraints(0, hPage, s_hToolTip, 1841, -1, 0));
+    if (nResult == 100 || nResult == 101) {
+        pOpt->bLumeridge = bKept;
+        SelectUtility(hPage, pSheet);
+    }
+    DispHintControl(hPage, pSheet, kPage);
+    if (pOpt->bLumeridge != bKept)
+        UiMarkPageChanged(hPage, pSheet);
+    UpdateControls(hPage, pSheet);
+}
+
+void OnKeyCheck(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    PDEVOPTION pOpt = DevOpt(pSheet);
+    if (!pOpt)
+        return;
+    const SHORT nKept = pOpt->nEncryptionKey;
+    if (KeyFeature())
+        pOpt->nEncryptionKey = IsDlgButtonChecked(hPage, 2187) == BST_CHECKED ? 1 : 0;
+    const INT nResult = static_cast<INT>(DoConstraints(0, hPage, nullptr, 2187, -1, 0));
+    if (nResult == 100 || nResult == 101) {
+        pOpt->nEncryptionKey = nKept;
+        CheckDlgButton(hPage, 2187, nKept ? BST_CHECKED : BST_UNCHECKED);
+    }
+    DispHintControl(hPage, pSheet, kPage);
+    if (pOpt->nEncryptionKey != nKept)
+        UiMarkPageChanged(hPage, pSheet);
+    UpdateControls(hPage, pSheet);
+}
+
+// The printer's web page: Start Up (with no utility chosen) and command 1103.
+void OpenWebPage(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    PSHEETWORK pWork = Work(pSheet);
+    if (!pWork || pWork->szPrinterHost[0] == 0)
+        return;
+    CHAR szHost[SHEETWORK_HOST_CHARS] = {};
+    lstrcpynA(szHost, pWork->szPrinterHost, SHEETWORK_HOST_CHARS);
+    WCHAR szUrl[96] = {};
+    if (View_MakePrinterUrl(szHost, szUrl, 96))
+        UiShellOpen(hPage, szUrl);
+}
+
+INT_PTR Command(HWND hPage, LPCPROPSHEETPAGEW pSheet, WPARAM wParam) {
+    if (!pSheet)
+        return FALSE;
+    const WORD wId = LOWORD(wParam), wCode = HIWORD(wParam);
+    switch (wId) {
+    case 1078:
+        if (wCode == LBN_SELCHANGE)
+            OnOptionSelChange(hPage, pSheet);
+        break;
+    case 1081:
+        if (wCode == CBN_SELENDOK)
+            OnValueSelChange(hPage, pSheet);
+        break;
+    case 1841:
+        if (wCode == CBN_SELENDOK)
+            OnUtilitySelChange(hPage, pSheet);
+        break;
+    case 2187:
+        OnKeyCheck(hPage, pSheet);
+        break;
+    case 1842:
+        if (PDEVOPTION pOpt = DevOpt(pSheet); pOpt && pOpt->bLumeridge == 0)
+            OpenWebPage(hPage, pSheet);
+        break;
+    case 1103:
+        OpenWebPage(hPage, pSheet);
+        break;
+    default:
+        // TODO(device communication): 1062 Refresh, 1858 Acquisition Setting, 1847 Media Type Setting, 1101
+        // Consumables, and the key edit 2188's changes.
+        break;
+    }
+    return FALSE;
+}
+
+void DrawListItem(const DRAWITEMSTRUCT* pItem) {
+    if (pItem->itemID == static_cast<UINT>(-1)) {
+        DrawFocusRect(pItem->hDC, &pItem->rcItem);
+        return;
+    }
+    if (pItem->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) {
+        const bool bSelected = (pItem->itemState & ODS_SELECTED) != 0;
+        FillRect(pItem->hDC, &pItem->rcItem, GetSysColorBrush(bSelected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+        WCHAR szText[100] = {};
+        if (SendMessageW(pItem->hwndItem, CB_GETLBTEXTLEN, pItem->itemID, 0) < 100)
+            SendMessageW(pItem->hwndItem, CB_GETLBTEXT, pItem->itemID, reinterpret_cast<LPARAM>(szText));
+        SetBkMode(pItem->hDC, TRANSPARENT);
+        SetTextColor(pItem->hDC, GetSysColor(bSelected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+        RECT rc = pItem->rcItem;
+        rc.left += 2;
+        DrawTextW(pItem->hDC, szText, -1, &rc, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    }
+    if (pItem->itemAction & ODA_FOCUS)
+        DrawFocusRect(pItem->hDC, &pItem->rcItem);
+}
+
+INT_PTR DrawItem(HWND hPage, LPCPROPSHEETPAGEW pSheet, LPARAM lParam) {
+    const DRAWITEMSTRUCT* pItem = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+    if (!pItem)
+        return FALSE;
+    const INT nId = static_cast<INT>(pItem->CtlID);
+    for (INT nIcon : kStopIcons)
+        if (nIcon == nId) {
+            ReqDrawStopInfoIcon(hPage, nId, pItem, UiGetStopIconTable());
+            return TRUE;
+        }
+    switch (nId) {
+    case 1015:
+        HintDrawHintIcon(hPage, pItem);
+        return TRUE;
+    case 1104:
+        View_PaintPreview(kPage, hPage, pItem->hDC, &pItem->rcItem, pSheet, UiGetPreviewPaintFlags(pSheet));
+        return TRUE;
+    case 1081:
+    case 1841:
+        DrawListItem(pItem);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+} // namespace
+
+INT Cfg_CountValues(const DEVOPTITEM* pItem) {
+    INT n = 0;
+    while (pItem && pItem->pValues && pItem->pValues[n].szKey[0] != 0)
+        n++;
+    return n;
+}
+
+void Cfg_ApplyTrayChain(PDEVOPTION pDevOption, const DEVOPTITEM* pItems, LPCSTR pszItemKey,
+                        LPCSTR pszValueKey) {
+    if (!pDevOption || !pItems || !pszItemKey || !pszValueKey)
+        return;
+    const LONG nChanged = atol(pszItemKey + strnlen(pszItemKey, 8));
+    const bool bInstall = StartsWithNoCase(pszValueKey, "Ena");
+    for (INT i = 0; pItems[i].szKey[0] != 0; i++) {
+        const DEVOPTITEM& item = pItems[i];
+        if (!StartsWithNoCase(item.szKey, "OpInTray") || item.nIndex < 0 ||
+            item.nIndex >= static_cast<LONG>(DEVOPTION_MAX_OPTIONS))
+            continue;
+        const LONG n = atol(item.szKey + 8);
+        if (bInstall ? n >= nChanged : n <= nChanged)
+            continue;
+        const INT nValues = Cfg_CountValues(&item);
+        for (INT k = 0; k < nValues; k++)
+            if (StartsWithNoCase(item.pValues[k].szKey, bInstall ? "Ena" : "Dis")) {
+                pDevOption->nOptionIndex[item.nIndex] = k;
+                break;
+            }
+    }
+}
+
+const DWORD* Cfg_HelpTable(void) {
+    return kHelp;
+}
+
+extern "C" INT_PTR CALLBACK Prc_PrnDeviceOptionProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    INT_PTR nTaken = 0;
+    if (Page_RunPrinterHooks(kPage, hDlg, uMsg, wParam, lParam, &nTaken))
+        return nTaken;
+    LPCPROPSHEETPAGEW pSheet = Page_Context(hDlg, uMsg, lParam);
+    switch (uMsg) {
+    case WM_INITDIALOG:
+        return InitDialog(hDlg, lParam);
+    case WM_COMMAND:
+        return Command(hDlg, pSheet, wParam);
+    case WM_NOTIFY: {
+        const NMHDR* pHdr = reinterpret_cast<const NMHDR*>(lParam);
+        if (!pHdr || !pSheet)
+            return FALSE;
+        const UINT code = pHdr->code;
+        if (code == static_cast<UINT>(PSN_SETACTIVE))
+            return SetActive(hDlg, pSheet);
+        if (code == static_cast<UINT>(PSN_KILLACTIVE))
+            return KillActive(hDlg, pSheet);
+        if (code == static_cast<UINT>(PSN_APPLY))
+            return Apply(hDlg, pSheet);
+        if (code == static_cast<UINT>(PSN_HELP))
+            UiShowHelp(hDlg, HELP_CONTEXT, 7000);
+        return FALSE;
+    }
+    case WM_MEASUREITEM: {
+        MEASUREITEMSTRUCT* pItem = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        if (!pItem || pItem->CtlType != ODT_COMBOBOX || (pItem->CtlID != 1081 && pItem->CtlID != 1841))
+            return FALSE;
+        pItem->itemHeight = 16;
+        return TRUE;
+    }
+    case WM_DRAWITEM:
+        return DrawItem(hDlg, pSheet, lParam);
+    case WM_HELP: {
+        const HELPINFO* pInfo = reinterpret_cast<const HELPINFO*>(lParam);
+        if (pInfo)
+            UiShowHelp(static_cast<HWND>(pInfo->hItemHandle), HELP_WM_HELP, UiPtrToDword(kHelp));
+        return FALSE;
+    }
+    case WM_CONTEXTMENU:
+        UiShowHelp(reinterpret_cast<HWND>(wParam), HELP_CONTEXTMENU, UiPtrToDword(kHelp));
+        return FALSE;
+    case WM_DESTROY:
+        if (HWND hTray = GetDlgItem(hDlg, 1844); hTray && s_pfnTrayListProc)
+            SetWindowLongPtrW(hTray, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s_pfnTrayListProc));
+        s_pfnTrayListProc = nullptr;
+        s_hToolTip = nullptr;
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}

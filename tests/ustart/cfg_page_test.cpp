@@ -1,0 +1,375 @@
+// The Configure page as an administrator meets it: a property sheet of the library's own Configure page
+// (template 102) on a UI core record, driven through the kit's clicks, with the device options read back
+// from the sheet's DEVOPTION and compared with the model description's option table as typed here.
+#include "ustart_fixture.hpp"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <commctrl.h>
+#include <prsht.h>
+#include <udccontext.h>
+
+#include <testkit/printer_fixture.hpp>
+#include <testkit/ui.hpp>
+#include <winplat/help.hpp>
+#include <winplat/user.hpp>
+
+#include "../devmode/sheet_fixture.hpp"
+#include "../uiframework/mytab_store_fixture.hpp"
+#include "devmode/devmode.h"
+#include "framework/uidispstr.h"
+#include "framework/uisheet.h"
+#include "framework/uisheetwork.h"
+#include "printer/cfgpage.h"
+#include "startup/uniglobals.h"
+
+namespace {
+
+using testkit::WinPath;
+
+class CfgPageTest : public mytabtest::MyTabSheetTest {
+protected:
+    void SetUp() override {
+        MyTabSheetTest::SetUp();
+        Machine().Set("winver", "10.0.19045");
+        folder_ = Machine().Root() + "/driver";
+        ASSERT_TRUE(ustart::CopyProbeBuild(folder_));
+        probe_ = LoadLibraryW(WinPath(folder_ + "/WDRX7T_U.DLL").c_str());
+        ASSERT_NE(probe_, nullptr);
+        templates_ = LoadLibraryW(WinPath(folder_ + "/WDRX7T_S.DLL").c_str());
+        ASSERT_NE(templates_, nullptr);
+        sheetCore_ = std::make_unique<sheettest::CoreSheet>();
+        sheetCore_->record.Put<HANDLE>(UDCCTX_PRINTER_HANDLE, admin_);
+        sheetCore_->record.Put<DWORD>(UDCCTX_MAY_CHANGE, 1);
+        ASSERT_NE(LoadDefaultDevOption(sheetCore_->Ctx()), nullptr);
+        winplat::user::SetMessageBoxAnswer({});
+    }
+    void TearDown() override {
+        if (sheet_ && IsWindow(sheet_))
+            DestroyWindow(sheet_);
+        winplat::user::SetMessageBoxAnswer({});
+        if (templates_)
+            FreeLibrary(templates_);
+        if (probe_)
+            FreeLibrary(probe_);
+        MyTabSheetTest::TearDown();
+    }
+    PDEVOPTION Opt() { return UiGetDevOption(sheetCore_->Ctx()); }
+    LONG& Index(const char* key) {
+        const DEVOPTITEM* p = GetDevOptItemTable();
+        for (INT i = 0; p && p[i].szKey[0] != 0; i++)
+            if (std::string(p[i].szKey) == key)
+                return Opt()->nOptionIndex[p[i].nIndex];
+        ADD_FAILURE() << key;
+        static LONG none = 0;
+        return none;
+    }
+    void OpenSheet(int templateId = 102, const char* proc = "Prc_PrnDeviceOptionProc") {
+        PROPSHEETPAGEW psp{};
+        psp.dwSize = sizeof(psp);
+        psp.hInstance = templates_;
+        psp.pszTemplate = MAKEINTRESOURCEW(templateId);
+        psp.pfnDlgProc = reinterpret_cast<DLGPROC>(GetProcAddress(probe_, proc));
+        ASSERT_NE(psp.pfnDlgProc, nullptr);
+        psp.lParam = reinterpret_cast<LPARAM>(sheetCore_->record.Bytes());
+        HPROPSHEETPAGE page = CreatePropertySheetPageW(&psp);
+        PROPSHEETHEADERW h{};
+        h.dwSize = sizeof(h);
+        h.dwFlags = PSH_MODELESS;
+        h.pszCaption = u"ORVANTE Q8450N";
+        h.nPages = 1;
+        h.phpage = &page;
+        sheet_ = reinterpret_cast<HWND>(PropertySheetW(&h));
+        ASSERT_NE(sheet_, nullptr);
+        ui_->Pump();
+        page_ = testkit::Ui::CurrentPage(sheet_);
+        ASSERT_NE(page_, nullptr);
+    }
+    bool ApplyEnabled() { return IsWindowEnabled(GetDlgItem(sheet_, 0x3021)) != FALSE; }
+    LRESULT Notify(INT code) {
+        NMHDR hdr{sheet_, 0, static_cast<UINT>(code)};
+        return SendMessageW(page_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&hdr));
+    }
+    std::vector<std::u16string> Rows() {
+        std::vector<std::u16string> rows;
+        const LRESULT n = SendDlgItemMessageW(page_, 1078, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; i++) {
+            WCHAR text[128] = {};
+            SendDlgItemMessageW(page_, 1078, LB_GETTEXT, static_cast<WPARAM>(i),
+                                reinterpret_cast<LPARAM>(text));
+            rows.emplace_back(text);
+        }
+        return rows;
+    }
+    int RowOf(const std::u16string& name) {
+        std::vector<std::u16string> rows = Rows();
+        for (size_t i = 0; i < rows.size(); i++)
+            if (rows[i].substr(0, rows[i].find(u'\t')) == name)
+                return static_cast<int>(i);
+        ADD_FAILURE() << "no row";
+        return -1;
+    }
+    // The option row chosen by a click, then its value by a click in the dropped list.
+    void Choose(const std::u16string& name, int value) {
+        ui_->Select(page_, 1078, RowOf(name));
+        ui_->Select(page_, 1081, value);
+        ui_->Pump();
+    }
+
+    std::string folder_;
+    HMODULE probe_ = nullptr, templates_ = nullptr;
+    std::unique_ptr<sheettest::CoreSheet> sheetCore_;
+    HWND sheet_ = nullptr, page_ = nullptr;
+};
+
+TEST_F(CfgPageTest, TheListShowsEveryOptionWithTwoValuesOrMoreAndItsSelectedValue) {
+    Index("OpMemory") = 1;
+    OpenSheet();
+    std::vector<std::u16string> rows = Rows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0], u"Machine Type\tQ8450N (45 ppm)");
+    EXPECT_EQ(rows[1], u"Memory\t4 GB");
+    EXPECT_EQ(rows[2], u"Tray 2\tNot Installed") << "Tray 1 has one value and is not offered";
+    for (const std::u16string& r : rows)
+        EXPECT_NE(r.substr(0, r.find(u'\t')), u"Tray 1");
+    // Row 0 is selected and its values fill the value list, the selected one chosen.
+    EXPECT_EQ(SendDlgItemMessageW(page_, 1078, LB_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(SendDlgItemMessageW(page_, 1081, CB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(SendDlgItemMessageW(page_, 1081, CB_GETCURSEL, 0, 0), 0);
+    // An index outside the item's values shows the name alone and no value is chosen.
+    Index("OpMemory") = 7;
+    Notify(PSN_SETACTIVE);
+    EXPECT_EQ(Rows()[1], u"Memory");
+    ui_->Select(page_, 1078, 1);
+    EXPECT_EQ(SendDlgItemMessageW(page_, 1081, CB_GETCURSEL, 0, 0), CB_ERR);
+}
+
+TEST_F(CfgPageTest, ThePageIsLabelledFromTheDescriptionAndItsPictureShowsEveryCaptionWhole) {
+    OpenSheet();
+    const struct {
+        INT id;
+        const char16_t* text;
+    } labels[] = {{1329, u"Device Options"},      {1079, u"Setting:"}, {1062, u"Refresh"},
+                  {1858, u"Acquire Settings..."}, {1840, u"Utility:"}, {1842, u"Start Up"}};
+    for (const auto& l : labels) {
+        WCHAR text[64] = {};
+        GetDlgItemTextW(page_, l.id, text, 64);
+        EXPECT_EQ(std::u16string(text), l.text) << l.id;
+    }
+    // The key-only rows are there for the device library and name no control.
+    WCHAR name[64] = {};
+    EXPECT_GT(UiGetDispStringByKey(GetDispStrTableById(102), "OpA3Unit", name, 64), 0);
+    EXPECT_EQ(std::u16string(name), u"A3/Ledger Feed Unit");
+    EXPECT_TRUE(ui_->SaveWindowPng(sheet_, std::string(USTART_PICTURE_DIR) + "/configure_102.png"));
+}
+
+TEST_F(CfgPageTest, InstallingATrayInstallsTheOnesAboveAndRemovingOneRemovesTheOnesBelow) {
+    OpenSheet();
+    Choose(u"Tray 3", 1);
+    EXPECT_EQ(Index("OpInTray3"), 1);
+    EXPECT_EQ(Index("OpInTray2"), 1) << "installed";
+    EXPECT_EQ(Index("OpInTray4"), 0) << "below: untouched";
+    EXPECT_EQ(Rows()[RowOf(u"Tray 2")], u"Tray 2\tInstalled");
+    EXPECT_TRUE(ApplyEnabled());
+    Choose(u"Tray 4", 1);
+    Choose(u"Large Capacity Tray", 1);
+    EXPECT_EQ(Index("OpInTray4"), 1);
+    Choose(u"Tray 2", 0);
+    EXPECT_EQ(Index("OpInTray2"), 0);
+    EXPECT_EQ(Index("OpInTray3"), 0);
+    EXPECT_EQ(Index("OpInTray4"), 0);
+    EXPECT_EQ(Index("OpInTray5"), 0);
+    EXPECT_EQ(Rows()[RowOf(u"Large Capacity Tray")], u"Large Capacity Tray\tNot Installed");
+}
+
+TEST_F(CfgPageTest, TheTrayChainFollowsTheNumbersAndTheValuePrefixInAnyCase) {
+    const DEVOPTITEM* items = GetDevOptItemTable();
+    ASSERT_NE(items, nullptr);
+    const struct {
+        const char* item;
+        const char* value;
+        std::vector<LONG> before, after; // Trays 2 to 5
+    } cases[] = {
+        {"OpInTray4", "EnaOpInTray4", {0, 0, 0, 0}, {1, 1, 0, 0}},
+        {"OpInTray4", "enaOpInTray4", {0, 0, 0, 1}, {1, 1, 0, 1}},
+        {"OpInTray3", "DisOpInTray3", {1, 1, 1, 1}, {1, 1, 0, 0}},
+        {"OpInTray", "DisOpInTray", {1, 1, 1, 1}, {0, 0, 0, 0}}, // no number counts as 0
+        {"OpInTray2", "Other", {1, 1, 1, 1}, {1, 0, 0, 0}},      // not "Ena": removes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " " + c.value);
+        const char* trays[] = {"OpInTray2", "OpInTray3", "OpInTray4", "OpInTray5"};
+        for (int i = 0; i < 4; i++)
+            Index(trays[i]) = c.before[i];
+        Cfg_ApplyTrayChain(Opt(), items, c.item, c.value);
+        std::vector<LONG> after;
+        for (const char* t : trays)
+            after.push_back(Index(t));
+        EXPECT_EQ(after, c.after);
+    }
+    // Nothing at all for missing arguments.
+    Cfg_ApplyTrayChain(nullptr, items, "OpInTray3", "EnaOpInTray3");
+    Cfg_ApplyTrayChain(Opt(), nullptr, "OpInTray3", "EnaOpInTray3");
+}
+
+TEST_F(CfgPageTest, TheUtilityIsStoredOnLeavingAndNoChoiceStillLetsThePageBeLeft) {
+    Opt()->bLumeridge = 0;
+    OpenSheet();
+    // The description's one utility, chosen because its id is the stored 0.
+    EXPECT_EQ(SendDlgItemMessageW(page_, 1841, CB_GETCOUNT, 0, 0), 1);
+    EXPECT_EQ(SendDlgItemMessageW(page_, 1841, CB_GETCURSEL, 0, 0), 0);
+    SendDlgItemMessageW(page_, 1841, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    Opt()->bLumeridge = 5;
+    EXPECT_FALSE(Notify(PSN_KILLACTIVE) && GetWindowLongPtrW(page_, DWLP_MSGRESULT));
+    EXPECT_EQ(Opt()->bLumeridge, 0);
+}
+
+TEST_F(CfgPageTest, AfterAnApplyTheNextActivationIsMarkedToReadNothingAndLeavingClearsTheMark) {
+    OpenSheet();
+    PSHEETWORK work = UiGetSheetWork(sheetCore_->Ctx());
+    ASSERT_NE(work, nullptr);
+    Notify(PSN_APPLY);
+    EXPECT_EQ(SheetWork_Read<INT>(work, SHEETWORK_CFG_APPLIED), 1);
+    Notify(PSN_SETACTIVE);
+    EXPECT_EQ(SheetWork_Read<INT>(work, SHEETWORK_CFG_APPLIED), 0);
+    Notify(PSN_APPLY);
+    Notify(PSN_KILLACTIVE);
+    EXPECT_EQ(SheetWork_Read<INT>(work, SHEETWORK_CFG_APPLIED), 0);
+}
+
+TEST_F(CfgPageTest, WithoutTheRightToChangeThePrinterTheValueAndUtilityControlsAreDisabled) {
+    sheetCore_->record.Put<DWORD>(UDCCTX_MAY_CHANGE, 0);
+    OpenSheet();
+    for (INT id : {1081, 1062, 1858, 1841, 1842}) {
+        ASSERT_NE(GetDlgItem(page_, id), nullptr) << id;
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page_, id))) << id;
+    }
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page_, 1078))) << "the options can still be looked at";
+}
+
+TEST_F(CfgPageTest, StartUpWithoutAUtilityOpensThePrintersWebPageOnlyForASoundHost) {
+    const struct {
+        const char* host;
+        const char16_t* opened; // null: nothing opened
+    } cases[] = {{"192.168.0.10", u"http://192.168.0.10/"},
+                 {"fe80::1%4", u"http://[fe80::1]/"},
+                 {"evil/path?x", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        Opt()->bLumeridge = 0;
+        Opt()->nDestCustomize = 2;
+        memset(Opt()->szHostAddress, 0, sizeof(Opt()->szHostAddress));
+        for (size_t i = 0; c.host[i]; i++)
+            Opt()->szHostAddress[i] = static_cast<WCHAR>(c.host[i]);
+        OpenSheet();
+        winplat::ClearRecordedShellRequests();
+        SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1842, BN_CLICKED), 0);
+        SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1103, BN_CLICKED), 0);
+        std::vector<std::u16string> opened;
+        for (const auto& call : winplat::RecordedShellRequests())
+            opened.push_back(call.file);
+        if (c.opened)
+            EXPECT_EQ(opened, (std::vector<std::u16string>{c.opened, c.opened}));
+        else
+            EXPECT_TRUE(opened.empty());
+        DestroyWindow(sheet_);
+        sheet_ = nullptr;
+    }
+}
+
+// ---- The Settings page ----------------------------------------------------------------------------------
+
+class SettingsPageTest : public CfgPageTest {
+protected:
+    void Open(int templateId = 107) { OpenSheet(templateId, "Prc_PrnSettingsProc"); }
+    bool Checked(INT id) { return IsDlgButtonChecked(page_, id) == BST_CHECKED; }
+    bool Visible(INT id) { return GetDlgItem(page_, id) && IsWindowVisible(GetDlgItem(page_, id)); }
+};
+
+TEST_F(SettingsPageTest, EveryBoxShowsItsFieldAClickChangesItAndLeavingReadsThemBack) {
+    const struct {
+        INT id;
+        SHORT DEVOPTION::*field;
+    } boxes[] = {{2266, &DEVOPTION::nEmfSpool},        {1106, &DEVOPTION::nDisplayConstMsg},
+                 {1238, &DEVOPTION::nUseServerForm},   {1864, &DEVOPTION::nFirstSheetAll},
+                 {2189, &DEVOPTION::nVerifyAuthentic}, {2190, &DEVOPTION::nPopupAuthenticDlg}};
+    for (const auto& b : boxes)
+        Opt()->*b.field = 0;
+    Opt()->nDisplayConstMsg = 1;
+    Opt()->nVerifyAuthentic = 1;
+    Open();
+    for (const auto& b : boxes)
+        EXPECT_EQ(Checked(b.id), Opt()->*b.field != 0) << b.id;
+    EXPECT_FALSE(Visible(1863)) << "no description turns the hardened security mode on";
+    EXPECT_FALSE(ApplyEnabled());
+    ui_->ClickItem(page_, 1238);
+    EXPECT_EQ(Opt()->nUseServerForm, 1);
+    EXPECT_TRUE(ApplyEnabled());
+    // Leaving writes every shown box's state.
+    CheckDlgButton(page_, 1106, BST_UNCHECKED);
+    CheckDlgButton(page_, 1864, BST_CHECKED);
+    Notify(PSN_KILLACTIVE);
+    EXPECT_EQ(Opt()->nDisplayConstMsg, 0);
+    EXPECT_EQ(Opt()->nFirstSheetAll, 1);
+    EXPECT_EQ(Opt()->nUseServerForm, 1);
+}
+
+TEST_F(SettingsPageTest, SwitchingTheSharedFolderOnWithoutTheFolderChosenLeavesItOffAndThePageUnchanged) {
+    Opt()->nOverlayShared = 0;
+    Open();
+    ASSERT_TRUE(Visible(3287));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page_, 3288))) << "no folder button while the folder is off";
+    ui_->ClickItem(page_, 3287);
+    EXPECT_EQ(Opt()->nOverlayShared, 0);
+    EXPECT_FALSE(Checked(3287));
+    EXPECT_FALSE(ApplyEnabled());
+}
+
+TEST_F(SettingsPageTest, ABoxTheSheetDoesNotShowKeepsItsFieldWhenThePageIsLeft) {
+    // A host sheet: the server forms box is hidden and never set, so its field is not read back.
+    sheetCore_->record.Put<DWORD>(UDCCTX_HOST_FLAG, 1);
+    Opt()->nUseServerForm = 1;
+    Opt()->nHardSecurityMode = 1;
+    Open();
+    EXPECT_FALSE(Visible(1238));
+    Notify(PSN_KILLACTIVE);
+    EXPECT_EQ(Opt()->nUseServerForm, 1);
+    EXPECT_EQ(Opt()->nHardSecurityMode, 1) << "the hidden hardened security box";
+    DestroyWindow(sheet_);
+    sheet_ = nullptr;
+    // Template 184 has no shared folder box: its field stays.
+    sheetCore_->record.Put<DWORD>(UDCCTX_HOST_FLAG, 0);
+    Opt()->nOverlayShared = 1;
+    Open(184);
+    EXPECT_EQ(GetDlgItem(page_, 3287), nullptr);
+    Notify(PSN_KILLACTIVE);
+    EXPECT_EQ(Opt()->nOverlayShared, 1);
+}
+
+TEST_F(SettingsPageTest, TheSecurityBoxesOfTheLargerTemplatesAreAlwaysHiddenAndLabelsComeFromTheDescription) {
+    Open(157);
+    for (INT id : {2583, 2584, 2585, 2586})
+        EXPECT_FALSE(Visible(id)) << id;
+    DestroyWindow(sheet_);
+    sheet_ = nullptr;
+    Open();
+    WCHAR text[96] = {};
+    GetDlgItemTextW(page_, 1106, text, 96);
+    EXPECT_EQ(std::u16string(text), u"Display Constraint Message");
+    EXPECT_TRUE(ui_->SaveWindowPng(sheet_, std::string(USTART_PICTURE_DIR) + "/settings_107.png"));
+}
+
+TEST_F(SettingsPageTest, WithoutTheRightToChangeThePrinterTheSwitchesAreDisabled) {
+    sheetCore_->record.Put<DWORD>(UDCCTX_MAY_CHANGE, 0);
+    Open();
+    for (INT id : {2266, 1106, 1238, 2189, 2190, 3287}) {
+        if (Visible(id)) {
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page_, id))) << id;
+        }
+    }
+    EXPECT_TRUE(Visible(1106));
+}
+
+} // namespace
