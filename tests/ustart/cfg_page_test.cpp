@@ -1,7 +1,7 @@
 // The Configure page as an administrator meets it: a property sheet of the library's own Configure page
 // (template 102) on a UI core record, driven through the kit's clicks, with the device options read back
 // from the sheet's DEVOPTION and compared with the model description's option table as typed here.
-#include "ustart_fixture.hpp"
+#include "page_sheet_fixture.hpp"
 
 #include <memory>
 #include <string>
@@ -29,32 +29,13 @@ namespace {
 
 using testkit::WinPath;
 
-class CfgPageTest : public mytabtest::MyTabSheetTest {
+class CfgPageTest : public ustart::PageSheetTest {
 protected:
     void SetUp() override {
-        MyTabSheetTest::SetUp();
-        Machine().Set("winver", "10.0.19045");
-        folder_ = Machine().Root() + "/driver";
-        ASSERT_TRUE(ustart::CopyProbeBuild(folder_));
-        probe_ = LoadLibraryW(WinPath(folder_ + "/WDRX7T_U.DLL").c_str());
-        ASSERT_NE(probe_, nullptr);
-        templates_ = LoadLibraryW(WinPath(folder_ + "/WDRX7T_S.DLL").c_str());
-        ASSERT_NE(templates_, nullptr);
-        sheetCore_ = std::make_unique<sheettest::CoreSheet>();
-        sheetCore_->record.Put<HANDLE>(UDCCTX_PRINTER_HANDLE, admin_);
-        sheetCore_->record.Put<DWORD>(UDCCTX_MAY_CHANGE, 1);
+        PageSheetTest::SetUp();
+        LoadProbe();
+        MakeCoreRecord();
         ASSERT_NE(LoadDefaultDevOption(sheetCore_->Ctx()), nullptr);
-        winplat::user::SetMessageBoxAnswer({});
-    }
-    void TearDown() override {
-        if (sheet_ && IsWindow(sheet_))
-            DestroyWindow(sheet_);
-        winplat::user::SetMessageBoxAnswer({});
-        if (templates_)
-            FreeLibrary(templates_);
-        if (probe_)
-            FreeLibrary(probe_);
-        MyTabSheetTest::TearDown();
     }
     PDEVOPTION Opt() { return UiGetDevOption(sheetCore_->Ctx()); }
     LONG& Index(const char* key) {
@@ -67,30 +48,7 @@ protected:
         return none;
     }
     void OpenSheet(int templateId = 102, const char* proc = "Prc_PrnDeviceOptionProc") {
-        PROPSHEETPAGEW psp{};
-        psp.dwSize = sizeof(psp);
-        psp.hInstance = templates_;
-        psp.pszTemplate = MAKEINTRESOURCEW(templateId);
-        psp.pfnDlgProc = reinterpret_cast<DLGPROC>(GetProcAddress(probe_, proc));
-        ASSERT_NE(psp.pfnDlgProc, nullptr);
-        psp.lParam = reinterpret_cast<LPARAM>(sheetCore_->record.Bytes());
-        HPROPSHEETPAGE page = CreatePropertySheetPageW(&psp);
-        PROPSHEETHEADERW h{};
-        h.dwSize = sizeof(h);
-        h.dwFlags = PSH_MODELESS;
-        h.pszCaption = u"ORVANTE Q8450N";
-        h.nPages = 1;
-        h.phpage = &page;
-        sheet_ = reinterpret_cast<HWND>(PropertySheetW(&h));
-        ASSERT_NE(sheet_, nullptr);
-        ui_->Pump();
-        page_ = testkit::Ui::CurrentPage(sheet_);
-        ASSERT_NE(page_, nullptr);
-    }
-    bool ApplyEnabled() { return IsWindowEnabled(GetDlgItem(sheet_, 0x3021)) != FALSE; }
-    LRESULT Notify(INT code) {
-        NMHDR hdr{sheet_, 0, static_cast<UINT>(code)};
-        return SendMessageW(page_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&hdr));
+        OpenPage(templateId, proc);
     }
     std::vector<std::u16string> Rows() {
         std::vector<std::u16string> rows;
@@ -117,11 +75,6 @@ protected:
         ui_->Select(page_, 1081, value);
         ui_->Pump();
     }
-
-    std::string folder_;
-    HMODULE probe_ = nullptr, templates_ = nullptr;
-    std::unique_ptr<sheettest::CoreSheet> sheetCore_;
-    HWND sheet_ = nullptr, page_ = nullptr;
 };
 
 TEST_F(CfgPageTest, TheListShowsEveryOptionWithTwoValuesOrMoreAndItsSelectedValue) {
@@ -284,7 +237,6 @@ TEST_F(CfgPageTest, StartUpWithoutAUtilityOpensThePrintersWebPageOnlyForASoundHo
 class SettingsPageTest : public CfgPageTest {
 protected:
     void Open(int templateId = 107) { OpenSheet(templateId, "Prc_PrnSettingsProc"); }
-    bool Checked(INT id) { return IsDlgButtonChecked(page_, id) == BST_CHECKED; }
     bool Visible(INT id) { return GetDlgItem(page_, id) && IsWindowVisible(GetDlgItem(page_, id)); }
 };
 

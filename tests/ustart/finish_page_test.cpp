@@ -2,7 +2,7 @@
 // 109) on a UI core record, driven through window messages and the kit's clicks, with the settings read back
 // from the record and the option marks read from the lists' items; values typed here from the position
 // table of the binding edges and the description's option ids.
-#include "ustart_fixture.hpp"
+#include "page_sheet_fixture.hpp"
 
 #include <memory>
 #include <string>
@@ -35,65 +35,20 @@ struct Option {
     bool marked;
 };
 
-class FinishPageTest : public mytabtest::MyTabSheetTest {
+class FinishPageTest : public ustart::PageSheetTest {
 protected:
-    void SetUp() override {
-        MyTabSheetTest::SetUp();
-        Machine().Set("winver", "10.0.19045");
-        folder_ = Machine().Root() + "/driver";
-        ASSERT_TRUE(ustart::CopyProbeBuild(folder_));
-    }
     // Loads the probe build (after a test has put its description in place) and a UI core record with the
     // printer's defaults.
     void Load() {
-        probe_ = LoadLibraryW(WinPath(folder_ + "/WDRX7T_U.DLL").c_str());
-        ASSERT_NE(probe_, nullptr);
-        templates_ = LoadLibraryW(WinPath(folder_ + "/WDRX7T_S.DLL").c_str());
-        ASSERT_NE(templates_, nullptr);
-        sheetCore_ = std::make_unique<sheettest::CoreSheet>();
-        sheetCore_->record.Put<HANDLE>(UDCCTX_PRINTER_HANDLE, admin_);
-        sheetCore_->record.Put<DWORD>(UDCCTX_MAY_CHANGE, 1);
+        LoadProbe();
+        MakeCoreRecord();
         ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), Dev(), admin_), nullptr);
-        winplat::user::SetMessageBoxAnswer({});
     }
-    void TearDown() override {
-        if (sheet_ && IsWindow(sheet_))
-            DestroyWindow(sheet_);
-        winplat::user::SetMessageBoxAnswer({});
-        if (templates_)
-            FreeLibrary(templates_);
-        if (probe_)
-            FreeLibrary(probe_);
-        MyTabSheetTest::TearDown();
-    }
-    POEMDEV Dev() { return UiGetPrivDevmode(sheetCore_->Ctx()); }
+    POEMDEV Dev() { return CoreDev(); }
     void OpenSheet() {
         if (!probe_)
             Load();
-        PROPSHEETPAGEW psp{};
-        psp.dwSize = sizeof(psp);
-        psp.hInstance = templates_;
-        psp.pszTemplate = MAKEINTRESOURCEW(109);
-        psp.pfnDlgProc = reinterpret_cast<DLGPROC>(GetProcAddress(probe_, "Prc_DocFinishingProc_T1"));
-        ASSERT_NE(psp.pfnDlgProc, nullptr);
-        psp.lParam = reinterpret_cast<LPARAM>(sheetCore_->record.Bytes());
-        HPROPSHEETPAGE page = CreatePropertySheetPageW(&psp);
-        PROPSHEETHEADERW h{};
-        h.dwSize = sizeof(h);
-        h.dwFlags = PSH_MODELESS;
-        h.pszCaption = u"ORVANTE Q8450N";
-        h.nPages = 1;
-        h.phpage = &page;
-        sheet_ = reinterpret_cast<HWND>(PropertySheetW(&h));
-        ASSERT_NE(sheet_, nullptr);
-        ui_->Pump();
-        page_ = testkit::Ui::CurrentPage(sheet_);
-        ASSERT_NE(page_, nullptr);
-    }
-    bool ApplyEnabled() { return IsWindowEnabled(GetDlgItem(sheet_, 0x3021)) != FALSE; }
-    LRESULT Notify(INT code) {
-        NMHDR hdr{sheet_, 0, static_cast<UINT>(code)};
-        return SendMessageW(page_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&hdr));
+        OpenPage(109, "Prc_DocFinishingProc_T1");
     }
     // The entries of a list: the key and id of each item's record and its not-available mark.
     std::vector<Option> Options(INT id) {
@@ -127,11 +82,6 @@ protected:
             }
         ADD_FAILURE() << "no option " << key;
     }
-
-    std::string folder_;
-    HMODULE probe_ = nullptr, templates_ = nullptr;
-    std::unique_ptr<sheettest::CoreSheet> sheetCore_;
-    HWND sheet_ = nullptr, page_ = nullptr;
 };
 
 TEST_F(FinishPageTest, ActivationShowsTheSettingsInTheDescriptionsLists) {

@@ -2,7 +2,7 @@
 // of the library's own pages on a UI core record, driven through window messages, the kit's clicks and
 // scripted dialogs, with the settings read back from the record. Model variants are compiled from the
 // shipped description with one line changed; the expected lists are typed here from the description.
-#include "ustart_fixture.hpp"
+#include "page_sheet_fixture.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -46,37 +46,15 @@ std::string Narrow(const std::u16string& s) {
 
 // The probe build beside its siblings, loaded after the test has chosen the model; one page alone on a UI
 // core record of its own.
-class PagesTest : public mytabtest::MyTabSheetTest {
+class PagesTest : public ustart::PageSheetTest {
 protected:
-    void SetUp() override {
-        MyTabSheetTest::SetUp();
-        Machine().Set("winver", "10.0.19045");
-        folder_ = Machine().Root() + "/driver";
-        ASSERT_TRUE(ustart::CopyProbeBuild(folder_));
-        winplat::user::SetMessageBoxAnswer({});
-    }
-    void TearDown() override {
-        if (sheet_ && IsWindow(sheet_))
-            DestroyWindow(sheet_);
-        winplat::user::SetMessageBoxAnswer({});
-        if (templates_)
-            FreeLibrary(templates_);
-        if (probe_)
-            FreeLibrary(probe_);
-        MyTabSheetTest::TearDown();
-    }
     // The shipped model, or one with the text `from` of its source replaced by `to`.
     void Load(const std::string& from = "", const std::string& to = "") {
         if (!from.empty()) {
             ASSERT_TRUE(ustart::CompileShippedWith(folder_, from, to));
         }
-        probe_ = LoadLibraryW(WinPath(folder_ + "/WDRX7T_U.DLL").c_str());
-        ASSERT_NE(probe_, nullptr);
-        templates_ = LoadLibraryW(WinPath(folder_ + "/WDRX7T_S.DLL").c_str());
-        ASSERT_NE(templates_, nullptr);
-        sheetCore_ = std::make_unique<sheettest::CoreSheet>();
-        sheetCore_->record.Put<HANDLE>(UDCCTX_PRINTER_HANDLE, admin_);
-        sheetCore_->record.Put<DWORD>(UDCCTX_MAY_CHANGE, 1);
+        LoadProbe();
+        MakeCoreRecord();
         ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), Dev(), admin_), nullptr);
     }
     // The sheet of a plug-in host instead of the UI core's own, starting from the same defaults.
@@ -87,39 +65,13 @@ protected:
     POEMDEV Dev() { return plugin_ ? plugin_->oem.get() : UiGetPrivDevmode(sheetCore_->Ctx()); }
     LPCPROPSHEETPAGEW Ctx() { return plugin_ ? plugin_->Ctx() : sheetCore_->Ctx(); }
     void OpenSheet(INT templateId = 101, const char* proc = "Prc_DocPaper2Proc") {
-        PROPSHEETPAGEW psp{};
-        psp.dwSize = sizeof(psp);
-        psp.hInstance = templates_;
-        psp.pszTemplate = MAKEINTRESOURCEW(templateId);
-        psp.pfnDlgProc = reinterpret_cast<DLGPROC>(GetProcAddress(probe_, proc));
-        ASSERT_NE(psp.pfnDlgProc, nullptr);
-        psp.lParam = reinterpret_cast<LPARAM>(plugin_ ? plugin_->record.Bytes() : sheetCore_->record.Bytes());
-        HPROPSHEETPAGE page = CreatePropertySheetPageW(&psp);
-        PROPSHEETHEADERW h{};
-        h.dwSize = sizeof(h);
-        h.dwFlags = PSH_MODELESS;
-        h.pszCaption = u"ORVANTE Q8450N";
-        h.nPages = 1;
-        h.phpage = &page;
-        sheet_ = reinterpret_cast<HWND>(PropertySheetW(&h));
-        ASSERT_NE(sheet_, nullptr);
-        ui_->Pump();
-        page_ = testkit::Ui::CurrentPage(sheet_);
-        ASSERT_NE(page_, nullptr);
+        OpenPage(templateId, proc, plugin_ ? reinterpret_cast<LPARAM>(plugin_->record.Bytes()) : 0);
     }
     void CloseSheet() {
         DestroyWindow(sheet_);
         sheet_ = nullptr;
         page_ = nullptr;
     }
-    LRESULT Notify(INT code) {
-        NMHDR hdr{sheet_, 0, static_cast<UINT>(code)};
-        return SendMessageW(page_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&hdr));
-    }
-    bool Checked(INT id) { return IsDlgButtonChecked(page_, id) == BST_CHECKED; }
-    bool Enabled(INT id) { return IsWindowEnabled(GetDlgItem(page_, id)) != FALSE; }
-    bool Visible(INT id) { return IsWindowVisible(GetDlgItem(page_, id)) != FALSE; }
-    bool ApplyEnabled() { return IsWindowEnabled(GetDlgItem(sheet_, 0x3021)) != FALSE; }
     // The values of a list's items: every item record carries its value at byte 36.
     std::vector<LONG> Values(INT id) {
         std::vector<LONG> v;
@@ -168,11 +120,7 @@ protected:
         return t;
     }
 
-    std::string folder_;
-    HMODULE probe_ = nullptr, templates_ = nullptr;
-    std::unique_ptr<sheettest::CoreSheet> sheetCore_;
     std::unique_ptr<sheettest::PluginDocSheet> plugin_;
-    HWND sheet_ = nullptr, page_ = nullptr;
 };
 
 using LayoutPageTest = PagesTest;

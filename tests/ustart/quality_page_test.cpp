@@ -2,7 +2,7 @@
 // record, on the shipped model and on models that differ from it in one feature, driven through window
 // messages and the kit's clicks; the settings read back from the record, the rectangles computed here from
 // the untouched template.
-#include "ustart_fixture.hpp"
+#include "page_sheet_fixture.hpp"
 
 #include <algorithm>
 #include <map>
@@ -39,64 +39,30 @@ INT_PTR CALLBACK PlainProc(HWND, UINT uMsg, WPARAM, LPARAM) {
     return uMsg == WM_INITDIALOG ? TRUE : FALSE;
 }
 
-class QualityPageTest : public mytabtest::MyTabSheetTest {
+class QualityPageTest : public ustart::PageSheetTest {
 protected:
     void SetUp() override {
-        MyTabSheetTest::SetUp();
-        Machine().Set("winver", "10.0.19045");
-        folder_ = Machine().Root() + "/driver";
-        ASSERT_TRUE(ustart::CopyProbeBuild(folder_));
+        PageSheetTest::SetUp();
         // The device-font library beside it, for the Font Setting dialog's printer fonts.
         ASSERT_TRUE(testkit::CopyHostFile(testkit::DriverDir() + "/WDRX7T_F.DLL", folder_ + "/WDRX7T_F.DLL"));
-        sheetCore_ = std::make_unique<sheettest::CoreSheet>();
-        sheetCore_->record.Put<HANDLE>(UDCCTX_PRINTER_HANDLE, admin_);
-        sheetCore_->record.Put<DWORD>(UDCCTX_MAY_CHANGE, 1);
-        winplat::user::SetMessageBoxAnswer({});
+        MakeCoreRecord();
     }
     void TearDown() override {
-        if (sheet_ && IsWindow(sheet_))
-            DestroyWindow(sheet_);
         if (plain_ && IsWindow(plain_))
             DestroyWindow(plain_);
-        winplat::user::SetMessageBoxAnswer({});
-        if (templates_)
-            FreeLibrary(templates_);
-        if (probe_)
-            FreeLibrary(probe_);
-        MyTabSheetTest::TearDown();
+        PageSheetTest::TearDown();
     }
     // The probe build on the shipped model, or on one with these texts of the sources replaced.
     void Load(const std::vector<std::pair<std::string, std::string>>& edits = {}) {
         if (!edits.empty()) {
             ASSERT_TRUE(ustart::CompileShippedWithAll(folder_, edits));
         }
-        probe_ = LoadLibraryW(WinPath(folder_ + "/WDRX7T_U.DLL").c_str());
-        ASSERT_NE(probe_, nullptr);
-        templates_ = LoadLibraryW(WinPath(folder_ + "/WDRX7T_S.DLL").c_str());
-        ASSERT_NE(templates_, nullptr);
+        LoadProbe();
         ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), Dev(), admin_), nullptr);
     }
-    POEMDEV Dev() { return UiGetPrivDevmode(sheetCore_->Ctx()); }
+    POEMDEV Dev() { return CoreDev(); }
     void OpenSheet(int templateId = 105, const char* proc = "Prc_DocQualityProc") {
-        PROPSHEETPAGEW psp{};
-        psp.dwSize = sizeof(psp);
-        psp.hInstance = templates_;
-        psp.pszTemplate = MAKEINTRESOURCEW(templateId);
-        psp.pfnDlgProc = reinterpret_cast<DLGPROC>(GetProcAddress(probe_, proc));
-        ASSERT_NE(psp.pfnDlgProc, nullptr);
-        psp.lParam = reinterpret_cast<LPARAM>(sheetCore_->record.Bytes());
-        HPROPSHEETPAGE page = CreatePropertySheetPageW(&psp);
-        PROPSHEETHEADERW h{};
-        h.dwSize = sizeof(h);
-        h.dwFlags = PSH_MODELESS;
-        h.pszCaption = u"ORVANTE Q8450N";
-        h.nPages = 1;
-        h.phpage = &page;
-        sheet_ = reinterpret_cast<HWND>(PropertySheetW(&h));
-        ASSERT_NE(sheet_, nullptr);
-        ui_->Pump();
-        page_ = testkit::Ui::CurrentPage(sheet_);
-        ASSERT_NE(page_, nullptr);
+        OpenPage(templateId, proc);
         // The untouched template beside it, as the page's own rectangles start.
         plain_ = CreateDialogParamW(templates_, MAKEINTRESOURCEW(templateId), sheet_, PlainProc, 0);
         ASSERT_NE(plain_, nullptr);
@@ -118,13 +84,6 @@ protected:
         MapDialogRect(page_, &r);
         return r.bottom;
     }
-    bool Visible(INT id) { return IsWindowVisible(GetDlgItem(page_, id)) != FALSE; }
-    bool Enabled(INT id) { return IsWindowEnabled(GetDlgItem(page_, id)) != FALSE; }
-    bool ApplyEnabled() { return IsWindowEnabled(GetDlgItem(sheet_, 0x3021)) != FALSE; }
-    LRESULT Notify(INT code) {
-        NMHDR hdr{sheet_, 0, static_cast<UINT>(code)};
-        return SendMessageW(page_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&hdr));
-    }
     LRESULT Sel(INT id) {
         return SendDlgItemMessageW(page_, id, id == 1028 ? LB_GETCURSEL : CB_GETCURSEL, 0, 0);
     }
@@ -140,10 +99,7 @@ protected:
         return out;
     }
 
-    std::string folder_;
-    HMODULE probe_ = nullptr, templates_ = nullptr;
-    std::unique_ptr<sheettest::CoreSheet> sheetCore_;
-    HWND sheet_ = nullptr, page_ = nullptr, plain_ = nullptr;
+    HWND plain_ = nullptr;
 };
 
 TEST_F(QualityPageTest, TheShippedModelShowsTheComboFormItsRowsAndTheArrangedColumn) {
