@@ -48,6 +48,9 @@
 #include "../view/viewpreview.h"
 #include "../printer/custpaperhook.h"
 #include "../auth/authdlgs.h"
+#include "../quality/qualitypage.h"
+#include "../stamps/stampcombo.h"
+#include "paperset.h"
 #include "pagepattern.h"
 #include "userpaperdlg.h"
 
@@ -1151,11 +1154,8 @@ INT_PTR OpenTrayPaperDialog(HWND hPage, LPCPROPSHEETPAGEW pSheet, INT nTemplate)
         return TRUE;
     if (nTemplate == 130)
         Basic_SyncTrayMediaType(p);
-    // TODO(finishing pages): the procedures of the Paper Setting (130) and Auto Tray Select (164) dialogs.
-    UiSetSubDlgOpen(pSheet, 1);
-    const INT_PTR nResult = MyDialogBox(GetDlgResInst(), hPage, nTemplate, Page_PendingDialogProc,
-                                        reinterpret_cast<LPARAM>(pSheet));
-    UiSetSubDlgOpen(pSheet, 0);
+    const INT_PTR nResult =
+        nTemplate == 130 ? Basic_OpenPaperSetting(hPage, pSheet) : Basic_OpenAutoTray(hPage, pSheet);
     if (nResult == 1) {
         const CMNDCFEATURE* f = Features();
         if (nTemplate == 130 && f && !f->fgMediaTypeDetail) {
@@ -1683,9 +1683,13 @@ INT_PTR DrawItem(HWND hPage, LPCPROPSHEETPAGEW pSheet, LPARAM lParam) {
     case 1138:
         DrawStoreJobItem(pItem);
         return TRUE;
+    case 1003:
+    case 1040:
+        return Quality_AdjDrawIconComboItem(hPage, pItem);
+    case 1006:
+        Stamp_DrawIconComboItem(hPage, pItem);
+        return TRUE;
     default:
-        // TODO(quality pages): 1003 and 1040 through Quality_AdjDrawIconComboItem; TODO(watermark pages):
-        // 1006 through Stamp_DrawIconComboItem.
         return FALSE;
     }
 }
