@@ -1,5 +1,6 @@
 // The output-method, collation and authentication groups of the job header.
 #include <cstring>
+#include <string_view>
 
 #include "pjl/pjlgroups.h"
 #include "render/description.h"
@@ -34,7 +35,7 @@ VOID Write(const G& g, LPCSTR pszItem) {
         return;
     }
     for (const CarrierLine& c : kCarrierLines) {
-        if (strcmp(c.pszItem, pszItem) == 0) {
+        if (std::string_view(c.pszItem) == std::string_view(pszItem)) {
             t_pCheck->dwLost = c.dwRequest;
             lstrcpynA(t_pCheck->szLostItem, pszItem, sizeof(t_pCheck->szLostItem));
             return;
