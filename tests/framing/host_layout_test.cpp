@@ -82,4 +82,56 @@ TEST_F(HostLayoutTest, FourUpRightBindingChaptersAndTabShiftReachTheJob) {
     EXPECT_NE(job.find("/ten.txt"), std::string::npos);
 }
 
+// The Basics page (tab 1) as a user sets it: tray 1, landscape, a user size of 200 x 300 mm typed into its
+// dialog (151, opened by the size list's last item), three collated copies with offset, secure print with its
+// password typed into the User Setting dialog (131); then the test page is printed with what the sheet stored
+// and read back by the PJL reader and the PCL XL decoder.
+TEST_F(HostLayoutTest, TheBasicsPagesLandscapeUserSizeTrayCopiesOffsetAndSecurePrintReachTheJob) {
+    const std::string root = Quote(Machine().Root());
+    const std::string pictures = Machine().Root() + "/pictures";
+    std::filesystem::create_directories(pictures);
+    ASSERT_EQ(Host("ui --root " + root + " --sheet document --printer 'ORVANTE Q8450N' --pictures " +
+                   Quote(pictures) +
+                   " --tab 1 --select 1006=1 --check 1023 --select 1000=15 --set 1336=200 --set 1337=300"
+                   " --end ok --set 1011=3 --check 1018 --select 1138=1 --set 2027=2468 --end ok --end ok"),
+              0)
+        << output_;
+    EXPECT_NE(output_.find("1273   Static     \"mm [90...320]\""), std::string::npos) << output_;
+    EXPECT_NE(output_.find("dialog 151 end ok"), std::string::npos) << output_;
+    EXPECT_NE(output_.find("dialog 131 end ok"), std::string::npos) << output_;
+    EXPECT_NE(output_.find("result 1"), std::string::npos) << output_;
+    ASSERT_EQ(Host("print --root " + root +
+                   " --printer 'ORVANTE Q8450N' --output 'C:\\Output\\test.prn' --test-page"),
+              0)
+        << output_;
+    const std::string job = testkit::ReadHostFile(Machine().Host(u"C:\\Output\\test.prn"));
+    ASSERT_FALSE(job.empty()) << output_;
+    const pjldec::Job pjl = pjldec::ReadJob(std::vector<uint8_t>(job.begin(), job.end()));
+    ASSERT_TRUE(pjl.ok) << pjl.error;
+    // The lines of the description's "Landscape", "OutPaperCustomXYI" (1/1000 inch: 200 mm is 7.874 inch,
+    // 300 mm 11.811 inch), "OutPaperCustomM" (0.1 mm), "JobOffsetON" and "SecurePrint"; the password only as
+    // its digest, never as typed.
+    EXPECT_EQ(pjl.Setting("ORIENTATION"), "LANDSCAPE");
+    EXPECT_EQ(pjl.Setting("ORVCUSTOMSIZE"), "7874X11811");
+    EXPECT_EQ(pjl.Setting("ORVCUSTOMMM"), "2000X3000");
+    EXPECT_EQ(pjl.Setting("JOBOFFSET"), "ON");
+    EXPECT_EQ(pjl.Setting("MEDIASOURCE"), "TRAY1");
+    EXPECT_EQ(pjl.Setting("HOLD"), "ON");
+    EXPECT_EQ(pjl.Setting("HOLDTYPE"), "PRIVATE");
+    EXPECT_EQ(pjl.Setting("ORVSECUREPASSWORD").size(), 32u);
+    EXPECT_EQ(job.find("2468"), std::string::npos) << "the password in the clear";
+    const xldec::Result decoded = DecodeJob(job);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    // Three collated copies of the one page: three sides, each landscape (1) on the custom size (0.1 mm)
+    // from tray 1 (MediaSource 4).
+    const std::vector<xldec::Side> sides = xldec::SummariseSides(decoded);
+    ASSERT_EQ(sides.size(), 3u);
+    for (const xldec::Side& s : sides) {
+        EXPECT_EQ(s.orientation, 1);
+        EXPECT_EQ(s.size, "2000x3000");
+        EXPECT_EQ(s.source, 4);
+        EXPECT_EQ(s.copies, 1);
+    }
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "printer/custpaperlists.h"
 
+#include <compstui.h>
 #include <drvrecords.h>
 #include <winspool.h>
 
@@ -205,6 +206,30 @@ TEST_F(BasicPageTest, APasswordKindOfStoreJobWithoutPasswordAsksForItAndCancelKe
     EXPECT_TRUE(ApplyEnabled());
 }
 
+TEST_F(BasicPageTest, APasswordKindOfStoreJobWithAStoredPasswordOpensNoDialog) {
+    OpenSheet();
+    POEMDEV p = Dev();
+    // The password typed into the User Setting dialog the first time is stored ciphered; the kind is taken.
+    ui_->Script(131, {[](testkit::Ui& ui, HWND d) { ui.TypeInto(d, 2027, u"2468"); }}, IDOK);
+    ui_->Select(page_, 1138, IndexOf(page_, 1138, 3));
+    ASSERT_EQ(ui_->OpenedTemplates(), std::vector<int>{131});
+    ASSERT_EQ(p->nOutputMethod, 3);
+    ASSERT_GT(p->nJobPasswordLen, 0);
+    EXPECT_EQ(std::search(std::begin(p->byJobPassword), std::end(p->byJobPassword), "2468", "2468" + 4),
+              std::end(p->byJobPassword))
+        << "not kept in the clear";
+    // Off, then each password kind again: no dialog, the kind is set.
+    ui_->Select(page_, 1138, IndexOf(page_, 1138, 0));
+    ASSERT_EQ(p->nOutputMethod, 0);
+    for (LONG kind : {3, 17}) {
+        SCOPED_TRACE(kind);
+        ui_->Select(page_, 1138, IndexOf(page_, 1138, kind));
+        EXPECT_EQ(ui_->OpenedTemplates().size(), 1u);
+        EXPECT_EQ(p->nOutputMethod, kind);
+        EXPECT_EQ(ItemId(page_, 1138, Selected(page_, 1138)), kind);
+    }
+}
+
 TEST_F(BasicPageTest, EnterHeldOverTwoNotificationsOfAPasswordKindOpensTheDialogOnce) {
     OpenSheet();
     POEMDEV p = Dev();
@@ -289,6 +314,61 @@ TEST_F(BasicPageTest, UncollatedTransparenciesAskOnAPluginSheetOnlyNoKeepsCollat
     EXPECT_EQ(winplat::user::MessageBoxes().size(), before);
     EXPECT_EQ(Dev()->bCollate, 0);
     EXPECT_EQ(Dev()->bOHP, 1);
+}
+
+TEST_F(BasicPageTest, ManualZoomOnAPluginBookletAsksNoKeepsAutoYesEndsTheBookletOnBothSettingsAndTheHost) {
+    // A booklet (nDuplex 3) with auto zoom on a plug-in sheet whose printer asks before a change; the host
+    // shows the duplex item with its three choices, "DuplexTumble" selected.
+    sheettest::PluginDocSheet doc;
+    ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), doc.oem.get(), admin_), nullptr);
+    POEMDEV p = doc.oem.get();
+    p->nDuplex = 3;
+    p->bScaleAuto = 1;
+    DEVMODEW pub = {};
+    pub.dmSize = sizeof(DEVMODEW);
+    pub.dmDuplex = 3;
+    doc.host.cuip.Put<PDEVMODEW>(48, &pub);
+    OPTPARAM params[3] = {};
+    params[0].pData = const_cast<LPWSTR>(u"None");
+    params[1].pData = const_cast<LPWSTR>(u"DuplexNoTumble");
+    params[2].pData = const_cast<LPWSTR>(u"DuplexTumble");
+    OPTTYPE type = {};
+    type.Count = 3;
+    type.pOptParam = params;
+    OPTITEM item = {};
+    item.DMPubID = DMPUB_DUPLEX;
+    item.pOptType = &type;
+    item.Sel = 2;
+    doc.Items(&item, 1);
+    PDEVOPTION options = UiGetDevOption(doc.Ctx());
+    ASSERT_NE(options, nullptr);
+    options->nDisplayConstMsg = 1;
+    context_ = reinterpret_cast<LPARAM>(doc.record.Bytes());
+    OpenSheet();
+    ASSERT_TRUE(Checked(1227));
+    const struct {
+        int answer;
+        BYTE scaleAuto, duplex;
+        short dmDuplex;
+        LONG sel;
+    } cases[] = {{IDNO, 1, 3, 3, 2}, {IDYES, 0, 1, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const int answer = c.answer;
+        winplat::user::SetMessageBoxAnswer(
+            [answer](const winplat::user::MessageBoxRecord&) -> std::optional<int> { return answer; });
+        const size_t before = winplat::user::MessageBoxes().size();
+        ui_->ClickItem(page_, 1228);
+        EXPECT_EQ(winplat::user::MessageBoxes().size(), before + 1) << "the booklet question";
+        EXPECT_EQ(p->bScaleAuto, c.scaleAuto);
+        EXPECT_EQ(Checked(1227), c.scaleAuto != 0);
+        EXPECT_EQ(Checked(1228), c.scaleAuto == 0);
+        EXPECT_EQ(p->nDuplex, c.duplex);
+        EXPECT_EQ(pub.dmDuplex, c.dmDuplex);
+        EXPECT_EQ(item.Sel, c.sel) << "the host's duplex item";
+    }
+    DestroyWindow(sheet_);
+    sheet_ = nullptr;
 }
 
 // The model with the paper type on the page (MediaTypeDetail off): each tray keeps its own paper type.
