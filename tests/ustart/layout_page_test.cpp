@@ -5,8 +5,11 @@
 #include "page_sheet_fixture.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,7 @@
 #include "pages/layoutpage.h"
 #include "pages/pagerefresh.h"
 #include "startup/uniglobals.h"
+#include "view/viewpreview.h"
 
 namespace {
 
@@ -991,6 +995,57 @@ TEST_F(StyleDialogTest, OkFromThePageButtonStoresTheStyleAndThePageShowsIt) {
     EXPECT_EQ(Dev()->bPageBorder, 2);
     EXPECT_EQ(SelectedValue(1025), 2);
     EXPECT_TRUE(ApplyEnabled());
+}
+
+// A rule file of the probe folder refusing 2-up (warning 24) in place of the shipped rules. Disabled: the
+// engine resolves a rule's item to the first row of that name (the Layout page's Nup_op row), so a change
+// of the dialog's own Nup_op row (dialog 116, control 1025) never meets the rule; the page refuses the same
+// choice. Enable it with the engine's fix.
+TEST_F(StyleDialogTest, DISABLED_ARefusedNupRestoresItAndItsLayoutAndThePreviewKeepsTheOldValuesMeanwhile) {
+    const std::string rules = "xpd constraints\n"
+                              "version Ver_Cst \"1.00\"\n"
+                              "rule exclude item=Nup_op target=Nup_op:2up\n"
+                              "  when Copies > 0\n"
+                              "  warn 24\n"
+                              "end\n";
+    std::ofstream(folder_ + "/rules.xpds", std::ios::binary) << rules;
+    const std::string command =
+        std::string(USTART_XPDC) + " '" + folder_ + "/rules.xpds' -o '" + folder_ + "/WDRX7T_C.XPD' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    Load();
+    OpenWithNup(1, 2, 6);
+    const size_t boxes = winplat::user::MessageBoxes().size();
+    VIEWOVERRIDE seen{};
+    winplat::user::SetMessageBoxAnswer([&](const winplat::user::MessageBoxRecord&) -> std::optional<int> {
+        seen = SheetWork_GetViewOverrides(UiGetSheetWork(Ctx()));
+        return IDOK;
+    });
+    LONG sel = -2;
+    std::vector<LONG> layouts;
+    EXPECT_EQ(RunStyle(
+                  [&](HWND d) {
+                      // The dialog opens without an evaluation; its first change marks what the rules
+                      // exclude.
+                      DlgChoose(d, 1025, 3);
+                      DlgChoose(d, 1025, 1);
+                      sel = DlgSelected(d, 1025);
+                      layouts = DlgValues(d, 1405);
+                  },
+                  IDOK),
+              1);
+    winplat::user::SetMessageBoxAnswer({});
+    EXPECT_EQ(winplat::user::MessageBoxes().size(), boxes + 1) << "the rule's warning";
+    EXPECT_EQ(Dev()->nNup, 3);
+    EXPECT_EQ(Dev()->nPageLayout, 6);
+    EXPECT_EQ(sel, 3);
+    EXPECT_EQ(layouts, (std::vector<LONG>{4, 5, 6, 7}));
+    EXPECT_EQ(seen.aPaper[VIEWOVR_NUP - 1].bSet, 1);
+    EXPECT_EQ(seen.aPaper[VIEWOVR_NUP - 1].abValue[0], 3);
+    EXPECT_EQ(seen.aPaper[VIEWOVR_PAGELAYOUT - 1].bSet, 1);
+    EXPECT_EQ(seen.aPaper[VIEWOVR_PAGELAYOUT - 1].abValue[0], 6);
+    const VIEWOVERRIDE after = SheetWork_GetViewOverrides(UiGetSheetWork(Ctx()));
+    EXPECT_EQ(after.aPaper[VIEWOVR_NUP - 1].bSet, 0);
+    EXPECT_EQ(after.aPaper[VIEWOVR_PAGELAYOUT - 1].bSet, 0);
 }
 
 TEST_F(StyleDialogTest, PictureOfAThreeByThreePoster) {
