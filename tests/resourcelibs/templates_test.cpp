@@ -108,6 +108,8 @@ const std::set<std::tuple<int, uint32_t, uint32_t>> kDeclaredOverlaps = {
     {105, 1292, 2220}, {105, 1292, 1832}, {105, 1292, 1833}, {105, 1060, 1833}, {105, 1292, 1834},
     {105, 1061, 1834}, {105, 1167, 2259}, {105, 1009, 2258}, {105, 3159, 3160}, {105, 3156, 3157},
     {105, 3156, 3158}, {105, 3157, 3158}, {105, 3156, 1301}, {105, 3157, 1301}, {105, 3158, 1301},
+    // the Style Setting dialog: the posters' paste border in the place of the page layout label
+    {116, 1404, 1580},
 };
 
 // The part of a control that is seen: a combo box's closed field, not its drop-down list.

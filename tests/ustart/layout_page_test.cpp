@@ -5,7 +5,11 @@
 #include "page_sheet_fixture.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +33,7 @@
 #include "pages/layoutpage.h"
 #include "pages/pagerefresh.h"
 #include "startup/uniglobals.h"
+#include "view/viewpreview.h"
 
 namespace {
 
@@ -769,6 +774,294 @@ TEST_F(BindMarginTest, PicturesInMillimetresAndInches) {
                 }},
                 IDCANCEL);
     ui_->ClickItem(page_, 1052);
+}
+
+// ---- The Style Setting dialog
+// ---------------------------------------------------------------------------
+
+class StyleDialogTest : public PagesTest {
+protected:
+    // The values of a dialog list (N-up and option records carry their value at byte 36).
+    static std::vector<LONG> DlgValues(HWND d, INT id) {
+        std::vector<LONG> v;
+        const LRESULT n = SendDlgItemMessageW(d, id, CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; i++) {
+            const BYTE* rec = reinterpret_cast<const BYTE*>(SendDlgItemMessageW(d, id, CB_GETITEMDATA, i, 0));
+            LONG value = -1;
+            if (rec)
+                std::memcpy(&value, rec + 36, sizeof(value));
+            v.push_back(value);
+        }
+        return v;
+    }
+    static LONG DlgSelected(HWND d, INT id) {
+        const LRESULT sel = SendDlgItemMessageW(d, id, CB_GETCURSEL, 0, 0);
+        return sel == CB_ERR ? -1 : DlgValues(d, id)[static_cast<size_t>(sel)];
+    }
+    void DlgChoose(HWND d, INT id, LONG value) {
+        const std::vector<LONG> v = DlgValues(d, id);
+        const auto at = std::find(v.begin(), v.end(), value);
+        ASSERT_NE(at, v.end()) << "list " << id << " has no item " << value;
+        ui_->Select(d, id, static_cast<int>(at - v.begin()));
+    }
+    static bool Shown(HWND d, INT id) { return IsWindowVisible(GetDlgItem(d, id)) != FALSE; }
+    // The dialog through the page's launcher; inside runs while it is open, then endButton. The end code.
+    INT_PTR RunStyle(std::function<void(HWND)> inside, int endButton) {
+        ui_->Script(116, {[&](testkit::Ui&, HWND d) { inside(d); }}, endButton);
+        auto open = reinterpret_cast<INT_PTR(WINAPI*)(INT, HWND, LPCPROPSHEETPAGEW)>(
+            GetProcAddress(probe_, "Probe_OpenPageDialog"));
+        return open(116, page_, Ctx());
+    }
+    void OpenWithNup(BYTE orientation, BYTE nup, BYTE layout) {
+        Dev()->nOrientation = orientation;
+        Dev()->bNup = 1;
+        Dev()->nNup = nup;
+        Dev()->nPageLayout = layout;
+        OpenSheet();
+    }
+};
+
+TEST_F(StyleDialogTest, TheControlsAndPageLayoutsFollowTheNupKindAndOrientation) {
+    Load();
+    const struct {
+        BYTE orientation, nup, layout;
+        std::vector<LONG> layouts;
+        bool pages; // page layout and border shown, paste border hidden
+        LONG selectedLayout;
+    } cases[] = {
+        {1, 1, 1, {0, 1}, true, 1},
+        {2, 1, 3, {2, 3}, true, 3},
+        {1, 2, 6, {4, 5, 6, 7}, true, 6},
+        {2, 5, 5, {4, 5, 6, 7}, true, 5},
+        {1, 1, 6, {0, 1}, true, 0}, // corrected into the 2-up layouts at
+                                    // the opening
+        {1, 8, 0, {0, 1}, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "orientation " << int(c.orientation) << " nNup " << int(c.nup));
+        OpenWithNup(c.orientation, c.nup, c.layout);
+        std::vector<LONG> layouts, nups;
+        bool layoutShown = false, borderShown = false, pasteShown = false;
+        LONG nupSel = -2, layoutSel = -2;
+        RunStyle(
+            [&](HWND d) {
+                nups = DlgValues(d, 1025);
+                nupSel = DlgSelected(d, 1025);
+                layouts = DlgValues(d, 1405);
+                layoutSel = DlgSelected(d, 1405);
+                layoutShown = Shown(d, 1405) && Shown(d, 1404);
+                borderShown = Shown(d, 1837) && Shown(d, 1578);
+                pasteShown = Shown(d, 1580);
+            },
+            IDCANCEL);
+        EXPECT_EQ(nups, (std::vector<LONG>{1, 2, 3, 4, 5, 7, 8, 9}));
+        EXPECT_EQ(nupSel, c.nup);
+        EXPECT_EQ(layouts, c.layouts);
+        EXPECT_EQ(layoutShown, c.pages);
+        EXPECT_EQ(borderShown, c.pages);
+        EXPECT_EQ(pasteShown, !c.pages);
+        if (c.pages) {
+            EXPECT_EQ(layoutSel, c.selectedLayout);
+        }
+        CloseSheet();
+    }
+}
+
+TEST_F(StyleDialogTest, SwitchingFromFourUpToTwoUpMovesThePageLayoutIntoTheTwoUpLayouts) {
+    Load();
+    OpenWithNup(1, 2, 7);
+    std::vector<LONG> before, after;
+    EXPECT_EQ(RunStyle(
+                  [&](HWND d) {
+                      before = DlgValues(d, 1405);
+                      DlgChoose(d, 1025, 1);
+                      after = DlgValues(d, 1405);
+                  },
+                  IDOK),
+              1);
+    EXPECT_EQ(before, (std::vector<LONG>{4, 5, 6, 7}));
+    EXPECT_EQ(after, (std::vector<LONG>{0, 1}));
+    EXPECT_EQ(Dev()->nNup, 1);
+    EXPECT_LE(Dev()->nPageLayout, 1);
+}
+
+TEST_F(StyleDialogTest, WithoutPostersAPosterSettingLeavesNoSelectionAndOkKeepsTheListFocused) {
+    Load("pair Poster \"Enable\"", "pair Poster \"Disable\"");
+    OpenWithNup(1, 8, 0);
+    std::vector<LONG> nups;
+    LONG sel = -2;
+    bool open = false, focused = false;
+    EXPECT_EQ(RunStyle(
+                  [&](HWND d) {
+                      nups = DlgValues(d, 1025);
+                      sel = DlgSelected(d, 1025);
+                      ui_->ClickItem(d, IDOK);
+                      open = IsWindow(d) && IsWindowVisible(d);
+                      focused = GetFocus() == GetDlgItem(d, 1025);
+                  },
+                  IDCANCEL),
+              2);
+    EXPECT_EQ(nups, (std::vector<LONG>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(sel, -1);
+    EXPECT_TRUE(open);
+    EXPECT_TRUE(focused);
+    EXPECT_EQ(Dev()->nNup, 8);
+}
+
+TEST_F(StyleDialogTest, APosterShowsOnlyThePasteBorderAndOkReadsOnlyIt) {
+    Load();
+    OpenWithNup(1, 2, 4);
+    Dev()->bNupBorder_ui = 1;
+    Dev()->bPageBorder = 2;
+    Dev()->nPosterMarginLine = 0;
+    bool layoutShown = true, pasteShown = false;
+    EXPECT_EQ(RunStyle(
+                  [&](HWND d) {
+                      DlgChoose(d, 1025, 8);
+                      layoutShown = Shown(d, 1405) || Shown(d, 1837) || Shown(d, 1578);
+                      pasteShown = Shown(d, 1580);
+                      ui_->ClickItem(d, 1580);
+                      CheckDlgButton(d, 1837, BST_UNCHECKED); // hidden: OK must not read it
+                  },
+                  IDOK),
+              1);
+    EXPECT_FALSE(layoutShown);
+    EXPECT_TRUE(pasteShown);
+    EXPECT_EQ(Dev()->nNup, 8);
+    EXPECT_EQ(Dev()->byPosterPages, 3);
+    EXPECT_EQ(Dev()->nPosterMarginLine, 1);
+    EXPECT_EQ(Dev()->bNupBorder_ui, 1);
+}
+
+TEST_F(StyleDialogTest, UncheckingTheBorderLineDisablesItsKindAndKeepsIt) {
+    Load();
+    OpenWithNup(1, 2, 4);
+    Dev()->bNupBorder_ui = 1;
+    Dev()->bPageBorder = 2;
+    bool enabledBefore = false, enabledAfter = true;
+    EXPECT_EQ(RunStyle(
+                  [&](HWND d) {
+                      enabledBefore = IsWindowEnabled(GetDlgItem(d, 1578)) != FALSE;
+                      ui_->ClickItem(d, 1837);
+                      enabledAfter = IsWindowEnabled(GetDlgItem(d, 1578)) != FALSE;
+                  },
+                  IDOK),
+              1);
+    EXPECT_TRUE(enabledBefore);
+    EXPECT_FALSE(enabledAfter);
+    EXPECT_EQ(Dev()->bNupBorder_ui, 0);
+    EXPECT_EQ(Dev()->bPageBorder, 2);
+}
+
+TEST_F(StyleDialogTest, CancelAfterEditsAndDefaultLeavesTheSettingsByteIdentical) {
+    Load();
+    OpenWithNup(1, 2, 6);
+    Dev()->bNupBorder_ui = 1;
+    Dev()->bPageBorder = 2;
+    Dev()->nPosterMarginLine = 1;
+    const OEMDEV before = *Dev();
+    EXPECT_EQ(RunStyle(
+                  [&](HWND d) {
+                      DlgChoose(d, 1405, 5);
+                      DlgChoose(d, 1578, 1);
+                      ui_->ClickItem(d, 1837);
+                      DlgChoose(d, 1025, 9);
+                      EXPECT_EQ(Dev()->byPosterPages, 4);
+                      ui_->ClickItem(d, 1580);
+                      ui_->ClickItem(d, 1032);
+                      DlgChoose(d, 1025, 1);
+                  },
+                  IDCANCEL),
+              2);
+    EXPECT_EQ(std::memcmp(&before, Dev(), sizeof(OEMDEV)), 0);
+}
+
+TEST_F(StyleDialogTest, OkFromThePageButtonStoresTheStyleAndThePageShowsIt) {
+    Load();
+    OpenWithNup(1, 1, 0);
+    Dev()->bNupBorder_ui = 0;
+    Dev()->bPageBorder = 1;
+    ui_->Script(116, {[&](testkit::Ui&, HWND d) {
+                    DlgChoose(d, 1025, 2);
+                    DlgChoose(d, 1405, 7);
+                    ui_->ClickItem(d, 1837);
+                    DlgChoose(d, 1578, 2);
+                }},
+                IDOK);
+    ui_->ClickItem(page_, 1124);
+    EXPECT_EQ(Dev()->nNup, 2);
+    EXPECT_EQ(Dev()->nPageLayout, 7);
+    EXPECT_EQ(Dev()->bNupBorder_ui, 1);
+    EXPECT_EQ(Dev()->bPageBorder, 2);
+    EXPECT_EQ(SelectedValue(1025), 2);
+    EXPECT_TRUE(ApplyEnabled());
+}
+
+// A rule file of the probe folder refusing 2-up (warning 24) in place of the shipped rules. Disabled: the
+// engine resolves a rule's item to the first row of that name (the Layout page's Nup_op row), so a change
+// of the dialog's own Nup_op row (dialog 116, control 1025) never meets the rule; the page refuses the same
+// choice. Enable it with the engine's fix.
+TEST_F(StyleDialogTest, DISABLED_ARefusedNupRestoresItAndItsLayoutAndThePreviewKeepsTheOldValuesMeanwhile) {
+    const std::string rules = "xpd constraints\n"
+                              "version Ver_Cst \"1.00\"\n"
+                              "rule exclude item=Nup_op target=Nup_op:2up\n"
+                              "  when Copies > 0\n"
+                              "  warn 24\n"
+                              "end\n";
+    std::ofstream(folder_ + "/rules.xpds", std::ios::binary) << rules;
+    const std::string command =
+        std::string(USTART_XPDC) + " '" + folder_ + "/rules.xpds' -o '" + folder_ + "/WDRX7T_C.XPD' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    Load();
+    OpenWithNup(1, 2, 6);
+    const size_t boxes = winplat::user::MessageBoxes().size();
+    VIEWOVERRIDE seen{};
+    winplat::user::SetMessageBoxAnswer([&](const winplat::user::MessageBoxRecord&) -> std::optional<int> {
+        seen = SheetWork_GetViewOverrides(UiGetSheetWork(Ctx()));
+        return IDOK;
+    });
+    LONG sel = -2;
+    std::vector<LONG> layouts;
+    EXPECT_EQ(RunStyle(
+                  [&](HWND d) {
+                      // The dialog opens without an evaluation; its first change marks what the rules
+                      // exclude.
+                      DlgChoose(d, 1025, 3);
+                      DlgChoose(d, 1025, 1);
+                      sel = DlgSelected(d, 1025);
+                      layouts = DlgValues(d, 1405);
+                  },
+                  IDOK),
+              1);
+    winplat::user::SetMessageBoxAnswer({});
+    EXPECT_EQ(winplat::user::MessageBoxes().size(), boxes + 1) << "the rule's warning";
+    EXPECT_EQ(Dev()->nNup, 3);
+    EXPECT_EQ(Dev()->nPageLayout, 6);
+    EXPECT_EQ(sel, 3);
+    EXPECT_EQ(layouts, (std::vector<LONG>{4, 5, 6, 7}));
+    EXPECT_EQ(seen.aPaper[VIEWOVR_NUP - 1].bSet, 1);
+    EXPECT_EQ(seen.aPaper[VIEWOVR_NUP - 1].abValue[0], 3);
+    EXPECT_EQ(seen.aPaper[VIEWOVR_PAGELAYOUT - 1].bSet, 1);
+    EXPECT_EQ(seen.aPaper[VIEWOVR_PAGELAYOUT - 1].abValue[0], 6);
+    const VIEWOVERRIDE after = SheetWork_GetViewOverrides(UiGetSheetWork(Ctx()));
+    EXPECT_EQ(after.aPaper[VIEWOVR_NUP - 1].bSet, 0);
+    EXPECT_EQ(after.aPaper[VIEWOVR_PAGELAYOUT - 1].bSet, 0);
+}
+
+TEST_F(StyleDialogTest, PictureOfAThreeByThreePoster) {
+    Load();
+    OpenWithNup(1, 8, 0);
+    Dev()->byPosterPages = 3;
+    Dev()->nPosterMarginLine = 1;
+    RunStyle([&](HWND d) { ExpectGolden(*ui_, d, "style_poster.png"); }, IDCANCEL);
+}
+
+TEST_F(StyleDialogTest, PictureOfFourUpOnAPortraitPage) {
+    Load();
+    OpenWithNup(1, 2, 4);
+    Dev()->bNupBorder_ui = 1;
+    Dev()->bPageBorder = 1;
+    RunStyle([&](HWND d) { ExpectGolden(*ui_, d, "style_4up.png"); }, IDCANCEL);
 }
 
 } // namespace

@@ -142,6 +142,8 @@ extern "C" __declspec(dllexport) INT_PTR WINAPI
         return Layout_OpenPrintPosition(hPage, pSheet);
     case TABIMAGESHIFT_DIALOG_ID:
         return Layout_OpenTabImageShift(hPage, pSheet);
+    case NUPSTYLE_DIALOG_ID:
+        return LayoutDlg_NupStyle(hPage, pSheet);
     default:
         return -1;
     }

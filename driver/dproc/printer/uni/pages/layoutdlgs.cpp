@@ -7,6 +7,8 @@
 #include <drvdefaults.h>
 #include <drvrecords.h>
 
+#include <sheetmodel.h>
+#include <stddef.h>
 #include <string.h>
 
 #include <memory>
@@ -14,6 +16,7 @@
 #include "../constraints/cstentry.h"
 #include "../devmode/devmode.h"
 #include "../framework/uidispstr.h"
+#include "../framework/uidlgcancel.h"
 #include "../framework/uidlgbox.h"
 #include "../framework/uidlgctl.h"
 #include "../framework/uiformat.h"
@@ -29,7 +32,9 @@
 #include "../framework/uiunits.h"
 #include "../startup/uniglobals.h"
 #include "../view/viewframe.h"
+#include "../view/viewpreview.h"
 #include "basicpage.h"
+#include "layoutpage.h"
 #include "pagepattern.h"
 
 // ---- The image shift arithmetic ------------------------------------------------------------------------
@@ -1140,6 +1145,466 @@ INT_PTR CALLBACK Layout_TabImageShiftDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam
     }
 }
 
+// ---- Style Setting --------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr INT kStyle = NUPSTYLE_DIALOG_ID;
+const INT kStyleLocked[] = {1235, 1022, 1025, 1580, 1404, 1405, 1837, 1578, 1032};
+const DWORD kStyleHelp[] = {3294, 2230,      1022, 2230,      1025, 2230, 1580, 2240, 1404,
+                            2210, 1405,      2210, 1407,      2220, 1837, 2220, 1578, 2220,
+                            1235, (DWORD)-1, 1069, (DWORD)-1, 1032, 9510, 0,    0};
+
+bool StylePoster(BYTE nNup) {
+    return nNup == 0 || nNup == 7 || nNup == 8 || nNup == 9;
+}
+
+// The N-up records are byte-packed: their value is copied out.
+LONG NupEntryValue(const BYTE* pb) {
+    LONG n = 0;
+    memcpy(&n, pb + offsetof(NUPITEM, nId), sizeof(n));
+    return n;
+}
+
+const BYTE* ListData(HWND hDlg, INT nId, LRESULT i) {
+    const LRESULT d = SendDlgItemMessageW(hDlg, nId, CB_GETITEMDATA, static_cast<WPARAM>(i), 0);
+    return d == CB_ERR ? nullptr : reinterpret_cast<const BYTE*>(d);
+}
+
+const BYTE* ListSelected(HWND hDlg, INT nId) {
+    const LRESULT i = SendDlgItemMessageW(hDlg, nId, CB_GETCURSEL, 0, 0);
+    return i >= 0 ? ListData(hDlg, nId, i) : nullptr;
+}
+
+void ListAdd(HWND hDlg, INT nId, LPCWSTR pszText, const void* pData) {
+    const LRESULT i = SendDlgItemMessageW(hDlg, nId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(pszText));
+    if (i >= 0)
+        SendDlgItemMessageW(hDlg, nId, CB_SETITEMDATA, static_cast<WPARAM>(i),
+                            reinterpret_cast<LPARAM>(pData));
+}
+
+void ListHeights(HWND hDlg, INT nId) {
+    SendDlgItemMessageW(hDlg, nId, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), 32);
+    const LRESULT n = SendDlgItemMessageW(hDlg, nId, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; i++)
+        SendDlgItemMessageW(hDlg, nId, CB_SETITEMHEIGHT, static_cast<WPARAM>(i), 32);
+}
+
+// The entry whose value is nValue selected; none when the list lacks it.
+void ListSelect(HWND hDlg, INT nId, LONG nValue, bool bNupRecords) {
+    LRESULT nSel = -1;
+    const LRESULT n = SendDlgItemMessageW(hDlg, nId, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n && nSel < 0; i++)
+        if (const BYTE* pb = ListData(hDlg, nId, i))
+            if ((bNupRecords ? NupEntryValue(pb) : EntryAt(pb).nId) == nValue)
+                nSel = i;
+    SendDlgItemMessageW(hDlg, nId, CB_SETCURSEL, static_cast<WPARAM>(nSel), 0);
+}
+
+void StyleFillNup(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    SendDlgItemMessageW(hDlg, 1025, CB_RESETCONTENT, 0, 0);
+    for (PNUPITEM p = GetNupItemTable(pSheet, FALSE); p && p->szKey[0] != 0; p++) {
+        const BYTE* pb = reinterpret_cast<const BYTE*>(p);
+        const LONG n = NupEntryValue(pb);
+        if ((n == 7 || n == 8 || n == 9) && GetCmnDcFeatures().fgPoster == 0)
+            continue;
+        WCHAR szText[49];
+        memcpy(szText, pb + offsetof(NUPITEM, szText), sizeof(szText));
+        szText[48] = 0;
+        ListAdd(hDlg, 1025, szText, pb);
+    }
+    ListHeights(hDlg, 1025);
+}
+
+void StyleFillOptions(HWND hDlg, INT nId, LPCSTR pszList) {
+    SendDlgItemMessageW(hDlg, nId, CB_RESETCONTENT, 0, 0);
+    for (const BYTE* pb = reinterpret_cast<const BYTE*>(GetStartupOptionList144(pszList, 0));
+         pb && EntryAt(pb).szKey[0] != 0; pb += sizeof(OPTLISTITEM))
+        ListAdd(hDlg, nId, EntryAt(pb).szText, pb);
+    ListHeights(hDlg, nId);
+}
+
+// The page layouts of the current style kind.
+void StyleFillLayouts(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    const INT nKind = GetNupStyleKind(Dev(pSheet));
+    StyleFillOptions(hDlg, 1405,
+                     nKind == 1   ? "NupDirection_TB"
+                     : nKind == 2 ? "NupDirection_Corner"
+                                  : "NupDirection_LR");
+}
+
+void StyleShowChecks(HWND hDlg, const OEMDEV* p) {
+    CheckDlgButton(hDlg, 1837, p->bNupBorder_ui ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(hDlg, 1580, p->nPosterMarginLine ? BST_CHECKED : BST_UNCHECKED);
+    ListSelect(hDlg, 1578, p->bPageBorder, false);
+}
+
+// The controls of the N-up kind: the paste border for posters, the page layout and border for pages.
+void StyleShowByNup(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    POEMDEV p = Dev(pSheet);
+    const bool bPages = !StylePoster(p->nNup);
+    DlgShowItem(hDlg, 1580, !bPages);
+    for (INT nId : {1404, 1405, 1837, 1578})
+        DlgShowItem(hDlg, nId, bPages);
+    if (bPages)
+        EnableWindow(GetDlgItem(hDlg, 1578), p->bNupBorder_ui && UiCanModifyDocSettings(pSheet));
+    StyleFillNup(hDlg, pSheet);
+    ListSelect(hDlg, 1025, p->nNup, true);
+    StyleFillLayouts(hDlg, pSheet);
+    ListSelect(hDlg, 1405, p->nPageLayout, false);
+}
+
+BOOL StyleReadNup(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    POEMDEV p = Dev(pSheet);
+    const BYTE* pb = ListSelected(hDlg, 1025);
+    if (!pb)
+        return FALSE;
+    p->nNup = static_cast<BYTE>(NupEntryValue(pb));
+    p->byPosterPages = static_cast<BYTE>(GetPosterTiles(p));
+    Layout_SyncHostNup(pSheet, pb);
+    return TRUE;
+}
+
+BOOL StyleReadOption(HWND hDlg, INT nId, BYTE* pField) {
+    const BYTE* pb = ListSelected(hDlg, nId);
+    if (!pb)
+        return FALSE;
+    *pField = static_cast<BYTE>(EntryAt(pb).nId);
+    return TRUE;
+}
+
+// The pending N-up and page layout the preview shows while a constraint question is open (bSet FALSE:
+// cleared).
+void StyleSetPending(LPCPROPSHEETPAGEW pSheet, INT nEntry, BOOL bSet, BYTE nValue) {
+    PSHEETWORK pWork = UiGetSheetWork(pSheet);
+    if (!pWork)
+        return;
+    VIEWOVERRIDE ovr = SheetWork_GetViewOverrides(pWork);
+    VIEWOVERRIDEPAPER& e = ovr.aPaper[nEntry - 1];
+    e.bSet = bSet ? 1 : 0;
+    memset(e.abValue, 0, sizeof(e.abValue));
+    e.abValue[0] = bSet ? nValue : 0;
+    SheetWork_SetViewOverrides(pWork, ovr);
+}
+
+bool Declined(INT nResult) {
+    return nResult == 100 || nResult == 101;
+}
+
+void StyleAfterChange(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    DispHintControl(hDlg, pSheet, kStyle);
+    StyleShowByNup(hDlg, pSheet);
+    DlgInvalidate(hDlg);
+}
+
+void StyleNupChanged(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    POEMDEV p = Dev(pSheet);
+    const BYTE nNup = p->nNup, nLayout = p->nPageLayout, nTiles = p->byPosterPages;
+    StyleSetPending(pSheet, VIEWOVR_NUP, TRUE, nNup);
+    StyleSetPending(pSheet, VIEWOVR_PAGELAYOUT, TRUE, nLayout);
+    if (StyleReadNup(hDlg, pSheet)) {
+        FixPageLayoutCtx(pSheet);
+        if (Declined(DoConstraints(0, hDlg, nullptr, 1025, -1, 0))) {
+            p->nNup = nNup;
+            p->nPageLayout = nLayout;
+            p->byPosterPages = nTiles;
+            ListSelect(hDlg, 1025, nNup, true);
+            Layout_SyncHostNup(pSheet, ListSelected(hDlg, 1025));
+        }
+    }
+    StyleSetPending(pSheet, VIEWOVR_NUP, FALSE, 0);
+    StyleSetPending(pSheet, VIEWOVR_PAGELAYOUT, FALSE, 0);
+    if (p->nNup != nNup) {
+        FixBindingEdgeCtx(pSheet);
+        FixPageLayoutCtx(pSheet);
+        FixLayoutModeCtx(pSheet);
+    }
+    StyleAfterChange(hDlg, pSheet);
+}
+
+void StyleLayoutChanged(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    POEMDEV p = Dev(pSheet);
+    const BYTE nLayout = p->nPageLayout;
+    StyleSetPending(pSheet, VIEWOVR_PAGELAYOUT, TRUE, nLayout);
+    if (StyleReadOption(hDlg, 1405, &p->nPageLayout) &&
+        Declined(DoConstraints(0, hDlg, nullptr, 1405, -1, 0)))
+        p->nPageLayout = nLayout;
+    StyleSetPending(pSheet, VIEWOVR_PAGELAYOUT, FALSE, 0);
+    StyleAfterChange(hDlg, pSheet);
+}
+
+void StyleBorderKindChanged(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    POEMDEV p = Dev(pSheet);
+    const BYTE nKind = p->bPageBorder;
+    if (StyleReadOption(hDlg, 1578, &p->bPageBorder) &&
+        Declined(DoConstraints(0, hDlg, nullptr, 1578, -1, 0))) {
+        p->bPageBorder = nKind;
+        ListSelect(hDlg, 1578, nKind, false);
+    }
+    StyleAfterChange(hDlg, pSheet);
+}
+
+// A check box into its field, kept when the constraint check declines.
+void StyleCheckClicked(HWND hDlg, LPCPROPSHEETPAGEW pSheet, INT nId, BYTE* pField) {
+    const BYTE nKept = *pField;
+    *pField = IsDlgButtonChecked(hDlg, nId) == BST_CHECKED ? 1 : 0;
+    if (Declined(DoConstraints(0, hDlg, nullptr, nId, -1, 0))) {
+        *pField = nKept;
+        CheckDlgButton(hDlg, nId, nKept ? BST_CHECKED : BST_UNCHECKED);
+    }
+    StyleAfterChange(hDlg, pSheet);
+}
+
+INT_PTR StyleInit(HWND hDlg, LPARAM lParam) {
+    LPCPROPSHEETPAGEW pSheet = reinterpret_cast<LPCPROPSHEETPAGEW>(lParam);
+    SetWindowLongPtrW(hDlg, DWLP_USER, lParam);
+    POEMDEV p = Dev(pSheet);
+    if (!p)
+        return FALSE;
+    Relabel(hDlg, pSheet, kStyle);
+    CreateToolWnd(hDlg);
+    StoreStopIconRect(hDlg, UiGetStopIconTable());
+    StyleFillNup(hDlg, pSheet);
+    StyleFillLayouts(hDlg, pSheet);
+    StyleFillOptions(hDlg, 1578, "BorderLine");
+    FixPageLayoutCtx(pSheet);
+    StyleShowChecks(hDlg, p);
+    StyleShowByNup(hDlg, pSheet);
+    UiBackupDlgDevmode(pSheet);
+    DisableLocked(hDlg, pSheet, kStyleLocked, sizeof(kStyleLocked) / sizeof(INT));
+    DlgInvalidate(hDlg);
+    return FALSE;
+}
+
+INT_PTR StyleOk(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    POEMDEV p = Dev(pSheet);
+    INT nFailed = 0;
+    if (!StyleReadNup(hDlg, pSheet))
+        nFailed = 1025;
+    else if (StylePoster(p->nNup))
+        p->nPosterMarginLine = IsDlgButtonChecked(hDlg, 1580) == BST_CHECKED ? 1 : 0;
+    else if (!StyleReadOption(hDlg, 1405, &p->nPageLayout))
+        nFailed = 1405;
+    else if (!StyleReadOption(hDlg, 1578, &p->bPageBorder))
+        nFailed = 1578;
+    else
+        p->bNupBorder_ui = IsDlgButtonChecked(hDlg, 1837) == BST_CHECKED ? 1 : 0;
+    if (nFailed) {
+        DlgSetFocusItem(hDlg, nFailed);
+        SetWindowLongPtrW(hDlg, DWLP_MSGRESULT, 1);
+        return TRUE;
+    }
+    EndDialog(hDlg, 1);
+    return TRUE;
+}
+
+INT_PTR StyleDefault(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    POEMDEV p = Dev(pSheet);
+    DlgEnsureFocus(hDlg, 1032);
+    auto pDefault = std::make_unique<OEMDEV>();
+    if (!DefaultDev(pSheet, pDefault.get()))
+        return TRUE;
+    p->nNup = pDefault->nNup;
+    p->byPosterPages = static_cast<BYTE>(GetPosterTiles(p));
+    FixBindingEdgeCtx(pSheet);
+    p->nPageLayout = pDefault->nPageLayout;
+    FixPageLayoutCtx(pSheet);
+    p->nPosterMarginLine = pDefault->nPosterMarginLine;
+    p->bNupBorder_ui = pDefault->bNupBorder_ui;
+    p->bPageBorder = pDefault->bPageBorder;
+    StyleShowByNup(hDlg, pSheet);
+    StyleShowChecks(hDlg, p);
+    DoConstraints(0, hDlg, nullptr, 0, -1, 0);
+    StyleAfterChange(hDlg, pSheet);
+    return TRUE;
+}
+
+INT_PTR StyleHelpButton(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    if (const DWORD dwMode = ClipTest_IsEnabled(hDlg, UiGetPrinterHandle(pSheet))) {
+        const INT nMargin = LOWORD(GetDialogBaseUnits()) + 32;
+        ClipTest_Banner(u"Combination Details Dialog", TRUE);
+        for (INT nId : {1022, 1404})
+            ClipTest_CheckCtrl(hDlg, nId, CLIPTEST_STATIC, 0, dwMode);
+        for (INT nId : {1580, 1837})
+            ClipTest_CheckCtrl(hDlg, nId, CLIPTEST_CHECKBOX, 0, dwMode);
+        ClipTest_CheckCombo(hDlg, 1025, u"Nup Combo", nMargin, dwMode);
+        ClipTest_CheckCombo(hDlg, 1405, u"NupStyle Combo", nMargin, dwMode);
+        ClipTest_CheckCombo(hDlg, 1578, u"BorderLine Combo", nMargin, dwMode);
+        for (INT nId : {1, 2, 1032, 9})
+            ClipTest_CheckCtrl(hDlg, nId, CLIPTEST_BUTTON, 0, dwMode);
+        ClipTest_Banner(u"Combination Details Dialog", FALSE);
+        return TRUE;
+    }
+    UiShowHelp(hDlg, HELP_CONTEXT, 2200);
+    return TRUE;
+}
+
+INT_PTR StyleCommand(HWND hDlg, LPCPROPSHEETPAGEW pSheet, WPARAM wParam) {
+    POEMDEV p = Dev(pSheet);
+    if (!p)
+        return FALSE;
+    const WORD wId = LOWORD(wParam), wCode = HIWORD(wParam);
+    switch (wId) {
+    case 1025:
+    case 1405:
+    case 1578:
+        if (wCode != CBN_SELENDOK)
+            return FALSE;
+        if (wId == 1025)
+            StyleNupChanged(hDlg, pSheet);
+        else if (wId == 1405)
+            StyleLayoutChanged(hDlg, pSheet);
+        else
+            StyleBorderKindChanged(hDlg, pSheet);
+        return TRUE;
+    case 1837:
+    case 1580:
+        if (wCode != BN_CLICKED)
+            return FALSE;
+        StyleCheckClicked(hDlg, pSheet, wId, wId == 1837 ? &p->bNupBorder_ui : &p->nPosterMarginLine);
+        return TRUE;
+    case IDOK:
+        return StyleOk(hDlg, pSheet);
+    case IDCANCEL:
+        return Dlg_CancelRestoreDMode(hDlg, pSheet);
+    case 1032:
+        return StyleDefault(hDlg, pSheet);
+    case 9:
+        return StyleHelpButton(hDlg, pSheet);
+    default:
+        return FALSE;
+    }
+}
+
+// The list pictures: the image strip row of an entry.
+INT StyleNupRow(const OEMDEV* p, LONG nValue) {
+    const INT nL = p->nOrientation == 1 ? 0 : 1;
+    switch (nValue) {
+    case 0:
+        return 0 + nL;
+    case 1:
+        return 2 + nL;
+    case 2:
+        return 4 + nL;
+    case 3:
+        return 6 + nL;
+    case 4:
+        return 8 + nL;
+    case 5:
+        return 10 + nL;
+    case 7:
+        return 16 + nL;
+    case 8:
+        return 18 + nL;
+    case 9:
+        return 20 + nL;
+    default:
+        return 0;
+    }
+}
+
+INT StyleLayoutRow(const OEMDEV* p, INT nKind, LONG nValue) {
+    switch (nKind) {
+    case 0:
+        return nValue == 0 ? 1 : nValue == 1 ? 3 : 0;
+    case 1:
+        return nValue == 2 ? 0 : nValue == 3 ? 2 : 0;
+    case 2: {
+        const INT n = (p->nNup == 7 || p->nNup == 8 || p->nNup == 9) ? 0 : p->nNup;
+        const bool bFlag = p->nOrientation == 1 ? (n == 2 || n == 4 || n == 5) : (n == 1 || n == 3);
+        static const INT kWith[] = {4, 8, 6, 10}, kWithout[] = {5, 9, 7, 11};
+        if (nValue < 4 || nValue > 7)
+            return 0;
+        return bFlag ? kWith[nValue - 4] : kWithout[nValue - 4];
+    }
+    default:
+        return -1;
+    }
+}
+
+void StyleDrawItem(HWND hDlg, LPCPROPSHEETPAGEW pSheet, const DRAWITEMSTRUCT* pItem) {
+    POEMDEV p = Dev(pSheet);
+    if (pItem->itemID == static_cast<UINT>(-1) || !p) {
+        DlgDrawItemFocus(pItem, 0);
+        return;
+    }
+    if (pItem->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) {
+        DlgFillItemBackground(pItem, 0);
+        const BYTE* pb = ListData(hDlg, static_cast<INT>(pItem->CtlID), pItem->itemID);
+        if (pb && pItem->CtlID == 1025) {
+            WCHAR szText[49];
+            memcpy(szText, pb + offsetof(NUPITEM, szText), sizeof(szText));
+            szText[48] = 0;
+            DlgDrawItemBitmapText(pItem, 6050, 6051, StyleNupRow(p, NupEntryValue(pb)), szText);
+        } else if (pb && pItem->CtlID == 1405) {
+            const OPTLISTITEM row = EntryAt(pb);
+            const INT nRow = StyleLayoutRow(p, GetNupStyleKind(p), row.nId);
+            if (nRow >= 0)
+                DlgDrawItemBitmapText(pItem, 5191, 5190, nRow, row.szText);
+        } else if (pb) {
+            const OPTLISTITEM row = EntryAt(pb);
+            const bool bPortrait = GetNupSheetOrientation(GetCmnDcData(), p->nOrientation, p) == 1;
+            const INT nRow = row.nId == 1 ? (bPortrait ? 0 : 1) : (bPortrait ? 2 : 3);
+            DlgDrawItemBitmapText(pItem, 1008, 1007, nRow, row.szText);
+        }
+    }
+    if (pItem->itemAction & ODA_FOCUS)
+        DlgDrawItemFocus(pItem, 0);
+}
+
+} // namespace
+
+INT_PTR CALLBACK Layout_StyleDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    INT_PTR nTaken = 0;
+    if (Page_RunDialogHooks(kStyle, hDlg, uMsg, wParam, lParam, &nTaken))
+        return nTaken;
+    LPCPROPSHEETPAGEW pSheet = uMsg == WM_INITDIALOG ? nullptr : UiGetSheetContext(hDlg);
+    switch (uMsg) {
+    case WM_INITDIALOG:
+        return StyleInit(hDlg, lParam);
+    case WM_DRAWITEM: {
+        const DRAWITEMSTRUCT* pItem = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (!pItem)
+            return FALSE;
+        switch (pItem->CtlID) {
+        case 1235:
+            PaintSummary(hDlg, pSheet, kStyle, pItem);
+            return TRUE;
+        case 1025:
+        case 1405:
+        case 1578:
+            StyleDrawItem(hDlg, pSheet, pItem);
+            return TRUE;
+        case 3294:
+        case 1407:
+            ReqDrawStopInfoIcon(hDlg, static_cast<INT>(pItem->CtlID), pItem, UiGetStopIconTable());
+            return TRUE;
+        default:
+            return FALSE;
+        }
+    }
+    case WM_MEASUREITEM: {
+        MEASUREITEMSTRUCT* pMeasure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        if (!pMeasure || (pMeasure->CtlID != 1025 && pMeasure->CtlID != 1405 && pMeasure->CtlID != 1578))
+            return FALSE;
+        pMeasure->itemHeight = 32;
+        return TRUE;
+    }
+    case WM_HELP:
+    case WM_CONTEXTMENU:
+        return Help(uMsg, wParam, lParam, kStyleHelp);
+    case WM_COMMAND:
+        return StyleCommand(hDlg, pSheet, wParam);
+    default:
+        return 0;
+    }
+}
+
+INT_PTR DlgBox_SetNupStyle(HWND hParent, LPCPROPSHEETPAGEW pSheet) {
+    return MyDialogBox(GetDlgResInst(), hParent, kStyle, Layout_StyleDlgProc,
+                       reinterpret_cast<LPARAM>(pSheet));
+}
+
 INT_PTR DlgBox_SetBookletStyle(HWND hParent, LPCPROPSHEETPAGEW pSheet) {
     return MyDialogBox(GetDlgResInst(), hParent, kBooklet, Layout_BookletDlgProc,
                        reinterpret_cast<LPARAM>(pSheet));
@@ -1181,7 +1646,5 @@ INT_PTR Layout_OpenTabImageShift(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
 }
 
 INT_PTR LayoutDlg_NupStyle(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
-    (void)hPage;
-    (void)pSheet;
-    return IDCANCEL;
+    return DlgBox_SetNupStyle(hPage, pSheet);
 }

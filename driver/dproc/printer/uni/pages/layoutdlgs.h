@@ -1,7 +1,7 @@
-// The Layout page's setting dialogs: the booklet (template 134), the image shift (template 135), the print
-// position (template 163) and the tab image shift width (template 2322). Each edits the working private
-// settings while it is open; OK ends it with 1, Cancel puts the settings of its opening back and ends it
-// with 2.
+// The Layout page's setting dialogs: the style (template 116), the booklet (template 134), the image shift
+// (template 135), the print position (template 163) and the tab image shift width (template 2322). Each edits
+// the working private settings while it is open; OK ends it with 1, Cancel puts the settings of its opening
+// back and ends it with 2.
 #pragma once
 
 #include <windows.h>
@@ -12,18 +12,20 @@
 #define IMAGESHIFT_DIALOG_ID 135
 #define PRINTPOSITION_DIALOG_ID 163
 #define TABIMAGESHIFT_DIALOG_ID 2322
+#define NUPSTYLE_DIALOG_ID 116
 
 INT_PTR CALLBACK Layout_BookletDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK Layout_ImageShiftDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK Layout_PrintPositionDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK Layout_TabImageShiftDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK Layout_StyleDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 // The launchers: the dialog modally through MyDialogBox with the sheet context; 1 OK, 2 Cancel, -1 failure.
 INT_PTR DlgBox_SetBookletStyle(HWND hParent, LPCPROPSHEETPAGEW pSheet);
 INT_PTR DlgBox_SetImgShiftPrn(HWND hParent, LPCPROPSHEETPAGEW pSheet);
 INT_PTR DlgBox_PrintPosition(HWND hParent, LPCPROPSHEETPAGEW pSheet);
 INT_PTR DlgBox_TABImageShift(HWND hParent, LPCPROPSHEETPAGEW pSheet);
-// TODO(style dialog): the Style Setting dialog (template 116); until it is built its button ends as a Cancel
-// would (2) and nothing changes on the page.
+INT_PTR DlgBox_SetNupStyle(HWND hParent, LPCPROPSHEETPAGEW pSheet);
+// The Style Setting dialog (template 116) for the page's Style button: DlgBox_SetNupStyle.
 INT_PTR LayoutDlg_NupStyle(HWND hPage, LPCPROPSHEETPAGEW pSheet);
 // What the Layout page's buttons run: the dialog between the sheet's sub-dialog marks; OK marks the page
 // changed.

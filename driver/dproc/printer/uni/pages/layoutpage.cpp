@@ -1528,3 +1528,7 @@ extern "C" INT_PTR CALLBACK Prc_DocPaper2Proc(HWND hDlg, UINT uMsg, WPARAM wPara
         return FALSE;
     }
 }
+
+void Layout_SyncHostNup(LPCPROPSHEETPAGEW pSheet, const BYTE* pItem) {
+    SyncHostNup(pSheet, pItem);
+}

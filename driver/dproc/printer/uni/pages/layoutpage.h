@@ -29,3 +29,7 @@ void Layout_ShowBindingEdge(HWND hPage, LPCPROPSHEETPAGEW pSheet);
 void Layout_PaintLogo(HWND hWnd, const PAINTSTRUCT* pPaint);
 // Does nothing; 0. Dialogs use it for messages they leave alone.
 INT_PTR Layout_IgnoreMessage(HWND hWnd, WPARAM wParam, LPARAM lParam);
+
+// The plug-in host's N-up item (and on NT 4 its named item) after the N-up record pItem (null: none), as the
+// page and the Style Setting dialog set it.
+void Layout_SyncHostNup(LPCPROPSHEETPAGEW pSheet, const BYTE* pItem);

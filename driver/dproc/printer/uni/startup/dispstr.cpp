@@ -169,6 +169,10 @@ const DLGDISPSTR kProperty_2_0[] = {
 };
 const DLGDISPSTR kDlg_SetNupStyle_0[] = {
     {{116}, TEXT(""), "Dlg_SetNupStyle"},
+    {{1022}, TEXT(""), "Nup_Label"},
+    {{1580}, TEXT(""), "PosterMarginLine"},
+    {{1404}, TEXT(""), "NupStyle"},
+    {{1837}, TEXT(""), "BorderLine"},
 };
 const DLGDISPSTR kDlg_SetBookletStyle_0[] = {
     {{134}, TEXT(""), "Dlg_SetBookletStyle"},
@@ -479,7 +483,7 @@ DLGDISPSTR s_Dlg_AuthenticationSVSetting_0[2];
 DLGDISPSTR s_Dlg_InterimAuthenticSetting_0[2];
 DLGDISPSTR s_Dlg_InterimAuthenticSetting_1[9];
 DLGDISPSTR s_Property_2_0[20];
-DLGDISPSTR s_Dlg_SetNupStyle_0[2];
+DLGDISPSTR s_Dlg_SetNupStyle_0[6];
 DLGDISPSTR s_Dlg_SetBookletStyle_0[4];
 DLGDISPSTR s_Dlg_SetBindShift_0[11];
 DLGDISPSTR s_Dlg_SetImgShiftPrn_0[11];
