@@ -171,16 +171,6 @@ void DisableLocked(HWND hDlg, LPCPROPSHEETPAGEW pSheet, const INT* pnIds, size_t
         DlgEnableVisibleItem(hDlg, pnIds[i], FALSE);
 }
 
-INT_PTR Help(UINT uMsg, WPARAM wParam, LPARAM lParam, const DWORD* pTable) {
-    if (uMsg == WM_HELP) {
-        if (const HELPINFO* p = reinterpret_cast<const HELPINFO*>(lParam))
-            UiShowHelp(static_cast<HWND>(p->hItemHandle), HELP_WM_HELP, UiPtrToDword(pTable));
-    } else {
-        UiShowHelp(reinterpret_cast<HWND>(wParam), HELP_CONTEXTMENU, UiPtrToDword(pTable));
-    }
-    return 0;
-}
-
 // ---- Print Position -----------------------------------------------------------------------------------
 
 constexpr INT kPrnPos = PRINTPOSITION_DIALOG_ID;
@@ -1045,7 +1035,7 @@ INT_PTR CALLBACK Layout_BookletDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPAR
     }
     case WM_HELP:
     case WM_CONTEXTMENU:
-        return Help(uMsg, wParam, lParam, kBookletHelp);
+        return Dlg_ShowHelp(uMsg, wParam, lParam, kBookletHelp);
     case WM_COMMAND:
         return BookletCommand(hDlg, pSheet, wParam);
     default:
@@ -1076,7 +1066,7 @@ INT_PTR CALLBACK Layout_ImageShiftDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, L
     }
     case WM_HELP:
     case WM_CONTEXTMENU:
-        return Help(uMsg, wParam, lParam, kImgShiftHelp);
+        return Dlg_ShowHelp(uMsg, wParam, lParam, kImgShiftHelp);
     case WM_COMMAND:
         return ImgShiftCommand(hDlg, pSheet, wParam);
     default:
@@ -1113,7 +1103,7 @@ INT_PTR CALLBACK Layout_PrintPositionDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam
     }
     case WM_HELP:
     case WM_CONTEXTMENU:
-        return Help(uMsg, wParam, lParam, kPrnPosHelp);
+        return Dlg_ShowHelp(uMsg, wParam, lParam, kPrnPosHelp);
     case WM_COMMAND:
         return PrnPosCommand(hDlg, pSheet, wParam);
     default:
@@ -1137,7 +1127,7 @@ INT_PTR CALLBACK Layout_TabImageShiftDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam
     }
     case WM_HELP:
     case WM_CONTEXTMENU:
-        return Help(uMsg, wParam, lParam, kTabHelp);
+        return Dlg_ShowHelp(uMsg, wParam, lParam, kTabHelp);
     case WM_COMMAND:
         return TabCommand(hDlg, pSheet, wParam);
     default:
@@ -1592,7 +1582,7 @@ INT_PTR CALLBACK Layout_StyleDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM
     }
     case WM_HELP:
     case WM_CONTEXTMENU:
-        return Help(uMsg, wParam, lParam, kStyleHelp);
+        return Dlg_ShowHelp(uMsg, wParam, lParam, kStyleHelp);
     case WM_COMMAND:
         return StyleCommand(hDlg, pSheet, wParam);
     default:

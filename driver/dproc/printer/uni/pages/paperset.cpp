@@ -238,17 +238,6 @@ void Relabel(HWND hDlg, LPCPROPSHEETPAGEW pSheet, INT nDialogId) {
     ReplaceDlgDispString(hDlg, GetDispStrTableById(nDialogId));
 }
 
-INT_PTR Help(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam, const DWORD* pTable) {
-    (void)hDlg;
-    if (uMsg == WM_HELP) {
-        if (const HELPINFO* p = reinterpret_cast<const HELPINFO*>(lParam))
-            UiShowHelp(static_cast<HWND>(p->hItemHandle), HELP_WM_HELP, UiPtrToDword(pTable));
-    } else {
-        UiShowHelp(reinterpret_cast<HWND>(wParam), HELP_CONTEXTMENU, UiPtrToDword(pTable));
-    }
-    return 0;
-}
-
 // ---- The trays of the Paper Setting dialog ----------------------------------------------------------------
 
 // The r-th input tray that is not the automatic one; null when there is none.
@@ -892,7 +881,7 @@ INT_PTR CALLBACK Basic_PaperSettingDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, 
     }
     case WM_HELP:
     case WM_CONTEXTMENU:
-        return Help(hDlg, uMsg, wParam, lParam, kPaperSetHelp);
+        return Dlg_ShowHelp(uMsg, wParam, lParam, kPaperSetHelp);
     case WM_COMMAND:
         return PaperSetCommand(hDlg, pSheet, wParam);
     default:
@@ -929,7 +918,7 @@ INT_PTR CALLBACK Basic_AutoTrayDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPAR
     }
     case WM_HELP:
     case WM_CONTEXTMENU:
-        return Help(hDlg, uMsg, wParam, lParam, kAutoTrayHelp);
+        return Dlg_ShowHelp(uMsg, wParam, lParam, kAutoTrayHelp);
     case WM_COMMAND:
         return AutoTrayCommand(hDlg, pSheet, wParam);
     default:
