@@ -270,13 +270,15 @@ TEST_F(DescribeTest, ListsEveryPaperTrayAndMediumOfTheSource) {
 }
 
 TEST_F(DescribeTest, InstallableOptionsShowTheirDefaultsUntilThePrinterStoresSettings) {
-    // Installing the printer stored its factory device settings, which hold no option values yet.
+    // Installing the printer stored its factory device settings: every option at the description's default
+    // (the bypass tray, duplex unit and A3 feed unit installed; the first value of each is "Not Installed").
     Result run = Describe("--section options");
     ASSERT_EQ(run.rc, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("current values from the printer's device settings"));
-    EXPECT_THAT(run.out,
-                HasSubstr("  OpHDD  \"Hard Disk\" = DisOpHDD \"Not Installed\"  (not stored; the default "
-                          "applies)\n"));
+    EXPECT_THAT(run.out, HasSubstr("  OpHDD  \"Hard Disk\" = DisOpHDD \"Not Installed\"\n"));
+    EXPECT_THAT(run.out, HasSubstr("  OpDuplex  \"Duplex Unit\" = EnaOpDuplex \"Installed\"\n"));
+    EXPECT_THAT(run.out, HasSubstr("  OpManualFeed  \"Bypass Tray\" = EnaOpManualFeed \"Installed\"\n"));
+    EXPECT_THAT(run.out, Not(HasSubstr("(not stored; the default applies)")));
 
     // A printer without device settings shows the description's defaults.
     Machine().Set("admin", "1");

@@ -19,6 +19,8 @@ namespace framingtest {
 
 // The device option items of the description, in its order.
 constexpr int kOpMachineSlot = 0;
+constexpr int kDuplexSlot = 8;
+constexpr int kHddSlot = 15;
 constexpr int kUserAuthSlot = 18;
 constexpr int kAccountTrackSlot = 19;
 

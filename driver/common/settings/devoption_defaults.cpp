@@ -174,6 +174,12 @@ void BuildDefaultDevOption(PXPDFILE pFile, LPCSTR pszLocalePaperKey, const CMNDC
     }
 }
 
+void SetDefaultDevOptionSelection(void) {
+    LONG anIndex[DEVOPTION_MAX_OPTIONS] = {};
+    g_DefaultDevOption.nOptionCount = GetDeviceOptionDefaults(anIndex);
+    memcpy(g_DefaultDevOption.nOptionIndex, anIndex, sizeof(g_DefaultDevOption.nOptionIndex));
+}
+
 BOOL ResetDevOption(PDEVOPTION pDevOption) {
     if (pDevOption == NULL) {
         return FALSE;

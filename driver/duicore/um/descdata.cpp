@@ -43,6 +43,7 @@ BOOL Udc_LoadDescriptionData() {
     g_pDevOptions = CreateDeviceOptionTable(pFile, pCmnDc, kSecurePrintMode);
     ResetBuiltinDefaultDevOption();
     BuildDefaultDevOption(pFile, nullptr, pCmnDc);
+    SetDefaultDevOptionSelection();
     UiCrypt_LoadSettings(pFile);
     SetExcelJobCtrlDefault(pFile, pCmnDc);
     Udc_LoadVendorName(pFile);

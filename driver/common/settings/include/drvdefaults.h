@@ -31,6 +31,10 @@ void ResetBuiltinDefaultDevOption(void);
 // EncryptionKey and ConfirmFaxNumber, and Overlay_Shared when pCmnDc has that feature. A null file leaves
 // the block as it is; a null pCmnDc skips the feature-dependent value.
 void BuildDefaultDevOption(PXPDFILE pFile, LPCSTR pszLocalePaperKey, const CMNDCDATA* pCmnDc);
+// Gives the built-in default the installable options' default selection that the last
+// CreateDeviceOptionTable recorded (its item count and each item's default value), so that a printer's
+// first record says what the description installs; start-up runs it once the option table is built.
+void SetDefaultDevOptionSelection(void);
 // Copies the built-in default into pDevOption (DEVOPTION_SIZE bytes). FALSE for a null buffer.
 BOOL ResetDevOption(PDEVOPTION pDevOption);
 // Zeroes the record and writes the header words, the printer's COLORINFO and the built-in default DEVOPTION.

@@ -48,6 +48,7 @@ void InitGlobalTables(HINSTANCE hInstance) {
     Cst_SetBindingEdgeKeyword(pCmnDc, GetBuiltinDefaultOEMDev());
     ApplyFinishingSubstitutes(pCmnDc);
     LoadStartupTables(pFile, pCmnDc);
+    SetDefaultDevOptionSelection(); // the option table is built by now
     LoadAllMessageTables(pFile);
     LoadSupplyShopSwitch(pFile);
     LoadLongKeyValueSettings(pFile);
