@@ -2,7 +2,8 @@
 // each device folder "<root>/devices/<name>/" may hold a file "webservice" (docs/webservice-client.md) whose
 // ADDRESS line names the address it answers for; an address that no file names is unreachable. Every call
 // is logged to "webservice.log" in the device's folder, one line each, passwords masked. The file is read
-// again at every Connect, so a test can change it between sessions.
+// again at every Connect, so a test can change it between sessions. With a NOISE file every answer after the
+// connection is made of that file's bytes: a device that sends anything at all.
 #include <windows.h>
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,12 +31,14 @@ struct WsFile {
     std::vector<std::string> options, trays, headerFooters;
     std::vector<VXOFILEINFO> copyProtects, profiles, overlays;
     std::vector<std::string> failing; // entry names answered with VXO_REQUEST_FAILED
+    std::vector<BYTE> noise;          // the bytes every answer is made of, when not empty
 };
 
 struct Session {
     WsFile file;
     std::string lastError;
     bool loggedIn = false;
+    size_t noiseAt = 0;
 };
 
 std::mutex g_logLock;
@@ -119,6 +123,10 @@ WsFile Parse(const std::string& folder, const std::string& text) {
             f.failing.push_back(value);
         else if (key == "DELAYMS")
             f.delayMs = std::atoi(value.c_str());
+        else if (key == "NOISE" && value.find('/') == std::string::npos && value != "..") {
+            std::ifstream noise(std::filesystem::path(folder) / value, std::ios::binary);
+            f.noise.assign(std::istreambuf_iterator<char>(noise), std::istreambuf_iterator<char>());
+        }
     }
     return f;
 }
@@ -236,6 +244,84 @@ Session* S(HVXO h) {
     return reinterpret_cast<Session*>(h);
 }
 
+// ---- Answers made of the noise file's bytes, taken in turn (from the start again at its end)
+// ---------------
+
+bool Noisy(const Session* s) {
+    return s != nullptr && !s->file.noise.empty();
+}
+
+BYTE Next(Session* s) {
+    const std::vector<BYTE>& n = s->file.noise;
+    return n[s->noiseAt++ % n.size()];
+}
+
+void Fill(Session* s, void* p, size_t cb) {
+    for (size_t i = 0; i < cb; ++i)
+        static_cast<BYTE*>(p)[i] = Next(s);
+}
+
+// One in four answers fails with a result code of 1 to 5; the others succeed.
+INT NoiseResult(Session* s, const char* pszEntry) {
+    INT nResult = Next(s) % 4 == 0 ? 1 + Next(s) % 5 : VXO_OK;
+    return Result(s, pszEntry, nResult, "noise");
+}
+
+// A text buffer filled to its last byte, without an end.
+INT NoiseText(Session* s, const char* pszEntry, LPSTR pszOut, DWORD cbOut) {
+    INT nResult = NoiseResult(s, pszEntry);
+    if (pszOut != nullptr)
+        Fill(s, pszOut, cbOut);
+    return nResult;
+}
+
+// A count from -128 to 127; texts of up to 300 bytes without a NUL inside, the list ended as the client
+// ends it.
+INT NoiseTextList(Session* s, const char* pszEntry, LPSTR* ppList, INT* pnCount) {
+    if (ppList == nullptr || pnCount == nullptr)
+        return VXO_BAD_ARGUMENT;
+    *ppList = nullptr;
+    *pnCount = 0;
+    INT nResult = NoiseResult(s, pszEntry);
+    INT n = static_cast<signed char>(Next(s));
+    std::string list;
+    for (INT i = 0; i < n; ++i) {
+        size_t cb = (static_cast<size_t>(Next(s)) * 300) / 255;
+        for (size_t k = 0; k < cb; ++k) {
+            BYTE b = Next(s);
+            list.push_back(static_cast<char>(b == 0 ? 1 : b));
+        }
+        list.push_back(0);
+    }
+    list.push_back(0);
+    auto* p = static_cast<LPSTR>(LocalAlloc(LPTR, list.size()));
+    if (p == nullptr)
+        return VXO_REQUEST_FAILED;
+    memcpy(p, list.data(), list.size());
+    *ppList = p;
+    *pnCount = n;
+    return nResult;
+}
+
+// A count from -128 to 127 and that many entries (none below one) of bytes only: numbers, switches, sizes
+// and names of 64 bytes without an end.
+INT NoiseFileList(Session* s, const char* pszEntry, VXOFILEINFO** ppList, INT* pnCount) {
+    if (ppList == nullptr || pnCount == nullptr)
+        return VXO_BAD_ARGUMENT;
+    *ppList = nullptr;
+    *pnCount = 0;
+    INT nResult = NoiseResult(s, pszEntry);
+    INT n = static_cast<signed char>(Next(s));
+    size_t entries = n > 0 ? static_cast<size_t>(n) : 1;
+    auto* p = static_cast<VXOFILEINFO*>(LocalAlloc(LPTR, sizeof(VXOFILEINFO) * entries));
+    if (p == nullptr)
+        return VXO_REQUEST_FAILED;
+    Fill(s, p, sizeof(VXOFILEINFO) * entries);
+    *ppList = p;
+    *pnCount = n;
+    return nResult;
+}
+
 } // namespace
 
 extern "C" {
@@ -265,6 +351,8 @@ __declspec(dllexport) INT WINAPI Vxo_Close(HVXO h) {
 }
 
 __declspec(dllexport) INT WINAPI Vxo_LoginUser(HVXO h, LPCSTR pszUser, LPCSTR pszPassword) {
+    if (Noisy(S(h)))
+        return NoiseResult(S(h), "LoginUser");
     return Login(S(h), "LoginUser", pszUser, pszPassword);
 }
 
@@ -272,6 +360,8 @@ __declspec(dllexport) INT WINAPI Vxo_LoginDriverUser(HVXO h, LPCSTR pszPassword)
     Session* s = S(h);
     if (s == nullptr || pszPassword == nullptr)
         return VXO_BAD_ARGUMENT;
+    if (Noisy(s))
+        return NoiseResult(s, "LoginDriverUser");
     if (Failing(s, "LoginDriverUser"))
         return Result(s, "LoginDriverUser", VXO_REQUEST_FAILED, Masked(pszPassword));
     if (s->file.driverPassword != pszPassword) {
@@ -283,6 +373,8 @@ __declspec(dllexport) INT WINAPI Vxo_LoginDriverUser(HVXO h, LPCSTR pszPassword)
 }
 
 __declspec(dllexport) INT WINAPI Vxo_LoginMiddleServer(HVXO h, LPCSTR pszUser, LPCSTR pszPassword) {
+    if (Noisy(S(h)))
+        return NoiseResult(S(h), "LoginMiddleServer");
     return Login(S(h), "LoginMiddleServer", pszUser, pszPassword);
 }
 
@@ -298,6 +390,10 @@ __declspec(dllexport) INT WINAPI Vxo_GetApiVersion(HVXO h, double* pdVersion) {
     Session* s = S(h);
     if (s == nullptr || pdVersion == nullptr)
         return VXO_BAD_ARGUMENT;
+    if (Noisy(s)) {
+        Fill(s, pdVersion, sizeof(*pdVersion)); // any double: negative, huge, infinite, not a number
+        return NoiseResult(s, "GetApiVersion");
+    }
     *pdVersion = s->file.apiVersion;
     return Result(s, "GetApiVersion", VXO_OK);
 }
@@ -306,6 +402,8 @@ __declspec(dllexport) INT WINAPI Vxo_GetAuthCapability(HVXO h, LPSTR pszType, DW
     Session* s = S(h);
     if (s == nullptr || pszType == nullptr)
         return VXO_BAD_ARGUMENT;
+    if (Noisy(s))
+        return NoiseText(s, "GetAuthCapability", pszType, cbType);
     if (Failing(s, "GetAuthCapability"))
         return Result(s, "GetAuthCapability", VXO_REQUEST_FAILED);
     Copy(pszType, cbType, s->file.authType);
@@ -316,6 +414,8 @@ __declspec(dllexport) INT WINAPI Vxo_GetConfiguration(HVXO h, LPSTR pszMachine, 
     Session* s = S(h);
     if (s == nullptr || pszMachine == nullptr)
         return VXO_BAD_ARGUMENT;
+    if (Noisy(s))
+        return NoiseText(s, "GetConfiguration", pszMachine, cbMachine);
     if (Failing(s, "GetConfiguration"))
         return Result(s, "GetConfiguration", VXO_REQUEST_FAILED);
     Copy(pszMachine, cbMachine, s->file.machine);
@@ -324,11 +424,15 @@ __declspec(dllexport) INT WINAPI Vxo_GetConfiguration(HVXO h, LPSTR pszMachine, 
 
 __declspec(dllexport) INT WINAPI Vxo_GetOptions(HVXO h, LPSTR* ppList, INT* pnCount) {
     Session* s = S(h);
+    if (Noisy(s))
+        return NoiseTextList(s, "GetOptions", ppList, pnCount);
     return s ? TextList(s, "GetOptions", s->file.options, ppList, pnCount) : VXO_BAD_ARGUMENT;
 }
 
 __declspec(dllexport) INT WINAPI Vxo_GetTrays(HVXO h, LPSTR* ppList, INT* pnCount) {
     Session* s = S(h);
+    if (Noisy(s))
+        return NoiseTextList(s, "GetTrays", ppList, pnCount);
     return s ? TextList(s, "GetTrays", s->file.trays, ppList, pnCount) : VXO_BAD_ARGUMENT;
 }
 
@@ -337,6 +441,12 @@ __declspec(dllexport) INT WINAPI
     Session* s = S(h);
     if (s == nullptr || pszKeyType == nullptr)
         return VXO_BAD_ARGUMENT;
+    if (Noisy(s)) {
+        INT nResult = NoiseText(s, "GetEncryptionSetting", pszKeyType, cbKeyType);
+        if (pszPhrase != nullptr)
+            Fill(s, pszPhrase, cbPhrase);
+        return nResult;
+    }
     if (Failing(s, "GetEncryptionSetting"))
         return Result(s, "GetEncryptionSetting", VXO_REQUEST_FAILED);
     Copy(pszKeyType, cbKeyType, s->file.encKeyType);
@@ -347,21 +457,29 @@ __declspec(dllexport) INT WINAPI
 
 __declspec(dllexport) INT WINAPI Vxo_GetCopyProtectList(HVXO h, VXOFILEINFO** ppList, INT* pnCount) {
     Session* s = S(h);
+    if (Noisy(s))
+        return NoiseFileList(s, "GetCopyProtectList", ppList, pnCount);
     return s ? FileList(s, "GetCopyProtectList", s->file.copyProtects, ppList, pnCount) : VXO_BAD_ARGUMENT;
 }
 
 __declspec(dllexport) INT WINAPI Vxo_GetProfileList(HVXO h, VXOFILEINFO** ppList, INT* pnCount) {
     Session* s = S(h);
+    if (Noisy(s))
+        return NoiseFileList(s, "GetProfileList", ppList, pnCount);
     return s ? FileList(s, "GetProfileList", s->file.profiles, ppList, pnCount) : VXO_BAD_ARGUMENT;
 }
 
 __declspec(dllexport) INT WINAPI Vxo_GetOverlayList(HVXO h, VXOFILEINFO** ppList, INT* pnCount) {
     Session* s = S(h);
+    if (Noisy(s))
+        return NoiseFileList(s, "GetOverlayList", ppList, pnCount);
     return s ? FileList(s, "GetOverlayList", s->file.overlays, ppList, pnCount) : VXO_BAD_ARGUMENT;
 }
 
 __declspec(dllexport) INT WINAPI Vxo_GetHeaderFooterList(HVXO h, LPSTR* ppList, INT* pnCount) {
     Session* s = S(h);
+    if (Noisy(s))
+        return NoiseTextList(s, "GetHeaderFooterList", ppList, pnCount);
     return s ? TextList(s, "GetHeaderFooterList", s->file.headerFooters, ppList, pnCount) : VXO_BAD_ARGUMENT;
 }
 
@@ -370,6 +488,13 @@ __declspec(dllexport) INT WINAPI
     Session* s = S(h);
     if (s == nullptr || pBuffer == nullptr || pcbScreen == nullptr)
         return VXO_BAD_ARGUMENT;
+    if (Noisy(s)) {
+        INT nResult = NoiseResult(s, "GetMiddleServerScreen");
+        DWORD cb = (static_cast<DWORD>(Next(s)) << 8 | Next(s)) % (cbBuffer + 1);
+        Fill(s, pBuffer, cb);
+        *pcbScreen = cb;
+        return nResult;
+    }
     if (Failing(s, "GetMiddleServerScreen"))
         return Result(s, "GetMiddleServerScreen", VXO_REQUEST_FAILED);
     DWORD cb = static_cast<DWORD>(s->file.screen.size()) < cbBuffer
@@ -384,6 +509,8 @@ __declspec(dllexport) INT WINAPI Vxo_GetLastErrorName(HVXO h, LPSTR pszName, DWO
     Session* s = S(h);
     if (s == nullptr || pszName == nullptr)
         return VXO_BAD_ARGUMENT;
+    if (Noisy(s))
+        return NoiseText(s, "GetLastErrorName", pszName, cbName);
     Copy(pszName, cbName, s->lastError);
     return Result(s, "GetLastErrorName", VXO_OK, s->lastError);
 }

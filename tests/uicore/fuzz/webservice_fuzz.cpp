@@ -1,0 +1,134 @@
+#include "webservice_fuzz.hpp"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <authcomm.h>
+#include <drvrecords.h>
+#include <testkit/emulated_printer.hpp>
+#include <testkit/printer.hpp>
+#include <testkit/ui.hpp>
+
+namespace {
+
+HMODULE g_ui = nullptr;
+HANDLE g_printer = nullptr;
+std::u16string g_queue;
+std::string g_device;
+
+template <typename T> T Proc(const char* name) {
+    FARPROC p = GetProcAddress(g_ui, name);
+    if (p == nullptr)
+        std::abort();
+    return reinterpret_cast<T>(reinterpret_cast<void*>(p));
+}
+
+constexpr size_t kListSize = 388; // the copy-protect list: a count and eight entries of 48 bytes
+constexpr BYTE kGuard = 0xEE;
+
+// The buffer a service is given, with guard bytes after it that must stay as they are.
+struct Guarded {
+    explicit Guarded(size_t cb) : bytes(cb + 16, kGuard), size(cb) {}
+    BYTE* data() { return bytes.data(); }
+    void Check() const {
+        for (size_t i = size; i < bytes.size(); ++i)
+            if (bytes[i] != kGuard)
+                std::abort();
+    }
+    std::vector<BYTE> bytes;
+    size_t size;
+};
+
+} // namespace
+
+void WebServiceFuzzSetPrinter(const char16_t* pszQueue) {
+    if (g_printer != nullptr) {
+        ClosePrinter(g_printer);
+        g_printer = nullptr;
+    }
+    if (g_ui != nullptr) {
+        FreeLibrary(g_ui);
+        g_ui = nullptr;
+    }
+    if (pszQueue == nullptr)
+        return;
+    g_queue = pszQueue;
+    if (!OpenPrinterW(g_queue.data(), &g_printer, nullptr))
+        std::abort();
+    g_ui = LoadLibraryW(testkit::WinPath(testkit::DriverDir() + "/WDRX7T_U.DLL").c_str());
+    if (g_ui == nullptr)
+        std::abort();
+    g_device = testkit::EmulatedPrinterFolder("q8450n");
+    std::filesystem::create_directories(g_device);
+    std::ofstream(g_device + "/webservice", std::ios::binary) << "ADDRESS=127.0.0.1\nNOISE=noise.bin\n";
+}
+
+int WebServiceFuzzOne(const uint8_t* data, size_t size) {
+    if (g_ui == nullptr)
+        std::abort();
+    {
+        // An empty file answers as a well-behaved device: at least one byte of noise.
+        std::ofstream noise(g_device + "/noise.bin", std::ios::binary | std::ios::trunc);
+        noise.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        if (size == 0)
+            noise.put(0);
+    }
+    std::error_code ec;
+    std::filesystem::remove(g_device + "/webservice.log", ec);
+    testkit::Ui ui; // the services' messages are answered as they come
+
+    // The job's settings: a secure print of user "alice" whose password the library enciphered.
+    OEMDEV oem{};
+    const char16_t user[] = u"alice";
+    memcpy(oem.szAuthUserName, user, sizeof(user));
+    memcpy(oem.byAuthPassword, "s3cret", 7);
+    typedef INT(WINAPI * PFN_Encrypt)(HANDLE, BYTE*, INT);
+    oem.nAuthPasswordLen =
+        static_cast<SHORT>(Proc<PFN_Encrypt>("UiCrypt_EncryptPassword")(g_printer, oem.byAuthPassword, 81));
+    oem.nOutputMethod = 3;
+    DEVOPTION dev{};
+    dev.nDestCustomize = 2;
+    const char16_t host[] = u"127.0.0.1";
+    memcpy(dev.szHostAddress, host, sizeof(host));
+
+    LPVOID pCom = Proc<PFN_VXLKCom_Create>("VXLKCom_Create")();
+    Guarded address(64);
+    Proc<PFN_Bidi_PrintStart_GetAuthCapability>("Bidi_PrintStart_GetAuthCapability")(
+        g_printer, g_queue.c_str(), pCom, &dev, address.data(), static_cast<DWORD>(address.size));
+    address.Check();
+    if (memchr(address.data(), 0, address.size) == nullptr)
+        std::abort(); // the address handed back ends inside its buffer
+    INT nMode = -1;
+    Proc<PFN_Bidi_PrintStart_IsCommunicate>("Bidi_PrintStart_IsCommunicate")(g_printer, &dev, pCom,
+                                                                             "127.0.0.1", &nMode);
+    if (nMode < -1 || nMode > 4)
+        std::abort();
+    for (INT fMiddleServer : {0, 1}) {
+        Guarded error(64);
+        Proc<PFN_Bidi_PrintStart_VerifyAndEncryptKey>("Bidi_PrintStart_VerifyAndEncryptKey")(
+            g_printer, "127.0.0.1", pCom, &oem, &dev, reinterpret_cast<LPSTR>(error.data()),
+            static_cast<DWORD>(error.size), fMiddleServer);
+        error.Check();
+        if (memchr(error.data(), 0, error.size) == nullptr)
+            std::abort(); // the device's error name ends inside its buffer
+    }
+    Proc<PFN_Bidi_PrintStart_GetEncryptionKey>("Bidi_PrintStart_GetEncryptionKey")(g_printer, "127.0.0.1",
+                                                                                   pCom, &oem, &dev);
+    typedef INT(WINAPI * PFN_List)(HWND, HANDLE, LPVOID, const DEVOPTION*, const OEMDEV*, LPBYTE, BYTE*);
+    Guarded list(kListSize);
+    Proc<PFN_List>("VXLK_GetCopyProtectList")(nullptr, g_printer, pCom, &dev, &oem, nullptr, list.data());
+    list.Check();
+    SHORT nCount = 0;
+    memcpy(&nCount, list.data(), sizeof(nCount));
+    if (nCount < 0 || nCount > 8)
+        std::abort();
+    for (SHORT i = 0; i < nCount; ++i)
+        if (memchr(list.data() + 4 + 48 * i + 5, 0, 43) == nullptr)
+            std::abort(); // every name ends inside its field
+    Proc<PFN_VXLKCom_Delete>("VXLKCom_Delete")(pCom);
+    return 0;
+}
