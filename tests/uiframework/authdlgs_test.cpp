@@ -3,6 +3,7 @@
 // password the cipher cannot keep is refused where it is typed; Cancel leaves settings and keys as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -13,6 +14,7 @@
 
 #include "auth/authdlgs.h"
 #include "framework/uisheet.h"
+#include "startup/uniglobals.h"
 #include "mytab_store_fixture.hpp"
 
 namespace {
@@ -169,6 +171,57 @@ TEST_F(AuthDialogTest, AuthenticationSettingKeepsTheCredentials) {
     EXPECT_EQ(DlgBox_AuthenticationSetting(page_, Ctx()), IDCANCEL);
     EXPECT_EQ(OemBytes(), before);
     EXPECT_EQ(Stored(u"\\AccountTrack", u"DepartmentPass"), keyBefore);
+}
+
+// Server authentication: 2171's Server Setting button opens 2178 for a recipient user; OK keeps the server
+// the user picks (the description's list, "Server 1" to "Server 20"), Cancel of 2178 changes nothing, and the
+// fields the description leaves out stay greyed; Cancel of 2171 afterwards puts everything back.
+TEST_F(AuthDialogTest, AuthenticationServerSettingKeepsTheServer) {
+    Oem()->nUserAuthMode = 1;
+    Oem()->nServerSetting = 1;
+    const DEVOPTITEM* table = GetDevOptItemTable();
+    for (DWORD i = 0; table && table[i].szKey[0] != 0; ++i)
+        if (std::strcmp(table[i].szKey, "DevUserAuthentication") == 0)
+            for (LONG v = 0; table[i].pValues[v].szKey[0] != 0; ++v)
+                if (std::strcmp(table[i].pValues[v].szKey, "DevUserAuthentic_GeneralSV") == 0) {
+                    Dev()->nOptionIndex[i] = v;
+                    Dev()->nOptionCount = std::max<DWORD>(Dev()->nOptionCount, i + 1);
+                }
+    int opened = 0;
+    ui_->OnOpen([&](HWND d, int id) {
+        if (id == AUTHDLG_AUTHSERVER) {
+            ++opened;
+            Picture(d, "authserver_2178.png");
+            EXPECT_EQ(SendDlgItemMessageW(d, AUTHSV_SERVER, CB_GETCOUNT, 0, 0), 20);
+            // Server 1 at first, Server 7 once the first OK kept it.
+            EXPECT_EQ(SendDlgItemMessageW(d, AUTHSV_SERVER, CB_GETCURSEL, 0, 0), opened == 1 ? 0 : 6);
+            for (int field : {AUTHSV_DOMAIN, AUTHSV_EXPENSE, AUTHSV_EXPENSEPASSWORD})
+                EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, field))) << field; // off in the description
+        }
+    });
+    ui_->Script(AUTHDLG_AUTHSERVER, {[](testkit::Ui& ui, HWND d) { ui.Select(d, AUTHSV_SERVER, 6); }}, IDOK);
+    ui_->Script(AUTHDLG_AUTHSERVER, {[](testkit::Ui& ui, HWND d) { ui.Select(d, AUTHSV_SERVER, 2); }},
+                IDCANCEL);
+    ui_->Script(AUTHDLG_AUTHENTICATION, {[&](testkit::Ui& ui, HWND d) {
+                    ASSERT_TRUE(IsWindowVisible(GetDlgItem(d, AUTH_SERVERBUTTON)));
+                    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, AUTH_SERVERBUTTON)));
+                    ui.ClickItem(d, AUTH_SERVERBUTTON); // OK with Server 7
+                    ui.ClickItem(d, AUTH_SERVERBUTTON); // Cancel with Server 3
+                    ui.ClickItem(d, AUTH_PUBLICUSER);
+                    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, AUTH_SERVERBUTTON)));
+                    ui.ClickItem(d, AUTH_RECIPIENTUSER);
+                }},
+                IDOK);
+    ASSERT_EQ(DlgBox_AuthenticationSetting(page_, Ctx()), IDOK);
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(Oem()->nServerSetting, 7);
+
+    Bytes before = OemBytes();
+    ui_->Script(AUTHDLG_AUTHSERVER, {[](testkit::Ui& ui, HWND d) { ui.Select(d, AUTHSV_SERVER, 19); }}, IDOK);
+    ui_->Script(AUTHDLG_AUTHENTICATION, {[](testkit::Ui& ui, HWND d) { ui.ClickItem(d, AUTH_SERVERBUTTON); }},
+                IDCANCEL);
+    EXPECT_EQ(DlgBox_AuthenticationSetting(page_, Ctx()), IDCANCEL);
+    EXPECT_EQ(OemBytes(), before);
 }
 
 TEST_F(AuthDialogTest, ThePrintTimePopupEditsTheJobsSettings) {

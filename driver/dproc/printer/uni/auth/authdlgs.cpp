@@ -3,12 +3,15 @@
 // User Setting (131) edits the working settings of its sheet; Authentication / Department Setting (2171)
 // edits the settings its work block names, which are the sheet's (the Basics button) or the job's (the
 // print-time popup). Both keep a copy of the settings from WM_INITDIALOG and put it back on Cancel; at OK the
-// typed passwords are enciphered into their fields and the user's keys keep the credentials.
+// typed passwords are enciphered into their fields and the user's keys keep the credentials. Authentication
+// Server Setting (2178), opened from 2171 for server authentication, edits the same settings: the server,
+// and the tree or domain name, expense code and its password where the description enables them.
 #include "authdlgs.h"
 
 #include <cstring>
 
 #include <authreg.h>
+#include <drvdefaults.h>
 #include <uicrypt.h>
 
 #include "../framework/uidlgbox.h"
@@ -28,6 +31,8 @@ constexpr INT kJobNameChars = 64;  // szJobName without its NUL
 constexpr INT kUserNameChars = 80; // szAuthUserName
 constexpr INT kDeptNameChars = 12; // szDepartmentName
 constexpr INT kPasswordChars = 64; // the longest secret the cipher keeps
+constexpr INT kDomainChars = 80;   // szTreeDomainName
+constexpr INT kExpenseChars = 8;   // szExpenseCode
 constexpr DWORD kWorkBlockSize = 75320;
 constexpr SIZE_T kWorkBackup = 0;          // OEMDEV copy taken at WM_INITDIALOG
 constexpr SIZE_T kWorkSheet = OEMDEV_SIZE; // the launching sheet, null for the popup
@@ -128,10 +133,19 @@ INT_PTR RunAuthentication(HWND hOwner, LPBYTE pWork) {
                        reinterpret_cast<LPARAM>(WorkParam(pWork)));
 }
 
+// Whether the printer authenticates its users at a server ("Server Authentication" installed).
+BOOL ServerAuthentication(LPBYTE pWork) {
+    const DEVOPTION* pDev = WorkDevOption(pWork);
+    return pDev && IsDeviceOptionSelected(pDev, GetDevOptItemTable(), "DevUserAuthentication",
+                                          "DevUserAuthentic_GeneralSV");
+}
+
 void AuthUpdateEnable(HWND hDlg) {
     BOOL bRecipient = IsDlgButtonChecked(hDlg, AUTH_RECIPIENTUSER) == BST_CHECKED;
     EnableWindow(GetDlgItem(hDlg, AUTH_USERNAME), bRecipient);
     EnableWindow(GetDlgItem(hDlg, AUTH_PASSWORD), bRecipient);
+    LPBYTE pWork = reinterpret_cast<LPBYTE>(GetWindowLongPtrW(hDlg, DWLP_USER));
+    EnableWindow(GetDlgItem(hDlg, AUTH_SERVERBUTTON), bRecipient && ServerAuthentication(pWork));
 }
 
 void AuthInit(HWND hDlg, LPBYTE pWork) {
@@ -162,7 +176,91 @@ void AuthInit(HWND hDlg, LPBYTE pWork) {
     SetHidden(hDlg, AUTH_DEPTPASSWORD, TRUE);
     if (const DEVOPTION* pDev = WorkDevOption(pWork))
         CheckDlgButton(hDlg, AUTH_VERIFY, pDev->nVerifyAuthentic ? BST_CHECKED : BST_UNCHECKED);
+    const CMNDCDATA* pCmnDc = GetCmnDcData();
+    ShowWindow(GetDlgItem(hDlg, AUTH_SERVERBUTTON),
+               pCmnDc && pCmnDc->Feature.fgAuthenticationServerSetting ? SW_SHOW : SW_HIDE);
     AuthUpdateEnable(hDlg);
+}
+
+// ---- 2178: the authentication server of the settings 2171's work block names ---------------------------
+
+// The description's server list ("ServerSetting"): the records and their size; null without one.
+const BYTE* ServerList(DWORD* pcbRecord) {
+    *pcbRecord = 0;
+    const BYTE* pb = static_cast<const BYTE*>(GetStartupOptionList("ServerSetting", 0, pcbRecord));
+    return pb && *pcbRecord >= sizeof(OPTLISTITEM) ? pb : nullptr;
+}
+
+void ServerInit(HWND hDlg, LPBYTE pWork) {
+    POEMDEV pOem = WorkOem(pWork);
+    if (!pOem)
+        return;
+    MyTabRelabelDialog(hDlg, AUTHDLG_AUTHSERVER, "Dlg_AuthenticationSVSetting");
+    HWND hList = GetDlgItem(hDlg, AUTHSV_SERVER);
+    DWORD cbRecord = 0;
+    LRESULT nSel = 0;
+    for (const BYTE* pb = ServerList(&cbRecord); pb; pb += cbRecord) {
+        OPTLISTITEM row;
+        memcpy(&row, pb, sizeof(row));
+        if (row.szKey[0] == 0)
+            break;
+        row.szText[ARRAYSIZE(row.szText) - 1] = 0;
+        const LRESULT i = SendMessageW(hList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.szText));
+        if (i < 0)
+            continue;
+        SendMessageW(hList, CB_SETITEMDATA, static_cast<WPARAM>(i), row.nId);
+        if (row.nId == pOem->nServerSetting)
+            nSel = i;
+    }
+    SendMessageW(hList, CB_SETCURSEL, static_cast<WPARAM>(nSel), 0);
+    LPCPROPSHEETPAGEW pSheet = WorkSheet(pWork);
+    UiEditSetLimit(hDlg, pSheet, AUTHSV_DOMAIN, kDomainChars);
+    UiEditSetLimit(hDlg, pSheet, AUTHSV_EXPENSE, kExpenseChars);
+    UiEditSetLimit(hDlg, pSheet, AUTHSV_EXPENSEPASSWORD, kPasswordChars);
+    WCHAR szDomain[kDomainChars + 1] = {};
+    memcpy(szDomain, pOem->szTreeDomainName, sizeof(WCHAR) * kDomainChars);
+    SetDlgItemTextW(hDlg, AUTHSV_DOMAIN, szDomain);
+    WCHAR szExpense[kExpenseChars + 1] = {};
+    memcpy(szExpense, pOem->szExpenseCode, sizeof(WCHAR) * kExpenseChars);
+    SetDlgItemTextW(hDlg, AUTHSV_EXPENSE, szExpense);
+    ShowStoredPassword(hDlg, AUTHSV_EXPENSEPASSWORD, WorkPrinter(pWork), pOem->byServerPassword,
+                       sizeof(pOem->byServerPassword), pOem->nServerPasswordLen);
+    SetHidden(hDlg, AUTHSV_EXPENSEPASSWORD, TRUE);
+    // The fields the description leaves out stay greyed.
+    const CMNDCDATA* pCmnDc = GetCmnDcData();
+    EnableWindow(GetDlgItem(hDlg, AUTHSV_DOMAIN), pCmnDc && pCmnDc->Feature.fgTreeDomainName);
+    EnableWindow(GetDlgItem(hDlg, AUTHSV_EXPENSE), pCmnDc && pCmnDc->Feature.fgExpenseCode);
+    EnableWindow(GetDlgItem(hDlg, AUTHSV_EXPENSEPASSWORD), pCmnDc && pCmnDc->Feature.fgExpenseCodePassword);
+}
+
+BOOL ServerAccept(HWND hDlg, LPBYTE pWork) {
+    POEMDEV pOem = WorkOem(pWork);
+    if (!pOem)
+        return TRUE;
+    LPCPROPSHEETPAGEW pSheet = WorkSheet(pWork);
+    for (INT nId : {AUTHSV_DOMAIN, AUTHSV_EXPENSE, AUTHSV_EXPENSEPASSWORD})
+        if (IsWindowEnabled(GetDlgItem(hDlg, nId)) && HasText(hDlg, nId) &&
+            !UiEditValidate(hDlg, pSheet, nId, 0, 0, 0, 0))
+            return FALSE;
+    OEMDEV work;
+    memcpy(&work, pOem, sizeof(work));
+    BOOL bOk = TRUE;
+    if (IsWindowEnabled(GetDlgItem(hDlg, AUTHSV_EXPENSEPASSWORD)))
+        bOk = AuthDlg_StorePassword(hDlg, AUTHSV_EXPENSEPASSWORD, WorkPrinter(pWork), work.byServerPassword,
+                                    sizeof(work.byServerPassword), &work.nServerPasswordLen);
+    if (bOk) {
+        const LRESULT i = SendDlgItemMessageW(hDlg, AUTHSV_SERVER, CB_GETCURSEL, 0, 0);
+        if (i >= 0)
+            work.nServerSetting = static_cast<SHORT>(
+                SendDlgItemMessageW(hDlg, AUTHSV_SERVER, CB_GETITEMDATA, static_cast<WPARAM>(i), 0));
+        if (IsWindowEnabled(GetDlgItem(hDlg, AUTHSV_DOMAIN)))
+            ReadText(hDlg, AUTHSV_DOMAIN, work.szTreeDomainName, kDomainChars + 1);
+        if (IsWindowEnabled(GetDlgItem(hDlg, AUTHSV_EXPENSE)))
+            ReadText(hDlg, AUTHSV_EXPENSE, work.szExpenseCode, kExpenseChars + 1);
+        memcpy(pOem, &work, sizeof(work));
+    }
+    SecureZeroMemory(&work, sizeof(work));
+    return bOk;
 }
 
 BOOL AuthAccept(HWND hDlg, LPBYTE pWork) {
@@ -342,6 +440,10 @@ INT_PTR CALLBACK Dlg_AuthenticDeptProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPAR
         case AUTH_RECIPIENTUSER:
             AuthUpdateEnable(hDlg);
             return TRUE;
+        case AUTH_SERVERBUTTON:
+            if (HIWORD(wParam) == BN_CLICKED)
+                DlgBox_AuthenticationSVSetting(hDlg, WorkParam(pWork));
+            return TRUE;
         case AUTH_USERNAME:
         case AUTH_PASSWORD:
         case AUTH_DEPARTMENT:
@@ -370,6 +472,50 @@ INT_PTR CALLBACK Dlg_AuthenticDeptProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPAR
         break;
     }
     return FALSE;
+}
+
+INT_PTR CALLBACK Dlg_AuthServerSettingProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    switch (uMsg) {
+    case WM_INITDIALOG: {
+        PPOPUPPARAM pParam = UiPopupParamCheck(reinterpret_cast<LPVOID>(lParam), POPUPKIND_USERAUTH);
+        LPBYTE pWork = static_cast<LPBYTE>(UiPopupParamGetData(pParam, POPUPDATA_WORKBLOCK));
+        SetWindowLongPtrW(hDlg, DWLP_USER, reinterpret_cast<LONG_PTR>(pWork));
+        ServerInit(hDlg, pWork);
+        return TRUE;
+    }
+    case WM_COMMAND: {
+        LPBYTE pWork = DlgWork(hDlg);
+        switch (LOWORD(wParam)) {
+        case AUTHSV_DOMAIN:
+        case AUTHSV_EXPENSE:
+        case AUTHSV_EXPENSEPASSWORD:
+            if (HIWORD(wParam) == EN_CHANGE)
+                UiEditFilterChars(hDlg, WorkSheet(pWork), LOWORD(wParam), 0, 0, 0, 0);
+            return TRUE;
+        case IDOK:
+            if (ServerAccept(hDlg, pWork))
+                EndDialog(hDlg, IDOK);
+            return TRUE;
+        case IDCANCEL:
+            EndDialog(hDlg, IDCANCEL); // nothing was written before OK
+            return TRUE;
+        case 9:
+            UiShowHelp(hDlg, HELP_CONTEXT, AUTHDLG_AUTHSERVER);
+            return TRUE;
+        default:
+            break;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return FALSE;
+}
+
+INT_PTR DlgBox_AuthenticationSVSetting(HWND hOwner, LPVOID pParam) {
+    return MyDialogBox(GetDlgResInst(), hOwner, AUTHDLG_AUTHSERVER, Dlg_AuthServerSettingProc,
+                       reinterpret_cast<LPARAM>(pParam));
 }
 
 INT_PTR DlgBox_UserSetting(HWND hPage, LPCPROPSHEETPAGEW pSheet) {

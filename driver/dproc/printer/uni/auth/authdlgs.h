@@ -27,6 +27,9 @@
 #define AUTH_PASSWORD 2028
 #define AUTH_DEPTPASSWORD 2029
 #define AUTHSV_SERVER 2180
+#define AUTHSV_DOMAIN 2182
+#define AUTHSV_EXPENSE 2184
+#define AUTHSV_EXPENSEPASSWORD 2186
 
 // Messages of MessageStr the dialogs show.
 #define AUTHMSG_CAPTION 8
@@ -49,6 +52,9 @@ INT_PTR CALLBACK Dlg_AuthServerSettingProc(HWND hDlg, UINT uMsg, WPARAM wParam, 
 // (1 OK, 2 cancelled, -1 not created, 5 no memory).
 INT_PTR DlgBox_UserSetting(HWND hPage, LPCPROPSHEETPAGEW pSheet);
 INT_PTR DlgBox_AuthenticationSetting(HWND hPage, LPCPROPSHEETPAGEW pSheet);
+// Authentication Server Setting over 2171 (hOwner) on the popup parameter of 2171's work block: 1 OK (the
+// settings hold the new values), 2 cancelled (nothing changed), -1 not created.
+INT_PTR DlgBox_AuthenticationSVSetting(HWND hOwner, LPVOID pParam);
 
 extern "C" {
 // The print-time popup of 2171 on the request's settings: 1 confirmed, 2 cancelled, 5 without memory.
