@@ -732,4 +732,47 @@ TEST_F(QualityPageTest, PicturesOfTheOtherPage) {
         << why;
 }
 
+// A monochrome model of the printer (its driver's name ends with "Mono"): the colour-mode controls are shown
+// disabled whatever the description offers, and the two-colour stop icon is hidden.
+TEST_F(QualityPageTest, PictureOfTheMonoDriversPage) {
+    testkit::PrinterSetup mono;
+    mono.printerName = u"ORVANTE Q8450N Mono";
+    mono.driverName = u"ORVANTE Q8450N Mono";
+    mono.driverDir = testkit::MakeStandInDriver(Machine().Root() + "/mono-driver", mono);
+    std::string message;
+    ASSERT_EQ(testkit::InstallPrinter(mono, &message), 0u) << message;
+    const std::u16string queue = testkit::QueueNameOf(mono);
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(queue.c_str()), &printer, nullptr));
+    sheetCore_->record.Put<HANDLE>(UDCCTX_PRINTER_HANDLE, printer);
+    Load();
+    OpenSheet();
+    for (INT id : {1832, 1833, 1834, 1835})
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page_, id))) << id;
+    EXPECT_FALSE(Visible(2220));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page_, 1013))) << "the resolution stays the user's";
+    std::string why;
+    EXPECT_TRUE(testkit::Ui::MatchesGolden(ui_->WindowPicture(sheet_),
+                                           USTART_GOLDEN_DIR "/quality_monodriver.png", &why))
+        << why;
+    DestroyWindow(sheet_);
+    sheet_ = nullptr;
+    ClosePrinter(printer);
+}
+
+// A model without e-mail notification: its check box, address and stop icon are hidden and the controls below
+// them move up into their place.
+TEST_F(QualityPageTest, PictureOfTheOtherPageWithoutEmail) {
+    Load({{"pair EmailNotify \"Enable\"", "pair EmailNotify \"Disable\""}});
+    OpenSheet(187, "Prc_DocOtherProc");
+    for (INT id : {1218, 1880, 2501})
+        EXPECT_FALSE(Visible(id)) << id;
+    EXPECT_TRUE(Visible(2527));
+    EXPECT_LT(Page(2527).top, Plain(2527).top) << "rectangle output moves up";
+    std::string why;
+    EXPECT_TRUE(
+        testkit::Ui::MatchesGolden(ui_->WindowPicture(sheet_), USTART_GOLDEN_DIR "/other_noemail.png", &why))
+        << why;
+}
+
 } // namespace
