@@ -5,6 +5,10 @@
 #include "page_sheet_fixture.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <iterator>
+#include <random>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +20,7 @@
 #include <drvdefaults.h>
 #include <udccontext.h>
 
+#include <testkit/fuzz_replay.hpp>
 #include <testkit/printer_fixture.hpp>
 #include <testkit/ui.hpp>
 #include <winplat/user.hpp>
@@ -773,6 +778,75 @@ TEST_F(QualityPageTest, PictureOfTheOtherPageWithoutEmail) {
     EXPECT_TRUE(
         testkit::Ui::MatchesGolden(ui_->WindowPicture(sheet_), USTART_GOLDEN_DIR "/other_noemail.png", &why))
         << why;
+}
+
+// ---- Bad input ------------------------------------------------------------------------------------------
+
+// The fuzz target of the Font Setting dialog and the e-mail address: the input's first bytes lie over the
+// settings from the font switch to the e-mail address (the substitution table, its row count, the Other
+// page's switches and the address, unterminated as an application may leave them), the rest is the text typed
+// into the address box (UTF-16). Font Setting opens from the Quality page, takes Default, then OK; the Other
+// page shows the address, takes the typed text (cut to what the setting holds) and is left (its check). A
+// read or write past a field is caught by AddressSanitizer; a row count past the table, an address without
+// its terminator or longer than 128 ANSI bytes breaks a promise.
+class QualityFuzzReplay : public QualityPageTest {
+protected:
+    static constexpr size_t kFirst = offsetof(OEMDEV, nTTFont);
+    static constexpr size_t kEnd = offsetof(OEMDEV, nUserAuthMode);
+    int One(const std::vector<uint8_t>& input) {
+        runs_++;
+        *Dev() = defaults_;
+        const size_t n = std::min(input.size(), kEnd - kFirst);
+        memcpy(reinterpret_cast<BYTE*>(Dev()) + kFirst, input.data(), n);
+        std::u16string typed;
+        for (size_t k = n; k + 1 < input.size() && typed.size() < 300; k += 2)
+            typed += static_cast<char16_t>(input[k] | (input[k + 1] << 8));
+        OpenSheet();
+        ui_->Script(121, {[&](testkit::Ui& ui, HWND d) {
+                        opened_++;
+                        ui.ClickItem(d, 1032);
+                        ui.ClickItem(d, IDOK);
+                    }},
+                    IDCANCEL);
+        SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1301, BN_CLICKED), 0);
+        if (Dev()->SubFontEntryNum > OEMDEV_SUBFONT_ROWS)
+            return 1;
+        DestroyWindow(sheet_);
+        DestroyWindow(plain_);
+        OpenSheet(187, "Prc_DocOtherProc");
+        SetDlgItemTextW(page_, 1880, typed.c_str());
+        Notify(PSN_KILLACTIVE);
+        const WCHAR* a = Dev()->szEmailAddress;
+        const size_t cch = std::char_traits<char16_t>::length(a);
+        if (cch >= std::size(Dev()->szEmailAddress))
+            return 2;
+        if (WideCharToMultiByte(CP_ACP, 0, a, static_cast<int>(cch), nullptr, 0, nullptr, nullptr) > 128)
+            return 3;
+        DestroyWindow(sheet_);
+        DestroyWindow(plain_);
+        sheet_ = plain_ = nullptr;
+        return 0;
+    }
+    OEMDEV defaults_{};
+    int runs_ = 0, opened_ = 0;
+};
+
+TEST_F(QualityFuzzReplay, KeptInputsAndTheirVariationsFillAndStoreCleanly) {
+    Load();
+    defaults_ = *Dev();
+    std::mt19937 random(48); // the same variations every run
+    const size_t count = testkit::ReplayCorpus(USTART_QUALITY_CORPUS, [&](const uint8_t* data, size_t size) {
+        std::vector<uint8_t> v(data, data + size);
+        int failed = One(v);
+        for (int round = 0; failed == 0 && round < 1 && !v.empty(); round++) {
+            for (int k = 0; k < 24; k++)
+                v[random() % v.size()] = static_cast<uint8_t>(random());
+            failed = One(v);
+        }
+        return failed;
+    });
+    EXPECT_GE(count, 4u);
+    EXPECT_EQ(opened_, runs_) << "Font Setting opened for every input";
 }
 
 } // namespace
