@@ -75,10 +75,12 @@ std::string ArrangeFinishing(std::initializer_list<int> rows) {
 }
 
 // The Finishing groups gathered on My Tab through its Edit dialog; on the hosted controls centre erase, the
-// finisher's upper tray and the reverse order.
+// finisher's upper tray and the reverse order; on the Layout page (tab 2) the centre print position through
+// its dialog (163).
 TEST_F(HostFinishQualityTest, FinishingSetOnMyTabReachesTheJob) {
     const std::string job =
-        SetAndPrint(ArrangeFinishing({3, 4, 5}) + " --check 1781 --select 1179=2 --select 1144=1 --end ok");
+        SetAndPrint(ArrangeFinishing({3, 4, 5}) + " --check 1781 --select 1179=2 --select 1144=1"
+                                                  " --tab 2 --click 1204 --click 1893 --end ok --end ok");
     ASSERT_FALSE(job.empty()) << output_;
     EXPECT_NE(sheetOutput_.find("dialog 820 end ok"), std::string::npos) << sheetOutput_;
     const pjldec::Job pjl = pjldec::ReadJob(std::vector<uint8_t>(job.begin(), job.end()));
@@ -87,6 +89,7 @@ TEST_F(HostFinishQualityTest, FinishingSetOnMyTabReachesTheJob) {
     EXPECT_EQ(pjl.Setting("ORVCENTERERASE"), "ON");
     EXPECT_EQ(pjl.Setting("OUTBIN"), "FINISHERUPPER");
     EXPECT_EQ(pjl.Setting("ORVOUTPUTORDER"), "FACEDOWNN1");
+    EXPECT_EQ(pjl.Setting("ORVPRINTPOSITION"), "CENTER");
     EXPECT_EQ(pjl.Setting("ORVSTAPLE"), "OFF") << "no finisher fitted: staple stays off";
     const xldec::Result decoded = DecodeJob(job);
     ASSERT_TRUE(decoded.ok) << decoded.error;
