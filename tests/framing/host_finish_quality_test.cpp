@@ -114,10 +114,12 @@ TEST_F(HostFinishQualityTest, DISABLED_StaplesAndHolesSetOnMyTabWithTheFinisherF
     EXPECT_EQ(pjl.Setting("ORVPUNCH"), "2HOLESLEFT");
 }
 
-// Quality (tab 5): black and white, 1200 dpi, toner save; Other (tab 6): rectangle output off (it is on by
-// default) and e-mail notification to an address typed in.
+// Quality (tab 5): Photo colour matching, black and white, 1200 dpi, toner save, brightness +10 through the
+// Color Adjustment dialog (197); Other (tab 6): rectangle output off (it is on by default) and e-mail
+// notification to an address typed in.
 TEST_F(HostFinishQualityTest, QualityAndOtherSetAsAUserReachTheJob) {
-    const std::string job = SetAndPrint("--tab 5 --select 1833=3 --select 1013=1 --check 1009"
+    const std::string job = SetAndPrint("--tab 5 --select 1028=2 --select 1833=3 --select 1013=1 --check 1009"
+                                        " --click 1295 --set 1453=10 --end ok"
                                         " --tab 6 --click 2527 --check 1218 --set 1880=a@b.example --end ok");
     ASSERT_FALSE(job.empty()) << output_;
     const pjldec::Job pjl = pjldec::ReadJob(std::vector<uint8_t>(job.begin(), job.end()));
@@ -125,6 +127,8 @@ TEST_F(HostFinishQualityTest, QualityAndOtherSetAsAUserReachTheJob) {
     EXPECT_EQ(pjl.Setting("RENDERMODE"), "GRAYSCALE");
     EXPECT_EQ(pjl.Setting("RESOLUTION"), "1200");
     EXPECT_EQ(pjl.Setting("ECONOMODE"), "ON");
+    EXPECT_EQ(pjl.Setting("ORVCOLORSETTING"), "PHOTO");
+    EXPECT_EQ(pjl.Setting("ORVBRIGHTNESS"), "+2") << "the brightness in steps of five";
     EXPECT_EQ(pjl.Setting("ORVRECTOUT"), "OFF");
     EXPECT_EQ(pjl.Setting("ORVMAILTO"), "a@b.example");
     const xldec::Result decoded = DecodeJob(job);
