@@ -157,6 +157,104 @@ void BM_BasicsPaperSizeChange(benchmark::State& state) {
 }
 BENCHMARK(BM_BasicsPaperSizeChange)->Unit(benchmark::kMillisecond);
 
+// ---- Finishing and Quality ------------------------------------------------------------------------------
+
+// The index of the list entry whose option record holds `id` (the value at offset 36 of the item data).
+INT IndexOfId(HWND combo, LONG id) {
+    const INT n = static_cast<INT>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+    for (INT i = 0; i < n; i++) {
+        const LRESULT r = SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0);
+        LONG v = 0;
+        if (r != CB_ERR && r != 0)
+            memcpy(&v, reinterpret_cast<const BYTE*>(r) + 36, sizeof(v));
+        if (v == id)
+            return i;
+    }
+    return -1;
+}
+
+// A page sheet opened, activated (its constraint pass and fills), pumped until idle and destroyed.
+void OpenClose(benchmark::State& state, INT nTemplate, const char* pszProc) {
+    PageBench bench;
+    if (!bench.Ready()) {
+        state.SkipWithError("the probe build of the library cannot be loaded");
+        return;
+    }
+    for (auto _ : state) {
+        HWND sheet = bench.Open(nTemplate, pszProc);
+        if (!sheet) {
+            state.SkipWithError("the sheet cannot be made");
+            return;
+        }
+        DestroyWindow(sheet);
+        bench.Ui().Pump();
+    }
+}
+
+// One list change on an open page (two entries in turn) through its handler; `check` says whether the
+// setting followed.
+template <typename Check>
+void ListChange(benchmark::State& state, INT nTemplate, const char* pszProc, INT nCtrl, LONG a, LONG b,
+                Check check) {
+    PageBench bench;
+    if (!bench.Ready()) {
+        state.SkipWithError("the probe build of the library cannot be loaded");
+        return;
+    }
+    HWND sheet = bench.Open(nTemplate, pszProc);
+    HWND page = sheet ? testkit::Ui::CurrentPage(sheet) : nullptr;
+    if (!page) {
+        state.SkipWithError("the sheet cannot be made");
+        return;
+    }
+    HWND combo = GetDlgItem(page, nCtrl);
+    const INT ia = IndexOfId(combo, a), ib = IndexOfId(combo, b);
+    if (ia < 0 || ib < 0) {
+        state.SkipWithError("an entry is not listed");
+        return;
+    }
+    bool toB = true;
+    for (auto _ : state) {
+        SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(toB ? ib : ia), 0);
+        SendMessageW(page, WM_COMMAND, MAKEWPARAM(nCtrl, CBN_SELENDOK), reinterpret_cast<LPARAM>(combo));
+        bench.Ui().Pump();
+        toB = !toB;
+    }
+    if (!check(bench.Dev()))
+        state.SkipWithError("the setting did not follow the list");
+    DestroyWindow(sheet);
+}
+
+// The Finishing page (template 109): made, activated (its four fixes around two constraint passes, the marks
+// of the staple and punch positions, four lists filled), destroyed.
+void BM_FinishingOpenSheet(benchmark::State& state) {
+    OpenClose(state, 109, "Prc_DocFinishingProc_T1");
+}
+BENCHMARK(BM_FinishingOpenSheet)->Unit(benchmark::kMillisecond);
+
+// One staple position change (2 Staples Left and 2 Staples Top in turn, staple on): DoConstraints for 1047,
+// the marks of the positions the binding edge rules out, the hints and the enable refresh.
+void BM_FinishingStapleChange(benchmark::State& state) {
+    ListChange(state, 109, "Prc_DocFinishingProc_T1", 1047, 5, 7,
+               [](POEMDEV p) { return p->nStapleMode == 5 || p->nStapleMode == 7; });
+}
+BENCHMARK(BM_FinishingStapleChange)->Unit(benchmark::kMillisecond);
+
+// The Quality page (template 105): made, arranged, activated (two constraint passes around the poster and
+// booklet fixes, every list filled), destroyed.
+void BM_QualityOpenSheet(benchmark::State& state) {
+    OpenClose(state, 105, "Prc_DocQualityProc");
+}
+BENCHMARK(BM_QualityOpenSheet)->Unit(benchmark::kMillisecond);
+
+// One colour mode change (Full Color and Black and White in turn): DoConstraints for 1833, the change mark
+// and the enable rules.
+void BM_QualityColorModeChange(benchmark::State& state) {
+    ListChange(state, 105, "Prc_DocQualityProc", 1833, 3, 1,
+               [](POEMDEV p) { return p->nColorMode == 3 || p->nColorMode == 1; });
+}
+BENCHMARK(BM_QualityColorModeChange)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

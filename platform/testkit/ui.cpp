@@ -410,6 +410,12 @@ void Ui::Select(HWND dialog, int id, int index) {
         list = DroppedList();
         if (!list)
             return;
+    } else if (cls == u"SysTabControl32") {
+        // A tab control: a click on its tab `index`.
+        RECT r{};
+        if (SendMessageW(c, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r)))
+            ClickAt(c, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        return;
     } else if (cls != u"ListBox") {
         return;
     }

@@ -428,6 +428,38 @@ TEST_F(CstTest, TheIndexResolvesRowsAndMarksPaperRules) {
     EXPECT_EQ(Cst_IsPaperRule(2), 1); // a condition on the user paper width
 }
 
+// An item two dialogs show in rows of their own (pages per sheet: the Layout page 101 and the Style dialog
+// 116): the rule meets the row of the dialog that asks, the first row everywhere else.
+TEST_F(CstTest, ARuleMeetsTheRowOfItsItemInTheDialogThatAsks) {
+    Build();
+    std::vector<INT> rows;
+    for (INT i = 0; Rows()[i].szKeyword[0] != 0; i++)
+        if (Cst_KeywordEquals32(Rows()[i].szKeyword, u"Nup_op"))
+            rows.push_back(i);
+    ASSERT_EQ(rows.size(), 2u);
+    RuleSet set({1023});
+    set.rules[0].byCondCount = 0;
+    for (int i = 0; "Nup_op"[i]; i++)
+        set.rules[0].Item.szKeyword[i] = "Nup_op"[i];
+    ASSERT_EQ(Cst_BuildRuleIndex(set.rules.data(), 1, table_, dc_.get()), 1);
+    const DWORD saved = Cst_GetSheet()->dwDialogId;
+    const struct {
+        DWORD dialog;
+        INT row;
+    } cases[] = {{0, rows[0]},   {101, rows[0]}, {116, rows[1]},
+                 {201, rows[0]}, {109, rows[0]}, {116, rows[1]}};
+    for (const auto& c : cases) {
+        Cst_GetSheet()->dwDialogId = c.dialog;
+        EXPECT_EQ(Cst_GetRuleItemRow(table_, FALSE, 0), c.row) << c.dialog;
+    }
+    // A rebuilt table is met afresh.
+    Cst_GetSheet()->dwDialogId = 116;
+    Build();
+    ASSERT_EQ(Cst_BuildRuleIndex(set.rules.data(), 1, table_, dc_.get()), 1);
+    EXPECT_EQ(Cst_GetRuleItemRow(table_, FALSE, 0), rows[1]);
+    Cst_GetSheet()->dwDialogId = saved;
+}
+
 } // namespace
 
 #include "framework/uistopicons.h"

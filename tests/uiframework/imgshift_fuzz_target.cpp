@@ -23,7 +23,7 @@ INT Read32(const uint8_t* p) {
 
 } // namespace
 
-extern "C" int ImgShiftFuzzOne(const uint8_t* data, size_t size) {
+extern "C" int ImgShiftFuzzOneFeatures(const uint8_t* data, size_t size, void (*feature)(uint32_t)) {
     if (size < 11)
         return 0;
     const INT nMin = Read32(data), nMax = Read32(data + 4);
@@ -39,6 +39,16 @@ extern "C" int ImgShiftFuzzOne(const uint8_t* data, size_t size) {
     const BOOL bStored = Layout_ImgShiftStoreText(szText, byUnit, eSwitch, r, bClamp, &nMm, &nInch);
     if (!bStored && (nMm != 0x5A5A || nInch != 0x5A5A))
         std::abort();
+    // What the input reached, for a driver whose compiler gives libFuzzer no coverage: the outcome by unit,
+    // switch and clamp, the text's length and the stored value's sign.
+    if (feature) {
+        const uint32_t kind = (bStored ? 1u : 0u) | (byUnit != 0 ? 2u : 0u) |
+                              (static_cast<uint32_t>(eSwitch) << 2) | (bClamp ? 16u : 0u);
+        feature(kind);
+        feature(64 + kind * 80 + static_cast<uint32_t>(cch));
+        if (bStored)
+            feature(8000 + (nMm < 0 ? 1u : nMm == 0 ? 2u : 3u) + (nInch < 0 ? 4u : 0u));
+    }
     // Limits that the 16-bit fields hold, in order: what is stored lies in the range of the typed unit.
     const bool bPlain = nMin <= nMax && nMin >= -32768 && nMax <= 32767;
     if (bStored && bPlain) {
@@ -53,4 +63,8 @@ extern "C" int ImgShiftFuzzOne(const uint8_t* data, size_t size) {
         std::abort();
     (void)Layout_ShiftMmToInch(nMax, r);
     return 0;
+}
+
+extern "C" int ImgShiftFuzzOne(const uint8_t* data, size_t size) {
+    return ImgShiftFuzzOneFeatures(data, size, nullptr);
 }

@@ -212,15 +212,16 @@ TEST_F(MyTabMenuTest, APagesStoredRectanglesFindADisabledControlUnderThePoint) {
     EXPECT_EQ(MyTabGetCtrlRects(Ctx(), MyTabPageIndex(100)), nullptr);
     DestroyWindow(orientation);
 
-    // Page 161 is not on My Tab; the Finishing page (109) has a slot but no groups: no list, and its menu
-    // is the named window's.
+    // Page 161 is not on My Tab. The Finishing page (109) stores the list of its groups' controls; a window
+    // of none of its groups gets that window's menu.
     EXPECT_EQ(MyTabPageIndex(161), -1);
     EXPECT_EQ(MyTabPageContextMenu(page_, 161, ctrl_[1000], MAKELPARAM(5, 5)), 0);
     MyTabStoreCtrlRects(page_, Ctx(), 109);
-    EXPECT_EQ(MyTabGetCtrlRects(Ctx(), MyTabPageIndex(109)), nullptr);
+    EXPECT_NE(MyTabGetCtrlRects(Ctx(), MyTabPageIndex(109)), nullptr);
     Answer(0);
     EXPECT_EQ(MyTabPageContextMenu(page_, 109, ctrl_[1000], MAKELPARAM(5, 5)), 1);
     EXPECT_EQ(tracked_, 1);
+    MyTabFreeCtrlRects(page_, Ctx(), 109);
     // My Tab not shown: 0, the page shows its context help.
     SheetWork_Write<INT>(UiGetSheetWork(Ctx()), SHEETWORK_MYTAB_SHOWN, 0);
     Answer(0);

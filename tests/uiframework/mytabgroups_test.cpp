@@ -55,7 +55,8 @@ TEST(MyTabGroups, EveryPageListsItsGroupsInTheTablesForm) {
     std::map<int, size_t> counts;
     for (const auto& [page, groups] : pages)
         counts[page] = groups.size();
-    EXPECT_EQ(counts, (std::map<int, size_t>{{100, 14}, {101, 13}, {105, 16}, {112, 4}, {187, 7}, {190, 7}}));
+    EXPECT_EQ(counts, (std::map<int, size_t>{
+                          {100, 14}, {101, 13}, {105, 16}, {109, 6}, {112, 4}, {187, 7}, {190, 7}}));
     EXPECT_EQ(pages[100][3], (std::vector<int>{1178, 1115, 1227, 1228, 1033, 1206, 1067}))
         << "zoom with its range";
     EXPECT_EQ(pages[190][6], (std::vector<int>{2338, 2340, 2113, 2192, 2114, 2193, 2115}));
@@ -92,7 +93,7 @@ std::vector<INT> WrittenTable() {
 
 TEST(MyTabGroups, EveryEntryOfTheTableInOrder) {
     const std::vector<INT> want = WrittenTable();
-    ASSERT_EQ(want.size(), 262u);
+    ASSERT_EQ(want.size(), 280u);
     ASSERT_EQ(MYTAB_GROUP_TABLE_ENTRIES, want.size());
     const INT* t = UiMyTabGroupTable();
     for (size_t i = 0; i < want.size(); i++)

@@ -997,11 +997,10 @@ TEST_F(StyleDialogTest, OkFromThePageButtonStoresTheStyleAndThePageShowsIt) {
     EXPECT_TRUE(ApplyEnabled());
 }
 
-// A rule file of the probe folder refusing 2-up (warning 24) in place of the shipped rules. Disabled: the
-// engine resolves a rule's item to the first row of that name (the Layout page's Nup_op row), so a change
-// of the dialog's own Nup_op row (dialog 116, control 1025) never meets the rule; the page refuses the same
-// choice. Enable it with the engine's fix.
-TEST_F(StyleDialogTest, DISABLED_ARefusedNupRestoresItAndItsLayoutAndThePreviewKeepsTheOldValuesMeanwhile) {
+// A rule file of the probe folder refusing 2-up (warning 24) in place of the shipped rules. The rule names
+// the item Nup_op, which the Layout page shows first; the dialog's own row of it (dialog 116, control 1025)
+// must meet the rule.
+TEST_F(StyleDialogTest, ARefusedNupRestoresItAndItsLayoutAndThePreviewKeepsTheOldValuesMeanwhile) {
     const std::string rules = "xpd constraints\n"
                               "version Ver_Cst \"1.00\"\n"
                               "rule exclude item=Nup_op target=Nup_op:2up\n"

@@ -389,3 +389,49 @@ TEST_F(MyTabAcceptTest, OpenTwoEditOneHidesEditAndRefusesTheMenu) {
 }
 
 } // namespace
+
+namespace {
+
+// The Finishing page hosted on My Tab: the user gathers its staple, punch and output tray groups through the
+// Edit dialog's Finishing tab; the hosted controls then change the sheet's settings as the page's own do.
+TEST_F(MyTabAcceptTest, TheFinishingGroupsArrangedThroughEditChangeTheSettingsOnMyTab) {
+    PutUserValue(u"MyTabData", REG_BINARY, Le32({1063, -1, 1008, 0}));
+    OpenSheet(admin_, 0);
+    std::vector<std::u16string> finishingTab;
+    ui_->Script(MYTAB_EDIT_DIALOG, {[&](testkit::Ui& ui, HWND d) {
+                    ClickPageTab(ui, d, u"Finishing");
+                    finishingTab = ListTexts(EditList(d, 822));
+                    for (const char16_t* group : {u"Staple", u"Punch", u"Output Tray:"}) {
+                        ui.Select(EditBox(d, 822), 822, IndexOf(EditList(d, 822), group));
+                        ui.ClickItem(d, 827);
+                    }
+                }},
+                IDOK);
+    SendMessageW(GetDlgItem(myTab_, 811), BM_CLICK, 0, 0);
+    ui_->Pump();
+    EXPECT_EQ(finishingTab,
+              (std::vector<std::u16string>{u"Staple", u"Punch", u"Center Staple", u"Center Erase",
+                                           u"Output Tray:", u"Output Order:"}));
+    EXPECT_EQ(Layout(), (std::vector<INT>{1063, 1026, 1029, 1177, -1, 1008}));
+    ASSERT_NE(Hosted(1047), nullptr);
+    POEMDEV dev = UiGetPrivDevmode(sheetCore_->Ctx());
+    ui_->ClickItem(State()->hChildDlg, 1026);
+    ui_->Select(State()->hChildDlg, 1047, 3); // 2 Staples (Left)
+    ui_->ClickItem(State()->hChildDlg, 1029);
+    ui_->Select(State()->hChildDlg, 1050, 1); // 2 Holes (Left)
+    ui_->Select(State()->hChildDlg, 1179, 2); // the finisher's upper tray
+    ui_->Pump();
+    EXPECT_EQ(dev->bStaple, 1);
+    EXPECT_EQ(dev->nStapleMode, 5);
+    EXPECT_EQ(dev->bPunch, 1);
+    EXPECT_EQ(dev->nPunchNum, 4);
+    EXPECT_EQ(dev->nOutBin, 271);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(sheet_, 0x3021))) << "the sheet is marked changed";
+    std::string why;
+    EXPECT_TRUE(testkit::Ui::MatchesGolden(ui_->WindowPicture(sheet_),
+                                           USTART_GOLDEN_DIR "/mytab_finishing.png", &why))
+        << why;
+    ui_->PressSheetButton(sheet_, PSBTN_OK);
+}
+
+} // namespace

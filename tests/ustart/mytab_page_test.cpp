@@ -495,7 +495,8 @@ TEST_F(MyTabPageTest, EveryGroupHasACaptionRowInItsPagesTableAndTheZoomCaptionTa
         const char* section;
         UINT index;
     } tables[] = {{100, "Property_1", 0}, {101, "Property_2", 0}, {112, "Property_3", 0},
-                  {190, "Property_4", 1}, {105, "Property_6", 0}, {187, "Property_Other", 0}};
+                  {190, "Property_4", 1}, {105, "Property_6", 0}, {187, "Property_Other", 0},
+                  {109, "Property_12", 0}};
     ustart::SourceText src;
     const INT* p = UiMyTabGroupTable();
     size_t groups = 0;
@@ -521,7 +522,7 @@ TEST_F(MyTabPageTest, EveryGroupHasACaptionRowInItsPagesTableAndTheZoomCaptionTa
         }
         i++;
     }
-    EXPECT_EQ(groups, 61u);
+    EXPECT_EQ(groups, 67u);
     // Typed from the description source: the page texts, the zoom range format, the wait window.
     CHAR key[32] = {};
     EXPECT_EQ(std::u16string(row("Property_1", 0, 1178, key, 32)), u"Zoom (%d - %d)");

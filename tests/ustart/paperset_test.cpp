@@ -1,7 +1,7 @@
 // The Paper Setting dialog (130) and the auto-tray dialog (164) as a page's buttons open them: the probe
 // build's Basics page hosts them, the kit's scripts act inside the dialogs, and the settings are read back
 // from the UI core record; tray names, ids and column titles are typed here from the description sources.
-#include "ustart_fixture.hpp"
+#include "paperset_fixture.hpp"
 
 #include <cstddef>
 #include <filesystem>
@@ -60,13 +60,6 @@ int SelectedItem(HWND list) {
     return static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
 }
 
-void SelectItem(HWND list, int i) {
-    LVITEMW it{};
-    it.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    it.state = LVIS_SELECTED | LVIS_FOCUSED;
-    SendMessageW(list, LVM_SETITEMSTATE, i, reinterpret_cast<LPARAM>(&it));
-}
-
 // Picks the entry of an owner-drawn media list whose record has that id, as the user does.
 void PickId(HWND dlg, int id, int value) {
     HWND h = GetDlgItem(dlg, id);
@@ -82,68 +75,9 @@ void PickId(HWND dlg, int id, int value) {
     ADD_FAILURE() << "no entry " << value << " in " << id;
 }
 
-class PaperSetTest : public mytabtest::MyTabSheetTest {
-protected:
-    void SetUp() override {
-        MyTabSheetTest::SetUp();
-        Machine().Set("winver", "10.0.19045");
-        folder_ = Machine().Root() + "/driver";
-        ASSERT_TRUE(ustart::CopyProbeBuild(folder_));
-    }
-    void TearDown() override {
-        if (sheet_ && IsWindow(sheet_))
-            DestroyWindow(sheet_);
-        if (templates_)
-            FreeLibrary(templates_);
-        if (probe_)
-            FreeLibrary(probe_);
-        MyTabSheetTest::TearDown();
-    }
-    // The probe build with the description in place, a UI core record with the printer's defaults and a
-    // sheet of its Basics page.
-    void Open() {
-        probe_ = LoadLibraryW(WinPath(folder_ + "/WDRX7T_U.DLL").c_str());
-        ASSERT_NE(probe_, nullptr);
-        templates_ = LoadLibraryW(WinPath(folder_ + "/WDRX7T_S.DLL").c_str());
-        ASSERT_NE(templates_, nullptr);
-        sheetCore_ = std::make_unique<sheettest::CoreSheet>();
-        sheetCore_->record.Put<HANDLE>(UDCCTX_PRINTER_HANDLE, admin_);
-        sheetCore_->record.Put<DWORD>(UDCCTX_MAY_CHANGE, 1);
-        ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), Dev(), admin_), nullptr);
-        PROPSHEETPAGEW psp{};
-        psp.dwSize = sizeof(psp);
-        psp.hInstance = templates_;
-        psp.pszTemplate = MAKEINTRESOURCEW(100);
-        psp.pfnDlgProc = reinterpret_cast<DLGPROC>(GetProcAddress(probe_, "Prc_DocPaper1Proc"));
-        psp.lParam = reinterpret_cast<LPARAM>(sheetCore_->record.Bytes());
-        HPROPSHEETPAGE page = CreatePropertySheetPageW(&psp);
-        PROPSHEETHEADERW h{};
-        h.dwSize = sizeof(h);
-        h.dwFlags = PSH_MODELESS;
-        h.pszCaption = u"ORVANTE Q8450N";
-        h.nPages = 1;
-        h.phpage = &page;
-        sheet_ = reinterpret_cast<HWND>(PropertySheetW(&h));
-        ASSERT_NE(sheet_, nullptr);
-        ui_->Pump();
-        page_ = testkit::Ui::CurrentPage(sheet_);
-    }
-    POEMDEV Dev() { return UiGetPrivDevmode(sheetCore_->Ctx()); }
-    PDEVOPTION DevOpt() { return UiGetDevOption(sheetCore_->Ctx()); }
-    int Kind() { return reinterpret_cast<INT(WINAPI*)()>(GetProcAddress(probe_, "Probe_MediaDialogKind"))(); }
-    // Opens the dialog through the page's launcher; inside runs while it is open, then endButton.
-    INT_PTR Run(int templateId, std::function<void(HWND)> inside, int endButton) {
-        ui_->Script(templateId, {[&](testkit::Ui&, HWND d) { inside(d); }}, endButton);
-        auto open = reinterpret_cast<INT_PTR(WINAPI*)(INT, HWND, LPCPROPSHEETPAGEW)>(
-            GetProcAddress(probe_, "Probe_OpenPageDialog"));
-        return open(templateId, page_, sheetCore_->Ctx());
-    }
-
-    std::string folder_;
-    HMODULE probe_ = nullptr, templates_ = nullptr;
-    std::unique_ptr<sheettest::CoreSheet> sheetCore_;
-    HWND sheet_ = nullptr, page_ = nullptr;
-};
+using papersettest::PaperSetTest;
+using papersettest::SelectItem;
+using papersettest::TrayListFuzzReplay;
 
 TEST_F(PaperSetTest, TheListsShowTheTraysButTheAutomaticOneWithTheColumnsOfTheDescription) {
     Open();
@@ -620,40 +554,6 @@ TEST_F(ImageShiftPictureTest, BookletPictureOnAPortraitPage) {
         IDCANCEL);
     EXPECT_TRUE(matches) << why;
 }
-
-// Bad input of the tray lists: bytes over the device options' tray records, the printer's tray status
-// block and the tray records of the settings (in that order; a short input leaves the rest). The Paper
-// Setting dialog fills both lists from them, copies the status and walks every row; AddressSanitizer
-// catches a read or write past a record, and neither list ever holds more than ten rows.
-class TrayListFuzzReplay : public PaperSetTest {
-protected:
-    void FillOne(const std::vector<uint8_t>& input) {
-        size_t at = 0;
-        auto take = [&](void* dst, size_t cb) {
-            const size_t n = input.size() - at < cb ? input.size() - at : cb;
-            memcpy(dst, input.data() + at, n);
-            at += n;
-        };
-        take(DevOpt()->TraySetting, sizeof(DevOpt()->TraySetting));
-        take(UiGetDevTrayInfo(sheetCore_->Ctx()), UISHEET_TRAYINFO_SIZE);
-        take(reinterpret_cast<BYTE*>(Dev()) + offsetof(OEMDEV, PTInfoEach), sizeof(Dev()->PTInfoEach));
-        Run(
-            130,
-            [&](HWND d) {
-                ui_->ClickItem(d, 1899);
-                for (int list : {1844, 1848}) {
-                    HWND h = GetDlgItem(d, list);
-                    const int rows = static_cast<int>(SendMessageW(h, LVM_GETITEMCOUNT, 0, 0));
-                    EXPECT_LE(rows, 10) << list;
-                    for (int i = 0; i < rows; i++) {
-                        SelectItem(h, i);
-                        UpdateWindow(d);
-                    }
-                }
-            },
-            IDCANCEL);
-    }
-};
 
 TEST_F(TrayListFuzzReplay, KeptInputsAndTheirVariationsFillTheListsCleanly) {
     Open();

@@ -2,9 +2,13 @@
 // record, on the shipped model and on models that differ from it in one feature, driven through window
 // messages and the kit's clicks; the settings read back from the record, the rectangles computed here from
 // the untouched template.
-#include "page_sheet_fixture.hpp"
+#include "quality_page_fixture.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <iterator>
+#include <random>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +20,7 @@
 #include <drvdefaults.h>
 #include <udccontext.h>
 
+#include <testkit/fuzz_replay.hpp>
 #include <testkit/printer_fixture.hpp>
 #include <testkit/ui.hpp>
 #include <winplat/user.hpp>
@@ -35,72 +40,9 @@ namespace {
 
 using testkit::WinPath;
 
-INT_PTR CALLBACK PlainProc(HWND, UINT uMsg, WPARAM, LPARAM) {
-    return uMsg == WM_INITDIALOG ? TRUE : FALSE;
-}
-
-class QualityPageTest : public ustart::PageSheetTest {
-protected:
-    void SetUp() override {
-        PageSheetTest::SetUp();
-        // The device-font library beside it, for the Font Setting dialog's printer fonts.
-        ASSERT_TRUE(testkit::CopyHostFile(testkit::DriverDir() + "/WDRX7T_F.DLL", folder_ + "/WDRX7T_F.DLL"));
-        MakeCoreRecord();
-    }
-    void TearDown() override {
-        if (plain_ && IsWindow(plain_))
-            DestroyWindow(plain_);
-        PageSheetTest::TearDown();
-    }
-    // The probe build on the shipped model, or on one with these texts of the sources replaced.
-    void Load(const std::vector<std::pair<std::string, std::string>>& edits = {}) {
-        if (!edits.empty()) {
-            ASSERT_TRUE(ustart::CompileShippedWithAll(folder_, edits));
-        }
-        LoadProbe();
-        ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), Dev(), admin_), nullptr);
-    }
-    POEMDEV Dev() { return CoreDev(); }
-    void OpenSheet(int templateId = 105, const char* proc = "Prc_DocQualityProc") {
-        OpenPage(templateId, proc);
-        // The untouched template beside it, as the page's own rectangles start.
-        plain_ = CreateDialogParamW(templates_, MAKEINTRESOURCEW(templateId), sheet_, PlainProc, 0);
-        ASSERT_NE(plain_, nullptr);
-    }
-    RECT At(HWND dialog, INT id) {
-        RECT r{};
-        HWND h = GetDlgItem(dialog, id);
-        EXPECT_NE(h, nullptr) << id;
-        if (h) {
-            GetWindowRect(h, &r);
-            MapWindowPoints(nullptr, dialog, reinterpret_cast<LPPOINT>(&r), 2);
-        }
-        return r;
-    }
-    RECT Page(INT id) { return At(page_, id); }
-    RECT Plain(INT id) { return At(plain_, id); }
-    INT D() {
-        RECT r{0, 0, 3, 3};
-        MapDialogRect(page_, &r);
-        return r.bottom;
-    }
-    LRESULT Sel(INT id) {
-        return SendDlgItemMessageW(page_, id, id == 1028 ? LB_GETCURSEL : CB_GETCURSEL, 0, 0);
-    }
-    std::vector<std::u16string> Items(INT id) {
-        std::vector<std::u16string> out;
-        const LRESULT n = SendDlgItemMessageW(page_, id, CB_GETCOUNT, 0, 0);
-        for (LRESULT i = 0; i < n; i++) {
-            WCHAR text[64] = {};
-            SendDlgItemMessageW(page_, id, CB_GETLBTEXT, static_cast<WPARAM>(i),
-                                reinterpret_cast<LPARAM>(text));
-            out.emplace_back(text);
-        }
-        return out;
-    }
-
-    HWND plain_ = nullptr;
-};
+using qualitytest::QualityFuzzReplay;
+using qualitytest::PlainProc;
+using qualitytest::QualityPageTest;
 
 TEST_F(QualityPageTest, TheShippedModelShowsTheComboFormItsRowsAndTheArrangedColumn) {
     Load();
@@ -730,6 +672,69 @@ TEST_F(QualityPageTest, PicturesOfTheOtherPage) {
     EXPECT_TRUE(
         testkit::Ui::MatchesGolden(ui_->WindowPicture(sheet_), USTART_GOLDEN_DIR "/other_email.png", &why))
         << why;
+}
+
+// A monochrome model of the printer (its driver's name ends with "Mono"): the colour-mode controls are shown
+// disabled whatever the description offers, and the two-colour stop icon is hidden.
+TEST_F(QualityPageTest, PictureOfTheMonoDriversPage) {
+    testkit::PrinterSetup mono;
+    mono.printerName = u"ORVANTE Q8450N Mono";
+    mono.driverName = u"ORVANTE Q8450N Mono";
+    mono.driverDir = testkit::MakeStandInDriver(Machine().Root() + "/mono-driver", mono);
+    std::string message;
+    ASSERT_EQ(testkit::InstallPrinter(mono, &message), 0u) << message;
+    const std::u16string queue = testkit::QueueNameOf(mono);
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(queue.c_str()), &printer, nullptr));
+    sheetCore_->record.Put<HANDLE>(UDCCTX_PRINTER_HANDLE, printer);
+    Load();
+    OpenSheet();
+    for (INT id : {1832, 1833, 1834, 1835})
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page_, id))) << id;
+    EXPECT_FALSE(Visible(2220));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page_, 1013))) << "the resolution stays the user's";
+    std::string why;
+    EXPECT_TRUE(testkit::Ui::MatchesGolden(ui_->WindowPicture(sheet_),
+                                           USTART_GOLDEN_DIR "/quality_monodriver.png", &why))
+        << why;
+    DestroyWindow(sheet_);
+    sheet_ = nullptr;
+    ClosePrinter(printer);
+}
+
+// A model without e-mail notification: its check box, address and stop icon are hidden and the controls below
+// them move up into their place.
+TEST_F(QualityPageTest, PictureOfTheOtherPageWithoutEmail) {
+    Load({{"pair EmailNotify \"Enable\"", "pair EmailNotify \"Disable\""}});
+    OpenSheet(187, "Prc_DocOtherProc");
+    for (INT id : {1218, 1880, 2501})
+        EXPECT_FALSE(Visible(id)) << id;
+    EXPECT_TRUE(Visible(2527));
+    EXPECT_LT(Page(2527).top, Plain(2527).top) << "rectangle output moves up";
+    std::string why;
+    EXPECT_TRUE(
+        testkit::Ui::MatchesGolden(ui_->WindowPicture(sheet_), USTART_GOLDEN_DIR "/other_noemail.png", &why))
+        << why;
+}
+
+// ---- Bad input ------------------------------------------------------------------------------------------
+
+TEST_F(QualityFuzzReplay, KeptInputsAndTheirVariationsFillAndStoreCleanly) {
+    Load();
+    defaults_ = *Dev();
+    std::mt19937 random(48); // the same variations every run
+    const size_t count = testkit::ReplayCorpus(USTART_QUALITY_CORPUS, [&](const uint8_t* data, size_t size) {
+        std::vector<uint8_t> v(data, data + size);
+        int failed = One(v);
+        for (int round = 0; failed == 0 && round < 1 && !v.empty(); round++) {
+            for (int k = 0; k < 24; k++)
+                v[random() % v.size()] = static_cast<uint8_t>(random());
+            failed = One(v);
+        }
+        return failed;
+    });
+    EXPECT_GE(count, 4u);
+    EXPECT_EQ(opened_, runs_) << "Font Setting opened for every input";
 }
 
 } // namespace

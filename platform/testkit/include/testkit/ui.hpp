@@ -67,7 +67,8 @@ public:
     // The text of a control set as a program sets it (SetDlgItemTextW).
     void SetText(HWND dialog, int id, const std::u16string& text);
     void Check(HWND dialog, int id, bool checked = true); // clicks when the state differs
-    // Picks item `index` of a list box (a click on it) or a combo box (opens it, clicks the item).
+    // Picks item `index` of a list box (a click on it), a combo box (opens it, clicks the item) or a tab
+    // control (a click on its tab).
     void Select(HWND dialog, int id, int index);
     // Opens a combo box's list and closes it again with Escape.
     void CancelDrop(HWND dialog, int id);

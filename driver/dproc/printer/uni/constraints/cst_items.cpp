@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "../startup/uniglobals.h"
+#include "csteval.h"
 #include "cstitems.h"
 
 namespace {
@@ -487,12 +488,49 @@ INT Cst_GetCondItemRow(INT nRule, INT nCond) {
     return x.pnCondRows[nCond];
 }
 
+namespace {
+
+BOOL RowShownIn(const CSTITEM& r, DWORD dwDialogId) {
+    for (UINT k = 0; k < CST_MAX_IDS && r.adwDialogIds[k] != 0; k++)
+        if (r.adwDialogIds[k] == dwDialogId)
+            return TRUE;
+    return FALSE;
+}
+
+// The row of the same item (keyword and option) the dialog shows, or the first row when it shows none or
+// shows the first row itself.
+INT AskingDialogRow(PCSTITEM p, INT nCount, INT nFirst, DWORD dwDialogId) {
+    if (dwDialogId == 0 || RowShownIn(p[nFirst], dwDialogId))
+        return nFirst;
+    for (INT i = 0; i < nCount; i++)
+        if (i != nFirst && Cst_KeywordEquals32(p[i].szKeyword, p[nFirst].szKeyword) &&
+            Cst_KeywordEquals32(p[i].szSecondKeyword, p[nFirst].szSecondKeyword) &&
+            RowShownIn(p[i], dwDialogId))
+            return i;
+    return nFirst;
+}
+
+} // namespace
+
 INT Cst_GetRuleItemRow(HGLOBAL hItemTable, BOOL bPrinterSheet, INT nRule) {
     if (s_pRuleIndex == NULL || nRule < 0 || (DWORD)nRule >= s_dwIndexedRules)
         return CST_NO_ROW;
-    INT nRow = s_pRuleIndex[nRule].nItemRow;
+    CSTRULEINDEX& x = s_pRuleIndex[nRule];
+    INT nRow = x.nItemRow;
+    PCSTITEM p = Rows(hItemTable);
+    const INT nCount = Cst_GetItemCount(hItemTable);
+    if (p != NULL && nRow >= 0 && nRow < nCount) {
+        const DWORD dwDialogId = Cst_GetSheet()->dwDialogId;
+        if (x.dwAskingDialog != dwDialogId || x.hAskingTable != hItemTable ||
+            x.dwAskingGeneration != Cst_GetItemTableGeneration()) {
+            x.nAskingRow = AskingDialogRow(p, nCount, nRow, dwDialogId);
+            x.dwAskingDialog = dwDialogId;
+            x.hAskingTable = hItemTable;
+            x.dwAskingGeneration = Cst_GetItemTableGeneration();
+        }
+        nRow = x.nAskingRow;
+    }
     if (bPrinterSheet && nRow >= 0) {
-        PCSTITEM p = Rows(hItemTable);
         if (p == NULL || p[nRow].dwDevicePart == 0)
             return CST_NO_ROW;
     }

@@ -103,6 +103,12 @@ typedef struct _CSTRULEINDEX {
     INT* pnCondRows; // item row of each condition, -1 when none
     INT nItemRow;
     INT bPaperRule;
+    // The row of the item in the dialog that asked last (a dialog may show its own row of an item another
+    // dialog shows first); kept for one dialog, table and table generation.
+    DWORD dwAskingDialog;
+    HGLOBAL hAskingTable;
+    DWORD dwAskingGeneration;
+    INT nAskingRow;
 } CSTRULEINDEX, *PCSTRULEINDEX;
 
 // One run of rules of a kind.
@@ -159,6 +165,9 @@ INT Cst_FindItemRowByKeyword(HGLOBAL hItemTable, LPCWSTR pszKeyword, LPCWSTR psz
 
 // ---- Rule index -------------------------------------------------------------------------------------------
 INT Cst_GetCondItemRow(INT nRule, INT nCond);
+// The row of a rule's item: the row of that item (keyword and option) in the dialog the engine evaluates for,
+// when that dialog has one, else the table's first row of the item; -1 on a printer sheet for a row without
+// the device part.
 INT Cst_GetRuleItemRow(HGLOBAL hItemTable, BOOL bPrinterSheet, INT nRule);
 INT Cst_IsPaperRule(INT nRule);
 // The run of rules of a kind (1022 to 1025); first and count 0 when the file has none.

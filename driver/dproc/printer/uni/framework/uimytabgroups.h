@@ -8,7 +8,7 @@
 
 #define MYTAB_GROUP_END (-1)
 #define MYTAB_PAGE_END (-2)
-#define MYTAB_GROUP_TABLE_ENTRIES 262u
+#define MYTAB_GROUP_TABLE_ENTRIES 280u
 
 // The table of MYTAB_GROUP_TABLE_ENTRIES entries.
 const INT* UiMyTabGroupTable(void);

@@ -24,7 +24,7 @@ namespace {
 constexpr DWORD kEntry = sizeof(INT);
 constexpr DWORD kKeyPathChars = MAX_PATH * 2;
 // A stored arrangement larger than this is not an arrangement of this driver (its whole group table holds
-// 262 entries); such a value counts as absent rather than being allocated.
+// 280 entries); such a value counts as absent rather than being allocated.
 constexpr DWORD kMaxStoredBytes = 64 * 1024;
 
 LPCWSTR ValueName(INT nKind) {

@@ -20,7 +20,7 @@
 #define MYTAB_FLAG_ACTIVATING 0x10u // the activation refresh is running
 
 #define MYTAB_MAX_PAGES 7
-#define MYTAB_GROUP_TABLE_ROOM 262
+#define MYTAB_GROUP_TABLE_ROOM 280
 
 typedef struct _MYTABSTATE {
     DWORD dwMarker;         // MYTAB_MARKER while hosted; 0 otherwise and while a modal sub-dialog runs

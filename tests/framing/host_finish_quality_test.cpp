@@ -1,0 +1,142 @@
+// The Finishing page on My Tab and the Quality and Other pages as a user meets them from the command line:
+// `wdrx7t ui` sets the controls of the installed Q8450N's printing preferences (My Tab's own Edit dialog
+// gathers the Finishing groups first), `wdrx7t print --test-page` prints with what they stored, and the job
+// is read back by the independent PJL reader and PCL XL decoder.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+
+#include "framing_fixture.hpp"
+#include "pjlreader.h"
+#include "sheetsummary.h"
+
+namespace {
+
+using namespace framingtest;
+
+std::string Quote(const std::string& s) {
+    return "'" + s + "'";
+}
+
+class HostFinishQualityTest : public FramingTest {
+protected:
+    int Host(const std::string& args) {
+        std::string log = Machine().Root() + "/host-output.txt";
+        std::string command = std::string(WDRX7T_HOST_EXE) + " " + args + " > " + Quote(log) + " 2>&1";
+        int status = std::system(command.c_str());
+        output_ = testkit::ReadHostFile(log);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // Runs the sheet with these actions, then prints the test page; the job file's bytes.
+    std::string SetAndPrint(const std::string& actions) {
+        const std::string root = Quote(Machine().Root());
+        const std::string pictures = Machine().Root() + "/pictures";
+        std::filesystem::create_directories(pictures);
+        EXPECT_EQ(Host("ui --root " + root + " --sheet document --printer 'ORVANTE Q8450N' --pictures " +
+                       Quote(pictures) + " " + actions),
+                  0)
+            << output_;
+        EXPECT_NE(output_.find("result 1"), std::string::npos) << output_;
+        sheetOutput_ = output_;
+        EXPECT_EQ(Host("print --root " + root +
+                       " --printer 'ORVANTE Q8450N' --output 'C:\\Output\\test.prn' --test-page"),
+                  0)
+            << output_;
+        return testkit::ReadHostFile(Machine().Host(u"C:\\Output\\test.prn"));
+    }
+    // The administrator fits the staple finisher and the 2/3-hole punch unit on the printer's Configure page
+    // (device option rows 9 and 10).
+    void FitFinisher() {
+        Machine().Set("admin", "1");
+        ASSERT_EQ(Host("ui --root " + Quote(Machine().Root()) +
+                       " --sheet printer --printer 'ORVANTE Q8450N' --pictures " +
+                       Quote(Machine().Root() + "/printer") +
+                       " --select 1078=9 --select 1081=1 --select 1078=10 --select 1081=1 --end ok"),
+                  0)
+            << output_;
+        Machine().Unset("admin");
+    }
+    std::string sheetOutput_;
+    std::string output_;
+};
+
+// The Edit dialog of My Tab (tab 0) with its Finishing tab (2): the groups of the given rows of that tab to
+// the left column, OK.
+std::string ArrangeFinishing(std::initializer_list<int> rows) {
+    std::string a = "--tab 0 --click 811 --select 843=2";
+    for (int r : rows)
+        a += " --select 822=" + std::to_string(r) + " --click 827";
+    return a + " --end ok";
+}
+
+// The Finishing groups gathered on My Tab through its Edit dialog; on the hosted controls centre erase, the
+// finisher's upper tray and the reverse order; on the Layout page (tab 2) the centre print position through
+// its dialog (163).
+TEST_F(HostFinishQualityTest, FinishingSetOnMyTabReachesTheJob) {
+    const std::string job =
+        SetAndPrint(ArrangeFinishing({3, 4, 5}) + " --check 1781 --select 1179=2 --select 1144=1"
+                                                  " --tab 2 --click 1204 --click 1893 --end ok --end ok");
+    ASSERT_FALSE(job.empty()) << output_;
+    EXPECT_NE(sheetOutput_.find("dialog 820 end ok"), std::string::npos) << sheetOutput_;
+    const pjldec::Job pjl = pjldec::ReadJob(std::vector<uint8_t>(job.begin(), job.end()));
+    ASSERT_TRUE(pjl.ok) << pjl.error;
+    // "CenterEraseON", the tray's command, and the reverse order (face down, last page first).
+    EXPECT_EQ(pjl.Setting("ORVCENTERERASE"), "ON");
+    EXPECT_EQ(pjl.Setting("OUTBIN"), "FINISHERUPPER");
+    EXPECT_EQ(pjl.Setting("ORVOUTPUTORDER"), "FACEDOWNN1");
+    EXPECT_EQ(pjl.Setting("ORVPRINTPOSITION"), "CENTER");
+    EXPECT_EQ(pjl.Setting("ORVSTAPLE"), "OFF") << "no finisher fitted: staple stays off";
+    const xldec::Result decoded = DecodeJob(job);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    EXPECT_EQ(xldec::SummariseSides(decoded).size(), 1u);
+}
+
+// With the finisher and punch unit fitted: two staples on the left and two holes on the left set on the
+// hosted controls. Disabled: preferences stored after the printer's own sheet has stored device options are
+// not the ones the next DocumentPropertiesW gives the application (it gives the preferences saved before, so
+// the job carries the previous settings; a settings export through a DC sees the new ones). Enable it with
+// that mend.
+TEST_F(HostFinishQualityTest, DISABLED_StaplesAndHolesSetOnMyTabWithTheFinisherFittedReachTheJob) {
+    FitFinisher();
+    const std::string job = SetAndPrint(
+        ArrangeFinishing({0, 1, 4}) + " --check 1026 --select 1047=3 --check 1029 --select 1050=1 --end ok");
+    ASSERT_FALSE(job.empty()) << output_;
+    const pjldec::Job pjl = pjldec::ReadJob(std::vector<uint8_t>(job.begin(), job.end()));
+    ASSERT_TRUE(pjl.ok) << pjl.error;
+    // The lines of the Staple item, "FinishAny2Point" and "TwoHoles".
+    EXPECT_EQ(pjl.Setting("ORVSTAPLE"), "ANY2POINT");
+    EXPECT_EQ(pjl.Setting("ORVFINISH"), "ANY2POINT");
+    EXPECT_EQ(pjl.Setting("ORVPUNCH"), "2HOLESLEFT");
+}
+
+// Quality (tab 5): Photo colour matching, black and white, 1200 dpi, toner save, brightness +10 through the
+// Color Adjustment dialog (197); Other (tab 6): rectangle output off (it is on by default) and e-mail
+// notification to an address typed in.
+TEST_F(HostFinishQualityTest, QualityAndOtherSetAsAUserReachTheJob) {
+    const std::string job = SetAndPrint("--tab 5 --select 1028=2 --select 1833=3 --select 1013=1 --check 1009"
+                                        " --click 1295 --set 1453=10 --end ok"
+                                        " --tab 6 --click 2527 --check 1218 --set 1880=a@b.example --end ok");
+    ASSERT_FALSE(job.empty()) << output_;
+    const pjldec::Job pjl = pjldec::ReadJob(std::vector<uint8_t>(job.begin(), job.end()));
+    ASSERT_TRUE(pjl.ok) << pjl.error;
+    EXPECT_EQ(pjl.Setting("RENDERMODE"), "GRAYSCALE");
+    EXPECT_EQ(pjl.Setting("RESOLUTION"), "1200");
+    EXPECT_EQ(pjl.Setting("ECONOMODE"), "ON");
+    EXPECT_EQ(pjl.Setting("ORVCOLORSETTING"), "PHOTO");
+    EXPECT_EQ(pjl.Setting("ORVBRIGHTNESS"), "+2") << "the brightness in steps of five";
+    EXPECT_EQ(pjl.Setting("ORVRECTOUT"), "OFF");
+    EXPECT_EQ(pjl.Setting("ORVMAILTO"), "a@b.example");
+    const xldec::Result decoded = DecodeJob(job);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    ASSERT_FALSE(decoded.ops.empty());
+    EXPECT_EQ(decoded.ops[0].At(0x89).Int(0), 1200); // UnitsPerMeasure
+    EXPECT_EQ(decoded.ops[0].At(0x89).Int(1), 1200);
+    EXPECT_EQ(xldec::SummariseSides(decoded).size(), 1u);
+}
+
+} // namespace
