@@ -152,6 +152,7 @@ void SetText(HWND hPage, INT nId, INT i, INT nCol, LPCWSTR psz) {
     item.pszText = const_cast<LPWSTR>(psz);
     SendMessageW(List(hPage, nId), LVM_SETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
 }
+void ClearSelection(HWND hPage, INT nId);
 LPARAM Data(HWND hPage, INT nId, INT i) {
     LVITEMW item{};
     item.mask = LVIF_PARAM;
@@ -174,6 +175,7 @@ INT Append(HWND hPage, INT nId, LPCWSTR c0, LPCWSTR c1, LPCWSTR c2, LPARAM lData
     return i;
 }
 void Select(HWND hPage, INT nId, INT i) {
+    ClearSelection(hPage, nId);
     LVITEMW item{};
     item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
     item.state = LVIS_SELECTED | LVIS_FOCUSED;
@@ -193,6 +195,20 @@ void Delete(HWND hPage, INT nId, INT i) {
     SendMessageW(List(hPage, nId), LVM_DELETEITEM, static_cast<WPARAM>(i), 0);
 }
 
+// The width of a text in the list's font.
+INT StringWidth(HWND hList, LPCWSTR psz) {
+    HDC hdc = GetDC(hList);
+    if (!hdc)
+        return 0;
+    HGDIOBJ hOld = SelectObject(hdc, reinterpret_cast<HGDIOBJ>(SendMessageW(hList, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(hdc, psz, lstrlenW(psz), &size);
+    SelectObject(hdc, hOld);
+    ReleaseDC(hList, hdc);
+    // and the cell's padding on both sides
+    return size.cx + 12;
+}
+
 // Column 0: widest text + margin + 16, column 1: widest text + margin, each at least 50.
 void FitColumns(HWND hPage, INT nId) {
     HWND h = List(hPage, nId);
@@ -205,8 +221,7 @@ void FitColumns(HWND hPage, INT nId) {
         for (INT i = 0, n = Count(hPage, nId); i < n; i++) {
             WCHAR sz[260];
             Text(hPage, nId, i, c, sz, 260);
-            const INT w =
-                static_cast<INT>(SendMessageW(h, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(sz)));
+            const INT w = StringWidth(h, sz);
             cx = w > cx ? w : cx;
         }
         cx += nMargin + (c == 0 ? 16 : 0);
@@ -580,6 +595,8 @@ void InsertColumns(HWND hPage, INT nId) {
     HWND h = List(hPage, nId);
     if (!h)
         return;
+    // One entry at a time is selected.
+    SetWindowLongPtrW(h, GWL_STYLE, GetWindowLongPtrW(h, GWL_STYLE) | LVS_SINGLESEL);
     HWND hHeader = reinterpret_cast<HWND>(SendMessageW(h, LVM_GETHEADER, 0, 0));
     if (hHeader)
         SetWindowLongPtrW(hHeader, GWL_STYLE,
@@ -592,8 +609,14 @@ void InsertColumns(HWND hPage, INT nId) {
         col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
         col.pszText = sz;
         col.iSubItem = c;
-        col.cx = static_cast<INT>(SendMessageW(h, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(sz))) +
-                 2 * nMargin;
+        col.cx = StringWidth(h, sz) + 2 * nMargin;
+        // The location column keeps its width: wide enough for every location's name.
+        for (const CMNDCLONGOPTION* p = c == 2 ? Locations() : nullptr; p && p->head.szKey[0]; p++) {
+            WCHAR szLoc[49];
+            lstrcpynW(szLoc, p->szDispName, 49);
+            const INT cx = StringWidth(h, szLoc) + 2 * nMargin;
+            col.cx = cx > col.cx ? cx : col.cx;
+        }
         SendMessageW(h, LVM_INSERTCOLUMNW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&col));
     }
 }
@@ -616,7 +639,8 @@ INT_PTR PageInit(HWND hPage, LPARAM lParam, bool bCompact) {
         auto pDefault = std::make_unique<OEMDEV>();
         memset(pDefault.get(), 0, sizeof(OEMDEV));
         if (pCmn && GetDefaultOEMDev(GetModuleInstance(), pCmn, pDefault.get(), UiGetPrinterHandle(pSheet)))
-            p->dwProfSrcType = pDefault->dwProfSrcType;
+            // (the default settings carry the description's default location in their profile references)
+            p->dwProfSrcType = static_cast<LONG>(pDefault->SimProfile.dwSrcType);
     }
     DoConstraints(0, hPage, s_page.hToolWnd, 0, -1, 0);
     s_page.bLocationEditable = HintNeedsToolWnd(hPage, kLocationStop) != 0;
@@ -859,7 +883,10 @@ void PlacePage(HWND hDlg, HWND hPage) {
     SendMessageW(hTab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&rc));
     MapWindowPoints(nullptr, hDlg, reinterpret_cast<LPPOINT>(&rc), 2);
     SetWindowPos(hPage, HWND_TOP, rc.left, rc.top, 0, 0, SWP_NOSIZE | SWP_NOREDRAW);
+    // The tab control paints around the page, never over it.
+    SetWindowLongPtrW(hTab, GWL_STYLE, GetWindowLongPtrW(hTab, GWL_STYLE) | WS_CLIPSIBLINGS);
     DlgShowWindow(hPage, TRUE);
+    RedrawWindow(hPage, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 const DWORD kFrameHelp[] = {kTab, (DWORD)-1, 0, 0};
