@@ -225,6 +225,15 @@ void FitColumns(HWND hPage, INT nId) {
             cx = w > cx ? w : cx;
         }
         cx += nMargin + (c == 0 ? 16 : 0);
+        // never narrower than its header's text
+        WCHAR szHeader[96] = {};
+        LVCOLUMNW col{};
+        col.mask = LVCF_TEXT;
+        col.pszText = szHeader;
+        col.cchTextMax = 96;
+        SendMessageW(h, LVM_GETCOLUMNW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&col));
+        const INT cxHeader = StringWidth(h, szHeader) + 2 * nMargin;
+        cx = cx > cxHeader ? cx : cxHeader;
         SendMessageW(h, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(c), cx < 50 ? 50 : cx);
     }
 }
