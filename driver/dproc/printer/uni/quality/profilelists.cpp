@@ -88,6 +88,15 @@ LONG Quality_LoadProfiles(HANDLE hPrinter, INT nKind, PPROFILEITEM* ppList, DWOR
     LONG rc = RegOpenKeyExW(HKEY_CURRENT_USER, szPath, 0, KEY_READ, &hKey);
     if (rc != ERROR_SUCCESS)
         return rc;
+    rc = Quality_LoadProfilesFromKey(hKey, nKind, *ppList, pdwCount);
+    const LONG rcClose = RegCloseKey(hKey);
+    return rc == ERROR_SUCCESS ? rcClose : rc;
+}
+
+LONG Quality_LoadProfilesFromKey(HKEY hKey, INT nKind, PPROFILEITEM pList, DWORD* pdwCount) {
+    if (!pList || !pdwCount || !KnownKind(nKind))
+        return ERROR_INVALID_PARAMETER;
+    LONG rc = ERROR_SUCCESS;
     DWORD dwType = 0;
     DWORD dwCount = 0;
     DWORD cb = sizeof(dwCount);
@@ -110,11 +119,10 @@ LONG Quality_LoadProfiles(HANDLE hPrinter, INT nKind, PPROFILEITEM* ppList, DWOR
                 dwItemType != REG_BINARY || cbItem > sizeof(item))
                 continue;
             Terminate(&item);
-            (*ppList)[i] = item;
+            pList[i] = item;
         }
     }
-    const LONG rcClose = RegCloseKey(hKey);
-    return rc == ERROR_SUCCESS ? rcClose : rc;
+    return rc;
 }
 
 LONG Quality_SaveProfiles(HANDLE hPrinter, INT nKind, const PROFILEITEM* pList, DWORD dwCount) {

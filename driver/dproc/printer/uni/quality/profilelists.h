@@ -39,6 +39,8 @@ BOOL Quality_MakeProfileKeyPath(HANDLE hPrinter, INT nKind, LPWSTR pszPath, DWOR
 // or longer than a record leaves its record zero; a shorter one fills the start of it. Every name read is
 // terminated within its field. The status of the last registry call.
 LONG Quality_LoadProfiles(HANDLE hPrinter, INT nKind, PPROFILEITEM* ppList, DWORD* pdwCount);
+// The same reading from an open key into a caller's block of PROFILE_LIST_BYTES.
+LONG Quality_LoadProfilesFromKey(HKEY hKey, INT nKind, PPROFILEITEM pList, DWORD* pdwCount);
 // Save: the entries 0 to count - 1 (at most PROFILE_LIST_CAPACITY), then the count, so that a stored count
 // never claims an entry that was not written. 0, or the error of the first call that failed (the count is
 // then left as it was). Entries at or above the count stay; readers ignore them.
