@@ -237,3 +237,28 @@ TEST_F(ProfileMgrTest, ATabSwitchKeepsTheEditsOfTheTabLeft) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ProfileMgrTest, TypeFourOpensTheTallFrameWithTheCompactPageAndNoPrinterQuery) {
+    GetCmnDcData()->Feature.nColorProfile_MgrType = 4;
+    Keep({Entry(u"a.icc", 1)});
+    g_rgb = 3; // not asked on the compact page
+    bool saw = false;
+    ui_->Script(219, {[&](testkit::Ui&, HWND d) {
+                    saw = true;
+                    HWND page = PageOf();
+                    ASSERT_NE(page, nullptr);
+                    EXPECT_EQ(SendDlgItemMessageW(d, 1531, TCM_GETITEMCOUNT, 0, 0), 2) << "RGB Color, Simulation";
+                    EXPECT_EQ(GetDlgItem(page, 1533), nullptr) << "no Available Profiles";
+                    EXPECT_EQ(Count(page, 1538), 1);
+                    EXPECT_EQ(Quality_GetSheetProfiles(Ctx(), PROFILE_RESIDENT, 0).pItems, nullptr);
+                }},
+                IDCANCEL);
+    EXPECT_EQ(DlgBox_ManageProfile(nullptr, Ctx()), IDCANCEL);
+    GetCmnDcData()->Feature.nColorProfile_MgrType = 1;
+    EXPECT_TRUE(saw);
+    EXPECT_EQ(ui_->OpenedTemplates(), (std::vector<int>{219}));
+}
+
+} // namespace

@@ -4,13 +4,16 @@
 #include <cstdint>
 
 #include <testkit/fixture.hpp>
+#include <testkit/fuzz_counters.hpp>
 
 extern "C" int ProfileListFuzzOne(const uint8_t* data, size_t size);
 extern "C" int ProfileSortFuzzOne(const uint8_t* data, size_t size);
+extern void (*g_profileFuzzFeature)(uint32_t);
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static auto* machine = new testkit::ScopedMachine();
     (void)machine;
+    g_profileFuzzFeature = &testkit::FuzzFeature;
     return 0;
 }
 

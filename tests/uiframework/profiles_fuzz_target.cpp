@@ -15,9 +15,20 @@
 #include "quality/profilelists.h"
 #include "quality/profileresident.h"
 
+// The features an input reached, for the libFuzzer drivers (null: none reported).
+void (*g_profileFuzzFeature)(uint32_t) = nullptr;
+
+namespace {
+void Feature(uint32_t f) {
+    if (g_profileFuzzFeature)
+        g_profileFuzzFeature(f);
+}
+} // namespace
+
 extern "C" int ProfileListFuzzOne(const uint8_t* data, size_t size) {
     if (size < 5)
         return 0;
+    Feature(1000u + data[0] % 3);
     HKEY hKey = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\ProfileFuzz", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                         &hKey, nullptr) != ERROR_SUCCESS)
@@ -43,12 +54,18 @@ extern "C" int ProfileListFuzzOne(const uint8_t* data, size_t size) {
         WCHAR name[16];
         wsprintfW(name, u"RGBSc%d", i);
         RegSetValueExW(hKey, name, 0, type, data + at, static_cast<DWORD>(n));
+        Feature(2000u + static_cast<uint32_t>(i) * 8u +
+                (n < 172    ? 0u
+                 : n == 172 ? 1u
+                            : 2u) +
+                (type == REG_SZ ? 4u : 0u));
         at += n;
     }
     PPROFILEITEM list = Quality_AllocProfileBlock();
     DWORD loaded = 0;
     if (list) {
         Quality_LoadProfilesFromKey(hKey, PROFILE_RGBSOURCE, list, &loaded);
+        Feature(3000u + loaded);
         if (loaded > PROFILE_LIST_CAPACITY)
             std::abort();
         for (DWORD i = 0; i < loaded; i++)
@@ -68,6 +85,8 @@ extern "C" int ProfileSortFuzzOne(const uint8_t* data, size_t size) {
     std::memcpy(p, data, size < sizeof(*p) ? size : sizeof(*p));
     PROFILEINFO* info = Quality_SortDeviceProfiles(p);
     if (info) {
+        Feature(4000u + info->nRgb * 32u + info->nSim);
+        Feature(5000u + static_cast<uint32_t>(p->nCount < 0 ? 0 : p->nCount > 40 ? 40 : p->nCount));
         if (info->nRgb + info->nSim > DEVPROFILE_MAX || info->nSim != info->nDest)
             std::abort();
         const PROFILEINFOITEM* all = info->pRgb;
