@@ -249,7 +249,8 @@ TEST_F(ProfileMgrTest, TypeFourOpensTheTallFrameWithTheCompactPageAndNoPrinterQu
                     saw = true;
                     HWND page = PageOf();
                     ASSERT_NE(page, nullptr);
-                    EXPECT_EQ(SendDlgItemMessageW(d, 1531, TCM_GETITEMCOUNT, 0, 0), 2) << "RGB Color, Simulation";
+                    EXPECT_EQ(SendDlgItemMessageW(d, 1531, TCM_GETITEMCOUNT, 0, 0), 2)
+                        << "RGB Color, Simulation";
                     EXPECT_EQ(GetDlgItem(page, 1533), nullptr) << "no Available Profiles";
                     EXPECT_EQ(Count(page, 1538), 1);
                     EXPECT_EQ(Quality_GetSheetProfiles(Ctx(), PROFILE_RESIDENT, 0).pItems, nullptr);
