@@ -11,6 +11,7 @@
 
 #include <drvrecords.h>
 #include <testkit/ui.hpp>
+#include <winplat/hooks.hpp>
 #include <udccontext.h>
 
 #include "framework/uisheetwork.h"
@@ -260,6 +261,26 @@ TEST_F(ProfileMgrTest, TypeFourOpensTheTallFrameWithTheCompactPageAndNoPrinterQu
     GetCmnDcData()->Feature.nColorProfile_MgrType = 1;
     EXPECT_TRUE(saw);
     EXPECT_EQ(ui_->OpenedTemplates(), (std::vector<int>{219}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ProfileMgrTest, AFailedSaveIsToldAndKeepsTheDialogOpen) {
+    Keep({Entry(u"a.icc", 1)});
+    winplat::SetRegistryWriteHook(
+        [](const std::u16string& name) -> long { return name == u"RGBSc0" ? 5 : 0; });
+    bool stayed = false;
+    ui_->Script(218, {[&](testkit::Ui& ui, HWND d) {
+                    ui.ClickItem(d, IDOK);
+                    stayed = IsWindow(d) != FALSE;
+                    winplat::SetRegistryWriteHook({});
+                }},
+                IDCANCEL);
+    EXPECT_EQ(DlgBox_ManageProfile(nullptr, Ctx()), IDCANCEL);
+    EXPECT_TRUE(stayed) << "the page answered 0";
+    EXPECT_EQ(ui_->MessageBoxes().size(), 1u) << "the failure is shown";
 }
 
 } // namespace
