@@ -157,6 +157,66 @@ void BM_BasicsPaperSizeChange(benchmark::State& state) {
 }
 BENCHMARK(BM_BasicsPaperSizeChange)->Unit(benchmark::kMillisecond);
 
+// The Quality page's Color Setting dialog (Custom colour matching) opened from the Setting button: the
+// dialog made, the driver's form built and filled, its constraint pass, and OK; one open per iteration.
+void BM_QualityColorSettingOpen(benchmark::State& state) {
+    PageBench bench;
+    if (!bench.Ready()) {
+        state.SkipWithError("the probe build of the library cannot be loaded");
+        return;
+    }
+    bench.Dev()->nColorMatch = 8;
+    HWND sheet = bench.Open(105, "Prc_DocQualityProc");
+    HWND page = sheet ? testkit::Ui::CurrentPage(sheet) : nullptr;
+    if (!page) {
+        state.SkipWithError("the sheet cannot be made");
+        return;
+    }
+    for (auto _ : state) {
+        bench.Ui().Script(125, {}, IDOK);
+        SendMessageW(page, WM_COMMAND, MAKEWPARAM(1007, BN_CLICKED), 0);
+        bench.Ui().Pump();
+    }
+    DestroyWindow(sheet);
+}
+BENCHMARK(BM_QualityColorSettingOpen)->Unit(benchmark::kMillisecond);
+
+// One Custom change inside the open Color Setting dialog (image colour matching, Vivid and Photographic in
+// turn): the value stored, DoConstraints for 1354, the hints and the form shown again.
+void BM_QualityColorSettingCustomChange(benchmark::State& state) {
+    PageBench bench;
+    if (!bench.Ready()) {
+        state.SkipWithError("the probe build of the library cannot be loaded");
+        return;
+    }
+    bench.Dev()->nColorMatch = 8;
+    HWND sheet = bench.Open(105, "Prc_DocQualityProc");
+    HWND page = sheet ? testkit::Ui::CurrentPage(sheet) : nullptr;
+    if (!page) {
+        state.SkipWithError("the sheet cannot be made");
+        return;
+    }
+    bool ran = false;
+    bench.Ui().Script(125, {[&](testkit::Ui& ui, HWND d) {
+                          HWND combo = GetDlgItem(d, 1354);
+                          bool photo = true;
+                          for (auto _ : state) {
+                              SendMessageW(combo, CB_SETCURSEL, photo ? 1 : 0, 0);
+                              SendMessageW(d, WM_COMMAND, MAKEWPARAM(1354, CBN_SELENDOK),
+                                           reinterpret_cast<LPARAM>(combo));
+                              photo = !photo;
+                          }
+                          ran = true;
+                          (void)ui;
+                      }},
+                      IDCANCEL);
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(1007, BN_CLICKED), 0);
+    if (!ran)
+        state.SkipWithError("the dialog did not open");
+    DestroyWindow(sheet);
+}
+BENCHMARK(BM_QualityColorSettingCustomChange)->Unit(benchmark::kMillisecond);
+
 // ---- Finishing and Quality ------------------------------------------------------------------------------
 
 // The index of the list entry whose option record holds `id` (the value at offset 36 of the item data).

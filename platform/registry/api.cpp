@@ -7,6 +7,7 @@
 // write it; a user's hive belongs to that user and to administrators.
 #include "hive.hpp"
 
+#include <winplat/hooks.hpp>
 #include <winplat/registry.hpp>
 
 #include <winplat/machine.hpp>
@@ -327,8 +328,28 @@ void PutFileTime(PFILETIME ft, int64_t t) {
     }
 }
 
+std::mutex g_writeHookLock;
+winplat::RegistryWriteHook g_writeHook;
+
+// The test hook's answer for a write of the value (0: go on).
+LONG WriteHookAnswer(LPCWSTR lpValueName) {
+    winplat::RegistryWriteHook hook;
+    {
+        std::lock_guard<std::mutex> lock(g_writeHookLock);
+        hook = g_writeHook;
+    }
+    return hook ? static_cast<LONG>(hook(std::u16string(View(lpValueName)))) : 0;
+}
+
 } // namespace
 } // namespace winplat::registry
+
+namespace winplat {
+void SetRegistryWriteHook(RegistryWriteHook hook) {
+    std::lock_guard<std::mutex> lock(registry::g_writeHookLock);
+    registry::g_writeHook = std::move(hook);
+}
+} // namespace winplat
 
 using namespace winplat;
 using namespace winplat::registry;
@@ -412,6 +433,8 @@ LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwTyp
                               DWORD cbData) {
     if (!lpData && cbData)
         return kErrorNoAccess;
+    if (LONG rc = WriteHookAnswer(lpValueName))
+        return rc;
     if (View(lpValueName).size() > 16383)
         return ERROR_INVALID_PARAMETER;
     OpenKey key;

@@ -48,4 +48,9 @@ void SetCreateProcessHook(CreateProcessHook hook);
 std::vector<std::u16string> RecordedProcesses();
 void ClearRecordedProcesses();
 
+// Asked before every RegSetValueEx with the value's name: a non-zero answer fails the write with that
+// error and changes nothing. An empty function clears it.
+using RegistryWriteHook = std::function<long(const std::u16string& valueName)>;
+void SetRegistryWriteHook(RegistryWriteHook hook);
+
 } // namespace winplat

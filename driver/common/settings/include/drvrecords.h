@@ -241,6 +241,17 @@ typedef struct _PROFILEREF {
     BYTE byReserved168[4];    // +168
 } PROFILEREF;
 
+// One entry of the per-user lists of printer-held colour profiles (172 bytes, the layout of PROFILEREF). It
+// is stored byte for byte as a registry value; an entry is identified by (szDownloadName without regard to
+// case, dwSrcType). dwKind is what the printer reported for a resident profile (6 offered as an RGB source
+// profile, 10 as a simulation or destination profile); settings files carry no key for it.
+typedef struct _PROFILEITEM {
+    WCHAR szProfileName[41];  // +0   shown name, at most 40 characters
+    WCHAR szDownloadName[41]; // +82  file name in the printer, at most 40 characters
+    DWORD dwSrcType;          // +164 location id (section Prof_Location)
+    DWORD dwKind;             // +168
+} PROFILEITEM, *PPROFILEITEM;
+
 // ---- OEMDEV: the private document settings (7,664 bytes) -------------------------------------------------
 // Found inside a DEVMODE at offset 224, and by its first twelve bytes {7664, "RAZI", 1}. Reserved bytes are
 // copied and checksummed like every other byte. The field names are the keys of the settings files.
@@ -855,6 +866,11 @@ DRVRECORDS_AT(PROFILEREF, szProfileName, 0);
 DRVRECORDS_AT(PROFILEREF, szDownloadName, 82);
 DRVRECORDS_AT(PROFILEREF, dwSrcType, 164);
 DRVRECORDS_AT(PROFILEREF, byReserved168, 168);
+static_assert(sizeof(PROFILEITEM) == sizeof(PROFILEREF));
+DRVRECORDS_AT(PROFILEITEM, szProfileName, 0);
+DRVRECORDS_AT(PROFILEITEM, szDownloadName, 82);
+DRVRECORDS_AT(PROFILEITEM, dwSrcType, 164);
+DRVRECORDS_AT(PROFILEITEM, dwKind, 168);
 
 // OEMDEV: header, paper, trays, copies, output method and job identity.
 static_assert(sizeof(OEMDEV) == OEMDEV_SIZE);

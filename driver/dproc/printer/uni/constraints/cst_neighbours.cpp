@@ -6,6 +6,7 @@
 #include "../presets/easyset.h"
 #include "../framework/uisheet.h"
 #include "../framework/uisheetwork.h"
+#include "../quality/fetchdesk.h"
 
 // TODO(printer pages): the Custom Paper Setting dialog keeps its selection; until it exists none is selected.
 const CUSTOMPAPER* CustPaper_GetSelectedEntry(HWND hDlg, LPVOID pSheetWork) {
@@ -41,10 +42,9 @@ static INT EasySet_GetEditSelection(HWND hDlg) {
     return -1;
 }
 
-// TODO(quality pages): the export that looks for the download tool under its App Paths entry; until it is
-// built the tool is not found.
+// The export that looks for the download tool under its App Paths entry.
 static BOOL Quality_IsInstalledFetchDesk(void) {
-    return FALSE;
+    return IsInstalledFetchDesk();
 }
 
 // TODO(overlay): the sheet's overlay form lists; until they exist the sheet has no forms.

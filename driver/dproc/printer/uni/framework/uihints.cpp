@@ -120,7 +120,10 @@ void MoveArea(HWND hDlg, INT nDialogId, BOOL bShow) {
 
 // The sheet work area's fields read by the conditional hints.
 constexpr size_t kWorkCustomPaperCount = 363;                // i16 count of the sheet's user-defined papers
-constexpr size_t kWorkProfileCounts[3] = {1509, 1521, 1533}; // u32 counts of the driver-side profile lists
+constexpr size_t kWorkProfileCounts[3] = { // u32 counts of the saved profile lists
+    SHEETWORK_PROFILE_SAVED + SHEETWORK_PROFILE_COUNT_AT,
+    SHEETWORK_PROFILE_SAVED + SHEETWORK_PROFILE_PAIR + SHEETWORK_PROFILE_COUNT_AT,
+    SHEETWORK_PROFILE_SAVED + 2 * SHEETWORK_PROFILE_PAIR + SHEETWORK_PROFILE_COUNT_AT};
 constexpr size_t kWorkFlagWord = SHEETWORK_DLGFLAGS; // bits 3 and 4 tell why the User Setting dialog opened
 constexpr INT kCustomPaperMax = 10;
 constexpr size_t kPresetPerUser = 4; // i32 in a preset record: 0 for a shared preset

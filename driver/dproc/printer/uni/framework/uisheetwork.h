@@ -140,3 +140,34 @@ inline void SheetWork_SetViewOverrides(PSHEETWORK pWork, const VIEWOVERRIDE& ovr
 static_assert(SHEETWORK_WO_CUSTCOLORS + 16 * sizeof(COLORREF) <= SHEETWORK_WO_TOOLWND &&
               SHEETWORK_WM_DRAWACTION + sizeof(DWORD) <= SHEETWORK_SIZE &&
               SHEETWORK_WO_OPENPAGES >= SHEETWORK_BASIC_TOOLWND + sizeof(HWND));
+
+// The sheet's colour-profile lists, three kinds each (0 RGB source, 1 simulation, 2 destination), every list a
+// {pointer to LocalAlloc'ed PROFILEITEM records, u32 count} pair of 12 bytes. The saved lists (the user's
+// stored lists, kept by the preset hook) lie at fixed offsets; the working lists (the profile dialog's copies)
+// and the resident lists (what the printer reported while the dialog is open) follow the dialog's life.
+#define SHEETWORK_PROFILE_SAVED 1501u // pointers at 1501, 1513, 1525; counts at 1509, 1521, 1533
+#define SHEETWORK_PROFILE_WORKING 73600u
+#define SHEETWORK_PROFILE_RESIDENT 73636u
+#define SHEETWORK_PROFILE_PAIR 12u
+#define SHEETWORK_PROFILE_COUNT_AT 8u // the count's place in a pair
+// The Color Profile Management dialog's page window while the dialog runs.
+#define SHEETWORK_PROFILE_PAGE 73672u
+// The colour adjustment dialog and its five pages (HWND each: parent, matching, balance, other, figure, ICM
+// profiles), the index of its selected tab (i32) and the ICM profile page's fixed-entry counts of the RGB
+// source, destination and simulation combos (i32 each).
+#define SHEETWORK_QADJ_PARENT 73680u
+#define SHEETWORK_QADJ_MATCHING 73688u
+#define SHEETWORK_QADJ_BALANCE 73696u
+#define SHEETWORK_QADJ_OTHER 73704u
+#define SHEETWORK_QADJ_FIGURE 73712u
+#define SHEETWORK_QADJ_ICC 73720u
+#define SHEETWORK_QADJ_TAB 73728u
+#define SHEETWORK_QADJ_FIXEDITEMS 73732u
+static_assert(SHEETWORK_PROFILE_SAVED + 2 * SHEETWORK_PROFILE_PAIR + SHEETWORK_PROFILE_COUNT_AT == 1533u &&
+              1533u + sizeof(DWORD) <= 2894u);
+static_assert(SHEETWORK_PROFILE_WORKING >= SHEETWORK_FLAGS + sizeof(DWORD) &&
+              SHEETWORK_PROFILE_RESIDENT == SHEETWORK_PROFILE_WORKING + 3 * SHEETWORK_PROFILE_PAIR &&
+              SHEETWORK_PROFILE_PAGE == SHEETWORK_PROFILE_RESIDENT + 3 * SHEETWORK_PROFILE_PAIR &&
+              SHEETWORK_QADJ_PARENT >= SHEETWORK_PROFILE_PAGE + sizeof(HWND) &&
+              SHEETWORK_QADJ_TAB == SHEETWORK_QADJ_ICC + sizeof(HWND) &&
+              SHEETWORK_QADJ_FIXEDITEMS + 3 * sizeof(INT) <= SHEETWORK_CFG_APPLIED);

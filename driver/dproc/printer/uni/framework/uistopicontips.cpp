@@ -154,3 +154,11 @@ void UiDestroyToolWnds(void) {
         pIcons[k].hToolTip = NULL;
     }
 }
+
+INT HintNeedsToolWnd(HWND hDlg, INT nCtrlId) {
+    (void)hDlg;
+    for (const STOPICONINFO* p = UiGetStopIconTable(); p && p->dwCtrlId; p++)
+        if (p->dwCtrlId == static_cast<DWORD>(nCtrlId) && p->dwShow)
+            return 0;
+    return 1;
+}

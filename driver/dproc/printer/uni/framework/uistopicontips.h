@@ -28,3 +28,5 @@ void ReqDrawStopInfoIcon(HWND hDlg, INT nCtrlId, const DRAWITEMSTRUCT* pDraw, PS
 void HintDrawIconBitmaps(HWND hDlg, const DRAWITEMSTRUCT* pDraw, const STOPICONINFO* pRow);
 // Gives the row's icon control a tool on hToolTip with pszText (its backslash-n escapes expanded in place).
 void HintAddStopIconTip(HWND hDlg, HWND hToolTip, LPWSTR pszText, PSTOPICONINFO pIcons, INT nRow);
+// 0 when a rule shows the stop icon of the control (a row of the control with its show flag set), else 1.
+INT HintNeedsToolWnd(HWND hDlg, INT nCtrlId);

@@ -5,6 +5,7 @@
 
 #include "../framework/uisheet.h"
 #include "../framework/uisheetwork.h"
+#include "profilesheetlists.h"
 #include "wmsheetlists.h"
 
 namespace {
@@ -29,8 +30,10 @@ void EasySet_HandlePageMessage(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lPar
     switch (uMsg) {
     case WM_INITDIALOG:
         // The sheet's watermark lists, once per sheet.
-        if (lParam && IsSheetPage(hPage))
+        if (lParam && IsSheetPage(hPage)) {
             EasySet_LoadSheetLists(reinterpret_cast<LPCPROPSHEETPAGEW>(lParam));
+            EasySet_LoadSheetProfiles(reinterpret_cast<LPCPROPSHEETPAGEW>(lParam));
+        }
         return;
     case WM_NOTIFY: {
         const NMHDR* pHdr = reinterpret_cast<const NMHDR*>(lParam);
@@ -46,13 +49,17 @@ void EasySet_HandlePageMessage(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lPar
             hApply = hPage;
             SheetWork_Write<HWND>(pWork, SHEETWORK_WO_APPLYPAGE, hPage);
         }
-        if (hApply == hPage)
+        if (hApply == hPage) {
             EasySet_SaveSheetLists(pSheet);
+            EasySet_SaveSheetProfiles(pSheet);
+        }
         return;
     }
     case WM_DESTROY:
-        if (IsSheetPage(hPage) && !MyTabRebuilding(UiGetSheetContext(hPage)))
+        if (IsSheetPage(hPage) && !MyTabRebuilding(UiGetSheetContext(hPage))) {
             EasySet_FreeSheetLists(UiGetSheetContext(hPage));
+            EasySet_FreeSheetProfiles(UiGetSheetContext(hPage));
+        }
         return;
     default:
         return;

@@ -37,6 +37,7 @@
 #include "../view/viewpreview.h"
 #include "coloradjust.h"
 #include "fontsetting.h"
+#include "colorsetting.h"
 #include "icmsetting.h"
 #include "qualityrefresh.h"
 
@@ -589,7 +590,8 @@ INT_PTR SubDialog(HWND hWnd, LPCPROPSHEETPAGEW pSheet, INT nId) {
     case 1007:
         if (p->nColorMatch == 7)
             DlgBox_ICM(hWnd, pSheet);
-        // TODO(colour profiles and per-object colour): nColorMatch 8 opens Color Setting.
+        else if (p->nColorMatch == 8)
+            DlgBox_ColorSetting(hWnd, pSheet);
         Quality_UpdateEnable(hWnd, pSheet);
         DlgInvalidate(hWnd);
         return TRUE;
