@@ -82,17 +82,60 @@ TEST_F(HostLayoutTest, FourUpRightBindingChaptersAndTabShiftReachTheJob) {
     EXPECT_NE(job.find("/ten.txt"), std::string::npos);
 }
 
-// The Basics page (tab 1) as a user sets it: tray 1, landscape, a user size of 200 x 300 mm typed into its
-// dialog (151, opened by the size list's last item), three collated copies with offset, secure print with its
-// password typed into the User Setting dialog (131); then the test page is printed with what the sheet stored
-// and read back by the PJL reader and the PCL XL decoder.
+// Tray 2 is an optional tray: until the Configure page of the printer's properties says it is installed
+// (an administrator's setting), choosing it on the Basics page is refused with the rule's message and the
+// tray stays what it was.
+TEST_F(HostLayoutTest, TrayTwoIsRefusedUntilTheConfigurePageInstallsIt) {
+    const std::string root = Quote(Machine().Root());
+    const std::string pictures = Quote(Machine().Root() + "/pictures");
+    const std::string chooseTray2 = "ui --root " + root +
+                                    " --sheet document --printer 'ORVANTE Q8450N' --pictures " + pictures +
+                                    " --tab 1 --select 1006=2 --end ok";
+    ASSERT_EQ(Host(chooseTray2), 0) << output_;
+    EXPECT_NE(output_.find("This tray is not installed."), std::string::npos) << output_;
+    ASSERT_EQ(Host("print --root " + root +
+                   " --printer 'ORVANTE Q8450N' --output 'C:\\Output\\refused.prn' --test-page"),
+              0)
+        << output_;
+    const std::string refused = testkit::ReadHostFile(Machine().Host(u"C:\\Output\\refused.prn"));
+    EXPECT_NE(pjldec::ReadJob(std::vector<uint8_t>(refused.begin(), refused.end())).Setting("MEDIASOURCE"),
+              "TRAY2");
+    // Configure (the printer sheet's tab 0): the device options' third row, Tray 2, set to Installed.
+    Machine().Set("admin", "1");
+    ASSERT_EQ(Host("ui --root " + root + " --sheet printer --printer 'ORVANTE Q8450N' --pictures " +
+                   pictures + " --tab 0 --select 1078=2 --select 1081=1 --end ok"),
+              0)
+        << output_;
+    Machine().Unset("admin");
+    ASSERT_EQ(Host(chooseTray2), 0) << output_;
+    EXPECT_EQ(output_.find("This tray is not installed."), std::string::npos) << output_;
+    ASSERT_EQ(Host("print --root " + root +
+                   " --printer 'ORVANTE Q8450N' --output 'C:\\Output\\taken.prn' --test-page"),
+              0)
+        << output_;
+    const std::string taken = testkit::ReadHostFile(Machine().Host(u"C:\\Output\\taken.prn"));
+    EXPECT_EQ(pjldec::ReadJob(std::vector<uint8_t>(taken.begin(), taken.end())).Setting("MEDIASOURCE"),
+              "TRAY2");
+}
+
+// The Basics page (tab 1) as a user sets it: tray 2 (installed first on the Configure page by an
+// administrator), landscape, a user size of 200 x 300 mm typed into its dialog (151, opened by the size
+// list's last item), three collated copies with offset, secure print with its password typed into the User
+// Setting dialog (131); then the test page is printed with what the sheet stored and read back by the PJL
+// reader and the PCL XL decoder.
 TEST_F(HostLayoutTest, TheBasicsPagesLandscapeUserSizeTrayCopiesOffsetAndSecurePrintReachTheJob) {
     const std::string root = Quote(Machine().Root());
     const std::string pictures = Machine().Root() + "/pictures";
     std::filesystem::create_directories(pictures);
+    Machine().Set("admin", "1");
+    ASSERT_EQ(Host("ui --root " + root + " --sheet printer --printer 'ORVANTE Q8450N' --pictures " +
+                   Quote(pictures) + " --tab 0 --select 1078=2 --select 1081=1 --end ok"),
+              0)
+        << output_;
+    Machine().Unset("admin");
     ASSERT_EQ(Host("ui --root " + root + " --sheet document --printer 'ORVANTE Q8450N' --pictures " +
                    Quote(pictures) +
-                   " --tab 1 --select 1006=1 --check 1023 --select 1000=15 --set 1336=200 --set 1337=300"
+                   " --tab 1 --select 1006=2 --check 1023 --select 1000=15 --set 1336=200 --set 1337=300"
                    " --end ok --set 1011=3 --check 1018 --select 1138=1 --set 2027=2468 --end ok --end ok"),
               0)
         << output_;
@@ -115,7 +158,7 @@ TEST_F(HostLayoutTest, TheBasicsPagesLandscapeUserSizeTrayCopiesOffsetAndSecureP
     EXPECT_EQ(pjl.Setting("ORVCUSTOMSIZE"), "7874X11811");
     EXPECT_EQ(pjl.Setting("ORVCUSTOMMM"), "2000X3000");
     EXPECT_EQ(pjl.Setting("JOBOFFSET"), "ON");
-    EXPECT_EQ(pjl.Setting("MEDIASOURCE"), "TRAY1");
+    EXPECT_EQ(pjl.Setting("MEDIASOURCE"), "TRAY2");
     EXPECT_EQ(pjl.Setting("HOLD"), "ON");
     EXPECT_EQ(pjl.Setting("HOLDTYPE"), "PRIVATE");
     EXPECT_EQ(pjl.Setting("ORVSECUREPASSWORD").size(), 32u);
@@ -123,13 +166,13 @@ TEST_F(HostLayoutTest, TheBasicsPagesLandscapeUserSizeTrayCopiesOffsetAndSecureP
     const xldec::Result decoded = DecodeJob(job);
     ASSERT_TRUE(decoded.ok) << decoded.error;
     // Three collated copies of the one page: three sides, each landscape (1) on the custom size (0.1 mm)
-    // from tray 1 (MediaSource 4).
+    // from tray 2 (MediaSource 5, the lower cassette).
     const std::vector<xldec::Side> sides = xldec::SummariseSides(decoded);
     ASSERT_EQ(sides.size(), 3u);
     for (const xldec::Side& s : sides) {
         EXPECT_EQ(s.orientation, 1);
         EXPECT_EQ(s.size, "2000x3000");
-        EXPECT_EQ(s.source, 4);
+        EXPECT_EQ(s.source, 5);
         EXPECT_EQ(s.copies, 1);
     }
 }
