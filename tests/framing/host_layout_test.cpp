@@ -43,12 +43,13 @@ TEST_F(HostLayoutTest, FourUpRightBindingChaptersAndTabShiftReachTheJob) {
     const std::string root = Quote(Machine().Root());
     const std::string pictures = Machine().Root() + "/pictures";
     std::filesystem::create_directories(pictures);
-    // Layout (tab 2): 4 pages a sheet, right binding, chapters 2,6-10 written backwards, tab image shift;
-    // Cover Page (tab 3): a front cover from tray 2. (Two-sided printing is not part of this run: on the
-    // installed printer the constraint rules keep the two-sided list disabled.)
+    // Layout (tab 2): 4 pages a sheet, two-sided (the installed printer has its duplex unit, as the
+    // description's default says), right binding, chapters 2,6-10 written backwards, tab image shift;
+    // Cover Page (tab 3): a front cover from tray 2.
     ASSERT_EQ(Host("ui --root " + root + " --sheet document --printer 'ORVANTE Q8450N' --pictures " +
                    Quote(pictures) +
-                   " --tab 2 --check 1779 --select 1025=1 --select 1046=2 --check 1294 --set '1147=10-6,2'"
+                   " --tab 2 --check 1779 --select 1025=1 --select 1286=1 --select 1046=2 --check 1294"
+                   " --set '1147=10-6,2'"
                    " --check 2306 --tab 3 --check 1148 --select 1311=2 --end ok"),
               0)
         << output_;
@@ -67,17 +68,22 @@ TEST_F(HostLayoutTest, FourUpRightBindingChaptersAndTabShiftReachTheJob) {
     const pjldec::Job pjl = pjldec::ReadJob(std::vector<uint8_t>(job.begin(), job.end()));
     ASSERT_TRUE(pjl.ok) << pjl.error;
     EXPECT_EQ(pjl.Setting("ORVNUP"), "4");
+    EXPECT_EQ(pjl.Setting("DUPLEX"), "ON");
     EXPECT_EQ(pjl.Setting("ORVBINDING"), "RIGHT");
     EXPECT_EQ(pjl.Setting("ORVCHAPTER"), "2,6,7,8,9,10") << "the list the page normalised";
     EXPECT_EQ(pjl.Setting("ORVTABSHIFT"), "ON");
     const xldec::Result decoded = DecodeJob(job);
     ASSERT_TRUE(decoded.ok) << decoded.error;
-    // The cover sheet first, from tray 2 (MediaSource 5, the lower cassette), then the ten pages on three
-    // sheets, four a sheet, from the body's automatic choice (1).
+    // Two-sided: the cover sheet first, from tray 2 (MediaSource 5, the lower cassette), its back blank,
+    // then the ten pages on three sides, four a side, from the body's automatic choice (1). The first side
+    // states the two-sided mode, bound on the long edge of the portrait sheet (DuplexPageMode 1, vertical
+    // binding); the sides after it keep it.
     const std::vector<xldec::Side> sides = xldec::SummariseSides(decoded);
-    ASSERT_EQ(sides.size(), 4u);
+    ASSERT_EQ(sides.size(), 5u);
+    EXPECT_EQ(sides[0].duplex, 1);
     EXPECT_EQ(sides[0].source, 5);
-    for (size_t i = 1; i < sides.size(); i++)
+    EXPECT_EQ(sides[1].source, 5);
+    for (size_t i = 2; i < sides.size(); i++)
         EXPECT_EQ(sides[i].source, 1) << i;
     EXPECT_NE(job.find("/ten.txt"), std::string::npos);
 }
