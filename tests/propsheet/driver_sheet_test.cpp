@@ -134,14 +134,16 @@ TEST_F(DriverSheetTest, MyTabsViewToggleShowsThePrinterPictureOverTheWholeView) 
         gh = cw * 100 / 120;
         gy += (ch - gh) / 2;
     }
-    const int bodyRow = gy + gh * 40 / 100;
+    // The body is the outline around the grid's middle column; the options the printer has installed
+    // by default (the bypass tray at its left) are drawn beside it.
+    const int bodyRow = gy + gh * 40 / 100, middle = gx + gw * 48 / 120;
     int bodyLeft = -1, bodyRight = -1;
-    for (int x = inner.left; x < inner.right; ++x)
-        if (after.At(x, bodyRow) == RGB(64, 64, 64)) {
-            if (bodyLeft < 0)
-                bodyLeft = x;
+    for (int x = middle; x >= inner.left && bodyLeft < 0; --x)
+        if (after.At(x, bodyRow) == RGB(64, 64, 64))
+            bodyLeft = x;
+    for (int x = middle; x < inner.right && bodyRight < 0; ++x)
+        if (after.At(x, bodyRow) == RGB(64, 64, 64))
             bodyRight = x;
-        }
     EXPECT_NEAR(bodyLeft, gx + gw * 24 / 120, 1);
     EXPECT_NEAR(bodyRight, gx + gw * 72 / 120, 1);
     int bodyTop = -1;
