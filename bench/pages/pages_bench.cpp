@@ -1,6 +1,7 @@
 // The document pages: opening the document sheet on a page (creation, the first activation with its full
 // constraint pass, the fills of every combo) and closing it again, and one change of a setting through its
-// handler (DoConstraints and the page's refresh). Rows of later pages follow the Basics rows.
+// handler (DoConstraints and the page's refresh). Rows of later pages follow the Basics rows: the Layout
+// page's opening and one pages-per-sheet change.
 #include <benchmark/benchmark.h>
 
 #include <testkit/machine.hpp>
@@ -156,6 +157,63 @@ void BM_BasicsPaperSizeChange(benchmark::State& state) {
     DestroyWindow(sheet);
 }
 BENCHMARK(BM_BasicsPaperSizeChange)->Unit(benchmark::kMillisecond);
+
+// The Layout page: opened and closed as the Basics page is.
+void BM_LayoutOpenSheet(benchmark::State& state) {
+    PageBench bench;
+    if (!bench.Ready()) {
+        state.SkipWithError("the probe build of the library cannot be loaded");
+        return;
+    }
+    for (auto _ : state) {
+        HWND sheet = bench.Open(101, "Prc_DocPaper2Proc");
+        if (!sheet) {
+            state.SkipWithError("the sheet cannot be made");
+            return;
+        }
+        DestroyWindow(sheet);
+        bench.Ui().Pump();
+    }
+}
+BENCHMARK(BM_LayoutOpenSheet)->Unit(benchmark::kMillisecond);
+
+// One pages-per-sheet change on the open Layout page (the first two items, 2 and 4 pages, in turn, with
+// Pages per Sheet ticked first): the handler's DoConstraints for 1025, the combination refill, the marks
+// and the enable refresh, and the repaint it queues.
+void BM_LayoutNupChange(benchmark::State& state) {
+    PageBench bench;
+    if (!bench.Ready()) {
+        state.SkipWithError("the probe build of the library cannot be loaded");
+        return;
+    }
+    HWND sheet = bench.Open(101, "Prc_DocPaper2Proc");
+    HWND page = sheet ? testkit::Ui::CurrentPage(sheet) : nullptr;
+    if (!page) {
+        state.SkipWithError("the sheet cannot be made");
+        return;
+    }
+    bench.Ui().Check(page, 1779, true);
+    bench.Ui().Pump();
+    HWND combo = GetDlgItem(page, 1025);
+    if (!combo || SendMessageW(combo, CB_GETCOUNT, 0, 0) < 2 || !IsWindowEnabled(combo)) {
+        state.SkipWithError("the pages-per-sheet list offers no two items");
+        return;
+    }
+    bool toSecond = true;
+    int seen = 0, last = -1;
+    for (auto _ : state) {
+        SendMessageW(combo, CB_SETCURSEL, toSecond ? 1 : 0, 0);
+        SendMessageW(page, WM_COMMAND, MAKEWPARAM(1025, CBN_SELENDOK), reinterpret_cast<LPARAM>(combo));
+        bench.Ui().Pump();
+        if (bench.Dev()->nNup != last)
+            ++seen, last = bench.Dev()->nNup;
+        toSecond = !toSecond;
+    }
+    if (state.iterations() > 1 && seen < 2)
+        state.SkipWithError("the pages per sheet did not follow the list");
+    DestroyWindow(sheet);
+}
+BENCHMARK(BM_LayoutNupChange)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include <winplat/text.hpp>
+
 #include "framing_fixture.hpp"
 #include "pjlreader.h"
 #include "sheetsummary.h"
@@ -86,6 +88,46 @@ TEST_F(HostLayoutTest, FourUpRightBindingChaptersAndTabShiftReachTheJob) {
     for (size_t i = 2; i < sides.size(); i++)
         EXPECT_EQ(sides[i].source, 1) << i;
     EXPECT_NE(job.find("/ten.txt"), std::string::npos);
+}
+
+// The Layout and Cover Page pages' settings are the printer's only after OK: Cancel of the sheet leaves
+// the stored ones, OK stores them for the next job.
+TEST_F(HostLayoutTest, TheLayoutAndCoverSettingsAreStoredByOkAndLeftByCancel) {
+    const std::string root = Quote(Machine().Root());
+    const std::string sheet = "ui --root " + root +
+                              " --sheet document --printer 'ORVANTE Q8450N' --pictures " +
+                              Quote(Machine().Root() + "/pictures") +
+                              " --tab 2 --select 1286=1 --tab 3 --check 1148 --select 1311=2 --end ";
+    auto job = [&](const char* name) {
+        const std::string out = std::string("C:\\Output\\") + name;
+        EXPECT_EQ(
+            Host("print --root " + root + " --printer 'ORVANTE Q8450N' --output '" + out + "' --test-page"),
+            0)
+            << output_;
+        return testkit::ReadHostFile(Machine().Host(winplat::Utf8ToUtf16(out)));
+    };
+    // What a job carries: its PJL duplex line and the source of its first side (the front cover's tray 2
+    // is MediaSource 5).
+    auto read = [&](const std::string& bytes, std::string& duplex, int& firstSource) {
+        const pjldec::Job pjl = pjldec::ReadJob(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        ASSERT_TRUE(pjl.ok) << pjl.error;
+        duplex = pjl.Setting("DUPLEX");
+        const xldec::Result decoded = DecodeJob(bytes);
+        ASSERT_TRUE(decoded.ok) << decoded.error;
+        const std::vector<xldec::Side> sides = xldec::SummariseSides(decoded);
+        ASSERT_FALSE(sides.empty());
+        firstSource = sides[0].source;
+    };
+    std::string duplex;
+    int source = -1;
+    ASSERT_EQ(Host(sheet + "cancel"), 0) << output_;
+    read(job("cancelled.prn"), duplex, source);
+    EXPECT_EQ(duplex, "OFF");
+    EXPECT_NE(source, 5) << "no front cover from tray 2";
+    ASSERT_EQ(Host(sheet + "ok"), 0) << output_;
+    read(job("stored.prn"), duplex, source);
+    EXPECT_EQ(duplex, "ON");
+    EXPECT_EQ(source, 5) << "the front cover from tray 2";
 }
 
 // Tray 2 is an optional tray: until the Configure page of the printer's properties says it is installed
