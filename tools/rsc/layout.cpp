@@ -89,6 +89,8 @@ const WordRow kWords[] = {
     // An owner-drawn list whose items (and so its closed field) are 32 pixels high: the field takes the
     // height of a tall row, and its drop-down list room for about four such items.
     {"tall", "ComboBox", 0, 0},
+    // A multi-line text (a hint) two lines high.
+    {"tall", "Edit", 0, 0},
     // A label on a line of its own above its field, for a caption longer than two fifths of its column.
     {"above", "Static", 0, 0},
     {"bottom", nullptr, 0, 0},   // placed in the bottom button row
@@ -279,7 +281,7 @@ void PlaceRow(Row& r, int x, int y, int w) {
         if (pw)
             pw = std::max(pw, rest[0]->width);
         int cw = pw ? std::min(pw, avail) : avail;
-        rest[0]->placed = {left, y, cw, std::min(ph, r.height)};
+        rest[0]->placed = {left, y, cw, Has(*rest[0], "tall") ? r.height : std::min(ph, r.height)};
         if (rest[0]->kind == "label" || rest[0]->kind == "hidden" || rest[0]->kind == "check" ||
             rest[0]->kind == "radio")
             rest[0]->placed.h = std::min(ph, r.height);
