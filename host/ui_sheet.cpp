@@ -256,8 +256,15 @@ int RunUiSheet(const std::vector<std::string>& args) {
     for (const auto& act : actions)
         steps.push_back([act, &session](testkit::Ui& u, HWND front) { session.Act(u, front, act); });
     ui.Steps(steps, [&session](testkit::Ui& u, HWND front) { session.AtEnd(u, front); });
-    // What the actions left undone when the sheet had ended.
+    // What the actions left undone when the sheet had ended, after the message boxes the driver showed
+    // (each with the button that answered it), so that a refused choice says why.
     auto leftOver = [&ui, &session] {
+        for (const testkit::RecordedMessageBox& box : ui.MessageBoxes()) {
+            std::string text = winplat::Utf16ToUtf8(box.text);
+            for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+                text.replace(at, 1, "\\n");
+            std::printf("message box \"%s\" answered %d\n", text.c_str(), box.result);
+        }
         if (size_t left = ui.StepsLeft()) {
             std::fprintf(stderr, "wdrx7t ui: %zu action(s) left when the sheet had ended\n", left);
             ++session.failures;

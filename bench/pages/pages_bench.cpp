@@ -317,4 +317,48 @@ BENCHMARK(BM_QualityColorModeChange)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
+// The Layout page: opened and closed as the Basics page is.
+void BM_LayoutOpenSheet(benchmark::State& state) {
+    OpenClose(state, 101, "Prc_DocPaper2Proc");
+}
+BENCHMARK(BM_LayoutOpenSheet)->Unit(benchmark::kMillisecond);
+
+// One pages-per-sheet change on the open Layout page (the first two items, 2 and 4 pages, in turn, with
+// Pages per Sheet ticked first): the handler's DoConstraints for 1025, the combination refill, the marks
+// and the enable refresh, and the repaint it queues.
+void BM_LayoutNupChange(benchmark::State& state) {
+    PageBench bench;
+    if (!bench.Ready()) {
+        state.SkipWithError("the probe build of the library cannot be loaded");
+        return;
+    }
+    HWND sheet = bench.Open(101, "Prc_DocPaper2Proc");
+    HWND page = sheet ? testkit::Ui::CurrentPage(sheet) : nullptr;
+    if (!page) {
+        state.SkipWithError("the sheet cannot be made");
+        return;
+    }
+    bench.Ui().Check(page, 1779, true);
+    bench.Ui().Pump();
+    HWND combo = GetDlgItem(page, 1025);
+    if (!combo || SendMessageW(combo, CB_GETCOUNT, 0, 0) < 2 || !IsWindowEnabled(combo)) {
+        state.SkipWithError("the pages-per-sheet list offers no two items");
+        return;
+    }
+    bool toSecond = true;
+    int seen = 0, last = -1;
+    for (auto _ : state) {
+        SendMessageW(combo, CB_SETCURSEL, toSecond ? 1 : 0, 0);
+        SendMessageW(page, WM_COMMAND, MAKEWPARAM(1025, CBN_SELENDOK), reinterpret_cast<LPARAM>(combo));
+        bench.Ui().Pump();
+        if (bench.Dev()->nNup != last)
+            ++seen, last = bench.Dev()->nNup;
+        toSecond = !toSecond;
+    }
+    if (state.iterations() > 1 && seen < 2)
+        state.SkipWithError("the pages per sheet did not follow the list");
+    DestroyWindow(sheet);
+}
+BENCHMARK(BM_LayoutNupChange)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_MAIN();

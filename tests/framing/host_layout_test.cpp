@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include <winplat/text.hpp>
+
 #include "framing_fixture.hpp"
 #include "pjlreader.h"
 #include "sheetsummary.h"
@@ -43,12 +45,13 @@ TEST_F(HostLayoutTest, FourUpRightBindingChaptersAndTabShiftReachTheJob) {
     const std::string root = Quote(Machine().Root());
     const std::string pictures = Machine().Root() + "/pictures";
     std::filesystem::create_directories(pictures);
-    // Layout (tab 2): 4 pages a sheet, right binding, chapters 2,6-10 written backwards, tab image shift;
-    // Cover Page (tab 3): a front cover from tray 2. (Two-sided printing is not part of this run: on the
-    // installed printer the constraint rules keep the two-sided list disabled.)
+    // Layout (tab 2): 4 pages a sheet, two-sided (the installed printer has its duplex unit, as the
+    // description's default says), right binding, chapters 2,6-10 written backwards, tab image shift;
+    // Cover Page (tab 3): a front cover from tray 2.
     ASSERT_EQ(Host("ui --root " + root + " --sheet document --printer 'ORVANTE Q8450N' --pictures " +
                    Quote(pictures) +
-                   " --tab 2 --check 1779 --select 1025=1 --select 1046=2 --check 1294 --set '1147=10-6,2'"
+                   " --tab 2 --check 1779 --select 1025=1 --select 1286=1 --select 1046=2 --check 1294"
+                   " --set '1147=10-6,2'"
                    " --check 2306 --tab 3 --check 1148 --select 1311=2 --end ok"),
               0)
         << output_;
@@ -67,32 +70,120 @@ TEST_F(HostLayoutTest, FourUpRightBindingChaptersAndTabShiftReachTheJob) {
     const pjldec::Job pjl = pjldec::ReadJob(std::vector<uint8_t>(job.begin(), job.end()));
     ASSERT_TRUE(pjl.ok) << pjl.error;
     EXPECT_EQ(pjl.Setting("ORVNUP"), "4");
+    EXPECT_EQ(pjl.Setting("DUPLEX"), "ON");
     EXPECT_EQ(pjl.Setting("ORVBINDING"), "RIGHT");
     EXPECT_EQ(pjl.Setting("ORVCHAPTER"), "2,6,7,8,9,10") << "the list the page normalised";
     EXPECT_EQ(pjl.Setting("ORVTABSHIFT"), "ON");
     const xldec::Result decoded = DecodeJob(job);
     ASSERT_TRUE(decoded.ok) << decoded.error;
-    // The cover sheet first, from tray 2 (MediaSource 5, the lower cassette), then the ten pages on three
-    // sheets, four a sheet, from the body's automatic choice (1).
+    // Two-sided: the cover sheet first, from tray 2 (MediaSource 5, the lower cassette), its back blank,
+    // then the ten pages on three sides, four a side, from the body's automatic choice (1). The first side
+    // states the two-sided mode, bound on the long edge of the portrait sheet (DuplexPageMode 1, vertical
+    // binding); the sides after it keep it.
     const std::vector<xldec::Side> sides = xldec::SummariseSides(decoded);
-    ASSERT_EQ(sides.size(), 4u);
+    ASSERT_EQ(sides.size(), 5u);
+    EXPECT_EQ(sides[0].duplex, 1);
     EXPECT_EQ(sides[0].source, 5);
-    for (size_t i = 1; i < sides.size(); i++)
+    EXPECT_EQ(sides[1].source, 5);
+    for (size_t i = 2; i < sides.size(); i++)
         EXPECT_EQ(sides[i].source, 1) << i;
     EXPECT_NE(job.find("/ten.txt"), std::string::npos);
 }
 
-// The Basics page (tab 1) as a user sets it: tray 1, landscape, a user size of 200 x 300 mm typed into its
-// dialog (151, opened by the size list's last item), three collated copies with offset, secure print with its
-// password typed into the User Setting dialog (131); then the test page is printed with what the sheet stored
-// and read back by the PJL reader and the PCL XL decoder.
+// The Layout and Cover Page pages' settings are the printer's only after OK: Cancel of the sheet leaves
+// the stored ones, OK stores them for the next job.
+TEST_F(HostLayoutTest, TheLayoutAndCoverSettingsAreStoredByOkAndLeftByCancel) {
+    const std::string root = Quote(Machine().Root());
+    const std::string sheet = "ui --root " + root +
+                              " --sheet document --printer 'ORVANTE Q8450N' --pictures " +
+                              Quote(Machine().Root() + "/pictures") +
+                              " --tab 2 --select 1286=1 --tab 3 --check 1148 --select 1311=2 --end ";
+    auto job = [&](const char* name) {
+        const std::string out = std::string("C:\\Output\\") + name;
+        EXPECT_EQ(
+            Host("print --root " + root + " --printer 'ORVANTE Q8450N' --output '" + out + "' --test-page"),
+            0)
+            << output_;
+        return testkit::ReadHostFile(Machine().Host(winplat::Utf8ToUtf16(out)));
+    };
+    // What a job carries: its PJL duplex line and the source of its first side (the front cover's tray 2
+    // is MediaSource 5).
+    auto read = [&](const std::string& bytes, std::string& duplex, int& firstSource) {
+        const pjldec::Job pjl = pjldec::ReadJob(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        ASSERT_TRUE(pjl.ok) << pjl.error;
+        duplex = pjl.Setting("DUPLEX");
+        const xldec::Result decoded = DecodeJob(bytes);
+        ASSERT_TRUE(decoded.ok) << decoded.error;
+        const std::vector<xldec::Side> sides = xldec::SummariseSides(decoded);
+        ASSERT_FALSE(sides.empty());
+        firstSource = sides[0].source;
+    };
+    std::string duplex;
+    int source = -1;
+    ASSERT_EQ(Host(sheet + "cancel"), 0) << output_;
+    read(job("cancelled.prn"), duplex, source);
+    EXPECT_EQ(duplex, "OFF");
+    EXPECT_NE(source, 5) << "no front cover from tray 2";
+    ASSERT_EQ(Host(sheet + "ok"), 0) << output_;
+    read(job("stored.prn"), duplex, source);
+    EXPECT_EQ(duplex, "ON");
+    EXPECT_EQ(source, 5) << "the front cover from tray 2";
+}
+
+// Tray 2 is an optional tray: until the Configure page of the printer's properties says it is installed
+// (an administrator's setting), choosing it on the Basics page is refused with the rule's message and the
+// tray stays what it was.
+TEST_F(HostLayoutTest, TrayTwoIsRefusedUntilTheConfigurePageInstallsIt) {
+    const std::string root = Quote(Machine().Root());
+    const std::string pictures = Quote(Machine().Root() + "/pictures");
+    const std::string chooseTray2 = "ui --root " + root +
+                                    " --sheet document --printer 'ORVANTE Q8450N' --pictures " + pictures +
+                                    " --tab 1 --select 1006=2 --end ok";
+    ASSERT_EQ(Host(chooseTray2), 0) << output_;
+    EXPECT_NE(output_.find("This tray is not installed."), std::string::npos) << output_;
+    ASSERT_EQ(Host("print --root " + root +
+                   " --printer 'ORVANTE Q8450N' --output 'C:\\Output\\refused.prn' --test-page"),
+              0)
+        << output_;
+    const std::string refused = testkit::ReadHostFile(Machine().Host(u"C:\\Output\\refused.prn"));
+    EXPECT_NE(pjldec::ReadJob(std::vector<uint8_t>(refused.begin(), refused.end())).Setting("MEDIASOURCE"),
+              "TRAY2");
+    // Configure (the printer sheet's tab 0): the device options' third row, Tray 2, set to Installed.
+    Machine().Set("admin", "1");
+    ASSERT_EQ(Host("ui --root " + root + " --sheet printer --printer 'ORVANTE Q8450N' --pictures " +
+                   pictures + " --tab 0 --select 1078=2 --select 1081=1 --end ok"),
+              0)
+        << output_;
+    Machine().Unset("admin");
+    ASSERT_EQ(Host(chooseTray2), 0) << output_;
+    EXPECT_EQ(output_.find("This tray is not installed."), std::string::npos) << output_;
+    ASSERT_EQ(Host("print --root " + root +
+                   " --printer 'ORVANTE Q8450N' --output 'C:\\Output\\taken.prn' --test-page"),
+              0)
+        << output_;
+    const std::string taken = testkit::ReadHostFile(Machine().Host(u"C:\\Output\\taken.prn"));
+    EXPECT_EQ(pjldec::ReadJob(std::vector<uint8_t>(taken.begin(), taken.end())).Setting("MEDIASOURCE"),
+              "TRAY2");
+}
+
+// The Basics page (tab 1) as a user sets it: tray 2 (installed first on the Configure page by an
+// administrator), landscape, a user size of 200 x 300 mm typed into its dialog (151, opened by the size
+// list's last item), three collated copies with offset, secure print with its password typed into the User
+// Setting dialog (131); then the test page is printed with what the sheet stored and read back by the PJL
+// reader and the PCL XL decoder.
 TEST_F(HostLayoutTest, TheBasicsPagesLandscapeUserSizeTrayCopiesOffsetAndSecurePrintReachTheJob) {
     const std::string root = Quote(Machine().Root());
     const std::string pictures = Machine().Root() + "/pictures";
     std::filesystem::create_directories(pictures);
+    Machine().Set("admin", "1");
+    ASSERT_EQ(Host("ui --root " + root + " --sheet printer --printer 'ORVANTE Q8450N' --pictures " +
+                   Quote(pictures) + " --tab 0 --select 1078=2 --select 1081=1 --end ok"),
+              0)
+        << output_;
+    Machine().Unset("admin");
     ASSERT_EQ(Host("ui --root " + root + " --sheet document --printer 'ORVANTE Q8450N' --pictures " +
                    Quote(pictures) +
-                   " --tab 1 --select 1006=1 --check 1023 --select 1000=15 --set 1336=200 --set 1337=300"
+                   " --tab 1 --select 1006=2 --check 1023 --select 1000=15 --set 1336=200 --set 1337=300"
                    " --end ok --set 1011=3 --check 1018 --select 1138=1 --set 2027=2468 --end ok --end ok"),
               0)
         << output_;
@@ -115,7 +206,7 @@ TEST_F(HostLayoutTest, TheBasicsPagesLandscapeUserSizeTrayCopiesOffsetAndSecureP
     EXPECT_EQ(pjl.Setting("ORVCUSTOMSIZE"), "7874X11811");
     EXPECT_EQ(pjl.Setting("ORVCUSTOMMM"), "2000X3000");
     EXPECT_EQ(pjl.Setting("JOBOFFSET"), "ON");
-    EXPECT_EQ(pjl.Setting("MEDIASOURCE"), "TRAY1");
+    EXPECT_EQ(pjl.Setting("MEDIASOURCE"), "TRAY2");
     EXPECT_EQ(pjl.Setting("HOLD"), "ON");
     EXPECT_EQ(pjl.Setting("HOLDTYPE"), "PRIVATE");
     EXPECT_EQ(pjl.Setting("ORVSECUREPASSWORD").size(), 32u);
@@ -123,13 +214,13 @@ TEST_F(HostLayoutTest, TheBasicsPagesLandscapeUserSizeTrayCopiesOffsetAndSecureP
     const xldec::Result decoded = DecodeJob(job);
     ASSERT_TRUE(decoded.ok) << decoded.error;
     // Three collated copies of the one page: three sides, each landscape (1) on the custom size (0.1 mm)
-    // from tray 1 (MediaSource 4).
+    // from tray 2 (MediaSource 5, the lower cassette).
     const std::vector<xldec::Side> sides = xldec::SummariseSides(decoded);
     ASSERT_EQ(sides.size(), 3u);
     for (const xldec::Side& s : sides) {
         EXPECT_EQ(s.orientation, 1);
         EXPECT_EQ(s.size, "2000x3000");
-        EXPECT_EQ(s.source, 4);
+        EXPECT_EQ(s.source, 5);
         EXPECT_EQ(s.copies, 1);
     }
 }

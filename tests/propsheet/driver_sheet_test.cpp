@@ -124,8 +124,7 @@ TEST_F(DriverSheetTest, MyTabsViewToggleShowsThePrinterPictureOverTheWholeView) 
     EXPECT_EQ(after.At(view.right - 1, midY), light);
     EXPECT_EQ(after.At(midX, view.top + 2), RGB(255, 255, 255)) << "the picture's ground starts inside";
     // The picture: its 120 x 100 grid scaled into the inner rectangle with its proportions and centred;
-    // the printer's body spans columns 24 to 72 and rows 22 to 58 of it, with the duplex unit the printer
-    // is installed with (the description's default) at its left from column 20.
+    // the printer's body spans columns 24 to 72 and rows 22 to 58 of it.
     const int cw = inner.right - inner.left, ch = inner.bottom - inner.top;
     int gw = cw, gh = ch, gx = inner.left, gy = inner.top;
     if (cw * 100 > ch * 120) {
@@ -135,15 +134,17 @@ TEST_F(DriverSheetTest, MyTabsViewToggleShowsThePrinterPictureOverTheWholeView) 
         gh = cw * 100 / 120;
         gy += (ch - gh) / 2;
     }
-    const int bodyRow = gy + gh * 30 / 100; // above the bypass tray (rows 40 to 42)
+    // The body is the outline around the grid's middle column; the options the printer has installed
+    // by default (the bypass tray at its left) are drawn beside it.
+    const int bodyRow = gy + gh * 40 / 100, middle = gx + gw * 48 / 120;
     int bodyLeft = -1, bodyRight = -1;
-    for (int x = inner.left; x < inner.right; ++x)
-        if (after.At(x, bodyRow) == RGB(64, 64, 64)) {
-            if (bodyLeft < 0)
-                bodyLeft = x;
+    for (int x = middle; x >= inner.left && bodyLeft < 0; --x)
+        if (after.At(x, bodyRow) == RGB(64, 64, 64))
+            bodyLeft = x;
+    for (int x = middle; x < inner.right && bodyRight < 0; ++x)
+        if (after.At(x, bodyRow) == RGB(64, 64, 64))
             bodyRight = x;
-        }
-    EXPECT_NEAR(bodyLeft, gx + gw * 20 / 120, 1);
+    EXPECT_NEAR(bodyLeft, gx + gw * 24 / 120, 1);
     EXPECT_NEAR(bodyRight, gx + gw * 72 / 120, 1);
     int bodyTop = -1;
     for (int y = inner.top; y < inner.bottom && bodyTop < 0; ++y)

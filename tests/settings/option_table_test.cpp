@@ -109,6 +109,47 @@ TEST(DeviceOptionTable, Q8450NDescription) {
     EXPECT_EQ(Text(table.get()[18].pValues[2].szText), u"Server Authentication");
 }
 
+// A stored selection that covers fewer items than the table (a new printer's factory settings cover none)
+// reads with the description's defaults for the rest: the Q8450N's duplex unit, bypass tray and A3 unit are
+// installed by default, its Tray 2 is not; the items it covers keep what was stored.
+TEST(DeviceOptionTable, AnUncoveredSelectionTakesTheDescriptionsDefaults) {
+    auto file = settingstest::OpenQ8450N();
+    ASSERT_TRUE(file);
+    std::unique_ptr<CMNDCDATA, CapCloser> cap(Load_CmnDevCap(file.get()));
+    ASSERT_TRUE(cap);
+    Table table(CreateDeviceOptionTable(file.get(), cap.get(), 0));
+    ASSERT_TRUE(table);
+    auto at = [&](const char* key) {
+        for (LONG i = 0; table.get()[i].szKey[0] != 0; ++i)
+            if (std::string(table.get()[i].szKey) == key)
+                return i;
+        return LONG{-1};
+    };
+    const LONG duplex = at("OpDuplex"), tray2 = at("OpInTray2"), a3 = at("OpA3Unit"), memory = at("OpMemory");
+    ASSERT_TRUE(duplex > memory && tray2 > memory && a3 > memory && memory >= 0);
+    struct Case {
+        DWORD count;
+        bool changes;
+    } const cases[] = {
+        {0, true}, {static_cast<DWORD>(memory) + 1, true}, {20, false}, {64, false}, {0xFFFFFFFFu, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        DEVOPTION d{};
+        d.nOptionCount = c.count;
+        d.nOptionIndex[memory] = 1; // 4 GB, stored
+        for (LONG i = memory + 1; i < static_cast<LONG>(DEVOPTION_MAX_OPTIONS); ++i)
+            d.nOptionIndex[i] = 7;
+        CompleteDeviceOptionSelection(&d);
+        EXPECT_EQ(d.nOptionCount, c.changes ? 20u : c.count);
+        EXPECT_EQ(d.nOptionIndex[memory], c.count == 0 ? 0 : 1) << "covered: kept; else the default, 2 GB";
+        EXPECT_EQ(d.nOptionIndex[duplex], c.changes ? 1 : 7) << "EnaOpDuplex, the second value";
+        EXPECT_EQ(d.nOptionIndex[a3], c.changes ? 1 : 7);
+        EXPECT_EQ(d.nOptionIndex[tray2], c.changes ? 0 : 7) << "DisOpInTray2";
+        EXPECT_EQ(d.nOptionIndex[20], 7) << "past the table";
+    }
+    CompleteDeviceOptionSelection(nullptr);
+}
+
 // The same description where the intermediate server is offered and secure print is forced through the
 // option: OpFixSecurePrint and DevUserAuthentication keep every value of their sections.
 TEST(DeviceOptionTable, Q8450NDescriptionWithInterimServerAndForcingOption) {

@@ -7,6 +7,7 @@
 #include <winddiui.h>
 
 #include "dmcontainer_fixture.hpp"
+#include "udcprinter.h"
 #include "uicore_test.hpp"
 
 namespace {
@@ -197,6 +198,38 @@ TEST_F(EntryPointTest, APublicOnlyInputKeepsItsFields) {
     EXPECT_EQ(Dm(out)->dmPaperSize, DMPAPER_A3);
     EXPECT_EQ(Dm(out)->dmCopies, 5);
     EXPECT_EQ(Dm(out)->dmOrientation, DMORIENT_LANDSCAPE);
+}
+
+// A user's new default stored as the printing preferences store theirs (the sheets empty the cache with
+// their result, then the system sets it at level 9) is what the next conversion starts from, although the
+// spooler asked the driver for its current default while storing it.
+TEST_F(EntryPointTest, AUserDefaultStoredByThePreferencesServesTheNextConversion) {
+    Machine().Set("admin", "1");
+    HANDLE h = Open(PRINTER_ALL_ACCESS);
+    ASSERT_NE(h, nullptr);
+    // The printer's global default in the driver's form, as the printer's own sheets leave it; the user has
+    // none of his own yet.
+    Bytes before(DRVDEVMODE_SIZE);
+    LONG cb = DRVDEVMODE_SIZE;
+    ASSERT_TRUE(convert_(MutableName(), nullptr, Dm(before), &cb, CDM_DRIVER_DEFAULT));
+    ASSERT_NE(Dm(before)->dmCopies, 5);
+    PRINTER_INFO_8W info8{Dm(before)};
+    ASSERT_TRUE(SetPrinterW(h, 8, reinterpret_cast<LPBYTE>(&info8), 0)) << GetLastError();
+    cb = DRVDEVMODE_SIZE;
+    ASSERT_TRUE(convert_(MutableName(), nullptr, Dm(before), &cb, CDM_DRIVER_DEFAULT));
+    Bytes in = PublicOnly(), mine(DRVDEVMODE_SIZE);
+    ASSERT_EQ(docProps_(nullptr, h, MutableName(), Dm(mine), Dm(in), DM_COPY | DM_MODIFY), 1);
+    Udc_ClearPrinterInfoCache();
+    PRINTER_INFO_9W info9{Dm(mine)};
+    ASSERT_TRUE(SetPrinterW(h, 9, reinterpret_cast<LPBYTE>(&info9), 0)) << GetLastError();
+    Bytes after(DRVDEVMODE_SIZE);
+    cb = DRVDEVMODE_SIZE;
+    ASSERT_TRUE(convert_(MutableName(), nullptr, Dm(after), &cb, CDM_DRIVER_DEFAULT));
+    EXPECT_EQ(Dm(after)->dmCopies, 5);
+    EXPECT_EQ(Dm(after)->dmPaperSize, DMPAPER_A3);
+    Bytes out(DRVDEVMODE_SIZE);
+    ASSERT_EQ(docProps_(nullptr, h, MutableName(), Dm(out), nullptr, DM_COPY), 1);
+    EXPECT_EQ(Dm(out)->dmCopies, 5) << "the user's default, not the one from before it was stored";
 }
 
 // The spooler keeps a printer's DEVMODEs in the driver's form: a public-only one set at levels 2, 8 and 9

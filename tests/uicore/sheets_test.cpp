@@ -743,8 +743,9 @@ TEST_F(SheetTest, TheFirstExchangeFillsTheSnapshotWhenAutomaticAcquisitionIsOn) 
         EXPECT_EQ(snapshot, expected);
         EXPECT_EQ(Bytes(option.begin(), option.begin() + 480) == trays, r.filled);
         // The exchange's options reach the working settings; the device sheets, told so by the first out
-        // flag, also store them and broadcast once.
-        EXPECT_EQ(ReadU32(option, offsetof(DEVOPTION, nOptionCount)), r.filled ? 2u : 0u);
+        // flag, also store them and broadcast once. Without an exchange the factory record, which covers no
+        // option, reads with the description's defaults of all 20 options.
+        EXPECT_EQ(ReadU32(option, offsetof(DEVOPTION, nOptionCount)), r.filled ? 2u : 20u);
         EXPECT_EQ(watcher.Count(), r.filled && r.device ? 1 : 0);
     }
 }

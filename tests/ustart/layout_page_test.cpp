@@ -704,11 +704,15 @@ TEST_F(CoverPageTest, WithoutAnInterleaveModeListTheTrayRowTakesItsPlace) {
     Load("pair OHP_Interleave_op \"Enable\"", "pair OHP_Interleave_op \"Disable\"");
     OpenSheet(112, "Prc_DocCoverPageProc");
     EXPECT_FALSE(Visible(1320));
-    RECT mode{}, tray{};
+    RECT mode{}, label{}, tray{};
     HWND templateMode = GetDlgItem(page_, 1320);
     GetWindowRect(templateMode, &mode);
+    GetWindowRect(GetDlgItem(page_, 1321), &label);
     GetWindowRect(GetDlgItem(page_, 1322), &tray);
-    EXPECT_EQ(tray.top, mode.top) << "the tray list sits where the mode list was";
+    // The row's caption stands on its own line above the tray list.
+    EXPECT_EQ(label.top, mode.top) << "the tray row starts where the mode list was";
+    EXPECT_GE(tray.top, label.bottom);
+    EXPECT_LE(tray.top, label.bottom + 12) << "the tray list moved up with its caption";
 }
 
 TEST_F(CoverPageTest, DefaultLeavesTheSeparatorSourceAlone) {

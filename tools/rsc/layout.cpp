@@ -86,6 +86,13 @@ const WordRow kWords[] = {
     {"owntext", "msctls_updown32", 0x0080, 0x0002},
     {"vertical", "msctls_trackbar32", 0x0002, 0},
     {"smooth", "msctls_progress32", 0x0001, 0},
+    // An owner-drawn list whose items (and so its closed field) are 32 pixels high: the field takes the
+    // height of a tall row, and its drop-down list room for about four such items.
+    {"tall", "ComboBox", 0, 0},
+    // A multi-line text (a hint) two lines high.
+    {"tall", "Edit", 0, 0},
+    // A label on a line of its own above its field, for a caption longer than two fifths of its column.
+    {"above", "Static", 0, 0},
     {"bottom", nullptr, 0, 0},   // placed in the bottom button row
     {"endgroup", nullptr, 0, 0}, // the last control of the group box before it
 };
@@ -100,11 +107,19 @@ bool Has(const Control& c, const char* w) {
     return std::find(c.words.begin(), c.words.end(), w) != c.words.end();
 }
 
+// The closed field of a combo box in dialog units: 12, or 26 for a list of 32-pixel items (a 32-pixel
+// item and the field's frame are 38 pixels, 26 units of the pages' font).
+constexpr int kFieldHeight = 12, kTallFieldHeight = 26;
+
+int FieldHeight(const Control& c) {
+    return Has(c, "tall") ? kTallFieldHeight : kFieldHeight;
+}
+
 // The rectangle that counts for overlaps: a combo box's closed field, not its drop-down list.
 Rect Visible(const Control& c) {
     Rect r = c.placed;
     if (c.cls == "ComboBox")
-        r.h = std::min(r.h, 12);
+        r.h = std::min(r.h, FieldHeight(c));
     return r;
 }
 
@@ -179,6 +194,8 @@ std::vector<Block> Blocks(std::vector<Control*>& flow, bool compact) {
         for (Control* c : r.items) {
             int w, h;
             Preferred(c->kind, compact, w, h);
+            if (Has(*c, "tall"))
+                h = kTallFieldHeight;
             r.height = std::max(r.height, h);
         }
     };
@@ -198,7 +215,7 @@ std::vector<Block> Blocks(std::vector<Control*>& flow, bool compact) {
             Control* k = flow[i++];
             r.items.push_back(k);
             // A label shares its row with the field after it, and a field with its up-down.
-            if (k->kind == "label" && i < flow.size() && IsField(flow[i]->kind))
+            if (k->kind == "label" && !Has(*k, "above") && i < flow.size() && IsField(flow[i]->kind))
                 r.items.push_back(flow[i++]);
             if (i < flow.size() && flow[i]->kind == "updown")
                 r.items.push_back(flow[i++]);
@@ -250,7 +267,8 @@ void PlaceRow(Row& r, int x, int y, int w) {
     int avail = right - left;
     if (rest.size() == 2) {
         int lw = avail * 2 / 5;
-        rest[0]->placed = {left, y + 2, lw - 2, 8};
+        // The label beside a tall field stands at the middle of its row.
+        rest[0]->placed = {left, r.height > 14 ? y + (r.height - 8) / 2 : y + 2, lw - 2, 8};
         int fw = avail - lw;
         int pw, ph;
         Preferred(rest[1]->kind, false, pw, ph);
@@ -263,14 +281,14 @@ void PlaceRow(Row& r, int x, int y, int w) {
         if (pw)
             pw = std::max(pw, rest[0]->width);
         int cw = pw ? std::min(pw, avail) : avail;
-        rest[0]->placed = {left, y, cw, std::min(ph, r.height)};
+        rest[0]->placed = {left, y, cw, Has(*rest[0], "tall") ? r.height : std::min(ph, r.height)};
         if (rest[0]->kind == "label" || rest[0]->kind == "hidden" || rest[0]->kind == "check" ||
             rest[0]->kind == "radio")
             rest[0]->placed.h = std::min(ph, r.height);
     }
     for (Control* c : r.items)
         if (c->cls == "ComboBox")
-            c->placed.h = 60; // room for the drop-down list
+            c->placed.h = Has(*c, "tall") ? 130 : 60; // room for the drop-down list
 }
 
 // The width a row needs for a caption that states its width (0 when none does): its leading pictures and
@@ -331,6 +349,25 @@ std::vector<int> ColumnWidths(int total, const std::vector<int>& needs) {
     }
 }
 
+// A check box alone on its line that heads the list below it (a block of one row): it goes to the next
+// column with that list rather than stay at the foot of the column without it.
+bool HeadsList(const std::vector<Block>& blocks, size_t i) {
+    auto only = [](const Block& b, auto pred) {
+        if (b.group || b.rows.size() != 1)
+            return false;
+        const Control* k = nullptr;
+        for (const Control* c : b.rows[0].items)
+            if (c->kind != "stop" && c->kind != "icon") {
+                if (k)
+                    return false;
+                k = c;
+            }
+        return k && pred(*k);
+    };
+    return i + 1 < blocks.size() && only(blocks[i], [](const Control& c) { return c.kind == "check"; }) &&
+           only(blocks[i + 1], [](const Control& c) { return c.cls == "ComboBox"; });
+}
+
 // Flows the blocks into columns; false when they do not fit.
 bool Flow(std::vector<Block>& blocks, const Rect& area, int columns, bool place) {
     const int cgap = 6;
@@ -342,10 +379,13 @@ bool Flow(std::vector<Block>& blocks, const Rect& area, int columns, bool place)
     std::vector<int> needs(static_cast<size_t>(columns), 0);
     {
         int col = 0, y = area.y;
-        for (const Block& b : blocks) {
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            const Block& b = blocks[i];
             if (b.height > area.h)
                 return false;
-            if (y + b.height > area.y + area.h) {
+            const bool alone = HeadsList(blocks, i) && y > area.y && y + b.height <= area.y + area.h &&
+                               y + b.height + blocks[i + 1].height > area.y + area.h;
+            if (y + b.height > area.y + area.h || alone) {
                 if (++col == columns)
                     return false;
                 y = area.y;

@@ -380,6 +380,11 @@ VOID Udc_ClearPrinterInfoCache() {
     }
 }
 
+BOOL Udc_IsPrinterInfoCached() {
+    CacheAccess access;
+    return access.Get() && access.Get()->dwValid == 1;
+}
+
 BOOL Udc_GetPrinterDataValue(HANDLE hPrinter, LPCWSTR pszPrinterName, LPCWSTR pszValue, LPVOID pBuf,
                              DWORD cbBuf, DWORD* pcbOut) {
     UNREFERENCED_PARAMETER(pszPrinterName);

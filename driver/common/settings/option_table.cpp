@@ -168,6 +168,21 @@ DWORD GetDeviceOptionDefaults(LONG* pnIndexes) {
     return g_dwDefaultCount;
 }
 
+void CompleteDeviceOptionSelection(PDEVOPTION pDevOption) {
+    if (pDevOption == NULL || g_dwDefaultCount == 0) {
+        return;
+    }
+    const DWORD dwCovered =
+        pDevOption->nOptionCount < DEVOPTION_MAX_OPTIONS ? pDevOption->nOptionCount : DEVOPTION_MAX_OPTIONS;
+    if (dwCovered >= g_dwDefaultCount) {
+        return;
+    }
+    for (DWORD i = dwCovered; i < g_dwDefaultCount; ++i) {
+        pDevOption->nOptionIndex[i] = g_anDefaultIndex[i];
+    }
+    pDevOption->nOptionCount = g_dwDefaultCount;
+}
+
 BOOL IsSecurePrintForced(INT nSecurePrintMode, const DEVOPTION* pDevOption, const DEVOPTITEM* pTable) {
     if (pDevOption == NULL) {
         return FALSE;

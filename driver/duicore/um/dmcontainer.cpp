@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include <drvdefaults.h>
 #include <printerkey.h>
 #include <uidata.h>
 
@@ -265,12 +266,15 @@ BOOL Udc_GetDefaultDMode(PSELFDMODE pSelf, HANDLE hPrinter, LPCWSTR pszPrinterNa
     if (!pSelf) {
         return TRUE;
     }
-    if (Udc_GetPrinterInfo(hPrinter, pszPrinterName, pSelf, DRVDEVMODE_SIZE, UDC_PI_DEFAULT_DEVMODE) &&
-        Udc_IsValidDMode(Udc_GetPublicPart(pSelf)) && ReadPrivateDevMode(pSelf, hPrinter, pszPrinterName)) {
-        return TRUE;
+    if (!Udc_GetPrinterInfo(hPrinter, pszPrinterName, pSelf, DRVDEVMODE_SIZE, UDC_PI_DEFAULT_DEVMODE) ||
+        !Udc_IsValidDMode(Udc_GetPublicPart(pSelf)) || !ReadPrivateDevMode(pSelf, hPrinter, pszPrinterName)) {
+        Udc_ResetAndSign(pSelf, hPrinter, pszPrinterName);
+        Udc_SetOemDevChecksum(Udc_GetOemDevPart(pSelf));
     }
-    Udc_ResetAndSign(pSelf, hPrinter, pszPrinterName);
-    Udc_SetOemDevChecksum(Udc_GetOemDevPart(pSelf));
+    // The installable options the printer's device settings do not cover (a new printer's factory
+    // settings cover none) are at the description's defaults, as the constraint rules and the pages read
+    // them: the duplex unit the description installs by default is installed.
+    CompleteDeviceOptionSelection(&Udc_GetDevicePart(pSelf)->DevOption);
     return TRUE;
 }
 

@@ -128,7 +128,7 @@ __declspec(dllexport) BOOL WINAPI
         Udc_ClosePrinter(hPrinter);
         *pcbNeeded = kDevmodeSize;
         return TRUE;
-    case CDM_DRIVER_DEFAULT:
+    case CDM_DRIVER_DEFAULT: {
         if (!pcbNeeded) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return FALSE;
@@ -145,11 +145,18 @@ __declspec(dllexport) BOOL WINAPI
         if (!Udc_IsEasySetPresetDone(hPrinter)) {
             Udc_InstallEasySetPreset(pPrinterName);
         }
+        // The spooler asks for the driver's default when it stores a DEVMODE for the printer or a user (the
+        // printing preferences' result among them, after the sheets emptied the cache): an entry this
+        // answer made would be the default from before that store, so an empty cache is left empty.
+        const BOOL bCached = Udc_IsPrinterInfoCached();
         Udc_ConvertDMode(pdmOut, nullptr, hPrinter, pPrinterName, UDC_CDM_COPY_DEVMODE);
+        if (!bCached)
+            Udc_ClearPrinterInfoCache();
         Udc_InvalidateEasySetFirstOemDev(pPrinterName);
         Udc_ClosePrinter(hPrinter);
         *pcbNeeded = kDevmodeSize;
         return TRUE;
+    }
     default:
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

@@ -18,6 +18,8 @@
 BOOL Udc_GetPrinterInfo(HANDLE hPrinter, LPCWSTR pszPrinterName, LPVOID pBuf, DWORD cbBuf, DWORD dwCode);
 // Empties the machine-wide DEVMODE cache (the document sheets do when they store their result).
 VOID Udc_ClearPrinterInfoCache();
+// TRUE while the machine-wide DEVMODE cache holds an entry.
+BOOL Udc_IsPrinterInfoCached();
 // GetPrinterDataW; *pcbOut receives the size the spooler reports, also on failure.
 BOOL Udc_GetPrinterDataValue(HANDLE hPrinter, LPCWSTR pszPrinterName, LPCWSTR pszValue, LPVOID pBuf,
                              DWORD cbBuf, DWORD* pcbOut);

@@ -106,6 +106,10 @@ POPTLISTITEM CreateDeviceOptionValues(PXPDFILE pFile, const CMNDCDATA* pCmnDc, I
 // The default selection that the last CreateDeviceOptionTable recorded: its count (at most 64) and the
 // value indexes (DEVOPTION_MAX_OPTIONS entries).
 DWORD GetDeviceOptionDefaults(LONG* pnIndexes);
+// The items a stored selection does not cover (at or past its nOptionCount, as in the factory settings a
+// new printer stores) take that default selection, and the selection then covers the whole table; items
+// it covers keep their values. Nothing changes without a recorded default selection or a null record.
+void CompleteDeviceOptionSelection(PDEVOPTION pDevOption);
 
 BOOL IsSecurePrintForced(INT nSecurePrintMode, const DEVOPTION* pDevOption, const DEVOPTITEM* pTable);
 BOOL IsSecurePrintForcedUnfixed(INT nSecurePrintMode, const DEVOPTION* pDevOption, const DEVOPTITEM* pTable,
