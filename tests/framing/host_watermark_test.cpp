@@ -137,4 +137,17 @@ TEST_F(HostWatermarkTest, SwitchedOffTheWatermarkPrintsOnNoPage) {
     EXPECT_FALSE(HasWatermark(pages[1], "Draft"));
 }
 
+// A user who may not administer the printer makes a watermark of their own (kept in the per-user store) in
+// the Watermark Setting dialog (111) opened from the page, for the first page only; the job takes it.
+TEST_F(HostWatermarkTest, AUsersOwnFirstPageOnlyWatermarkPrintsOnTheFirstPageOnly) {
+    std::string job;
+    const auto pages = PrintWith("--tab 4 --check 1208 --click 1255 --click 1602 --set 1677=Mine"
+                                 " --set '1678=MY OWN' --check 1054 --end ok",
+                                 &job);
+    ASSERT_EQ(pages.size(), 2u) << output_;
+    EXPECT_NE(uiOutput_.find("dialog 111 end ok"), std::string::npos) << uiOutput_;
+    EXPECT_TRUE(HasWatermark(pages[0], "MY OWN")) << DecodeJob(job).Listing();
+    EXPECT_FALSE(HasWatermark(pages[1], "MY OWN"));
+}
+
 } // namespace
