@@ -715,7 +715,7 @@ TEST_F(WmFieldsTest, StyleFrameAndFontReachTheRecordAndThePreview) {
     EXPECT_EQ(storedStyle, 4);
 }
 
-TEST_F(WmFieldsTest, ClipTestChecksTheDialogWithNothingClippedAndThePagesCaptionsAndLists) {
+TEST_F(WmFieldsTest, ClipTestFindsNothingClippedOnTheDialogOrInThePagesWatermarkSection) {
     EnableClipTest();
     HoldClipTestKeys(true);
     RunDialog({[&](testkit::Ui& ui, HWND d) { ui.ClickItem(d, 9); }}, IDCANCEL);
@@ -736,6 +736,9 @@ TEST_F(WmFieldsTest, ClipTestChecksTheDialogWithNothingClippedAndThePagesCaption
     EXPECT_EQ(dialogLines.find("Check!!"), std::string::npos) << dialogLines;
     const std::string pageLines = log.substr(page);
     EXPECT_NE(pageLines.find("Ok        Watermark List -- \"DRAFT\""), std::string::npos) << pageLines;
+    // The watermark section's captions fit (the stamp section's buttons are reported apart).
+    for (const char* line : {"Ok      \"Watermark\"", "Ok      \"Edit / NewAdd\""})
+        EXPECT_NE(pageLines.find(line), std::string::npos) << line << "\n" << pageLines;
     EXPECT_NE(pageLines.find("Stamp/Composition Tab Finish"), std::string::npos);
 }
 
