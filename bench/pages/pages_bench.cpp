@@ -22,6 +22,8 @@
 #include "devmode/sheet_fixture.hpp"
 #include "startup/startup_internal.h"
 #include "startup/uniglobals.h"
+#include <gdifonts.h>
+#include "overlay/wopage.h"
 
 namespace {
 
@@ -314,6 +316,78 @@ void BM_QualityColorModeChange(benchmark::State& state) {
                [](POEMDEV p) { return p->nColorMode == 3 || p->nColorMode == 1; });
 }
 BENCHMARK(BM_QualityColorModeChange)->Unit(benchmark::kMillisecond);
+
+// ---- The Watermark/Overlay page
+
+// The Watermark/Overlay page: the sheet made with its first activation (the states of the fifteen rules, the
+// watermark list, the fit per resolution, the preview object), pumped until idle, and destroyed.
+void BM_WatermarkOpenSheet(benchmark::State& state) {
+    OpenClose(state, 190, "Prc_DocWOProc");
+}
+BENCHMARK(BM_WatermarkOpenSheet)->Unit(benchmark::kMillisecond);
+
+// One watermark change on the open page, on and off in turn: the switch's handler with DoConstraints for
+// 1208, the fit, the control states and the repaint it queues.
+void BM_WatermarkSwitchChange(benchmark::State& state) {
+    PageBench bench;
+    if (!bench.Ready()) {
+        state.SkipWithError("the probe build of the library cannot be loaded");
+        return;
+    }
+    HWND sheet = bench.Open(190, "Prc_DocWOProc");
+    HWND page = sheet ? testkit::Ui::CurrentPage(sheet) : nullptr;
+    if (!page) {
+        state.SkipWithError("the sheet cannot be made");
+        return;
+    }
+    HWND box = GetDlgItem(page, 1208);
+    bool on = true;
+    for (auto _ : state) {
+        SendMessageW(box, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+        SendMessageW(page, WM_COMMAND, MAKEWPARAM(1208, BN_CLICKED), reinterpret_cast<LPARAM>(box));
+        bench.Ui().Pump();
+        on = !on;
+    }
+    if (bench.Dev()->bWmk > 1)
+        state.SkipWithError("the switch stored no flag");
+    DestroyWindow(sheet);
+}
+BENCHMARK(BM_WatermarkSwitchChange)->Unit(benchmark::kMillisecond);
+
+// The fit of a 128-character text that never fits whole from 600 points down, at the description's two
+// resolutions (600 and 1200 dpi): the halving search over the single placement on A4.
+void BM_WatermarkFit128From600(benchmark::State& state) {
+    testkit::ScopedMachine machine;
+    HDC hdc = GetDC(nullptr);
+    LOGFONTW face{};
+    if (!hdc || !Udc_FindFontByFace(hdc, u"Arial", FALSE, &face)) {
+        state.SkipWithError("no Arial on the screen");
+        return;
+    }
+    const INT dpi = static_cast<INT>(state.range(0));
+    OEMDEV oem{};
+    oem.sizPaper.cx = 2100;
+    oem.sizPaper.cy = 2970;
+    oem.nResoH = oem.nResoV = static_cast<SHORT>(dpi);
+    WMINFO wm{};
+    WCHAR text[129] = {};
+    for (int i = 0; i < 128; i++)
+        text[i] = static_cast<WCHAR>(u'A' + i % 26);
+    memcpy(wm.szWmkStr, text, sizeof(text));
+    memcpy(wm.szFontName, u"Arial", sizeof(u"Arial"));
+    wm.nStyle = 1;
+    wm.wSize = 600;
+    wm.nAngle = 45;
+    wm.wFrame = 1;
+    memcpy(&oem.WmkInfo, &wm, sizeof(wm));
+    INT size = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(size = Wm_FitSizeAt(hdc, &oem, face, dpi));
+    state.counters["size"] = size;
+    ReleaseDC(nullptr, hdc);
+}
+BENCHMARK(BM_WatermarkFit128From600)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
+
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include <testkit/ui.hpp>
 
 #include <winplat/comctl.hpp>
+#include <winplat/comdlg.hpp>
 #include <winplat/hooks.hpp>
 #include <winplat/text.hpp>
 #include <winplat/user.hpp>
@@ -221,6 +222,19 @@ Ui::Ui(std::function<void(const std::string&)> onFailure) : onFailure_(std::move
         menuCommands_.pop_front();
         return c;
     });
+    winplat::comdlg::SetColorAnswer(
+        [this](const winplat::comdlg::ColorRequest&) -> std::optional<winplat::comdlg::ColorAnswer> {
+            if (colors_.empty() || !colors_.front()) {
+                if (!colors_.empty())
+                    colors_.pop_front();
+                return std::nullopt;
+            }
+            winplat::comdlg::ColorAnswer a;
+            a.color = *colors_.front();
+            colors_.pop_front();
+            return a;
+        });
+    winplat::comdlg::ClearColorRequests();
     winplat::user::ClearMessageBoxes();
 }
 
@@ -233,6 +247,7 @@ Ui::~Ui() {
     winplat::user::SetModalOpenHook({});
     winplat::user::SetMessageBoxAnswer({});
     winplat::user::SetPopupMenuAnswer({});
+    winplat::comdlg::SetColorAnswer({});
     if (fixedClock_)
         winplat::SetFixedClock(std::nullopt);
     g_ui = nullptr;
@@ -499,6 +514,10 @@ void Ui::AnswerMessageBoxes(std::vector<int> answers) {
 
 void Ui::AnswerPopupMenus(std::vector<UINT> commands) {
     menuCommands_.assign(commands.begin(), commands.end());
+}
+
+void Ui::AnswerColorChoosers(std::vector<std::optional<COLORREF>> answers) {
+    colors_.assign(answers.begin(), answers.end());
 }
 
 std::vector<RecordedMessageBox> Ui::MessageBoxes() const {

@@ -4,11 +4,15 @@
 #include "ustart_fixture.hpp"
 
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <commctrl.h>
+#include <commdlg.h>
 #include <drvdefaults.h>
 #include <prsht.h>
 #include <udccontext.h>
@@ -18,6 +22,7 @@
 #include <testkit/gdi.hpp>
 #include <testkit/printer_fixture.hpp>
 #include <testkit/ui.hpp>
+#include <winplat/comdlg.hpp>
 #include <winplat/user.hpp>
 
 #include "../devmode/sheet_fixture.hpp"
@@ -25,9 +30,11 @@
 #include "framework/uisheet.h"
 #include "framework/uisheetwork.h"
 #include "overlay/wmdialog.h"
+#include "overlay/wmeditor.h"
 #include "overlay/wopage.h"
 #include "presets/wmsheetlists.h"
 #include "startup/uniglobals.h"
+#include "view/viewwmark.h"
 
 namespace {
 
@@ -481,6 +488,307 @@ TEST_F(WmDialogTest, PictureOfANewEntry) {
     EXPECT_TRUE(matched) << why;
 }
 
+// ---- The dialog's fields, scripted
+// ---------------------------------------------------------------------------------------------------------
+
+class WmFieldsTest : public WmDialogTest {
+protected:
+    WMINFO Wm() { return Current(); }
+    WMINFO Current() {
+        WMINFO wm;
+        memcpy(&wm, &Dev()->WmkInfo, sizeof(wm));
+        return wm;
+    }
+    static std::u16string Text(HWND d, int id) {
+        WCHAR t[140] = {};
+        GetDlgItemTextW(d, id, t, 140);
+        return t;
+    }
+    static LRESULT Pos(HWND d, int id, UINT msg) { return SendDlgItemMessageW(d, id, msg, 0, 0); }
+    PWMPREVIEW PreviewObject() { return SheetWork_Read<PWMPREVIEW>(Work(), SHEETWORK_WO_PREVIEW); }
+    std::string DebugLog() {
+        std::ifstream in(Machine().Root() + "/debug.log", std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    void HoldClipTestKeys(bool down) {
+        for (UINT vk : {VK_LSHIFT, VK_LCONTROL, VK_LMENU})
+            winplat::user::SetKeyDown(vk, down);
+    }
+    void EnableClipTest() {
+        WCHAR name[] = u"ClipTest";
+        DWORD mode = 1;
+        ASSERT_EQ(SetPrinterDataW(admin_, name, REG_DWORD, reinterpret_cast<LPBYTE>(&mode), 4), 0u);
+    }
+};
+
+TEST_F(WmFieldsTest, NumberEditsStoreOnlyNumbersInTheirRanges) {
+    struct Case {
+        int id;
+        const char16_t* typed;
+        const char16_t* shown; // the edit after its filter
+        int stored;            // the field afterwards
+    };
+    // Each case starts from the field the one before left.
+    const Case cases[] = {
+        {1344, u"-", u"-", 0},       {1344, u"-45", u"-45", -45},  {1344, u"12a", u"12", 12},
+        {1344, u"181", u"181", 12},  {1443, u"-", u"-", 0},        {1443, u"-45", u"-45", -45},
+        {1443, u"12a", u"12", 12},   {1443, u"-101", u"-101", 12}, {1447, u"100", u"100", 100},
+        {1447, u"x", u"", 100},      {1689, u"6", u"6", 72},       {1689, u"601", u"601", 72},
+        {1689, u"100", u"100", 100},
+    };
+    std::vector<std::pair<std::u16string, int>> seen;
+    RunDialog({[&](testkit::Ui& ui, HWND d) {
+                  ui.ClickItem(d, 1602); // a fresh entry: angle 0, position 0, size 72
+                  ui.Pump();
+                  for (const Case& c : cases) {
+                      ui.SetText(d, c.id, c.typed);
+                      const WMINFO wm = Wm();
+                      const int v = c.id == 1344   ? wm.nAngle
+                                    : c.id == 1443 ? wm.ptWmkPos.x
+                                    : c.id == 1447 ? wm.ptWmkPos.y
+                                                   : wm.wSize;
+                      seen.emplace_back(Text(d, c.id), v);
+                  }
+              }},
+              IDCANCEL);
+    ASSERT_EQ(seen.size(), std::size(cases));
+    for (size_t i = 0; i < seen.size(); i++) {
+        SCOPED_TRACE(testing::Message()
+                     << cases[i].id << " \""
+                     << std::string(cases[i].typed,
+                                    cases[i].typed + std::char_traits<char16_t>::length(cases[i].typed))
+                     << "\"");
+        EXPECT_EQ(seen[i].first, cases[i].shown);
+        EXPECT_EQ(seen[i].second, cases[i].stored);
+    }
+}
+
+TEST_F(WmFieldsTest, ASizeOutOfRangeStopsOkWithItsRangeAndTheFocusOnTheSize) {
+    HWND focus = nullptr, size = nullptr;
+    RunDialog({[&](testkit::Ui& ui, HWND d) {
+                  ui.SetText(d, 1689, u"601");
+                  ui.ClickItem(d, IDOK);
+                  ui.Pump();
+                  focus = GetFocus();
+                  size = GetDlgItem(d, 1689);
+              }},
+              IDCANCEL);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_TRUE(Has(Boxes()[0], u"out of range") && Has(Boxes()[0], u"7 to 600 points")) << "1 / 2 + 70";
+    EXPECT_EQ(focus, size);
+}
+
+TEST_F(WmFieldsTest, TrackbarsUpDownsAndCenterMoveThePositionTogether) {
+    struct Seen {
+        LONG y = 0, x = 0;
+        LRESULT spinY = 0, trackX = 0, afterArrow = 0, trackYAfterArrow = 0;
+        std::u16string editY;
+        LONG cx = 1, cy = 1;
+        LRESULT tx = 1, ty = 1;
+    } s;
+    RunDialog(
+        {[&](testkit::Ui& ui, HWND d) {
+            HWND vbar = GetDlgItem(d, 1696), hbar = GetDlgItem(d, 1697);
+            // The vertical bar's top is +100: the thumb at the top end, as the bar reports a drag.
+            SendMessageW(vbar, TBM_SETPOS, TRUE, -100);
+            SendMessageW(d, WM_VSCROLL, MAKEWPARAM(TB_THUMBPOSITION, -100), reinterpret_cast<LPARAM>(vbar));
+            SendMessageW(d, WM_VSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(vbar));
+            s.y = Wm().ptWmkPos.y;
+            s.spinY = Pos(d, 1448, UDM_GETPOS32);
+            s.editY = Text(d, 1447);
+            SendMessageW(hbar, TBM_SETPOS, TRUE, 30);
+            SendMessageW(d, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 30), reinterpret_cast<LPARAM>(hbar));
+            s.x = Wm().ptWmkPos.x;
+            s.trackX = Pos(d, 1697, TBM_GETPOS);
+            // The down arrow of the vertical up-down: one less, the bar follows.
+            HWND spin = GetDlgItem(d, 1448);
+            RECT rc{};
+            GetClientRect(spin, &rc);
+            ui.ClickAt(spin, POINT{rc.right / 2, rc.bottom - 2});
+            ui.Pump();
+            s.afterArrow = Wm().ptWmkPos.y;
+            s.trackYAfterArrow = Pos(d, 1696, TBM_GETPOS);
+            ui.ClickItem(d, 1342);
+            ui.Pump();
+            s.cx = Wm().ptWmkPos.x;
+            s.cy = Wm().ptWmkPos.y;
+            s.tx = Pos(d, 1697, TBM_GETPOS);
+            s.ty = Pos(d, 1696, TBM_GETPOS);
+        }},
+        IDCANCEL);
+    EXPECT_EQ(s.y, 100);
+    EXPECT_EQ(s.spinY, 100);
+    EXPECT_EQ(s.editY, u"100");
+    EXPECT_EQ(s.x, 30);
+    EXPECT_EQ(s.trackX, 30);
+    EXPECT_EQ(s.afterArrow, 99);
+    EXPECT_EQ(s.trackYAfterArrow, -99) << "the vertical bar shows the negated value";
+    EXPECT_EQ(s.cx, 0);
+    EXPECT_EQ(s.cy, 0);
+    EXPECT_EQ(s.tx, 0);
+    EXPECT_EQ(s.ty, 0);
+}
+
+TEST_F(WmFieldsTest, TheColourChooserStoresItsColourAndItsCancelKeepsTheOldOne) {
+    const DWORD before = SheetWork_Read<WMINFO*>(Work(), SHEETWORK_WM_PUBLIC)[0].crColor;
+    DWORD afterCancel = 1, afterChoice = 0;
+    LRESULT shownAfterCancel = -2;
+    COLORREF custom0 = 0;
+    RunDialog({[&](testkit::Ui& ui, HWND d) {
+                  custom0 = SheetWork_Read<COLORREF>(Work(), SHEETWORK_WO_CUSTCOLORS);
+                  const int chooser = static_cast<int>(SendDlgItemMessageW(d, 1351, CB_GETCOUNT, 0, 0)) - 1;
+                  ui_->AnswerColorChoosers({std::nullopt, RGB(0x12, 0x34, 0x56)});
+                  ui.Select(d, 1351, chooser);
+                  ui.Pump();
+                  afterCancel = Wm().crColor;
+                  shownAfterCancel = SendDlgItemMessageW(d, 1351, CB_GETCURSEL, 0, 0);
+                  ui.Select(d, 1351, chooser);
+                  ui.Pump();
+                  afterChoice = Wm().crColor;
+              }},
+              IDOK);
+    EXPECT_EQ(custom0, before & 0x00FFFFFFu) << "the current colour became custom colour 0";
+    EXPECT_EQ(afterCancel, before);
+    EXPECT_EQ(shownAfterCancel, 0) << "red, the first item, shown again";
+    EXPECT_EQ(afterChoice, 0xFF000000u | RGB(0x12, 0x34, 0x56));
+    const auto asked = winplat::comdlg::ColorRequests();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].initial, before & 0x00FFFFFFu);
+    EXPECT_EQ(asked[0].flags, static_cast<DWORD>(CC_RGBINIT));
+    const DWORD stored = SheetWork_Read<WMINFO*>(Work(), SHEETWORK_WM_PUBLIC)[0].crColor;
+    EXPECT_EQ(stored, afterChoice);
+    // Opened again: the chooser item shows the chosen colour.
+    LRESULT sel = -1, data = 0, count = 0;
+    RunDialog({[&](testkit::Ui&, HWND d) {
+                  sel = SendDlgItemMessageW(d, 1351, CB_GETCURSEL, 0, 0);
+                  count = SendDlgItemMessageW(d, 1351, CB_GETCOUNT, 0, 0);
+                  data = SendDlgItemMessageW(d, 1351, CB_GETITEMDATA, static_cast<WPARAM>(sel), 0);
+              }},
+              IDCANCEL);
+    EXPECT_EQ(sel, count - 1);
+    EXPECT_EQ(static_cast<DWORD>(data), afterChoice);
+}
+
+TEST_F(WmFieldsTest, StyleFrameAndFontReachTheRecordAndThePreview) {
+    // A face the machine lacks: the font list shows none, the check keeps the stored name.
+    WMINFO* pub = SheetWork_Read<WMINFO*>(Work(), SHEETWORK_WM_PUBLIC);
+    WCHAR face[32] = u"NoSuchFace";
+    memcpy(pub[0].szFontName, face, sizeof(face));
+    LRESULT fontSel = 0;
+    std::vector<std::u16string> styles;
+    SHORT style = 0, frame = 0;
+    LONG italic = 0, weight = 0;
+    INT previewFrame = 0;
+    RunDialog({[&](testkit::Ui& ui, HWND d) {
+                  fontSel = SendDlgItemMessageW(d, 1350, CB_GETCURSEL, 0, 0);
+                  for (int i = 0; i < 4; i++) {
+                      WCHAR t[64] = {};
+                      SendDlgItemMessageW(d, 1352, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                                          reinterpret_cast<LPARAM>(t));
+                      styles.push_back(t);
+                  }
+                  ui.Select(d, 1352, 3); // Bold Italic
+                  ui.Select(d, 1692, 2); // Square
+                  ui.Pump();
+                  style = Wm().nStyle;
+                  frame = Wm().wFrame;
+                  italic = PreviewObject()->lfFont.lfItalic;
+                  weight = PreviewObject()->lfFont.lfWeight;
+                  previewFrame = PreviewObject()->nFrame;
+              }},
+              IDOK);
+    EXPECT_EQ(styles, (std::vector<std::u16string>{u"Regular", u"Italic", u"Bold", u"Bold Italic"}));
+    EXPECT_EQ(fontSel, CB_ERR);
+    EXPECT_EQ(style, 4);
+    EXPECT_EQ(frame, 3);
+    EXPECT_NE(italic, 0);
+    EXPECT_EQ(weight, 700);
+    EXPECT_EQ(previewFrame, 3);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(Title(pub[0]), u"CONFIDENTIAL");
+    WCHAR kept[32] = {};
+    memcpy(kept, pub[0].szFontName, sizeof(kept));
+    EXPECT_EQ(std::u16string(kept), u"NoSuchFace");
+    const SHORT storedStyle = pub[0].nStyle;
+    EXPECT_EQ(storedStyle, 4);
+}
+
+TEST_F(WmFieldsTest, ClipTestFindsNothingClippedOnTheDialogOrInThePagesWatermarkSection) {
+    EnableClipTest();
+    HoldClipTestKeys(true);
+    RunDialog({[&](testkit::Ui& ui, HWND d) { ui.ClickItem(d, 9); }}, IDCANCEL);
+    // The frame's PSN_HELP, as its Help button sends it (this sheet shows none).
+    PSHNOTIFY help{};
+    help.hdr.hwndFrom = sheet_;
+    help.hdr.code = static_cast<UINT>(PSN_HELP);
+    SendMessageW(page_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&help));
+    ui_->Pump();
+    HoldClipTestKeys(false);
+    const std::string log = DebugLog();
+    const size_t dlg = log.find("Edit Watermark Tab Start"), page = log.find("Stamp/Composition Tab Start");
+    ASSERT_NE(dlg, std::string::npos) << log;
+    ASSERT_NE(page, std::string::npos) << log;
+    const std::string dialogLines = log.substr(dlg, log.find("Edit Watermark Tab Finish") - dlg);
+    EXPECT_NE(dialogLines.find("WM_Color Combo -- \"Custom...\""), std::string::npos);
+    EXPECT_NE(dialogLines.find("Watermark List -- \"CONFIDENTIAL\""), std::string::npos);
+    EXPECT_EQ(dialogLines.find("Check!!"), std::string::npos) << dialogLines;
+    const std::string pageLines = log.substr(page);
+    EXPECT_NE(pageLines.find("Ok        Watermark List -- \"DRAFT\""), std::string::npos) << pageLines;
+    // The watermark section's captions fit (the stamp section's buttons are reported apart).
+    for (const char* line : {"Ok      \"Watermark\"", "Ok      \"Edit / NewAdd\""})
+        EXPECT_NE(pageLines.find(line), std::string::npos) << line << "\n" << pageLines;
+    EXPECT_NE(pageLines.find("Stamp/Composition Tab Finish"), std::string::npos);
+}
+
+TEST_F(WmFieldsTest, PicturesWithEachFieldChanged) {
+    // One picture after each change, each kept for a look; the last state is the golden.
+    struct Step {
+        const char* name;
+        std::function<void(testkit::Ui&, HWND)> act;
+    };
+    const std::vector<Step> steps = {
+        {"text", [](testkit::Ui& ui, HWND d) { ui.SetText(d, 1678, u"SAMPLE TEXT"); }},
+        {"font",
+         [](testkit::Ui& ui, HWND d) {
+             const LRESULT n = SendDlgItemMessageW(d, 1350, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                   reinterpret_cast<LPARAM>(u"Times New Roman"));
+             ui.Select(d, 1350, static_cast<int>(n));
+         }},
+        {"style", [](testkit::Ui& ui, HWND d) { ui.Select(d, 1352, 2); }},
+        {"colour", [](testkit::Ui& ui, HWND d) { ui.Select(d, 1351, 2); }},
+        {"size", [](testkit::Ui& ui, HWND d) { ui.SetText(d, 1689, u"40"); }},
+        {"angle", [](testkit::Ui& ui, HWND d) { ui.SetText(d, 1344, u"-30"); }},
+        {"frame", [](testkit::Ui& ui, HWND d) { ui.Select(d, 1692, 2); }},
+        {"position",
+         [](testkit::Ui& ui, HWND d) {
+             ui.SetText(d, 1443, u"40");
+             ui.SetText(d, 1447, u"-50");
+         }},
+        {"checks",
+         [](testkit::Ui& ui, HWND d) {
+             ui.Check(d, 1056, false);
+             ui.Check(d, 1234, true);
+         }},
+    };
+    std::string why;
+    bool matched = false;
+    RunDialog({[&](testkit::Ui& ui, HWND d) {
+                  for (const Step& step : steps) {
+                      step.act(ui, d);
+                      ui.Pump();
+                      EXPECT_TRUE(ui.SaveWindowPng(d, std::string(USTART_PICTURE_DIR "/wm_dialog_") +
+                                                          step.name + ".png"));
+                  }
+                  matched = testkit::Ui::MatchesGolden(ui.WindowPicture(d),
+                                                       USTART_GOLDEN_DIR "/wm_dialog_edited.png", &why);
+              }},
+              IDCANCEL);
+    EXPECT_TRUE(matched) << why;
+    EXPECT_TRUE(Boxes().empty());
+}
+
 // ---- The fit of the watermark size per resolution
 // ----------------------------------------------------------
 
@@ -538,6 +846,33 @@ TEST_F(WoFitTest, AFittingTextLeavesNoNoteAndTheCoresOwnSheetChangesNothing) {
     EXPECT_EQ(Note(2), 7);
     cmn_->nCstMsgValue1 = 0;
     cmn_->nCstMsgValue2 = 0;
+}
+
+TEST_F(WoFitTest, OkOfThePluginSheetsDialogNamesTheResolutionAndTheSizeThatPrints) {
+    // The dialog on a plug-in sheet whose text never fits: OK stays open with message 251.
+    testkit::CharWidthsFailure noWidths(u'Q');
+    const INT reso = plugin_.oem->nResoV;
+    winplat::user::ClearMessageBoxes();
+    ui_->Script(111, {[&](testkit::Ui& ui, HWND d) {
+                    // The sheet has no lists: the dialog starts from the empty watermark.
+                    std::u16string text;
+                    for (int i = 0; i < 127; i++)
+                        text += static_cast<char16_t>(u'A' + i % 26);
+                    ui.SetText(d, 1678, text);
+                    ui.SetText(d, 1689, u"600");
+                    ui.ClickItem(d, IDOK);
+                    ui.Pump();
+                }},
+                IDCANCEL);
+    EXPECT_EQ(DlgBox_Watermark(nullptr, plugin_.Ctx()), 2) << "OK kept the dialog open";
+    Wm_FreeFontNames(plugin_.Ctx()); // the sheet's, freed by its page's end
+    const auto boxes = winplat::user::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string digits = std::to_string(reso);
+    const std::u16string expected = u"At " + std::u16string(digits.begin(), digits.end()) +
+                                    u" dpi the watermark text is printed at size 1.";
+    EXPECT_EQ(boxes[0].text, expected);
+    EXPECT_EQ(boxes[0].caption, u"Warning") << "caption message 7";
 }
 
 } // namespace

@@ -112,6 +112,9 @@ public:
     void AnswerMessageBoxes(std::vector<int> answers);
     std::vector<RecordedMessageBox> MessageBoxes() const;
     void AnswerPopupMenus(std::vector<UINT> commands);
+    // Colour choosers: the next ones answer these in order (a colour: OK with it; nullopt: Cancel), then
+    // every chooser is cancelled.
+    void AnswerColorChoosers(std::vector<std::optional<COLORREF>> answers);
     std::vector<int> OpenedTemplates() const { return opened_; }
 
     // ---- Message log ----------------------------------------------------------------------------------
@@ -172,6 +175,7 @@ private:
     UiAction atEnd_;
     std::deque<int> answers_;
     std::deque<UINT> menuCommands_;
+    std::deque<std::optional<COLORREF>> colors_;
     std::vector<Entry> log_;
     std::vector<int> opened_;
     bool fixedClock_ = false;

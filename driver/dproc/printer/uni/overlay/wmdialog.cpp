@@ -30,10 +30,73 @@
 #include "../presets/wmsheetlists.h"
 #include "../startup/uniglobals.h"
 #include "../view/viewwmark.h"
+#include "../pages/pagepattern.h"
+#include "../framework/uicliptest.h"
+#include "../framework/uidlgcancel.h"
+#include "../framework/uieditrules.h"
+#include "wmeditor.h"
 
 namespace {
 
 constexpr INT kList = 1681;
+// Context help: control, topic (-1 none); ends with 0, 0.
+const DWORD kHelp[] = {1693, static_cast<DWORD>(-1),
+                       1450, 5250,
+                       1681, 5250,
+                       1679, 5250,
+                       1680, 5250,
+                       1682, 5110,
+                       1677, 5110,
+                       1683, 5120,
+                       1678, 5120,
+                       1602, 5260,
+                       1684, 5270,
+                       1439, 5190,
+                       1696, 5190,
+                       1698, 5190,
+                       1699, 5190,
+                       1440, 5190,
+                       1697, 5190,
+                       1701, 5190,
+                       1700, 5190,
+                       1441, 5200,
+                       1442, 5210,
+                       1443, 5210,
+                       1444, 5210,
+                       1445, 5210,
+                       1446, 5220,
+                       1447, 5220,
+                       1448, 5220,
+                       1449, 5220,
+                       1342, 5230,
+                       1383, 5160,
+                       1344, 5160,
+                       1346, 5160,
+                       1384, 5160,
+                       1685, 5130,
+                       1350, 5130,
+                       1686, 5150,
+                       1352, 5150,
+                       1687, 5170,
+                       1351, 5170,
+                       1688, 5140,
+                       1689, 5140,
+                       1349, 5140,
+                       1690, 5140,
+                       1691, 5180,
+                       1692, 5180,
+                       1385, 5280,
+                       1451, 5280,
+                       1694, 5280,
+                       1675, 5280,
+                       1695, 5280,
+                       1581, 5240,
+                       1056, 5030,
+                       1054, 5040,
+                       1234, 5050,
+                       1069, static_cast<DWORD>(-1),
+                       1032, 9510,
+                       0,    0};
 // Set only while a new entry is being added: the load takes an entry whose name is still empty.
 bool s_bAdding = false;
 
@@ -128,26 +191,15 @@ void ShowFields(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
     memset(sz, 0, sizeof(sz));
     memcpy(sz, wm.szWmkStr, sizeof(wm.szWmkStr));
     SetDlgItemTextW(hDlg, 1678, sz);
-    SetDlgItemInt(hDlg, 1689, wm.wSize, FALSE);
-    SetDlgItemInt(hDlg, 1344, static_cast<UINT>(static_cast<INT>(wm.nAngle)), TRUE);
-    SetDlgItemInt(hDlg, 1443, static_cast<UINT>(wm.ptWmkPos.x), TRUE);
-    SetDlgItemInt(hDlg, 1447, static_cast<UINT>(wm.ptWmkPos.y), TRUE);
+    Wm_ShowEditorFields(hDlg, pSheet);
     CheckDlgButton(hDlg, 1056, wm.bBkGrnd ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(hDlg, 1054, wm.bFstPg ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(hDlg, 1234, wm.bMultiStamp ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(hDlg, 1581, Kind(pSheet) == 1 ? BST_CHECKED : BST_UNCHECKED);
-    // TODO(watermark editor): the font, style, colour and frame combos and the position trackbars.
 }
 
 void Preview(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
-    PSHEETWORK w = pSheet ? UiGetSheetWork(pSheet) : nullptr;
-    PWMPREVIEW pPreview = w ? SheetWork_Read<PWMPREVIEW>(w, SHEETWORK_WO_PREVIEW) : nullptr;
-    if (pPreview && Dev(pSheet)) {
-        const WMINFO wm = Current(Dev(pSheet));
-        View_WmPreviewSetWatermark(pPreview, &wm);
-    }
-    if (HWND h = GetDlgItem(hDlg, 1693))
-        InvalidateRect(h, nullptr, FALSE);
+    Wm_PreviewRecord(hDlg, pSheet);
 }
 
 void EnableItem(HWND hDlg, INT nId, bool bOn) {
@@ -159,7 +211,9 @@ void EnableItem(HWND hDlg, INT nId, bool bOn) {
     DlgEnableVisibleWindow(h, bOn ? TRUE : FALSE);
 }
 
-void UpdateEnableState(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+} // namespace
+
+void Wm_UpdateEnableState(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
     POEMDEV p = Dev(pSheet);
     if (!p)
         return;
@@ -184,6 +238,12 @@ void UpdateEnableState(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
     if (!UiCanModifyDocSettings(pSheet))
         for (INT nId : kReadOnly)
             EnableItem(hDlg, nId, false);
+}
+
+namespace {
+
+void UpdateEnableState(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    Wm_UpdateEnableState(hDlg, pSheet);
 }
 
 void BuildList(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
@@ -233,9 +293,11 @@ void LoadCurrentEntry(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
     UpdateEnableState(hDlg, pSheet);
 }
 
+} // namespace
+
 // The name check: not empty, and no other row holds the same name as it is stored (its first 31
 // characters), so that two names alike in their stored form are never both kept.
-BOOL ReadName(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+BOOL Wm_ReadName(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
     POEMDEV p = Dev(pSheet);
     if (!p)
         return FALSE;
@@ -264,16 +326,10 @@ BOOL ReadName(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
     return TRUE;
 }
 
-bool ReadNumber(HWND hDlg, INT nId, INT nMin, INT nMax, INT nMessage, INT* pOut) {
-    BOOL bOk = FALSE;
-    const INT n = static_cast<INT>(GetDlgItemInt(hDlg, nId, &bOk, TRUE));
-    if (!bOk || n < nMin || n > nMax) {
-        UiMessageBoxMsg(hDlg, 1, 2, nMessage, MB_ICONWARNING, nMin, nMax);
-        DlgSetFocusItem(hDlg, nId);
-        return false;
-    }
-    *pOut = n;
-    return true;
+namespace {
+
+BOOL ReadName(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    return Wm_ReadName(hDlg, pSheet);
 }
 
 BOOL ValidateFields(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
@@ -292,23 +348,11 @@ BOOL ValidateFields(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
         return FALSE;
     }
     memcpy(p->WmkInfo.szWmkStr, szText, sizeof(p->WmkInfo.szWmkStr));
-    INT n = 0;
-    if (!ReadNumber(hDlg, 1689, 7, 600, 70, &n))
+    if (!Wm_ValidateEditorFields(hDlg, pSheet))
         return FALSE;
-    p->WmkInfo.wSize = static_cast<WORD>(n);
-    if (!ReadNumber(hDlg, 1344, -180, 180, 71, &n))
-        return FALSE;
-    p->WmkInfo.nAngle = static_cast<SHORT>(n);
-    if (!ReadNumber(hDlg, 1443, -100, 100, 72, &n))
-        return FALSE;
-    p->WmkInfo.ptWmkPos.x = n;
-    if (!ReadNumber(hDlg, 1447, -100, 100, 72, &n))
-        return FALSE;
-    p->WmkInfo.ptWmkPos.y = n;
     p->WmkInfo.bBkGrnd = IsDlgButtonChecked(hDlg, 1056) == BST_CHECKED;
     p->WmkInfo.bFstPg = IsDlgButtonChecked(hDlg, 1054) == BST_CHECKED;
     p->WmkInfo.bMultiStamp = IsDlgButtonChecked(hDlg, 1234) == BST_CHECKED;
-    // TODO(watermark editor): the font, style, colour and frame choices.
     return TRUE;
 }
 
@@ -494,8 +538,10 @@ void OnOk(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
     POEMDEV p = Dev(pSheet);
     if (!p)
         return;
-    // TODO(watermark editor): the text edit's rule "WM_String" (UiEditValidate) and, on plug-in sheets, the
-    // size fit at the job's resolution with message 251.
+    if (!UiEditValidate(hDlg, pSheet, 1678, 0, 0, 0, UiGetSheetHostFlag(pSheet) ? 60 : 30))
+        return;
+    if (!Wm_FitSizeToResolutions(hDlg, pSheet))
+        return;
     const WORD wKept = p->wWmkListPos;
     if (!CommitCurrentEntry(hDlg, pSheet))
         return;
@@ -571,12 +617,14 @@ void OnInitDialog(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
     ReplaceDlgDispStringCmnItem(hDlg, GetDispStrTable("Property_0", 0), WM_DIALOG_ID,
                                 const_cast<PROPSHEETPAGEW*>(pSheet));
     ReplaceDlgDispString(hDlg, GetDispStrTable("Dlg_Watermark", 0));
+    CreateToolWnd(hDlg);
     StoreStopIconRect(hDlg, UiGetStopIconTable());
     Constraints(hDlg, 0);
     DispHintControl(hDlg, pSheet, WM_DIALOG_ID);
     POEMDEV p = Dev(pSheet);
     if (POEMDEV pBackup = UiGetDlgBackupDevmode(pSheet))
         memcpy(pBackup, p, sizeof(OEMDEV));
+    Wm_KeepColorAsCustom(pSheet);
     if (Wm_GetSheetLists(pSheet).nOrder == 0)
         SetCurrent(p, EmptyWatermark());
     Preview(hDlg, pSheet);
@@ -585,8 +633,8 @@ void OnInitDialog(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
     for (INT nId : {1385, 1451, 1694, 1695, 1675})
         DlgShowItem(hDlg, nId, FALSE);
     SendDlgItemMessageW(hDlg, 1677, EM_LIMITTEXT, UiGetSheetHostFlag(pSheet) ? 60 : 30, 0);
-    SendDlgItemMessageW(hDlg, 1678, EM_LIMITTEXT, 128, 0);
     BuildList(hDlg, pSheet);
+    Wm_SetupEditor(hDlg, pSheet);
     LoadCurrentEntry(hDlg, pSheet);
     ShowFields(hDlg, pSheet);
     if (!UiCanModifyDocSettings(pSheet))
@@ -594,6 +642,7 @@ void OnInitDialog(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
             EnableItem(hDlg, nId, false);
     OnSelectionChange(hDlg, pSheet);
     Constraints(hDlg, kList);
+    Wm_StartFontTips(hDlg, pSheet);
 }
 
 void DrawRow(HWND hDlg, LPCPROPSHEETPAGEW pSheet, const DRAWITEMSTRUCT* pItem) {
@@ -656,8 +705,10 @@ void Destroy(HWND hDlg) {
             LocalFree(e);
             SendMessageW(List(hDlg), LB_SETITEMDATA, static_cast<WPARAM>(i), 0);
         }
-    if (LPCPROPSHEETPAGEW pSheet = Sheet(hDlg))
+    if (LPCPROPSHEETPAGEW pSheet = Sheet(hDlg)) {
+        UiComboSubclassEnd(pSheet, hDlg);
         SetKind(pSheet, 0);
+    }
 }
 
 } // namespace
@@ -699,23 +750,32 @@ INT_PTR CALLBACK Dlg_WatermarkSettingProc(HWND hDlg, UINT uMsg, WPARAM wParam, L
             ReqDrawStopInfoIcon(hDlg, static_cast<INT>(pItem->CtlID), pItem, UiGetStopIconTable());
             return TRUE;
         }
-        // TODO(watermark editor): the preview 1693, the style, colour and frame items, the hint icons.
-        return FALSE;
+        return Wm_OnEditorDrawItem(hDlg, pSheet, pItem);
     }
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+        return pSheet && Wm_OnEditorScroll(hDlg, pSheet, uMsg, lParam);
+    case WM_NOTIFY:
+        return Wm_OnEditorNotify(hDlg, lParam);
+    case WM_HELP:
+    case WM_CONTEXTMENU:
+        return Dlg_ShowHelp(uMsg, wParam, lParam, kHelp);
     case WM_COMMAND:
         if (!pSheet)
             return FALSE;
+        if (Wm_OnEditorCommand(hDlg, pSheet, wParam))
+            return TRUE;
         switch (LOWORD(wParam)) {
         case IDOK:
             OnOk(hDlg, pSheet);
             return TRUE;
         case IDCANCEL:
-            if (POEMDEV pBackup = UiGetDlgBackupDevmode(pSheet))
-                memcpy(Dev(pSheet), pBackup, sizeof(OEMDEV));
-            EndDialog(hDlg, 2);
-            return TRUE;
+            return Cp_CancelDialog(hDlg, pSheet);
         case 9:
-            UiShowHelp(hDlg, HELP_CONTEXT, 5000);
+            if (const DWORD dwMode = ClipTest_IsEnabled(hDlg, UiGetPrinterHandle(pSheet)))
+                Wm_ClipTest(hDlg, dwMode);
+            else
+                UiShowHelp(hDlg, HELP_CONTEXT, 5000);
             return TRUE;
         case 1032:
             OnDefault(hDlg, pSheet);

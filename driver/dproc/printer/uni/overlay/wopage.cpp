@@ -40,6 +40,8 @@
 #include "../view/viewframe.h"
 #include "../view/viewwmark.h"
 #include "wmdialog.h"
+#include "wmeditor.h"
+#include "wocliptest.h"
 #include "worefresh.h"
 
 namespace {
@@ -193,7 +195,7 @@ INT_PTR InitDialog(HWND hPage, LPARAM lParam) {
         DispHintControl(hPage, pSheet, kPage);
     }
     Wo_HideUnavailable(hPage, pSheet);
-    // TODO(watermark dialog): the sheet's font-name list, filled from the page's device context.
+    Wm_EnsureFontNames(hPage, pSheet);
     if (pWork) {
         for (UINT i = 0; i < 16; i++)
             SheetWork_Write<COLORREF>(pWork, SHEETWORK_WO_CUSTCOLORS + i * sizeof(COLORREF), 0x00FFFFFFu);
@@ -218,6 +220,7 @@ INT_PTR InitDialog(HWND hPage, LPARAM lParam) {
 }
 
 void Destroy(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    Wm_FreeFontNames(pSheet);
     if (PSHEETWORK pWork = Work(pSheet)) {
         const INT nOpen = SheetWork_Read<INT>(pWork, SHEETWORK_WO_OPENPAGES) - 1;
         SheetWork_Write<INT>(pWork, SHEETWORK_WO_OPENPAGES, nOpen > 0 ? nOpen : 0);
@@ -904,9 +907,10 @@ extern "C" INT_PTR CALLBACK Prc_DocWOProc(HWND hDlg, UINT uMsg, WPARAM wParam, L
         if (code == static_cast<UINT>(PSN_APPLY))
             return Page_OnApply(hDlg, pSheet);
         if (code == static_cast<UINT>(PSN_HELP)) {
-            if (!ClipTest_IsEnabled(hDlg, UiGetPrinterHandle(pSheet)))
+            if (const DWORD dwMode = ClipTest_IsEnabled(hDlg, UiGetPrinterHandle(pSheet)))
+                Wo_ClipTest(hDlg, dwMode);
+            else
                 UiShowHelp(hDlg, HELP_CONTEXT, 4000);
-            // TODO(cliptest): the page's caption and list checks under the "Stamp/Composition Tab" banner.
         }
         return FALSE;
     }

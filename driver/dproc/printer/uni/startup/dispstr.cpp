@@ -217,6 +217,15 @@ const DLGDISPSTR kProperty_3_0[] = {
 };
 const DLGDISPSTR kProperty_4_0[] = {
     {{104}, TEXT(""), "Prop_WatermarksForms"},
+    {{1208}, TEXT(""), "Watermark"},
+    {{1164}, TEXT(""), "CopyProtect"},
+    {{1202}, TEXT(""), "HeaderFooter"},
+    {{3103}, TEXT(""), "Form"},
+    {{1276}, TEXT(""), "FirstPageOnly"},
+    {{1205}, TEXT(""), "Overlay"},
+    {{2338}, TEXT(""), "Numbering"},
+    {{2113}, TEXT(""), "DateTime"},
+    {{2114}, TEXT(""), "PageNumber"},
 };
 const DLGDISPSTR kProperty_4_1[] = {
     {{190}, TEXT(""), "Prop_WatermarksForms"},
@@ -272,6 +281,33 @@ const DLGDISPSTR kDlg_DevOvlDevFile_0[] = {
 };
 const DLGDISPSTR kDlg_Watermark_0[] = {
     {{111}, TEXT(""), "Dlg_Watermark"},
+    {{1450}, TEXT(""), "WM_Current"},
+    {{1679}, TEXT(""), "WM_Up"},
+    {{1680}, TEXT(""), "WM_Down"},
+    {{1682}, TEXT(""), "WM_Name"},
+    {{1683}, TEXT(""), "WM_String"},
+    {{1602}, TEXT(""), "WM_Add"},
+    {{1684}, TEXT(""), "WM_Delete"},
+    {{1441}, TEXT(""), "WM_Position"},
+    {{1442}, TEXT(""), "WM_Pos_X"},
+    {{1446}, TEXT(""), "WM_Pos_Y"},
+    {{1342}, TEXT(""), "WM_Pos_Center"},
+    // A row's key takes the first entry it begins: the longer keys first.
+    {{1384}, TEXT(""), "WM_AngleDegree"},
+    {{1383}, TEXT(""), "WM_Angle"},
+    {{1685}, TEXT(""), "WM_Font"},
+    {{1686}, TEXT(""), "WM_Style"},
+    {{1687}, TEXT(""), "WM_Color"},
+    {{1690}, TEXT(""), "WM_SizePointRange"},
+    {{1688}, TEXT(""), "WM_Size"},
+    {{1691}, TEXT(""), "WM_Box"},
+    {{1385}, TEXT(""), "WM_TextDensity"},
+    {{1694}, TEXT(""), "WM_DensityLight"},
+    {{1695}, TEXT(""), "WM_DensityThick"},
+    {{1581}, TEXT(""), "WM_Sharing"},
+    {{1056}, TEXT(""), "WM_Transparent"},
+    {{1054}, TEXT(""), "WM_FirstPage"},
+    {{1234}, TEXT(""), "WM_Repeat"},
 };
 const DLGDISPSTR kDlg_DateTimeFormat_0[] = {
     {{2083}, TEXT(""), "Dlg_DateTimeFormat"},
@@ -491,7 +527,7 @@ DLGDISPSTR s_Dlg_PrintPosition_0[6];
 DLGDISPSTR s_Property_12_0[8];
 DLGDISPSTR s_Dlg_TABImageShift_0[4];
 DLGDISPSTR s_Property_3_0[10];
-DLGDISPSTR s_Property_4_0[2];
+DLGDISPSTR s_Property_4_0[11];
 DLGDISPSTR s_Property_4_1[11];
 DLGDISPSTR s_Dlg_HeaderFooterEdit_0[2];
 DLGDISPSTR s_Dlg_NumberingEdit_0[2];
@@ -504,7 +540,7 @@ DLGDISPSTR s_Dlg_ManageOvlForm_0[5];
 DLGDISPSTR s_Dlg_OverlayInfo_0[11];
 DLGDISPSTR s_Dlg_DevOverlayInfo_0[2];
 DLGDISPSTR s_Dlg_DevOvlDevFile_0[2];
-DLGDISPSTR s_Dlg_Watermark_0[2];
+DLGDISPSTR s_Dlg_Watermark_0[28];
 DLGDISPSTR s_Dlg_DateTimeFormat_0[2];
 DLGDISPSTR s_Dlg_DateTimePageEdit_0[2];
 DLGDISPSTR s_Dlg_DateTimePageEdit_1[2];

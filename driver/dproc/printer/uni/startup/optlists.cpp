@@ -98,7 +98,9 @@ constexpr Item kDevOvlPages[] = {{"DevOvlAllPage", 0, nullptr}, {"DevOvlFirstPag
 constexpr Item kWmStyle[] = {{"WM_Style_R", 1, nullptr},
                              {"WM_Style_I", 2, nullptr},
                              {"WM_Style_B", 3, nullptr},
-                             {"WM_Style_BI", 4, nullptr}};
+                             // Its description entry lands on "WM_Style_B" (a prefix of this key,
+                             // listed first), whose own entry follows it: this text stays built in.
+                             {"WM_Style_BI", 4, TEXT("Bold Italic")}};
 constexpr Item kWmColor[] = {{"WM_Red", 255, nullptr},          {"WM_Yellow", 65535, nullptr},
                              {"WM_Blue", 16711680, nullptr},    {"WM_Green", 65280, nullptr},
                              {"WM_Magenta", 16711935, nullptr}, {"WM_Cyan", 16776960, nullptr},
