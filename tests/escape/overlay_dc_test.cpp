@@ -151,6 +151,15 @@ TEST_F(OverlayDcTest, AStoppedFormJobLeavesNoUsableForm) {
     EXPECT_EQ(testkit::ReadHostFile(Machine().Host(kFormPath)).size(), 0u);
 }
 
+// The start of a job checks the forms it names: a second form that is not registered stops the job with a
+// message before anything is printed.
+TEST_F(OverlayDcTest, AJobWhoseSecondFormIsNotRegisteredIsStoppedAtItsStart) {
+    CreateForm();
+    std::string job = Job(OverlayDevmode(2, 0, 1), 2);
+    EXPECT_EQ(job.find("BeginPage"), std::string::npos);
+    EXPECT_TRUE(XlPart(job).empty()) << job.size();
+}
+
 TEST_F(OverlayDcTest, TheFormIsDefinedOnceAndLaidUnderOrOverThePagesByTheRule) {
     CreateForm();
     struct Case {
@@ -163,10 +172,14 @@ TEST_F(OverlayDcTest, TheFormIsDefinedOnceAndLaidUnderOrOverThePagesByTheRule) {
         {"first page", 3, 0, 0, {{"O0"}, {}, {}}},
         {"even pages", 4, 0, 0, {{}, {"O0"}, {}}},
         {"odd pages", 5, 1, 0, {{"O0"}, {}, {"O0"}}},
-        {"a second form that is not registered", 2, 0, 1, {{"O0"}, {"O0"}, {"O0"}}},
+        {"a second form whose file is gone", 2, 0, 1, {{"O0"}, {"O0"}, {"O0"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // Registered (so the job passes its start), but no file: the rendering core drops the second form.
+        if (c.enable2p) {
+            Register(u"Form2", u"C:\\Forms\\gone.qfo");
+        }
         std::string job = Job(OverlayDevmode(c.rule, c.laying, c.enable2p), 3);
         xldec::Result r = DecodeJob(job);
         ASSERT_TRUE(r.ok) << r.error;
