@@ -15,12 +15,14 @@
 #include <formfile.h>
 #include <printerkey.h>
 
+#include <testkit/fuzz_replay.hpp>
 #include <testkit/printer_fixture.hpp>
 #include <winplat/user.hpp>
 
 #include "../uiframework/mytab_store_fixture.hpp"
 #include "overlay/ovldrvforms.h"
 #include "overlay/ovlformlist.h"
+#include "ovlforms_fuzz.hpp"
 #include "framework/uiident.h"
 #include "startup/uniglobals.h"
 
@@ -470,6 +472,12 @@ TEST_F(OvlFormsTest, TheDriverListKeepsOneEntryPerFormAndSavesOnlyRegisteredOnes
     EXPECT_EQ(Value(u"Form3"), u"plain,,0");
     EXPECT_EQ(Value(u"Form4"), u"");
     Ovl_FreeDrvFormList(list);
+}
+
+TEST_F(OvlFormsTest, TheKeptFuzzInputsReplay) {
+    EXPECT_GE(testkit::ReplayCorpus(USTART_OVLFORMS_CORPUS,
+                                    [](const uint8_t* d, size_t n) { return OvlFormsFuzzOne(d, n); }),
+              12u);
 }
 
 } // namespace
