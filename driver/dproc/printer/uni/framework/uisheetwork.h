@@ -141,11 +141,11 @@ inline void SheetWork_SetViewOverrides(PSHEETWORK pWork, const VIEWOVERRIDE& ovr
 // the driver form type; loaded at the first page start, written back on the apply page, freed at a page end),
 // the two forms handed to the Overlay Information dialog (first or every page, other pages) and its
 // list-changed flag (i32).
-#define SHEETWORK_OVL_FORMLIST 75120u
-#define SHEETWORK_OVL_FIRSTFORM 75128u
-#define SHEETWORK_OVL_OTHERFORM 75136u
-#define SHEETWORK_OVL_LISTCHANGED 75144u
-static_assert(SHEETWORK_OVL_LISTCHANGED + sizeof(INT) <= SHEETWORK_BASIC_PREVPAPER);
+#define SHEETWORK_OVL_FORMLIST 73720u
+#define SHEETWORK_OVL_FIRSTFORM 73728u
+#define SHEETWORK_OVL_OTHERFORM 73736u
+#define SHEETWORK_OVL_LISTCHANGED 73744u
+static_assert(SHEETWORK_OVL_FORMLIST >= SHEETWORK_FLAGS + sizeof(DWORD) && SHEETWORK_OVL_LISTCHANGED + sizeof(INT) <= SHEETWORK_CFG_APPLIED);
 static_assert(SHEETWORK_WO_CUSTCOLORS + 16 * sizeof(COLORREF) <= SHEETWORK_WO_TOOLWND &&
               SHEETWORK_WM_DRAWACTION + sizeof(DWORD) <= SHEETWORK_SIZE &&
               SHEETWORK_WO_OPENPAGES >= SHEETWORK_BASIC_TOOLWND + sizeof(HWND));
