@@ -4,7 +4,9 @@
 //      taken into a form list, all within the header's fields;
 //   1: the rest is UTF-16 text of a stored driver form ("file,overlay,location" with any commas);
 //   2: the rest is the printer's overlay answer: a 32-bit count and 288-byte entries of any bytes, merged
-//      into a driver form list and purged again.
+//      into a driver form list and purged again;
+//   3: the rest is the printer's stored-overlay answer (a 16-bit count and 184-byte records) of any length,
+//      turned into the display table.
 // Aborts on a result outside the parts' promises. Needs an emulated machine (part 0 writes a file).
 #pragma once
 

@@ -9,6 +9,7 @@
 
 #include <formfile.h>
 
+#include "overlay/ovldevlist.h"
 #include "overlay/ovldrvforms.h"
 #include "overlay/ovlformlist.h"
 
@@ -123,20 +124,40 @@ void AnswerPart(const uint8_t* data, size_t size, void (*feature)(uint32_t)) {
         Ovl_RemoveDrvForm(&list, list.pHead);
 }
 
+// The printer's overlay answer of any bytes and length into the display table: only numbers 1..100 are
+// present, every text terminated within its field.
+void DevicePart(const uint8_t* data, size_t size, void (*feature)(uint32_t)) {
+    static DEVOVLDISPENTRY table[DEVOVL_NUMBERS];
+    std::vector<uint8_t> answer(data, data + size);
+    Ovl_ResetDevOvlTable(table);
+    Ovl_BuildDevOvlTable(answer.data(), static_cast<DWORD>(answer.size()), table);
+    uint32_t present = 0;
+    for (const DEVOVLDISPENTRY& e : table) {
+        for (const WCHAR* p : {e.szName, e.szPaper, e.szOrientation, e.szColor, e.szDate, e.szResolution})
+            BoundedLength(p, DEVOVL_TEXT_CHARS);
+        present += e.bPresent ? 1 : 0;
+    }
+    Require(present <= (size >= 4 ? (size - 4) / DEVOVL_RECORD_BYTES : 0));
+    Feature(feature, 500 + present);
+}
+
 } // namespace
 
 int OvlFormsFuzzOne(const uint8_t* data, size_t size, void (*feature)(uint32_t)) {
     if (size == 0)
         return 0;
-    switch (data[0] % 3) {
+    switch (data[0] % 4) {
     case 0:
         HeaderPart(data + 1, size - 1, feature);
         break;
     case 1:
         TextPart(data + 1, size - 1, feature);
         break;
-    default:
+    case 2:
         AnswerPart(data + 1, size - 1, feature);
+        break;
+    default:
+        DevicePart(data + 1, size - 1, feature);
         break;
     }
     return 0;

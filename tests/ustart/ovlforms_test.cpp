@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include <winplat/user.hpp>
 
 #include "../uiframework/mytab_store_fixture.hpp"
+#include "overlay/ovldevlist.h"
 #include "overlay/ovldrvforms.h"
 #include "overlay/ovlformlist.h"
 #include "ovlforms_fuzz.hpp"
@@ -474,10 +476,85 @@ TEST_F(OvlFormsTest, TheDriverListKeepsOneEntryPerFormAndSavesOnlyRegisteredOnes
     Ovl_FreeDrvFormList(list);
 }
 
+// A record of the printer's overlay answer.
+void PutRecord(std::vector<uint8_t>& answer, size_t i, uint32_t number, uint8_t registered, const char* name,
+               const char* paper, int16_t year = 0, const char* month = "", const char* day = "") {
+    uint8_t* r = answer.data() + 4 + i * DEVOVL_RECORD_BYTES;
+    memcpy(r, &number, 4);
+    r[4] = registered;
+    memcpy(r + 5, name, strlen(name));
+    memcpy(r + 37, paper, strlen(paper));
+    memcpy(r + 69, "Sef", 3);
+    memcpy(r + 101, "FullColor", 9);
+    memcpy(r + 134, &year, 2);
+    memcpy(r + 136, month, strlen(month));
+    memcpy(r + 144, day, strlen(day));
+    memcpy(r + 152, "Dpi600x600", 10);
+}
+
+TEST_F(OvlFormsTest, ThePrintersOverlayAnswerFillsItsNumbersOnly) {
+    auto table = std::make_unique<DEVOVLDISPENTRY[]>(DEVOVL_NUMBERS);
+    Ovl_ResetDevOvlTable(table.get());
+    EXPECT_EQ(std::u16string(table[4].szPaper), u"Unknown");
+    EXPECT_EQ(std::u16string(table[4].szDate), u"Unknown");
+    const std::u16string defaultName0 = table[0].szName, defaultName6 = table[6].szName;
+    std::vector<uint8_t> answer(DEVOVL_ANSWER_BYTES, 0);
+    PutRecord(answer, 0, 5, 1, "\xE8\xAB\x8B\xE6\xB1\x82\xE6\x9B\xB8", "a4", 2024, "05", "17");
+    PutRecord(answer, 1, 0, 1, "zero", "A3");
+    PutRecord(answer, 2, 101, 1, "beyond", "A3");
+    PutRecord(answer, 3, 7, 0, "unregistered", "A3");
+    PutRecord(answer, 4, 8, 1, "no year", "Weird", 0, "05", "17");
+    PutRecord(answer, 5, 9, 1, "no month", "Custom", 2024, "", "17");
+    // A name of 32 bytes without a terminator, and a paper key of 32 bytes.
+    PutRecord(answer, 6, 10, 1, "", "");
+    memset(answer.data() + 4 + 6 * DEVOVL_RECORD_BYTES + 5, 'N', 32);
+    memset(answer.data() + 4 + 6 * DEVOVL_RECORD_BYTES + 37, 'P', 32);
+    struct Count {
+        int16_t count;
+        size_t present;
+    } counts[] = {{7, 4}, {-1, 0}, {150, 4}, {3, 1}};
+    for (const Count& k : counts) {
+        SCOPED_TRACE(k.count);
+        memcpy(answer.data(), &k.count, 2);
+        Ovl_ResetDevOvlTable(table.get());
+        Ovl_BuildDevOvlTable(answer.data(), static_cast<DWORD>(answer.size()), table.get());
+        size_t present = 0;
+        for (UINT i = 0; i < DEVOVL_NUMBERS; i++)
+            present += table[i].bPresent ? 1 : 0;
+        EXPECT_EQ(present, k.present);
+        EXPECT_EQ(std::u16string(table[6].szPaper), u"OFF") << "an unregistered number is off";
+        EXPECT_EQ(std::u16string(table[6].szName), defaultName6);
+    }
+    memcpy(answer.data(), &counts[0].count, 2);
+    Ovl_ResetDevOvlTable(table.get());
+    Ovl_BuildDevOvlTable(answer.data(), static_cast<DWORD>(answer.size()), table.get());
+    const DEVOVLDISPENTRY& e = table[4];
+    EXPECT_EQ(std::u16string(e.szName), u"*\u8ACB\u6C42\u66F8");
+    EXPECT_EQ(std::u16string(e.szPaper), u"A4");
+    EXPECT_EQ(std::u16string(e.szOrientation), u"Landscape");
+    EXPECT_EQ(std::u16string(e.szColor), u"Full Color");
+    EXPECT_EQ(std::u16string(e.szResolution), u"600 dpi");
+    EXPECT_EQ(std::u16string(e.szDate), u"2024/05/17");
+    EXPECT_EQ(std::u16string(table[7].szDate), u"Unknown") << "year 0";
+    EXPECT_EQ(std::u16string(table[7].szPaper), u"Unknown") << "a key no row has";
+    EXPECT_EQ(std::u16string(table[8].szDate), u"Unknown") << "no month";
+    EXPECT_EQ(std::u16string(table[8].szPaper), u"User Paper");
+    EXPECT_EQ(std::u16string(table[9].szName), u"*" + std::u16string(32, u'N'));
+    EXPECT_EQ(std::u16string(table[9].szPaper), u"Unknown");
+    EXPECT_EQ(std::u16string(table[0].szPaper), u"OFF") << "not reported after an answer";
+    EXPECT_EQ(std::u16string(table[0].szName), defaultName0) << "the number's default name";
+    // An answer shorter than its count reads only the records it holds.
+    std::vector<uint8_t> shortAnswer(answer.begin(), answer.begin() + 4 + DEVOVL_RECORD_BYTES + 10);
+    Ovl_ResetDevOvlTable(table.get());
+    Ovl_BuildDevOvlTable(shortAnswer.data(), static_cast<DWORD>(shortAnswer.size()), table.get());
+    EXPECT_EQ(table[4].bPresent, 1);
+    EXPECT_EQ(table[7].bPresent, 0);
+}
+
 TEST_F(OvlFormsTest, TheKeptFuzzInputsReplay) {
     EXPECT_GE(testkit::ReplayCorpus(USTART_OVLFORMS_CORPUS,
                                     [](const uint8_t* d, size_t n) { return OvlFormsFuzzOne(d, n); }),
-              12u);
+              15u);
 }
 
 } // namespace

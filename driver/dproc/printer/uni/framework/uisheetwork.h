@@ -145,7 +145,13 @@ inline void SheetWork_SetViewOverrides(PSHEETWORK pWork, const VIEWOVERRIDE& ovr
 #define SHEETWORK_OVL_FIRSTFORM 73728u
 #define SHEETWORK_OVL_OTHERFORM 73736u
 #define SHEETWORK_OVL_LISTCHANGED 73744u
-static_assert(SHEETWORK_OVL_FORMLIST >= SHEETWORK_FLAGS + sizeof(DWORD) && SHEETWORK_OVL_LISTCHANGED + sizeof(INT) <= SHEETWORK_CFG_APPLIED);
+// The printer-stored overlays: the display table of the hundred overlay numbers (a LocalAlloc'ed
+// DEVOVLDISPENTRY[100], made at the first reset, freed with the sheet's form list) and the flag that the
+// printer's list was fetched for the sheet (i32).
+#define SHEETWORK_OVL_DEVDISP 73752u
+#define SHEETWORK_OVL_DEVFETCHED 73760u
+static_assert(SHEETWORK_OVL_FORMLIST >= SHEETWORK_FLAGS + sizeof(DWORD) &&
+              SHEETWORK_OVL_DEVFETCHED + sizeof(INT) <= SHEETWORK_CFG_APPLIED);
 static_assert(SHEETWORK_WO_CUSTCOLORS + 16 * sizeof(COLORREF) <= SHEETWORK_WO_TOOLWND &&
               SHEETWORK_WM_DRAWACTION + sizeof(DWORD) <= SHEETWORK_SIZE &&
               SHEETWORK_WO_OPENPAGES >= SHEETWORK_BASIC_TOOLWND + sizeof(HWND));

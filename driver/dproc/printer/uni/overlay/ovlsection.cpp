@@ -23,6 +23,7 @@
 #include "../presets/easysethooks.h"
 #include "../stamps/stampcombo.h"
 #include "../startup/uniglobals.h"
+#include "ovldevlist.h"
 #include "ovlsheet.h"
 #include "worefresh.h"
 
@@ -244,8 +245,15 @@ void OnCreateCheck(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
 void OnSwitch(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     const PAGESETTING s = {3104, offsetof(OEMDEV, nOverlay_Switch_op), 1, ReadSwitch, SelectSwitch, 0};
     Page_ChangeSetting(hPage, pSheet, ToolWnd(pSheet), kPage, s, Wo_UpdateControlStates);
-    // TODO(device overlays): with the switch now at 3 and automatic acquisition on, the printer's overlay
-    // list is fetched silently here once per sheet (the device overlay list of the printer-stored overlays).
+    POEMDEV p = Dev(pSheet);
+    const PDEVOPTION pOpt = UiGetDevOption(pSheet);
+    PSHEETWORK pWork = Work(pSheet);
+    if (p && p->nOverlay_Switch_op == 3 && Ovl_GetDlgType() == 2 && pOpt && pOpt->nAutoAcquisition && pWork &&
+        !SheetWork_Read<INT>(pWork, SHEETWORK_OVL_DEVFETCHED)) {
+        HCURSOR hOld = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        Ovl_GetDeviceOverlayList(hPage, pSheet, FALSE);
+        SetCursor(hOld);
+    }
     Ovl_ShowSummary(hPage, pSheet);
     AfterListChange(hPage, pSheet);
     Wo_UpdateControlStates(hPage, pSheet);
@@ -550,8 +558,28 @@ void Ovl_ShowSummary(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     const INT nType = Ovl_GetDlgType();
     WCHAR szText[260] = {};
     if (nType == 2 && p->nOverlay_Switch_op == 3) {
-        // TODO(device overlays): the printer-stored overlays' summary (front and back names from the device
-        // overlay display table, else its "off" text) is built by the device overlay list.
+        // The printer-stored overlays of the front and back: a number outside 1..100 names no entry and
+        // shows as off.
+        PDEVOVLDISPENTRY pTable = Ovl_GetSheetDevOvlTable(pSheet);
+        const DEVOVLINFO& o = p->DevOvlInfo;
+        auto name = [&](BOOL bOn, BYTE nNo, LPWSTR psz) {
+            if (bOn && pTable && nNo >= 1 && nNo <= DEVOVL_NUMBERS)
+                lstrcpynW(psz, pTable[nNo - 1].szName, DEVOVL_TEXT_CHARS);
+            else
+                Ovl_GetDevOvlDispString("DevOvl_OFF", psz, DEVOVL_TEXT_CHARS);
+        };
+        WCHAR szFrontLabel[DEVOVL_TEXT_CHARS], szBackLabel[DEVOVL_TEXT_CHARS];
+        WCHAR szFront[DEVOVL_TEXT_CHARS], szBack[DEVOVL_TEXT_CHARS];
+        Ovl_GetDevOvlDispString("DevOvlSurface", szFrontLabel, DEVOVL_TEXT_CHARS);
+        Ovl_GetDevOvlDispString("DevOvlBack", szBackLabel, DEVOVL_TEXT_CHARS);
+        name(o.bDevOvlSurfacePrint, o.DevOvlSurface.nDevOvlNo, szFront);
+        if (o.bDevOvlSameSurface)
+            name(o.bDevOvlSurfacePrint, o.DevOvlSurface.nDevOvlNo, szBack);
+        else
+            name(o.bDevOvlBackPrint, o.DevOvlBack.nDevOvlNo, szBack);
+        _snwprintf(szText, ARRAYSIZE(szText), TEXT("%s\r\n  %s\r\n%s\r\n  %s"), szFrontLabel, szFront,
+                   szBackLabel, szBack);
+        szText[ARRAYSIZE(szText) - 1] = 0;
     } else if (p->bEnable2p && (nType == 1 || (nType == 2 && p->nOverlay_Switch_op == 2))) {
         POVLFORMFILELIST pHost = Ovl_GetSheetHostList(pSheet);
         INT cch = 0;

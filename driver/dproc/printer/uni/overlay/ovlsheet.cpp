@@ -7,6 +7,7 @@
 #include "../framework/uisheet.h"
 #include "../framework/uisheetwork.h"
 #include "../startup/uniglobals.h"
+#include "ovldevlist.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ VOID Ovl_FreeSheetFormList(LPCPROPSHEETPAGEW pSheet) {
         Ovl_FreeDrvFormList(p);
     else if (POVLFORMFILELIST p = Ovl_GetSheetHostList(pSheet))
         Ovl_FreeFormFileList(p);
+    Ovl_FreeSheetDevOvlTable(pSheet);
     for (size_t at : {SHEETWORK_OVL_FORMLIST, SHEETWORK_OVL_FIRSTFORM, SHEETWORK_OVL_OTHERFORM})
         SheetWork_Write<LPVOID>(pWork, at, nullptr);
     SheetWork_Write<INT>(pWork, SHEETWORK_OVL_LISTCHANGED, 0);

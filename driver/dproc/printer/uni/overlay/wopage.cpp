@@ -40,6 +40,7 @@
 #include "../view/viewfit.h"
 #include "../view/viewframe.h"
 #include "../view/viewwmark.h"
+#include "ovldevlist.h"
 #include "ovlsection.h"
 #include "ovlsheet.h"
 #include "wmdialog.h"
@@ -208,7 +209,7 @@ INT_PTR InitDialog(HWND hPage, LPARAM lParam) {
     Ovl_CheckStoredForms(hPage, pSheet);
     if (!bHosted)
         StoreStopIconRect(hPage, UiGetStopIconTable());
-    // TODO(device overlays): the device overlay display table is reset and rebuilt from a fetched answer.
+    Ovl_PrepareDevOvlTable(pSheet);
     Wo_PlaceCopyProtect(hPage, pSheet);
     Ovl_CheckSharedFolderMode(pSheet);
     const CMNDCFEATURE* f = Features();
