@@ -166,6 +166,32 @@ TEST_F(OvlPageTest, TwoPagesShowTheirFormsInTheSummaryAndAMissingSecondListsNorm
     EXPECT_EQ(Lines(), (std::vector<std::u16string>{u"a.QFO (Invoice)", u"b.qfo"}));
 }
 
+TEST_F(OvlPageTest, ThePrinterStoredOverlaysSummaryNamesFrontAndBack) {
+    // The default name of number 5, as the printer's list has not been fetched.
+    WCHAR name5[49] = {};
+    const BYTE* rec = reinterpret_cast<const BYTE*>(GetStartupOptionList144("DevOvlSurfaceSelName", 0));
+    ASSERT_NE(rec, nullptr);
+    memcpy(name5, rec + 4 * sizeof(OPTLISTITEM) + offsetof(OPTLISTITEM, szText), 96);
+    CoreDev()->nOverlay_Switch_op = 3;
+    CoreDev()->DevOvlInfo.bDevOvlSurfacePrint = 1;
+    CoreDev()->DevOvlInfo.DevOvlSurface.nDevOvlNo = 5;
+    CoreDev()->DevOvlInfo.bDevOvlBackPrint = 1;
+    CoreDev()->DevOvlInfo.DevOvlBack.nDevOvlNo = 101;
+    CoreDev()->DevOvlInfo.bDevOvlSameSurface = 0;
+    Open();
+    EXPECT_EQ(Summary(), u"Front\r\n  " + std::u16string(name5) + u"\r\nBack\r\n  OFF");
+    EXPECT_TRUE(Visible(3106));
+    EXPECT_FALSE(Visible(1326));
+    std::string why;
+    EXPECT_TRUE(testkit::Ui::MatchesGolden(ui_->WindowPicture(sheet_),
+                                           USTART_GOLDEN_DIR "/ovl_page_device.png", &why))
+        << why;
+    DestroyWindow(sheet_);
+    CoreDev()->DevOvlInfo.bDevOvlSameSurface = 1;
+    Open();
+    EXPECT_EQ(Summary(), u"Front\r\n  " + std::u16string(name5) + u"\r\nBack\r\n  " + name5);
+}
+
 TEST_F(OvlPageTest, LeavingToPrintWithAHostFormWithoutFormsIsRefused) {
     Open();
     EXPECT_TRUE(Lines().empty());
