@@ -24,6 +24,9 @@
 #include "overlay/ovldevlist.h"
 #include "overlay/ovldrvforms.h"
 #include "overlay/ovlformlist.h"
+#include "overlay/ovlsheet.h"
+#include "constraints/cstneighbours.h"
+#include "framework/uisheet.h"
 #include "ovlforms_fuzz.hpp"
 #include "framework/uiident.h"
 #include "startup/uniglobals.h"
@@ -549,6 +552,28 @@ TEST_F(OvlFormsTest, ThePrintersOverlayAnswerFillsItsNumbersOnly) {
     Ovl_BuildDevOvlTable(shortAnswer.data(), static_cast<DWORD>(shortAnswer.size()), table.get());
     EXPECT_EQ(table[4].bPresent, 1);
     EXPECT_EQ(table[7].bPresent, 0);
+}
+
+TEST_F(OvlFormsTest, TheSheetsListFeedsTheEnginesQuestionAndAnEmptyListSwitchesTheOverlayOff) {
+    POEMDEV dev = UiGetPrivDevmode(Ctx());
+    ASSERT_NE(dev, nullptr);
+    dev->nOverlay_Switch_op = 2;
+    dev->bOverlay = 1;
+    Ovl_LoadSheetFormList(Ctx());
+    EXPECT_FALSE(Cst_GetNeighbours()->pfnHasOverlayForms(Ctx(), 2));
+    EXPECT_EQ(dev->nOverlay_Switch_op, 0) << "no form: the switch leaves host printing";
+    EXPECT_EQ(dev->bOverlay, 0);
+    Ovl_FreeSheetFormList(Ctx());
+    PutFile(u"C:\\Forms\\a.qfo", Header(2, 224));
+    PutNumber(u"FormCount", 1);
+    PutText(u"Form1", u"C:\\Forms\\a.qfo");
+    dev->nOverlay_Switch_op = 2;
+    Ovl_LoadSheetFormList(Ctx());
+    EXPECT_TRUE(Cst_GetNeighbours()->pfnHasOverlayForms(Ctx(), 2));
+    EXPECT_FALSE(Cst_GetNeighbours()->pfnHasOverlayForms(Ctx(), 0)) << "no driver form list on this model";
+    EXPECT_EQ(dev->nOverlay_Switch_op, 2);
+    Ovl_FreeSheetFormList(Ctx());
+    EXPECT_FALSE(Cst_GetNeighbours()->pfnHasOverlayForms(Ctx(), 2));
 }
 
 TEST_F(OvlFormsTest, TheKeptFuzzInputsReplay) {
