@@ -56,7 +56,7 @@ template <typename T> T UiExport(LPCSTR pszName) {
 }
 
 VOID FormValueName(LPWSTR pszName, DWORD n) {
-    wsprintfW(pszName, TEXT("Form%u"), n);
+    Ovl_FormValueName(pszName, n);
 }
 
 // A Form%d path through the shared store reader: a REG_SZ that fits the buffer, terminated; FALSE when
@@ -67,27 +67,28 @@ BOOL ReadFormPath(HKEY hKey, DWORD n, LPWSTR pszPath, DWORD cchPath) {
     return Ovl_StoreReadFormPath(&store, n, pszPath, cchPath);
 }
 
-// REG_SZ with its terminating NUL.
+// The registration values through the shared store (the key stays the caller's): REG_SZ with its
+// terminating NUL, and REG_DWORD numbers of exactly 4 bytes.
 LONG WriteText(HKEY hKey, LPCWSTR pszName, LPCWSTR pszText) {
-    return RegSetValueExW(hKey, pszName, 0, REG_SZ, reinterpret_cast<const BYTE*>(pszText),
-                          static_cast<DWORD>((lstrlenW(pszText) + 1) * sizeof(WCHAR)));
+    OVLFORMSTORE store;
+    Ovl_AttachFormKey(&store, hKey);
+    return Ovl_StoreWriteText(&store, pszName, pszText) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
 }
 
 BOOL ReadDword(HKEY hKey, LPCWSTR pszName, DWORD* pdw) {
-    DWORD dwType = 0;
+    OVLFORMSTORE store;
+    Ovl_AttachFormKey(&store, hKey);
     DWORD dw = 0;
-    DWORD cb = sizeof(dw);
-    if (RegQueryValueExW(hKey, pszName, nullptr, &dwType, reinterpret_cast<BYTE*>(&dw), &cb) !=
-            ERROR_SUCCESS ||
-        dwType != REG_DWORD || cb != sizeof(dw)) {
+    if (!Ovl_StoreReadNumber(&store, pszName, &dw))
         return FALSE;
-    }
     *pdw = dw;
     return TRUE;
 }
 
 LONG WriteDword(HKEY hKey, LPCWSTR pszName, DWORD dw) {
-    return RegSetValueExW(hKey, pszName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dw), sizeof(dw));
+    OVLFORMSTORE store;
+    Ovl_AttachFormKey(&store, hKey);
+    return Ovl_StoreWriteNumber(&store, pszName, dw) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
 }
 
 // The shared overlay folder of the device options, terminated, with a backslash at its end.
