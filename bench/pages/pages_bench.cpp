@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <testkit/machine.hpp>
+#include <testkit/printer.hpp>
 #include <testkit/ui.hpp>
 
 #include <memory>
@@ -14,16 +15,18 @@
 
 #include <commctrl.h>
 #include <prsht.h>
+#include <winreg.h>
+#include <winspool.h>
 
 #include <drvdefaults.h>
 #include <drvrecords.h>
+#include <gdifonts.h>
 #include <udccontext.h>
 
 #include "devmode/sheet_fixture.hpp"
+#include "overlay/wopage.h"
 #include "startup/startup_internal.h"
 #include "startup/uniglobals.h"
-#include <gdifonts.h>
-#include "overlay/wopage.h"
 
 namespace {
 
@@ -85,6 +88,8 @@ public:
     }
     testkit::Ui& Ui() { return ui_; }
     POEMDEV Dev() { return sheet_.Oem(); }
+    // The sheet's printer handle (none by default: pages that need the printer's stores install one).
+    void UsePrinter(HANDLE hPrinter) { sheet_.record.Put<HANDLE>(UDCCTX_PRINTER_HANDLE, hPrinter); }
 
 private:
     testkit::ScopedMachine machine_;
@@ -387,6 +392,131 @@ void BM_WatermarkFit128From600(benchmark::State& state) {
     ReleaseDC(nullptr, hdc);
 }
 BENCHMARK(BM_WatermarkFit128From600)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
+
+
+// The Watermark/Overlay page with ten registered host forms on the installed Q8450N and the overlay switch at
+// "print with a form": the printer installed, the forms registered, then the sheet made (the stored-form
+// check, the form list filled and selected, the full constraint pass) and destroyed.
+class OverlayBench {
+public:
+    explicit OverlayBench(PageBench& bench) {
+        testkit::PrinterSetup setup;
+        setup.driverDir = testkit::DriverDir();
+        std::string message;
+        if (testkit::InstallPrinter(setup, &message) != 0) {
+            why_ = "the printer cannot be installed: " + message;
+            return;
+        }
+        std::u16string queue = testkit::QueueNameOf(setup);
+        if (!OpenPrinterW(queue.data(), &printer_, nullptr)) {
+            why_ = "the printer cannot be opened";
+            return;
+        }
+        CreateDirectoryW(u"C:\\Forms", nullptr);
+        std::u16string key = u"Software\\ORVANTE\\ORVANTE Q8450N PCL XL\\" + queue;
+        HKEY hKey = nullptr;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey,
+                            nullptr) != ERROR_SUCCESS) {
+            why_ = "the user's printer key cannot be made";
+            return;
+        }
+        std::string header(224, '\0');
+        memcpy(header.data(), "QFO1", 4);
+        header[4] = 2;
+        header[6] = static_cast<char>(224);
+        for (DWORD n = 1; n <= 10; n++) {
+            std::string s = "C:\\Forms\\form" + std::to_string(n) + ".qfo";
+            std::u16string path(s.begin(), s.end());
+            memcpy(header.data() + 16, "Form", 4);
+            HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+            DWORD cb = 0;
+            WriteFile(h, header.data(), 224, &cb, nullptr);
+            CloseHandle(h);
+            std::string v = "Form" + std::to_string(n);
+            std::u16string name(v.begin(), v.end());
+            RegSetValueExW(hKey, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                           static_cast<DWORD>((path.size() + 1) * 2));
+        }
+        DWORD dwCount = 10;
+        RegSetValueExW(hKey, u"FormCount", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwCount), 4);
+        RegCloseKey(hKey);
+        bench.UsePrinter(printer_);
+        bench.Dev()->nOverlay_Switch_op = 2;
+        bench.Dev()->bEnable2p = 0;
+        bench.Dev()->nFormListPos = 0;
+        ready_ = true;
+    }
+    ~OverlayBench() {
+        if (printer_)
+            ClosePrinter(printer_);
+    }
+    bool Ready() const { return ready_; }
+    const std::string& Why() const { return why_; }
+
+private:
+    HANDLE printer_ = nullptr;
+    bool ready_ = false;
+    std::string why_;
+};
+
+void BM_WoOverlayOpenSheet(benchmark::State& state) {
+    PageBench bench;
+    if (!bench.Ready()) {
+        state.SkipWithError("the probe build of the library cannot be loaded");
+        return;
+    }
+    OverlayBench overlay(bench);
+    if (!overlay.Ready()) {
+        state.SkipWithError(overlay.Why().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        HWND sheet = bench.Open(190, "Prc_DocWOProc");
+        HWND page = sheet ? testkit::Ui::CurrentPage(sheet) : nullptr;
+        if (!page || SendDlgItemMessageW(page, 1326, LB_GETCOUNT, 0, 0) != 10) {
+            state.SkipWithError("the sheet or its ten forms cannot be had");
+            return;
+        }
+        DestroyWindow(sheet);
+        bench.Ui().Pump();
+    }
+}
+BENCHMARK(BM_WoOverlayOpenSheet)->Unit(benchmark::kMillisecond);
+
+// One form change in list 1326 of the open page (the first and the last form in turn): the handler's
+// DoConstraints for 1326, the hints, the summary and the enable refresh.
+void BM_WoOverlayFormChange(benchmark::State& state) {
+    PageBench bench;
+    if (!bench.Ready()) {
+        state.SkipWithError("the probe build of the library cannot be loaded");
+        return;
+    }
+    OverlayBench overlay(bench);
+    if (!overlay.Ready()) {
+        state.SkipWithError(overlay.Why().c_str());
+        return;
+    }
+    HWND sheet = bench.Open(190, "Prc_DocWOProc");
+    HWND page = sheet ? testkit::Ui::CurrentPage(sheet) : nullptr;
+    HWND list = page ? GetDlgItem(page, 1326) : nullptr;
+    if (!list || SendMessageW(list, LB_GETCOUNT, 0, 0) != 10) {
+        state.SkipWithError("the sheet or its ten forms cannot be had");
+        return;
+    }
+    bool toLast = true;
+    for (auto _ : state) {
+        SendMessageW(list, LB_SETCURSEL, toLast ? 9 : 0, 0);
+        SendMessageW(page, WM_COMMAND, MAKEWPARAM(1326, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+        bench.Ui().Pump();
+        toLast = !toLast;
+    }
+    if (bench.Dev()->nFormListPos != 0 && bench.Dev()->nFormListPos != 9)
+        state.SkipWithError("the form position did not follow the list");
+    DestroyWindow(sheet);
+}
+BENCHMARK(BM_WoOverlayFormChange)->Unit(benchmark::kMillisecond);
+
 
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <winplat/user.hpp>
+
 #include "description_variant.hpp"
 #include "framing_fixture.hpp"
 #include "sheetsummary.h"
@@ -151,6 +153,36 @@ TEST_F(OverlayDcTest, AStoppedFormJobLeavesNoUsableForm) {
     EXPECT_EQ(testkit::ReadHostFile(Machine().Host(kFormPath)).size(), 0u);
 }
 
+// The start of a job checks the forms it names: a second form that is not registered, or a form of the shared
+// folder while sharing is off, stops the job with a message before anything is printed.
+TEST_F(OverlayDcTest, AJobWithAFormItMayNotUseIsStoppedAtItsStart) {
+    CreateForm();
+    struct Case {
+        const char* what;
+        BYTE enable2p;
+        DWORD shared;
+    } cases[] = {
+        {"a second form that is not registered", 1, 0},
+        {"a shared form while sharing is off", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kFormKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(key, u"SharedFormCount", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&c.shared), 4);
+        RegCloseKey(key);
+        winplat::user::ClearMessageBoxes();
+        std::string job = Job(OverlayDevmode(2, 0, c.enable2p), 2);
+        EXPECT_EQ(job.find("BeginPage"), std::string::npos);
+        EXPECT_TRUE(XlPart(job).empty()) << job.size();
+        const auto boxes = winplat::user::MessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONINFORMATION));
+    }
+}
+
 TEST_F(OverlayDcTest, TheFormIsDefinedOnceAndLaidUnderOrOverThePagesByTheRule) {
     CreateForm();
     struct Case {
@@ -163,10 +195,14 @@ TEST_F(OverlayDcTest, TheFormIsDefinedOnceAndLaidUnderOrOverThePagesByTheRule) {
         {"first page", 3, 0, 0, {{"O0"}, {}, {}}},
         {"even pages", 4, 0, 0, {{}, {"O0"}, {}}},
         {"odd pages", 5, 1, 0, {{"O0"}, {}, {"O0"}}},
-        {"a second form that is not registered", 2, 0, 1, {{"O0"}, {"O0"}, {"O0"}}},
+        {"a second form whose file is gone", 2, 0, 1, {{"O0"}, {"O0"}, {"O0"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // Registered (so the job passes its start), but no file: the rendering core drops the second form.
+        if (c.enable2p) {
+            Register(u"Form2", u"C:\\Forms\\gone.qfo");
+        }
         std::string job = Job(OverlayDevmode(c.rule, c.laying, c.enable2p), 3);
         xldec::Result r = DecodeJob(job);
         ASSERT_TRUE(r.ok) << r.error;

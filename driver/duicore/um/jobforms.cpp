@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include <formfile.h>
 #include <printerkey.h>
 
 #include "udcjob.h"
@@ -22,7 +23,7 @@ typedef INT(WINAPI* PFN_GetFormFileName)(BYTE*);
 typedef INT(WINAPI* PFN_Popup_ChkBlankRatioDlg)(BYTE*);
 
 constexpr DWORD kPathChars = MAX_PATH;
-constexpr DWORD kFormValueBytes = 1040; // room of a Form%d read
+constexpr DWORD kFormValueBytes = 1040; // room of the job's form path value
 constexpr DWORD kHeaderSize = 224;
 
 // The request of GetFormFileName (1,208 bytes).
@@ -55,51 +56,39 @@ template <typename T> T UiExport(LPCSTR pszName) {
 }
 
 VOID FormValueName(LPWSTR pszName, DWORD n) {
-    wsprintfW(pszName, TEXT("Form%u"), n);
+    Ovl_FormValueName(pszName, n);
 }
 
-// A Form%d path: a REG_SZ read into a bounded buffer and always terminated; FALSE when missing or of
-// another type.
+// A Form%d path through the shared store reader: a REG_SZ that fits the buffer, terminated; FALSE when
+// missing, empty, longer or of another type (a cut path would name another file).
 BOOL ReadFormPath(HKEY hKey, DWORD n, LPWSTR pszPath, DWORD cchPath) {
-    WCHAR szName[24];
-    FormValueName(szName, n);
-    BYTE abValue[kFormValueBytes + sizeof(WCHAR)] = {};
-    DWORD dwType = 0;
-    DWORD cb = kFormValueBytes;
-    if (RegQueryValueExW(hKey, szName, nullptr, &dwType, abValue, &cb) != ERROR_SUCCESS || dwType != REG_SZ) {
-        return FALSE;
-    }
-    ZeroMemory(pszPath, cchPath * sizeof(WCHAR));
-    DWORD cch = cb / sizeof(WCHAR);
-    if (cch >= cchPath) {
-        cch = cchPath - 1;
-    }
-    memcpy(pszPath, abValue, cch * sizeof(WCHAR));
-    pszPath[cch] = 0;
-    return TRUE;
+    OVLFORMSTORE store;
+    Ovl_AttachFormKey(&store, hKey); // the key stays the caller's: the store is not closed
+    return Ovl_StoreReadFormPath(&store, n, pszPath, cchPath);
 }
 
-// REG_SZ with its terminating NUL.
+// The registration values through the shared store (the key stays the caller's): REG_SZ with its
+// terminating NUL, and REG_DWORD numbers of exactly 4 bytes.
 LONG WriteText(HKEY hKey, LPCWSTR pszName, LPCWSTR pszText) {
-    return RegSetValueExW(hKey, pszName, 0, REG_SZ, reinterpret_cast<const BYTE*>(pszText),
-                          static_cast<DWORD>((lstrlenW(pszText) + 1) * sizeof(WCHAR)));
+    OVLFORMSTORE store;
+    Ovl_AttachFormKey(&store, hKey);
+    return Ovl_StoreWriteText(&store, pszName, pszText) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
 }
 
 BOOL ReadDword(HKEY hKey, LPCWSTR pszName, DWORD* pdw) {
-    DWORD dwType = 0;
+    OVLFORMSTORE store;
+    Ovl_AttachFormKey(&store, hKey);
     DWORD dw = 0;
-    DWORD cb = sizeof(dw);
-    if (RegQueryValueExW(hKey, pszName, nullptr, &dwType, reinterpret_cast<BYTE*>(&dw), &cb) !=
-            ERROR_SUCCESS ||
-        dwType != REG_DWORD || cb != sizeof(dw)) {
+    if (!Ovl_StoreReadNumber(&store, pszName, &dw))
         return FALSE;
-    }
     *pdw = dw;
     return TRUE;
 }
 
 LONG WriteDword(HKEY hKey, LPCWSTR pszName, DWORD dw) {
-    return RegSetValueExW(hKey, pszName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dw), sizeof(dw));
+    OVLFORMSTORE store;
+    Ovl_AttachFormKey(&store, hKey);
+    return Ovl_StoreWriteNumber(&store, pszName, dw) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
 }
 
 // The shared overlay folder of the device options, terminated, with a backslash at its end.
@@ -177,13 +166,14 @@ BOOL IsAcceptableFormPath(const DEVOPTION* pDevOption, LPCWSTR pszPath) {
     return FALSE;
 }
 
+// The version-2 header every form file starts with: the name in ANSI when it converts without loss, else
+// in UTF-16; the job's output paper, colour, orientation and resolution.
 VOID WriteFormHeader(HANDLE hFile, const OEMDEV* pOem, LPCWSTR pszFormName) {
-    BYTE abHeader[kHeaderSize] = {};
-    memcpy(abHeader, "QFO1", 4);
-    WORD wVersion = 2;
-    WORD wSize = kHeaderSize;
-    memcpy(abHeader + 4, &wVersion, 2);
-    memcpy(abHeader + 6, &wSize, 2);
+    QFOHEADER header;
+    ZeroMemory(&header, sizeof(header));
+    memcpy(header.achMagic, "QFO1", 4);
+    header.wVersion = 2;
+    header.wHeaderSize = QFOHEADER_V2_SIZE;
     WCHAR szName[64] = {};
     lstrcpynW(szName, pszFormName, 64);
     BOOL bDefault = FALSE;
@@ -191,24 +181,20 @@ VOID WriteFormHeader(HANDLE hFile, const OEMDEV* pOem, LPCWSTR pszFormName) {
     INT cb = WideCharToMultiByte(CP_ACP, 0, szName, -1, szAnsi, 63, nullptr, &bDefault);
     if (cb > 0 && !bDefault) {
         szAnsi[63] = 0;
-        memcpy(abHeader + 16, szAnsi, 64);
+        memcpy(header.szFormName, szAnsi, sizeof(header.szFormName));
     } else {
         szName[63] = 0;
-        memcpy(abHeader + 96, szName, 128);
+        memcpy(header.szFormNameW, szName, sizeof(header.szFormNameW));
     }
-    LONG cx = pOem->sizOutPaper.cx;
-    LONG cy = pOem->sizOutPaper.cy;
-    memcpy(abHeader + 80, &cx, 4);
-    memcpy(abHeader + 84, &cy, 4);
-    WORD wColor = pOem->nColorMode == 1 ? 1 : 2;
-    WORD wOrient = pOem->nOrientation == 2 ? 2 : 1;
-    SHORT nReso = pOem->nResoH;
-    memcpy(abHeader + 88, &wColor, 2);
-    memcpy(abHeader + 90, &wOrient, 2);
-    memcpy(abHeader + 92, &nReso, 2);
+    header.cxOutPaper = pOem->sizOutPaper.cx;
+    header.cyOutPaper = pOem->sizOutPaper.cy;
+    header.nColor = pOem->nColorMode == 1 ? 1 : 2;
+    header.nOrientation = pOem->nOrientation == 2 ? 2 : 1;
+    header.wResolution = static_cast<WORD>(pOem->nResoH);
+    static_assert(sizeof(header) == kHeaderSize);
     DWORD cbWritten = 0;
     SetFilePointer(hFile, 0, nullptr, FILE_BEGIN);
-    WriteFile(hFile, abHeader, kHeaderSize, &cbWritten, nullptr);
+    WriteFile(hFile, &header, kHeaderSize, &cbWritten, nullptr);
 }
 
 VOID FormJobKeyName(LPWSTR pszSub, DWORD dwJobId) {

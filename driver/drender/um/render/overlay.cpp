@@ -88,12 +88,7 @@ BOOL DefineForm(RDPDEV* pdev, PAGESTORE* pStore, LONG nForm, BYTE* pbBuffer, DWO
 // -----------------------------------------------------------------------------------------
 
 BOOL RdIsValidFormHeader(const QFOHEADER* pHeader) {
-    if (pHeader == nullptr || memcmp(pHeader->achMagic, "QFO1", 4) != 0) {
-        return FALSE;
-    }
-    WORD wVersion = pHeader->wVersion;
-    WORD wSize = pHeader->wHeaderSize;
-    return (wVersion == 1 && wSize == QFOHEADER_V1_SIZE) || (wVersion == 2 && wSize == QFOHEADER_V2_SIZE);
+    return Ovl_IsValidFormHeader(pHeader);
 }
 
 BOOL RdReadFileFully(HANDLE hFile, VOID* pv, DWORD cb, DWORD* pcbRead) {
@@ -135,26 +130,7 @@ VOID RdCloseFile(HANDLE hFile) {
 }
 
 BOOL RdReadFormHeader(LPCWSTR pszPath, QFOHEADER* pHeader) {
-    if (pHeader == nullptr) {
-        return FALSE;
-    }
-    memset(pHeader, 0, sizeof(*pHeader));
-    HANDLE h = OpenForReading(pszPath);
-    if (h == INVALID_HANDLE_VALUE) {
-        return FALSE;
-    }
-    QFOHEADER header{};
-    DWORD n = 0;
-    BOOL bOk = RdReadFileFully(h, &header, 8, &n) && n == 8 && RdIsValidFormHeader(&header);
-    if (bOk) {
-        DWORD cbRest = header.wHeaderSize - 8u;
-        bOk = RdReadFileFully(h, reinterpret_cast<BYTE*>(&header) + 8, cbRest, &n) && n == cbRest;
-    }
-    RdCloseFile(h);
-    if (bOk) {
-        memcpy(pHeader, &header, sizeof(header));
-    }
-    return bOk;
+    return Ovl_ReadFormFileHeader(pszPath, pHeader);
 }
 
 BOOL RdLoadFormBody(LPCWSTR pszPath, DWORD cbHeader, PAGESTORE* pStore) {
@@ -271,20 +247,11 @@ BOOL RdGetFormPath(HANDLE hPrinter, DWORD dwJobId, LPCWSTR pszVendor, LPCWSTR ps
     if (Udc_OpenJobUserRegKey(hPrinter, dwJobId, FALSE, szKey, &hKey) != ERROR_SUCCESS) {
         return FALSE;
     }
-    WCHAR szValue[24];
-    wsprintfW(szValue, TEXT("Form%d"), static_cast<INT>(nForm));
-    // One character stays for the terminator: a value stored without one still ends.
-    DWORD dwType = 0;
-    DWORD cb = (cchPath - 1) * sizeof(WCHAR);
-    LONG rc = RegQueryValueExW(hKey, szValue, nullptr, &dwType, reinterpret_cast<BYTE*>(pszPath), &cb);
-    RegCloseKey(hKey);
-    if (rc != ERROR_SUCCESS || dwType != REG_SZ) {
-        memset(pszPath, 0, cchPath * sizeof(WCHAR));
-        return FALSE;
-    }
-    DWORD cch = cb / sizeof(WCHAR);
-    pszPath[cch < cchPath ? cch : cchPath - 1] = 0;
-    return pszPath[0] != 0;
+    OVLFORMSTORE store;
+    Ovl_AttachFormKey(&store, hKey);
+    BOOL bOk = Ovl_StoreReadFormPath(&store, nForm, pszPath, cchPath);
+    Ovl_CloseFormStore(&store);
+    return bOk;
 }
 
 // ---- Writing and loading forms

@@ -5,39 +5,16 @@
 
 #include <windows.h>
 
+#include <formfile.h>
+
 #include "render/pagestore.h"
 #include "render/rdpdev.h"
 
 // ---- The form file
 // -----------------------------------------------------------------------------------------
 
-#define QFOHEADER_V1_SIZE 96u
-#define QFOHEADER_V2_SIZE 224u
+// The header (QFOHEADER) and its reader are the ones every module shares.
 #define RD_FORM_BLOCK 65536u
-
-#pragma pack(push, 1)
-// The header of a form file; version 1 is its first 96 bytes. All numbers little-endian.
-struct QFOHEADER {
-    CHAR achMagic[4];      // 0  "QFO1"
-    WORD wVersion;         // 4  1 or 2
-    WORD wHeaderSize;      // 6  96 or 224: where the body starts
-    BYTE abZero8[8];       // 8
-    CHAR szFormName[64];   // 16 ANSI name; all zero when the name needs the wide field
-    LONG cxOutPaper;       // 80 the job's output paper
-    LONG cyOutPaper;       // 84
-    SHORT nColor;          // 88 1 black and white, 2 colour
-    SHORT nOrientation;    // 90 1 portrait, 2 landscape
-    WORD wResolution;      // 92 dots per inch
-    BYTE abZero94[2];      // 94
-    WCHAR szFormNameW[64]; // 96 version 2: the name in UTF-16 when the ANSI name is empty
-};
-#pragma pack(pop)
-static_assert(sizeof(QFOHEADER) == QFOHEADER_V2_SIZE);
-static_assert(offsetof(QFOHEADER, szFormName) == 16);
-static_assert(offsetof(QFOHEADER, cxOutPaper) == 80);
-static_assert(offsetof(QFOHEADER, nColor) == 88);
-static_assert(offsetof(QFOHEADER, wResolution) == 92);
-static_assert(offsetof(QFOHEADER, szFormNameW) == QFOHEADER_V1_SIZE);
 
 // Magic, and version 1 with size 96 or version 2 with size 224. Reads the first 8 bytes only.
 BOOL RdIsValidFormHeader(const QFOHEADER* pHeader);

@@ -6,6 +6,7 @@
 #include "../presets/easyset.h"
 #include "../framework/uisheet.h"
 #include "../framework/uisheetwork.h"
+#include "../overlay/ovlsheet.h"
 #include "../quality/fetchdesk.h"
 
 // TODO(printer pages): the Custom Paper Setting dialog keeps its selection; until it exists none is selected.
@@ -47,18 +48,14 @@ static BOOL Quality_IsInstalledFetchDesk(void) {
     return IsInstalledFetchDesk();
 }
 
-// TODO(overlay): the sheet's overlay form lists; until they exist the sheet has no forms.
+// The sheet's overlay form lists.
 static BOOL Ovl_HasForms(LPCPROPSHEETPAGEW pSheet, INT nDlgType) {
-    UNREFERENCED_PARAMETER(pSheet);
-    UNREFERENCED_PARAMETER(nDlgType);
-    return FALSE;
+    return Ovl_SheetHasForms(pSheet, nDlgType);
 }
 
-// TODO(overlay): the form-file nodes of list 1326; until they exist nothing is selected.
+// The host form selected in list 1326: its shared flag.
 static BOOL Ovl_GetSelectedFormFlag(HWND hDlg, DWORD* pdwFlag) {
-    UNREFERENCED_PARAMETER(hDlg);
-    *pdwFlag = 0;
-    return FALSE;
+    return Ovl_GetSelectedFormShared(hDlg, pdwFlag);
 }
 
 // TODO(printer pages): DevOpt_IsAuthItemSelected reads the Configure page's device-option list (1078);

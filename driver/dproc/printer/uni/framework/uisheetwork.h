@@ -137,6 +137,21 @@ inline void SheetWork_SetViewOverrides(PSHEETWORK pWork, const VIEWOVERRIDE& ovr
 // the last draw action of its list (u32).
 #define SHEETWORK_WM_CURLISTKIND 74920u
 #define SHEETWORK_WM_DRAWACTION 74924u
+// The sheet's overlay form list (an OVLFORMFILELIST with the host form dialog types, an OVLDRVFORMLIST with
+// the driver form type; loaded at the first page start, written back on the apply page, freed at a page end),
+// the two forms handed to the Overlay Information dialog (first or every page, other pages) and its
+// list-changed flag (i32).
+#define SHEETWORK_OVL_FORMLIST 73720u
+#define SHEETWORK_OVL_FIRSTFORM 73728u
+#define SHEETWORK_OVL_OTHERFORM 73736u
+#define SHEETWORK_OVL_LISTCHANGED 73744u
+// The printer-stored overlays: the display table of the hundred overlay numbers (a LocalAlloc'ed
+// DEVOVLDISPENTRY[100], made at the first reset, freed with the sheet's form list) and the flag that the
+// printer's list was fetched for the sheet (i32).
+#define SHEETWORK_OVL_DEVDISP 73752u
+#define SHEETWORK_OVL_DEVFETCHED 73760u
+static_assert(SHEETWORK_OVL_FORMLIST >= SHEETWORK_FLAGS + sizeof(DWORD) &&
+              SHEETWORK_OVL_DEVFETCHED + sizeof(INT) <= SHEETWORK_CFG_APPLIED);
 static_assert(SHEETWORK_WO_CUSTCOLORS + 16 * sizeof(COLORREF) <= SHEETWORK_WO_TOOLWND &&
               SHEETWORK_WM_DRAWACTION + sizeof(DWORD) <= SHEETWORK_SIZE &&
               SHEETWORK_WO_OPENPAGES >= SHEETWORK_BASIC_TOOLWND + sizeof(HWND));

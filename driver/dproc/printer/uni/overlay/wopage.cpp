@@ -25,6 +25,7 @@
 #include "../framework/uihelp.h"
 #include "../framework/uihints.h"
 #include "../framework/uimytabhooks.h"
+#include "../framework/uimsgbox.h"
 #include "../framework/uimytabpage.h"
 #include "../framework/uipagehooks.h"
 #include "../framework/uirights.h"
@@ -39,6 +40,9 @@
 #include "../view/viewfit.h"
 #include "../view/viewframe.h"
 #include "../view/viewwmark.h"
+#include "ovldevlist.h"
+#include "ovlsection.h"
+#include "ovlsheet.h"
 #include "wmdialog.h"
 #include "wmeditor.h"
 #include "wocliptest.h"
@@ -204,11 +208,12 @@ INT_PTR InitDialog(HWND hPage, LPARAM lParam) {
             SheetWork_Write<PWMPREVIEW>(pWork, SHEETWORK_WO_PREVIEW, View_WmPreviewCreate());
         SheetWork_Write<INT>(pWork, SHEETWORK_WO_OPENPAGES, (nOpen > 0 ? nOpen : 0) + 1);
     }
-    // TODO(overlay forms): the stored host overlay forms are checked here (overlay section).
+    Ovl_CheckStoredForms(hPage, pSheet);
     if (!bHosted)
         StoreStopIconRect(hPage, UiGetStopIconTable());
-    // TODO(overlay forms): the device overlay display table and the shared-folder overlay switch.
+    Ovl_PrepareDevOvlTable(pSheet);
     Wo_PlaceCopyProtect(hPage, pSheet);
+    Ovl_CheckSharedFolderMode(pSheet);
     const CMNDCFEATURE* f = Features();
     HANDLE hPrinter = UiGetPrinterHandle(pSheet);
     if (IsConnectionPrinter(hPrinter) && !UiIsCoreSheet(pSheet) && Cst_IsSplWow64Host())
@@ -246,7 +251,7 @@ void ShowSections(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     ShowNumbering(hPage, pSheet);
     // TODO(copy protection): the option list 3175 of template 104 (Cp_FillCopyProtectCombo,
     // Cp_FixDefaultOption, Cp_SelectCopyProtectOp).
-    // TODO(overlay forms): the overlay form list, the overlay switch and the summary.
+    Ovl_ShowSection(hPage, pSheet);
     // TODO(header and footer stamps): the header/footer device list 2116 (Hf_LoadDeviceList).
     ShowDateTime(hPage, pSheet);
     ShowPageNo(hPage, pSheet);
@@ -256,7 +261,7 @@ INT_PTR SetActive(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     POEMDEV p = Dev(pSheet);
     if (!p)
         return FALSE;
-    // TODO(overlay forms): the shared overlay folder is probed and rescanned here.
+    Ovl_RescanSharedFolder(pSheet);
     Wm_FitFontPerResolution(pSheet, p);
     HWND hSheet = GetAncestor(hPage, GA_ROOT);
     PostMessageW(hSheet, WM_NEXTDLGCTL, static_cast<WPARAM>(SendMessageW(hSheet, PSM_GETTABCONTROL, 0, 0)),
@@ -429,8 +434,8 @@ INT_PTR OnDefault(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     ShowHeadFooter(hPage, pSheet);
     ShowCopyProtect(hPage, pSheet);
     ShowNumbering(hPage, pSheet);
-    // TODO(overlay forms): the overlay fields (nOverlay_Switch_op, bOverlay, nFormListPos, bCreateForm,
-    // szOvlFname_PS).
+    if (Ovl_TakeDefaults(hPage, pSheet, d))
+        bChanged = true;
     take(2113, p->DateTimePageNo.bDateTime, d.DateTimePageNo.bDateTime);
     take(2114, p->DateTimePageNo.bPageNo, d.DateTimePageNo.bPageNo);
     ShowDateTime(hPage, pSheet);
@@ -495,8 +500,7 @@ INT_PTR Command(HWND hPage, LPCPROPSHEETPAGEW pSheet, WPARAM wParam) {
     case MAKEWPARAM(3104, CBN_SELENDOK):
     case 1279:
     case 3107:
-        // TODO(overlay forms): the overlay section's handlers.
-        return TRUE;
+        return Ovl_OnCommand(hPage, pSheet, wParam);
     case MAKEWPARAM(3175, CBN_SELENDOK):
     case MAKEWPARAM(2116, CBN_SELENDOK):
         // TODO(copy protection, 18): the copy-protect option and the device header/footer setting.
@@ -595,9 +599,11 @@ INT_PTR DrawItem(HWND hPage, LPCPROPSHEETPAGEW pSheet, LPARAM lParam) {
     case 2116:
         Stamp_DrawIconComboItem(hPage, pItem);
         return TRUE;
+    case 1326:
+    case 3104:
+        return Ovl_DrawItem(hPage, pSheet, pItem);
     default:
-        // TODO(17, copy protection): the overlay list and switch items (1326, 3104) and the copy-protect
-        // options (3175).
+        // TODO(copy protection): the copy-protect options (3175).
         return FALSE;
     }
 }
@@ -901,9 +907,13 @@ extern "C" INT_PTR CALLBACK Prc_DocWOProc(HWND hDlg, UINT uMsg, WPARAM wParam, L
         const UINT code = pHdr->code;
         if (code == static_cast<UINT>(PSN_SETACTIVE))
             return SetActive(hDlg, pSheet);
-        if (code == static_cast<UINT>(PSN_KILLACTIVE))
-            return FALSE; // TODO(overlay forms): the host-form check of the overlay section (message 295)
-                          // refuses here.
+        if (code == static_cast<UINT>(PSN_KILLACTIVE)) {
+            if (Ovl_CheckHostFormsOnLeave(hDlg, pSheet))
+                return FALSE;
+            UiMessageBoxMsg(hDlg, 7, 295, 0, MB_ICONWARNING, 0, 0);
+            UiSetPageWindowLong(hDlg, pSheet, DWLP_MSGRESULT, TRUE);
+            return TRUE;
+        }
         if (code == static_cast<UINT>(PSN_APPLY))
             return Page_OnApply(hDlg, pSheet);
         if (code == static_cast<UINT>(PSN_HELP)) {

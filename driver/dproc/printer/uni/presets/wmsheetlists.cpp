@@ -9,6 +9,7 @@
 
 #include "../framework/uisheet.h"
 #include "../framework/uisheetwork.h"
+#include "../overlay/ovlsheet.h"
 
 namespace {
 
@@ -99,6 +100,8 @@ BOOL EasySet_LoadSheetLists(LPCPROPSHEETPAGEW pSheet) {
     PSHEETWORK pWork = Work(pSheet);
     if (!pWork)
         return FALSE;
+    // The overlay form list, once per sheet, as the watermark lists.
+    Ovl_LoadSheetFormList(pSheet);
     if (SheetWork_Read<WMINFO*>(pWork, SHEETWORK_WM_PUBLIC) ||
         SheetWork_Read<WMINFO*>(pWork, SHEETWORK_WM_USER) ||
         SheetWork_Read<WMORDER*>(pWork, SHEETWORK_WM_ORDER))
@@ -145,8 +148,9 @@ BOOL EasySet_LoadSheetLists(LPCPROPSHEETPAGEW pSheet) {
 BOOL EasySet_SaveSheetLists(LPCPROPSHEETPAGEW pSheet) {
     PSHEETWORK pWork = Work(pSheet);
     const WMSHEETLISTS l = Wm_GetSheetLists(pSheet);
+    const BOOL bOvlOk = Ovl_SaveSheetFormList(pSheet);
     if (!pWork || !l.pPublic || !l.pUser || !l.pOrder)
-        return TRUE;
+        return bOvlOk;
     HANDLE hPrinter = UiGetPrinterHandle(pSheet);
     BOOL bOk = TRUE;
     // The stored records beyond the sheet's room (a store filled elsewhere) stay after the sheet's own.
@@ -181,13 +185,14 @@ BOOL EasySet_SaveSheetLists(LPCPROPSHEETPAGEW pSheet) {
     bOk = write(l.pUser, l.nUser, WM_USER_MAX, SheetWork_Read<INT>(pWork, SHEETWORK_WM_USER_STORED), FALSE) &&
           bOk;
     bOk = Wm_WriteOrderList(hPrinter, l.pOrder, static_cast<DWORD>(l.nOrder)) && bOk;
-    return bOk;
+    return bOk && bOvlOk;
 }
 
 void EasySet_FreeSheetLists(LPCPROPSHEETPAGEW pSheet) {
     PSHEETWORK pWork = Work(pSheet);
     if (!pWork)
         return;
+    Ovl_FreeSheetFormList(pSheet);
     for (size_t at : {SHEETWORK_WM_PUBLIC, SHEETWORK_WM_USER, SHEETWORK_WM_ORDER}) {
         if (LPVOID p = SheetWork_Read<LPVOID>(pWork, at))
             LocalFree(p);

@@ -275,6 +275,46 @@ const DLGDISPSTR kDlg_OverlayInfo_0[] = {
 };
 const DLGDISPSTR kDlg_DevOverlayInfo_0[] = {
     {{3108}, TEXT(""), "Dlg_DevOverlayInfo"},
+    {{-1}, TEXT("OFF"), "DevOvl_OFF"},
+    {{-1}, TEXT("Unknown"), "DevOvl_Unknown"},
+    {{-1}, TEXT("Front"), "DevOvlSurface"},
+    {{-1}, TEXT("Back"), "DevOvlBack"},
+    {{-1}, TEXT("A3"), "DevOvlVXLK_A3"},
+    {{-1}, TEXT("B4"), "DevOvlVXLK_B4"},
+    {{-1}, TEXT("A4"), "DevOvlVXLK_A4"},
+    {{-1}, TEXT("B5"), "DevOvlVXLK_B5"},
+    {{-1}, TEXT("A5"), "DevOvlVXLK_A5"},
+    {{-1}, TEXT("B6"), "DevOvlVXLK_B6"},
+    {{-1}, TEXT("A6"), "DevOvlVXLK_A6"},
+    {{-1}, TEXT("8 x 13 in"), "DevOvlVXLK_8x13"},
+    {{-1}, TEXT("8 1/4 x 13 in"), "DevOvlVXLK_8qtr13"},
+    {{-1}, TEXT("8 1/2 x 13 in"), "DevOvlVXLK_8half13"},
+    {{-1}, TEXT("220 x 330 mm"), "DevOvlVXLK_220330mm"},
+    {{-1}, TEXT("8 1/2 x 13 1/2 in"), "DevOvlVXLK_8half13half"},
+    {{-1}, TEXT("8 1/8 x 13 1/4 in"), "DevOvlVXLK_8hq13qtr"},
+    {{-1}, TEXT("11 x 17 in"), "DevOvlVXLK_11x17inch"},
+    {{-1}, TEXT("8 1/2 x 14 in"), "DevOvlVXLK_8half14"},
+    {{-1}, TEXT("8 1/2 x 11 in"), "DevOvlVXLK_8half11"},
+    {{-1}, TEXT("7 1/4 x 10 1/2 in"), "DevOvlVXLK_7qtr10half"},
+    {{-1}, TEXT("5 1/2 x 8 1/2 in"), "DevOvlVXLK_5half8half"},
+    {{-1}, TEXT("Japanese Postcard"), "DevOvlVXLK_JpnPostcard"},
+    {{-1}, TEXT("Postcard 4 x 6 in"), "DevOvlVXLK_4x6Postcard"},
+    {{-1}, TEXT("8K"), "DevOvlVXLK_8K"},
+    {{-1}, TEXT("16K"), "DevOvlVXLK_16K"},
+    {{-1}, TEXT("E"), "DevOvlVXLK_E_Size"},
+    {{-1}, TEXT("L"), "DevOvlVXLK_L_Sise"},
+    {{-1}, TEXT("9 x 13 cm"), "DevOvlVXLK_9cm13cm"},
+    {{-1}, TEXT("10 x 15 cm"), "DevOvlVXLK_10cm15cm"},
+    {{-1}, TEXT("13 x 18 cm"), "DevOvlVXLK_13cm18cm"},
+    {{-1}, TEXT("4 x 6 in"), "DevOvlVXLK_4x6inch"},
+    {{-1}, TEXT("3 x 5 in"), "DevOvlVXLK_3x5inch"},
+    {{-1}, TEXT("2 1/4 x 3 1/4 in"), "DevOvlVXLK__2qtr13qtr1"},
+    {{-1}, TEXT("User Paper"), "DevOvlVXLK_UserPaper"},
+    {{-1}, TEXT("Landscape"), "DevOvlVXLK_Landscape"},
+    {{-1}, TEXT("Portrait"), "DevOvlVXLK_Portrait"},
+    {{-1}, TEXT("Black"), "DevOvlVXLK_Black"},
+    {{-1}, TEXT("Full Color"), "DevOvlVXLK_FullColor"},
+    {{-1}, TEXT("600 dpi"), "DevOvlVXLK_600dpi"},
 };
 const DLGDISPSTR kDlg_DevOvlDevFile_0[] = {
     {{3141}, TEXT(""), "Dlg_DevOvlDevFile"},
@@ -538,7 +578,7 @@ DLGDISPSTR s_Dlg_CreateOvlForm_0[2];
 DLGDISPSTR s_Dlg_ImportOvlForm_0[2];
 DLGDISPSTR s_Dlg_ManageOvlForm_0[5];
 DLGDISPSTR s_Dlg_OverlayInfo_0[11];
-DLGDISPSTR s_Dlg_DevOverlayInfo_0[2];
+DLGDISPSTR s_Dlg_DevOverlayInfo_0[42];
 DLGDISPSTR s_Dlg_DevOvlDevFile_0[2];
 DLGDISPSTR s_Dlg_Watermark_0[28];
 DLGDISPSTR s_Dlg_DateTimeFormat_0[2];

@@ -1,0 +1,222 @@
+// The overlay section of the Watermark/Overlay page on the Q8450N (form files and printer-stored overlays
+// behind one switch), as the user meets it: the registered forms listed, a vanished form at page start, the
+// two-page summary, leaving without a form, and a picture of the page with forms.
+#include "page_sheet_fixture.hpp"
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <drvdefaults.h>
+#include <printerkey.h>
+
+#include "startup/uniglobals.h"
+
+namespace {
+
+std::string Header(const char* name) {
+    std::string h(224, '\0');
+    memcpy(h.data(), "QFO1", 4);
+    h[4] = 2;
+    h[6] = static_cast<char>(224);
+    memcpy(h.data() + 16, name, strlen(name));
+    return h;
+}
+
+void PutFile(const char16_t* path, const std::string& bytes) {
+    HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD n = 0;
+    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+    CloseHandle(h);
+}
+
+class OvlPageTest : public ustart::PageSheetTest {
+protected:
+    void SetUp() override {
+        PageSheetTest::SetUp();
+        LoadProbe();
+        MakeCoreRecord();
+        ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), CoreDev(), admin_), nullptr);
+        CreateDirectoryW(u"C:\\Forms", nullptr);
+        WCHAR printer[PRINTERKEY_NAME_CHARS] = {}, driver[PRINTERKEY_NAME_CHARS] = {};
+        ASSERT_TRUE(Cmn_GetPrinterName(admin_, printer, PRINTERKEY_NAME_CHARS));
+        ASSERT_TRUE(Cmn_GetDriverName(admin_, driver, PRINTERKEY_NAME_CHARS));
+        key_ = std::u16string(u"Software\\ORVANTE\\") + driver + u"\\" + printer;
+    }
+    // Registers the forms as Form1.. (files made for those with a name; nullptr: the file is missing).
+    void Register(const std::vector<std::pair<std::u16string, const char*>>& forms) {
+        HKEY k = nullptr;
+        ASSERT_EQ(Udc_OpenUserRegKey(TRUE, key_.c_str(), &k), ERROR_SUCCESS);
+        DWORD n = 0;
+        for (const auto& [path, name] : forms) {
+            if (name)
+                PutFile(path.c_str(), Header(name));
+            std::string v = "Form" + std::to_string(++n);
+            std::u16string value(v.begin(), v.end());
+            RegSetValueExW(k, value.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                           static_cast<DWORD>((path.size() + 1) * 2));
+        }
+        RegSetValueExW(k, u"FormCount", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&n), 4);
+        RegCloseKey(k);
+    }
+    void Open() { OpenPage(190, "Prc_DocWOProc"); }
+    std::vector<std::u16string> Lines() {
+        std::vector<std::u16string> v;
+        HWND list = GetDlgItem(page_, 1326);
+        for (LRESULT i = 0, n = SendMessageW(list, LB_GETCOUNT, 0, 0); i < n; i++) {
+            WCHAR t[300] = {};
+            SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t));
+            v.push_back(t);
+        }
+        return v;
+    }
+    std::u16string Summary() {
+        WCHAR t[300] = {};
+        GetDlgItemTextW(page_, 3106, t, 300);
+        return t;
+    }
+    void ChooseSwitch(BYTE value) {
+        HWND combo = GetDlgItem(page_, 3104);
+        for (LRESULT i = 0, n = SendMessageW(combo, CB_GETCOUNT, 0, 0); i < n; i++) {
+            const BYTE* rec = reinterpret_cast<const BYTE*>(SendMessageW(combo, CB_GETITEMDATA, i, 0));
+            LONG id = 0;
+            memcpy(&id, rec + 36, 4);
+            if (id == value) {
+                SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+                SendMessageW(page_, WM_COMMAND, MAKEWPARAM(3104, CBN_SELENDOK),
+                             reinterpret_cast<LPARAM>(combo));
+                ui_->Pump();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no switch option " << int(value);
+    }
+    std::u16string key_;
+};
+
+TEST_F(OvlPageTest, TheRegisteredFormsAreListedByFileAndFormName) {
+    Register({{u"C:\\Forms\\a.QFO", "Invoice"}, {u"C:\\Forms\\b.qfo", ""}});
+    CoreDev()->nOverlay_Switch_op = 2;
+    CoreDev()->nFormListPos = 1;
+    Open();
+    EXPECT_EQ(Lines(), (std::vector<std::u16string>{u"a.QFO (Invoice)", u"b.qfo"}));
+    EXPECT_EQ(SendDlgItemMessageW(page_, 1326, LB_GETCURSEL, 0, 0), 1);
+    EXPECT_TRUE(Visible(1326));
+    EXPECT_TRUE(Enabled(1326));
+    // Picking the first form stores its position.
+    SendDlgItemMessageW(page_, 1326, LB_SETCURSEL, 0, 0);
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1326, LBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(GetDlgItem(page_, 1326)));
+    EXPECT_EQ(CoreDev()->nFormListPos, 0);
+    EXPECT_TRUE(ApplyEnabled());
+    std::string why;
+    EXPECT_TRUE(
+        testkit::Ui::MatchesGolden(ui_->WindowPicture(sheet_), USTART_GOLDEN_DIR "/ovl_page_forms.png", &why))
+        << why;
+}
+
+TEST_F(OvlPageTest, AVanishedFormMovesTheSelectionOrSwitchesTheOverlayOff) {
+    struct Case {
+        const char* what;
+        bool firstGone, secondThere;
+        SHORT pos;
+        SHORT posAfter;
+        BYTE switchAfter;
+    } cases[] = {
+        {"the selected first form is gone, another is left", true, true, 0, 0, 2},
+        {"the only form is gone", true, false, 0, -1, 0},
+        {"the selected form is there", false, true, 1, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(Machine().Host(u"C:\\Forms"));
+        CreateDirectoryW(u"C:\\Forms", nullptr);
+        std::vector<std::pair<std::u16string, const char*>> forms = {
+            {u"C:\\Forms\\first.qfo", c.firstGone ? nullptr : "First"}};
+        if (c.secondThere)
+            forms.push_back({u"C:\\Forms\\second.qfo", "Second"});
+        Register(forms);
+        CoreDev()->nOverlay_Switch_op = 2;
+        CoreDev()->nFormListPos = c.pos;
+        Open();
+        EXPECT_EQ(CoreDev()->nFormListPos, c.posAfter);
+        EXPECT_EQ(CoreDev()->nOverlay_Switch_op, c.switchAfter);
+        DestroyWindow(sheet_);
+        sheet_ = nullptr;
+    }
+}
+
+TEST_F(OvlPageTest, TwoPagesShowTheirFormsInTheSummaryAndAMissingSecondListsNormally) {
+    Register({{u"C:\\Forms\\a.QFO", "Invoice"}, {u"C:\\Forms\\b.qfo", ""}});
+    CoreDev()->nOverlay_Switch_op = 2;
+    CoreDev()->bEnable2p = 1;
+    CoreDev()->nFormListPos = 0;
+    CoreDev()->nFormListPos2p = 1;
+    Open();
+    EXPECT_EQ(Summary(), u"First Page\r\n  a.QFO (Invoice)\r\nOther Pages\r\n  b.qfo\r\n");
+    EXPECT_EQ(Lines(),
+              (std::vector<std::u16string>{u"First Page", u" a.QFO (Invoice)", u"Other Pages", u" b.qfo"}));
+    EXPECT_TRUE(Visible(3106));
+    DestroyWindow(sheet_);
+    CoreDev()->nFormListPos2p = -1;
+    Open();
+    EXPECT_EQ(CoreDev()->bEnable2p, 0);
+    EXPECT_EQ(Lines(), (std::vector<std::u16string>{u"a.QFO (Invoice)", u"b.qfo"}));
+}
+
+TEST_F(OvlPageTest, ThePrinterStoredOverlaysSummaryNamesFrontAndBack) {
+    // The default name of number 5, as the printer's list has not been fetched.
+    WCHAR name5[49] = {};
+    const BYTE* rec = reinterpret_cast<const BYTE*>(GetStartupOptionList144("DevOvlSurfaceSelName", 0));
+    ASSERT_NE(rec, nullptr);
+    memcpy(name5, rec + 4 * sizeof(OPTLISTITEM) + offsetof(OPTLISTITEM, szText), 96);
+    CoreDev()->nOverlay_Switch_op = 3;
+    CoreDev()->DevOvlInfo.bDevOvlSurfacePrint = 1;
+    CoreDev()->DevOvlInfo.DevOvlSurface.nDevOvlNo = 5;
+    CoreDev()->DevOvlInfo.bDevOvlBackPrint = 1;
+    CoreDev()->DevOvlInfo.DevOvlBack.nDevOvlNo = 101;
+    CoreDev()->DevOvlInfo.bDevOvlSameSurface = 0;
+    Open();
+    EXPECT_EQ(Summary(), u"Front\r\n  " + std::u16string(name5) + u"\r\nBack\r\n  OFF");
+    EXPECT_TRUE(Visible(3106));
+    EXPECT_FALSE(Visible(1326));
+    std::string why;
+    EXPECT_TRUE(testkit::Ui::MatchesGolden(ui_->WindowPicture(sheet_),
+                                           USTART_GOLDEN_DIR "/ovl_page_device.png", &why))
+        << why;
+    DestroyWindow(sheet_);
+    CoreDev()->DevOvlInfo.bDevOvlSameSurface = 1;
+    Open();
+    EXPECT_EQ(Summary(), u"Front\r\n  " + std::u16string(name5) + u"\r\nBack\r\n  " + name5);
+}
+
+TEST_F(OvlPageTest, LeavingToPrintWithAHostFormWithoutFormsIsRefused) {
+    Open();
+    EXPECT_TRUE(Lines().empty());
+    CoreDev()->nOverlay_Switch_op = 2;
+    winplat::user::ClearMessageBoxes();
+    EXPECT_EQ(Notify(PSN_KILLACTIVE), TRUE);
+    const auto boxes = winplat::user::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
+    EXPECT_EQ(GetWindowLongPtrW(page_, DWLP_MSGRESULT), TRUE);
+    CoreDev()->nOverlay_Switch_op = 0;
+    EXPECT_EQ(Notify(PSN_KILLACTIVE), FALSE);
+}
+
+TEST_F(OvlPageTest, TheSwitchListsItsFiveOptionsAndTakesTheChoice) {
+    Register({{u"C:\\Forms\\a.QFO", "Invoice"}});
+    Open();
+    HWND combo = GetDlgItem(page_, 3104);
+    EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 5);
+    ChooseSwitch(2);
+    EXPECT_EQ(CoreDev()->nOverlay_Switch_op, 2);
+    EXPECT_TRUE(Visible(1326));
+    ChooseSwitch(1);
+    EXPECT_EQ(CoreDev()->nOverlay_Switch_op, 1);
+    EXPECT_FALSE(Enabled(1326));
+}
+
+} // namespace
