@@ -123,33 +123,33 @@ inline void SheetWork_SetViewOverrides(PSHEETWORK pWork, const VIEWOVERRIDE& ovr
 // tooltip window, the sheet's apply page (the first page that got PSN_APPLY), the stored counts of the
 // public and per-user lists when they held more than the sheet's room (i32 each, 0 otherwise), the copy
 // protection's password-request flag (i32) and the device header/footer list's fetched flag (i32).
-#define SHEETWORK_WO_OPENPAGES 74800u
-#define SHEETWORK_WO_PREVIEW 74808u
-#define SHEETWORK_WO_FONTNAMES 74816u
-#define SHEETWORK_WO_CUSTCOLORS 74824u
-#define SHEETWORK_WO_TOOLWND 74888u
-#define SHEETWORK_WO_APPLYPAGE 74896u
-#define SHEETWORK_WM_PUBLIC_STORED 74904u
-#define SHEETWORK_WM_USER_STORED 74908u
-#define SHEETWORK_WO_CPPWREQUEST 74912u
-#define SHEETWORK_WO_HFFETCHED 74916u
+#define SHEETWORK_WO_OPENPAGES 73792u
+#define SHEETWORK_WO_PREVIEW 73800u
+#define SHEETWORK_WO_FONTNAMES 73808u
+#define SHEETWORK_WO_CUSTCOLORS 73816u
+#define SHEETWORK_WO_TOOLWND 73880u
+#define SHEETWORK_WO_APPLYPAGE 73888u
+#define SHEETWORK_WM_PUBLIC_STORED 73896u
+#define SHEETWORK_WM_USER_STORED 73900u
+#define SHEETWORK_WO_CPPWREQUEST 73904u
+#define SHEETWORK_WO_HFFETCHED 73908u
 // The Watermark Setting dialog: the kind of its current entry (i32: 1 public, 2 per-user, 0 no dialog) and
 // the last draw action of its list (u32).
-#define SHEETWORK_WM_CURLISTKIND 74920u
-#define SHEETWORK_WM_DRAWACTION 74924u
+#define SHEETWORK_WM_CURLISTKIND 73912u
+#define SHEETWORK_WM_DRAWACTION 73916u
 // The sheet's overlay form list (an OVLFORMFILELIST with the host form dialog types, an OVLDRVFORMLIST with
 // the driver form type; loaded at the first page start, written back on the apply page, freed at a page end),
 // the two forms handed to the Overlay Information dialog (first or every page, other pages) and its
 // list-changed flag (i32).
-#define SHEETWORK_OVL_FORMLIST 73720u
-#define SHEETWORK_OVL_FIRSTFORM 73728u
-#define SHEETWORK_OVL_OTHERFORM 73736u
-#define SHEETWORK_OVL_LISTCHANGED 73744u
+#define SHEETWORK_OVL_FORMLIST 73744u
+#define SHEETWORK_OVL_FIRSTFORM 73752u
+#define SHEETWORK_OVL_OTHERFORM 73760u
+#define SHEETWORK_OVL_LISTCHANGED 73768u
 // The printer-stored overlays: the display table of the hundred overlay numbers (a LocalAlloc'ed
 // DEVOVLDISPENTRY[100], made at the first reset, freed with the sheet's form list) and the flag that the
 // printer's list was fetched for the sheet (i32).
-#define SHEETWORK_OVL_DEVDISP 73752u
-#define SHEETWORK_OVL_DEVFETCHED 73760u
+#define SHEETWORK_OVL_DEVDISP 73776u
+#define SHEETWORK_OVL_DEVFETCHED 73784u
 static_assert(SHEETWORK_OVL_FORMLIST >= SHEETWORK_FLAGS + sizeof(DWORD) &&
               SHEETWORK_OVL_DEVFETCHED + sizeof(INT) <= SHEETWORK_CFG_APPLIED);
 static_assert(SHEETWORK_WO_CUSTCOLORS + 16 * sizeof(COLORREF) <= SHEETWORK_WO_TOOLWND &&
@@ -186,3 +186,9 @@ static_assert(SHEETWORK_PROFILE_WORKING >= SHEETWORK_FLAGS + sizeof(DWORD) &&
               SHEETWORK_QADJ_PARENT >= SHEETWORK_PROFILE_PAGE + sizeof(HWND) &&
               SHEETWORK_QADJ_TAB == SHEETWORK_QADJ_ICC + sizeof(HWND) &&
               SHEETWORK_QADJ_FIXEDITEMS + 3 * sizeof(INT) <= SHEETWORK_CFG_APPLIED);
+
+// The Watermark/Overlay, overlay and colour-profile blocks lie between the flags and the printer pages' applied
+// flag, apart from each other and from the custom paper record (74200 to 75202).
+static_assert(SHEETWORK_OVL_FORMLIST >= SHEETWORK_QADJ_FIXEDITEMS + 3 * sizeof(INT) &&
+              SHEETWORK_WO_OPENPAGES >= SHEETWORK_OVL_DEVFETCHED + sizeof(INT) &&
+              SHEETWORK_WM_DRAWACTION + sizeof(DWORD) <= SHEETWORK_CFG_APPLIED);
