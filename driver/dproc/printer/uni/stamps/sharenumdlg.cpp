@@ -133,9 +133,8 @@ INT_PTR OnOk(HWND hDlg) {
     POEMDEV p = Stamp_DlgDev(hDlg);
     const LONG n = ReadEdit(hDlg);
     if (n < kMin || n > kMax) {
-        // The message shows the description's range of the copy-protect start number; the range the
-        // dialog accepts is 1 to 99999999.
-        Stamp_RangeMessage(hDlg, 544, UiGetCpeStartNumberMin(), UiGetCpeStartNumberMax(), kEdit);
+        // The message names the range the number is checked against.
+        Stamp_RangeMessage(hDlg, 544, kMin, kMax, kEdit);
         return TRUE;
     }
     if (p) {
