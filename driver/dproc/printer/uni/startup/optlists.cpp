@@ -419,20 +419,15 @@ void WriteRecord(LPBYTE pRecord, DWORD cbRecord, LPCSTR pszPrefix, LPCSTR pszKey
         SetRecordText(pRecord, cbRecord, pszText);
 }
 
-// The record of the same key when the list has one (a list may hold keys that begin with another of its
-// keys, as "Top" and "TopRight"), else the first whose key matches over the shorter of the two; null when
-// none does.
+// The first record of the list whose key matches; null when none does.
 LPBYTE FindMatchingRecord(LPBYTE pList, DWORD cbRecord, LPCSTR pszKey) {
-    LPBYTE pFirst = nullptr;
     for (LPBYTE p = pList;; p += cbRecord) {
         CHAR szItemKey[33] = {};
         memcpy(szItemKey, p + 4, 32);
         if (szItemKey[0] == 0)
-            return pFirst;
-        if (lstrcmpiA(szItemKey, pszKey) == 0)
+            return nullptr;
+        if (KeyMatchPrefix(szItemKey, pszKey))
             return p;
-        if (pFirst == nullptr && KeyMatchPrefix(szItemKey, pszKey))
-            pFirst = p;
     }
 }
 
