@@ -476,3 +476,186 @@ TEST_F(StampDialogTest, PicturesOfTheStampDialogs) {
 }
 
 } // namespace
+
+// ---- The header/footer detail dialog ---------------------------------------------------------------------
+
+namespace {
+
+// A device list of 20,004 bytes: the count, then entries of 1,000 bytes.
+std::vector<BYTE> DeviceList(int16_t count) {
+    std::vector<BYTE> b(20004, 0);
+    memcpy(b.data(), &count, 2);
+    return b;
+}
+void PutEntry(std::vector<BYTE>& b, int i, const std::string& state, const std::string& name,
+              const std::string& date, const std::string& time, const std::string& header,
+              std::vector<std::string> hs, const std::string& footer, std::vector<std::string> fs) {
+    BYTE* e = b.data() + 4 + 1000 * i;
+    auto put = [&](size_t at, const std::string& s) { memcpy(e + at, s.data(), s.size()); };
+    put(0, state);
+    put(34, name);
+    put(360, date);
+    put(392, time);
+    put(424, header);
+    put(712, footer);
+    for (size_t s = 0; s < 4; s++) {
+        put(584 + 32 * s, hs[s]);
+        put(872 + 32 * s, fs[s]);
+    }
+}
+
+std::vector<std::vector<std::u16string>> Cells(HWND list) {
+    std::vector<std::vector<std::u16string>> rows;
+    const int n = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int r = 0; r < n; r++) {
+        std::vector<std::u16string> row;
+        for (int c = 0; c < 3; c++) {
+            WCHAR t[128] = {};
+            LVITEMW item{};
+            item.iSubItem = c;
+            item.pszText = t;
+            item.cchTextMax = 128;
+            SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&item));
+            row.push_back(t);
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+} // namespace
+
+class HeaderFooterDialogTest : public StampDialogTest {
+protected:
+    // The sheet's fetched device list, as the page's view hook converts it when the page opens.
+    void GiveDeviceList(std::vector<BYTE> list) {
+        list_ = std::move(list);
+        PSHEETWORK w = UiGetSheetWork(sheetCore_->Ctx());
+        SheetWork_Write<const BYTE*>(w, SHEETWORK_HEADERFOOTER, list_.data());
+        SheetWork_Write<DWORD>(w, SHEETWORK_HEADERFOOTER_SIZE, static_cast<DWORD>(list_.size()));
+        SheetWork_SetInt(w, SHEETWORK_HF_DEVICE, 1);
+    }
+    void RunDetail(std::vector<testkit::UiAction> actions, int end) {
+        ui_->Script(185, std::move(actions), end);
+        ui_->ClickItem(page_, 1162);
+        ui_->Pump();
+    }
+    std::u16string D(const char* key) { return src_.Text("Dlg_HeaderFooterEdit", key); }
+    std::vector<BYTE> list_;
+};
+
+TEST_F(HeaderFooterDialogTest, BeforeAnyFetchEveryCellIsUnknownAndReflectIsHidden) {
+    Dev()->bHeadFooter = 1;
+    OpenWoPage();
+    std::vector<std::vector<std::u16string>> cells;
+    bool reflectShown = true;
+    RunDetail({[&](testkit::Ui&, HWND d) {
+                  cells = Cells(GetDlgItem(d, 2245));
+                  reflectShown = IsWindowVisible(GetDlgItem(d, 2582)) != FALSE;
+              }},
+              IDOK);
+    ASSERT_EQ(cells.size(), 5u);
+    const char* rows[] = {"HFE_Detail_String", "HFE_Detail_DateTime", "HFE_Detail_SerialNum",
+                          "HFE_Detail_JobNum", "HFE_Detail_UserName"};
+    for (size_t r = 0; r < 5; r++) {
+        EXPECT_EQ(cells[r][0], D(rows[r]));
+        EXPECT_EQ(cells[r][1], D("HFE_Detail_Unknown"));
+        EXPECT_EQ(cells[r][2], D("HFE_Detail_Unknown"));
+    }
+    EXPECT_FALSE(reflectShown) << "the printer offers no device web service";
+    EXPECT_TRUE(ApplyEnabled());
+}
+
+TEST_F(HeaderFooterDialogTest, TheChosenDeviceSettingsTableAndAnEntryThatIsOff) {
+    std::vector<BYTE> list = DeviceList(25);
+    PutEntry(list, 2, "On", "Office", "Date4", "Time2", "Quarterly", {"On", "", "On", ""}, "Footnote",
+             {"", "On", "", "On"});
+    PutEntry(list, 3, "Off", "Spare", "", "", "", {"On", "On", "On", "On"}, "", {"", "", "", ""});
+    GiveDeviceList(list);
+    Dev()->bHeadFooter = 1;
+    Dev()->nHFE_DevSetting = 3;
+    OpenWoPage();
+    std::vector<std::vector<std::u16string>> on, off;
+    std::u16string row3, row4;
+    RunDetail({[&](testkit::Ui& ui, HWND d) {
+                  on = Cells(GetDlgItem(d, 2245));
+                  WCHAR t[64] = {};
+                  SendDlgItemMessageW(d, 2244, CB_GETLBTEXT, 2, reinterpret_cast<LPARAM>(t));
+                  row3 = t;
+                  SendDlgItemMessageW(d, 2244, CB_GETLBTEXT, 3, reinterpret_cast<LPARAM>(t));
+                  row4 = t;
+                  ui.Select(d, 2244, 3);
+                  off = Cells(GetDlgItem(d, 2245));
+              }},
+              IDOK);
+    ASSERT_EQ(on.size(), 5u);
+    EXPECT_EQ(on[0][1], u"Quarterly");
+    EXPECT_EQ(on[0][2], u"Footnote");
+    // Date key 4 is date format id 3, time key 2 time format id 2, as the format dialog builds the text.
+    const std::u16string d3 = src_.Text("DateFormat", "DateFormat_DDMYYYY"),
+                         t2 = src_.Text("TimeFormat", "TimeFormat_HHMM");
+    EXPECT_EQ(on[1][1], D("HFE_Detail_OFF")) << "the header prints no date";
+    EXPECT_EQ(on[1][2], d3.substr(1, d3.size() - 2) + u" " + t2.substr(1, t2.size() - 2));
+    EXPECT_EQ(on[2][1], D("HFE_Detail_ON"));
+    EXPECT_EQ(on[2][2], D("HFE_Detail_OFF"));
+    EXPECT_EQ(on[3][2], D("HFE_Detail_ON"));
+    EXPECT_EQ(on[4][1], D("HFE_Detail_ON"));
+    EXPECT_EQ(row3, u"Office");
+    EXPECT_EQ(row4, src_.Text("HFE_SelectDevSetting", "HFE_DevSetting04"));
+    for (size_t r = 0; r < off.size(); r++)
+        for (size_t c = 1; c < 3; c++)
+            EXPECT_EQ(off[r][c], D("HFE_Detail_OFF")) << r << " " << c;
+    EXPECT_EQ(V(Dev()->nHFE_DevSetting), 4);
+}
+
+TEST_F(HeaderFooterDialogTest, ASettingOfNoRowRefusesOkOnTheListAndCancelRestoresEveryByte) {
+    Dev()->bHeadFooter = 1;
+    Dev()->nHFE_DevSetting = 99;
+    OpenWoPage();
+    const std::vector<BYTE> before = Bytes();
+    HWND focus = nullptr, list = nullptr;
+    LRESULT sel = 0;
+    RunDetail({[&](testkit::Ui& ui, HWND d) {
+                  sel = SendDlgItemMessageW(d, 2244, CB_GETCURSEL, 0, 0);
+                  ui.ClickItem(d, IDOK);
+                  focus = GetFocus();
+                  list = GetDlgItem(d, 2244);
+                  ui.Check(d, 2247, false);
+                  ui.Select(d, 2255, 3);
+              }},
+              IDCANCEL);
+    EXPECT_EQ(sel, CB_ERR);
+    EXPECT_EQ(focus, list);
+    EXPECT_EQ(memcmp(before.data(), Dev(), OEMDEV_SIZE), 0);
+}
+
+TEST_F(HeaderFooterDialogTest, PicturesBeforeAndAfterAFetch) {
+    Dev()->bHeadFooter = 1;
+    OpenWoPage();
+    ui_->OnOpen([&](HWND d, int templateId) {
+        if (templateId != 185)
+            return;
+        ui_->Pump();
+        std::string why;
+        EXPECT_TRUE(ui_->SaveWindowPng(d, std::string(USTART_PICTURE_DIR) + "/hf_185_unknown.png"));
+        EXPECT_TRUE(testkit::Ui::MatchesGolden(ui_->WindowPicture(d), USTART_GOLDEN_DIR "/hf_185.png", &why))
+            << why;
+    });
+    RunDetail({}, IDCANCEL);
+}
+
+TEST_F(HeaderFooterDialogTest, PictureWithAFetchedList) {
+    std::vector<BYTE> list = DeviceList(2);
+    PutEntry(list, 0, "On", "Office", "Date1", "Time1", "Quarterly", {"On", "On", "", ""}, "Footnote",
+             {"", "On", "On", ""});
+    GiveDeviceList(list);
+    Dev()->bHeadFooter = 1;
+    OpenWoPage();
+    ui_->OnOpen([&](HWND d, int templateId) {
+        if (templateId == 185) {
+            ui_->Pump();
+            EXPECT_TRUE(ui_->SaveWindowPng(d, std::string(USTART_PICTURE_DIR) + "/hf_185_fetched.png"));
+        }
+    });
+    RunDetail({}, IDCANCEL);
+}

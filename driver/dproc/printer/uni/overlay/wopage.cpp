@@ -37,6 +37,7 @@
 #include "../presets/easysethooks.h"
 #include "../presets/wmsheetlists.h"
 #include "../startup/uniglobals.h"
+#include "../stamps/hfdetaildlg.h"
 #include "../stamps/stampdlgs.h"
 #include "../view/viewfit.h"
 #include "../view/viewframe.h"
@@ -411,6 +412,18 @@ void OnStampDialog(HWND hPage, LPCPROPSHEETPAGEW pSheet, bool bDateTimePage) {
     DlgInvalidate(hPage);
 }
 
+// The header/footer detail dialog (1162); after OK the page marks its preset untitled and refreshes.
+void OnHeaderFooterEdit(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    if (Page_RunSubDialog(hPage, pSheet, DlgBox_HeaderFooterEditTemplate(), Hf_HeaderFooterEditProc(),
+                          reinterpret_cast<LPARAM>(pSheet)) == 1) {
+        // TODO(header and footer stamps): the chosen setting selected in the device list 2116 once it is
+        // filled.
+        EasySet_MarkUntitled(hPage, Dev(pSheet));
+        Wo_UpdateControlStates(hPage, pSheet);
+    }
+    DlgInvalidate(hPage);
+}
+
 // ---- Default ----------------------------------------------------------------------------------------------
 
 INT_PTR OnDefault(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
@@ -510,10 +523,12 @@ INT_PTR Command(HWND hPage, LPCPROPSHEETPAGEW pSheet, WPARAM wParam) {
     case 2339:
         OnStampDialog(hPage, pSheet, false);
         return TRUE;
-    case 1166:
     case 1162:
-        // TODO(stamp dialogs): the copy-protect and header/footer dialogs (DlgBox_CopyProtectEdit,
-        // DlgBox_HeaderFooterEdit); the page is repainted after them.
+        OnHeaderFooterEdit(hPage, pSheet);
+        return TRUE;
+    case 1166:
+        // TODO(stamp dialogs): the copy-protect dialogs (DlgBox_CopyProtectEdit and its kin); the page is
+        // repainted after them.
         DlgInvalidate(hPage);
         return TRUE;
     case 1205:

@@ -231,7 +231,18 @@ const DLGDISPSTR kProperty_4_1[] = {
     {{2114}, TEXT(""), "PageNumber"},
 };
 const DLGDISPSTR kDlg_HeaderFooterEdit_0[] = {
-    {{185}, TEXT(""), "Dlg_HeaderFooterEdit"},
+    {{185}, TEXT(""), "Dlg_HeaderFooterEdit"}, {{2243}, TEXT(""), "HFE_DeviceGroup"},
+    {{2582}, TEXT(""), "HFE_Reflect"},         {{2246}, TEXT(""), "HFE_DriverGroup"},
+    {{2247}, TEXT(""), "HFE_PrintHeader"},     {{2248}, TEXT(""), "HFE_PrintFooter"},
+    {{2249}, TEXT(""), "HFE_StartNumber"},     {{2251}, TEXT(""), "HFE_StartNumberEdit"},
+    {{2252}, TEXT(""), "HFE_PagetoPrint"},     {{2254}, TEXT(""), "HFE_TextColor"},
+    {{2564}, TEXT(""), "HFE_HeaderPosition"},  {{2566}, TEXT(""), "HFE_FooterPosition"},
+    {{-1}, TEXT(""), "HFE_Detail_PrintItem"},  {{-1}, TEXT(""), "HFE_Detail_Header"},
+    {{-1}, TEXT(""), "HFE_Detail_Footer"},     {{-1}, TEXT(""), "HFE_Detail_String"},
+    {{-1}, TEXT(""), "HFE_Detail_DateTime"},   {{-1}, TEXT(""), "HFE_Detail_SerialNum"},
+    {{-1}, TEXT(""), "HFE_Detail_JobNum"},     {{-1}, TEXT(""), "HFE_Detail_UserName"},
+    {{-1}, TEXT(""), "HFE_Detail_ON"},         {{-1}, TEXT(""), "HFE_Detail_OFF"},
+    {{-1}, TEXT(""), "HFE_Detail_Unknown"},
 };
 const DLGDISPSTR kDlg_NumberingEdit_0[] = {
     {{193}, TEXT(""), "Dlg_NumberingEdit"},     {{1705}, TEXT(""), "NME_Type"},
@@ -514,7 +525,7 @@ DLGDISPSTR s_Dlg_TABImageShift_0[4];
 DLGDISPSTR s_Property_3_0[10];
 DLGDISPSTR s_Property_4_0[2];
 DLGDISPSTR s_Property_4_1[11];
-DLGDISPSTR s_Dlg_HeaderFooterEdit_0[2];
+DLGDISPSTR s_Dlg_HeaderFooterEdit_0[24];
 DLGDISPSTR s_Dlg_NumberingEdit_0[8];
 DLGDISPSTR s_Dlg_CopyProtectEdit_0[13];
 DLGDISPSTR s_Dlg_CopyProtectEdit_1[2];
