@@ -608,6 +608,20 @@ TEST_F(HeaderFooterDialogTest, TheChosenDeviceSettingsTableAndAnEntryThatIsOff) 
     EXPECT_EQ(V(Dev()->nHFE_DevSetting), 4);
 }
 
+TEST_F(HeaderFooterDialogTest, AFetchedEmptyListLeavesEveryCellEmpty) {
+    GiveDeviceList(DeviceList(0));
+    Dev()->bHeadFooter = 1;
+    OpenWoPage();
+    std::vector<std::vector<std::u16string>> cells;
+    RunDetail({[&](testkit::Ui&, HWND d) { cells = Cells(GetDlgItem(d, 2245)); }}, IDOK);
+    ASSERT_EQ(cells.size(), 5u);
+    for (const auto& row : cells) {
+        EXPECT_FALSE(row[0].empty());
+        EXPECT_EQ(row[1], u"");
+        EXPECT_EQ(row[2], u"");
+    }
+}
+
 TEST_F(HeaderFooterDialogTest, ASettingOfNoRowRefusesOkOnTheListAndCancelRestoresEveryByte) {
     Dev()->bHeadFooter = 1;
     Dev()->nHFE_DevSetting = 99;

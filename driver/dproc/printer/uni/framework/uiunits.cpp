@@ -447,19 +447,16 @@ INT UiGetPageNumStartNumMax(void) {
     return IsShortPageNumDialog() ? 9999 : 99999;
 }
 
-// The numbering start number is kept in a 16-bit field: a description range beyond it is cut to the field.
 INT UiGetNumberingStartNumMin(void) {
     const CMNDCDATA* p = Cmn();
     if (p != nullptr && HasRange(p->nDPE_NumberingStartNumMax, p->nDPE_NumberingStartNumMin))
-        return p->nDPE_NumberingStartNumMin < 1       ? 1
-               : p->nDPE_NumberingStartNumMin > 32767 ? 32767
-                                                      : p->nDPE_NumberingStartNumMin;
+        return p->nDPE_NumberingStartNumMin;
     return 1;
 }
 INT UiGetNumberingStartNumMax(void) {
     const CMNDCDATA* p = Cmn();
     if (p != nullptr && HasRange(p->nDPE_NumberingStartNumMax, p->nDPE_NumberingStartNumMin))
-        return p->nDPE_NumberingStartNumMax > 32767 ? 32767 : p->nDPE_NumberingStartNumMax;
+        return p->nDPE_NumberingStartNumMax;
     return 9999;
 }
 

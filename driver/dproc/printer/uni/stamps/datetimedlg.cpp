@@ -23,6 +23,8 @@
 namespace {
 
 constexpr INT kDialog = STAMP_DLG_DATETIME;
+// The id under which the device library's hook knows this dialog.
+constexpr INT kHookId = 151;
 constexpr INT kDateList = 2085, kTimeCheck = 2086, kTimeList = 2087, kPreview = 2089;
 
 // The whole private settings as the dialog found them (one dialog at a time).
@@ -161,7 +163,7 @@ INT_PTR DlgBox_DateTimeFormat(HWND hParent, LPCPROPSHEETPAGEW pSheet) {
 
 INT_PTR CALLBACK Stamp_DateTimeDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     INT_PTR nTaken = 0;
-    if (Dlg_RunHook(kDialog, hDlg, uMsg, wParam, lParam, &nTaken))
+    if (Dlg_RunHook(kHookId, hDlg, uMsg, wParam, lParam, &nTaken))
         return nTaken;
     switch (uMsg) {
     case WM_INITDIALOG:

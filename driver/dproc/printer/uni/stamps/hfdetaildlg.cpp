@@ -13,6 +13,7 @@
 #include <stddef.h>
 #include <string.h>
 
+#include "../auth/dlgcombo.h"
 #include "../auth/hfcomm.h"
 #include "../constraints/cstentry.h"
 #include "../framework/uidlgbox.h"
@@ -339,31 +340,10 @@ void OnNumberEdit(HWND hDlg) {
 void OnReflect(HWND hDlg) {
     LPCPROPSHEETPAGEW pSheet = Stamp_DlgSheet(hDlg);
     // TODO(device communication): the printer's host address resolved into the sheet first.
-    if (!Hf_FetchDeviceList(hDlg, pSheet, TRUE))
+    if (!Wo_GetDeviceHeaderFooterList(hDlg, pSheet, TRUE))
         return;
     ShowAll(hDlg, true);
     FillDetail(hDlg, false);
-}
-
-void DrawSettingItem(const DRAWITEMSTRUCT* pd) {
-    if (pd->itemID != static_cast<UINT>(-1) && (pd->itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) {
-        DlgFillItemBackground(pd, 0);
-        if (const BYTE* pRow = reinterpret_cast<const BYTE*>(pd->itemData)) {
-            WCHAR szText[50] = {};
-            const bool bDevice = pRow[144] == 1;
-            if (bDevice)
-                szText[0] = u'*';
-            Stamp_RowText(pRow, szText + (bDevice ? 1 : 0));
-            DWORD dwIconFlag = 0;
-            WORD wIcon = 0;
-            memcpy(&dwIconFlag, pRow + offsetof(OPTLISTITEM, dwReserved40), sizeof(dwIconFlag));
-            memcpy(&wIcon, pRow + offsetof(OPTLISTITEM, wIconId), sizeof(wIcon));
-            DlgDrawItemIconText(pd, dwIconFlag ? wIcon : 0u, szText);
-        }
-    }
-    if (pd->itemID == static_cast<UINT>(-1) || (pd->itemAction & ODA_FOCUS) ||
-        ((pd->itemState & ODS_FOCUS) && GetFocus() == pd->hwndItem))
-        DlgDrawItemFocus(pd, 0);
 }
 
 void DrawColorItem(const DRAWITEMSTRUCT* pd) {
@@ -392,7 +372,7 @@ void DrawColorItem(const DRAWITEMSTRUCT* pd) {
 
 } // namespace
 
-BOOL Hf_FetchDeviceList(HWND hWnd, LPCPROPSHEETPAGEW pSheet, BOOL bMessages) {
+BOOL Wo_GetDeviceHeaderFooterList(HWND hWnd, LPCPROPSHEETPAGEW pSheet, BOOL bMessages) {
     PSHEETWORK pWork = pSheet ? UiGetSheetWork(pSheet) : nullptr;
     if (!pWork || !SheetWork_Read<const BYTE*>(pWork, SHEETWORK_HEADERFOOTER) ||
         SheetWork_Read<DWORD>(pWork, SHEETWORK_HEADERFOOTER_SIZE) < HFDEV_LIST_SIZE)
@@ -441,7 +421,7 @@ INT_PTR CALLBACK Hf_DetailDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lP
             return FALSE;
         switch (pd->CtlID) {
         case kSetting:
-            DrawSettingItem(pd);
+            Dlg_DrawIconComboItem(hDlg, pd);
             return TRUE;
         case kColor:
             DrawColorItem(pd);

@@ -14,4 +14,4 @@ DLGPROC Hf_HeaderFooterEditProc(void);
 INT_PTR CALLBACK Hf_DetailDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 // Asks the printer for its header/footer settings into the sheet's buffer (with a message on every failure
 // when bMessages is set); on success the sheet marks the list fetched and the list is converted. TRUE then.
-BOOL Hf_FetchDeviceList(HWND hWnd, LPCPROPSHEETPAGEW pSheet, BOOL bMessages);
+BOOL Wo_GetDeviceHeaderFooterList(HWND hWnd, LPCPROPSHEETPAGEW pSheet, BOOL bMessages);

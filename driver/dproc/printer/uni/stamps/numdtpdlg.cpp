@@ -53,6 +53,17 @@ const DWORD kHelp[] = {2602, 4551, 2603, 4551, 1712, 4552, 1714, 4552, 1715, 455
                        2060, 4430, 2065, 4460, 2066, 4460, 2239, 4500, 1704, (DWORD)-1, 1606,      4520, 2241,
                        4520, 1378, 4520, 1392, 4520, 2081, 4550, 2082, 4550, 1032,      9510,      0,    0};
 
+// The numbering start number's range: the model's, fitted to its 16-bit field (a description may author
+// more, as the Q8450N's 1 to 99999 does).
+INT NumMin() {
+    const INT n = UiGetNumberingStartNumMin();
+    return n < 1 ? 1 : n > 32767 ? 32767 : n;
+}
+INT NumMax() {
+    const INT n = UiGetNumberingStartNumMax();
+    return n > 32767 ? 32767 : n < NumMin() ? NumMin() : n;
+}
+
 struct Showing {
     Showing() { s_bShowing = true; }
     ~Showing() { s_bShowing = false; }
@@ -99,9 +110,9 @@ void OnInit(HWND hDlg, LPARAM lParam) {
     // Cancel returns to the state after that check.
     UiBackupDlgDevmode(pSheet);
     Stamp_SetNumberRange(hDlg, kStartEdit, kStartSpin, UiGetPageNumStartNumMin(), UiGetPageNumStartNumMax());
-    Stamp_SetNumberRange(hDlg, kNumEdit, kNumSpin, UiGetNumberingStartNumMin(), UiGetNumberingStartNumMax());
+    Stamp_SetNumberRange(hDlg, kNumEdit, kNumSpin, NumMin(), NumMax());
     DlgFormatItemText(hDlg, kStartRange, UiGetPageNumStartNumMin(), UiGetPageNumStartNumMax());
-    DlgFormatItemText(hDlg, kNumRange, UiGetNumberingStartNumMin(), UiGetNumberingStartNumMax());
+    DlgFormatItemText(hDlg, kNumRange, NumMin(), NumMax());
     Stamp_FillList(hDlg, kDensity, "DPE_NumberingDensity");
     Stamp_FillList(hDlg, kTextSize, "DPE_NumberingTextSize");
     Stamp_FillList(hDlg, kDatePos, "DPE_DateTimePosition");
@@ -146,8 +157,7 @@ void ReadSwitchWithNumber(HWND hDlg, INT nCheckId, BYTE* pSwitch, INT nEditId, I
 
 void ReadNumberingCheck(HWND hDlg) {
     POEMDEV p = Stamp_DlgDev(hDlg);
-    ReadSwitchWithNumber(hDlg, kNumCheck, &p->DateTimePageNo.bNumberingPRN, kNumEdit,
-                         UiGetNumberingStartNumMin(), UiGetNumberingStartNumMax(),
+    ReadSwitchWithNumber(hDlg, kNumCheck, &p->DateTimePageNo.bNumberingPRN, kNumEdit, NumMin(), NumMax(),
                          offsetof(OEMDEV, DateTimePageNo.nNM_StartNumPRN), true);
 }
 
@@ -237,7 +247,7 @@ INT_PTR OnOk(HWND hDlg) {
     d.nNM_TextSizePRN = static_cast<SHORT>(nId & 0xFF);
     if (d.bNumberingPRN == 1) {
         INT n = 0;
-        const INT nMin = UiGetNumberingStartNumMin(), nMax = UiGetNumberingStartNumMax();
+        const INT nMin = NumMin(), nMax = NumMax();
         if (!Stamp_ReadSigned(hDlg, kNumEdit, &n) || n < nMin || n > nMax) {
             Stamp_RangeMessage(hDlg, 99, nMin, nMax, kNumEdit);
             return TRUE;
@@ -335,8 +345,8 @@ INT_PTR Command(HWND hDlg, WPARAM wParam) {
             OnSwitch(hDlg, kPageCheck, kPageRuleId, &p->DateTimePageNo.bPageNo, ReadPageNoCheck);
         return TRUE;
     case MAKEWPARAM(kNumEdit, EN_CHANGE):
-        OnNumberEdit(hDlg, kNumEdit, UiGetNumberingStartNumMin(), UiGetNumberingStartNumMax(),
-                     offsetof(OEMDEV, DateTimePageNo.nNM_StartNumPRN), true);
+        OnNumberEdit(hDlg, kNumEdit, NumMin(), NumMax(), offsetof(OEMDEV, DateTimePageNo.nNM_StartNumPRN),
+                     true);
         return TRUE;
     case MAKEWPARAM(kStartEdit, EN_CHANGE):
         OnNumberEdit(hDlg, kStartEdit, UiGetPageNumStartNumMin(), UiGetPageNumStartNumMax(),
