@@ -450,6 +450,57 @@ TEST_F(StampDialogTest, AShareNumberOfZeroShowsTheCheckedRangeAndCancelKeepsTheO
         ASSERT_EQ(reinterpret_cast<const BYTE*>(backup)[i], 0x5A) << "the opener's backup at " << i;
 }
 
+// ---- The page-number start number dialog --------------------------------------------------------------
+
+TEST_F(StampDialogTest, ThePageNumberSampleFollowsTheStyleChapterAndStartNumber) {
+    OpenWoPage();
+    std::u16string chapterStyle, plain;
+    const std::vector<BYTE> before = Bytes();
+    EXPECT_EQ(OpenStamp(2551, 0, {[&](testkit::Ui& ui, HWND d) {
+                            ui.Select(d, 2553, 4);
+                            ui.SetText(d, 2555, u"3");
+                            ui.SetText(d, 2241, u"12");
+                            chapterStyle = TextOf(GetDlgItem(d, 2560));
+                            ui.Select(d, 2553, 0);
+                            plain = TextOf(GetDlgItem(d, 2560));
+                        }},
+                        IDCANCEL),
+              2);
+    EXPECT_EQ(chapterStyle, u"3-12");
+    EXPECT_EQ(plain, u"P12");
+    EXPECT_EQ(memcmp(before.data(), Dev(), OEMDEV_SIZE), 0) << "Cancel";
+    EXPECT_EQ(OpenStamp(2551, 0, {[&](testkit::Ui& ui, HWND d) {
+                            ui.Select(d, 2553, 4);
+                            ui.SetText(d, 2555, u"3");
+                            ui.SetText(d, 2241, u"12");
+                        }},
+                        IDOK),
+              1);
+    EXPECT_EQ(V(Dev()->DateTimePageNo.bPN_PageNumFormat), 4);
+    EXPECT_EQ(V(Dev()->DateTimePageNo.nPN_ChapterNum), 3);
+    EXPECT_EQ(V(Dev()->DateTimePageNo.nPN_StartNum), 12);
+}
+
+TEST_F(StampDialogTest, AChapterOutOfRangeIsRefusedAtOkOnTheChapterEdit) {
+    OpenWoPage();
+    HWND focus = nullptr, edit = nullptr;
+    LONG stored = 0;
+    EXPECT_EQ(OpenStamp(2551, 0, {[&](testkit::Ui& ui, HWND d) {
+                            ui.SetText(d, 2555, u"101");
+                            stored = Dev()->DateTimePageNo.nPN_ChapterNum;
+                            ui.ClickItem(d, IDOK);
+                            focus = GetFocus();
+                            edit = GetDlgItem(d, 2555);
+                        }},
+                        IDCANCEL),
+              2);
+    EXPECT_EQ(stored, V(defaults_.DateTimePageNo.nPN_ChapterNum)) << "101 is not stored while typing";
+    const auto boxes = winplat::user::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].flags & MB_ICONWARNING, 0u);
+    EXPECT_EQ(focus, edit);
+}
+
 // ---- Pictures ------------------------------------------------------------------------------------------
 
 TEST_F(StampDialogTest, PicturesOfTheStampDialogs) {
@@ -472,7 +523,8 @@ TEST_F(StampDialogTest, PicturesOfTheStampDialogs) {
     RunDateTimePage({[&](testkit::Ui& ui, HWND d) { ui.ClickItem(d, 2060); }}, IDCANCEL);
     OpenStamp(193, 0, {}, IDCANCEL);
     OpenStamp(183, 2, {}, IDCANCEL);
-    EXPECT_EQ(pictured, (std::vector<int>{224, 2083, 193, 183}));
+    OpenStamp(2551, 0, {}, IDCANCEL);
+    EXPECT_EQ(pictured, (std::vector<int>{224, 2083, 193, 183, 2551}));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "startup/startup_internal.h"
 #include "framework/uisheetwork.h"
 #include "stamps/stampdlgs.h"
+#include "framework/uiunits.h"
 
 extern "C" __declspec(dllexport) void WINAPI Probe_State(USTARTSTATE* p) {
     memset(p, 0, sizeof(*p));
@@ -169,6 +170,9 @@ extern "C" __declspec(dllexport) INT_PTR WINAPI
         return DlgBox_DistributionNumEdit(hParent, pSheet);
     case STAMP_DLG_NUMBERING:
         return DlgBox_NumberingEdit(hParent, pSheet);
+    case STAMP_DLG_PAGENUMSTART:
+        Stamp_SetPageNumStartBounds(UiGetPageNumStartNumMin(), UiGetPageNumStartNumMax());
+        return DlgBox_PageNumStartNum(hParent, pSheet);
     default:
         return -1;
     }

@@ -359,6 +359,10 @@ INT_PTR Command(HWND hDlg, WPARAM wParam) {
 
 } // namespace
 
+HWND Stamp_ParentToolWnd(void) {
+    return s_hToolWnd;
+}
+
 DLGPROC Stamp_DateTimePageEditProc(void) {
     if (DlgBox_DateTimePageEditTemplate() == kDialog)
         return Stamp_NumDateTimePageDlgProc;

@@ -316,7 +316,10 @@ const DLGDISPSTR kDlg_DateTimePageEdit_2[] = {
     {{191}, TEXT(""), "Dlg_DateTimePageEdit"},
 };
 const DLGDISPSTR kDlg_PageNumStartNum_0[] = {
-    {{2551}, TEXT(""), "Dlg_PageNumStartNum"},
+    {{2551}, TEXT(""), "Dlg_PageNumStartNum"}, {{2552}, TEXT(""), "DPE_PN_PageNumFormat"},
+    {{2554}, TEXT(""), "DPE_PN_ChapterNum"},   {{2557}, TEXT(""), "DPE_PN_ChapterNumRange"},
+    {{1606}, TEXT(""), "DPE_PageNumStartNum"}, {{1392}, TEXT(""), "DPE_PageNumStartNumRange"},
+    {{2559}, TEXT(""), "DPE_PN_Preview"},      {{2561}, TEXT(""), "DPE_PN_ChapterPreview"},
 };
 const DLGDISPSTR kDlg_CPE_CP_ColorSetting_0[] = {
     {{2090}, TEXT(""), "Dlg_CPE_CP_ColorSetting"},
@@ -541,7 +544,7 @@ DLGDISPSTR s_Dlg_DateTimeFormat_0[5];
 DLGDISPSTR s_Dlg_DateTimePageEdit_0[2];
 DLGDISPSTR s_Dlg_DateTimePageEdit_1[15];
 DLGDISPSTR s_Dlg_DateTimePageEdit_2[2];
-DLGDISPSTR s_Dlg_PageNumStartNum_0[2];
+DLGDISPSTR s_Dlg_PageNumStartNum_0[9];
 DLGDISPSTR s_Dlg_CPE_CP_ColorSetting_0[2];
 DLGDISPSTR s_Dlg_CPE_SS_ColorSetting_0[2];
 DLGDISPSTR s_Dlg_CSE_CP_ColorSetting_0[2];
