@@ -517,6 +517,61 @@ void BM_WoOverlayFormChange(benchmark::State& state) {
 }
 BENCHMARK(BM_WoOverlayFormChange)->Unit(benchmark::kMillisecond);
 
+// The stamp dialog of the Watermark/Overlay page: the page's date/time button opens it (its initial
+// constraint pass, the backup, the lists and the enable states) and Cancel ends it at once.
+void BM_StampDialogOpen(benchmark::State& state) {
+    PageBench bench;
+    if (!bench.Ready()) {
+        state.SkipWithError("the probe build of the library cannot be loaded");
+        return;
+    }
+    bench.Dev()->DateTimePageNo.bDateTime = 1;
+    HWND sheet = bench.Open(190, "Prc_DocWOProc");
+    HWND page = sheet ? testkit::Ui::CurrentPage(sheet) : nullptr;
+    if (!page || !IsWindowEnabled(GetDlgItem(page, 2115))) {
+        state.SkipWithError("the page or its date/time button is not there");
+        return;
+    }
+    for (auto _ : state) {
+        bench.Ui().Script(224, {}, IDCANCEL);
+        bench.Ui().ClickItem(page, 2115);
+        bench.Ui().Pump();
+    }
+    DestroyWindow(sheet);
+}
+BENCHMARK(BM_StampDialogOpen)->Unit(benchmark::kMillisecond);
+
+// One change in the open stamp dialog: the numbering check box ticked and cleared in turn, each through its
+// handler (the read, DoConstraints for the box, the enable states).
+void BM_StampDialogNumberingChange(benchmark::State& state) {
+    PageBench bench;
+    if (!bench.Ready()) {
+        state.SkipWithError("the probe build of the library cannot be loaded");
+        return;
+    }
+    bench.Dev()->DateTimePageNo.bDateTime = 1;
+    HWND sheet = bench.Open(190, "Prc_DocWOProc");
+    HWND page = sheet ? testkit::Ui::CurrentPage(sheet) : nullptr;
+    if (!page) {
+        state.SkipWithError("the sheet cannot be made");
+        return;
+    }
+    bool ran = false;
+    bench.Ui().Script(224, {[&](testkit::Ui& ui, HWND dlg) {
+                          ran = true;
+                          for (auto _ : state)
+                              ui.ClickItem(dlg, 2602);
+                      }},
+                      IDCANCEL);
+    bench.Ui().ClickItem(page, 2115);
+    bench.Ui().Pump();
+    if (!ran)
+        state.SkipWithError("the stamp dialog did not open");
+    DestroyWindow(sheet);
+}
+BENCHMARK(BM_StampDialogNumberingChange)->Unit(benchmark::kMillisecond);
+
+
 
 
 } // namespace

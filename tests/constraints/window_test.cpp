@@ -14,6 +14,9 @@
 #include "constraints/csteval.h"
 #include "constraints/cstitems.h"
 #include "constraints/cstpasses.h"
+#include "../devmode/sheet_fixture.hpp"
+#include "framework/uisheet.h"
+#include "framework/uisheetwork.h"
 #include "framework/uidlgctl.h"
 
 namespace {
@@ -138,6 +141,19 @@ TEST_F(CstWindow, AForcedValueIsShownWithoutANotification) {
     Cst_ShowForcedValue(dlg_, 2, -3);
     BOOL ok = FALSE;
     EXPECT_EQ((INT)GetDlgItemInt(dlg_, 1030, &ok, TRUE), -3);
+}
+
+TEST_F(CstWindow, AForcedNumberMarksTheSheetSoTheEditsHandlerSkipsItsCheck) {
+    sheettest::CoreSheet core;
+    SetWindowLongPtrW(dlg_, DWLP_USER, reinterpret_cast<LONG_PTR>(core.Ctx()));
+    PSHEETWORK work = UiGetSheetWork(core.Ctx());
+    ASSERT_NE(work, nullptr);
+    SheetWork_Write<DWORD>(work, SHEETWORK_DLGFLAGS, 0x1u);
+    Cst_ShowForcedValue(dlg_, 1, 1); // a check box: no mark
+    EXPECT_EQ(SheetWork_Read<DWORD>(work, SHEETWORK_DLGFLAGS), 0x1u);
+    Cst_ShowForcedValue(dlg_, 2, 12);
+    EXPECT_EQ(SheetWork_Read<DWORD>(work, SHEETWORK_DLGFLAGS), 0x1u | SHEETWORK_DLGFLAGS_FORCEDNUMBER);
+    SetWindowLongPtrW(dlg_, DWLP_USER, 0);
 }
 
 TEST_F(CstWindow, ADisabledRowTakesItsCompanionsAndTheFocus) {

@@ -9,6 +9,9 @@
 #include "pages/paperset.h"
 #include "framework/uimytabstore.h"
 #include "startup/startup_internal.h"
+#include "framework/uisheetwork.h"
+#include "stamps/stampdlgs.h"
+#include "framework/uiunits.h"
 
 extern "C" __declspec(dllexport) void WINAPI Probe_State(USTARTSTATE* p) {
     memset(p, 0, sizeof(*p));
@@ -150,4 +153,27 @@ extern "C" __declspec(dllexport) INT_PTR WINAPI
 }
 extern "C" __declspec(dllexport) INT WINAPI Probe_MediaDialogKind(void) {
     return PaperSet_GetDialogState();
+}
+
+// The stamp dialogs whose openers are other dialogs: the sheet work area's target byte set as their opener
+// sets it (2083: the date/time format record, 183: the share number), then the launcher; 193 as the page
+// template with its numbering button opens it.
+extern "C" __declspec(dllexport) INT_PTR WINAPI
+    Probe_OpenStampDialog(INT nTemplateId, BYTE byTarget, HWND hParent, LPCPROPSHEETPAGEW pSheet) {
+    PSHEETWORK pWork = UiGetSheetWork(pSheet);
+    switch (nTemplateId) {
+    case STAMP_DLG_DATETIME:
+        SheetWork_Write<BYTE>(pWork, SHEETWORK_DATETIMETARGET, byTarget);
+        return DlgBox_DateTimeFormat(hParent, pSheet);
+    case STAMP_DLG_SHARENUMBER:
+        SheetWork_Write<BYTE>(pWork, SHEETWORK_STARTNUMTARGET, byTarget);
+        return DlgBox_DistributionNumEdit(hParent, pSheet);
+    case STAMP_DLG_NUMBERING:
+        return DlgBox_NumberingEdit(hParent, pSheet);
+    case STAMP_DLG_PAGENUMSTART:
+        Stamp_SetPageNumStartBounds(UiGetPageNumStartNumMin(), UiGetPageNumStartNumMax());
+        return DlgBox_PageNumStartNum(hParent, pSheet);
+    default:
+        return -1;
+    }
 }

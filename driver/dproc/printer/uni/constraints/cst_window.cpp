@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "../framework/uidlgctl.h"
+#include "../framework/uisheetwork.h"
 #include "../framework/uitext.h"
 #include "../startup/uniglobals.h"
 #include "cstpasses.h"
@@ -171,6 +172,11 @@ void Cst_ShowForcedValue(HWND hDlg, INT nRow, INT nValue) {
         ShowInRadios(hDlg, nRow, nValue);
         break;
     case CST_CTRL_NUMBER:
+        // The edit's change handler must not take the forced number for the user's: the skip bit first.
+        if (PSHEETWORK pWork = UiGetSheetWork(UiGetSheetContext(hDlg)))
+            SheetWork_Write<DWORD>(pWork, SHEETWORK_DLGFLAGS,
+                                   SheetWork_Read<DWORD>(pWork, SHEETWORK_DLGFLAGS) |
+                                       SHEETWORK_DLGFLAGS_FORCEDNUMBER);
         // The custom paper's width and length are shown by the paper dialog in its own unit.
         if (lstrcmpW(row.szKeyword, u"Paper_Width") != 0 && lstrcmpW(row.szKeyword, u"Paper_Length") != 0)
             SetDlgItemInt(hDlg, (INT)row.dwCtrlId, (UINT)nValue, TRUE);

@@ -21,6 +21,9 @@ static_assert(SHEETWORK_MYTABSTATE + sizeof(PMYTABSTATE) <= SHEETWORK_SIZE);
 #define SHEETWORK_DLGFLAGS 3100u
 #define SHEETWORK_DLGFLAGS_SIZEKIND 0x6u
 #define SHEETWORK_DLGFLAGS_USERSETTING 0x18u
+// Bit 0x80: the constraint engine wrote a forced number into an edit itself; the edit's change handler
+// clears the bit and runs no check for that text.
+#define SHEETWORK_DLGFLAGS_FORCEDNUMBER 0x80u
 // The Basics page of the sheet: i32 1 only while PSN_KILLACTIVE reads its controls (the range messages show
 // only then), then the HWND of its tooltip window (null while the page is hosted on My Tab).
 #define SHEETWORK_BASIC_VALIDATING 73048u
@@ -50,6 +53,14 @@ static_assert(SHEETWORK_CUSTOMPAPERDATA + 1002 <= SHEETWORK_BASIC_PREVPAPER &&
 #define SHEETWORK_CFG_APPLIED 74000u
 static_assert(SHEETWORK_CFG_APPLIED >= SHEETWORK_BASIC_TOOLWND + sizeof(HWND) &&
               SHEETWORK_CFG_APPLIED + sizeof(INT) <= SHEETWORK_SIZE);
+
+// The stamp dialogs: which date/time format the Date and time format dialog edits (u8: 1 the copy-protect
+// stamp's, any other value the date stamp's) and which share number the share number dialog edits (u8: 1 the
+// copy-protect stamp's, any other value the header/footer's). The opener sets them.
+#define SHEETWORK_DATETIMETARGET 75300u
+#define SHEETWORK_STARTNUMTARGET 75301u
+static_assert(SHEETWORK_DATETIMETARGET >= SHEETWORK_BASIC_ENTERTOGGLES + 3 * sizeof(INT) &&
+              SHEETWORK_STARTNUMTARGET + 1 <= SHEETWORK_SIZE);
 
 template <typename T> inline T SheetWork_Read(const SHEETWORK* pWork, size_t cbOffset) {
     T v;

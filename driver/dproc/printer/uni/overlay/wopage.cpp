@@ -21,6 +21,7 @@
 #include "../devmode/devmode.h"
 #include "../framework/uicliptest.h"
 #include "../framework/uidispstr.h"
+#include "../framework/uidlgbox.h"
 #include "../framework/uidlgctl.h"
 #include "../framework/uihelp.h"
 #include "../framework/uihints.h"
@@ -37,6 +38,8 @@
 #include "../presets/easysethooks.h"
 #include "../presets/wmsheetlists.h"
 #include "../startup/uniglobals.h"
+#include "../stamps/hfdetaildlg.h"
+#include "../stamps/stampdlgs.h"
 #include "../view/viewfit.h"
 #include "../view/viewframe.h"
 #include "../view/viewwmark.h"
@@ -393,6 +396,42 @@ void ChangeWithoutHint(HWND hPage, LPCPROPSHEETPAGEW pSheet, INT nId, BYTE* pFie
     DlgInvalidate(hPage);
 }
 
+// The date/time/page stamp dialog (2115) and the numbering dialog (2339); after OK the page shows the
+// switches they may have changed and marks its preset untitled.
+void OnStampDialog(HWND hPage, LPCPROPSHEETPAGEW pSheet, bool bDateTimePage) {
+    const INT_PTR nResult =
+        bDateTimePage ? Page_RunSubDialog(hPage, pSheet, DlgBox_DateTimePageEditTemplate(),
+                                          Stamp_DateTimePageEditProc(), reinterpret_cast<LPARAM>(pSheet))
+                      : Page_RunSubDialog(hPage, pSheet, STAMP_DLG_NUMBERING, Stamp_NumberingDlgProc,
+                                          reinterpret_cast<LPARAM>(pSheet));
+    if (nResult == 1) {
+        if (bDateTimePage) {
+            ShowDateTime(hPage, pSheet);
+            ShowPageNo(hPage, pSheet);
+            if (NumberingIsPrn()) {
+                ShowNumbering(hPage, pSheet);
+                DispHintControl(hPage, pSheet, kPage);
+            }
+        }
+        Wo_UpdateControlStates(hPage, pSheet);
+        EasySet_MarkUntitled(hPage, Dev(pSheet));
+        Wo_UpdateControlStates(hPage, pSheet);
+    }
+    DlgInvalidate(hPage);
+}
+
+// The header/footer detail dialog (1162); after OK the page marks its preset untitled and refreshes.
+void OnHeaderFooterEdit(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    if (Page_RunSubDialog(hPage, pSheet, DlgBox_HeaderFooterEditTemplate(), Hf_HeaderFooterEditProc(),
+                          reinterpret_cast<LPARAM>(pSheet)) == 1) {
+        // TODO(header and footer stamps): the chosen setting selected in the device list 2116 once it is
+        // filled.
+        EasySet_MarkUntitled(hPage, Dev(pSheet));
+        Wo_UpdateControlStates(hPage, pSheet);
+    }
+    DlgInvalidate(hPage);
+}
+
 // ---- Default ----------------------------------------------------------------------------------------------
 
 INT_PTR OnDefault(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
@@ -486,12 +525,18 @@ INT_PTR Command(HWND hPage, LPCPROPSHEETPAGEW pSheet, WPARAM wParam) {
         ChangeWithoutHint(hPage, pSheet, 2338, NumberingField(p), ReadNumbering, ShowNumbering,
                           NumberingIsPrn());
         return TRUE;
-    case 1166:
-    case 1162:
     case 2115:
+        OnStampDialog(hPage, pSheet, true);
+        return TRUE;
     case 2339:
-        // TODO(stamp dialogs): the copy-protect, header/footer, date/time/page and numbering dialogs
-        // (DlgBox_CopyProtectEdit and its kin); the page is repainted after them.
+        OnStampDialog(hPage, pSheet, false);
+        return TRUE;
+    case 1162:
+        OnHeaderFooterEdit(hPage, pSheet);
+        return TRUE;
+    case 1166:
+        // TODO(stamp dialogs): the copy-protect dialogs (DlgBox_CopyProtectEdit and its kin); the page is
+        // repainted after them.
         DlgInvalidate(hPage);
         return TRUE;
     case 1205:

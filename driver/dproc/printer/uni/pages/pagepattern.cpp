@@ -250,12 +250,17 @@ BOOL Dlg_RunHook(INT nDialogId, HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lPar
     return TRUE;
 }
 
-LPCPROPSHEETPAGEW Dlg_InitCommon(HWND hDlg, INT nDialogId, LPCSTR pszTable, LPARAM lParam) {
+LPCPROPSHEETPAGEW Dlg_InitTexts(HWND hDlg, INT nDialogId, LPCSTR pszTable, LPARAM lParam) {
     SetWindowLongPtrW(hDlg, DWLP_USER, lParam);
     LPCPROPSHEETPAGEW pSheet = UiGetSheetContext(hDlg);
     ReplaceDlgDispStringCmnItem(hDlg, GetDispStrTable("Property_0", 0), nDialogId,
                                 const_cast<PROPSHEETPAGEW*>(pSheet));
     ReplaceDlgDispString(hDlg, pszTable ? GetDispStrTable(pszTable, 0) : GetDispStrTableById(nDialogId));
+    return pSheet;
+}
+
+LPCPROPSHEETPAGEW Dlg_InitCommon(HWND hDlg, INT nDialogId, LPCSTR pszTable, LPARAM lParam) {
+    LPCPROPSHEETPAGEW pSheet = Dlg_InitTexts(hDlg, nDialogId, pszTable, lParam);
     DispHintControl(hDlg, pSheet, nDialogId);
     POEMDEV pDev = UiGetPrivDevmode(pSheet);
     POEMDEV pBackup = UiGetDlgBackupDevmode(pSheet);

@@ -124,6 +124,10 @@ BOOL Dlg_RunHook(INT nDialogId, HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lPar
 // (pszTable; null: by the dialog id), the hint area, the working private settings into the dialog backup,
 // bit 0 of the dialog flag word cleared. The context.
 LPCPROPSHEETPAGEW Dlg_InitCommon(HWND hDlg, INT nDialogId, LPCSTR pszTable, LPARAM lParam);
+// Its first steps only: the context into DWLP_USER, the common items and the dialog's own display strings.
+// For a dialog opened from another sub-dialog, which keeps its own backup and leaves the sheet's to the
+// dialog beneath. The context.
+LPCPROPSHEETPAGEW Dlg_InitTexts(HWND hDlg, INT nDialogId, LPCSTR pszTable, LPARAM lParam);
 // Cancel: Dlg_CancelRestoreDMode (framework/uidlgcancel.h).
 // WM_DRAWITEM of a sub-dialog (wParam, the draw record): the hint area's stop icon when the item is 1015: 1,
 // else 0.

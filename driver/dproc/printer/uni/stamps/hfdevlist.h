@@ -1,23 +1,44 @@
-// The device's header/footer settings as the page view shows them.
+// The device's header/footer settings: the list the printer reports, converted into the display table that
+// the page view and the header/footer dialog read, and the setting list whose rows take the device's names.
 #pragma once
 
 #include <windows.h>
+
 #include <prsht.h>
 
 #define HFDEV_ENTRIES 20u
+// The device list as the printer's answer fills it: an i16 count, then entries of 1,000 bytes from offset 4.
+#define HFDEV_LIST_SIZE 20004u
+#define HFDEV_ENTRY_SIZE 1000u
 
-// One device setting: which of its four header items and four footer items are printed (1 = on).
+// One device setting as the driver shows it.
 typedef struct _HFDEVENTRY {
-    BYTE abHeader[4]; // user name, date and time, serial number, job number
-    BYTE abFooter[4];
+    BYTE bOn;            // the setting is in use
+    WCHAR szName[32];    // its name
+    WORD wDateFormat;    // id of the DateFormat list
+    WORD wTimeFormat;    // id of the TimeFormat list, 0 without time
+    WCHAR szHeader[128]; // header text
+    BYTE abHeader[4];    // printed in the header (1): user name, date and time, serial number, job number
+    WCHAR szFooter[128]; // footer text
+    BYTE abFooter[4];    // printed in the footer, the same order
 } HFDEVENTRY, *PHFDEVENTRY;
 
-// The process-wide display table of the device's settings (HFDEV_ENTRIES entries, setting n at n - 1).
+// The display table (HFDEV_ENTRIES entries, setting n at n - 1).
 PHFDEVENTRY Hf_GetDeviceTable(void);
 // Entry of setting number n (1 to HFDEV_ENTRIES); null outside that range.
 const HFDEVENTRY* Hf_GetDeviceEntry(INT nSetting);
-// The sheet work area's device flag and list-empty flag.
+// The sheet work area's device flag (a list was fetched) and list-empty flag.
 INT Hf_IsDeviceListUsed(LPCPROPSHEETPAGEW pSheet);
 INT Hf_IsDeviceListEmpty(LPCPROPSHEETPAGEW pSheet);
-// Reads the device's header/footer list of the sheet into the display table.
+
+// Converts a device list of cbList bytes into the table: the count read as 0 to HFDEV_ENTRIES (a shorter
+// buffer holds fewer whole entries), every text read within its field and converted from UTF-8, cut to the
+// table's field and terminated; entries at or beyond the count are cleared. The setting list's row n - 1
+// takes the name of each entry in use (pRows: 145-byte rows, null: none). The count read, or -1 for a count
+// below 1 (the list is empty).
+INT Hf_ConvertDeviceList(const BYTE* pList, DWORD cbList, PHFDEVENTRY pTable, LPBYTE pRows);
+// The setting list's texts and device marks back from its start-up copy.
+void Hf_RestoreDevSettingList(void);
+// Reads the sheet's fetched device list into the display table and the setting list; nothing when the sheet
+// has fetched none.
 void Hf_LoadDeviceList(HWND hPage, LPCPROPSHEETPAGEW pSheet);

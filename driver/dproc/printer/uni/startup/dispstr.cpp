@@ -240,10 +240,24 @@ const DLGDISPSTR kProperty_4_1[] = {
     {{2114}, TEXT(""), "PageNumber"},
 };
 const DLGDISPSTR kDlg_HeaderFooterEdit_0[] = {
-    {{185}, TEXT(""), "Dlg_HeaderFooterEdit"},
+    {{185}, TEXT(""), "Dlg_HeaderFooterEdit"}, {{2243}, TEXT(""), "HFE_DeviceGroup"},
+    {{2582}, TEXT(""), "HFE_Reflect"},         {{2246}, TEXT(""), "HFE_DriverGroup"},
+    {{2247}, TEXT(""), "HFE_PrintHeader"},     {{2248}, TEXT(""), "HFE_PrintFooter"},
+    {{2249}, TEXT(""), "HFE_StartNumber"},     {{2251}, TEXT(""), "HFE_StartNumberEdit"},
+    {{2252}, TEXT(""), "HFE_PagetoPrint"},     {{2254}, TEXT(""), "HFE_TextColor"},
+    {{2564}, TEXT(""), "HFE_HeaderPosition"},  {{2566}, TEXT(""), "HFE_FooterPosition"},
+    {{-1}, TEXT(""), "HFE_Detail_PrintItem"},  {{-1}, TEXT(""), "HFE_Detail_Header"},
+    {{-1}, TEXT(""), "HFE_Detail_Footer"},     {{-1}, TEXT(""), "HFE_Detail_String"},
+    {{-1}, TEXT(""), "HFE_Detail_DateTime"},   {{-1}, TEXT(""), "HFE_Detail_SerialNum"},
+    {{-1}, TEXT(""), "HFE_Detail_JobNum"},     {{-1}, TEXT(""), "HFE_Detail_UserName"},
+    {{-1}, TEXT(""), "HFE_Detail_ON"},         {{-1}, TEXT(""), "HFE_Detail_OFF"},
+    {{-1}, TEXT(""), "HFE_Detail_Unknown"},
 };
 const DLGDISPSTR kDlg_NumberingEdit_0[] = {
-    {{193}, TEXT(""), "Dlg_NumberingEdit"},
+    {{193}, TEXT(""), "Dlg_NumberingEdit"},     {{1705}, TEXT(""), "NME_Type"},
+    {{1710}, TEXT(""), "NME_PagetoPrint"},      {{1717}, TEXT(""), "NME_Color"},
+    {{2341}, TEXT(""), "NME_Density"},          {{1712}, TEXT(""), "NME_StartNumber"},
+    {{1716}, TEXT(""), "NME_StartNumberRange"},
 };
 const DLGDISPSTR kDlg_CopyProtectEdit_0[] = {
     {{2124}, TEXT(""), "Dlg_CopyProtectEdit"},
@@ -351,18 +365,37 @@ const DLGDISPSTR kDlg_Watermark_0[] = {
 };
 const DLGDISPSTR kDlg_DateTimeFormat_0[] = {
     {{2083}, TEXT(""), "Dlg_DateTimeFormat"},
+    {{2084}, TEXT(""), "DateFormat"},
+    {{2086}, TEXT(""), "TimeFormat"},
+    {{2088}, TEXT(""), "DateTimePreview"},
 };
 const DLGDISPSTR kDlg_DateTimePageEdit_0[] = {
     {{2055}, TEXT(""), "Dlg_DateTimePageEdit"},
 };
 const DLGDISPSTR kDlg_DateTimePageEdit_1[] = {
     {{224}, TEXT(""), "Dlg_DateTimePageEdit"},
+    {{2602}, TEXT(""), "DPE_Numbering"},
+    {{1712}, TEXT(""), "DPE_NumberingStartNum"},
+    {{1716}, TEXT(""), "DPE_NumberingStartNumRange"},
+    {{2604}, TEXT(""), "DPE_NumberingDensity"},
+    {{2606}, TEXT(""), "DPE_NumberingTextSize"},
+    {{2237}, TEXT(""), "DPE_DateTime"},
+    {{2058}, TEXT(""), "DPE_DateTimeFormat"},
+    {{2060}, TEXT(""), "DPE_DateTimeEdit"},
+    {{2065}, TEXT(""), "DPE_DateTimePosition"},
+    {{2239}, TEXT(""), "DPE_PageNumber"},
+    {{1606}, TEXT(""), "DPE_PageNumStartNum"},
+    {{1392}, TEXT(""), "DPE_PageNumStartNumRange"},
+    {{2081}, TEXT(""), "DPE_PageNumPosition"},
 };
 const DLGDISPSTR kDlg_DateTimePageEdit_2[] = {
     {{191}, TEXT(""), "Dlg_DateTimePageEdit"},
 };
 const DLGDISPSTR kDlg_PageNumStartNum_0[] = {
-    {{2551}, TEXT(""), "Dlg_PageNumStartNum"},
+    {{2551}, TEXT(""), "Dlg_PageNumStartNum"}, {{2552}, TEXT(""), "DPE_PN_PageNumFormat"},
+    {{2554}, TEXT(""), "DPE_PN_ChapterNum"},   {{2557}, TEXT(""), "DPE_PN_ChapterNumRange"},
+    {{1606}, TEXT(""), "DPE_PageNumStartNum"}, {{1392}, TEXT(""), "DPE_PageNumStartNumRange"},
+    {{2559}, TEXT(""), "DPE_PN_Preview"},      {{2561}, TEXT(""), "DPE_PN_ChapterPreview"},
 };
 const DLGDISPSTR kDlg_CPE_CP_ColorSetting_0[] = {
     {{2090}, TEXT(""), "Dlg_CPE_CP_ColorSetting"},
@@ -374,7 +407,9 @@ const DLGDISPSTR kDlg_CSE_CP_ColorSetting_0[] = {
     {{216}, TEXT(""), "Dlg_CSE_CP_ColorSetting"},
 };
 const DLGDISPSTR kDlg_DistributionNumEdit_0[] = {
-    {{183}, TEXT(""), "Dlg_DistributionNumEdit"},
+    {{183}, TEXT(""), "Dlg_DistributionNumEdit"},  {{2165}, TEXT(""), "StartNumber"},
+    {{2166}, TEXT(""), "StartNumberRange"},        {{2167}, TEXT(""), "StartNumber8DigitFix"},
+    {{2168}, TEXT(""), "StartNumberRequireDigit"}, {{2088}, TEXT(""), "StartNumberPreview"},
 };
 const DLGDISPSTR kProperty_6_0[] = {
     {{105}, TEXT(""), "Prop_Quality"},   {{1292}, TEXT(""), "ColorOrGray"},
@@ -569,8 +604,8 @@ DLGDISPSTR s_Dlg_TABImageShift_0[4];
 DLGDISPSTR s_Property_3_0[10];
 DLGDISPSTR s_Property_4_0[11];
 DLGDISPSTR s_Property_4_1[11];
-DLGDISPSTR s_Dlg_HeaderFooterEdit_0[2];
-DLGDISPSTR s_Dlg_NumberingEdit_0[2];
+DLGDISPSTR s_Dlg_HeaderFooterEdit_0[24];
+DLGDISPSTR s_Dlg_NumberingEdit_0[8];
 DLGDISPSTR s_Dlg_CopyProtectEdit_0[13];
 DLGDISPSTR s_Dlg_CopyProtectEdit_1[2];
 DLGDISPSTR s_Dlg_CopyProtect2Edit_0[2];
@@ -581,15 +616,15 @@ DLGDISPSTR s_Dlg_OverlayInfo_0[11];
 DLGDISPSTR s_Dlg_DevOverlayInfo_0[42];
 DLGDISPSTR s_Dlg_DevOvlDevFile_0[2];
 DLGDISPSTR s_Dlg_Watermark_0[28];
-DLGDISPSTR s_Dlg_DateTimeFormat_0[2];
+DLGDISPSTR s_Dlg_DateTimeFormat_0[5];
 DLGDISPSTR s_Dlg_DateTimePageEdit_0[2];
-DLGDISPSTR s_Dlg_DateTimePageEdit_1[2];
+DLGDISPSTR s_Dlg_DateTimePageEdit_1[15];
 DLGDISPSTR s_Dlg_DateTimePageEdit_2[2];
-DLGDISPSTR s_Dlg_PageNumStartNum_0[2];
+DLGDISPSTR s_Dlg_PageNumStartNum_0[9];
 DLGDISPSTR s_Dlg_CPE_CP_ColorSetting_0[2];
 DLGDISPSTR s_Dlg_CPE_SS_ColorSetting_0[2];
 DLGDISPSTR s_Dlg_CSE_CP_ColorSetting_0[2];
-DLGDISPSTR s_Dlg_DistributionNumEdit_0[2];
+DLGDISPSTR s_Dlg_DistributionNumEdit_0[7];
 DLGDISPSTR s_Property_6_0[18];
 DLGDISPSTR s_Dlg_ColorAdjust_0[2];
 DLGDISPSTR s_Dlg_ColorAdjust_1[2];
@@ -784,13 +819,20 @@ struct DispContext {
 
 BOOL ApplyDispEntry(const STARTUPENTRY* pEntry, UINT, LPVOID pContext) {
     const DispContext* pCtx = static_cast<const DispContext*>(pContext);
+    // The row of the same key when the table has one: a table may hold keys that begin with another of its
+    // keys (a label and its range label), and each must get its own entry. Otherwise the first row that
+    // matches over the shorter of the two keys.
+    PDLGDISPSTR pRow = nullptr;
     for (PDLGDISPSTR p = pCtx->pTable; p->szKey[0] != 0; p++) {
-        if (!KeyMatchPrefix(p->szKey, pEntry->szKey))
-            continue;
-        if (pEntry->szText[0] != 0)
-            lstrcpynW(p->szText, pEntry->szText, static_cast<int>(sizeof(p->szText) / sizeof(WCHAR)));
-        break;
+        if (lstrcmpiA(p->szKey, pEntry->szKey) == 0) {
+            pRow = p;
+            break;
+        }
+        if (pRow == nullptr && KeyMatchPrefix(p->szKey, pEntry->szKey))
+            pRow = p;
     }
+    if (pRow != nullptr && pEntry->szText[0] != 0)
+        lstrcpynW(pRow->szText, pEntry->szText, static_cast<int>(sizeof(pRow->szText) / sizeof(WCHAR)));
     return TRUE;
 }
 

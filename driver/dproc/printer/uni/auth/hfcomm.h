@@ -1,0 +1,12 @@
+// The header/footer requests to the printer's web service.
+#pragma once
+
+#include <windows.h>
+
+#include <prsht.h>
+
+// The version of the printer's device web service; 0 when it offers none.
+INT VXLK_GetDeviceApiVersion(LPCPROPSHEETPAGEW pSheet);
+// Asks the printer for its header/footer settings into the sheet's list buffer, with a message on every
+// failure; TRUE when the list was read.
+BOOL VXLK_GetHeaderFooterListMsg(HWND hOwner, LPCPROPSHEETPAGEW pSheet);
