@@ -375,3 +375,88 @@ TEST_F(UserPresetRowTest, CancelAfterPickingAPresetReturnsTheSettingsUnchanged) 
     EXPECT_EQ(out, std::vector<BYTE>(defaults.size(), 0));
     EXPECT_EQ(DefaultDevmode(), defaults);
 }
+
+// The Save dialog of an administrator: an empty name (by the description's rule for names) and a name its
+// scope already has (the shipped public preset's) are refused with their messages and the dialog stays; the
+// same name as a per-user preset is accepted and becomes the selected entry.
+TEST_F(PresetRowTest, SaveRefusesEmptyAndTakenNamesOfItsScope) {
+    std::vector<std::string> dialog;
+    std::u16string after;
+    ui_->Script(kSaveTemplate, {[&](testkit::Ui& ui, HWND dlg) {
+                    dialog.push_back(IsDlgButtonChecked(dlg, kSharing) ? "shared" : "own");
+                    dialog.push_back(IsWindowEnabled(GetDlgItem(dlg, kSharing)) ? "choice" : "fixed");
+                    ui.ClickItem(dlg, IDOK);
+                    dialog.push_back(IsWindow(dlg) ? "open" : "closed");
+                    ui.TypeInto(dlg, kName, u"2-up duplex");
+                    ui.ClickItem(dlg, IDOK);
+                    dialog.push_back(IsWindow(dlg) ? "open" : "closed");
+                    ui.Check(dlg, kSharing, false);
+                }},
+                IDOK);
+    Sheet(DefaultDevmode(), {[&](testkit::Ui& ui, HWND sheet) {
+              HWND page = BasicsPage(ui, sheet);
+              ASSERT_NE(page, nullptr);
+              ui.ClickItem(page, kLandscape);
+              ui.ClickItem(page, kSave);
+              after = ComboText(page);
+          }},
+          IDCANCEL);
+    EXPECT_EQ(dialog, (std::vector<std::string>{"shared", "choice", "open", "open"}));
+    const std::vector<testkit::RecordedMessageBox> boxes = ui_->MessageBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    // The description's rule for the name (1 to 30 characters) answers first.
+    EXPECT_NE(boxes[0].text.find(u"Length: 1 to 30"), std::u16string::npos) << Narrow(boxes[0].text);
+    EXPECT_NE(boxes[1].text.find(u"\"2-up duplex\" is already in use"), std::u16string::npos)
+        << Narrow(boxes[1].text);
+    EXPECT_NE(boxes[1].text.find(u"Enter another name"), std::u16string::npos) << Narrow(boxes[1].text);
+    EXPECT_EQ(boxes[1].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
+    EXPECT_EQ(after, u"2-up duplex");
+    const std::vector<BYTE> stored = UserValue(u"EasySetData0001");
+    ASSERT_GE(stored.size(), 792u);
+    EXPECT_EQ(Wide(stored.data() + 8, 32), u"2-up duplex") << "kept as the user's own";
+}
+
+// A user with 20 presets of their own gets Save off even on "Untitled"; Edit stays on.
+TEST_F(UserPresetRowTest, TwentyOwnPresetsLeaveNoRoomToSave) {
+    ScriptSave(u"P00", false);
+    Sheet(DefaultDevmode(), {[&](testkit::Ui& ui, HWND sheet) {
+              HWND page = BasicsPage(ui, sheet);
+              ASSERT_NE(page, nullptr);
+              ui.ClickItem(page, kLandscape);
+              ui.ClickItem(page, kSave);
+          }},
+          IDCANCEL);
+    std::u16string path;
+    const std::vector<BYTE> one = UserValue(u"EasySetData0001", nullptr, &path);
+    ASSERT_GE(one.size(), 792u);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+    for (int i = 1; i <= 20; ++i) {
+        std::vector<BYTE> v = one;
+        const std::u16string name = u"P" + std::u16string(1, static_cast<char16_t>(u'0' + i / 10)) +
+                                    std::u16string(1, static_cast<char16_t>(u'0' + i % 10));
+        std::memset(v.data() + 8, 0, 64);
+        std::memcpy(v.data() + 8, name.data(), name.size() * 2);
+        std::u16string value = u"EasySetData00" + name.substr(1);
+        ASSERT_EQ(RegSetValueExW(key, value.c_str(), 0, REG_BINARY, v.data(), static_cast<DWORD>(v.size())),
+                  ERROR_SUCCESS);
+    }
+    DWORD count = 20;
+    ASSERT_EQ(RegSetValueExW(key, u"EasySetDataCnt", 0, REG_DWORD, reinterpret_cast<BYTE*>(&count), 4),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    std::vector<std::string> seen;
+    Sheet(DefaultDevmode(), {[&](testkit::Ui& ui, HWND sheet) {
+              HWND page = BasicsPage(ui, sheet);
+              ASSERT_NE(page, nullptr);
+              seen.push_back(std::to_string(ComboEntries(page).size()));
+              ui.ClickItem(page, kPortrait);
+              ui.ClickItem(page, kLandscape);
+              seen.push_back(Narrow(ComboText(page)));
+              seen.push_back(Enabled(page, kSave) ? "save" : "no save");
+              seen.push_back(Enabled(page, kEdit) ? "edit" : "no edit");
+          }},
+          IDCANCEL);
+    // The default preset, three shipped public presets and the 20 of the user.
+    EXPECT_EQ(seen, (std::vector<std::string>{"24", "Untitled", "no save", "edit"}));
+}
