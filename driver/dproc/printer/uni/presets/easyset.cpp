@@ -242,7 +242,8 @@ void LoadScope(const Store& store, std::vector<PEASYSETITEM>& out, INT bPerUser)
     if (!store.ReadDword(EASYSET_VALUE_COUNT, &count))
         return;
     WCHAR szName[32];
-    for (DWORD i = 1; i <= count && i <= 9999; i++) {
+    // A count of any size reads at most the values a sheet can hold.
+    for (DWORD i = 1; i <= count && i <= EASYSET_ORDER_MAX; i++) {
         wsprintfW(szName, EASYSET_VALUE_DATA, static_cast<INT>(i));
         std::vector<BYTE> v;
         if (!store.Read(szName, v))
