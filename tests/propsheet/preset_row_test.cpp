@@ -460,3 +460,28 @@ TEST_F(UserPresetRowTest, TwentyOwnPresetsLeaveNoRoomToSave) {
     // The default preset, three shipped public presets and the 20 of the user.
     EXPECT_EQ(seen, (std::vector<std::string>{"24", "Untitled", "no save", "edit"}));
 }
+
+namespace {
+
+// The printer reached as a connection to a print server.
+class ConnectionPresetRowTest : public PresetRowTest {
+protected:
+    ConnectionPresetRowTest() { setup_.server = u"PRINTSRV"; }
+};
+
+} // namespace
+
+// An application's document settings on a connection printer: Save and Edit stay off, also on "Untitled".
+TEST_F(ConnectionPresetRowTest, AnApplicationsSheetOnAConnectionOffersNeitherSaveNorEdit) {
+    std::vector<std::string> seen;
+    Sheet(DefaultDevmode(), {[&](testkit::Ui& ui, HWND sheet) {
+              HWND page = BasicsPage(ui, sheet);
+              ASSERT_NE(page, nullptr);
+              ui.ClickItem(page, kLandscape);
+              seen.push_back(Narrow(ComboText(page)));
+              seen.push_back(Enabled(page, kSave) ? "save" : "no save");
+              seen.push_back(Enabled(page, kEdit) ? "edit" : "no edit");
+          }},
+          IDCANCEL);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Untitled", "no save", "no edit"}));
+}
