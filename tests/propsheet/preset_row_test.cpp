@@ -485,3 +485,40 @@ TEST_F(ConnectionPresetRowTest, AnApplicationsSheetOnAConnectionOffersNeitherSav
           IDCANCEL);
     EXPECT_EQ(seen, (std::vector<std::string>{"Untitled", "no save", "no edit"}));
 }
+
+// A preset entry drawn by the row: its scope mark, then its icon, each as the mask (SRCAND) and then the
+// image (SRCINVERT), at half a dialog base unit and 18 pixels further, centred in the item's height.
+TEST_F(UserPresetRowTest, APresetEntryDrawsItsMarkAndIconMaskFirst) {
+    std::vector<std::string> blits;
+    ScriptSave(u"Marked", false);
+    Sheet(DefaultDevmode(), {[&](testkit::Ui& ui, HWND sheet) {
+              HWND page = BasicsPage(ui, sheet);
+              ASSERT_NE(page, nullptr);
+              ui.ClickItem(page, kLandscape);
+              ui.ClickItem(page, kSave);
+              HWND combo = GetDlgItem(page, kCombo);
+              const LRESULT sel = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+              ASSERT_GE(sel, 0);
+              DRAWITEMSTRUCT dis{};
+              dis.CtlType = ODT_COMBOBOX;
+              dis.CtlID = kCombo;
+              dis.itemID = static_cast<UINT>(sel);
+              dis.itemAction = ODA_DRAWENTIRE;
+              dis.itemState = ODS_COMBOBOXEDIT;
+              dis.hwndItem = combo;
+              dis.hDC = GetDC(combo);
+              dis.rcItem = {0, 0, 150, 20};
+              dis.itemData = static_cast<ULONG_PTR>(SendMessageW(combo, CB_GETITEMDATA, sel, 0));
+              testkit::GdiRecording rec;
+              SendMessageW(page, WM_DRAWITEM, kCombo, reinterpret_cast<LPARAM>(&dis));
+              ReleaseDC(combo, dis.hDC);
+              for (const std::string& c : rec.Calls())
+                  if (c.rfind("BitBlt(", 0) == 0)
+                      blits.push_back(c);
+          }},
+          IDCANCEL);
+    const int m = LOWORD(GetDialogBaseUnits()) / 2;
+    auto at = [](int x, const char* rop) { return "BitBlt(" + std::to_string(x) + ",2,16,16," + rop + ")"; };
+    EXPECT_EQ(blits, (std::vector<std::string>{at(m, "0x8800c6"), at(m, "0x660046"), at(m + 18, "0x8800c6"),
+                                               at(m + 18, "0x660046")}));
+}
