@@ -522,3 +522,77 @@ TEST_F(UserPresetRowTest, APresetEntryDrawsItsMarkAndIconMaskFirst) {
     EXPECT_EQ(blits, (std::vector<std::string>{at(m, "0x8800c6"), at(m, "0x660046"), at(m + 18, "0x8800c6"),
                                                at(m + 18, "0x660046")}));
 }
+
+// The Edit dialog on the user's two presets: a rename, a move up and a delete are thrown away by Cancel
+// (the stores as they were), and stored in the order shown by OK; the row then lists what the dialog
+// showed.
+TEST_F(UserPresetRowTest, EditChangesReachTheStoresOnlyThroughOk) {
+    ScriptSave(u"First", false);
+    ScriptSave(u"Second", false);
+    Sheet(DefaultDevmode(), {[&](testkit::Ui& ui, HWND sheet) {
+              HWND page = BasicsPage(ui, sheet);
+              ASSERT_NE(page, nullptr);
+              ui.ClickItem(page, kLandscape);
+              ui.ClickItem(page, kSave);
+              ui.ClickItem(page, kPortrait);
+              ui.ClickItem(page, kSave);
+          }},
+          IDCANCEL);
+    const std::vector<BYTE> first = UserValue(u"EasySetData0001"), second = UserValue(u"EasySetData0002");
+    ASSERT_EQ(Wide(first.data() + 8, 32), u"First");
+    ASSERT_EQ(Wide(second.data() + 8, 32), u"Second");
+    auto edits = [&](std::vector<std::string>* seen) {
+        return [=](testkit::Ui& ui, HWND dlg) {
+            std::vector<std::u16string> entries;
+            for (LRESULT i = 0, n = SendDlgItemMessageW(dlg, 1907, LB_GETCOUNT, 0, 0); i < n; ++i) {
+                char16_t t[64] = {};
+                SendDlgItemMessageW(dlg, 1907, LB_GETTEXT, i, reinterpret_cast<LPARAM>(t));
+                entries.emplace_back(t);
+            }
+            const int at = IndexOf(entries, u"Second");
+            ASSERT_GE(at, 1);
+            ui.Select(dlg, 1907, at);
+            ui.Pump();
+            if (seen) {
+                char16_t name[64] = {};
+                GetDlgItemTextW(dlg, kName, name, 64);
+                seen->push_back(Narrow(name));
+                seen->push_back(IsWindowEnabled(GetDlgItem(dlg, 1908)) ? "up" : "no up");
+            }
+            ui.TypeInto(dlg, kName, u"Renamed");
+            ui.ClickItem(dlg, 1908); // up, above "First"
+            ui.Select(dlg, 1907, at);
+            ui.Pump();
+            ui.AnswerMessageBoxes({IDYES});
+            ui.ClickItem(dlg, 1910); // "First" deleted
+            ui.Pump();
+        };
+    };
+    std::vector<std::string> seen;
+    ui_->Script(168, {edits(&seen)}, IDCANCEL);
+    Sheet(DefaultDevmode(), {[&](testkit::Ui& ui, HWND sheet) {
+              HWND page = BasicsPage(ui, sheet);
+              ASSERT_NE(page, nullptr);
+              ui.ClickItem(page, kEdit);
+          }},
+          IDCANCEL);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Second", "up"}));
+    EXPECT_EQ(UserValue(u"EasySetData0001"), first) << "Cancel keeps the stores";
+    EXPECT_EQ(UserValue(u"EasySetData0002"), second);
+
+    std::vector<std::u16string> row;
+    ui_->Script(168, {edits(nullptr)}, IDOK);
+    Sheet(DefaultDevmode(), {[&](testkit::Ui& ui, HWND sheet) {
+              HWND page = BasicsPage(ui, sheet);
+              ASSERT_NE(page, nullptr);
+              ui.ClickItem(page, kEdit);
+              row = ComboEntries(page);
+          }},
+          IDCANCEL);
+    const std::vector<BYTE> kept = UserValue(u"EasySetData0001");
+    ASSERT_GE(kept.size(), 792u);
+    EXPECT_EQ(Wide(kept.data() + 8, 32), u"Renamed");
+    EXPECT_TRUE(UserValue(u"EasySetData0002").empty()) << "the deleted preset's value is gone";
+    EXPECT_EQ(IndexOf(row, u"First"), -1);
+    EXPECT_GE(IndexOf(row, u"Renamed"), 0);
+}

@@ -382,10 +382,7 @@ INT_PTR DlgBox_SaveEasySet(HWND hParent, LPCPROPSHEETPAGEW pSheet) {
 }
 
 INT_PTR DlgBox_EditEasySet(HWND hParent, LPCPROPSHEETPAGEW pSheet) {
-    // TODO(presets, the Edit dialog): the list editing of the Edit dialog; until then its template runs with
-    // the common texts and ends with OK or Cancel.
-    return MyDialogBox(GetDlgResInst(), hParent, 168, Page_PendingDialogProc,
-                       reinterpret_cast<LPARAM>(pSheet));
+    return MyDialogBox(GetDlgResInst(), hParent, 168, EasySet_EditDlgProc, reinterpret_cast<LPARAM>(pSheet));
 }
 
 INT_PTR DlgBox_EasySetOpt(HWND hParent, PEASYSETOPTPARAM pParam) {

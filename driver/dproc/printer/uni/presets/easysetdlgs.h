@@ -15,12 +15,14 @@ typedef struct _EASYSETOPTPARAM {
 // The Save dialog (template 220 for a model whose preset dialog is of type 2, else 167) on the sheet's
 // working settings: 1 when a preset was saved, 2 otherwise.
 INT_PTR DlgBox_SaveEasySet(HWND hParent, LPCPROPSHEETPAGEW pSheet);
-// The Edit dialog (template 168): 1 on OK.
+// The Edit dialog (template 168) on copies of the sheet's presets: 1 on OK (the list stored in the order
+// shown), 2 otherwise.
 INT_PTR DlgBox_EditEasySet(HWND hParent, LPCPROPSHEETPAGEW pSheet);
 // The Option dialog (template 170): 1 on OK (the bytes written), 2 on Cancel.
 INT_PTR DlgBox_EasySetOpt(HWND hParent, PEASYSETOPTPARAM pParam);
 
 INT_PTR CALLBACK EasySet_SaveDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK EasySet_EditDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK EasySet_OptionDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
 // The restore group (1919-1926, 1928) shared by the Option dialog and the Save dialog's second template.
