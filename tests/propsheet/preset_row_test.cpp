@@ -596,3 +596,68 @@ TEST_F(UserPresetRowTest, EditChangesReachTheStoresOnlyThroughOk) {
     EXPECT_EQ(IndexOf(row, u"First"), -1);
     EXPECT_GE(IndexOf(row, u"Renamed"), 0);
 }
+
+namespace {
+
+// The scripts of the Edit dialog and its Option dialog: the default preset selected (what it allows is
+// noted), then the last preset, Option, Select All, the Option dialog's end button, the Edit dialog's OK.
+void ScriptOptionSelectAll(testkit::Ui& kit, int optionEnd, std::vector<std::string>* defaultControls) {
+    kit.Script(168, {[=](testkit::Ui& ui, HWND dlg) {
+                   ui.Select(dlg, 1907, 0);
+                   ui.Pump();
+                   defaultControls->push_back(IsWindowEnabled(GetDlgItem(dlg, kName)) ? "name" : "no name");
+                   defaultControls->push_back(IsWindowEnabled(GetDlgItem(dlg, 1910)) ? "delete"
+                                                                                     : "no delete");
+                   const int last = static_cast<int>(SendDlgItemMessageW(dlg, 1907, LB_GETCOUNT, 0, 0)) - 1;
+                   ui.Select(dlg, 1907, last);
+                   ui.Pump();
+                   ui.ClickItem(dlg, 1913);
+               }},
+               IDOK);
+    kit.Script(170, {[](testkit::Ui& ui, HWND dlg) { ui.ClickItem(dlg, 1034); }}, optionEnd);
+}
+
+} // namespace
+
+// Option: Select All and OK gives restore bytes 0 to 5 (and 6 for the printer's administrator); byte 7 is
+// not touched; Cancel changes nothing. The default preset's name cannot be edited nor the preset deleted.
+TEST_F(PresetRowTest, OptionSelectAllSetsTheRestoreBytesOfTheUsersRight) {
+    for (const bool admin : {true, false}) {
+        SCOPED_TRACE(admin ? "administrator" : "user");
+        Machine().Set("admin", admin ? "1" : "0");
+        for (const int end : {IDCANCEL, IDOK}) {
+            SCOPED_TRACE(end);
+            const std::u16string name = admin ? (end == IDOK ? u"AdminOk" : u"AdminCancel")
+                                              : (end == IDOK ? u"UserOk" : u"UserCancel");
+            ScriptSave(name, false);
+            Sheet(DefaultDevmode(), {[&](testkit::Ui& ui, HWND sheet) {
+                      HWND page = BasicsPage(ui, sheet);
+                      ASSERT_NE(page, nullptr);
+                      ui.ClickItem(page, IsDlgButtonChecked(page, kLandscape) ? kPortrait : kLandscape);
+                      ui.ClickItem(page, kSave);
+                  }},
+                  IDCANCEL);
+            std::vector<std::string> defaults;
+            ScriptOptionSelectAll(*ui_, end, &defaults);
+            Sheet(DefaultDevmode(), {[&](testkit::Ui& ui, HWND sheet) {
+                      HWND page = BasicsPage(ui, sheet);
+                      ASSERT_NE(page, nullptr);
+                      ui.ClickItem(page, kEdit);
+                  }},
+                  IDCANCEL);
+            EXPECT_EQ(defaults, (std::vector<std::string>{"no name", "no delete"}));
+            // The last per-user value is the preset just saved.
+            const std::vector<BYTE> count = UserValue(u"EasySetDataCnt");
+            ASSERT_EQ(count.size(), 4u);
+            std::u16string value = u"EasySetData000";
+            value += static_cast<char16_t>(u'0' + U32(count.data()));
+            const std::vector<BYTE> stored = UserValue(value.c_str());
+            ASSERT_GE(stored.size(), 792u);
+            ASSERT_EQ(Wide(stored.data() + 8, 32), name);
+            const std::vector<BYTE> restore(stored.begin() + 770, stored.begin() + 778);
+            const BYTE on = end == IDOK ? 1 : 0;
+            EXPECT_EQ(restore,
+                      (std::vector<BYTE>{on, on, on, on, on, on, static_cast<BYTE>(admin ? on : 0), 0}));
+        }
+    }
+}
