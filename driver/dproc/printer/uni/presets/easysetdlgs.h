@@ -22,6 +22,8 @@ INT_PTR DlgBox_EditEasySet(HWND hParent, LPCPROPSHEETPAGEW pSheet);
 INT_PTR DlgBox_EasySetOpt(HWND hParent, PEASYSETOPTPARAM pParam);
 
 INT_PTR CALLBACK EasySet_SaveDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+// The entry the open Edit dialog has selected; -1 when none is selected or no Edit dialog is open.
+INT EasySet_EditSelectedIndex(void);
 INT_PTR CALLBACK EasySet_EditDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK EasySet_OptionDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 

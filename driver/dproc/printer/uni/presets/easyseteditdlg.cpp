@@ -551,6 +551,10 @@ INT_PTR Command(HWND hDlg, WPARAM wParam, LPARAM lParam) {
 
 } // namespace
 
+INT EasySet_EditSelectedIndex(void) {
+    return s_nSelected;
+}
+
 INT_PTR CALLBACK EasySet_EditDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     UiComboDlgHook(hDlg, uMsg, wParam, lParam);
     switch (uMsg) {
