@@ -661,3 +661,32 @@ TEST_F(PresetRowTest, OptionSelectAllSetsTheRestoreBytesOfTheUsersRight) {
         }
     }
 }
+
+// Pictures a user meets (the goldens were looked at when they were made): the Basics page with a saved
+// preset picked (its scope mark, icon and name in the row), the Save dialog as it opens and the Edit
+// dialog on the presets.
+TEST_F(UserPresetRowTest, PicturesOfTheRowAndItsDialogs) {
+    std::vector<std::string> differ;
+    auto expect = [&](const testkit::Picture& picture, const std::string& name) {
+        std::string why;
+        if (!testkit::Ui::MatchesGolden(picture, std::string(SHEET_GOLDEN_DIR) + "/" + name, &why))
+            differ.push_back(name + ": " + why);
+    };
+    ui_->OnOpen([&](HWND dialog, int templateId) {
+        if (templateId == kSaveTemplate || templateId == 168)
+            expect(ui_->WindowPicture(dialog), "preset_dialog" + std::to_string(templateId) + ".png");
+    });
+    ui_->Script(kSaveTemplate, {[](testkit::Ui& ui, HWND dlg) { ui.TypeInto(dlg, kName, u"Handouts"); }},
+                IDOK);
+    ui_->Script(168, {}, IDCANCEL);
+    Sheet(DefaultDevmode(), {[&](testkit::Ui& ui, HWND sheet) {
+              HWND page = BasicsPage(ui, sheet);
+              ASSERT_NE(page, nullptr);
+              ui.ClickItem(page, kLandscape);
+              ui.ClickItem(page, kSave);
+              ui.ClickItem(page, kEdit);
+              expect(ui.WindowPicture(sheet), "preset_row_basics.png");
+          }},
+          IDCANCEL);
+    EXPECT_TRUE(differ.empty()) << differ.front();
+}
