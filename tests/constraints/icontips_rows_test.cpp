@@ -8,6 +8,8 @@
 #include <testkit/machine.hpp>
 #include <testkit/ui.hpp>
 
+#include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,6 +26,7 @@
 #include "framework/uifolder.h"
 #include "framework/uisheet.h"
 #include "framework/uistopicons.h"
+#include "presets/easyset.h"
 #include "startup/startup_internal.h"
 #include "startup/uniglobals.h"
 
@@ -74,7 +77,6 @@ void InstallAnswers() {
 }
 
 using WmEntry = CSTWMLISTENTRY;
-using PresetEntry = CSTPRESETENTRY;
 
 class IconRowsTest : public csttest::CstTest {
 protected:
@@ -150,9 +152,9 @@ protected:
         for (WORD id : {1681, 1547, 1907})
             SendDlgItemMessageW(dlg_, id, LB_RESETCONTENT, 0, 0);
         wm_.clear();
-        presets_.clear();
+        presetRecords_.clear();
+        presetItems_.clear();
         wm_.reserve(64);
-        presets_.reserve(64);
         EnableWindow(GetDlgItem(dlg_, 1218), TRUE);
         for (INT i = 0; i < Cst_GetItemCount(table_); i++)
             Rows()[i].dwCtrlState = 0;
@@ -183,11 +185,17 @@ protected:
         for (int i = 0; i < privateCount; i++)
             AddWatermark(false, "");
     }
+    // An entry as the Edit dialog makes it: a record whose first field is the dialog's copy of the preset.
     void AddPreset(bool perUser, WORD shipped) {
-        presets_.push_back(PresetEntry{0, perUser ? 1 : 0, {shipped, 0, 0}});
+        presetItems_.emplace_back();
+        EASYSETITEM& item = presetItems_.back();
+        std::memset(&item, 0, sizeof(item));
+        item.bPerUser = perUser ? 1 : 0;
+        item.Header.wFixed = shipped;
+        presetRecords_.push_back(&item);
         LRESULT i = SendDlgItemMessageW(dlg_, 1907, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"p"));
         SendDlgItemMessageW(dlg_, 1907, LB_SETITEMDATA, static_cast<WPARAM>(i),
-                            reinterpret_cast<LPARAM>(&presets_.back()));
+                            reinterpret_cast<LPARAM>(&presetRecords_.back()));
     }
     void CustomPapers(int n) {
         for (int i = 0; i < n; i++)
@@ -202,7 +210,8 @@ protected:
     HWND dlg_ = nullptr;
     std::vector<STOPICONINFO> icons_;
     std::vector<WmEntry> wm_;
-    std::vector<PresetEntry> presets_;
+    std::deque<EASYSETITEM> presetItems_;
+    std::deque<const EASYSETITEM*> presetRecords_;
 };
 
 struct Case {
@@ -755,7 +764,7 @@ TEST_F(IconRowsTest, AnyBytesOfTheSettingsAndDeviceOptionsStayInsideTheirRecords
         }
         for (int i = 0; i < presets; i++) {
             AddPreset(random() % 2 == 0, 0);
-            fill(&presets_.back(), sizeof(PresetEntry));
+            fill(&presetItems_.back(), sizeof(EASYSETITEM));
         }
         Select(1681, static_cast<int>(random() % 45) - 2);
         CustomPapers(static_cast<int>(random() % 12));

@@ -31,7 +31,7 @@ protected:
         ASSERT_EQ(InstallPrinter(setup_, &message), 0u) << message;
         ui_ = std::make_unique<Ui>([](const std::string& s) { ADD_FAILURE() << s; });
         InitCommonControls();
-        name_ = setup_.printerName;
+        name_ = QueueNameOf(setup_); // the connection's name when the printer is a server's
         PRINTER_DEFAULTSW defaults{nullptr, nullptr, access_};
         ASSERT_TRUE(OpenPrinterW(name_.data(), &printer_, access_ ? &defaults : nullptr));
     }

@@ -130,3 +130,17 @@ INT VXLK_WriteDrvUserPass(HANDLE hPrinter, const BYTE* pRecord) {
                ? 1
                : 0;
 }
+
+INT VXLK_GetPresetLists(HWND hPage, HANDLE hPrinter, LPCWSTR pszPrinterName, LPVOID pCom,
+                        PDEVOPTION pDevOption, POEMDEV pOemDev, LPVOID pSheetWork) {
+    // TODO(device communication): the device web-service session that reads the host address and the
+    // header/footer and overlay lists comes with the authentication work; until then nothing is read.
+    (void)hPage;
+    (void)hPrinter;
+    (void)pszPrinterName;
+    (void)pCom;
+    (void)pDevOption;
+    (void)pOemDev;
+    (void)pSheetWork;
+    return 0;
+}

@@ -36,3 +36,8 @@ BOOL MsReg_SetResetFlag(HANDLE hPrinter, DWORD dwValue);
 INT VXLK_GetEncKeyType(LPCSTR pszName);
 // The 76-byte device-user password record as printer data "VexilinkDrvUserPass"; 1 when written.
 INT VXLK_WriteDrvUserPass(HANDLE hPrinter, const BYTE* pRecord);
+
+// The device lists a preset refers to (host address, header/footer and overlay lists) refreshed from the
+// printer after a preset was applied; the result is for the caller's information only.
+INT VXLK_GetPresetLists(HWND hPage, HANDLE hPrinter, LPCWSTR pszPrinterName, LPVOID pCom,
+                        PDEVOPTION pDevOption, POEMDEV pOemDev, LPVOID pSheetWork);

@@ -7,7 +7,11 @@
 #include <drvdefaults.h>
 #include <printerkey.h>
 
+#include "../devmode/devmode.h"
+#include "../framework/uidispstr.h"
 #include "../framework/uirights.h"
+#include "../framework/uisheetwork.h"
+#include "../printer/custpaperlists.h"
 #include "../framework/uisheet.h"
 #include "../framework/uitext.h"
 #include "../startup/uniglobals.h"
@@ -117,9 +121,110 @@ DWORD Cst_GetDialogId(HWND hDlg) {
     return hDlg != NULL ? (DWORD)GetWindowLongPtrW(hDlg, GWLP_ID) : 0u;
 }
 
-// TODO(presets): the common property-sheet items of a plug-in document sheet follow the private settings.
+// The host's common items of a plug-in document sheet follow the private settings, each with its public
+// field; an entry that cannot be found leaves its item as it is.
 void EasySet_SyncCommonItems(LPCPROPSHEETPAGEW pSheet) {
-    UNREFERENCED_PARAMETER(pSheet);
+    if (pSheet == NULL || UiIsCoreSheet(pSheet))
+        return;
+    POEMDEV p = UiGetPrivDevmode(pSheet);
+    if (p == NULL)
+        return;
+    PDEVMODEW pPub = UiGetPublicDevmode(pSheet);
+    const CMNDCDATA* pCmn = GetCmnDcData();
+    // Form name: the last option for a user size, else the sheet's paper-size entry by its name.
+    if (p->nPaperSize == 256) {
+        UiSetOptItemSelLast(pSheet, DMPUB_FORMNAME);
+    } else {
+        const PAPERLISTITEM* pList = CustPaper_GetPaperSizeList(pSheet);
+        const INT n = CustPaper_GetPaperSizeCount(pSheet);
+        for (INT i = 0; pList != NULL && i < n; i++) {
+            if (static_cast<LONG>(pList[i].nPaperId) == p->nPaperSize) {
+                WCHAR szName[ARRAYSIZE(pList[i].szName) + 1] = {};
+                memcpy(szName, pList[i].szName, sizeof(pList[i].szName));
+                UiSetOptItemSelByData(pSheet, DMPUB_FORMNAME, szName);
+                break;
+            }
+        }
+    }
+    if (pPub != NULL)
+        pPub->dmPaperSize = p->nPaperSize;
+    UiSetOptItemSelByData(
+        pSheet, DMPUB_ORIENTATION,
+        reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(p->nOrientation == 1 ? 64753 : 64754)));
+    if (pPub != NULL)
+        pPub->dmOrientation = p->nOrientation;
+    for (const CMNDCCMDOPTION* m = pCmn != NULL ? pCmn->pMediaType : NULL; m != NULL && m->head.szKey[0];
+         m++) {
+        if (m->head.nId == p->nMediaType) {
+            WCHAR szName[ARRAYSIZE(m->szDispName) + 1] = {};
+            memcpy(szName, m->szDispName, sizeof(m->szDispName));
+            UiSetOptItemSelByData(pSheet, DMPUB_MEDIATYPE, szName);
+            if (pPub != NULL)
+                pPub->dmMediaType = static_cast<DWORD>(p->nMediaType);
+            break;
+        }
+    }
+    for (const CMNDCINTRAY* t = pCmn != NULL ? pCmn->pInTray : NULL; t != NULL && t->head.szKey[0]; t++) {
+        if (t->head.nId == p->nDefaultSource) {
+            WCHAR szName[ARRAYSIZE(t->szDispName) + 1] = {};
+            memcpy(szName, t->szDispName, sizeof(t->szDispName));
+            UiSetOptItemSelByData(pSheet, DMPUB_DEFSOURCE, szName);
+            break;
+        }
+    }
+    if (pPub != NULL)
+        pPub->dmDefaultSource = p->nDefaultSource;
+    // Transparencies with interleaves need collated copies.
+    if (p->nCopies >= 2 && p->bCollate == 0 && p->bOHP)
+        p->bOHP = 0;
+    UiSetOptItemSel(pSheet, DMPUB_COPIES_COLLATE, p->nCopies);
+    UiSetOptItemChecked(pSheet, DMPUB_COPIES_COLLATE, p->bCollate);
+    // N-up: the string of the table's entry of that value; one page when off.
+    static const struct {
+        LONG nValue;
+        WORD wString;
+    } kNupStrings[] = {{1, 64866}, {2, 64867}, {3, 64868}, {4, 64869}, {5, 64870}};
+    WORD wNup = 64865;
+    if (p->bNup) {
+        for (PNUPITEM e = GetNupItemTable(pSheet, FALSE); e != NULL && e->szKey[0] != 0; e++) {
+            LONG nId = 0;
+            memcpy(&nId, reinterpret_cast<const BYTE*>(e) + offsetof(NUPITEM, nId), sizeof(nId));
+            if (nId != p->nNup)
+                continue;
+            wNup = 0;
+            for (const auto& k : kNupStrings)
+                if (k.nValue == nId)
+                    wNup = k.wString;
+            break;
+        }
+    }
+    if (wNup != 0)
+        UiSetOptItemSelByData(pSheet, DMPUB_NUP, reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(wNup)));
+    if (UiGetOsVersionClass() == 0) {
+        WCHAR szName[64] = {};
+        if (LoadStringW(GetImgResInst(), 464, szName, 64) > 0)
+            UiSetOptItemSelByName(pSheet, szName, p->bNup && p->nNup >= 1 && p->nNup <= 5 ? p->nNup : 0);
+    }
+    // Duplex: not while Excel keeps the job's own.
+    PSHEETWORK pWork = UiGetSheetWork(pSheet);
+    const BOOL bExcel = Cst_IsExcelHost() && SheetWork_GetExcelJobCtrl(pWork) != 0;
+    if (!bExcel) {
+        WCHAR szKey[64] = {};
+        if (p->nDuplex == 1)
+            UiLoadDuplexKeyNone(pSheet, szKey, 64);
+        else if (IsDuplexVertical(pCmn, p->nOrientation, p) || IsBookletVertical(pCmn, p->nOrientation, p))
+            UiLoadDuplexKeyNoTumble(pSheet, szKey, 64);
+        else if (IsDuplexHorizontal(pCmn, p->nOrientation, p) ||
+                 IsBookletHorizontal(pCmn, p->nOrientation, p))
+            UiLoadDuplexKeyTumble(pSheet, szKey, 64);
+        UiSetOptItemSelByData(pSheet, DMPUB_DUPLEX, szKey);
+    }
+    if (pPub != NULL && (pPub->dmFields & DM_DUPLEX))
+        SetPublicDuplex(pPub, p, bExcel ? 1 : 0, GetBuiltinDefaultOEMDev());
+    UiSetOptItemSel(pSheet, DMPUB_ICMMETHOD, 0);
+    UiSetOptItemSel(pSheet, DMPUB_ICMINTENT, static_cast<LONG>(p->ColorICM.nIntent) - 1);
+    UiSetOptItemSel(pSheet, DMPUB_TTOPTION, p->nTTFont != 0 ? 1 : 0);
+    UiSetOptItemSel(pSheet, DMPUB_PRINTQUALITY, p->byResolution);
 }
 
 void Cst_RebindSheet(void) {

@@ -2,6 +2,7 @@
 // kind, the host and connection, the description's switches), row by row in the icon table's order.
 #include <windows.h>
 
+#include "../presets/easyset.h"
 #include "../framework/uidlgctl.h"
 #include "../framework/uifolder.h"
 #include "../framework/uiformat.h"
@@ -114,14 +115,29 @@ LPCVOID ListEntry(HWND hDlg, INT nId, INT i = -1) {
     return r == LB_ERR ? NULL : (LPCVOID)r;
 }
 
+// An entry of the Edit dialog's preset list: its record begins with the dialog's copy of the preset, whose
+// per-user flag and fixed flag the entry gives.
+bool PresetEntry(HWND hDlg, INT i, CSTPRESETENTRY* pOut) {
+    LPCVOID pRecord = ListEntry(hDlg, 1907, i);
+    const EASYSETITEM* pItem = NULL;
+    if (pRecord != NULL)
+        memcpy(&pItem, pRecord, sizeof(pItem));
+    if (pItem == NULL)
+        return false;
+    memset(pOut, 0, sizeof(*pOut));
+    pOut->bPerUser = pItem->bPerUser;
+    pOut->awHeader[0] = pItem->Header.wFixed;
+    return true;
+}
+
 void CountPresets(HWND hDlg, INT* pnPublic, INT* pnPerUser) {
     *pnPublic = *pnPerUser = 0;
     HWND h = GetDlgItem(hDlg, 1907);
     const INT n = h != NULL ? (INT)SendMessageW(h, LB_GETCOUNT, 0, 0) : 0;
     for (INT i = 0; i < n; i++) {
-        const CSTPRESETENTRY* e = (const CSTPRESETENTRY*)ListEntry(hDlg, 1907, i);
-        if (e != NULL)
-            (e->bPerUser != 0 ? *pnPerUser : *pnPublic) += 1;
+        CSTPRESETENTRY e;
+        if (PresetEntry(hDlg, i, &e))
+            (e.bPerUser != 0 ? *pnPerUser : *pnPublic) += 1;
     }
 }
 
@@ -290,9 +306,10 @@ void Presets(Tip& t, DWORD dwIcon, const Facts& x) {
         }
         return;
     }
-    const CSTPRESETENTRY* e = (const CSTPRESETENTRY*)ListEntry(x.hDlg, 1907, nSelected);
-    if (e == NULL)
+    CSTPRESETENTRY entry;
+    if (!PresetEntry(x.hDlg, nSelected, &entry))
         return;
+    const CSTPRESETENTRY* e = &entry;
     UINT nTip = 0;
     if (!x.bAdmin)
         nTip = e->bPerUser != 0 ? 20 : 0;

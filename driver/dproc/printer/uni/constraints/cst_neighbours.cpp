@@ -4,6 +4,7 @@
 
 #include "cstneighbours.h"
 #include "../presets/easyset.h"
+#include "../presets/easysetdlgs.h"
 #include "../framework/uisheet.h"
 #include "../framework/uisheetwork.h"
 #include "../overlay/ovlsheet.h"
@@ -37,10 +38,10 @@ static void EasySet_GetCounts(LPCPROPSHEETPAGEW pSheet, INT* pnPublic, INT* pnPe
     *pnPerUser = EasySet_CountPerUser(pList);
 }
 
-// TODO(presets): the Edit Deve Zer dialog keeps its selected index; until it exists none is selected.
+// The entry the Edit Deve Zer dialog has selected (-1: none).
 static INT EasySet_GetEditSelection(HWND hDlg) {
     UNREFERENCED_PARAMETER(hDlg);
-    return -1;
+    return EasySet_EditSelectedIndex();
 }
 
 // The export that looks for the download tool under its App Paths entry.

@@ -60,8 +60,9 @@ INT PaperSet_GetRememberedTrayRow(LPCPROPSHEETPAGEW pSheet);
 // The item data of an entry of watermark list box 1681: its public flag, then the watermark, whose first
 // field is its key.
 typedef WMLISTITEM CSTWMLISTENTRY; // the Watermark Setting dialog's row (overlay/wmdialog.h)
-// The item data of an entry of preset list box 1907 (Edit Deve Zer): selected flag, per-user flag, then the
-// preset's header, whose first word is 1 for the Default and shipped presets.
+// What the rules read of an entry of preset list box 1907 (Edit Deve Zer): selected flag, per-user flag, then
+// the preset's fixed flag (1 for the Default and shipped presets), taken from the preset the entry's record
+// points at.
 typedef struct _CSTPRESETENTRY {
     INT bSelected;
     INT bPerUser;

@@ -297,10 +297,16 @@ INT MyTabRefreshPage(HWND hWnd, LPCPROPSHEETPAGEW pSheet, INT nPageId, INT bShow
         if ((uMask & (1u << bit)) && fixes[bit](pSheet))
             changed();
     }
+    // The staple and punch fixes leave the preset only when the selected preset restores the paper.
+    auto finishChanged = [&]() {
+        SendMessageW(GetParent(hWnd), PSM_CHANGED, reinterpret_cast<WPARAM>(hWnd), 0);
+        if (EasySet_SelectedRestoresPaper(pSheet))
+            EasySet_MarkUntitled(hWnd, pDev);
+    };
     if ((uMask & 64) && FixStapleModeCtx(pSheet))
-        SendMessageW(GetParent(hWnd), PSM_CHANGED, reinterpret_cast<WPARAM>(hWnd), 0);
+        finishChanged();
     if ((uMask & 128) && pDev && FixPunchMode(pDev))
-        SendMessageW(GetParent(hWnd), PSM_CHANGED, reinterpret_cast<WPARAM>(hWnd), 0);
+        finishChanged();
     if (bRerun)
         DoConstraints(0, hWnd, hTip, 0, -1, 0);
     Finish_MarkStaplePunchInvalid(hWnd, pSheet, 0);

@@ -295,11 +295,9 @@ INT_PTR InitDialog(HWND hPage, LPARAM lParam) {
 }
 
 // Whether the selected preset restores the document's paper size and orientation (its first restore
-// option). The preset list is not kept by this library yet, so there is never a selected preset.
+// option).
 bool SelectedPresetRestoresPaper(LPCPROPSHEETPAGEW pSheet) {
-    // TODO(presets): the first restore option of the selected preset (EasySet_GetSelected).
-    (void)pSheet;
-    return false;
+    return EasySet_SelectedRestoresPaper(pSheet) != 0;
 }
 
 INT_PTR SetActive(HWND hPage, LPCPROPSHEETPAGEW pSheet) {

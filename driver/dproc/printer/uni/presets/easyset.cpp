@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "../framework/uiident.h"
+#include "../devmode/devmode.h"
 #include "../framework/uisheet.h"
+#include "easysethooks.h"
+#include "wmsheetlists.h"
 
 namespace {
 
@@ -239,7 +242,8 @@ void LoadScope(const Store& store, std::vector<PEASYSETITEM>& out, INT bPerUser)
     if (!store.ReadDword(EASYSET_VALUE_COUNT, &count))
         return;
     WCHAR szName[32];
-    for (DWORD i = 1; i <= count && i <= 9999; i++) {
+    // A count of any size reads at most the values a sheet can hold.
+    for (DWORD i = 1; i <= count && i <= EASYSET_ORDER_MAX; i++) {
         wsprintfW(szName, EASYSET_VALUE_DATA, static_cast<INT>(i));
         std::vector<BYTE> v;
         if (!store.Read(szName, v))
@@ -427,6 +431,7 @@ void EasySet_FreeList(PEASYSETLIST pList) {
     if (!pList)
         return;
     EasySet_ClearList(pList);
+    EasySet_DestroyComboTooltip(pList->pTooltip);
     GlobalFree(pList);
 }
 
@@ -565,6 +570,9 @@ INT EasySet_StoreOrder(const EASYSETLIST* pList, LPCWSTR pszCompany, LPCWSTR psz
     bool ok = true;
     WCHAR szName[32];
     for (const EASYSETITEM* p = pList->pHead; p && n < EASYSET_ORDER_MAX && ok; p = p->pNext) {
+        // The default preset always comes first and has no name to find it by.
+        if (p->bDefault)
+            continue;
         WCHAR name[32];
         GetField(p->Header.name, 32, name);
         WCHAR szValue[48];
@@ -765,11 +773,20 @@ void EasySet_ApplyPreset(const EASYSETITEM* pItem, LPCPROPSHEETPAGEW pSheet) {
     FIXSETTING fix;
     const FIXSETTING* pFix =
         hPrinter != INVALID_HANDLE_VALUE && ReadFixSetting(hPrinter, &fix) ? &fix : nullptr;
-    // TODO(presets, the Deve Zer row): the sheet lists of restore bytes 3 to 7 (overlay forms, per-page
-    // lists, watermarks, colour profiles), the shared-folder, setting and watermark corrections and the
-    // public DEVMODE update come with the page row that applies presets.
-    if (EasySet_ApplyToOemDev(pItem, pOemDev, pFix))
-        UiMarkSheetChanged(pSheet);
+    if (!EasySet_ApplyToOemDev(pItem, pOemDev, pFix))
+        return;
+    // TODO(settings file lists): the lists of restore bytes 3 to 7 (overlay forms, per-page lists,
+    // watermarks, colour profiles) come with the list sections of the settings text, which presets do not
+    // carry yet; the sheet's lists stay as they are.
+    // The working watermark fits the sheet's lists again, and the public part follows the private settings.
+    Wm_SyncDModeWatermark(pSheet, pOemDev);
+    if (PDEVMODEW pdm = UiGetPublicDevmode(pSheet)) {
+        WCHAR szPrinter[MAX_PATH] = {};
+        if (hPrinter != INVALID_HANDLE_VALUE && hPrinter)
+            Cmn_GetPrinterName(hPrinter, szPrinter, MAX_PATH);
+        Prc_UpdateCmnDModeArea(pdm, pOemDev, nullptr, nullptr, szPrinter[0] ? szPrinter : nullptr);
+    }
+    UiMarkSheetChanged(pSheet);
 }
 
 INT EasySet_CheckFileHeader(const EASYSETHEADER* pHeader, LPCWSTR pszDriverName, INT bMonoDriver) {

@@ -108,8 +108,8 @@ INT EasySet_StorePublic(const EASYSETLIST* pList, LPCWSTR pszPrinterName);
 // The same for the per-user presets under HKCU "Software\<company>\<driver>\<printer>".
 INT EasySet_StorePerUser(const EASYSETLIST* pList, LPCWSTR pszCompany, LPCWSTR pszPrinterName,
                          LPCWSTR pszDriverName);
-// "EasySetOrder%02d" ("<per-user flag>,<name>") for every preset in list order (at most 50), the higher
-// numbers deleted, then "EasySetOrderCnt".
+// "EasySetOrder%02d" ("<per-user flag>,<name>") for every preset but the default one in list order (at most
+// 50), the higher numbers deleted, then "EasySetOrderCnt".
 INT EasySet_StoreOrder(const EASYSETLIST* pList, LPCWSTR pszCompany, LPCWSTR pszPrinterName,
                        LPCWSTR pszDriverName);
 // The stored presets of a printer: the default preset ("DefaultEasySet", else one made from pDefault), the

@@ -49,6 +49,16 @@ const DLGDISPSTR kDlg_SaveEasySet2_0[] = {
 };
 const DLGDISPSTR kDlg_EditEasySet_0[] = {
     {{168}, TEXT(""), "Dlg_EditEasySet"},
+    {{1917}, TEXT(""), "EditEasy_List"},
+    {{-1}, TEXT(""), "EditEasy_Num"},
+    {{1908}, TEXT(""), "EditEasy_Up"},
+    {{1909}, TEXT(""), "EditEasy_Down"},
+    {{1910}, TEXT(""), "EditEasy_Del"},
+    {{1900}, TEXT(""), "EditEasy_Name"},
+    {{1902}, TEXT(""), "EditEasy_Icon"},
+    {{1904}, TEXT(""), "EditEasy_Sharing"},
+    {{1905}, TEXT(""), "EditEasy_Comment"},
+    {{1913}, TEXT(""), "EditEasy_Option"},
 };
 const DLGDISPSTR kDlg_EasySetOpt_0[] = {
     {{170}, TEXT(""), "Dlg_EasySetOpt"},
@@ -575,7 +585,7 @@ const DLGDISPSTR kCopyProtectDrvEdit[] = {
 DLGDISPSTR s_Property_0_0[17];
 DLGDISPSTR s_Dlg_SaveEasySet_0[2];
 DLGDISPSTR s_Dlg_SaveEasySet2_0[2];
-DLGDISPSTR s_Dlg_EditEasySet_0[2];
+DLGDISPSTR s_Dlg_EditEasySet_0[12];
 DLGDISPSTR s_Dlg_EasySetOpt_0[2];
 DLGDISPSTR s_Dlg_ImportEasySet_0[2];
 DLGDISPSTR s_Dlg_ExportEasySet_0[2];
