@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <ddprocapi.h>
 #include <drvrecords.h>
 
 #include <cstring>

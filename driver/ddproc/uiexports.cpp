@@ -1,0 +1,197 @@
+// The exports of WDRX7T_D that the pages and the constraint engine call: the dialog hook, the wordmark, the
+// capability and feature-name answers, the finishing checks and the printer's address.
+#include <windows.h>
+#include <winspool.h>
+
+#include <ddprocapi.h>
+#include <printerkey.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr COLORREF kWordmark = RGB(0, 60, 130);
+
+// The wordmark "ORVANTE" in a font of the height, with its box's top left corner at (x, y) or centred on it.
+void Wordmark(HDC hdc, INT x, INT y, INT nHeight, BOOL bCentred) {
+    const INT nSaved = SaveDC(hdc);
+    LOGFONTW lf = {};
+    lf.lfHeight = -nHeight;
+    lf.lfWeight = FW_BOLD;
+    lstrcpynW(lf.lfFaceName, TEXT("Arial"), LF_FACESIZE);
+    HFONT hFont = CreateFontIndirectW(&lf);
+    if (hFont)
+        SelectObject(hdc, hFont);
+    SetBkMode(hdc, TRANSPARENT);
+    SetTextColor(hdc, kWordmark);
+    SetTextAlign(hdc, bCentred ? (TA_CENTER | TA_BASELINE) : (TA_LEFT | TA_TOP));
+    TextOutW(hdc, x, y, TEXT("ORVANTE"), 7);
+    RestoreDC(hdc, nSaved);
+    if (hFont)
+        DeleteObject(hFont);
+}
+
+} // namespace
+
+// The hook declines every message: the dialogs keep their own handling.
+extern "C" __declspec(dllexport) INT_PTR WINAPI
+    DDProc_DlgProc(INT nDialogId, HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam, INT* pnHandled) {
+    UNREFERENCED_PARAMETER(nDialogId);
+    UNREFERENCED_PARAMETER(hDlg);
+    UNREFERENCED_PARAMETER(uMsg);
+    UNREFERENCED_PARAMETER(wParam);
+    UNREFERENCED_PARAMETER(lParam);
+    if (pnHandled)
+        *pnHandled = 0;
+    return 0;
+}
+
+// Kinds 1 to 4 and 6: the wordmark in the bottom right corner of the rectangle, where the pages leave room.
+extern "C" __declspec(dllexport) void WINAPI DrawLogoImage(HDC hdc, HWND hWnd, LPRECT pRect, INT nKind) {
+    UNREFERENCED_PARAMETER(hWnd);
+    if (!hdc || !pRect || (!(nKind >= 1 && nKind <= 4) && nKind != 6))
+        return;
+    const INT nHeight = 11;
+    SIZE size = {};
+    {
+        const INT nSaved = SaveDC(hdc);
+        LOGFONTW lf = {};
+        lf.lfHeight = -nHeight;
+        lf.lfWeight = FW_BOLD;
+        lstrcpynW(lf.lfFaceName, TEXT("Arial"), LF_FACESIZE);
+        HFONT hFont = CreateFontIndirectW(&lf);
+        if (hFont)
+            SelectObject(hdc, hFont);
+        GetTextExtentPoint32W(hdc, TEXT("ORVANTE"), 7, &size);
+        RestoreDC(hdc, nSaved);
+        if (hFont)
+            DeleteObject(hFont);
+    }
+    const INT x = pRect->right - size.cx - 8, y = pRect->bottom - size.cy - 4;
+    if (x < pRect->left || y < pRect->top)
+        return;
+    Wordmark(hdc, x, y, nHeight, FALSE);
+}
+
+extern "C" __declspec(dllexport) void WINAPI DrawLogoVersionTab(HDC hdc, HWND hWnd, INT x, INT y) {
+    UNREFERENCED_PARAMETER(hWnd);
+    if (hdc)
+        Wordmark(hdc, x, y, 20, TRUE);
+}
+
+// The library adds no capability answers: the description's answer stands.
+extern "C" __declspec(dllexport) BOOL WINAPI
+    DDProc_DeviceCapabilities(struct _CMNDCDATA* pCmnDc, PDEVOPTITEM pDevOptItems, POEMDEV pOemDev,
+                              PDEVOPTION pDevOption, WORD wCapability, LPVOID pOutput, LONG* pnAnswer) {
+    UNREFERENCED_PARAMETER(pCmnDc);
+    UNREFERENCED_PARAMETER(pDevOptItems);
+    UNREFERENCED_PARAMETER(pOemDev);
+    UNREFERENCED_PARAMETER(pDevOption);
+    UNREFERENCED_PARAMETER(wCapability);
+    UNREFERENCED_PARAMETER(pOutput);
+    UNREFERENCED_PARAMETER(pnAnswer);
+    return FALSE;
+}
+
+// No features of the constraint engine come from outside the description.
+extern "C" __declspec(dllexport) LPVOID WINAPI
+    DDProc_FeatureNameItemTable(LPCWSTR pszKeyword, DWORD dwOutside) {
+    UNREFERENCED_PARAMETER(pszKeyword);
+    UNREFERENCED_PARAMETER(dwOutside);
+    return nullptr;
+}
+
+extern "C" __declspec(dllexport) LPVOID WINAPI
+    DDProc_FeatureNameValuePtr(LPCWSTR pszKeyword, POEMDEV pOemDev, PDEVOPTION pDevOption, DWORD* pdwKind) {
+    UNREFERENCED_PARAMETER(pszKeyword);
+    UNREFERENCED_PARAMETER(pOemDev);
+    UNREFERENCED_PARAMETER(pDevOption);
+    UNREFERENCED_PARAMETER(pdwKind);
+    return nullptr;
+}
+
+// The finishing rule of the Q8450N: the description's staple and punch positions apply on every paper and
+// output size, and a changed position is always told to the user.
+extern "C" __declspec(dllexport) INT WINAPI
+    DDProc_Chk_ChangeMessage_Staple(const struct _PROPSHEETPAGEW* pSheet, DWORD dwCtrlId, INT nPaper,
+                                    INT nOutPaper, INT nTrayRow) {
+    UNREFERENCED_PARAMETER(pSheet);
+    UNREFERENCED_PARAMETER(dwCtrlId);
+    UNREFERENCED_PARAMETER(nPaper);
+    UNREFERENCED_PARAMETER(nOutPaper);
+    UNREFERENCED_PARAMETER(nTrayRow);
+    return 1;
+}
+
+extern "C" __declspec(dllexport) INT WINAPI
+    DDProc_Chk_ChangeMessage_Punch(const struct _PROPSHEETPAGEW* pSheet, DWORD dwCtrlId, INT nPaper,
+                                   INT nOutPaper) {
+    UNREFERENCED_PARAMETER(pSheet);
+    UNREFERENCED_PARAMETER(dwCtrlId);
+    UNREFERENCED_PARAMETER(nPaper);
+    UNREFERENCED_PARAMETER(nOutPaper);
+    return 1;
+}
+
+extern "C" __declspec(dllexport) INT WINAPI
+    DDProc_Chk_AvailablePunch(const struct _PROPSHEETPAGEW* pSheet, INT nEdge, INT nPaper, INT nOutPaper,
+                              DWORD dwCtrlId, const DEVOPTITEM* pDevOptItems) {
+    UNREFERENCED_PARAMETER(pSheet);
+    UNREFERENCED_PARAMETER(nEdge);
+    UNREFERENCED_PARAMETER(nPaper);
+    UNREFERENCED_PARAMETER(nOutPaper);
+    UNREFERENCED_PARAMETER(dwCtrlId);
+    UNREFERENCED_PARAMETER(pDevOptItems);
+    return 1;
+}
+
+extern "C" __declspec(dllexport) INT WINAPI
+    DDProc_Chk_AvailableStaple(const struct _PROPSHEETPAGEW* pSheet, DWORD dwCtrlId, INT nPaper,
+                               INT nOutPaper) {
+    UNREFERENCED_PARAMETER(pSheet);
+    UNREFERENCED_PARAMETER(dwCtrlId);
+    UNREFERENCED_PARAMETER(nPaper);
+    UNREFERENCED_PARAMETER(nOutPaper);
+    return 1;
+}
+
+// nDestCustomize 2: the stored address (read within its 64 characters); otherwise the host of the printer's
+// port. A port without a network address (a file, a USB port) gives none.
+extern "C" __declspec(dllexport) BOOL WINAPI
+    DDProc_GetPrinterIPAddress(LPCWSTR pszPrinter, const DEVOPTION* pDevOption, LPSTR pszBuf, DWORD cbBuf,
+                               DWORD* pdwOut) {
+    if (pdwOut)
+        *pdwOut = 0;
+    if (!pszPrinter || !pDevOption || !pszBuf || cbBuf < 2)
+        return FALSE;
+    std::memset(pszBuf, 0, cbBuf);
+    if (pDevOption->nDestCustomize == 2) {
+        WCHAR szHost[65] = {};
+        std::memcpy(szHost, pDevOption->szHostAddress, sizeof(pDevOption->szHostAddress));
+        szHost[64] = 0;
+        if (szHost[0] == 0)
+            return FALSE;
+        INT n = WideCharToMultiByte(CP_ACP, 0, szHost, -1, pszBuf, static_cast<int>(cbBuf), nullptr, nullptr);
+        if (n <= 0) {
+            std::memset(pszBuf, 0, cbBuf);
+            return FALSE;
+        }
+        pszBuf[cbBuf - 1] = 0;
+        if (pdwOut)
+            *pdwOut = static_cast<DWORD>(lstrlenA(pszBuf) + 1);
+        return TRUE;
+    }
+    HANDLE hPrinter = nullptr;
+    if (!OpenPrinterW(const_cast<LPWSTR>(pszPrinter), &hPrinter, nullptr))
+        return FALSE;
+    DWORD cbOut = 0;
+    BOOL bOk = Udc_GetPrinterAddress(hPrinter, FALSE, pszPrinter, pszBuf, cbBuf, &cbOut);
+    ClosePrinter(hPrinter);
+    if (!bOk || pszBuf[0] == 0) {
+        std::memset(pszBuf, 0, cbBuf);
+        return FALSE;
+    }
+    if (pdwOut)
+        *pdwOut = cbOut;
+    return TRUE;
+}
