@@ -171,12 +171,11 @@ extern "C" __declspec(dllexport) BOOL WINAPI
         szHost[64] = 0;
         if (szHost[0] == 0)
             return FALSE;
-        INT n = WideCharToMultiByte(CP_ACP, 0, szHost, -1, pszBuf, static_cast<int>(cbBuf), nullptr, nullptr);
-        if (n <= 0) {
-            std::memset(pszBuf, 0, cbBuf);
+        // Converted whole, then cut to the caller's buffer.
+        CHAR szAnsi[64 * 2 + 1] = {};
+        if (WideCharToMultiByte(CP_ACP, 0, szHost, -1, szAnsi, sizeof(szAnsi) - 1, nullptr, nullptr) <= 0)
             return FALSE;
-        }
-        pszBuf[cbBuf - 1] = 0;
+        lstrcpynA(pszBuf, szAnsi, static_cast<int>(cbBuf));
         if (pdwOut)
             *pdwOut = static_cast<DWORD>(lstrlenA(pszBuf) + 1);
         return TRUE;
