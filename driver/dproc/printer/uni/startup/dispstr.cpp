@@ -385,6 +385,8 @@ const DLGDISPSTR kProperty_Version_0[] = {
 };
 const DLGDISPSTR kPop_ChkBlankRatio_0[] = {
     {{3229}, TEXT(""), "Pop_ChkBlankRatio"},
+    {{6}, TEXT(""), "pop_ChkBlankRatio_Yes"},
+    {{7}, TEXT(""), "pop_ChkBlankRatio_No"},
 };
 const DLGDISPSTR kDlg_Overlay_SharedFolder_0[] = {
     {{221}, TEXT(""), "Dlg_Overlay_SharedFolder"},
@@ -528,7 +530,7 @@ DLGDISPSTR s_Dlg_FontSetting_0[10];
 DLGDISPSTR s_Property_Other_0[9];
 DLGDISPSTR s_Dlg_VersionInfo_0[8];
 DLGDISPSTR s_Property_Version_0[7];
-DLGDISPSTR s_Pop_ChkBlankRatio_0[2];
+DLGDISPSTR s_Pop_ChkBlankRatio_0[4];
 DLGDISPSTR s_Dlg_Overlay_SharedFolder_0[2];
 DLGDISPSTR s_Dlg_Overlay_SharedFolderEdit_0[2];
 DLGDISPSTR s_Property_13_0[2];
