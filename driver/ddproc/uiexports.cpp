@@ -48,7 +48,6 @@ extern "C" __declspec(dllexport) INT_PTR WINAPI
 
 // Kinds 1 to 4 and 6: the wordmark in the bottom right corner of the rectangle, where the pages leave room.
 extern "C" __declspec(dllexport) void WINAPI DrawLogoImage(HDC hdc, HWND hWnd, LPRECT pRect, INT nKind) {
-    UNREFERENCED_PARAMETER(hWnd);
     if (!hdc || !pRect || (!(nKind >= 1 && nKind <= 4) && nKind != 6))
         return;
     const INT nHeight = 11;
@@ -67,9 +66,25 @@ extern "C" __declspec(dllexport) void WINAPI DrawLogoImage(HDC hdc, HWND hWnd, L
         if (hFont)
             DeleteObject(hFont);
     }
-    const INT x = pRect->right - size.cx - 8, y = pRect->bottom - size.cy - 4;
-    if (x < pRect->left || y < pRect->top)
-        return;
+    // The bottom right corner, or the nearest place to its left that no control of the page covers.
+    const INT y = pRect->bottom - size.cy - 4;
+    INT x = pRect->right - size.cx - 8;
+    for (;; x -= 4) {
+        if (x < pRect->left + (pRect->right - pRect->left) / 3 || y < pRect->top)
+            return;
+        const RECT rcLogo = {x - 2, y - 1, x + size.cx + 2, y + size.cy + 1};
+        bool bFree = true;
+        for (HWND hChild = hWnd ? GetWindow(hWnd, GW_CHILD) : nullptr; hChild && bFree;
+             hChild = GetWindow(hChild, GW_HWNDNEXT)) {
+            RECT rc, rcHit;
+            if (!IsWindowVisible(hChild) || !GetWindowRect(hChild, &rc))
+                continue;
+            MapWindowPoints(nullptr, hWnd, reinterpret_cast<LPPOINT>(&rc), 2);
+            bFree = !IntersectRect(&rcHit, &rc, &rcLogo);
+        }
+        if (bFree)
+            break;
+    }
     Wordmark(hdc, x, y, nHeight, FALSE);
 }
 
