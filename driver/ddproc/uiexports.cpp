@@ -6,6 +6,7 @@
 #include <ddprocapi.h>
 #include <printerkey.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -33,16 +34,30 @@ void Wordmark(HDC hdc, INT x, INT y, INT nHeight, BOOL bCentred) {
 
 } // namespace
 
-// The hook declines every message: the dialogs keep their own handling.
+// The hook takes no message: the dialogs keep their own handling. When the Configure page (102) starts, it
+// adds the Consumables button (command 1101) beside Start Up (1842), in its size and font.
 extern "C" __declspec(dllexport) INT_PTR WINAPI
     DDProc_DlgProc(INT nDialogId, HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam, INT* pnHandled) {
-    UNREFERENCED_PARAMETER(nDialogId);
-    UNREFERENCED_PARAMETER(hDlg);
-    UNREFERENCED_PARAMETER(uMsg);
     UNREFERENCED_PARAMETER(wParam);
     UNREFERENCED_PARAMETER(lParam);
     if (pnHandled)
         *pnHandled = 0;
+    if (nDialogId == 102 && uMsg == WM_INITDIALOG && hDlg && !GetDlgItem(hDlg, 1101)) {
+        HWND hStart = GetDlgItem(hDlg, 1842);
+        RECT rc;
+        if (hStart && GetWindowRect(hStart, &rc)) {
+            MapWindowPoints(nullptr, hDlg, reinterpret_cast<LPPOINT>(&rc), 2);
+            const INT w = rc.right - rc.left;
+            HWND hButton = CreateWindowExW(
+                0, TEXT("BUTTON"), TEXT("Consumables..."), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                rc.right + 6, rc.top, w + w / 3, rc.bottom - rc.top, hDlg,
+                reinterpret_cast<HMENU>(static_cast<INT_PTR>(1101)), nullptr, nullptr);
+            if (hButton) {
+                SendMessageW(hButton, WM_SETFONT, SendMessageW(hDlg, WM_GETFONT, 0, 0), FALSE);
+                SetWindowPos(hButton, hStart, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            }
+        }
+    }
     return 0;
 }
 

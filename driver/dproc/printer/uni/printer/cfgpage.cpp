@@ -1,6 +1,7 @@
 // The Configure page: its initialisation, activation, leaving and apply, the option list and its value
 // list with the tray chain, the utility list and Start Up, the printer's web page, help and drawing.
 #include "cfgpage.h"
+#include "consumables.h"
 
 #include <commctrl.h>
 
@@ -462,9 +463,12 @@ INT_PTR Command(HWND hPage, LPCPROPSHEETPAGEW pSheet, WPARAM wParam) {
     case 1103:
         OpenWebPage(hPage, pSheet);
         break;
+    case 1101:
+        DlgBox_Consumables(hPage, pSheet);
+        break;
     default:
-        // TODO(device communication): 1062 Refresh, 1858 Acquisition Setting, 1847 Media Type Setting, 1101
-        // Consumables, and the key edit 2188's changes.
+        // TODO(device communication): 1062 Refresh, 1858 Acquisition Setting, 1847 Media Type Setting, and
+        // the key edit 2188's changes.
         break;
     }
     return FALSE;
