@@ -48,7 +48,8 @@ void BM_RequestDeviceOptionsRoundTrip(benchmark::State& state) {
     testkit::ScopedMachine machine;
     testkit::EmulatedPrinter printer(FullState());
     testkit::PrinterSetup setup;
-    setup.driverDir = testkit::DriverDir();
+    // The spooler needs only the driver's file names; the request loads the built WDRX7T_D itself.
+    setup.driverDir = testkit::MakeStandInDriver(machine.Root() + "/standin", setup);
     setup.tcp = true;
     setup.portNumber = printer.Port();
     if (testkit::InstallPrinter(setup) != 0) {
