@@ -2,6 +2,7 @@
 // list with the tray chain, the utility list and Start Up, the printer's web page, help and drawing.
 #include "cfgpage.h"
 #include "consumables.h"
+#include "hostoptions.h"
 
 #include <commctrl.h>
 
@@ -338,6 +339,8 @@ INT_PTR SetActive(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
 }
 
 INT_PTR KillActive(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    if (UiGetSheetHostFlag(pSheet) == 0)
+        Dev_SyncInstallableOptItems(pSheet, DevOpt(pSheet));
     if (PSHEETWORK pWork = Work(pSheet))
         memset(pWork->szPrinterHost, 0, sizeof(pWork->szPrinterHost));
     SetApplied(pSheet, 0);
@@ -348,6 +351,8 @@ INT_PTR KillActive(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
 }
 
 INT_PTR Apply(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    if (UiGetSheetHostFlag(pSheet) == 0)
+        Dev_StoreFreeMem(pSheet);
     UiCallOemCallback(pSheet, 6);
     SetApplied(pSheet, 1);
     SetWindowLongPtrW(hPage, DWLP_MSGRESULT, PSNRET_NOERROR);
