@@ -10,6 +10,9 @@
 #include <windows.h>
 
 #include <ddprocapi.h>
+#include <ddwords.hpp>
+
+#include <fstream>
 
 #include <cstring>
 #include <string>
@@ -213,6 +216,70 @@ TEST_F(DDProcDialogueTest, ConsumableRowsFollowTheItemList) {
     EXPECT_EQ(rows[9].nConsumValue, 3);
     EXPECT_EQ(rows[1].nKind, 3); // cyan is not reported by this printer
     EXPECT_EQ(rows[11].nKind, 3);
+}
+
+} // namespace
+
+namespace {
+
+// The 29 names the UI library binds (its DDPROCTABLE, in slot order) all resolve in the built library.
+TEST_F(DDProcDialogueTest, EverySlotOfTheTableIsExported) {
+    const char* names[] = {"DrawPrinterView",
+                           "MIB_IsAccessOK",
+                           "MIB_IsModelOK",
+                           "MIB_OptionRequest",
+                           "MIB_MrkSupRequest",
+                           "MIB_OverlayRequest",
+                           "MIB_FreeOverlayInfo",
+                           "MIB_ProfileRequest",
+                           "MIB_FreeProfileInfo",
+                           "GET_MrkSupItemList",
+                           "DrawLogoImage",
+                           "DrawLogoVersionTab",
+                           "DDProc_DeviceCapabilities",
+                           "DDProc_DlgProc",
+                           "DDProc_FeatureNameItemTable",
+                           "DDProc_FeatureNameValuePtr",
+                           "DDProc_GetPrinterIPAddress",
+                           "DDProc_IsEnableBdcLib",
+                           "DDProc_GetPrinterInfo_MIB",
+                           "DDProc_GetPrinterInfo_MIB2",
+                           "DDProc_GetPrinterStatus_USB",
+                           "DDProc_DeletePrinterStatus_USB",
+                           "DDProc_IsSupportModel_USB",
+                           "DDProc_OptionRequest_USB",
+                           "DDProc_InputTrayStatus_USB",
+                           "DDProc_Chk_ChangeMessage_Staple",
+                           "DDProc_Chk_ChangeMessage_Punch",
+                           "DDProc_Chk_AvailablePunch",
+                           "DDProc_Chk_AvailableStaple"};
+    for (const char* name : names)
+        EXPECT_NE(GetProcAddress(module_, name), nullptr) << name;
+    // The capability and feature answers leave the description's; the finishing rule always applies.
+    LONG answer = -1;
+    EXPECT_FALSE(Proc<PFN_DDProc_DeviceCapabilities>("DDProc_DeviceCapabilities")(
+        nullptr, nullptr, nullptr, nullptr, 1, nullptr, &answer));
+    EXPECT_EQ(answer, -1);
+    EXPECT_EQ(Proc<PFN_DDProc_Chk_AvailableStaple>("DDProc_Chk_AvailableStaple")(nullptr, 0, 9, 9), 1);
+    EXPECT_EQ(Proc<PFN_DDProc_Chk_ChangeMessage_Punch>("DDProc_Chk_ChangeMessage_Punch")(nullptr, 0, 9, 9),
+              1);
+}
+
+// Every machine the word table names is a MachineInfo group of the description, and every group is a machine
+// the table names (read from the description's source).
+TEST(DDProcWordsDescription, TheMachinesAreTheDescriptionsMachineInfoGroups) {
+    std::ifstream in(WDRX7T_SOURCE_DIR "/data/q8450n/WDRX7T_D.xpds");
+    ASSERT_TRUE(in);
+    std::string line;
+    bool inMachines = false;
+    std::vector<std::string> groups;
+    while (std::getline(in, line)) {
+        if (line.rfind("section ", 0) == 0)
+            inMachines = line == "section MachineInfo";
+        else if (inMachines && line.rfind("  group ", 0) == 0)
+            groups.push_back(line.substr(8));
+    }
+    EXPECT_EQ(groups, ddproc::KnownMachines());
 }
 
 } // namespace
