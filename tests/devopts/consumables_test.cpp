@@ -29,7 +29,11 @@ q8450n::State Supplies() {
 
 class ConsumablesTest : public testkit::InstalledDriverTest {
 protected:
-    ConsumablesTest() : testkit::InstalledDriverTest(PRINTER_ALL_ACCESS), device_(Supplies()) {
+    // The printer starts before the fixture's machine does (its port goes into the installation), so its
+    // folder is named for this process.
+    ConsumablesTest()
+        : testkit::InstalledDriverTest(PRINTER_ALL_ACCESS),
+          device_(Supplies(), "consumables_" + std::to_string(GetCurrentProcessId())) {
         setup_.tcp = true;
         setup_.portNumber = device_.Port();
     }
@@ -88,6 +92,30 @@ TEST_F(ConsumablesTest, RowsShowLevelsAndStatesAndRefreshFollowsThePrinter) {
                 2);
     PrinterPropertiesW(nullptr, printer_);
     EXPECT_TRUE(opened);
+}
+
+TEST_F(ConsumablesTest, AnotherModelIsToldAndTheRowsKeepTheirTemplate) {
+    q8450n::State other = Supplies();
+    other.id = "OTHER MAKER 5";
+    device_.SetState(other);
+    std::u16string label;
+    bool bar = true;
+    ui_->Script(0,
+                {[&](testkit::Ui& ui, HWND sheet) { ui.ClickItem(testkit::Ui::CurrentPage(sheet), 1101); }},
+                IDCANCEL);
+    ui_->Script(152, {[&](testkit::Ui&, HWND d) {
+                    label = Text(d, 1785);
+                    bar = Shown(d, 1786);
+                }},
+                2);
+    PrinterPropertiesW(nullptr, printer_);
+    auto boxes = ui_->MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, u"Printer is not support.");
+    EXPECT_EQ(boxes[0].caption, u"ORVANTE Q8450N");
+    EXPECT_EQ(boxes[0].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
+    EXPECT_EQ(label, u"Ready"); // the template's text, not changed
+    EXPECT_TRUE(bar);
 }
 
 TEST(ConsumablesShop, OnlyHttpAddressesWithAValidHostOpen) {
