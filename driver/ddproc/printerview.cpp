@@ -3,6 +3,7 @@
 // the tray, bins and finishing of the job marked.
 #include <windows.h>
 
+#include <ddprocapi.h>
 #include <drvrecords.h>
 
 #include <cstring>

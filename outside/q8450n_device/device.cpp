@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace q8450n {
 namespace {
@@ -183,13 +184,17 @@ State ParseState(const std::string& text, std::vector<std::string>* warnings) {
             st.pageCount = u;
         } else if (key == "OPTION" && !value.empty()) {
             st.options.push_back(Word(value));
-        } else if (key == "TRAY" && f.size() == 3 && !f[0].empty()) {
-            st.trays.push_back({Word(f[0]), Word(f[1]), Word(f[2])});
+        } else if (key == "TRAY" && f.size() >= 3 && f.size() <= 7 && !f[0].empty()) {
+            f.resize(7);
+            st.trays.push_back(
+                {Word(f[0]), Word(f[1]), Word(f[2]), Word(f[3]), Word(f[4]), Word(f[5]), Word(f[6])});
         } else if (key == "SUPPLY" && f.size() == 3 && !f[0].empty() && ParseInt(f[1], -1, 100, i)) {
             st.supplies.push_back({Word(f[0]), i, Word(f[2])});
-        } else if ((key == "OVERLAY" || key == "PROFILE") && f.size() == 2 && !f[0].empty() &&
+        } else if ((key == "OVERLAY" || key == "PROFILE") &&
+                   (f.size() == 2 || (key == "PROFILE" && f.size() == 4)) && !f[0].empty() &&
                    ParseU64(f[1], u)) {
-            (key == "OVERLAY" ? st.overlays : st.profiles).push_back({Word(f[0]), u});
+            f.resize(4);
+            (key == "OVERLAY" ? st.overlays : st.profiles).push_back({Word(f[0]), u, Word(f[2]), Word(f[3])});
         } else if (key == "RESPONSE") {
             std::string r = Upper(value);
             if (r == "NORMAL" || r == "SILENT" || r == "CLOSE" || r == "GARBAGE" || r == "ENDLESS")
@@ -217,13 +222,20 @@ std::string FormatState(const State& st) {
     for (const auto& o : st.options)
         out += "OPTION=" + o + "\n";
     for (const auto& t : st.trays)
-        out += "TRAY=" + t.name + ";" + t.paper + ";" + t.media + "\n";
+        out += "TRAY=" + t.name + ";" + t.paper + ";" + t.media +
+               (t.orientation.empty() && t.weight.empty() && t.color.empty() && t.punched.empty()
+                    ? std::string()
+                    : ";" + t.orientation + ";" + t.weight + ";" + t.color + ";" + t.punched) +
+               "\n";
     for (const auto& s : st.supplies)
         out += "SUPPLY=" + s.name + ";" + std::to_string(s.level) + ";" + s.state + "\n";
     for (const auto& f : st.overlays)
         out += "OVERLAY=" + f.name + ";" + std::to_string(f.size) + "\n";
     for (const auto& f : st.profiles)
-        out += "PROFILE=" + f.name + ";" + std::to_string(f.size) + "\n";
+        out +=
+            "PROFILE=" + f.name + ";" + std::to_string(f.size) +
+            (f.deviceClass.empty() && f.space.empty() ? std::string() : ";" + f.deviceClass + ";" + f.space) +
+            "\n";
     out += std::string("RESPONSE=") + ResponseName(st.response) + "\n";
     return out;
 }
@@ -274,8 +286,22 @@ std::string Answer(const State& st, const std::string& command) {
     } else if (category == "PAGECOUNT") {
         body = "PAGECOUNT=" + std::to_string(st.pageCount) + "\r\n";
     } else if (category == "ORVTRAYS") {
-        for (const auto& t : st.trays)
-            body += Word(t.name) + " PAPER=" + Word(t.paper) + " MEDIATYPE=" + Word(t.media) + "\r\n";
+        for (const auto& t : st.trays) {
+            body += Word(t.name) + " PAPER=" + Word(t.paper) + " MEDIATYPE=" + Word(t.media);
+            const std::pair<const char*, const std::string*> extra[] = {{"ORIENTATION", &t.orientation},
+                                                                        {"WEIGHT", &t.weight},
+                                                                        {"COLOR", &t.color},
+                                                                        {"PUNCHED", &t.punched}};
+            for (const auto& [name, value] : extra)
+                if (!value->empty())
+                    body += std::string(" ") + name + "=" + Word(*value);
+            body += "\r\n";
+        }
+    } else if (category == "ORVPROFILES") {
+        for (const auto& f : st.profiles)
+            body += "\"" + Word(f.name) +
+                    "\" CLASS=" + (f.deviceClass.empty() ? std::string("PRTR") : Word(f.deviceClass)) +
+                    " SPACE=" + (f.space.empty() ? std::string("CMYK") : Word(f.space)) + "\r\n";
     } else if (category == "ORVSUPPLIES") {
         for (const auto& s : st.supplies)
             body += "\"" + Word(s.name) + "\" LEVEL=" + std::to_string(s.level) + " STATE=" + Word(s.state) +

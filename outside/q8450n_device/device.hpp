@@ -36,6 +36,8 @@ struct Tray {
     std::string name;  // TRAY1, TRAY2, BYPASS, ...
     std::string paper; // A4, LETTER, ...
     std::string media; // PLAIN, RECYCLED, ...
+    // Optional, answered only when set: PORTRAIT/LANDSCAPE, WEIGHT1.., WHITE.., ON/OFF.
+    std::string orientation, weight, color, punched;
 };
 
 struct Supply {
@@ -47,6 +49,8 @@ struct Supply {
 struct StoredFile {
     std::string name;
     uint64_t size = 0;
+    // Profiles only: the device class (SCNR, MNTR, PRTR) and colour space (RGB, CMYK) of its header.
+    std::string deviceClass, space;
 };
 
 struct State {

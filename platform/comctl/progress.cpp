@@ -13,6 +13,7 @@ namespace {
 
 struct ProgressState : user::ControlState {
     int low = 0, high = 100, pos = 0, step = 10;
+    COLORREF bar = CLR_DEFAULT;
 };
 
 std::shared_ptr<ProgressState> StateOf(HWND h) {
@@ -33,11 +34,14 @@ void Paint(HWND h, HDC dc) {
     int span = st->high - st->low;
     int filled = span > 0 ? MulDiv(len, st->pos - st->low, span) : 0;
     filled = std::clamp(filled, 0, len);
-    HBRUSH bar = GetSysColorBrush(COLOR_HIGHLIGHT);
+    HBRUSH own = st->bar == static_cast<COLORREF>(CLR_DEFAULT) ? nullptr : CreateSolidBrush(st->bar);
+    HBRUSH bar = own ? own : GetSysColorBrush(COLOR_HIGHLIGHT);
     if (w->style & PBS_SMOOTH) {
         RECT f = vertical ? RECT{r.left, r.bottom - filled, r.right, r.bottom}
                           : RECT{r.left, r.top, r.left + filled, r.bottom};
         FillRect(dc, &f, bar);
+        if (own)
+            DeleteObject(own);
         return;
     }
     // Blocks two thirds of the bar's thickness wide with a gap of two pixels; a block is drawn whole
@@ -50,6 +54,8 @@ void Paint(HWND h, HDC dc) {
                           : RECT{r.left + at, r.top, r.left + end, r.bottom};
         FillRect(dc, &b, bar);
     }
+    if (own)
+        DeleteObject(own);
 }
 
 int SetPos(HWND h, ProgressState& st, int pos) {
@@ -93,6 +99,12 @@ LRESULT CALLBACK ProgressProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         return SetPos(h, *st, st->pos + static_cast<int>(wParam));
     case PBM_GETPOS:
         return st->pos;
+    case PBM_SETBARCOLOR: {
+        COLORREF old = st->bar;
+        st->bar = static_cast<COLORREF>(lParam);
+        InvalidateRect(h, nullptr, TRUE);
+        return static_cast<LRESULT>(old);
+    }
     case PBM_SETSTEP: {
         int old = st->step;
         st->step = static_cast<int>(wParam);

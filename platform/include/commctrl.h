@@ -145,6 +145,8 @@ typedef struct _NM_UPDOWN {
 #define PBM_SETRANGE32 (WM_USER + 6)
 #define PBM_GETRANGE (WM_USER + 7)
 #define PBM_GETPOS (WM_USER + 8)
+// The colour of the bar (lParam, CLR_DEFAULT: the highlight colour); the previous one.
+#define PBM_SETBARCOLOR (WM_USER + 9)
 
 typedef struct {
     int iLow;

@@ -191,7 +191,7 @@ std::string RawListener::Received() {
 }
 
 DWORD AddUsbPrinterDevice(const std::u16string& model, const std::u16string& instance,
-                          const std::u16string& portName) {
+                          const std::u16string& portName, const std::u16string& endpoint) {
     winplat::ScopedThreadAccount system(winplat::SpoolerAccount());
     std::u16string path = u"SYSTEM\\CurrentControlSet\\Enum\\USBPRINT\\" + model + u"\\" + instance;
     HKEY hInstance = nullptr;
@@ -209,6 +209,10 @@ DWORD AddUsbPrinterDevice(const std::u16string& model, const std::u16string& ins
     if (rc == ERROR_SUCCESS) {
         rc = RegSetValueExW(hParams, u"PortName", 0, REG_SZ, reinterpret_cast<const BYTE*>(portName.c_str()),
                             static_cast<DWORD>((portName.size() + 1) * 2));
+        if (rc == ERROR_SUCCESS && !endpoint.empty())
+            rc = RegSetValueExW(hParams, u"EmulatedEndpoint", 0, REG_SZ,
+                                reinterpret_cast<const BYTE*>(endpoint.c_str()),
+                                static_cast<DWORD>((endpoint.size() + 1) * 2));
         RegCloseKey(hParams);
     }
     RegCloseKey(hInstance);

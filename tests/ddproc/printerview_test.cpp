@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <ddprocapi.h>
 #include <drvrecords.h>
 
 #include <cstring>
@@ -196,6 +197,37 @@ TEST_F(PrinterViewTest, ThePictureCoversItsWholeRectangleAndNothingElse) {
         if (GetPixel(dc_, x, view.top + 40) != kWhite)
             left = x;
     EXPECT_EQ(left, view.left + 40 + 24);
+}
+
+} // namespace
+
+namespace {
+
+// The pattern-list pictures 1021 to 1028: monochrome, square, at most 84 pixels, and the same texture as
+// the background of the same number (1011 to 1018) where both cover a pixel.
+TEST_F(PrinterViewTest, PatternListPicturesAreSmallMonochromeSquares) {
+    for (WORD id = 1021; id <= 1028; ++id) {
+        HBITMAP h = LoadBitmapW(module_, MAKEINTRESOURCEW(id));
+        ASSERT_NE(h, nullptr) << id;
+        BITMAP bm{};
+        ASSERT_TRUE(GetObjectW(h, sizeof(bm), &bm));
+        EXPECT_EQ(bm.bmBitsPixel, 1) << id;
+        EXPECT_EQ(bm.bmWidth, bm.bmHeight) << id;
+        EXPECT_LE(bm.bmWidth, 84) << id;
+        HBITMAP bg = LoadBitmapW(module_, MAKEINTRESOURCEW(id - 10));
+        ASSERT_NE(bg, nullptr);
+        HDC a = CreateCompatibleDC(nullptr), b = CreateCompatibleDC(nullptr);
+        HGDIOBJ oa = SelectObject(a, h), ob = SelectObject(b, bg);
+        for (int y = 0; y < 64; y += 3)
+            for (int x = 0; x < 64; x += 5)
+                EXPECT_EQ(GetPixel(a, x, y), GetPixel(b, x, y)) << id << " " << x << "," << y;
+        SelectObject(a, oa);
+        SelectObject(b, ob);
+        DeleteDC(a);
+        DeleteDC(b);
+        DeleteObject(h);
+        DeleteObject(bg);
+    }
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 
 #include <drvrecords.h>
 
+#include <testkit/ui.hpp>
+
 #include "graphics/coverage.h"
 #include "printer_job.hpp"
 #include "pclxl/xlstate.h"
@@ -241,6 +243,9 @@ protected:
 };
 
 TEST_F(CoverageDcTest, EveryPageOfTheJobCarriesItsMarkedShareUntilTheJobEnds) {
+    // The empty page makes the UI core ask whether to print the job at its end: Yes.
+    testkit::Ui ui([](const std::string& s) { ADD_FAILURE() << s; });
+    ui.Script(3229, {}, IDYES);
     Bytes dm = Devmode(1);
     HDC hdc = CreateDc(dm);
     ASSERT_NE(hdc, nullptr);

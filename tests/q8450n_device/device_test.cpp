@@ -256,3 +256,24 @@ TEST_F(EmulatedPrinterTest, ATcpPrinterDeliversItsJobByteEqual) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Q8450nAnswers, TrayExtrasAndProfileClassesAreAnsweredWhenTheStateGivesThem) {
+    std::vector<std::string> warnings;
+    q8450n::State st =
+        q8450n::ParseState("TRAY=TRAY1;A4;PLAIN;PORTRAIT;WEIGHT2;WHITE;OFF\nTRAY=TRAY2;A5;THIN\n"
+                           "PROFILE=SCAN.ICC;10;SCNR;RGB\nPROFILE=PROOF.ICC;20\n",
+                           &warnings);
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(q8450n::Answer(st, "@PJL INFO ORVTRAYS"),
+              "@PJL INFO ORVTRAYS\r\nTRAY1 PAPER=A4 MEDIATYPE=PLAIN ORIENTATION=PORTRAIT WEIGHT=WEIGHT2 "
+              "COLOR=WHITE "
+              "PUNCHED=OFF\r\nTRAY2 PAPER=A5 MEDIATYPE=THIN\r\n\f");
+    EXPECT_EQ(q8450n::Answer(st, "@PJL INFO ORVPROFILES"),
+              "@PJL INFO ORVPROFILES\r\n\"SCAN.ICC\" CLASS=SCNR SPACE=RGB\r\n\"PROOF.ICC\" CLASS=PRTR "
+              "SPACE=CMYK\r\n\f");
+    EXPECT_EQ(q8450n::ParseState(q8450n::FormatState(st)).trays[0].punched, "OFF");
+}
+
+} // namespace

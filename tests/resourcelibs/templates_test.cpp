@@ -110,6 +110,10 @@ const std::set<std::tuple<int, uint32_t, uint32_t>> kDeclaredOverlaps = {
     {105, 3156, 3158}, {105, 3157, 3158}, {105, 3156, 1301}, {105, 3157, 1301}, {105, 3158, 1301},
     // the Style Setting dialog: the posters' paste border in the place of the page layout label
     {116, 1404, 1580},
+    // the Consumables dialog: each row shows either its status text or its level bar, in one place
+    {152, 1785, 1786}, {152, 1789, 1790}, {152, 1793, 1794}, {152, 1797, 1798}, {152, 1801, 1802},
+    {152, 1805, 1806}, {152, 1809, 1810}, {152, 1813, 1814}, {152, 1817, 1818}, {152, 1821, 1822},
+    {152, 1825, 1826}, {152, 1829, 1830},
 };
 
 // The part of a control that is seen: a combo box's closed field, not its drop-down list.

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the monochrome pictures of the copy-protect pattern: patterns A and B in three variants each
-(black, magenta and yellow stamps) and eight backgrounds. A set bit stays paper-white in the latent
-image, a clear bit takes the stamp colour; every width is a multiple of 8."""
+(black, magenta and yellow stamps), eight backgrounds and their pictures for the pattern list. A set bit
+stays paper-white in the latent image, a clear bit takes the stamp colour; every width is a multiple of 8."""
 import struct
 import sys
 
@@ -62,6 +62,10 @@ def main(out):
     bmp(out + '/pattern_b_yellow.bmp', 8, 8, dots(8, 3))
     for kind in range(1, 9):
         bmp(out + '/background_%d.bmp' % kind, 64, 64, background(kind))
+    # The pictures of the pattern list of the single-page copy-protect editor: each background at 80 x 80
+    # (at most 84 pixels square).
+    for kind in range(1, 9):
+        bmp(out + '/list_background_%d.bmp' % kind, 80, 80, background(kind))
 
 
 if __name__ == '__main__':

@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include <ddprocapi.h>
 #include <formfile.h>
 #include <printerkey.h>
 
@@ -20,7 +21,6 @@ namespace {
 
 typedef INT(WINAPI* PFN_CheckFormFile)(HANDLE, POEMDEV, PDEVOPTION);
 typedef INT(WINAPI* PFN_GetFormFileName)(BYTE*);
-typedef INT(WINAPI* PFN_Popup_ChkBlankRatioDlg)(BYTE*);
 
 constexpr DWORD kPathChars = MAX_PATH;
 constexpr DWORD kFormValueBytes = 1040; // room of the job's form path value
@@ -39,17 +39,10 @@ struct FORMFILEREQ {
     DWORD bShared;             // +684
     WCHAR szSharedFolder[260]; // +688
 };
-// The request of Popup_ChkBlankRatioDlg (24 bytes).
-struct BLANKCHKREQ {
-    POEMDEV pOemDev;
-    HANDLE* phPrinter;
-    LPWSTR pszPages;
-};
 #pragma pack(pop)
 static_assert(sizeof(FORMFILEREQ) == 1208);
 static_assert(offsetof(FORMFILEREQ, szPath) == 36 && offsetof(FORMFILEREQ, szFormName) == 556);
 static_assert(offsetof(FORMFILEREQ, bShared) == 684 && offsetof(FORMFILEREQ, szSharedFolder) == 688);
-static_assert(sizeof(BLANKCHKREQ) == 24);
 
 template <typename T> T UiExport(LPCSTR pszName) {
     return reinterpret_cast<T>(reinterpret_cast<void*>(Udc_GetUiProcExport(pszName)));
@@ -450,7 +443,7 @@ VOID Udc_CheckBlankPages(HANDLE hPrinter, HDC hdc) {
                 reinterpret_cast<void*>(GetProcAddress(hOwn, "Popup_ChkBlankRatioDlg")));
             HANDLE hHeld = hPrinter;
             BLANKCHKREQ req = {pOem, &hHeld, pszList};
-            INT nAnswer = pfn ? pfn(reinterpret_cast<BYTE*>(&req)) : 2;
+            INT nAnswer = pfn ? pfn(&req) : 2;
             if (nAnswer == IDNO) {
                 Udc_Escape(hdc, PRIVESC_CANCEL_OUTPUT);
                 Udc_CancelPrintJob(hPrinter, ctx.LastJobId());

@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <ddprocapi.h>
 #include <drvrecords.h>
 #include <testkit/gdi.hpp>
 #include <testkit/machine.hpp>

@@ -800,8 +800,7 @@ typedef struct _PRNVIEWINFO {
 inline constexpr SHORT kPrnViewOutBins[12] = {258, 271, 272, 274, 276, 273, 275, 277, 278, 279, 280, 281};
 inline constexpr BYTE kPrnViewFoldModesA[4] = {3, 4, 5, 6};
 inline constexpr BYTE kPrnViewFoldModesB[11] = {15, 13, 14, 1, 2, 7, 8, 9, 10, 11, 12};
-// The device library's export that draws the picture into a rectangle of a DC; its answer is not used.
-typedef BOOL(WINAPI* PFN_DrawPrinterView)(HDC hdc, const RECT* prcDraw, const PRNVIEWINFO* pInfo);
+// The device library's export that draws it: DrawPrinterView of ddprocapi.h.
 
 #pragma pack(pop)
 

@@ -41,9 +41,11 @@ struct PrinterSetup {
 DWORD InstallPrinter(const PrinterSetup& setup, std::string* message = nullptr);
 // Adds a USB printer device to the machine's device tree: the key
 // HKLM\SYSTEM\CurrentControlSet\Enum\USBPRINT\<model>\<instance> with "DeviceDesc", and its "Device
-// Parameters" with the REG_SZ "PortName" (written as the machine's SYSTEM account). 0 or the registry error.
+// Parameters" with the REG_SZ "PortName" (written as the machine's SYSTEM account). With an endpoint
+// ("host:port" of an emulated printer) also the REG_SZ "EmulatedEndpoint", the channel the device library
+// talks to in place of the USB bus. 0 or the registry error.
 DWORD AddUsbPrinterDevice(const std::u16string& model, const std::u16string& instance,
-                          const std::u16string& portName);
+                          const std::u16string& portName, const std::u16string& endpoint = {});
 // The name under which the printer opens: the printer name, or "\\<server>\<printer>".
 std::u16string QueueNameOf(const PrinterSetup& setup);
 // The port name InstallPrinter uses for a setup.

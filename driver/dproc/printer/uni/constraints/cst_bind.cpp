@@ -388,8 +388,6 @@ void ChooseConditional(const CMNDCDATA* pCmnDc, const BYTE* pOem, CondField* f) 
     }
 }
 
-typedef LPVOID(WINAPI* PFN_DDPROC_FEATURENAMEVALUEPTR)(LPCWSTR pszKeyword, POEMDEV pOemDev,
-                                                       PDEVOPTION pDevOption, DWORD* pdwKind);
 
 } // namespace
 
@@ -447,7 +445,7 @@ void Cst_BindItemFields(HWND hDlg, DWORD dwCtrlId, HGLOBAL hItemTable, POEMDEV p
     const BOOL bCustomPaper = pSheetWork != NULL && hDlg != NULL && GetDlgItem(hDlg, 1547) != NULL;
     const CUSTOMPAPER* pPaper = NULL;
     BOOL bPaperAsked = FALSE;
-    auto pfnOutside = (PFN_DDPROC_FEATURENAMEVALUEPTR)GetDDProc(DDPROC_FeatureNameValuePtr);
+    auto pfnOutside = (PFN_DDProc_FeatureNameValuePtr)GetDDProc(DDPROC_FeatureNameValuePtr);
     for (INT i = 0; i < n; i++) {
         CSTITEM& r = p[i];
         const RowBinding& b = s_pBindings[i];

@@ -98,7 +98,6 @@ LPVOID DescriptionList(LPCSTR pszKeyword, const CMNDCDATA* pDc, BOOL* pbMapped) 
     return NULL;
 }
 
-typedef LPVOID(WINAPI* PFN_FEATURENAMEITEMTABLE)(LPCWSTR pszKeyword, DWORD dwOutside);
 
 void RememberByKeyword(LPCSTR pszKeyword, INT nRow) {
     struct Named {
@@ -306,7 +305,7 @@ HGLOBAL Cst_BuildItemTable(PCSTITEMDEF pDefinitions, const DEVOPTITEM* pDevOptIt
     if (pRows == NULL)
         return NULL;
     PCMNDCDATA pDc = GetCmnDcData();
-    PFN_FEATURENAMEITEMTABLE pfnOutside = (PFN_FEATURENAMEITEMTABLE)GetDDProc(DDPROC_FeatureNameItemTable);
+    PFN_DDProc_FeatureNameItemTable pfnOutside = (PFN_DDProc_FeatureNameItemTable)GetDDProc(DDPROC_FeatureNameItemTable);
     INT n = 0;
     for (INT i = 0; pDefinitions[i].szKeyword[0] != 0; i++) {
         const CSTITEMDEF& d = pDefinitions[i];

@@ -7,14 +7,26 @@
 #include "../presets/easysetdlgs.h"
 #include "../framework/uisheet.h"
 #include "../framework/uisheetwork.h"
+#include "../framework/uidlgctl.h"
 #include "../overlay/ovlsheet.h"
 #include "../quality/fetchdesk.h"
 
-// TODO(printer pages): the Custom Paper Setting dialog keeps its selection; until it exists none is selected.
-const CUSTOMPAPER* CustPaper_GetSelectedEntry(HWND hDlg, LPVOID pSheetWork) {
+// The selection index the Custom Paper Setting dialog keeps for its list 1547.
+// TODO(printer pages): the Custom Paper Setting dialog keeps it; until that dialog exists it is -1.
+static INT CustPaper_KeptSelection(HWND hDlg) {
     UNREFERENCED_PARAMETER(hDlg);
+    return -1;
+}
+
+const CUSTOMPAPER* CustPaper_GetSelectedEntry(HWND hDlg, LPVOID pSheetWork) {
     UNREFERENCED_PARAMETER(pSheetWork);
-    return NULL;
+    if (!hDlg || !GetDlgItem(hDlg, 1547))
+        return NULL;
+    const INT nSel = CustPaper_KeptSelection(hDlg);
+    if (nSel == -1)
+        return NULL;
+    const LRESULT nData = DlgGetListItemData(hDlg, 1547, nSel);
+    return nData == -1 || nData == LB_ERR ? NULL : reinterpret_cast<const CUSTOMPAPER*>(nData);
 }
 
 // The document and output paper sizes the Basics page kept at the start of its last size change.
@@ -59,11 +71,23 @@ static BOOL Ovl_GetSelectedFormFlag(HWND hDlg, DWORD* pdwFlag) {
     return Ovl_GetSelectedFormShared(hDlg, pdwFlag);
 }
 
-// TODO(printer pages): DevOpt_IsAuthItemSelected reads the Configure page's device-option list (1078);
-// until the page exists no row is selected.
+// 1 when the row selected in the Configure page's device-option list (1078) is the user authentication or
+// the account track item.
 static INT DevOpt_IsAuthItemSelected(HWND hDlg, const DEVOPTITEM* pItems) {
-    UNREFERENCED_PARAMETER(hDlg);
-    UNREFERENCED_PARAMETER(pItems);
+    if (!hDlg || !pItems || !GetDlgItem(hDlg, 1078))
+        return 0;
+    const LRESULT nRow = DlgGetListSel(hDlg, 1078);
+    if (nRow == LB_ERR || nRow < 0)
+        return 0;
+    const LRESULT nId = DlgGetListItemData(hDlg, 1078, static_cast<INT>(nRow));
+    for (INT i = 0; i < 4096 && pItems[i].szKey[0] != 0; i++) {
+        if (pItems[i].nIndex != nId)
+            continue;
+        return lstrcmpiA(pItems[i].szKey, "DevUserAuthentication") == 0 ||
+                       lstrcmpiA(pItems[i].szKey, "DevAccountTrack") == 0
+                   ? 1
+                   : 0;
+    }
     return 0;
 }
 

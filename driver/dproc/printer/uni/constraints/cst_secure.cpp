@@ -22,14 +22,6 @@ PCSTITEM Items(void) {
     return (PCSTITEM)Cst_GetEvalItemTable();
 }
 
-typedef INT(WINAPI* PFN_CHK_AVAILABLESTAPLE)(LPCPROPSHEETPAGEW pSheet, DWORD dwCtrlId, INT nPaper,
-                                             INT nOutPaper);
-typedef INT(WINAPI* PFN_CHK_AVAILABLEPUNCH)(LPCPROPSHEETPAGEW pSheet, INT nEdge, INT nPaper, INT nOutPaper,
-                                            DWORD dwCtrlId, const DEVOPTITEM* pDevOptItems);
-typedef INT(WINAPI* PFN_CHK_CHANGEMESSAGE_STAPLE)(LPCPROPSHEETPAGEW pSheet, DWORD dwCtrlId, INT nPaper,
-                                                  INT nOutPaper, INT nTrayRow);
-typedef INT(WINAPI* PFN_CHK_CHANGEMESSAGE_PUNCH)(LPCPROPSHEETPAGEW pSheet, DWORD dwCtrlId, INT nPaper,
-                                                 INT nOutPaper);
 
 // The conflict record of a staple or punch position on an edge, when the device library lets it apply.
 DWORD ChangeOf(const CMNDCFINISHOPTION* p, INT nValue, INT nEdge, INT* pnSubstitute) {
@@ -163,7 +155,7 @@ struct Writer {
 DWORD Cst_CheckStapleChange(const CMNDCDATA* pCmnDc, INT nValue, INT nEdge, INT* pnSubstitute,
                             LPCPROPSHEETPAGEW pSheet, DWORD dwCtrlId) {
     *pnSubstitute = 0;
-    auto pfn = (PFN_CHK_AVAILABLESTAPLE)GetDDProc(DDPROC_Chk_AvailableStaple);
+    auto pfn = (PFN_DDProc_Chk_AvailableStaple)GetDDProc(DDPROC_Chk_AvailableStaple);
     INT nPaper = 0, nOut = 0;
     Papers(pSheet, &nPaper, &nOut);
     if (pfn == NULL || pfn(pSheet, dwCtrlId, nPaper, nOut) == 0 || pCmnDc == NULL)
@@ -174,7 +166,7 @@ DWORD Cst_CheckStapleChange(const CMNDCDATA* pCmnDc, INT nValue, INT nEdge, INT*
 DWORD Cst_CheckPunchChange(const CMNDCDATA* pCmnDc, INT nValue, INT nEdge, INT* pnSubstitute,
                            LPCPROPSHEETPAGEW pSheet, DWORD dwCtrlId) {
     *pnSubstitute = 0;
-    auto pfn = (PFN_CHK_AVAILABLEPUNCH)GetDDProc(DDPROC_Chk_AvailablePunch);
+    auto pfn = (PFN_DDProc_Chk_AvailablePunch)GetDDProc(DDPROC_Chk_AvailablePunch);
     INT nPaper = 0, nOut = 0;
     Papers(pSheet, &nPaper, &nOut);
     if (pfn == NULL || pfn(pSheet, nEdge, nPaper, nOut, dwCtrlId, GetDevOptItemTable()) == 0 ||
@@ -217,7 +209,7 @@ BOOL Cst_CheckSecurePrintRules(HWND hDlg, DWORD dwCtrlId, CSTFORCEDSTATE** ppLis
         if (nStapleRow >= 0 && p[nStapleRow].nForcedValue == -1 &&
             (m = Cst_CheckStapleChange(pCmnDc, o->nStapleMode, nEdge, &nSub, pSheet, dwCtrlId)) != 0) {
             if (o->bStaple) {
-                auto pfn = (PFN_CHK_CHANGEMESSAGE_STAPLE)GetDDProc(DDPROC_Chk_ChangeMessage_Staple);
+                auto pfn = (PFN_DDProc_Chk_ChangeMessage_Staple)GetDDProc(DDPROC_Chk_ChangeMessage_Staple);
                 BOOL bShow = !bAskLibrary ||
                              (pfn != NULL && pfn(pSheet, dwCtrlId, nPaper, nOut,
                                                  Cst_GetNeighbours()->pfnRememberedTrayRow(pSheet)) != 0);
@@ -235,7 +227,7 @@ BOOL Cst_CheckSecurePrintRules(HWND hDlg, DWORD dwCtrlId, CSTFORCEDSTATE** ppLis
         if (nPunchRow >= 0 && p[nPunchRow].nForcedValue == -1 &&
             (m = Cst_CheckPunchChange(pCmnDc, o->nPunchNum, nEdge, &nSub, pSheet, dwCtrlId)) != 0) {
             if (Cst_IsPunchOn(o)) {
-                auto pfn = (PFN_CHK_CHANGEMESSAGE_PUNCH)GetDDProc(DDPROC_Chk_ChangeMessage_Punch);
+                auto pfn = (PFN_DDProc_Chk_ChangeMessage_Punch)GetDDProc(DDPROC_Chk_ChangeMessage_Punch);
                 BOOL bShow = !bAskLibrary || (pfn != NULL && pfn(pSheet, dwCtrlId, nPaper, nOut) != 0);
                 if (bShow) {
                     w.Lead(FALSE);

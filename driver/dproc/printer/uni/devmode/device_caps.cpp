@@ -281,7 +281,7 @@ extern "C" __declspec(dllexport) LONG WINAPI
         return -1;
     }
     const CMNDCDATA* pCmnDc = DmCmnDc();
-    auto pfnDD = reinterpret_cast<PFN_DDPROC_DEVICECAPABILITIES>(DmDDProc(DDPROC_DeviceCapabilities));
+    auto pfnDD = reinterpret_cast<PFN_DDProc_DeviceCapabilities>(DmDDProc(DDPROC_DeviceCapabilities));
     if (pfnDD) {
         LONG nAnswer = -1;
         if (pfnDD(const_cast<PCMNDCDATA>(pCmnDc), const_cast<PDEVOPTITEM>(DmDevOptItems()), pOemDev,

@@ -557,7 +557,7 @@ void ScrollGroupIntoView(HWND hCtrl, PMYTABSTATE s) {
 } // namespace
 
 BOOL MyTabDeviceHook(INT nDialogId, HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam, INT_PTR* pResult) {
-    auto pfn = reinterpret_cast<PFN_DDPROC_DLGPROC>(GetDDProc(DDPROC_DlgProc));
+    auto pfn = reinterpret_cast<PFN_DDProc_DlgProc>(GetDDProc(DDPROC_DlgProc));
     if (!pfn)
         return FALSE;
     INT nHandled = 0;

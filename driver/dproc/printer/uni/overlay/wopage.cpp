@@ -671,7 +671,6 @@ INT_PTR MeasureItem(LPARAM lParam) {
 }
 
 INT_PTR PaintLogo(HWND hPage) {
-    typedef void(WINAPI * PFN_DrawLogoImage)(HDC, HWND, LPRECT, INT);
     PAINTSTRUCT ps;
     HDC hdc = BeginPaint(hPage, &ps);
     if (auto pfn = reinterpret_cast<PFN_DrawLogoImage>(GetDDProc(DDPROC_DrawLogoImage))) {

@@ -185,7 +185,6 @@ INT_PTR Page_RunSubDialog(HWND hPage, LPCPROPSHEETPAGEW pSheet, INT nTemplateId,
     return nResult;
 }
 
-typedef void(WINAPI* PFN_DrawLogoImage)(HDC hdc, HWND hWnd, LPRECT pRect, INT nKind);
 
 INT_PTR Page_OnApply(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     (void)hPage;

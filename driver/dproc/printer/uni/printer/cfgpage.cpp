@@ -1,6 +1,8 @@
 // The Configure page: its initialisation, activation, leaving and apply, the option list and its value
 // list with the tray chain, the utility list and Start Up, the printer's web page, help and drawing.
 #include "cfgpage.h"
+#include "consumables.h"
+#include "hostoptions.h"
 
 #include <commctrl.h>
 
@@ -337,6 +339,8 @@ INT_PTR SetActive(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
 }
 
 INT_PTR KillActive(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    if (UiGetSheetHostFlag(pSheet) == 0)
+        Dev_SyncInstallableOptItems(pSheet, DevOpt(pSheet));
     if (PSHEETWORK pWork = Work(pSheet))
         memset(pWork->szPrinterHost, 0, sizeof(pWork->szPrinterHost));
     SetApplied(pSheet, 0);
@@ -347,6 +351,8 @@ INT_PTR KillActive(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
 }
 
 INT_PTR Apply(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    if (UiGetSheetHostFlag(pSheet) == 0)
+        Dev_StoreFreeMem(pSheet);
     UiCallOemCallback(pSheet, 6);
     SetApplied(pSheet, 1);
     SetWindowLongPtrW(hPage, DWLP_MSGRESULT, PSNRET_NOERROR);
@@ -462,9 +468,12 @@ INT_PTR Command(HWND hPage, LPCPROPSHEETPAGEW pSheet, WPARAM wParam) {
     case 1103:
         OpenWebPage(hPage, pSheet);
         break;
+    case 1101:
+        DlgBox_Consumables(hPage, pSheet);
+        break;
     default:
-        // TODO(device communication): 1062 Refresh, 1858 Acquisition Setting, 1847 Media Type Setting, 1101
-        // Consumables, and the key edit 2188's changes.
+        // TODO(device communication): 1062 Refresh, 1858 Acquisition Setting, 1847 Media Type Setting, and
+        // the key edit 2188's changes.
         break;
     }
     return FALSE;

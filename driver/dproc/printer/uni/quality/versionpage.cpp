@@ -30,7 +30,6 @@ void Append(LPWSTR pszBuffer, INT cchBuffer, LPCWSTR pszText) {
         lstrcpynW(pszBuffer + n, pszText, cchBuffer - n);
 }
 
-typedef void(WINAPI* PFN_DrawLogoVersionTab)(HDC hdc, HWND hWnd, INT x, INT y);
 
 } // namespace
 

@@ -506,6 +506,33 @@ const DLGDISPSTR kProperty_Version_0[] = {
 };
 const DLGDISPSTR kPop_ChkBlankRatio_0[] = {
     {{3229}, TEXT(""), "Pop_ChkBlankRatio"},
+    {{6}, TEXT(""), "pop_ChkBlankRatio_Yes"},
+    {{7}, TEXT(""), "pop_ChkBlankRatio_No"},
+};
+const DLGDISPSTR kDlg_Consumables_0[] = {
+    {{152}, TEXT(""), "Dlg_Consumables"},
+    // Keys match over the shorter length, so "Consumable1" and "Consumable10" to "Consumable12" take each
+    // other's texts: rows 10 to 12 come first and keep theirs, and row 1 shows its built-in text.
+    {{1820}, TEXT(""), "Consumable10"},
+    {{1824}, TEXT(""), "Consumable11"},
+    {{1828}, TEXT(""), "Consumable12"},
+    {{1784}, TEXT("Black Toner"), "Consumable1"},
+    {{1788}, TEXT(""), "Consumable2"},
+    {{1792}, TEXT(""), "Consumable3"},
+    {{1796}, TEXT(""), "Consumable4"},
+    {{1800}, TEXT(""), "Consumable5"},
+    {{1804}, TEXT(""), "Consumable6"},
+    {{1808}, TEXT(""), "Consumable7"},
+    {{1812}, TEXT(""), "Consumable8"},
+    {{1816}, TEXT(""), "Consumable9"},
+    {{-1}, TEXT(""), "ConsumReady"},
+    {{-1}, TEXT(""), "ConsumNearFull"},
+    {{-1}, TEXT(""), "ConsumFull"},
+    {{-1}, TEXT(""), "ConsumNearEmpty"},
+    {{-1}, TEXT(""), "ConsumEmpty"},
+    {{1783}, TEXT(""), "Mervox"},
+    {{1782}, TEXT(""), "RefreshConsum"},
+    {{2}, TEXT(""), "CloseConsumDlg"},
 };
 const DLGDISPSTR kDlg_Overlay_SharedFolder_0[] = {
     {{221}, TEXT(""), "Dlg_Overlay_SharedFolder"},
@@ -649,7 +676,8 @@ DLGDISPSTR s_Dlg_FontSetting_0[10];
 DLGDISPSTR s_Property_Other_0[9];
 DLGDISPSTR s_Dlg_VersionInfo_0[8];
 DLGDISPSTR s_Property_Version_0[7];
-DLGDISPSTR s_Pop_ChkBlankRatio_0[2];
+DLGDISPSTR s_Pop_ChkBlankRatio_0[4];
+DLGDISPSTR s_Dlg_Consumables_0[22];
 DLGDISPSTR s_Dlg_Overlay_SharedFolder_0[2];
 DLGDISPSTR s_Dlg_Overlay_SharedFolderEdit_0[2];
 DLGDISPSTR s_Property_13_0[2];
@@ -739,6 +767,7 @@ const DispTableDef kTables[] = {
     {"Dlg_VersionInfo", nullptr, 0, 186, TABLE(kDlg_VersionInfo_0, s_Dlg_VersionInfo_0)},
     {"Property_Version", nullptr, 0, 106, TABLE(kProperty_Version_0, s_Property_Version_0)},
     {"Pop_ChkBlankRatio", nullptr, 0, 3229, TABLE(kPop_ChkBlankRatio_0, s_Pop_ChkBlankRatio_0)},
+    {"Dlg_Consumables", nullptr, 0, 152, TABLE(kDlg_Consumables_0, s_Dlg_Consumables_0)},
     {"Dlg_Overlay_SharedFolder", nullptr, 0, 221,
      TABLE(kDlg_Overlay_SharedFolder_0, s_Dlg_Overlay_SharedFolder_0)},
     {"Dlg_Overlay_SharedFolderEdit", nullptr, 0, 222,

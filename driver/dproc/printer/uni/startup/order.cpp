@@ -248,6 +248,7 @@ void LoadStartupTables(PXPDFILE pFile, PCMNDCDATA pCmnDc) {
     for (LPCSTR s : {"Property_13", "Dlg_UserAuthenticationSetting", "Dlg_AccountTrackSetting",
                      "Dlg_EmailAddressSetting", "Property_10", "Dlg_AcquisitionSetting"})
         D(pFile, s);
+    D(pFile, "Dlg_Consumables");
     PDEVOPTITEM pTable = CreateDeviceOptionTable(pFile, pCmnDc, kSecurePrintMode);
     SetDevOptItemTable(pTable);
     SetUserPaperOptionTable(pTable);

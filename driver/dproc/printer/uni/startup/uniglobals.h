@@ -14,6 +14,7 @@
 #include <stddef.h>
 
 #include <cmndcdata.h>
+#include <ddprocapi.h>
 #include <drvrecords.h>
 #include <xpdfile.h>
 
@@ -111,15 +112,7 @@ enum DDPROCSLOT {
     DDPROC_SLOT_COUNT // 29
 };
 
-// The two calls the whole library leans on; every other slot is cast by its caller to the type it uses.
-// handled: set to 0 by the caller; non-zero on return means the hook took the message.
-typedef INT_PTR(WINAPI* PFN_DDPROC_DLGPROC)(INT nDialogId, HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam,
-                                            INT* pnHandled);
-// Non-zero: the library answered and *pnAnswer (-1 before the call) is the result.
-typedef BOOL(WINAPI* PFN_DDPROC_DEVICECAPABILITIES)(PCMNDCDATA pCmnDc, PDEVOPTITEM pDevOptItems,
-                                                    POEMDEV pOemDev, PDEVOPTION pDevOption, WORD wCapability,
-                                                    LPVOID pOutput, LONG* pnAnswer);
-
+// Each slot is cast by its caller to the PFN_<name> type of ddprocapi.h.
 typedef struct _DDPROCTABLE {
     HMODULE hModule;                 // null while the library is not bound
     FARPROC apfn[DDPROC_SLOT_COUNT]; // null: the function is not available
