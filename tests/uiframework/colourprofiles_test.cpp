@@ -277,9 +277,9 @@ TEST(ProfileSort, TheSortTakesUsableRecordsByClassAndSpaceWithinTheirFields) {
     PROFILEINFO* info = Quality_SortDeviceProfiles(list.get());
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(LocalSize(info), 48u + 292u * (3u + 2u));
-    ASSERT_EQ(info->nRgb, 3u);
-    ASSERT_EQ(info->nSim, 1u);
-    ASSERT_EQ(info->nDest, 1u);
+    ASSERT_EQ(info->nRgbCount, 3u);
+    ASSERT_EQ(info->nSimCount, 1u);
+    ASSERT_EQ(info->nDestCount, 1u);
     EXPECT_EQ(std::string(info->pRgb[0].szProfileName), std::string(64, 'N'));
     EXPECT_STREQ(info->pRgb[0].szLocation, "Prof_HDD");
     EXPECT_EQ(info->pRgb[0].dwKind, 6u);
@@ -344,7 +344,7 @@ TEST(ProfileSort, TheReportedCountIsBoundedAndTheStatusMustBeExact) {
         list->nCount = c.reported;
         PROFILEINFO* info = Quality_SortDeviceProfiles(list.get());
         ASSERT_NE(info, nullptr);
-        EXPECT_EQ(info->nRgb, c.rgb) << c.reported;
+        EXPECT_EQ(info->nRgbCount, c.rgb) << c.reported;
         LocalFree(info);
     }
     memset(list.get(), 0xFF, sizeof(*list)); // every field unterminated
@@ -352,7 +352,7 @@ TEST(ProfileSort, TheReportedCountIsBoundedAndTheStatusMustBeExact) {
     memcpy(list->aProfiles[0].szStatus, "On", 2);
     PROFILEINFO* info = Quality_SortDeviceProfiles(list.get());
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->nRgb + info->nSim, 0u);
+    EXPECT_EQ(info->nRgbCount + info->nSimCount, 0u);
     LocalFree(info);
 }
 
@@ -390,7 +390,7 @@ protected:
         strcpy(item_.szProfileName, "Device");
         strcpy(item_.szLocation, "Prof_HDD");
         item_.dwKind = 6;
-        info_.nRgb = 1;
+        info_.nRgbCount = 1;
         info_.pRgb = &item_;
         FakeMib::answer = &info_;
         sheet_.record.Put<HANDLE>(UDCCTX_PRINTER_HANDLE, printer_);

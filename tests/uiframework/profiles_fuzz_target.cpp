@@ -85,12 +85,12 @@ extern "C" int ProfileSortFuzzOne(const uint8_t* data, size_t size) {
     std::memcpy(p, data, size < sizeof(*p) ? size : sizeof(*p));
     PROFILEINFO* info = Quality_SortDeviceProfiles(p);
     if (info) {
-        Feature(4000u + info->nRgb * 32u + info->nSim);
+        Feature(4000u + info->nRgbCount * 32u + info->nSimCount);
         Feature(5000u + static_cast<uint32_t>(p->nCount < 0 ? 0 : p->nCount > 40 ? 40 : p->nCount));
-        if (info->nRgb + info->nSim > DEVPROFILE_MAX || info->nSim != info->nDest)
+        if (info->nRgbCount + info->nSimCount > DEVPROFILE_MAX || info->nSimCount != info->nDestCount)
             std::abort();
         const PROFILEINFOITEM* all = info->pRgb;
-        for (DWORD i = 0; i < info->nRgb + 2 * info->nSim; i++)
+        for (DWORD i = 0; i < info->nRgbCount + 2 * info->nSimCount; i++)
             if (strnlen(all[i].szProfileName, 128) == 128 || strnlen(all[i].szFileName, 128) == 128 ||
                 strnlen(all[i].szLocation, 32) == 32)
                 std::abort();

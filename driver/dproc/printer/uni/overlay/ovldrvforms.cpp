@@ -1,6 +1,7 @@
 // Overlay forms: the driver form list, its store and the printer's stored forms.
 #include "ovldrvforms.h"
 
+#include <ddprocapi.h>
 #include <formfile.h>
 #include <printerkey.h>
 
@@ -12,9 +13,12 @@
 
 namespace {
 
-typedef BOOL(WINAPI* PFN_MIB_IsModelOK)(LPCSTR pszAddress);
-typedef OVLDEVANSWER*(WINAPI* PFN_MIB_OverlayRequest)(LPCSTR pszAddress, INT nKind);
-typedef VOID(WINAPI* PFN_MIB_FreeOverlayInfo)(OVLDEVANSWER* pAnswer);
+// The device library's overlay block is the answer this file reads: the same count, pointer and entries.
+static_assert(sizeof(OVLDEVENTRY) == sizeof(MIBOVERLAYITEM) &&
+              offsetof(OVLDEVENTRY, szFileName) == offsetof(MIBOVERLAYITEM, szFileName) &&
+              offsetof(OVLDEVENTRY, szLocation) == offsetof(MIBOVERLAYITEM, szLocation) &&
+              offsetof(OVLDEVANSWER, dwCount) == offsetof(MIBOVERLAYINFO, nCount) &&
+              offsetof(OVLDEVANSWER, pEntries) == offsetof(MIBOVERLAYINFO, pItems));
 
 constexpr INT kFieldChars = 260;
 
@@ -259,10 +263,10 @@ VOID Ovl_MergeDeviceForms(POVLDRVFORMLIST pList, LPCWSTR pszPrinter) {
     auto pfnFree = reinterpret_cast<PFN_MIB_FreeOverlayInfo>(GetDDProc(DDPROC_MIB_FreeOverlayInfo));
     if (!pfnModel || !pfnRequest || !pfnFree || !pfnModel(szAddress))
         return;
-    OVLDEVANSWER* pAnswer = pfnRequest(szAddress, 1);
+    PMIBOVERLAYINFO pAnswer = pfnRequest(szAddress, 1);
     if (!pAnswer)
         return;
-    Ovl_MergeDeviceAnswer(pList, pAnswer);
+    Ovl_MergeDeviceAnswer(pList, reinterpret_cast<const OVLDEVANSWER*>(pAnswer));
     pfnFree(pAnswer);
 }
 

@@ -134,11 +134,11 @@ PROFILEINFO* Quality_SortDeviceProfiles(const DEVPROFILELIST* pList) {
     if (!pInfo)
         return nullptr;
     PROFILEINFOITEM* pItems = reinterpret_cast<PROFILEINFOITEM*>(pInfo + 1);
-    pInfo->nRgb = static_cast<DWORD>(nRgb);
+    pInfo->nRgbCount = static_cast<DWORD>(nRgb);
     pInfo->pRgb = pItems;
-    pInfo->nSim = static_cast<DWORD>(nCmyk);
+    pInfo->nSimCount = static_cast<DWORD>(nCmyk);
     pInfo->pSim = pItems + nRgb;
-    pInfo->nDest = static_cast<DWORD>(nCmyk);
+    pInfo->nDestCount = static_cast<DWORD>(nCmyk);
     pInfo->pDest = pItems + nRgb + nCmyk;
     auto fill = [&](PROFILEINFOITEM& e, const DEVPROFILE& d, DWORD dwKind) {
         CopyField(e.szProfileName, d.szProfileName);
@@ -173,13 +173,13 @@ BOOL Quality_GetDeviceProfiles(HWND hOwner, LPCPROPSHEETPAGEW pSheet, PROFILEINF
 }
 
 void Quality_SetResidentRgbProfiles(const PROFILEINFO* pInfo, LPCPROPSHEETPAGEW pSheet) {
-    SetResident(pInfo ? pInfo->pRgb : nullptr, pInfo ? pInfo->nRgb : 0, pSheet, PROFILE_RGBSOURCE);
+    SetResident(pInfo ? pInfo->pRgb : nullptr, pInfo ? pInfo->nRgbCount : 0, pSheet, PROFILE_RGBSOURCE);
 }
 void Quality_SetResidentSimProfiles(const PROFILEINFO* pInfo, LPCPROPSHEETPAGEW pSheet) {
-    SetResident(pInfo ? pInfo->pSim : nullptr, pInfo ? pInfo->nSim : 0, pSheet, PROFILE_SIMULATION);
+    SetResident(pInfo ? pInfo->pSim : nullptr, pInfo ? pInfo->nSimCount : 0, pSheet, PROFILE_SIMULATION);
 }
 void Quality_SetResidentDestProfiles(const PROFILEINFO* pInfo, LPCPROPSHEETPAGEW pSheet) {
-    SetResident(pInfo ? pInfo->pDest : nullptr, pInfo ? pInfo->nDest : 0, pSheet, PROFILE_DESTINATION);
+    SetResident(pInfo ? pInfo->pDest : nullptr, pInfo ? pInfo->nDestCount : 0, pSheet, PROFILE_DESTINATION);
 }
 void Quality_FreeResidentRgbProfiles(LPCPROPSHEETPAGEW pSheet) {
     Quality_FreeSheetProfiles(pSheet, PROFILE_RESIDENT, PROFILE_RGBSOURCE);
@@ -204,9 +204,9 @@ void Quality_QueryResidentProfiles(HWND hOwner, LPCPROPSHEETPAGEW pSheet) {
         LocalFree(pInfo);
         return;
     }
-    const auto pfnModelOk = reinterpret_cast<PFN_MIB_ISMODELOK>(GetDDProc(DDPROC_MIB_IsModelOK));
-    const auto pfnRequest = reinterpret_cast<PFN_MIB_PROFILEREQUEST>(GetDDProc(DDPROC_MIB_ProfileRequest));
-    const auto pfnFree = reinterpret_cast<PFN_MIB_FREEPROFILEINFO>(GetDDProc(DDPROC_MIB_FreeProfileInfo));
+    const auto pfnModelOk = reinterpret_cast<PFN_MIB_IsModelOK>(GetDDProc(DDPROC_MIB_IsModelOK));
+    const auto pfnRequest = reinterpret_cast<PFN_MIB_ProfileRequest>(GetDDProc(DDPROC_MIB_ProfileRequest));
+    const auto pfnFree = reinterpret_cast<PFN_MIB_FreeProfileInfo>(GetDDProc(DDPROC_MIB_FreeProfileInfo));
     if (!pfnModelOk || !pfnRequest || !pfnFree)
         return;
     WCHAR szPrinter[PRINTERKEY_NAME_CHARS];

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <ddprocapi.h>
+
 #include <prsht.h>
 
 #include <stddef.h>
@@ -38,31 +40,7 @@ static_assert(sizeof(DEVPROFILE) == 268 && offsetof(DEVPROFILE, szStatus) == 4 &
               offsetof(DEVPROFILE, szColorSpace) == 228);
 static_assert(sizeof(DEVPROFILELIST) == 5364 && offsetof(DEVPROFILELIST, aProfiles) == 4);
 
-// One sorted entry; the block layout is shared with the device library's profile request.
-typedef struct _PROFILEINFOITEM {
-    CHAR szProfileName[128]; // +0
-    CHAR szFileName[128];    // +128
-    CHAR szLocation[32];     // +256 "Prof_HDD", "Prof_Flash", "Prof_Memory" or empty
-    DWORD dwKind;            // +288 PROFILE_KIND_RGB or PROFILE_KIND_CMYK
-} PROFILEINFOITEM;
-typedef struct _PROFILEINFO {
-    DWORD nRgb;             // +0
-    PROFILEINFOITEM* pRgb;  // +8
-    DWORD nSim;             // +16
-    PROFILEINFOITEM* pSim;  // +24
-    DWORD nDest;            // +32
-    PROFILEINFOITEM* pDest; // +40
-} PROFILEINFO;
-static_assert(sizeof(PROFILEINFOITEM) == 292 && offsetof(PROFILEINFOITEM, szFileName) == 128 &&
-              offsetof(PROFILEINFOITEM, szLocation) == 256 && offsetof(PROFILEINFOITEM, dwKind) == 288);
-static_assert(sizeof(PROFILEINFO) == 48 && offsetof(PROFILEINFO, pRgb) == 8 &&
-              offsetof(PROFILEINFO, nSim) == 16 && offsetof(PROFILEINFO, pSim) == 24 &&
-              offsetof(PROFILEINFO, nDest) == 32 && offsetof(PROFILEINFO, pDest) == 40);
-
-// The device library's profile calls (the function table's slots).
-typedef INT(WINAPI* PFN_MIB_ISMODELOK)(LPCSTR pszAddress);
-typedef PROFILEINFO*(WINAPI* PFN_MIB_PROFILEREQUEST)(LPCSTR pszAddress);
-typedef void(WINAPI* PFN_MIB_FREEPROFILEINFO)(PROFILEINFO* pInfo);
+// The sorted entries are the device library's profile block (PROFILEINFO of ddprocapi.h).
 
 // The device web service's profile list: fills the zero-filled buffer, TRUE when the printer answered.
 typedef BOOL (*PFN_GETPROFILELIST)(HWND hOwner, LPCPROPSHEETPAGEW pSheet, DEVPROFILELIST* pList);
