@@ -129,13 +129,6 @@ INT_PTR OnOk(HWND hDlg) {
     return TRUE;
 }
 
-INT_PTR OnCancel(HWND hDlg) {
-    if (POEMDEV p = Stamp_DlgDev(hDlg))
-        memcpy(p, s_abBackup, OEMDEV_SIZE);
-    EndDialog(hDlg, 2);
-    return TRUE;
-}
-
 void OnDefault(HWND hDlg) {
     DlgEnsureFocus(hDlg, 1032);
     LPCPROPSHEETPAGEW pSheet = Stamp_DlgSheet(hDlg);
@@ -154,6 +147,8 @@ void OnDefault(HWND hDlg) {
     UpdatePreview(hDlg);
 }
 
+const STAMPDLGFRAME kFrame = {kHelp, 5900, OnInit, OnOk, s_abBackup, OnDefault};
+
 } // namespace
 
 INT_PTR DlgBox_DateTimeFormat(HWND hParent, LPCPROPSHEETPAGEW pSheet) {
@@ -163,27 +158,12 @@ INT_PTR DlgBox_DateTimeFormat(HWND hParent, LPCPROPSHEETPAGEW pSheet) {
 
 INT_PTR CALLBACK Stamp_DateTimeDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     INT_PTR nTaken = 0;
-    if (Dlg_RunHook(kHookId, hDlg, uMsg, wParam, lParam, &nTaken))
+    if (Dlg_RunHook(kHookId, hDlg, uMsg, wParam, lParam, &nTaken) ||
+        Stamp_RunDlgFrame(kFrame, hDlg, uMsg, wParam, lParam, &nTaken))
         return nTaken;
     switch (uMsg) {
-    case WM_INITDIALOG:
-        OnInit(hDlg, lParam);
-        return FALSE;
-    case WM_HELP:
-    case WM_CONTEXTMENU:
-        return Dlg_ShowHelp(uMsg, wParam, lParam, kHelp);
     case WM_COMMAND:
         switch (wParam) {
-        case IDOK:
-            return OnOk(hDlg);
-        case IDCANCEL:
-            return OnCancel(hDlg);
-        case 9:
-            UiShowHelp(hDlg, HELP_CONTEXT, 5900);
-            return TRUE;
-        case 1032:
-            OnDefault(hDlg);
-            return TRUE;
         case kTimeCheck:
             OnChange(hDlg, kTimeCheck);
             return TRUE;

@@ -370,6 +370,8 @@ void DrawColorItem(const DRAWITEMSTRUCT* pd) {
         DlgDrawItemFocus(pd, 0);
 }
 
+const STAMPDLGFRAME kFrame = {kHelp, 4600, OnInit, OnOk, nullptr, OnDefault};
+
 } // namespace
 
 BOOL Wo_GetDeviceHeaderFooterList(HWND hWnd, LPCPROPSHEETPAGEW pSheet, BOOL bMessages) {
@@ -401,12 +403,10 @@ INT_PTR DlgBox_HeaderFooterEdit(HWND hParent, LPCPROPSHEETPAGEW pSheet) {
 
 INT_PTR CALLBACK Hf_DetailDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     INT_PTR nTaken = 0;
-    if (Dlg_RunHook(kDialog, hDlg, uMsg, wParam, lParam, &nTaken))
+    if (Dlg_RunHook(kDialog, hDlg, uMsg, wParam, lParam, &nTaken) ||
+        Stamp_RunDlgFrame(kFrame, hDlg, uMsg, wParam, lParam, &nTaken))
         return nTaken;
     switch (uMsg) {
-    case WM_INITDIALOG:
-        OnInit(hDlg, lParam);
-        return FALSE;
     case WM_MEASUREITEM: {
         MEASUREITEMSTRUCT* pm = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
         if (pm && pm->CtlType == ODT_COMBOBOX) {
@@ -442,21 +442,8 @@ INT_PTR CALLBACK Hf_DetailDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lP
             return Dlg_DrawHintItem(hDlg, wParam, pd);
         }
     }
-    case WM_HELP:
-    case WM_CONTEXTMENU:
-        return Dlg_ShowHelp(uMsg, wParam, lParam, kHelp);
     case WM_COMMAND:
         switch (wParam) {
-        case IDOK:
-            return OnOk(hDlg);
-        case IDCANCEL:
-            return Dlg_CancelRestoreDMode(hDlg, Stamp_DlgSheet(hDlg));
-        case 9:
-            UiShowHelp(hDlg, HELP_CONTEXT, 4600);
-            return TRUE;
-        case 1032:
-            OnDefault(hDlg);
-            return TRUE;
         case kHeader:
         case kFooter:
             OnChange(hDlg, static_cast<INT>(wParam));

@@ -182,6 +182,8 @@ void OnDefault(HWND hDlg) {
     Stamp_ApplyNoPermission(hDlg, pSheet, kLocked);
 }
 
+const STAMPDLGFRAME kFrame = {kHelp, 5441, OnInit, OnOk, nullptr, OnDefault};
+
 } // namespace
 
 INT_PTR DlgBox_NumberingEdit(HWND hParent, LPCPROPSHEETPAGEW pSheet) {
@@ -191,12 +193,10 @@ INT_PTR DlgBox_NumberingEdit(HWND hParent, LPCPROPSHEETPAGEW pSheet) {
 
 INT_PTR CALLBACK Stamp_NumberingDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     INT_PTR nTaken = 0;
-    if (Page_RunDialogHooks(kDialog, hDlg, uMsg, wParam, lParam, &nTaken))
+    if (Page_RunDialogHooks(kDialog, hDlg, uMsg, wParam, lParam, &nTaken) ||
+        Stamp_RunDlgFrame(kFrame, hDlg, uMsg, wParam, lParam, &nTaken))
         return nTaken;
     switch (uMsg) {
-    case WM_INITDIALOG:
-        OnInit(hDlg, lParam);
-        return FALSE;
     case WM_MEASUREITEM: {
         MEASUREITEMSTRUCT* pm = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
         if (pm && pm->CtlType == ODT_COMBOBOX &&
@@ -218,21 +218,8 @@ INT_PTR CALLBACK Stamp_NumberingDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPA
             return Quality_DrawStopIconItem(hDlg, pd);
         return Dlg_DrawHintItem(hDlg, wParam, pd);
     }
-    case WM_HELP:
-    case WM_CONTEXTMENU:
-        return Dlg_ShowHelp(uMsg, wParam, lParam, kHelp);
     case WM_COMMAND:
         switch (wParam) {
-        case IDOK:
-            return OnOk(hDlg);
-        case IDCANCEL:
-            return Dlg_CancelRestoreDMode(hDlg, Stamp_DlgSheet(hDlg));
-        case 9:
-            UiShowHelp(hDlg, HELP_CONTEXT, 5441);
-            return TRUE;
-        case 1032:
-            OnDefault(hDlg);
-            return TRUE;
         case MAKEWPARAM(kEdit, EN_CHANGE):
             Stamp_FilterNumberEdit(hDlg, kEdit);
             Stamp_ApplyNoPermission(hDlg, Stamp_DlgSheet(hDlg), kLocked);

@@ -181,13 +181,6 @@ INT_PTR OnOk(HWND hDlg) {
     return TRUE;
 }
 
-INT_PTR OnCancel(HWND hDlg) {
-    if (POEMDEV p = Stamp_DlgDev(hDlg))
-        memcpy(p, s_abBackup, OEMDEV_SIZE);
-    EndDialog(hDlg, 2);
-    return TRUE;
-}
-
 void OnDefault(HWND hDlg) {
     DlgEnsureFocus(hDlg, 1032);
     POEMDEV p = Stamp_DlgDev(hDlg);
@@ -199,6 +192,8 @@ void OnDefault(HWND hDlg) {
     p->DateTimePageNo.nPN_StartNum = d->DateTimePageNo.nPN_StartNum;
     ShowAll(hDlg);
 }
+
+const STAMPDLGFRAME kFrame = {kHelp, 4560, OnInit, OnOk, s_abBackup, OnDefault};
 
 } // namespace
 
@@ -214,33 +209,18 @@ INT_PTR DlgBox_PageNumStartNum(HWND hParent, LPCPROPSHEETPAGEW pSheet) {
 
 INT_PTR CALLBACK Stamp_PageNumStartNumDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     INT_PTR nTaken = 0;
-    if (Page_RunDialogHooks(kDialog, hDlg, uMsg, wParam, lParam, &nTaken))
+    if (Page_RunDialogHooks(kDialog, hDlg, uMsg, wParam, lParam, &nTaken) ||
+        Stamp_RunDlgFrame(kFrame, hDlg, uMsg, wParam, lParam, &nTaken))
         return nTaken;
     switch (uMsg) {
-    case WM_INITDIALOG:
-        OnInit(hDlg, lParam);
-        return FALSE;
     case WM_DRAWITEM: {
         const DRAWITEMSTRUCT* pd = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
         if (pd && (pd->CtlID == 2558 || pd->CtlID == 2563))
             return Quality_DrawStopIconItem(hDlg, pd);
         return pd ? Dlg_DrawHintItem(hDlg, wParam, pd) : FALSE;
     }
-    case WM_HELP:
-    case WM_CONTEXTMENU:
-        return Dlg_ShowHelp(uMsg, wParam, lParam, kHelp);
     case WM_COMMAND:
         switch (wParam) {
-        case IDOK:
-            return OnOk(hDlg);
-        case IDCANCEL:
-            return OnCancel(hDlg);
-        case 9:
-            UiShowHelp(hDlg, HELP_CONTEXT, 4560);
-            return TRUE;
-        case 1032:
-            OnDefault(hDlg);
-            return TRUE;
         case MAKEWPARAM(kStyle, CBN_SELENDOK):
             OnStyle(hDlg);
             return TRUE;

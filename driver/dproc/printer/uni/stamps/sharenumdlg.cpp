@@ -145,13 +145,6 @@ INT_PTR OnOk(HWND hDlg) {
     return TRUE;
 }
 
-INT_PTR OnCancel(HWND hDlg) {
-    if (POEMDEV p = Stamp_DlgDev(hDlg))
-        memcpy(p, s_abBackup, OEMDEV_SIZE);
-    EndDialog(hDlg, 2);
-    return TRUE;
-}
-
 void OnDefault(HWND hDlg) {
     DlgEnsureFocus(hDlg, 1032);
     LPCPROPSHEETPAGEW pSheet = Stamp_DlgSheet(hDlg);
@@ -164,6 +157,8 @@ void OnDefault(HWND hDlg) {
     ShowAll(hDlg);
 }
 
+const STAMPDLGFRAME kFrame = {kHelp, 5940, OnInit, OnOk, s_abBackup, OnDefault};
+
 } // namespace
 
 INT_PTR DlgBox_DistributionNumEdit(HWND hParent, LPCPROPSHEETPAGEW pSheet) {
@@ -173,27 +168,12 @@ INT_PTR DlgBox_DistributionNumEdit(HWND hParent, LPCPROPSHEETPAGEW pSheet) {
 
 INT_PTR CALLBACK Cp_ShareNumberDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     INT_PTR nTaken = 0;
-    if (Dlg_RunHook(kDialog, hDlg, uMsg, wParam, lParam, &nTaken))
+    if (Dlg_RunHook(kDialog, hDlg, uMsg, wParam, lParam, &nTaken) ||
+        Stamp_RunDlgFrame(kFrame, hDlg, uMsg, wParam, lParam, &nTaken))
         return nTaken;
     switch (uMsg) {
-    case WM_INITDIALOG:
-        OnInit(hDlg, lParam);
-        return FALSE;
-    case WM_HELP:
-    case WM_CONTEXTMENU:
-        return Dlg_ShowHelp(uMsg, wParam, lParam, kHelp);
     case WM_COMMAND:
         switch (wParam) {
-        case IDOK:
-            return OnOk(hDlg);
-        case IDCANCEL:
-            return OnCancel(hDlg);
-        case 9:
-            UiShowHelp(hDlg, HELP_CONTEXT, 5940);
-            return TRUE;
-        case 1032:
-            OnDefault(hDlg);
-            return TRUE;
         case kFixed:
         case kNeeded:
             OnDigit(hDlg);

@@ -10,10 +10,13 @@
 #include <stddef.h>
 #include <string.h>
 
+#include "../framework/uidlgcancel.h"
 #include "../framework/uidlgctl.h"
+#include "../framework/uihelp.h"
 #include "../framework/uimsgbox.h"
 #include "../framework/uisheet.h"
 #include "../framework/uisheetwork.h"
+#include "../pages/pagepattern.h"
 #include "../framework/uiunits.h"
 #include "../startup/uniglobals.h"
 #include "stamptext.h"
@@ -165,4 +168,46 @@ void Stamp_DrawPositionComboItem(HWND hDlg, const DRAWITEMSTRUCT* pItem) {
     const bool bFocused = (pItem->itemState & ODS_FOCUS) && GetFocus() == pItem->hwndItem;
     if (pItem->itemID == static_cast<UINT>(-1) || bFocusChange || bFocused)
         DlgDrawItemFocus(pItem, 0);
+}
+
+BOOL Stamp_RunDlgFrame(const STAMPDLGFRAME& frame, HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam,
+                       INT_PTR* pnResult) {
+    switch (uMsg) {
+    case WM_INITDIALOG:
+        frame.pfnInit(hDlg, lParam);
+        *pnResult = FALSE;
+        return TRUE;
+    case WM_HELP:
+    case WM_CONTEXTMENU:
+        *pnResult = Dlg_ShowHelp(uMsg, wParam, lParam, frame.pdwHelp);
+        return TRUE;
+    case WM_COMMAND:
+        switch (wParam) {
+        case IDOK:
+            *pnResult = frame.pfnOk(hDlg);
+            return TRUE;
+        case IDCANCEL:
+            if (!frame.pBackup) {
+                *pnResult = Dlg_CancelRestoreDMode(hDlg, Stamp_DlgSheet(hDlg));
+                return TRUE;
+            }
+            if (POEMDEV p = Stamp_DlgDev(hDlg))
+                memcpy(p, frame.pBackup, OEMDEV_SIZE);
+            EndDialog(hDlg, 2);
+            *pnResult = TRUE;
+            return TRUE;
+        case 9:
+            UiShowHelp(hDlg, HELP_CONTEXT, frame.nHelpTopic);
+            *pnResult = TRUE;
+            return TRUE;
+        case 1032:
+            frame.pfnDefault(hDlg);
+            *pnResult = TRUE;
+            return TRUE;
+        default:
+            return FALSE;
+        }
+    default:
+        return FALSE;
+    }
 }

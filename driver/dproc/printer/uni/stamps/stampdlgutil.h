@@ -14,6 +14,22 @@ POEMDEV Stamp_DlgDev(HWND hDlg);
 // The sheet's default private settings into *pOut; FALSE when they cannot be built.
 BOOL Stamp_GetDefaults(LPCPROPSHEETPAGEW pSheet, POEMDEV pOut);
 
+// What every stamp dialog answers alike: WM_INITDIALOG (pfnInit, the focus left to it), context help from
+// the help table, and OK, Cancel, Help (the topic) and Default (1032). Cancel puts the private settings back
+// from pBackup (the copy the dialog took at its start) and ends the dialog with 2, or, without pBackup,
+// restores the sheet's backup (Dlg_CancelRestoreDMode).
+struct STAMPDLGFRAME {
+    const DWORD* pdwHelp;
+    UINT nHelpTopic;
+    void (*pfnInit)(HWND, LPARAM);
+    INT_PTR (*pfnOk)(HWND);
+    const BYTE* pBackup;
+    void (*pfnDefault)(HWND);
+};
+// TRUE when the message is one of those (its result in *pnResult); the others are the dialog's own.
+BOOL Stamp_RunDlgFrame(const STAMPDLGFRAME& frame, HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam,
+                       INT_PTR* pnResult);
+
 // A combo filled with the rows of the start-up list in their order, each item carrying its row.
 void Stamp_FillList(HWND hDlg, INT nCtrlId, LPCSTR pszList);
 // A row's id and display text (49 characters with the NUL), copied out of its record.
