@@ -706,24 +706,7 @@ BOOL Ovl_DrawItem(HWND hPage, LPCPROPSHEETPAGEW pSheet, const DRAWITEMSTRUCT* pI
     if (SharedFeature() && pForm && !bTwoPageHost) {
         const INT xIcon = pItem->rcItem.left + b / 2;
         const INT yIcon = pItem->rcItem.top + (pItem->rcItem.bottom - pItem->rcItem.top - 16) / 2;
-        HINSTANCE hImages = GetImgResInst();
-        HBITMAP hMask = LoadBitmapW(hImages, MAKEINTRESOURCEW(483));
-        HBITMAP hImage = LoadBitmapW(hImages, MAKEINTRESOURCEW(482));
-        HDC hMem = CreateCompatibleDC(pItem->hDC);
-        if (hMask && hImage && hMem) {
-            const INT ySource = pForm->bShared ? 0 : 16;
-            HGDIOBJ hOld = SelectObject(hMem, hMask);
-            BitBlt(pItem->hDC, xIcon, yIcon, 16, 16, hMem, 0, ySource, SRCAND);
-            SelectObject(hMem, hImage);
-            BitBlt(pItem->hDC, xIcon, yIcon, 16, 16, hMem, 0, ySource, SRCINVERT);
-            SelectObject(hMem, hOld);
-        }
-        if (hMem)
-            DeleteDC(hMem);
-        if (hMask)
-            DeleteObject(hMask);
-        if (hImage)
-            DeleteObject(hImage);
+        Dlg_DrawMaskedIcon(pItem->hDC, 482, 483, pForm->bShared ? 0 : 1, xIcon, yIcon);
         xText = xIcon + 16 + b / 2;
     }
     WCHAR szText[400] = {};

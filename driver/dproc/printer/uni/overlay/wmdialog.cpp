@@ -655,23 +655,7 @@ void DrawRow(HWND hDlg, LPCPROPSHEETPAGEW pSheet, const DRAWITEMSTRUCT* pItem) {
     const INT b = LOWORD(GetDialogBaseUnits());
     const INT x = pItem->rcItem.left + b / 2,
               y = pItem->rcItem.top + (pItem->rcItem.bottom - pItem->rcItem.top - 16) / 2;
-    HBITMAP hMask = LoadBitmapW(GetImgResInst(), MAKEINTRESOURCEW(483));
-    HBITMAP hImage = LoadBitmapW(GetImgResInst(), MAKEINTRESOURCEW(482));
-    HDC hMem = CreateCompatibleDC(pItem->hDC);
-    if (hMask && hImage && hMem) {
-        const INT ySrc = e && e->dwPublic == 1 ? 0 : 16;
-        HGDIOBJ hOld = SelectObject(hMem, hMask);
-        BitBlt(pItem->hDC, x, y, 16, 16, hMem, 0, ySrc, SRCAND);
-        SelectObject(hMem, hImage);
-        BitBlt(pItem->hDC, x, y, 16, 16, hMem, 0, ySrc, SRCINVERT);
-        SelectObject(hMem, hOld);
-    }
-    if (hMem)
-        DeleteDC(hMem);
-    if (hMask)
-        DeleteObject(hMask);
-    if (hImage)
-        DeleteObject(hImage);
+    Dlg_DrawMaskedIcon(pItem->hDC, 482, 483, e && e->dwPublic == 1 ? 0 : 1, x, y);
     WCHAR szText[62] = {};
     SendMessageW(pItem->hwndItem, LB_GETTEXT, pItem->itemID, reinterpret_cast<LPARAM>(szText));
     const INT nColor = (pItem->itemState & ODS_SELECTED)   ? COLOR_HIGHLIGHTTEXT

@@ -580,24 +580,8 @@ void DrawWatermarkItem(HWND hPage, const DRAWITEMSTRUCT* pItem) {
     const INT b = LOWORD(GetDialogBaseUnits());
     const INT xIcon = pItem->rcItem.left + b / 2;
     const INT yIcon = pItem->rcItem.top + (pItem->rcItem.bottom - pItem->rcItem.top - 16) / 2;
-    HINSTANCE hImages = GetImgResInst();
-    HBITMAP hMask = LoadBitmapW(hImages, MAKEINTRESOURCEW(483));
-    HBITMAP hImage = LoadBitmapW(hImages, MAKEINTRESOURCEW(482));
-    HDC hMem = CreateCompatibleDC(pItem->hDC);
-    if (hMask && hImage && hMem && pEntry) {
-        const INT ySource = pEntry->bPublic == 1 ? 0 : 16;
-        HGDIOBJ hOld = SelectObject(hMem, hMask);
-        BitBlt(pItem->hDC, xIcon, yIcon, 16, 16, hMem, 0, ySource, SRCAND);
-        SelectObject(hMem, hImage);
-        BitBlt(pItem->hDC, xIcon, yIcon, 16, 16, hMem, 0, ySource, SRCINVERT);
-        SelectObject(hMem, hOld);
-    }
-    if (hMem)
-        DeleteDC(hMem);
-    if (hMask)
-        DeleteObject(hMask);
-    if (hImage)
-        DeleteObject(hImage);
+    if (pEntry)
+        Dlg_DrawMaskedIcon(pItem->hDC, 482, 483, pEntry->bPublic == 1 ? 0 : 1, xIcon, yIcon);
     if (pEntry) {
         WCHAR szName[33] = {};
         memcpy(szName, pEntry->szName, sizeof(pEntry->szName));

@@ -185,7 +185,6 @@ INT_PTR Page_RunSubDialog(HWND hPage, LPCPROPSHEETPAGEW pSheet, INT nTemplateId,
     return nResult;
 }
 
-
 INT_PTR Page_OnApply(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     (void)hPage;
     UiCallOemCallback(pSheet, 6);
@@ -328,4 +327,25 @@ BOOL Page_RunPrinterHooks(INT nDeviceDialogId, HWND hPage, UINT uMsg, WPARAM wPa
     }
     UiComboDlgHook(hPage, uMsg, wParam, lParam);
     return FALSE;
+}
+
+void Dlg_DrawMaskedIcon(HDC hdc, UINT nImage, UINT nMask, INT nRow, INT x, INT y) {
+    HINSTANCE hRes = GetImgResInst();
+    if (!hRes)
+        return;
+    HBITMAP hImage = LoadBitmapW(hRes, MAKEINTRESOURCEW(nImage));
+    HBITMAP hMask = LoadBitmapW(hRes, MAKEINTRESOURCEW(nMask));
+    HDC hMem = (hImage && hMask) ? CreateCompatibleDC(hdc) : nullptr;
+    if (hMem) {
+        HGDIOBJ hOld = SelectObject(hMem, hMask);
+        BitBlt(hdc, x, y, 16, 16, hMem, 0, nRow * 16, SRCAND);
+        SelectObject(hMem, hImage);
+        BitBlt(hdc, x, y, 16, 16, hMem, 0, nRow * 16, SRCINVERT);
+        SelectObject(hMem, hOld);
+        DeleteDC(hMem);
+    }
+    if (hImage)
+        DeleteObject(hImage);
+    if (hMask)
+        DeleteObject(hMask);
 }

@@ -135,6 +135,9 @@ INT Dlg_DrawHintItem(HWND hDlg, WPARAM wCtrlId, const DRAWITEMSTRUCT* pDraw);
 // WM_HELP (HELP_WM_HELP on the item's window) and WM_CONTEXTMENU (HELP_CONTEXTMENU on wParam's window) with
 // the dialog's help table. FALSE.
 INT_PTR Dlg_ShowHelp(UINT uMsg, WPARAM wParam, LPARAM lParam, const DWORD* pHelpTable);
+// One 16 x 16 picture of a strip of the image library (row nRow, 16 pixels a row) at (x, y): the mask strip
+// with SRCAND, then the image strip with SRCINVERT. Nothing is drawn when a strip cannot be loaded.
+void Dlg_DrawMaskedIcon(HDC hdc, UINT nImage, UINT nMask, INT nRow, INT x, INT y);
 // The enable refresh of dialogs whose controls are always enabled: nothing to do.
 void Basic_DlgEnableStub(HWND hDlg, LPCPROPSHEETPAGEW pSheet);
 // A sub-dialog whose own procedure another part of the driver provides: the texts and hint area, then OK (1)

@@ -18,6 +18,7 @@
 #include "../framework/uirights.h"
 #include "../framework/uisheet.h"
 #include "../framework/uisheetwork.h"
+#include "../pages/pagepattern.h"
 #include "../pages/pagerefresh.h"
 #include "../startup/uniglobals.h"
 #include "easysetdlgs.h"
@@ -189,28 +190,6 @@ void OnApply(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     }
     EasySet_SaveSheetLists(pSheet);
     EasySet_SaveSheetProfiles(pSheet);
-}
-
-// One 16 x 16 picture of a strip: the mask with SRCAND, then the image with SRCINVERT.
-void DrawMasked(HDC hdc, UINT nImage, UINT nMask, INT nRow, INT x, INT y) {
-    HINSTANCE hRes = GetImgResInst();
-    if (!hRes)
-        return;
-    HBITMAP hImage = LoadBitmapW(hRes, MAKEINTRESOURCEW(nImage));
-    HBITMAP hMask = LoadBitmapW(hRes, MAKEINTRESOURCEW(nMask));
-    HDC hMem = (hImage && hMask) ? CreateCompatibleDC(hdc) : nullptr;
-    if (hMem) {
-        HGDIOBJ hOld = SelectObject(hMem, hMask);
-        BitBlt(hdc, x, y, 16, 16, hMem, 0, nRow * 16, SRCAND);
-        SelectObject(hMem, hImage);
-        BitBlt(hdc, x, y, 16, 16, hMem, 0, nRow * 16, SRCINVERT);
-        SelectObject(hMem, hOld);
-        DeleteDC(hMem);
-    }
-    if (hImage)
-        DeleteObject(hImage);
-    if (hMask)
-        DeleteObject(hMask);
 }
 
 void DrawFocus(const DRAWITEMSTRUCT* pDraw) {
@@ -480,8 +459,8 @@ void EasySet_DrawIconItem(HWND hDlg, const DRAWITEMSTRUCT* pDraw) {
         for (const WCHAR* p = sz; *p >= '0' && *p <= '9' && n < 10000; p++)
             n = n * 10 + (*p - '0');
         const RECT& rc = pDraw->rcItem;
-        DrawMasked(pDraw->hDC, 480, 481, n, rc.left + (rc.right - rc.left - 16) / 2,
-                   rc.top + (rc.bottom - rc.top - 16) / 2);
+        Dlg_DrawMaskedIcon(pDraw->hDC, 480, 481, n, rc.left + (rc.right - rc.left - 16) / 2,
+                           rc.top + (rc.bottom - rc.top - 16) / 2);
     }
     DrawFocus(pDraw);
 }
@@ -504,9 +483,9 @@ void EasySet_DrawPresetItem(HWND hDlg, const DRAWITEMSTRUCT* pDraw, INT nMode) {
         const INT y = rc.top + (rc.bottom - rc.top - 16) / 2;
         HDC hdc = pDraw->hDC;
         if (pItem) {
-            DrawMasked(hdc, 482, 483, pItem->bPerUser ? 1 : 0, x0, y);
+            Dlg_DrawMaskedIcon(hdc, 482, 483, pItem->bPerUser ? 1 : 0, x0, y);
             if (pItem->Header.wIconOn)
-                DrawMasked(hdc, 480, 481, pItem->Header.wIconNo, x0 + 18, y);
+                Dlg_DrawMaskedIcon(hdc, 480, 481, pItem->Header.wIconNo, x0 + 18, y);
         }
         const INT nColour = (pDraw->itemState & ODS_SELECTED)   ? COLOR_HIGHLIGHTTEXT
                             : (pDraw->itemState & ODS_DISABLED) ? COLOR_GRAYTEXT
