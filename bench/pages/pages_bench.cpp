@@ -67,6 +67,12 @@ public:
             FreeLibrary(images_);
     }
     bool Ready() const { return probe_ && templates_ && GetCmnDcData(); }
+    // Ready, or the benchmark ends with the reason.
+    bool ReadyFor(benchmark::State& state) const {
+        if (!Ready())
+            state.SkipWithError("the probe build of the library cannot be loaded");
+        return Ready();
+    }
     // A modeless sheet of the one page; null when it cannot be made.
     HWND Open(INT nTemplate, const char* pszProc) {
         PROPSHEETPAGEW psp{};
@@ -86,6 +92,15 @@ public:
         ui_.Pump();
         return sheet;
     }
+    // The sheet of one page opened (*pSheet) and its page; null, the benchmark ended with the reason, when it
+    // cannot be made.
+    HWND OpenPage(benchmark::State& state, INT nTemplate, const char* pszProc, HWND* pSheet) {
+        *pSheet = Open(nTemplate, pszProc);
+        HWND page = *pSheet ? testkit::Ui::CurrentPage(*pSheet) : nullptr;
+        if (!page)
+            state.SkipWithError("the sheet cannot be made");
+        return page;
+    }
     testkit::Ui& Ui() { return ui_; }
     POEMDEV Dev() { return sheet_.Oem(); }
     // The sheet's printer handle (none by default: pages that need the printer's stores install one).
@@ -103,10 +118,8 @@ private:
 // every control shown), pumped until idle, and destroyed.
 void BM_BasicsOpenSheet(benchmark::State& state) {
     PageBench bench;
-    if (!bench.Ready()) {
-        state.SkipWithError("the probe build of the library cannot be loaded");
+    if (!bench.ReadyFor(state))
         return;
-    }
     for (auto _ : state) {
         HWND sheet = bench.Open(100, "Prc_DocPaper1Proc");
         if (!sheet) {
@@ -123,16 +136,12 @@ BENCHMARK(BM_BasicsOpenSheet)->Unit(benchmark::kMillisecond);
 // for 1000, the hints, the marks and the enable refresh, and the repaint it queues.
 void BM_BasicsPaperSizeChange(benchmark::State& state) {
     PageBench bench;
-    if (!bench.Ready()) {
-        state.SkipWithError("the probe build of the library cannot be loaded");
+    if (!bench.ReadyFor(state))
         return;
-    }
-    HWND sheet = bench.Open(100, "Prc_DocPaper1Proc");
-    HWND page = sheet ? testkit::Ui::CurrentPage(sheet) : nullptr;
-    if (!page) {
-        state.SkipWithError("the sheet cannot be made");
+    HWND sheet = nullptr;
+    HWND page = bench.OpenPage(state, 100, "Prc_DocPaper1Proc", &sheet);
+    if (!page)
         return;
-    }
     HWND combo = GetDlgItem(page, 1000);
     auto indexOf = [&](LONG id) {
         const INT n = static_cast<INT>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
@@ -168,17 +177,13 @@ BENCHMARK(BM_BasicsPaperSizeChange)->Unit(benchmark::kMillisecond);
 // dialog made, the driver's form built and filled, its constraint pass, and OK; one open per iteration.
 void BM_QualityColorSettingOpen(benchmark::State& state) {
     PageBench bench;
-    if (!bench.Ready()) {
-        state.SkipWithError("the probe build of the library cannot be loaded");
+    if (!bench.ReadyFor(state))
         return;
-    }
     bench.Dev()->nColorMatch = 8;
-    HWND sheet = bench.Open(105, "Prc_DocQualityProc");
-    HWND page = sheet ? testkit::Ui::CurrentPage(sheet) : nullptr;
-    if (!page) {
-        state.SkipWithError("the sheet cannot be made");
+    HWND sheet = nullptr;
+    HWND page = bench.OpenPage(state, 105, "Prc_DocQualityProc", &sheet);
+    if (!page)
         return;
-    }
     for (auto _ : state) {
         bench.Ui().Script(125, {}, IDOK);
         SendMessageW(page, WM_COMMAND, MAKEWPARAM(1007, BN_CLICKED), 0);
@@ -192,17 +197,13 @@ BENCHMARK(BM_QualityColorSettingOpen)->Unit(benchmark::kMillisecond);
 // turn): the value stored, DoConstraints for 1354, the hints and the form shown again.
 void BM_QualityColorSettingCustomChange(benchmark::State& state) {
     PageBench bench;
-    if (!bench.Ready()) {
-        state.SkipWithError("the probe build of the library cannot be loaded");
+    if (!bench.ReadyFor(state))
         return;
-    }
     bench.Dev()->nColorMatch = 8;
-    HWND sheet = bench.Open(105, "Prc_DocQualityProc");
-    HWND page = sheet ? testkit::Ui::CurrentPage(sheet) : nullptr;
-    if (!page) {
-        state.SkipWithError("the sheet cannot be made");
+    HWND sheet = nullptr;
+    HWND page = bench.OpenPage(state, 105, "Prc_DocQualityProc", &sheet);
+    if (!page)
         return;
-    }
     bool ran = false;
     bench.Ui().Script(125, {[&](testkit::Ui& ui, HWND d) {
                           HWND combo = GetDlgItem(d, 1354);
@@ -243,10 +244,8 @@ INT IndexOfId(HWND combo, LONG id) {
 // A page sheet opened, activated (its constraint pass and fills), pumped until idle and destroyed.
 void OpenClose(benchmark::State& state, INT nTemplate, const char* pszProc) {
     PageBench bench;
-    if (!bench.Ready()) {
-        state.SkipWithError("the probe build of the library cannot be loaded");
+    if (!bench.ReadyFor(state))
         return;
-    }
     for (auto _ : state) {
         HWND sheet = bench.Open(nTemplate, pszProc);
         if (!sheet) {
@@ -264,16 +263,12 @@ template <typename Check>
 void ListChange(benchmark::State& state, INT nTemplate, const char* pszProc, INT nCtrl, LONG a, LONG b,
                 Check check) {
     PageBench bench;
-    if (!bench.Ready()) {
-        state.SkipWithError("the probe build of the library cannot be loaded");
+    if (!bench.ReadyFor(state))
         return;
-    }
-    HWND sheet = bench.Open(nTemplate, pszProc);
-    HWND page = sheet ? testkit::Ui::CurrentPage(sheet) : nullptr;
-    if (!page) {
-        state.SkipWithError("the sheet cannot be made");
+    HWND sheet = nullptr;
+    HWND page = bench.OpenPage(state, nTemplate, pszProc, &sheet);
+    if (!page)
         return;
-    }
     HWND combo = GetDlgItem(page, nCtrl);
     const INT ia = IndexOfId(combo, a), ib = IndexOfId(combo, b);
     if (ia < 0 || ib < 0) {
@@ -335,16 +330,12 @@ BENCHMARK(BM_WatermarkOpenSheet)->Unit(benchmark::kMillisecond);
 // 1208, the fit, the control states and the repaint it queues.
 void BM_WatermarkSwitchChange(benchmark::State& state) {
     PageBench bench;
-    if (!bench.Ready()) {
-        state.SkipWithError("the probe build of the library cannot be loaded");
+    if (!bench.ReadyFor(state))
         return;
-    }
-    HWND sheet = bench.Open(190, "Prc_DocWOProc");
-    HWND page = sheet ? testkit::Ui::CurrentPage(sheet) : nullptr;
-    if (!page) {
-        state.SkipWithError("the sheet cannot be made");
+    HWND sheet = nullptr;
+    HWND page = bench.OpenPage(state, 190, "Prc_DocWOProc", &sheet);
+    if (!page)
         return;
-    }
     HWND box = GetDlgItem(page, 1208);
     bool on = true;
     for (auto _ : state) {
@@ -392,7 +383,6 @@ void BM_WatermarkFit128From600(benchmark::State& state) {
     ReleaseDC(nullptr, hdc);
 }
 BENCHMARK(BM_WatermarkFit128From600)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
-
 
 // The Watermark/Overlay page with ten registered host forms on the installed Q8450N and the overlay switch at
 // "print with a form": the printer installed, the forms registered, then the sheet made (the stored-form
@@ -462,10 +452,8 @@ private:
 
 void BM_WoOverlayOpenSheet(benchmark::State& state) {
     PageBench bench;
-    if (!bench.Ready()) {
-        state.SkipWithError("the probe build of the library cannot be loaded");
+    if (!bench.ReadyFor(state))
         return;
-    }
     OverlayBench overlay(bench);
     if (!overlay.Ready()) {
         state.SkipWithError(overlay.Why().c_str());
@@ -488,10 +476,8 @@ BENCHMARK(BM_WoOverlayOpenSheet)->Unit(benchmark::kMillisecond);
 // DoConstraints for 1326, the hints, the summary and the enable refresh.
 void BM_WoOverlayFormChange(benchmark::State& state) {
     PageBench bench;
-    if (!bench.Ready()) {
-        state.SkipWithError("the probe build of the library cannot be loaded");
+    if (!bench.ReadyFor(state))
         return;
-    }
     OverlayBench overlay(bench);
     if (!overlay.Ready()) {
         state.SkipWithError(overlay.Why().c_str());
@@ -521,10 +507,8 @@ BENCHMARK(BM_WoOverlayFormChange)->Unit(benchmark::kMillisecond);
 // constraint pass, the backup, the lists and the enable states) and Cancel ends it at once.
 void BM_StampDialogOpen(benchmark::State& state) {
     PageBench bench;
-    if (!bench.Ready()) {
-        state.SkipWithError("the probe build of the library cannot be loaded");
+    if (!bench.ReadyFor(state))
         return;
-    }
     bench.Dev()->DateTimePageNo.bDateTime = 1;
     HWND sheet = bench.Open(190, "Prc_DocWOProc");
     HWND page = sheet ? testkit::Ui::CurrentPage(sheet) : nullptr;
@@ -545,17 +529,13 @@ BENCHMARK(BM_StampDialogOpen)->Unit(benchmark::kMillisecond);
 // handler (the read, DoConstraints for the box, the enable states).
 void BM_StampDialogNumberingChange(benchmark::State& state) {
     PageBench bench;
-    if (!bench.Ready()) {
-        state.SkipWithError("the probe build of the library cannot be loaded");
+    if (!bench.ReadyFor(state))
         return;
-    }
     bench.Dev()->DateTimePageNo.bDateTime = 1;
-    HWND sheet = bench.Open(190, "Prc_DocWOProc");
-    HWND page = sheet ? testkit::Ui::CurrentPage(sheet) : nullptr;
-    if (!page) {
-        state.SkipWithError("the sheet cannot be made");
+    HWND sheet = nullptr;
+    HWND page = bench.OpenPage(state, 190, "Prc_DocWOProc", &sheet);
+    if (!page)
         return;
-    }
     bool ran = false;
     bench.Ui().Script(224, {[&](testkit::Ui& ui, HWND dlg) {
                           ran = true;
@@ -571,9 +551,6 @@ void BM_StampDialogNumberingChange(benchmark::State& state) {
 }
 BENCHMARK(BM_StampDialogNumberingChange)->Unit(benchmark::kMillisecond);
 
-
-
-
 } // namespace
 
 // The Layout page: opened and closed as the Basics page is.
@@ -587,16 +564,12 @@ BENCHMARK(BM_LayoutOpenSheet)->Unit(benchmark::kMillisecond);
 // and the enable refresh, and the repaint it queues.
 void BM_LayoutNupChange(benchmark::State& state) {
     PageBench bench;
-    if (!bench.Ready()) {
-        state.SkipWithError("the probe build of the library cannot be loaded");
+    if (!bench.ReadyFor(state))
         return;
-    }
-    HWND sheet = bench.Open(101, "Prc_DocPaper2Proc");
-    HWND page = sheet ? testkit::Ui::CurrentPage(sheet) : nullptr;
-    if (!page) {
-        state.SkipWithError("the sheet cannot be made");
+    HWND sheet = nullptr;
+    HWND page = bench.OpenPage(state, 101, "Prc_DocPaper2Proc", &sheet);
+    if (!page)
         return;
-    }
     bench.Ui().Check(page, 1779, true);
     bench.Ui().Pump();
     HWND combo = GetDlgItem(page, 1025);

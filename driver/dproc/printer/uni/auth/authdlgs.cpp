@@ -9,6 +9,7 @@
 #include "authdlgs.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include <authreg.h>
 #include <drvdefaults.h>
@@ -74,6 +75,15 @@ BOOL HasText(HWND hDlg, INT nCtrlId) {
     return GetWindowTextLengthW(GetDlgItem(hDlg, nCtrlId)) > 0;
 }
 
+// Every enabled field with text passes its edit rule (the first that does not says so and has the focus).
+BOOL ValidateTyped(HWND hDlg, LPCPROPSHEETPAGEW pSheet, std::initializer_list<INT> ids) {
+    for (INT nId : ids)
+        if (IsWindowEnabled(GetDlgItem(hDlg, nId)) && HasText(hDlg, nId) &&
+            !UiEditValidate(hDlg, pSheet, nId, 0, 0, 0, 0))
+            return FALSE;
+    return TRUE;
+}
+
 void ReadText(HWND hDlg, INT nCtrlId, WCHAR* pszField, INT cchField) {
     SecureZeroMemory(pszField, static_cast<SIZE_T>(cchField) * sizeof(WCHAR));
     GetDlgItemTextW(hDlg, nCtrlId, pszField, cchField);
@@ -87,6 +97,13 @@ PPOPUPPARAM WorkParam(LPBYTE pWork) {
 }
 LPBYTE DlgWork(HWND hDlg) {
     return reinterpret_cast<LPBYTE>(GetWindowLongPtrW(hDlg, DWLP_USER));
+}
+// The work block WM_INITDIALOG's popup parameter names, kept by the dialog; null for another parameter.
+LPBYTE AttachWork(HWND hDlg, LPARAM lParam) {
+    PPOPUPPARAM pParam = UiPopupParamCheck(reinterpret_cast<LPVOID>(lParam), POPUPKIND_USERAUTH);
+    LPBYTE pWork = static_cast<LPBYTE>(UiPopupParamGetData(pParam, POPUPDATA_WORKBLOCK));
+    SetWindowLongPtrW(hDlg, DWLP_USER, reinterpret_cast<LONG_PTR>(pWork));
+    return pWork;
 }
 POEMDEV WorkOem(LPBYTE pWork) {
     return static_cast<POEMDEV>(UiPopupParamGetItem(WorkParam(pWork), 0));
@@ -237,11 +254,8 @@ BOOL ServerAccept(HWND hDlg, LPBYTE pWork) {
     POEMDEV pOem = WorkOem(pWork);
     if (!pOem)
         return TRUE;
-    LPCPROPSHEETPAGEW pSheet = WorkSheet(pWork);
-    for (INT nId : {AUTHSV_DOMAIN, AUTHSV_EXPENSE, AUTHSV_EXPENSEPASSWORD})
-        if (IsWindowEnabled(GetDlgItem(hDlg, nId)) && HasText(hDlg, nId) &&
-            !UiEditValidate(hDlg, pSheet, nId, 0, 0, 0, 0))
-            return FALSE;
+    if (!ValidateTyped(hDlg, WorkSheet(pWork), {AUTHSV_DOMAIN, AUTHSV_EXPENSE, AUTHSV_EXPENSEPASSWORD}))
+        return FALSE;
     OEMDEV work;
     memcpy(&work, pOem, sizeof(work));
     BOOL bOk = TRUE;
@@ -267,11 +281,9 @@ BOOL AuthAccept(HWND hDlg, LPBYTE pWork) {
     POEMDEV pOem = WorkOem(pWork);
     if (!pOem)
         return TRUE;
-    LPCPROPSHEETPAGEW pSheet = WorkSheet(pWork);
-    for (INT nId : {AUTH_USERNAME, AUTH_PASSWORD, AUTH_DEPARTMENT, AUTH_DEPTPASSWORD})
-        if (IsWindowEnabled(GetDlgItem(hDlg, nId)) && HasText(hDlg, nId) &&
-            !UiEditValidate(hDlg, pSheet, nId, 0, 0, 0, 0))
-            return FALSE;
+    if (!ValidateTyped(hDlg, WorkSheet(pWork),
+                       {AUTH_USERNAME, AUTH_PASSWORD, AUTH_DEPARTMENT, AUTH_DEPTPASSWORD}))
+        return FALSE;
     HANDLE hPrinter = WorkPrinter(pWork);
     BOOL bRecipient = IsDlgButtonChecked(hDlg, AUTH_RECIPIENTUSER) == BST_CHECKED;
     // Both passwords are checked before either is stored: a refused one leaves the settings as they were.
@@ -424,9 +436,7 @@ INT_PTR CALLBACK Dlg_UserSettingProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM
 INT_PTR CALLBACK Dlg_AuthenticDeptProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     switch (uMsg) {
     case WM_INITDIALOG: {
-        PPOPUPPARAM pParam = UiPopupParamCheck(reinterpret_cast<LPVOID>(lParam), POPUPKIND_USERAUTH);
-        LPBYTE pWork = static_cast<LPBYTE>(UiPopupParamGetData(pParam, POPUPDATA_WORKBLOCK));
-        SetWindowLongPtrW(hDlg, DWLP_USER, reinterpret_cast<LONG_PTR>(pWork));
+        LPBYTE pWork = AttachWork(hDlg, lParam);
         UiMarkPopupWindow(hDlg);
         AuthInit(hDlg, pWork);
         return TRUE;
@@ -477,10 +487,7 @@ INT_PTR CALLBACK Dlg_AuthenticDeptProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPAR
 INT_PTR CALLBACK Dlg_AuthServerSettingProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     switch (uMsg) {
     case WM_INITDIALOG: {
-        PPOPUPPARAM pParam = UiPopupParamCheck(reinterpret_cast<LPVOID>(lParam), POPUPKIND_USERAUTH);
-        LPBYTE pWork = static_cast<LPBYTE>(UiPopupParamGetData(pParam, POPUPDATA_WORKBLOCK));
-        SetWindowLongPtrW(hDlg, DWLP_USER, reinterpret_cast<LONG_PTR>(pWork));
-        ServerInit(hDlg, pWork);
+        ServerInit(hDlg, AttachWork(hDlg, lParam));
         return TRUE;
     }
     case WM_COMMAND: {
