@@ -216,6 +216,13 @@ LRESULT DlgSetCheck(HWND hDlg, INT nId, INT nState) {
 LRESULT DlgGetCheck(HWND hDlg, INT nId) {
     return Send(hDlg, nId, BM_GETCHECK, 0, 0);
 }
+bool DlgIsChecked(HWND hDlg, INT nId) {
+    return IsDlgButtonChecked(hDlg, nId) == BST_CHECKED;
+}
+void DlgShowCheck(HWND hDlg, INT nId, BOOL bChecked) {
+    if (DlgHasItem(hDlg, nId))
+        CheckDlgButton(hDlg, nId, bChecked ? BST_CHECKED : BST_UNCHECKED);
+}
 LRESULT DlgLimitText(HWND hDlg, INT nId, INT nMaxChars) {
     return Send(hDlg, nId, EM_LIMITTEXT, static_cast<WPARAM>(nMaxChars), 0);
 }
@@ -299,6 +306,11 @@ void DlgEnableVisibleItem(HWND hDlg, INT nId, BOOL bEnable) {
 
 void DlgInvalidate(HWND hWnd) {
     InvalidateRect(hWnd, nullptr, FALSE);
+}
+
+void DlgInvalidateItem(HWND hDlg, INT nId) {
+    if (HWND h = GetDlgItem(hDlg, nId))
+        InvalidateRect(h, nullptr, FALSE);
 }
 
 BOOL UiIsKeyDown(INT nVirtKey) {

@@ -42,6 +42,10 @@ LRESULT DlgResetList(HWND hDlg, INT nId);
 // ---- Buttons, edits, trackbars, up-down controls ---------------------------------------------------------
 LRESULT DlgSetCheck(HWND hDlg, INT nId, INT nState);
 LRESULT DlgGetCheck(HWND hDlg, INT nId);
+// Whether the check box is checked (BST_CHECKED; an indeterminate box is not).
+bool DlgIsChecked(HWND hDlg, INT nId);
+// The check box checked or cleared, where the dialog has it.
+void DlgShowCheck(HWND hDlg, INT nId, BOOL bChecked);
 LRESULT DlgLimitText(HWND hDlg, INT nId, INT nMaxChars);
 LRESULT DlgSetTrackbarPos(HWND hDlg, INT nId, INT nPos);
 // lParam: the minimum in the low 16 bits, the maximum in the high 16 bits.
@@ -75,6 +79,8 @@ void DlgEnableVisibleWindow(HWND hWnd, BOOL bEnable);
 void DlgEnableVisibleItem(HWND hDlg, INT nId, BOOL bEnable);
 // The whole client area, without erasing.
 void DlgInvalidate(HWND hWnd);
+// The control's whole client area, without erasing, where the dialog has it.
+void DlgInvalidateItem(HWND hDlg, INT nId);
 BOOL UiIsKeyDown(INT nVirtKey);
 BOOL UiIsEnterKeyDown(void);
 

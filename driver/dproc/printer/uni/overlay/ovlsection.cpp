@@ -154,11 +154,6 @@ bool StoredFormPasses(const OVLFORMSTORE* pStore, INT nPos, bool bSharedOn) {
     return Ovl_ReadFormFileHeader(szPath, &header) != FALSE;
 }
 
-void ShowCheck(HWND hPage, INT nId, BYTE b) {
-    if (GetDlgItem(hPage, nId))
-        CheckDlgButton(hPage, nId, b ? BST_CHECKED : BST_UNCHECKED);
-}
-
 BOOL ReadOverlayCheck(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     POEMDEV p = Dev(pSheet);
     if (!p)
@@ -177,7 +172,7 @@ BOOL ReadOverlayCheck(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
 }
 void ShowOverlayCheck(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     if (POEMDEV p = Dev(pSheet))
-        ShowCheck(hPage, 1205, p->bOverlay);
+        DlgShowCheck(hPage, 1205, p->bOverlay);
 }
 BOOL ReadCreateCheck(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     POEMDEV p = Dev(pSheet);
@@ -188,7 +183,7 @@ BOOL ReadCreateCheck(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
 }
 void ShowCreateCheck(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     if (POEMDEV p = Dev(pSheet))
-        ShowCheck(hPage, 1276, p->bCreateForm);
+        DlgShowCheck(hPage, 1276, p->bCreateForm);
 }
 // The value of an option record (which may lie at an odd address).
 LONG OptionValue(LRESULT d) {
@@ -639,8 +634,8 @@ void Ovl_ShowSection(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     if (Ovl_GetDlgType() == 2) {
         Ovl_FillSwitchCombo(hPage, pSheet);
     } else {
-        ShowCheck(hPage, 1276, p->bCreateForm);
-        ShowCheck(hPage, 1205, p->bOverlay);
+        DlgShowCheck(hPage, 1276, p->bCreateForm);
+        DlgShowCheck(hPage, 1205, p->bOverlay);
     }
     Ovl_SelectFormListItem(hPage, pSheet);
     Ovl_ShowSummary(hPage, pSheet);

@@ -81,20 +81,6 @@ PWMPREVIEW Preview(LPCPROPSHEETPAGEW pSheet) {
     return pWork ? SheetWork_Read<PWMPREVIEW>(pWork, SHEETWORK_WO_PREVIEW) : nullptr;
 }
 
-bool Checked(HWND hPage, INT nId) {
-    return IsDlgButtonChecked(hPage, nId) == BST_CHECKED;
-}
-
-void ShowCheck(HWND hPage, INT nId, BYTE bValue) {
-    if (DlgHasItem(hPage, nId))
-        CheckDlgButton(hPage, nId, bValue ? BST_CHECKED : BST_UNCHECKED);
-}
-
-void Repaint(HWND hPage, INT nId) {
-    if (HWND h = GetDlgItem(hPage, nId))
-        InvalidateRect(h, nullptr, FALSE);
-}
-
 // The watermark of the settings to the preview, the settings panel repainted.
 void ShowWatermarkPreview(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     POEMDEV p = Dev(pSheet);
@@ -105,7 +91,7 @@ void ShowWatermarkPreview(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
         memcpy(&wm, &p->WmkInfo, sizeof(wm));
         View_WmPreviewSetWatermark(pPreview, &wm);
     }
-    Repaint(hPage, 1123);
+    DlgInvalidateItem(hPage, 1123);
 }
 
 bool NumberingIsPrn() {
@@ -121,39 +107,39 @@ BYTE* NumberingField(POEMDEV p) {
 
 void ShowWmk(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     if (POEMDEV p = Dev(pSheet))
-        ShowCheck(hPage, 1208, p->bWmk);
+        DlgShowCheck(hPage, 1208, p->bWmk);
 }
 void ShowHeadFooter(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     if (POEMDEV p = Dev(pSheet))
-        ShowCheck(hPage, 1202, p->bHeadFooter);
+        DlgShowCheck(hPage, 1202, p->bHeadFooter);
 }
 void ShowCopyProtect(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     if (POEMDEV p = Dev(pSheet))
-        ShowCheck(hPage, 1164, p->bCopyProtect);
+        DlgShowCheck(hPage, 1164, p->bCopyProtect);
 }
 void ShowNumbering(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     if (POEMDEV p = Dev(pSheet))
-        ShowCheck(hPage, 2338, *NumberingField(p));
+        DlgShowCheck(hPage, 2338, *NumberingField(p));
 }
 void ShowDateTime(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     if (POEMDEV p = Dev(pSheet))
-        ShowCheck(hPage, 2113, p->DateTimePageNo.bDateTime);
+        DlgShowCheck(hPage, 2113, p->DateTimePageNo.bDateTime);
 }
 void ShowPageNo(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     if (POEMDEV p = Dev(pSheet))
-        ShowCheck(hPage, 2114, p->DateTimePageNo.bPageNo);
+        DlgShowCheck(hPage, 2114, p->DateTimePageNo.bPageNo);
 }
 
 BOOL ReadCheckInto(HWND hPage, INT nId, BYTE* pField) {
     if (pField && DlgHasItem(hPage, nId))
-        *pField = Checked(hPage, nId) ? 1 : 0;
+        *pField = DlgIsChecked(hPage, nId) ? 1 : 0;
     return TRUE;
 }
 BOOL ReadWmk(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     POEMDEV p = Dev(pSheet);
     if (!p)
         return FALSE;
-    if (Checked(hPage, 1208)) {
+    if (DlgIsChecked(hPage, 1208)) {
         p->bWmk = 1;
         Wm_ReadListSelection(hPage, pSheet);
     } else {

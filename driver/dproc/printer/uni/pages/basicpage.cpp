@@ -110,20 +110,6 @@ void SetValidating(LPCPROPSHEETPAGEW pSheet, INT nValue) {
         SheetWork_Write<INT>(pWork, SHEETWORK_BASIC_VALIDATING, nValue);
 }
 
-bool Checked(HWND hPage, INT nId) {
-    return IsDlgButtonChecked(hPage, nId) == BST_CHECKED;
-}
-
-void ShowCheck(HWND hPage, INT nId, BYTE bValue) {
-    if (DlgHasItem(hPage, nId))
-        CheckDlgButton(hPage, nId, bValue ? BST_CHECKED : BST_UNCHECKED);
-}
-
-void Repaint(HWND hPage, INT nId) {
-    if (HWND h = GetDlgItem(hPage, nId))
-        InvalidateRect(h, nullptr, FALSE);
-}
-
 // ---- Show steps ------------------------------------------------------------------------------------------
 
 void ShowOrientation(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
@@ -162,23 +148,23 @@ void ShowCopies(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
 
 void ShowCollate(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     if (POEMDEV p = Dev(pSheet))
-        ShowCheck(hPage, 1014, p->bCollate);
+        DlgShowCheck(hPage, 1014, p->bCollate);
 }
 void ShowJobOffset(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     if (POEMDEV p = Dev(pSheet))
-        ShowCheck(hPage, 1018, p->bJobOffset);
+        DlgShowCheck(hPage, 1018, p->bJobOffset);
 }
 void ShowPaperOption1(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     if (POEMDEV p = Dev(pSheet))
-        ShowCheck(hPage, 1193, p->bPaperOption1);
+        DlgShowCheck(hPage, 1193, p->bPaperOption1);
 }
 void ShowPaperOption2(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     if (POEMDEV p = Dev(pSheet))
-        ShowCheck(hPage, 1194, p->bPaperOption2);
+        DlgShowCheck(hPage, 1194, p->bPaperOption2);
 }
 void ShowFullBleed(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     if (POEMDEV p = Dev(pSheet))
-        ShowCheck(hPage, 2500, p->nFullBleed != 0);
+        DlgShowCheck(hPage, 2500, p->nFullBleed != 0);
 }
 
 // ---- Sizes, trays, paper types and store jobs: their lists ------------------------------------------------
@@ -475,7 +461,7 @@ BOOL ReadOrientation(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     if (!p || !DlgHasItem(hPage, 1020))
         return TRUE;
     const BYTE bKept = p->nOrientation;
-    p->nOrientation = Checked(hPage, 1020) ? 1 : 2;
+    p->nOrientation = DlgIsChecked(hPage, 1020) ? 1 : 2;
     if (PDEVMODEW pPub = UiGetPublicDevmode(pSheet))
         pPub->dmOrientation = p->nOrientation;
     UiSetOptItemSelByData(
@@ -496,7 +482,7 @@ BOOL ReadOrientation(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
 BOOL ReadZoomMode(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     POEMDEV p = Dev(pSheet);
     if (p && DlgHasItem(hPage, 1227))
-        p->bScaleAuto = Checked(hPage, 1227) ? 1 : 0;
+        p->bScaleAuto = DlgIsChecked(hPage, 1227) ? 1 : 0;
     return TRUE;
 }
 
@@ -554,7 +540,7 @@ BOOL ReadCollate(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     if (!p || !DlgHasItem(hPage, 1014))
         return TRUE;
     const BYTE bKept = p->bCollate;
-    p->bCollate = Checked(hPage, 1014) ? 1 : 0;
+    p->bCollate = DlgIsChecked(hPage, 1014) ? 1 : 0;
     PDEVMODEW pPub = UiGetPublicDevmode(pSheet);
     if (pPub && !UiIsCoreSheet(pSheet))
         pPub->dmCollate = p->bCollate;
@@ -571,7 +557,7 @@ BOOL ReadCollate(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
 
 BOOL ReadCheck(HWND hPage, INT nId, BYTE* pField) {
     if (pField && DlgHasItem(hPage, nId))
-        *pField = Checked(hPage, nId) ? 1 : 0;
+        *pField = DlgIsChecked(hPage, nId) ? 1 : 0;
     return TRUE;
 }
 BOOL ReadJobOffset(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
@@ -589,7 +575,7 @@ BOOL ReadPaperOption2(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
 BOOL ReadFullBleed(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     POEMDEV p = Dev(pSheet);
     if (p && DlgHasItem(hPage, 2500))
-        p->nFullBleed = Checked(hPage, 2500) ? 1 : 0;
+        p->nFullBleed = DlgIsChecked(hPage, 2500) ? 1 : 0;
     return TRUE;
 }
 
@@ -888,7 +874,7 @@ void ChangeOrientation(HWND hPage, LPCPROPSHEETPAGEW pSheet, WORD wCtrlId) {
         Page_MarkChanged(hPage, pSheet);
     }
     Basic_UpdateEnable(hPage, pSheet);
-    Repaint(hPage, 1211);
+    DlgInvalidateItem(hPage, 1211);
     DlgInvalidate(hPage);
 }
 
@@ -1183,7 +1169,7 @@ void RepaintAfterEdit(HWND hPage, LPCPROPSHEETPAGEW pSheet, INT nUpDown) {
         DlgInvalidate(hPage);
     if (pWork)
         UiValidateCtrlRect(pWork, hPage, nUpDown);
-    Repaint(hPage, nUpDown);
+    DlgInvalidateItem(hPage, nUpDown);
 }
 
 INT_PTR ChangeZoomMode(HWND hPage, LPCPROPSHEETPAGEW pSheet, WORD wCtrl) {
@@ -1216,8 +1202,8 @@ INT_PTR ChangeZoomMode(HWND hPage, LPCPROPSHEETPAGEW pSheet, WORD wCtrl) {
 INT_PTR OnZoomManual(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     POEMDEV p = Dev(pSheet);
     const CMNDCFEATURE* f = Features();
-    if (p && f && Checked(hPage, 1228) && !UiIsCoreSheet(pSheet) && (p->nDuplex == 3 || p->nDuplex == 4) &&
-        f->fgBookletPrint) {
+    if (p && f && DlgIsChecked(hPage, 1228) && !UiIsCoreSheet(pSheet) &&
+        (p->nDuplex == 3 || p->nDuplex == 4) && f->fgBookletPrint) {
         const DEVOPTION* pOpt = UiGetDevOption(pSheet);
         if (pOpt && pOpt->nDisplayConstMsg != 0 && Page_AskChangeMessage(72) == IDNO) {
             CheckDlgButton(hPage, 1227, BST_CHECKED);
@@ -1496,9 +1482,9 @@ INT_PTR OnDefault(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
         }
     }
     if (DlgHasItem(hPage, 1014) && take(p->bCollate, d.bCollate, ShowCollate))
-        Repaint(hPage, 1203);
+        DlgInvalidateItem(hPage, 1203);
     if (DlgHasItem(hPage, 1018) && take(p->bJobOffset, d.bJobOffset, ShowJobOffset))
-        Repaint(hPage, 1145);
+        DlgInvalidateItem(hPage, 1145);
     if (DlgHasItem(hPage, 1020) && take(p->nOrientation, d.nOrientation, ShowOrientation)) {
         for (PFN_FIX fix : kOrientationFixes)
             fix(pSheet);

@@ -92,11 +92,6 @@ bool Checked(HWND hPage, INT nId) {
     return IsDlgButtonChecked(hPage, nId) != BST_UNCHECKED;
 }
 
-void ShowCheck(HWND hPage, INT nId, BYTE bValue) {
-    if (DlgHasItem(hPage, nId))
-        CheckDlgButton(hPage, nId, bValue ? BST_CHECKED : BST_UNCHECKED);
-}
-
 BOOL ReadCheck(HWND hPage, INT nId, BYTE* pField) {
     if (pField && DlgHasItem(hPage, nId))
         *pField = Checked(hPage, nId) ? 1 : 0;
@@ -227,7 +222,7 @@ void FillCombinationList(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
 
 void ShowNupCheck(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     if (POEMDEV p = Dev(pSheet))
-        ShowCheck(hPage, 1779, p->bNup);
+        DlgShowCheck(hPage, 1779, p->bNup);
 }
 void ShowNup(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     if (POEMDEV p = Dev(pSheet); p && DlgHasItem(hPage, 1025))
@@ -235,7 +230,7 @@ void ShowNup(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
 }
 void ShowCombinationCheck(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     if (POEMDEV p = Dev(pSheet))
-        ShowCheck(hPage, 1296, p->bLayout);
+        DlgShowCheck(hPage, 1296, p->bLayout);
 }
 void ShowCombination(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     if (POEMDEV p = Dev(pSheet); p && DlgHasItem(hPage, 1031))
@@ -243,15 +238,15 @@ void ShowCombination(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
 }
 void ShowRotate180(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     if (POEMDEV p = Dev(pSheet))
-        ShowCheck(hPage, 1289, p->bRotate180);
+        DlgShowCheck(hPage, 1289, p->bRotate180);
 }
 void ShowSaveBlankPaper(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     if (POEMDEV p = Dev(pSheet))
-        ShowCheck(hPage, 1290, p->bStopBlankPaper);
+        DlgShowCheck(hPage, 1290, p->bStopBlankPaper);
 }
 void ShowChapter(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     if (POEMDEV p = Dev(pSheet))
-        ShowCheck(hPage, 1294, p->bChapterMode);
+        DlgShowCheck(hPage, 1294, p->bChapterMode);
 }
 void ShowChapterPages(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     POEMDEV p = Dev(pSheet);
@@ -449,19 +444,19 @@ void ShowDuplex(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
 }
 void ShowAdhesiveBind(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     if (POEMDEV p = Dev(pSheet))
-        ShowCheck(hPage, 1230, p->bMusenToji);
+        DlgShowCheck(hPage, 1230, p->bMusenToji);
 }
 void ShowBindingMargin(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     if (POEMDEV p = Dev(pSheet))
-        ShowCheck(hPage, 1288, p->bBinding);
+        DlgShowCheck(hPage, 1288, p->bBinding);
 }
 void ShowImageShift(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     if (POEMDEV p = Dev(pSheet))
-        ShowCheck(hPage, 1291, p->bImgShift);
+        DlgShowCheck(hPage, 1291, p->bImgShift);
 }
 void ShowTabImageShift(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     if (POEMDEV p = Dev(pSheet))
-        ShowCheck(hPage, 2306, p->bTABImageShift);
+        DlgShowCheck(hPage, 2306, p->bTABImageShift);
 }
 
 BOOL ReadDuplex(HWND hPage, LPCPROPSHEETPAGEW pSheet) {

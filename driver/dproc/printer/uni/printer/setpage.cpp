@@ -64,10 +64,6 @@ const Box* BoxOf(INT nId) {
     return nullptr;
 }
 
-bool Checked(HWND hPage, INT nId) {
-    return IsDlgButtonChecked(hPage, nId) == BST_CHECKED;
-}
-
 void Hide(HWND hPage, INT nId) {
     DlgShowItem(hPage, nId, FALSE);
     if (HWND h = GetDlgItem(hPage, nId))
@@ -174,7 +170,7 @@ INT_PTR KillActive(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     if (PDEVOPTION pOpt = UiGetDevOption(pSheet))
         for (size_t i = 0; i < sizeof(kBoxes) / sizeof(kBoxes[0]); i++)
             if (s_abShown[i])
-                *Field(pOpt, kBoxes[i]) = Checked(hPage, kBoxes[i].nId) ? 1 : 0;
+                *Field(pOpt, kBoxes[i]) = DlgIsChecked(hPage, kBoxes[i].nId) ? 1 : 0;
     SetWindowLongPtrW(hPage, DWLP_MSGRESULT, FALSE);
     return TRUE;
 }
@@ -193,7 +189,7 @@ void OnBox(HWND hPage, LPCPROPSHEETPAGEW pSheet, const Box& box) {
         return;
     SHORT* pField = Field(pOpt, box);
     const SHORT nOld = *pField;
-    const SHORT nNew = Checked(hPage, box.nId) ? 1 : 0;
+    const SHORT nNew = DlgIsChecked(hPage, box.nId) ? 1 : 0;
     if (box.nId == 3287 && nOld == 0 && nNew == 1 && RunSharedFolderDialog(hPage, pSheet) != IDOK) {
         *pField = 0;
         CheckDlgButton(hPage, 3287, BST_UNCHECKED);

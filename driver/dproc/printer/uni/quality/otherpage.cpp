@@ -67,15 +67,6 @@ bool Offered(LPCPROPSHEETPAGEW pSheet, INT nId) {
     return UiIsCtrlAvailable(pSheet, nId) != 0;
 }
 
-bool Checked(HWND hWnd, INT nId) {
-    return IsDlgButtonChecked(hWnd, nId) == BST_CHECKED;
-}
-
-void ShowCheck(HWND hWnd, INT nId, BOOL bOn) {
-    if (Has(hWnd, nId))
-        CheckDlgButton(hWnd, nId, bOn ? BST_CHECKED : BST_UNCHECKED);
-}
-
 // ---- The blank-ratio list
 // ------------------------------------------------------------------------------------
 
@@ -139,7 +130,7 @@ void ShowAddress(HWND hWnd, const OEMDEV* p) {
 
 void ReadNotify(HWND hWnd, POEMDEV p) {
     if (Has(hWnd, 1218))
-        p->nEmailNotify = Checked(hWnd, 1218) ? 1 : 0;
+        p->nEmailNotify = DlgIsChecked(hWnd, 1218) ? 1 : 0;
 }
 
 // ---- Caption shortening on My Tab
@@ -283,14 +274,14 @@ void ShowControls(HWND hWnd, LPCPROPSHEETPAGEW pSheet) {
     if (!p)
         return;
     FillBlankRatio(hWnd);
-    ShowCheck(hWnd, 2261, p->bPPTRmvWhiteBkg != 0);
-    ShowCheck(hWnd, 2527, p->bRectOutMode);
-    ShowCheck(hWnd, 2592, p->b2ColorGradation);
-    ShowCheck(hWnd, 2597, p->bChkBlankRatio);
+    DlgShowCheck(hWnd, 2261, p->bPPTRmvWhiteBkg != 0);
+    DlgShowCheck(hWnd, 2527, p->bRectOutMode);
+    DlgShowCheck(hWnd, 2592, p->b2ColorGradation);
+    DlgShowCheck(hWnd, 2597, p->bChkBlankRatio);
     ShowBlankRatio(hWnd, p);
     if (UiCanModifyDocSettings(pSheet))
         DlgEnableVisibleItem(hWnd, 2263, TRUE);
-    ShowCheck(hWnd, 2263, SheetWork_GetExcelJobCtrl(UiGetSheetWork(pSheet)) != 0);
+    DlgShowCheck(hWnd, 2263, SheetWork_GetExcelJobCtrl(UiGetSheetWork(pSheet)) != 0);
     Other_ShowEmailNotify(hWnd, pSheet);
     ShowAddress(hWnd, p);
     Other_RefreshEnable(hWnd, pSheet);
@@ -361,16 +352,16 @@ template <INT N> BOOL ReadOne(HWND hWnd, LPCPROPSHEETPAGEW pSheet) {
         return TRUE;
     switch (N) {
     case 2261:
-        p->bPPTRmvWhiteBkg = Checked(hWnd, N) ? 1 : 0;
+        p->bPPTRmvWhiteBkg = DlgIsChecked(hWnd, N) ? 1 : 0;
         break;
     case 2527:
-        p->bRectOutMode = Checked(hWnd, N) ? 1 : 0;
+        p->bRectOutMode = DlgIsChecked(hWnd, N) ? 1 : 0;
         break;
     case 2592:
-        p->b2ColorGradation = Checked(hWnd, N) ? 1 : 0;
+        p->b2ColorGradation = DlgIsChecked(hWnd, N) ? 1 : 0;
         break;
     case 2597:
-        p->bChkBlankRatio = Checked(hWnd, N) ? 1 : 0;
+        p->bChkBlankRatio = DlgIsChecked(hWnd, N) ? 1 : 0;
         break;
     case 1218:
         ReadNotify(hWnd, p);
@@ -397,16 +388,16 @@ template <INT N> void ShowOne(HWND hWnd, LPCPROPSHEETPAGEW pSheet) {
         return;
     switch (N) {
     case 2261:
-        ShowCheck(hWnd, N, p->bPPTRmvWhiteBkg != 0);
+        DlgShowCheck(hWnd, N, p->bPPTRmvWhiteBkg != 0);
         break;
     case 2527:
-        ShowCheck(hWnd, N, p->bRectOutMode);
+        DlgShowCheck(hWnd, N, p->bRectOutMode);
         break;
     case 2592:
-        ShowCheck(hWnd, N, p->b2ColorGradation);
+        DlgShowCheck(hWnd, N, p->b2ColorGradation);
         break;
     case 2597:
-        ShowCheck(hWnd, N, p->bChkBlankRatio);
+        DlgShowCheck(hWnd, N, p->bChkBlankRatio);
         break;
     case 1218:
         Other_ShowEmailNotify(hWnd, pSheet);
@@ -476,7 +467,7 @@ INT_PTR OnExcelJobCtrl(HWND hWnd, LPCPROPSHEETPAGEW pSheet) {
         return TRUE;
     const INT nKept = SheetWork_GetExcelJobCtrl(pWork);
     if (Has(hWnd, 2263))
-        SheetWork_SetExcelJobCtrl(pWork, Checked(hWnd, 2263) ? 1 : 0);
+        SheetWork_SetExcelJobCtrl(pWork, DlgIsChecked(hWnd, 2263) ? 1 : 0);
     DispHintControl(hWnd, pSheet, kPage);
     if (SheetWork_GetExcelJobCtrl(pWork) != nKept)
         UiMarkPageChanged(hWnd, pSheet);
@@ -548,7 +539,7 @@ INT_PTR OnDefault(HWND hWnd, LPCPROPSHEETPAGEW pSheet) {
         const INT n = GetDefaultExcelJobCtrl(UiGetPrinterHandle(pSheet), pCmn);
         if (n != SheetWork_GetExcelJobCtrl(pWork)) {
             SheetWork_SetExcelJobCtrl(pWork, n);
-            ShowCheck(hWnd, 2263, n != 0);
+            DlgShowCheck(hWnd, 2263, n != 0);
             bChanged = true;
         }
     }
@@ -685,7 +676,7 @@ void Other_RefreshEnable(HWND hWnd, LPCPROPSHEETPAGEW pSheet) {
         return;
     View_EnableWebButton(hWnd, pSheet);
     if (f->fgEmailNotify)
-        DlgEnableVisibleItem(hWnd, 1880, Checked(hWnd, 1218));
+        DlgEnableVisibleItem(hWnd, 1880, DlgIsChecked(hWnd, 1218));
     if (f->fgChkBlankRatio) {
         bool bAllowed = !UiIsEmfSpoolOn(pSheet);
         if (bAllowed && UiIsVistaOrLater())
@@ -693,7 +684,7 @@ void Other_RefreshEnable(HWND hWnd, LPCPROPSHEETPAGEW pSheet) {
         if (HWND hIcon = GetDlgItem(hWnd, 2596))
             ShowWindow(hIcon, bAllowed ? SW_HIDE : SW_SHOWNA);
         DlgEnableVisibleItem(hWnd, 2597, bAllowed);
-        DlgEnableVisibleItem(hWnd, 2598, bAllowed && Checked(hWnd, 2597));
+        DlgEnableVisibleItem(hWnd, 2598, bAllowed && DlgIsChecked(hWnd, 2597));
     }
     DisableLocked(hWnd, pSheet);
     if (UiIsCoreSheet(pSheet) && Cst_IsSplWow64Host())
