@@ -239,9 +239,9 @@ INT Ovl_GetDeviceOverlayList(HWND hPage, LPCPROPSHEETPAGEW pSheet, BOOL bMessage
     const DWORD cb = SheetWork_Read<DWORD>(pWork, SHEETWORK_OVERLAYLIST_SIZE);
     if (!pAnswer || cb < VXLK_Sizeof_OverlayList())
         return 0;
-    // TODO(21): the device web-service layer's overlay list request (VXLK_GetOverlayList, with messages
-    // VXLK_GetOverlayListMsg) fills the answer buffer and the fetched flag; until it exists the printer is
-    // not asked and the table stays reset.
+    // TODO(device communication): the device web-service layer's overlay list request (VXLK_GetOverlayList,
+    // with messages VXLK_GetOverlayListMsg) fills the answer buffer and the fetched flag; until it exists the
+    // printer is not asked and the table stays reset.
     return 0;
 }
 
