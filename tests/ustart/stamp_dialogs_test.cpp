@@ -267,19 +267,18 @@ TEST_F(StampDialogTest, PositionsAreStoredAsTheirRowsIdsAndTheListsShowEveryRows
                         ui.Select(d, 2082, 2);
                     }},
                     IDOK);
-    // Every row is listed; the rows of the right-hand corners have no text of their own: an entry goes to the
-    // first row its key matches over the shorter length, and every key of theirs also matches "Top" or
-    // "Bottom", which come first.
-    const std::vector<std::u16string> expected = {
-        src_.Text("DPE_DateTimePosition", "DPE_DateTimeTopLeft"),
-        src_.Text("DPE_DateTimePosition", "DPE_DateTimeTop_"),
-        u"",
-        src_.Text("DPE_DateTimePosition", "DPE_DateTimeLeft"),
-        src_.Text("DPE_DateTimePosition", "DPE_DateTimeCenter"),
-        src_.Text("DPE_DateTimePosition", "DPE_DateTimeRight"),
-        src_.Text("DPE_DateTimePosition", "DPE_DateTimeBottomLeft"),
-        src_.Text("DPE_DateTimePosition", "DPE_DateTimeBottom_"),
-        u""};
+    // Every row is listed with a text. An entry goes to the first row its key matches over the shorter
+    // length, so the right-hand corners' entries land on "Top" and "Bottom" (whose own entries follow and
+    // win) and those two rows keep their built-in texts.
+    const std::vector<std::u16string> expected = {src_.Text("DPE_DateTimePosition", "DPE_DateTimeTopLeft"),
+                                                  src_.Text("DPE_DateTimePosition", "DPE_DateTimeTop_"),
+                                                  u"Top Right",
+                                                  src_.Text("DPE_DateTimePosition", "DPE_DateTimeLeft"),
+                                                  src_.Text("DPE_DateTimePosition", "DPE_DateTimeCenter"),
+                                                  src_.Text("DPE_DateTimePosition", "DPE_DateTimeRight"),
+                                                  src_.Text("DPE_DateTimePosition", "DPE_DateTimeBottomLeft"),
+                                                  src_.Text("DPE_DateTimePosition", "DPE_DateTimeBottom_"),
+                                                  u"Bottom Right"};
     EXPECT_EQ(texts, expected);
     EXPECT_EQ(V(Dev()->DateTimePageNo.nDT_Position), 9);
     EXPECT_EQ(V(Dev()->DateTimePageNo.nPN_PrintNumPos), 3);
@@ -498,6 +497,8 @@ TEST_F(StampDialogTest, AChapterOutOfRangeIsRefusedAtOkOnTheChapterEdit) {
     const auto boxes = winplat::user::MessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].flags & MB_ICONWARNING, 0u);
+    EXPECT_NE(boxes[0].text.find(u"Chapter: 1 to 100"), std::u16string::npos) << Ascii(boxes[0].text);
+    EXPECT_EQ(boxes[0].text.find(u"password"), std::u16string::npos) << "not the password mismatch text";
     EXPECT_EQ(focus, edit);
 }
 

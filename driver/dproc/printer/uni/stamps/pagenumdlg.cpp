@@ -30,6 +30,8 @@ namespace {
 constexpr INT kDialog = STAMP_DLG_PAGENUMSTART;
 constexpr INT kStyle = 2553, kChapter = 2555, kChapterSpin = 2556, kStart = 2241, kStartSpin = 1378,
               kSample = 2560, kChapterPreview = 2562;
+// General message 447 is the printer's password mismatch; the chapter range has a message of its own.
+constexpr UINT kChapterRangeMessage = 545;
 
 BYTE s_abBackup[OEMDEV_SIZE];
 HWND s_hToolWnd = nullptr;
@@ -168,7 +170,7 @@ INT_PTR OnOk(HWND hDlg) {
     }
     p->DateTimePageNo.bPN_PageNumFormat = static_cast<BYTE>(nId);
     if (!Stamp_ReadSigned(hDlg, kChapter, &n) || n < UiGetChapterNumMin() || n > UiGetChapterNumMax()) {
-        Stamp_RangeMessage(hDlg, 447, UiGetChapterNumMin(), UiGetChapterNumMax(), kChapter);
+        Stamp_RangeMessage(hDlg, kChapterRangeMessage, UiGetChapterNumMin(), UiGetChapterNumMax(), kChapter);
         return TRUE;
     }
     p->DateTimePageNo.nPN_ChapterNum = n;

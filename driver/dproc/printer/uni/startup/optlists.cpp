@@ -122,11 +122,15 @@ constexpr Item kDpeDtColor[] = {{"DPE_DateTimeBlack", 1, nullptr},  {"DPE_DateTi
                                 {"DPE_DateTimeGreen", 3, nullptr},  {"DPE_DateTimeBlue", 4, nullptr},
                                 {"DPE_DateTimeYellow", 5, nullptr}, {"DPE_DateTimeMagenta", 6, nullptr},
                                 {"DPE_DateTimeCyan", 7, nullptr}};
-constexpr Item kDpeDtPosition[] = {{"DPE_DateTimeTopLeft", 1, nullptr},    {"DPE_DateTimeTop", 2, nullptr},
-                                   {"DPE_DateTimeTopRight", 3, nullptr},   {"DPE_DateTimeLeft", 4, nullptr},
-                                   {"DPE_DateTimeCenter", 5, nullptr},     {"DPE_DateTimeRight", 6, nullptr},
-                                   {"DPE_DateTimeBottomLeft", 7, nullptr}, {"DPE_DateTimeBottom", 8, nullptr},
-                                   {"DPE_DateTimeBottomRight", 9, nullptr}};
+constexpr Item kDpeDtPosition[] = {{"DPE_DateTimeTopLeft", 1, nullptr},
+                                   {"DPE_DateTimeTop", 2, nullptr},
+                                   {"DPE_DateTimeTopRight", 3, TEXT("Top Right")},
+                                   {"DPE_DateTimeLeft", 4, nullptr},
+                                   {"DPE_DateTimeCenter", 5, nullptr},
+                                   {"DPE_DateTimeRight", 6, nullptr},
+                                   {"DPE_DateTimeBottomLeft", 7, nullptr},
+                                   {"DPE_DateTimeBottom", 8, nullptr},
+                                   {"DPE_DateTimeBottomRight", 9, TEXT("Bottom Right")}};
 constexpr Item kDpePnCover[] = {{"DPE_PageNumPrintFBCover", 1, nullptr},
                                 {"DPE_PageNumPrintBCover", 2, nullptr}};
 constexpr Item kDpePnSkip[] = {{"DPE_PageNumSkipNoPages", 0, nullptr},
@@ -136,11 +140,15 @@ constexpr Item kDpePnColor[] = {{"DPE_PageNumBlack", 1, nullptr},  {"DPE_PageNum
                                 {"DPE_PageNumGreen", 3, nullptr},  {"DPE_PageNumBlue", 4, nullptr},
                                 {"DPE_PageNumYellow", 5, nullptr}, {"DPE_PageNumMagenta", 6, nullptr},
                                 {"DPE_PageNumCyan", 7, nullptr}};
-constexpr Item kDpePnPosition[] = {{"DPE_PageNumTopLeft", 1, nullptr},    {"DPE_PageNumTop", 2, nullptr},
-                                   {"DPE_PageNumTopRight", 3, nullptr},   {"DPE_PageNumLeft", 4, nullptr},
-                                   {"DPE_PageNumCenter", 5, nullptr},     {"DPE_PageNumRight", 6, nullptr},
-                                   {"DPE_PageNumBottomLeft", 7, nullptr}, {"DPE_PageNumBottom", 8, nullptr},
-                                   {"DPE_PageNumBottomRight", 9, nullptr}};
+constexpr Item kDpePnPosition[] = {{"DPE_PageNumTopLeft", 1, nullptr},
+                                   {"DPE_PageNumTop", 2, nullptr},
+                                   {"DPE_PageNumTopRight", 3, TEXT("Top Right")},
+                                   {"DPE_PageNumLeft", 4, nullptr},
+                                   {"DPE_PageNumCenter", 5, nullptr},
+                                   {"DPE_PageNumRight", 6, nullptr},
+                                   {"DPE_PageNumBottomLeft", 7, nullptr},
+                                   {"DPE_PageNumBottom", 8, nullptr},
+                                   {"DPE_PageNumBottomRight", 9, TEXT("Bottom Right")}};
 constexpr Item kDpePnFormat[] = {{"DPE_PN_PageNum_Pn", 0, nullptr},
                                  {"DPE_PN_PageNum_n_n", 1, nullptr},
                                  {"DPE_PN_PageNum_n", 2, nullptr},
