@@ -100,20 +100,56 @@ TEST_F(Templates, TheEnglishTemplatesAreFoundByTheDefaultSearchFromAJapaneseSyst
 // nested in it, and so on); every other overlap is a fault.
 const std::set<std::tuple<int, uint32_t, uint32_t>> kDeclaredOverlaps = {
     // the containers laid over the tab controls of the My Tab edit dialog, and what is moved into them
-    {820, 851, 822}, {820, 852, 845}, {820, 852, 846}, {820, 852, 823}, {820, 852, 824}, {820, 852, 825},
-    {820, 852, 826}, {820, 852, 830}, {820, 852, 831}, {820, 852, 838}, {820, 852, 829},
+    {820, 851, 822},
+    {820, 852, 845},
+    {820, 852, 846},
+    {820, 852, 823},
+    {820, 852, 824},
+    {820, 852, 825},
+    {820, 852, 826},
+    {820, 852, 830},
+    {820, 852, 831},
+    {820, 852, 838},
+    {820, 852, 829},
     // the Quality page: its radio and combo-box forms of the colour mode share their place; toner save's own
     // row under the never-offered Dimin Barcode; the never-offered trapping and overprint rows under Font
     // Setting
-    {105, 1292, 2220}, {105, 1292, 1832}, {105, 1292, 1833}, {105, 1060, 1833}, {105, 1292, 1834},
-    {105, 1061, 1834}, {105, 1167, 2259}, {105, 1009, 2258}, {105, 3159, 3160}, {105, 3156, 3157},
-    {105, 3156, 3158}, {105, 3157, 3158}, {105, 3156, 1301}, {105, 3157, 1301}, {105, 3158, 1301},
+    {105, 1292, 2220},
+    {105, 1292, 1832},
+    {105, 1292, 1833},
+    {105, 1060, 1833},
+    {105, 1292, 1834},
+    {105, 1061, 1834},
+    {105, 1167, 2259},
+    {105, 1009, 2258},
+    {105, 3159, 3160},
+    {105, 3156, 3157},
+    {105, 3156, 3158},
+    {105, 3157, 3158},
+    {105, 3156, 1301},
+    {105, 3157, 1301},
+    {105, 3158, 1301},
+    // the Watermark/Overlay page: the overlay check box with its list and button, or the overlay switch with
+    // its list or summary and its own button, in one place
+    {190, 1205, 3103},
+    {190, 1219, 3105},
+    {190, 1326, 3106},
+    {190, 1279, 3107},
     // the Style Setting dialog: the posters' paste border in the place of the page layout label
     {116, 1404, 1580},
     // the Consumables dialog: each row shows either its status text or its level bar, in one place
-    {152, 1785, 1786}, {152, 1789, 1790}, {152, 1793, 1794}, {152, 1797, 1798}, {152, 1801, 1802},
-    {152, 1805, 1806}, {152, 1809, 1810}, {152, 1813, 1814}, {152, 1817, 1818}, {152, 1821, 1822},
-    {152, 1825, 1826}, {152, 1829, 1830},
+    {152, 1785, 1786},
+    {152, 1789, 1790},
+    {152, 1793, 1794},
+    {152, 1797, 1798},
+    {152, 1801, 1802},
+    {152, 1805, 1806},
+    {152, 1809, 1810},
+    {152, 1813, 1814},
+    {152, 1817, 1818},
+    {152, 1821, 1822},
+    {152, 1825, 1826},
+    {152, 1829, 1830},
 };
 
 // The part of a control that is seen: a combo box's closed field, not its drop-down list.

@@ -332,12 +332,12 @@ TEST_F(MyTabPageTest, AnUnavailableControlInsideAGroupLeavesNoGap) {
 }
 
 TEST_F(MyTabPageTest, AContentOf195UnitsFitsAndOf196GetsTheScrollBar) {
-    // Orientation, Original Size and the watermark group end at 195 units with the bottom gap; with the
-    // Collate group (5 units lower by its offset, one taller) instead of Original Size at 196.
-    Open({1063, 1001, 1208, -1});
+    // Orientation, Original Size, the paper tray and the numbering group end at 195 units with the bottom
+    // gap; with the Collate group (5 units lower by its offset, one taller) instead of Original Size at 196.
+    Open({1063, 1001, 1008, 2338, -1});
     EXPECT_EQ(State()->nContentHeight, 195);
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(page_, 836)));
-    PutUser(u"MyTabData", Bytes({1063, 1014, 1208, -1, 0}));
+    PutUser(u"MyTabData", Bytes({1063, 1014, 1008, 2338, -1, 0}));
     State()->dwFlags |= 1;
     Notify(PSN_SETACTIVE);
     EXPECT_EQ(State()->nContentHeight, 196);

@@ -736,8 +736,10 @@ TEST_F(WmFieldsTest, ClipTestFindsNothingClippedOnTheDialogOrInThePagesWatermark
     EXPECT_EQ(dialogLines.find("Check!!"), std::string::npos) << dialogLines;
     const std::string pageLines = log.substr(page);
     EXPECT_NE(pageLines.find("Ok        Watermark List -- \"DRAFT\""), std::string::npos) << pageLines;
-    // The watermark section's captions fit (the stamp section's buttons are reported apart).
-    for (const char* line : {"Ok      \"Watermark\"", "Ok      \"Edit / NewAdd\""})
+    // The captions of the watermark and stamp sections and of the Default button fit.
+    for (const char* line : {"Ok      \"Watermark\"", "Ok      \"Edit / NewAdd\"",
+                             "Ok      \"Copy Protect Setting", "Ok      \"Header / Footer Setting\"",
+                             "Ok      \"Date/Time Setting\"", "Ok      \"Restore Defaults\""})
         EXPECT_NE(pageLines.find(line), std::string::npos) << line << "\n" << pageLines;
     EXPECT_NE(pageLines.find("Stamp/Composition Tab Finish"), std::string::npos);
 }
