@@ -12,6 +12,7 @@
 
 #include <drvrecords.h>
 
+#include "hfdevlist_fuzz.hpp"
 #include "stamps/hfdevlist.h"
 
 namespace {
@@ -48,23 +49,11 @@ std::vector<uint8_t> List(int16_t count, const std::vector<Entry>& entries, size
     return b;
 }
 
-// 20 setting rows keyed as the start-up list keys them, and the empty row.
 std::vector<uint8_t> Rows() {
-    std::vector<uint8_t> rows(21 * kRow, 0);
-    for (int i = 0; i < 20; i++) {
-        char key[32] = {};
-        snprintf(key, sizeof(key), "HFE_DevSetting%02d", i + 1);
-        memcpy(rows.data() + i * kRow + offsetof(OPTLISTITEM, szKey), key, strlen(key));
-        const char16_t start[] = u"Setting";
-        memcpy(rows.data() + i * kRow + offsetof(OPTLISTITEM, szText), start, sizeof(start));
-    }
-    return rows;
+    return HfSettingRows();
 }
-
 std::u16string RowText(const std::vector<uint8_t>& rows, int i) {
-    char16_t t[49] = {};
-    memcpy(t, rows.data() + i * kRow + offsetof(OPTLISTITEM, szText), 96);
-    return t;
+    return HfSettingRowText(rows, i);
 }
 
 std::u16string Text(const WCHAR* p) {
@@ -154,34 +143,10 @@ TEST(HfDevListTest, TextsFillingTheirFieldsAreCutAndTerminated) {
     EXPECT_EQ(footer.substr(0, 53), std::u16string(53, u'\u3042'));
 }
 
-// The fuzz body: any bytes as the device list, converted with rows; every text ends inside its field.
-int HfDevListFuzzOne(const uint8_t* data, size_t size) {
-    std::vector<HFDEVENTRY> table(HFDEV_ENTRIES);
-    std::vector<uint8_t> rows = Rows();
-    const std::vector<uint8_t> input(data, data + size);
-    const INT n = Hf_ConvertDeviceList(input.empty() ? nullptr : input.data(),
-                                       static_cast<DWORD>(input.size()), table.data(), rows.data());
-    if (n > static_cast<INT>(HFDEV_ENTRIES) || n < -1)
-        return 1;
-    for (const HFDEVENTRY& e : table) {
-        if (std::char_traits<char16_t>::find(reinterpret_cast<const char16_t*>(e.szName), 32, 0) == nullptr ||
-            std::char_traits<char16_t>::find(reinterpret_cast<const char16_t*>(e.szHeader), 128, 0) ==
-                nullptr ||
-            std::char_traits<char16_t>::find(reinterpret_cast<const char16_t*>(e.szFooter), 128, 0) ==
-                nullptr)
-            return 1;
-        if (e.bOn > 1 || e.wDateFormat > 4 || e.wTimeFormat > 2)
-            return 1;
-    }
-    for (int i = 0; i <= 20; i++) {
-        if (RowText(rows, i).size() > 47)
-            return 1;
-    }
-    return 0;
-}
-
 TEST(HfDevListFuzzTest, TheKeptInputsReplay) {
-    EXPECT_GE(testkit::ReplayCorpus(USTART_HFDEVLIST_CORPUS, HfDevListFuzzOne), 6u);
+    EXPECT_GE(testkit::ReplayCorpus(USTART_HFDEVLIST_CORPUS,
+                                    [](const uint8_t* d, size_t n) { return HfDevListFuzzOne(d, n); }),
+              6u);
 }
 
 } // namespace
