@@ -8,6 +8,7 @@
 
 #include <winspool.h>
 
+#include <drvdefaults.h>
 #include <drvrecords.h>
 
 #include <testkit/fixture.hpp>
@@ -166,6 +167,64 @@ TEST_F(SprinstModuleTest, DefaultSettingNeedsTheAdministerRight) {
     EXPECT_EQ(Data(u"DefaultOEMDEV"), before);
     EXPECT_EQ(Call("SPRINST_DefaultSetting", WinA(host)), SPRINST_OK);
     EXPECT_EQ(Data(u"DefaultOEMDEV").size(), OEMDEV_SIZE);
+}
+
+// The device settings travel in the DEVOPTION section: exported from the printer's record, taken into the
+// printer's record by the administrator's default import only, never with the device password's cipher.
+TEST_F(SprinstModuleTest, TheDeviceSettingsTravelInTheirOwnSection) {
+    // The printer's record with a device password's cipher and a host address.
+    DEVOPTION dev;
+    ASSERT_TRUE(GetBuiltinDefaultDevOption() != nullptr);
+    std::memcpy(&dev, GetBuiltinDefaultDevOption(), sizeof(dev));
+    std::memset(dev.byDevicePassword, 0xA5, sizeof(dev.byDevicePassword));
+    dev.nDevicePasswordLen = 6;
+    const char16_t host0[] = u"printer.example";
+    std::memcpy(dev.szHostAddress, host0, sizeof(host0));
+    {
+        HANDLE h = OpenQueue();
+        ASSERT_EQ(SetPrinterDataW(h, const_cast<LPWSTR>(u"DefaultDevOption"), REG_BINARY,
+                                  reinterpret_cast<LPBYTE>(&dev), sizeof(dev)),
+                  static_cast<DWORD>(ERROR_SUCCESS));
+        ClosePrinter(h);
+    }
+    const std::string host = Machine().Root() + "/device.qsf";
+    ASSERT_EQ(Call("SPRINST_SettingExport", WinA(host)), SPRINST_OK);
+    EXPECT_EQ(Python("get " + host + " DEVOPTION szHostAddress"), "\"printer.example\"");
+    EXPECT_EQ(Python("get " + host + " DEVOPTION nOptionCount"), std::to_string(dev.nOptionCount));
+    EXPECT_EQ(Python("get " + host + " DEVOPTION TraySetting[0].szTrayKey"),
+              "\"" + std::string(dev.TraySetting[0].szTrayKey) + "\"");
+    EXPECT_EQ(Python("get " + host + " DEVOPTION byDevicePassword"), "");
+    EXPECT_EQ(Python("get " + host + " DEVOPTION nDevicePasswordLen"), "");
+    EXPECT_EQ(testkit::ReadHostFile(host).find("A5A5"), std::string::npos);
+
+    // An edited file: another host, an option value, a count far past the table.
+    PSETDOC pDoc = SetFile_Load(testkit::WinPath(host).c_str());
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_TRUE(SetFile_SetString(pDoc, u"DEVOPTION", u"szHostAddress", u"10.0.0.7"));
+    ASSERT_TRUE(SetFile_SetInt(pDoc, u"DEVOPTION", u"nOptionIndex[1]", 1));
+    ASSERT_TRUE(SetFile_SetInt(pDoc, u"DEVOPTION", u"nOptionCount", 1000));
+    ASSERT_TRUE(SetFile_Save(pDoc, testkit::WinPath(host).c_str()));
+    SetFile_Destroy(pDoc);
+
+    // A user's import changes the user's settings only.
+    const std::vector<BYTE> before = Data(u"DefaultDevOption");
+    Machine().Set("admin", "0");
+    ASSERT_EQ(Call("SPRINST_SettingImport", WinA(host)), SPRINST_OK);
+    Machine().Set("admin", "1");
+    EXPECT_EQ(Data(u"DefaultDevOption"), before);
+
+    // The administrator's default import takes them, keeps the cipher and bounds the count.
+    ASSERT_EQ(Call("SPRINST_DefaultSetting", WinA(host)), SPRINST_OK);
+    const std::vector<BYTE> after = Data(u"DefaultDevOption");
+    ASSERT_EQ(after.size(), sizeof(DEVOPTION));
+    DEVOPTION got;
+    std::memcpy(&got, after.data(), sizeof(got));
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(got.szHostAddress)), u"10.0.0.7");
+    EXPECT_EQ(got.nOptionIndex[1], 1);
+    EXPECT_EQ(got.nOptionCount, DEVOPTION_MAX_OPTIONS);
+    EXPECT_EQ(std::memcmp(got.byDevicePassword, dev.byDevicePassword, sizeof(dev.byDevicePassword)), 0);
+    EXPECT_EQ(got.nDevicePasswordLen, 6);
+    EXPECT_EQ(std::string(got.TraySetting[0].szTrayKey), std::string(dev.TraySetting[0].szTrayKey));
 }
 
 TEST_F(SprinstModuleTest, PersonalInfoNamesAreChecked) {

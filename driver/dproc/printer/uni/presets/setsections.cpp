@@ -1,6 +1,7 @@
-// Sections of the settings document: DriverInfo, EasySetName and OEMDEV.
+// Sections of the settings document: DriverInfo, EasySetName, OEMDEV and DEVOPTION.
 #include "setsections.h"
 
+#include <stddef.h>
 #include <string.h>
 
 #include "../devmode/devmode.h"
@@ -11,6 +12,59 @@ namespace {
 constexpr OEMDEVKEY kOemDevKeys[] = {
 #include "oemdev_keys.inc"
 };
+
+// The DEVOPTION keys, named as the fields, the trays' records tray by tray. The device password's cipher and
+// length, the rendering core's state word, the shared folder's access (a reading of this machine) and the
+// reserved bytes have no key.
+#define DEVOPTION_KEY(key, type, field)                                                                      \
+    {                                                                                                        \
+        key, 1, type, static_cast<WORD>(sizeof(DEVOPTION::field)),                                           \
+            static_cast<WORD>(offsetof(DEVOPTION, field)), 0, OEMDEVKEY_ALWAYS                               \
+    }
+#define DEVOPTION_TRAY_KEY(key, type, field)                                                                 \
+    {                                                                                                        \
+        "TraySetting[%d]." key, DEVOPTION_TRAY_COUNT, type,                                                  \
+            static_cast<WORD>(sizeof(SRCTRAYSETTING::field)),                                                \
+            static_cast<WORD>(offsetof(DEVOPTION, TraySetting) + offsetof(SRCTRAYSETTING, field)),           \
+            static_cast<WORD>(sizeof(SRCTRAYSETTING)), OEMDEVKEY_ALWAYS                                      \
+    }
+constexpr OEMDEVKEY kDevOptionTrayKeys[] = {
+    DEVOPTION_TRAY_KEY("szTrayKey", OEMDEVFIELD_ANSI, szTrayKey),
+    DEVOPTION_TRAY_KEY("nTrayId", OEMDEVFIELD_I32, nTrayId),
+    DEVOPTION_TRAY_KEY("nPaperSize", OEMDEVFIELD_U16, nPaperSize),
+    DEVOPTION_TRAY_KEY("nPaperDir", OEMDEVFIELD_U16, nPaperDir),
+    DEVOPTION_TRAY_KEY("nPaperType", OEMDEVFIELD_U16, nPaperType),
+    DEVOPTION_TRAY_KEY("nPaperWeight", OEMDEVFIELD_U16, nPaperWeight),
+    DEVOPTION_TRAY_KEY("nPaperColor", OEMDEVFIELD_U16, nPaperColor),
+    DEVOPTION_TRAY_KEY("nPaperPrePunched", OEMDEVFIELD_U8, nPaperPrePunched),
+};
+constexpr OEMDEVKEY kDevOptionKeys[] = {
+    DEVOPTION_KEY("nEncryptionKey", OEMDEVFIELD_I16, nEncryptionKey),
+    DEVOPTION_KEY("bLumeridge", OEMDEVFIELD_U8, bLumeridge),
+    DEVOPTION_KEY("nAutoAcquisition", OEMDEVFIELD_I16, nAutoAcquisition),
+    DEVOPTION_KEY("nDestCustomize", OEMDEVFIELD_U8, nDestCustomize),
+    DEVOPTION_KEY("szHostAddress", OEMDEVFIELD_WIDE, szHostAddress),
+    DEVOPTION_KEY("nOptionCount", OEMDEVFIELD_U32, nOptionCount),
+    {"nOptionIndex[%d]", DEVOPTION_MAX_OPTIONS, OEMDEVFIELD_I32, 4,
+     static_cast<WORD>(offsetof(DEVOPTION, nOptionIndex)), 4, OEMDEVKEY_ALWAYS},
+    DEVOPTION_KEY("nEmfSpool", OEMDEVFIELD_I16, nEmfSpool),
+    DEVOPTION_KEY("nDisplayConstMsg", OEMDEVFIELD_I16, nDisplayConstMsg),
+    DEVOPTION_KEY("nUseServerForm", OEMDEVFIELD_I16, nUseServerForm),
+    DEVOPTION_KEY("nFirstSheetAll", OEMDEVFIELD_I16, nFirstSheetAll),
+    DEVOPTION_KEY("nHardSecurityMode", OEMDEVFIELD_I16, nHardSecurityMode),
+    DEVOPTION_KEY("nVerifyAuthentic", OEMDEVFIELD_I16, nVerifyAuthentic),
+    DEVOPTION_KEY("nPopupAuthenticDlg", OEMDEVFIELD_I16, nPopupAuthenticDlg),
+    DEVOPTION_KEY("nConfirmFaxNumber", OEMDEVFIELD_I16, nConfirmFaxNumber),
+    DEVOPTION_KEY("nSecurePrintForced", OEMDEVFIELD_I16, nSecurePrintForced),
+    DEVOPTION_KEY("bShowMyTab", OEMDEVFIELD_U8, bShowMyTab),
+    DEVOPTION_KEY("bShareMyTab", OEMDEVFIELD_U8, bShareMyTab),
+    DEVOPTION_KEY("bAllowMyTabEdit", OEMDEVFIELD_U8, bAllowMyTabEdit),
+    DEVOPTION_KEY("bShowMyTabGuide", OEMDEVFIELD_U8, bShowMyTabGuide),
+    DEVOPTION_KEY("nOverlayShared", OEMDEVFIELD_I16, nOverlayShared),
+    DEVOPTION_KEY("szSharedFolder", OEMDEVFIELD_WIDE, szSharedFolder),
+};
+#undef DEVOPTION_KEY
+#undef DEVOPTION_TRAY_KEY
 
 // A key of the document in UTF-16 from its ASCII pattern and index.
 void KeyName(const OEMDEVKEY& k, UINT i, WCHAR (&szKey)[80]) {
@@ -99,6 +153,7 @@ void StoreInteger(BYTE* p, WORD cbWidth, INT nValue) {
 struct Transfer {
     PSETDOC pDoc;
     bool bWrite;
+    LPCWSTR pszSection = SETDOC_SECTION_OEMDEV;
     bool failed = false;
     DWORD dwError = 0;
 
@@ -112,28 +167,28 @@ struct Transfer {
         if (bWrite) {
             BOOL ok;
             if (IsInteger(k.wType)) {
-                ok = SetFile_SetInt(pDoc, SETDOC_SECTION_OEMDEV, pszKey, ReadInteger(p, k.wType));
+                ok = SetFile_SetInt(pDoc, pszSection, pszKey, ReadInteger(p, k.wType));
             } else if (k.wType == OEMDEVFIELD_WIDE) {
                 WCHAR sz[SETDOC_MAX_VALUE + 1];
                 const UINT cch = k.cbWidth / 2;
                 memcpy(sz, p, cch * sizeof(WCHAR));
                 sz[cch] = 0;
-                ok = SetFile_SetString(pDoc, SETDOC_SECTION_OEMDEV, pszKey, sz);
+                ok = SetFile_SetString(pDoc, pszSection, pszKey, sz);
             } else {
                 CHAR sz[SETDOC_MAX_VALUE + 1];
                 memcpy(sz, p, k.cbWidth);
                 sz[k.cbWidth] = 0;
-                ok = SetFile_SetStringA(pDoc, SETDOC_SECTION_OEMDEV, pszKey, sz);
+                ok = SetFile_SetStringA(pDoc, pszSection, pszKey, sz);
             }
             if (!ok)
                 Failed();
             return;
         }
-        if (!SetFile_HasValue(pDoc, SETDOC_SECTION_OEMDEV, pszKey))
+        if (!SetFile_HasValue(pDoc, pszSection, pszKey))
             return;
         if (IsInteger(k.wType)) {
             INT n = 0;
-            if (SetFile_GetInt(pDoc, SETDOC_SECTION_OEMDEV, pszKey, &n))
+            if (SetFile_GetInt(pDoc, pszSection, pszKey, &n))
                 StoreInteger(p, k.cbWidth, n);
             else
                 Failed();
@@ -141,13 +196,13 @@ struct Transfer {
             WCHAR sz[SETDOC_MAX_VALUE + 1];
             const UINT cch = k.cbWidth / 2;
             memcpy(sz, p, cch * sizeof(WCHAR));
-            if (SetFile_GetString(pDoc, SETDOC_SECTION_OEMDEV, pszKey, sz, cch))
+            if (SetFile_GetString(pDoc, pszSection, pszKey, sz, cch))
                 memcpy(p, sz, cch * sizeof(WCHAR));
             else
                 Failed();
         } else {
             CHAR sz[SETDOC_MAX_VALUE + 1];
-            if (SetFile_GetStringA(pDoc, SETDOC_SECTION_OEMDEV, pszKey, sz, k.cbWidth)) {
+            if (SetFile_GetStringA(pDoc, pszSection, pszKey, sz, k.cbWidth)) {
                 memset(p, 0, k.cbWidth);
                 memcpy(p, sz, strnlen(sz, k.cbWidth - 1u));
             } else {
@@ -349,6 +404,46 @@ BOOL SetFile_TransferOEMDev(INT bWrite, PSETDOC pDoc, INT bFullFile, POEMDEV pOe
     if (t.failed) {
         SetLastError(t.dwError);
         return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL SetFile_TransferDevOption(INT bWrite, PSETDOC pDoc, PDEVOPTION pDevOption) {
+    if (!pDoc || !pDevOption) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // A read works on a copy, taken only when every key was read.
+    DEVOPTION work;
+    memcpy(&work, pDevOption, sizeof(work));
+    BYTE* pRec = reinterpret_cast<BYTE*>(&work);
+    Transfer t{pDoc, bWrite != 0, SETDOC_SECTION_DEVOPTION};
+    WCHAR szKey[80];
+    for (UINT i = 0; i < DEVOPTION_TRAY_COUNT; i++) {
+        for (const OEMDEVKEY& k : kDevOptionTrayKeys) {
+            KeyName(k, i, szKey);
+            t.Key(k, szKey, pRec + k.wOffset + static_cast<DWORD>(k.cbStride) * i);
+        }
+    }
+    for (const OEMDEVKEY& k : kDevOptionKeys) {
+        // Only the option items the count covers have values.
+        const UINT nCount =
+            k.nCount == DEVOPTION_MAX_OPTIONS && k.cbStride == 4
+                ? (work.nOptionCount < DEVOPTION_MAX_OPTIONS ? work.nOptionCount : DEVOPTION_MAX_OPTIONS)
+                : k.nCount;
+        for (UINT i = 0; i < nCount; i++) {
+            KeyName(k, i, szKey);
+            t.Key(k, szKey, pRec + k.wOffset + static_cast<DWORD>(k.cbStride) * i);
+        }
+    }
+    if (t.failed) {
+        SetLastError(t.dwError);
+        return FALSE;
+    }
+    if (!bWrite) {
+        if (work.nOptionCount > DEVOPTION_MAX_OPTIONS)
+            work.nOptionCount = DEVOPTION_MAX_OPTIONS;
+        memcpy(pDevOption, &work, sizeof(work));
     }
     return TRUE;
 }

@@ -12,6 +12,7 @@
 #define SETDOC_SECTION_DRIVERINFO TEXT("DriverInfo")
 #define SETDOC_SECTION_EASYSETNAME TEXT("EasySetName")
 #define SETDOC_SECTION_OEMDEV TEXT("OEMDEV")
+#define SETDOC_SECTION_DEVOPTION TEXT("DEVOPTION")
 
 // Defaults of a preset list entry for a file without name or comment.
 typedef struct _EASYSETDEFAULTS {
@@ -63,3 +64,10 @@ DWORD SetFile_CheckOemDevKeys(void);
 // is FALSE with that key's last error.
 BOOL SetFile_TransferOEMDev(INT bWrite, PSETDOC pDoc, INT bFullFile, POEMDEV pOemDev, const BYTE* pbyRestore,
                             const FIXSETTING* pFix);
+
+// bWrite non-zero: the device record's settings into the document's DEVOPTION section (the trays' records,
+// the switches, the host address, the shared folder and the option items the count covers); 0: the
+// section's keys into the record, the others unchanged, the count kept within the option table. The device
+// password's cipher never has a key. A failing key leaves the record unchanged and the result FALSE with
+// that key's last error.
+BOOL SetFile_TransferDevOption(INT bWrite, PSETDOC pDoc, PDEVOPTION pDevOption);

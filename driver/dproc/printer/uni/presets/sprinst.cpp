@@ -161,8 +161,12 @@ bool ValuesAccepted(const SETDOC* pDoc, LPCWSTR pszSection, const RuledKey* pKey
     return true;
 }
 
-// Reads and checks a settings file into pOemDev (full form, every restore byte).
-DWORD ReadSettingsFile(LPCWSTR pszPath, HANDLE hPrinter, POEMDEV pOemDev) {
+// Reads and checks a settings file into pOemDev (full form, every restore byte) and, when pDevOption is
+// given and the file has a DEVOPTION section, that section into pDevOption (*pbDevOption 1).
+DWORD ReadSettingsFile(LPCWSTR pszPath, HANDLE hPrinter, POEMDEV pOemDev, PDEVOPTION pDevOption = nullptr,
+                       BOOL* pbDevOption = nullptr) {
+    if (pbDevOption)
+        *pbDevOption = FALSE;
     PSETDOC pDoc = SetFile_Load(pszPath);
     if (!pDoc)
         return GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? SPRINST_ERR_MEMORY : SPRINST_ERR_READ;
@@ -179,6 +183,12 @@ DWORD ReadSettingsFile(LPCWSTR pszPath, HANDLE hPrinter, POEMDEV pOemDev) {
             memcpy(pOemDev, &work, sizeof(work));
         else
             code = GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? SPRINST_ERR_MEMORY : SPRINST_ERR_VALUE;
+    }
+    if (code == SPRINST_OK && pDevOption && SetFile_FindSection(pDoc, SETDOC_SECTION_DEVOPTION)) {
+        if (!SetFile_TransferDevOption(0, pDoc, pDevOption))
+            code = GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? SPRINST_ERR_MEMORY : SPRINST_ERR_VALUE;
+        else if (pbDevOption)
+            *pbDevOption = TRUE;
     }
     SetFile_Destroy(pDoc);
     return code;
@@ -237,14 +247,17 @@ DWORD WINAPI SPRINST_SettingExport(LPCSTR pszPrinter, LPCSTR pszPath) {
         lstrcpynW(h.language, UiGetDriverLanguageTag(), 8);
         lstrcpynW(h.name, SPRINST_FILE_NAME, 32);
         // TODO(settings file lists): the list sections (forms, per-page lists, watermarks and their order,
-        // profiles), DEVOPTION and the custom-paper record follow OEMDEV here once their transfers exist.
+        // profiles) and the custom-paper record follow DEVOPTION here once their transfers exist.
+        DEVOPTION devOption;
+        FillDefaultDevOption(hPrinter, &devOption);
         if (!SetFile_TransferDriverInfo(1, pDoc, nullptr, &h, nullptr) ||
-            !SetFile_TransferOEMDev(1, pDoc, 1, &oemDev, kAllRestore, nullptr))
+            !SetFile_TransferOEMDev(1, pDoc, 1, &oemDev, kAllRestore, nullptr) ||
+            !SetFile_TransferDevOption(1, pDoc, &devOption))
             code = SPRINST_ERR_MEMORY;
         else if (!SetFile_Save(pDoc, szPath))
             code = SPRINST_ERR_WRITE;
         else
-            MyTabExportIni(hPrinter, hPrinter, szPath, GetBuiltinDefaultDevOption());
+            MyTabExportIni(hPrinter, hPrinter, szPath, &devOption);
     }
     SetFile_Destroy(pDoc);
     ClosePrinter(hPrinter);
@@ -261,13 +274,15 @@ DWORD WINAPI SPRINST_SettingImport(LPCSTR pszPrinter, LPCSTR pszPath) {
     OEMDEV oemDev;
     memset(&oemDev, 0, sizeof(oemDev));
     std::vector<BYTE> dm = UserDevMode(hPrinter, &oemDev);
-    DWORD code = ReadSettingsFile(szPath, hPrinter, &oemDev);
+    // The printer's device settings are the administrator's (SPRINST_DefaultSetting): a user's import reads
+    // the file's DEVOPTION section only for the My Tab arrangement's permissions and stores none of it.
+    DEVOPTION devOption;
+    FillDefaultDevOption(hPrinter, &devOption);
+    DWORD code = ReadSettingsFile(szPath, hPrinter, &oemDev, &devOption);
     if (code == SPRINST_OK)
         code = StoreUserDefault(hPrinter, dm, oemDev);
-    if (code == SPRINST_OK) {
-        DEVOPTION devOption = *GetBuiltinDefaultDevOption();
+    if (code == SPRINST_OK)
         MyTabImportIni(hPrinter, hPrinter, szPath, &devOption);
-    }
     ClosePrinter(hPrinter);
     return code;
 }
@@ -291,12 +306,19 @@ DWORD WINAPI SPRINST_DefaultSetting(LPCSTR pszPrinter, LPCSTR pszPath) {
         else
             memset(&oemDev, 0, sizeof(oemDev));
     }
-    DWORD code = ReadSettingsFile(szPath, hPrinter, &oemDev);
+    DEVOPTION devOption;
+    FillDefaultDevOption(hPrinter, &devOption);
+    BOOL bDevOption = FALSE;
+    DWORD code = ReadSettingsFile(szPath, hPrinter, &oemDev, &devOption, &bDevOption);
     if (code == SPRINST_OK &&
         SetPrinterDataW(hPrinter, const_cast<LPWSTR>(PRINTERDATA_DEFAULTOEMDEV), REG_BINARY,
                         reinterpret_cast<LPBYTE>(&oemDev), sizeof(oemDev)) != ERROR_SUCCESS)
         code = SPRINST_ERR_STORE;
-    // TODO(settings file lists): "DefaultDevOption" from the file's DEVOPTION section once it is transferred.
+    // The file's device settings over the printer's, when it has them.
+    if (code == SPRINST_OK && bDevOption &&
+        SetPrinterDataW(hPrinter, const_cast<LPWSTR>(PRINTERDATA_DEFAULTDEVOPTION), REG_BINARY,
+                        reinterpret_cast<LPBYTE>(&devOption), sizeof(devOption)) != ERROR_SUCCESS)
+        code = SPRINST_ERR_STORE;
     ClosePrinter(hPrinter);
     return code;
 }
