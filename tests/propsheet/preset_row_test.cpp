@@ -1015,7 +1015,8 @@ TEST_F(UserPresetRowTest, PresetFilesExportTheStoredTextAndImportOnlyWhatFitsThi
 
 // Pictures a user meets (the goldens were looked at when they were made): the Basics page with a saved
 // preset picked (its scope mark, icon and name in the row), the Save dialog as it opens and the Edit
-// dialog on the presets, as it opens and with its summary shown.
+// dialog on the presets, as it opens and with its summary shown, and its Open and Save dialogs of preset
+// files.
 TEST_F(UserPresetRowTest, PicturesOfTheRowAndItsDialogs) {
     std::vector<std::string> differ;
     auto expect = [&](const testkit::Picture& picture, const std::string& name) {
@@ -1033,6 +1034,26 @@ TEST_F(UserPresetRowTest, PicturesOfTheRowAndItsDialogs) {
                     ui.ClickItem(dlg, 1914);
                     ui.Pump();
                     expect(ui.WindowPicture(dlg), "preset_dialog168_summary.png");
+                    // The Open and Save dialogs of the preset files, pictured as the user is about to press
+                    // OK.
+                    CreateDirectoryW(u"C:\\Output", nullptr);
+                    auto picture = [&](const char* name) {
+                        return [&, name](testkit::Ui& kit, HWND hook) {
+                            kit.SetText(hook, kName, u"From a file");
+                            kit.Pump();
+                            expect(kit.WindowPicture(GetParent(hook)), name);
+                        };
+                    };
+                    ui.AnswerFileDialogs(
+                        {{u"C:\\Output\\none", 0, picture("preset_import.png")}, {std::nullopt, 0, {}}});
+                    ui.AnswerMessageBoxes({IDOK});
+                    ui.ClickItem(dlg, 1911);
+                    ui.AnswerFileDialogs(
+                        {{std::u16string(u"C:\\Output\\handouts"), 0, [&](testkit::Ui& kit, HWND hook) {
+                              kit.Pump();
+                              expect(kit.WindowPicture(GetParent(hook)), "preset_export.png");
+                          }}});
+                    ui.ClickItem(dlg, 1912);
                 }},
                 IDCANCEL);
     Sheet(DefaultDevmode(), {[&](testkit::Ui& ui, HWND sheet) {
