@@ -1013,6 +1013,79 @@ TEST_F(UserPresetRowTest, PresetFilesExportTheStoredTextAndImportOnlyWhatFitsThi
     EXPECT_TRUE(UserValue(u"EasySetData0002").empty()) << "the imports are not stored";
 }
 
+// The Edit dialog's rules on the user's two presets: the remaining count is what the user may still save
+// (20 less the own presets; an administrator also 30 less the public ones), an empty name turns the list
+// and OK off, a name taken in the same scope keeps its entry selected when another is picked, and deleting
+// the last entry selects the new last one.
+TEST_F(UserPresetRowTest, EditKeepsNamesUniqueCountsWhatIsLeftAndSelectsAfterADelete) {
+    ScriptSave(u"First", false);
+    ScriptSave(u"Second", false);
+    Sheet(DefaultDevmode(), {[&](testkit::Ui& ui, HWND sheet) {
+              HWND page = BasicsPage(ui, sheet);
+              ASSERT_NE(page, nullptr);
+              ui.ClickItem(page, kLandscape);
+              ui.ClickItem(page, kSave);
+              ui.ClickItem(page, kPortrait);
+              ui.ClickItem(page, kSave);
+          }},
+          IDCANCEL);
+    auto selectedName = [](HWND dlg) {
+        const LRESULT at = SendDlgItemMessageW(dlg, 1907, LB_GETCURSEL, 0, 0);
+        char16_t t[64] = {};
+        if (at >= 0)
+            SendDlgItemMessageW(dlg, 1907, LB_GETTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(t));
+        return Narrow(t) + "/" + Narrow(TextOf(dlg, kName));
+    };
+    std::vector<std::string> seen;
+    ui_->Script(168, {[&](testkit::Ui& ui, HWND dlg) {
+                    seen.push_back(Narrow(TextOf(dlg, 1918)));
+                    SelectNamed(ui, dlg, u"Second");
+                    ui.SetText(dlg, kName, u"");
+                    seen.push_back(std::string(IsWindowEnabled(GetDlgItem(dlg, 1907)) ? "list" : "no list") +
+                                   (IsWindowEnabled(GetDlgItem(dlg, IDOK)) ? " ok" : " no ok"));
+                    ui.SetText(dlg, kName, u"First");
+                    ui.AnswerMessageBoxes({IDOK});
+                    const size_t before = ui.MessageBoxes().size();
+                    ui.Select(dlg, 1907, 0);
+                    ui.Pump();
+                    for (size_t b = before; b < ui.MessageBoxes().size(); ++b)
+                        seen.push_back(Narrow(ui.MessageBoxes()[b].text));
+                    seen.push_back(selectedName(dlg));
+                    ui.SetText(dlg, kName, u"Second");
+                    const int last = ListCount(dlg) - 1;
+                    ui.Select(dlg, 1907, last);
+                    ui.Pump();
+                    seen.push_back(selectedName(dlg));
+                    ui.AnswerMessageBoxes({IDYES});
+                    ui.ClickItem(dlg, 1910);
+                    ui.Pump();
+                    seen.push_back(selectedName(dlg));
+                    seen.push_back(Narrow(TextOf(dlg, 1918)));
+                }},
+                IDCANCEL);
+    Sheet(DefaultDevmode(), {[&](testkit::Ui& ui, HWND sheet) {
+              HWND page = BasicsPage(ui, sheet);
+              ASSERT_NE(page, nullptr);
+              ui.ClickItem(page, kEdit);
+          }},
+          IDCANCEL);
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "18 more can be saved", "no list no ok",
+                        "The name \"First\" is already in use. \nReplace the setting of this name?",
+                        "Second/First", "Second/Second", "First/First", "19 more can be saved"}));
+    // The printer's administrator may also save public presets: 30 less the default and the three shipped.
+    Machine().Set("admin", "1");
+    std::string admin;
+    ui_->Script(168, {[&](testkit::Ui&, HWND dlg) { admin = Narrow(TextOf(dlg, 1918)); }}, IDCANCEL);
+    Sheet(DefaultDevmode(), {[&](testkit::Ui& ui, HWND sheet) {
+              HWND page = BasicsPage(ui, sheet);
+              ASSERT_NE(page, nullptr);
+              ui.ClickItem(page, kEdit);
+          }},
+          IDCANCEL);
+    EXPECT_EQ(admin, "44 more can be saved");
+}
+
 // Pictures a user meets (the goldens were looked at when they were made): the Basics page with a saved
 // preset picked (its scope mark, icon and name in the row), the Save dialog as it opens and the Edit
 // dialog on the presets, as it opens and with its summary shown, and its Open and Save dialogs of preset
