@@ -21,12 +21,15 @@
 #include <drvdefaults.h>
 #include <drvrecords.h>
 #include <gdifonts.h>
+#include <printerkey.h>
 #include <udccontext.h>
 
 #include "devmode/sheet_fixture.hpp"
 #include "overlay/wopage.h"
+#include "presets/easyset.h"
 #include "startup/startup_internal.h"
 #include "startup/uniglobals.h"
+#include "framework/uisheet.h"
 
 namespace {
 
@@ -102,6 +105,7 @@ public:
         return page;
     }
     testkit::Ui& Ui() { return ui_; }
+    testkit::ScopedMachine& Machine() { return machine_; }
     POEMDEV Dev() { return sheet_.Oem(); }
     // The sheet's printer handle (none by default: pages that need the printer's stores install one).
     void UsePrinter(HANDLE hPrinter) { sheet_.record.Put<HANDLE>(UDCCTX_PRINTER_HANDLE, hPrinter); }
@@ -592,5 +596,126 @@ void BM_LayoutNupChange(benchmark::State& state) {
     DestroyWindow(sheet);
 }
 BENCHMARK(BM_LayoutNupChange)->Unit(benchmark::kMillisecond);
+
+// The preset row with the fifty presets a printer holds at most (30 public, 20 of the user) on the installed
+// Q8450N: the printer installed, the presets stored (each in the other orientation than the one before).
+class PresetBench {
+public:
+    explicit PresetBench(PageBench& bench) {
+        // The printer's administrator, who may store its public presets.
+        bench.Machine().Set("admin", "1");
+        testkit::PrinterSetup setup;
+        setup.driverDir = testkit::DriverDir();
+        std::string message;
+        if (testkit::InstallPrinter(setup, &message) != 0) {
+            why_ = "the printer cannot be installed: " + message;
+            return;
+        }
+        std::u16string queue = testkit::QueueNameOf(setup);
+        if (!OpenPrinterW(queue.data(), &printer_, nullptr)) {
+            why_ = "the printer cannot be opened";
+            return;
+        }
+        WCHAR company[MAX_PATH] = {}, driver[MAX_PATH] = {};
+        GetCompanyName(company, MAX_PATH);
+        Cmn_GetDriverName(printer_, driver, MAX_PATH);
+        PEASYSETLIST list = EasySet_NewList();
+        const BYTE restore[8] = {1, 1, 1, 1, 1, 1, 0, 0};
+        for (int n = 0; list && n < 50; n++) {
+            OEMDEV dev = *bench.Dev();
+            dev.nOrientation = static_cast<BYTE>(n % 2 ? 2 : 1);
+            dev.nCopies = static_cast<WORD>(n + 1);
+            const std::string s = "Preset " + std::to_string(n + 1);
+            const std::u16string name(s.begin(), s.end());
+            PEASYSETITEM item = EasySet_CreateFromSettings(name.c_str(), u"", restore, 0, 0, 0, driver, &dev);
+            if (!item || !EasySet_Append(list, item, n >= 30 ? 1 : 0)) {
+                EasySet_FreeItem(item);
+                break;
+            }
+        }
+        if (EasySet_CountAll(list) != 50)
+            why_ = "the presets cannot be made";
+        else if (!EasySet_StorePublic(list, queue.c_str()))
+            why_ = "the public presets cannot be stored";
+        else if (!EasySet_StorePerUser(list, company, queue.c_str(), driver) ||
+                 !EasySet_StoreOrder(list, company, queue.c_str(), driver))
+            why_ = "the user's presets cannot be stored";
+        else
+            ready_ = true;
+        EasySet_FreeList(list);
+        bench.UsePrinter(printer_);
+    }
+    ~PresetBench() {
+        if (printer_)
+            ClosePrinter(printer_);
+    }
+    bool Ready() const { return ready_; }
+    const std::string& Why() const { return why_; }
+
+private:
+    HANDLE printer_ = nullptr;
+    bool ready_ = false;
+    std::string why_;
+};
+
+// The Basics page with fifty stored presets: the sheet made (the row's list loaded from the printer data and
+// the user's key in the stored order, each preset checked against the settings, the combo filled), its
+// first activation and its destruction.
+void BM_PresetRowOpenSheet50(benchmark::State& state) {
+    PageBench bench;
+    if (!bench.ReadyFor(state))
+        return;
+    PresetBench presets(bench);
+    if (!presets.Ready()) {
+        state.SkipWithError(presets.Why().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        HWND sheet = nullptr;
+        HWND page = bench.OpenPage(state, 100, "Prc_DocPaper1Proc", &sheet);
+        if (!page)
+            return;
+        if (SendDlgItemMessageW(page, 1132, CB_GETCOUNT, 0, 0) < 51) {
+            state.SkipWithError("the row does not list the fifty presets");
+            DestroyWindow(sheet);
+            return;
+        }
+        DestroyWindow(sheet);
+        bench.Ui().Pump();
+    }
+}
+BENCHMARK(BM_PresetRowOpenSheet50)->Unit(benchmark::kMillisecond);
+
+// One preset picked in the row of the open Basics page (two presets of the other orientations in turn): the
+// preset's text over the working settings, DoConstraints, the page shown again.
+void BM_PresetRowApply(benchmark::State& state) {
+    PageBench bench;
+    if (!bench.ReadyFor(state))
+        return;
+    PresetBench presets(bench);
+    if (!presets.Ready()) {
+        state.SkipWithError(presets.Why().c_str());
+        return;
+    }
+    HWND sheet = nullptr;
+    HWND page = bench.OpenPage(state, 100, "Prc_DocPaper1Proc", &sheet);
+    if (!page)
+        return;
+    HWND combo = GetDlgItem(page, 1132);
+    bool toSecond = true;
+    int seen = 0, last = -1;
+    for (auto _ : state) {
+        SendMessageW(combo, CB_SETCURSEL, toSecond ? 2 : 1, 0);
+        SendMessageW(page, WM_COMMAND, MAKEWPARAM(1132, CBN_SELENDOK), reinterpret_cast<LPARAM>(combo));
+        bench.Ui().Pump();
+        if (bench.Dev()->nOrientation != last)
+            ++seen, last = bench.Dev()->nOrientation;
+        toSecond = !toSecond;
+    }
+    if (state.iterations() > 1 && seen < 2)
+        state.SkipWithError("the orientation did not follow the presets");
+    DestroyWindow(sheet);
+}
+BENCHMARK(BM_PresetRowApply)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

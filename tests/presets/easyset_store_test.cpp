@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <functional>
 
 #include <winspool.h>
@@ -20,6 +23,7 @@
 #include "constraints/cstneighbours.h"
 #include "framework/uiident.h"
 #include "presets/easyset.h"
+#include "presets/easysetfiledlg.h"
 #include "presets_support.hpp"
 #include "startup/startup_internal.h"
 #include "startup/uniglobals.h"
@@ -363,4 +367,28 @@ TEST_F(StoreTest, TheEnginesCountsFollowTheSheetsList) {
     EXPECT_EQ(nPerUser, 2);
     EasySet_SetSheetList(&page, nullptr);
     EasySet_FreeList(pList);
+}
+
+// The file types of the preset file dialogs are written with '|' between their parts; the dialog takes
+// them as a list of NUL-terminated texts that ends with an empty one.
+TEST(PresetFileFilter, BarsBecomeTheNulsTheFileDialogReads) {
+    const struct {
+        std::u16string text;
+        int limit;
+        std::u16string list; // with the NULs the buffer holds after it
+        int result;
+    } cases[] = {
+        {u"Files (*.QSF)|*.QSF|All (*.*)|*.*|", 260,
+         std::u16string(u"Files (*.QSF)\0*.QSF\0All (*.*)\0*.*\0\0", 35), 34},
+        {u"Files|*.QSF", 260, std::u16string(u"Files\0*.QSF\0\0", 13), 11},
+        {u"a|b|c", 3, std::u16string(u"a\0b|c\0", 6), 3},
+        {u"", 260, std::u16string(u"\0\0", 2), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
+        std::vector<char16_t> buffer(264, 0);
+        std::copy(c.text.begin(), c.text.end(), buffer.begin());
+        EXPECT_EQ(EasySet_PrepareFileFilter(buffer.data(), c.limit), c.result);
+        EXPECT_EQ(std::u16string(buffer.data(), c.list.size()), c.list);
+    }
 }

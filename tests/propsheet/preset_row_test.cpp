@@ -13,7 +13,9 @@
 #include <prsht.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <functional>
 #include <string>
 #include <vector>
@@ -662,9 +664,432 @@ TEST_F(PresetRowTest, OptionSelectAllSetsTheRestoreBytesOfTheUsersRight) {
     }
 }
 
+namespace {
+
+// The rows the summary list shows: caption, value, detail and the box ("on", "off" or "" for none).
+std::vector<std::string> SummaryRows(HWND dlg) {
+    std::vector<std::string> out;
+    HWND list = GetDlgItem(dlg, 1916);
+    for (LRESULT i = 0, n = SendMessageW(list, LVM_GETITEMCOUNT, 0, 0); i < n; ++i) {
+        std::string row;
+        for (int sub = 0; sub < 3; ++sub) {
+            char16_t text[128] = {};
+            LVITEMW item{};
+            item.iSubItem = sub;
+            item.pszText = text;
+            item.cchTextMax = 128;
+            SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+            row += (sub ? "|" : "") + Narrow(text);
+        }
+        const UINT image = static_cast<UINT>(SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(i),
+                                                          LVIS_STATEIMAGEMASK)) >>
+                           12;
+        row += image == 2 ? "|on" : image == 1 ? "|off" : "|";
+        out.push_back(row);
+    }
+    return out;
+}
+
+// The rows of a summary that start with one of the captions.
+std::vector<std::string> Pick(const std::vector<std::string>& rows,
+                              std::initializer_list<const char*> captions) {
+    std::vector<std::string> out;
+    for (const std::string& r : rows)
+        for (const char* c : captions)
+            if (r.rfind(std::string(c) + "|", 0) == 0)
+                out.push_back(r);
+    return out;
+}
+
+void ClickTabOf(testkit::Ui& ui, HWND tabs, int index) {
+    RECT rc{};
+    SendMessageW(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&rc));
+    ui.ClickAt(tabs, POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
+    ui.Pump();
+}
+
+RECT Screen(HWND dlg, int id) {
+    RECT rc{};
+    GetWindowRect(id ? GetDlgItem(dlg, id) : dlg, &rc);
+    return rc;
+}
+
+std::u16string TextOf(HWND dlg, int id) {
+    char16_t text[64] = {};
+    GetDlgItemTextW(dlg, id, text, 64);
+    return text;
+}
+
+} // namespace
+
+// The Edit dialog opens without its summary: OK, Cancel and Help beside the summary button and the dialog
+// ending 12 pixels below it. The button shows the summary (the buttons 5 pixels below the tabs) and hides it
+// again. The summary lists the selected preset's settings per page: the default preset's portrait one-sided
+// pages, the saved preset's landscape 2-up duplex; the tabs are the six pages without Finishing.
+TEST_F(UserPresetRowTest, EditShowsTheSummaryOfTheSelectedPresetAndFoldsItAway) {
+    ScriptSave(u"Wide", false);
+    Sheet(TwoUp(DefaultDevmode()), {[&](testkit::Ui& ui, HWND sheet) {
+              HWND page = BasicsPage(ui, sheet);
+              ASSERT_NE(page, nullptr);
+              ui.ClickItem(page, kLandscape);
+              ui.ClickItem(page, kSave);
+          }},
+          IDCANCEL);
+    std::vector<std::string> geometry, tabs;
+    std::vector<std::string> basicDefault, basicSaved, layoutSaved;
+    ui_->Script(168, {[&](testkit::Ui& ui, HWND dlg) {
+                    auto note = [&](const char* state) {
+                        const RECT d = Screen(dlg, 0), t = Screen(dlg, 1915), s = Screen(dlg, 1914),
+                                   ok = Screen(dlg, IDOK);
+                        const bool shown = IsWindowVisible(GetDlgItem(dlg, 1915)) != FALSE;
+                        const LONG wantTop = shown ? t.bottom + 5 : s.top;
+                        const LONG wantBottom = (shown ? t.bottom + 5 + (ok.bottom - ok.top) : s.bottom) + 12;
+                        geometry.push_back(std::string(state) + (shown ? " shown" : " hidden") +
+                                           (ok.top == wantTop ? " buttons placed" : " buttons misplaced") +
+                                           (d.bottom == wantBottom ? " height" : " wrong height") + " " +
+                                           Narrow(TextOf(dlg, 1914)));
+                    };
+                    note("opened");
+                    const RECT before = Screen(dlg, 0);
+                    ui.ClickItem(dlg, 1914);
+                    note("clicked");
+                    const RECT after = Screen(dlg, 0);
+                    geometry.push_back(before.left == after.left && before.top == after.top &&
+                                               before.right == after.right
+                                           ? "same place and width"
+                                           : "moved");
+                    HWND tabCtl = GetDlgItem(dlg, 1915);
+                    for (LRESULT i = 0, n = SendMessageW(tabCtl, TCM_GETITEMCOUNT, 0, 0); i < n; ++i) {
+                        char16_t text[64] = {};
+                        TCITEMW item{};
+                        item.mask = TCIF_TEXT;
+                        item.pszText = text;
+                        item.cchTextMax = 64;
+                        SendMessageW(tabCtl, TCM_GETITEMW, static_cast<WPARAM>(i),
+                                     reinterpret_cast<LPARAM>(&item));
+                        tabs.push_back(Narrow(text));
+                    }
+                    ui.Select(dlg, 1907, 0);
+                    ui.Pump();
+                    basicDefault = Pick(SummaryRows(dlg), {"Orientation", "Collate"});
+                    const int last = static_cast<int>(SendDlgItemMessageW(dlg, 1907, LB_GETCOUNT, 0, 0)) - 1;
+                    ui.Select(dlg, 1907, last);
+                    ui.Pump();
+                    basicSaved = Pick(SummaryRows(dlg), {"Orientation"});
+                    ClickTabOf(ui, tabCtl, 1);
+                    layoutSaved = Pick(SummaryRows(dlg), {"Pages per Sheet", "Double Sides"});
+                    ui.ClickItem(dlg, 1914);
+                    note("clicked again");
+                }},
+                IDCANCEL);
+    Sheet(DefaultDevmode(), {[&](testkit::Ui& ui, HWND sheet) {
+              HWND page = BasicsPage(ui, sheet);
+              ASSERT_NE(page, nullptr);
+              ui.ClickItem(page, kEdit);
+          }},
+          IDCANCEL);
+    EXPECT_EQ(geometry, (std::vector<std::string>{
+                            "opened hidden buttons placed height Show Settings",
+                            "clicked shown buttons placed height Hide Settings", "same place and width",
+                            "clicked again hidden buttons placed height Show Settings"}));
+    EXPECT_EQ(tabs, (std::vector<std::string>{"Basic", "Layout", "Cover Page", "Watermark/Overlay", "Quality",
+                                              "Other"}));
+    EXPECT_EQ(basicDefault, (std::vector<std::string>{"Orientation|Portrait||", "Collate|On||on"}));
+    EXPECT_EQ(basicSaved, (std::vector<std::string>{"Orientation|Landscape||"}));
+    ASSERT_EQ(layoutSaved.size(), 2u);
+    EXPECT_EQ(layoutSaved[0].substr(0, 19), "Pages per Sheet|On|");
+    EXPECT_EQ(layoutSaved[0].substr(layoutSaved[0].size() - 3), "|on");
+}
+
+namespace {
+
+std::string Utf8(const std::u16string& s) {
+    std::string out;
+    for (char16_t c : s) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+void WriteHost(const std::string& path, const std::string& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+int ListCount(HWND dlg) {
+    return static_cast<int>(SendDlgItemMessageW(dlg, 1907, LB_GETCOUNT, 0, 0));
+}
+
+void SelectNamed(testkit::Ui& ui, HWND dlg, const std::u16string& name) {
+    for (int i = 0, n = ListCount(dlg); i < n; ++i) {
+        char16_t t[64] = {};
+        SendDlgItemMessageW(dlg, 1907, LB_GETTEXT, i, reinterpret_cast<LPARAM>(t));
+        if (name == t) {
+            ui.Select(dlg, 1907, i);
+            ui.Pump();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no entry " << Narrow(name);
+}
+
+} // namespace
+
+// Export writes the preset's stored text as UTF-8 with a byte-order mark; a file that cannot be written
+// shows message 243 and the Save dialog again until Cancel. Import checks the chosen file before the dialog
+// closes: each refused file leaves the list as it was, an accepted one adds a per-user entry; the Edit
+// dialog's Cancel then keeps the stores as they were.
+TEST_F(UserPresetRowTest, PresetFilesExportTheStoredTextAndImportOnlyWhatFitsThisDriver) {
+    ScriptSave(u"Wide", false);
+    Sheet(DefaultDevmode(), {[&](testkit::Ui& ui, HWND sheet) {
+              HWND page = BasicsPage(ui, sheet);
+              ASSERT_NE(page, nullptr);
+              ui.ClickItem(page, kLandscape);
+              ui.ClickItem(page, kSave);
+          }},
+          IDCANCEL);
+    const std::vector<BYTE> stored = UserValue(u"EasySetData0001");
+    ASSERT_GT(stored.size(), 792u);
+    const std::u16string driver = Wide(stored.data() + 584, 37);
+    std::u16string text(reinterpret_cast<const char16_t*>(stored.data() + 792), (stored.size() - 792) / 2);
+    CreateDirectoryW(u"C:\\Output", nullptr);
+    // "taken.QSF" is a folder: no file can be written there.
+    CreateDirectoryW(u"C:\\Output\\taken.QSF", nullptr);
+
+    int exportTries = 0;
+    std::vector<std::u16string> exportBoxes;
+    ui_->Script(168, {[&](testkit::Ui& ui, HWND dlg) {
+                    SelectNamed(ui, dlg, u"Wide");
+                    auto count = [&](testkit::Ui&, HWND) { ++exportTries; };
+                    ui.AnswerFileDialogs({{u"C:\\Output\\taken", 0, count},
+                                          {u"C:\\Output\\taken", 0, count},
+                                          {std::nullopt, 0, {}}});
+                    const size_t before = ui.MessageBoxes().size();
+                    ui.ClickItem(dlg, 1912);
+                    for (size_t i = before; i < ui.MessageBoxes().size(); ++i)
+                        exportBoxes.push_back(ui.MessageBoxes()[i].text);
+                    ui.AnswerFileDialogs({{u"C:\\Output\\wide", 0, {}}});
+                    ui.ClickItem(dlg, 1912);
+                }},
+                IDCANCEL);
+    Sheet(DefaultDevmode(), {[&](testkit::Ui& ui, HWND sheet) {
+              HWND page = BasicsPage(ui, sheet);
+              ASSERT_NE(page, nullptr);
+              ui.ClickItem(page, kEdit);
+          }},
+          IDCANCEL);
+    EXPECT_EQ(exportTries, 2);
+    const std::u16string unwritable =
+        u"The setting cannot be written to this file. \nChoose another folder or file name.";
+    EXPECT_EQ(exportBoxes, (std::vector<std::u16string>{unwritable, unwritable}));
+    const std::string file = testkit::ReadHostFile(Machine().Host(u"C:\\Output\\wide.QSF"));
+    ASSERT_EQ(file, "\xEF\xBB\xBF" + Utf8(text)) << "the stored text, byte for byte";
+
+    // Preset files that differ from the exported one in one header line.
+    auto quoted = [](const std::string& key, const std::string& value) { return key + "=\"" + value + "\""; };
+    const std::string model = quoted("model", Utf8(driver));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::u16string typed; // the name typed in the dialog
+        std::vector<int> answers;
+        std::u16string box; // the one message shown (empty: none)
+        bool imported;
+    };
+    const std::u16string invalid = u"The file is not a settings file of this driver.";
+    const std::u16string older = u"The file was made by driver version 1.2.5; this driver is version 1.2.6. "
+                                 u"\nDo you want to import it?";
+    const std::vector<Case> cases = {
+        {"another version number",
+         Replace(file, "versionnum=1", "versionnum=2"),
+         u"A",
+         {IDOK},
+         invalid,
+         false},
+        {"another language",
+         Replace(file, quoted("language", "EN-US"), quoted("language", "DE-DE")),
+         u"B",
+         {IDOK},
+         invalid,
+         false},
+        {"another model",
+         Replace(file, model, quoted("model", "OTHER MODEL")),
+         u"C",
+         {IDOK},
+         u"The file was made for the printer model OTHER MODEL. \nThis printer is " + driver + u".",
+         false},
+        {"the monochrome driver's file",
+         Replace(file, model, quoted("model", Utf8(driver) + " Mono")),
+         u"D",
+         {IDOK},
+         u"The file was made for the printer model " + driver + u" Mono. \nThis printer is " + driver + u".",
+         false},
+        {"another system",
+         Replace(file, quoted("system", "Windows NT x64"), quoted("system", "Windows 98")),
+         u"E",
+         {IDOK},
+         u"The file was made for the operating system Windows 98. \nThis computer runs Windows NT x64.",
+         false},
+        {"another driver version, No",
+         Replace(file, quoted("version", "1.2.6"), quoted("version", "1.2.5")),
+         u"F",
+         {IDNO},
+         older,
+         false},
+        {"an empty name", file, u"", {IDOK}, u"Enter a name for the imported setting.", false},
+        {"the name of an own preset",
+         file,
+         u"Wide",
+         {IDOK},
+         u"One of your own settings already has this name. \nEnter another name.",
+         false},
+        {"another driver version, Yes",
+         Replace(file, quoted("version", "1.2.6"), quoted("version", "1.2.5")),
+         u"Older",
+         {IDYES},
+         older,
+         true},
+        {"a name typed without its extension", file, u"Typed", {}, u"", true},
+    };
+    std::vector<std::string> seen, want;
+    for (size_t i = 0; i < cases.size(); ++i)
+        WriteHost(Machine().Host(u"C:\\Output\\case" + std::u16string(1, u'a' + static_cast<char16_t>(i)) +
+                                 u".QSF"),
+                  cases[i].bytes);
+    ui_->Script(168, {[&](testkit::Ui& ui, HWND dlg) {
+                    SelectNamed(ui, dlg, u"Wide");
+                    for (size_t i = 0; i < cases.size(); ++i) {
+                        const Case& c = cases[i];
+                        const std::u16string path = u"C:\\Output\\case" +
+                                                    std::u16string(1, u'a' + static_cast<char16_t>(i)) +
+                                                    (c.imported && c.answers.empty() ? u"" : u".QSF");
+                        const std::u16string typed = c.typed;
+                        auto type = [typed](testkit::Ui& kit, HWND hook) { kit.SetText(hook, 1901, typed); };
+                        ui.AnswerFileDialogs({{path, 0, type}, {std::nullopt, 0, {}}});
+                        ui.AnswerMessageBoxes(c.answers);
+                        const size_t before = ui.MessageBoxes().size();
+                        const int entries = ListCount(dlg);
+                        ui.ClickItem(dlg, 1911);
+                        ui.Pump();
+                        std::string got = c.what;
+                        for (size_t b = before; b < ui.MessageBoxes().size(); ++b)
+                            got += " [" + Narrow(ui.MessageBoxes()[b].text) + "]";
+                        got += ListCount(dlg) == entries + 1 ? " imported"
+                               : ListCount(dlg) == entries   ? " kept"
+                                                             : " ?";
+                        seen.push_back(got);
+                        want.push_back(std::string(c.what) + (c.box.empty() ? "" : " [" + Narrow(c.box)) +
+                                       (c.box.empty() ? "" : "]") + (c.imported ? " imported" : " kept"));
+                    }
+                }},
+                IDCANCEL);
+    Sheet(DefaultDevmode(), {[&](testkit::Ui& ui, HWND sheet) {
+              HWND page = BasicsPage(ui, sheet);
+              ASSERT_NE(page, nullptr);
+              ui.ClickItem(page, kEdit);
+          }},
+          IDCANCEL);
+    EXPECT_EQ(seen, want);
+    EXPECT_EQ(UserValue(u"EasySetData0001"), stored) << "Cancel keeps the stores";
+    EXPECT_TRUE(UserValue(u"EasySetData0002").empty()) << "the imports are not stored";
+}
+
+// The Edit dialog's rules on the user's two presets: the remaining count is what the user may still save
+// (20 less the own presets; an administrator also 30 less the public ones), an empty name turns the list
+// and OK off, a name taken in the same scope keeps its entry selected when another is picked, and deleting
+// the last entry selects the new last one.
+TEST_F(UserPresetRowTest, EditKeepsNamesUniqueCountsWhatIsLeftAndSelectsAfterADelete) {
+    ScriptSave(u"First", false);
+    ScriptSave(u"Second", false);
+    Sheet(DefaultDevmode(), {[&](testkit::Ui& ui, HWND sheet) {
+              HWND page = BasicsPage(ui, sheet);
+              ASSERT_NE(page, nullptr);
+              ui.ClickItem(page, kLandscape);
+              ui.ClickItem(page, kSave);
+              ui.ClickItem(page, kPortrait);
+              ui.ClickItem(page, kSave);
+          }},
+          IDCANCEL);
+    auto selectedName = [](HWND dlg) {
+        const LRESULT at = SendDlgItemMessageW(dlg, 1907, LB_GETCURSEL, 0, 0);
+        char16_t t[64] = {};
+        if (at >= 0)
+            SendDlgItemMessageW(dlg, 1907, LB_GETTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(t));
+        return Narrow(t) + "/" + Narrow(TextOf(dlg, kName));
+    };
+    std::vector<std::string> seen;
+    ui_->Script(168, {[&](testkit::Ui& ui, HWND dlg) {
+                    seen.push_back(Narrow(TextOf(dlg, 1918)));
+                    SelectNamed(ui, dlg, u"Second");
+                    ui.SetText(dlg, kName, u"");
+                    seen.push_back(std::string(IsWindowEnabled(GetDlgItem(dlg, 1907)) ? "list" : "no list") +
+                                   (IsWindowEnabled(GetDlgItem(dlg, IDOK)) ? " ok" : " no ok"));
+                    ui.SetText(dlg, kName, u"First");
+                    ui.AnswerMessageBoxes({IDOK});
+                    const size_t before = ui.MessageBoxes().size();
+                    ui.Select(dlg, 1907, 0);
+                    ui.Pump();
+                    for (size_t b = before; b < ui.MessageBoxes().size(); ++b)
+                        seen.push_back(Narrow(ui.MessageBoxes()[b].text));
+                    seen.push_back(selectedName(dlg));
+                    ui.SetText(dlg, kName, u"Second");
+                    const int last = ListCount(dlg) - 1;
+                    ui.Select(dlg, 1907, last);
+                    ui.Pump();
+                    seen.push_back(selectedName(dlg));
+                    ui.AnswerMessageBoxes({IDYES});
+                    ui.ClickItem(dlg, 1910);
+                    ui.Pump();
+                    seen.push_back(selectedName(dlg));
+                    seen.push_back(Narrow(TextOf(dlg, 1918)));
+                }},
+                IDCANCEL);
+    Sheet(DefaultDevmode(), {[&](testkit::Ui& ui, HWND sheet) {
+              HWND page = BasicsPage(ui, sheet);
+              ASSERT_NE(page, nullptr);
+              ui.ClickItem(page, kEdit);
+          }},
+          IDCANCEL);
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "18 more can be saved", "no list no ok",
+                        "The name \"First\" is already in use. \nReplace the setting of this name?",
+                        "Second/First", "Second/Second", "First/First", "19 more can be saved"}));
+    // The printer's administrator may also save public presets: 30 less the default and the three shipped.
+    Machine().Set("admin", "1");
+    std::string admin;
+    ui_->Script(168, {[&](testkit::Ui&, HWND dlg) { admin = Narrow(TextOf(dlg, 1918)); }}, IDCANCEL);
+    Sheet(DefaultDevmode(), {[&](testkit::Ui& ui, HWND sheet) {
+              HWND page = BasicsPage(ui, sheet);
+              ASSERT_NE(page, nullptr);
+              ui.ClickItem(page, kEdit);
+          }},
+          IDCANCEL);
+    EXPECT_EQ(admin, "44 more can be saved");
+}
+
 // Pictures a user meets (the goldens were looked at when they were made): the Basics page with a saved
 // preset picked (its scope mark, icon and name in the row), the Save dialog as it opens and the Edit
-// dialog on the presets.
+// dialog on the presets, as it opens and with its summary shown, and its Open and Save dialogs of preset
+// files.
 TEST_F(UserPresetRowTest, PicturesOfTheRowAndItsDialogs) {
     std::vector<std::string> differ;
     auto expect = [&](const testkit::Picture& picture, const std::string& name) {
@@ -678,7 +1103,32 @@ TEST_F(UserPresetRowTest, PicturesOfTheRowAndItsDialogs) {
     });
     ui_->Script(kSaveTemplate, {[](testkit::Ui& ui, HWND dlg) { ui.TypeInto(dlg, kName, u"Handouts"); }},
                 IDOK);
-    ui_->Script(168, {}, IDCANCEL);
+    ui_->Script(168, {[&](testkit::Ui& ui, HWND dlg) {
+                    ui.ClickItem(dlg, 1914);
+                    ui.Pump();
+                    expect(ui.WindowPicture(dlg), "preset_dialog168_summary.png");
+                    // The Open and Save dialogs of the preset files, pictured as the user is about to press
+                    // OK.
+                    CreateDirectoryW(u"C:\\Output", nullptr);
+                    auto picture = [&](const char* name) {
+                        return [&, name](testkit::Ui& kit, HWND hook) {
+                            kit.SetText(hook, kName, u"From a file");
+                            kit.Pump();
+                            expect(kit.WindowPicture(GetParent(hook)), name);
+                        };
+                    };
+                    ui.AnswerFileDialogs(
+                        {{u"C:\\Output\\none", 0, picture("preset_import.png")}, {std::nullopt, 0, {}}});
+                    ui.AnswerMessageBoxes({IDOK});
+                    ui.ClickItem(dlg, 1911);
+                    ui.AnswerFileDialogs(
+                        {{std::u16string(u"C:\\Output\\handouts"), 0, [&](testkit::Ui& kit, HWND hook) {
+                              kit.Pump();
+                              expect(kit.WindowPicture(GetParent(hook)), "preset_export.png");
+                          }}});
+                    ui.ClickItem(dlg, 1912);
+                }},
+                IDCANCEL);
     Sheet(DefaultDevmode(), {[&](testkit::Ui& ui, HWND sheet) {
               HWND page = BasicsPage(ui, sheet);
               ASSERT_NE(page, nullptr);

@@ -24,6 +24,8 @@ INT_PTR DlgBox_EasySetOpt(HWND hParent, PEASYSETOPTPARAM pParam);
 INT_PTR CALLBACK EasySet_SaveDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 // The entry the open Edit dialog has selected; -1 when none is selected or no Edit dialog is open.
 INT EasySet_EditSelectedIndex(void);
+// 1 when an entry of the open Edit dialog (hEdit) is a per-user preset of that name.
+INT EasySet_EditHasPerUserName(HWND hEdit, LPCWSTR pszName);
 INT_PTR CALLBACK EasySet_EditDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK EasySet_OptionDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 

@@ -1,6 +1,7 @@
 // Presets: the Edit dialog of the preset row. It works on copies of the sheet's presets (rename, comment,
 // icon, scope, restore items, order, delete); OK stores them in the order shown and makes them the sheet's
 // list, Cancel keeps everything as it was.
+#include <commctrl.h>
 #include <printerkey.h>
 
 #include <string.h>
@@ -11,6 +12,7 @@
 #include "../framework/uicombo.h"
 #include "../framework/uidlgbox.h"
 #include "../framework/uidlgcancel.h"
+#include "../framework/uidispstr.h"
 #include "../framework/uidlgctl.h"
 #include "../framework/uieditrules.h"
 #include "../framework/uihelp.h"
@@ -24,7 +26,11 @@
 #include "../startup/uniglobals.h"
 #include "easyset.h"
 #include "easysetdlgs.h"
+#include "easysetfiledlg.h"
 #include "easysethooks.h"
+#include "setdoc.h"
+#include "easysetsummary.h"
+#include "../view/viewpreview.h"
 
 namespace {
 
@@ -33,15 +39,16 @@ constexpr INT kList = 1907, kUp = 1908, kDown = 1909, kDelete = 1910, kImport = 
 constexpr INT kNameLabel = 1900, kName = 1901, kIconOn = 1902, kIcon = 1903, kSharing = 1904;
 constexpr INT kCommentLabel = 1905, kComment = 1906, kOption = 1913, kRemaining = 1918;
 constexpr INT kFrame = 1199, kPreview = 1235, kStopImport = 1929, kStopSharing = 1927, kHelp = 9;
+constexpr INT kToggle = 1914, kTabs = 1915, kSummary = 1916;
 constexpr UINT kSelChangeMsg = 0x0700;
-constexpr UINT kMsgStoreFailed = 246;
+constexpr UINT kMsgStoreFailed = 246, kMsgImportFailed = 242, kMsgExportFailed = 243;
 
 // The item data of a list entry: the dialog's copy of a preset, whether it was the sheet's selected preset,
-// the summary (none yet) and the working settings when the entry was made.
+// its summary (null when the text could not be parsed) and the working settings when the entry was made.
 typedef struct _EASYSETEDITREC {
     PEASYSETITEM pItem;
     DWORD bCurrent;
-    LPVOID pSummary;
+    PSETTINGDATA pSummary;
     OEMDEV OemDev;
 } EASYSETEDITREC, *PEASYSETEDITREC;
 
@@ -180,24 +187,86 @@ void ShowItem(HWND hDlg) {
     CheckDlgButton(hDlg, kSharing, p->bPerUser ? BST_UNCHECKED : BST_CHECKED);
 }
 
-// The working settings show the selected entry's (the preview paints them) until the dialog ends.
+// The working settings show the selected entry's summary (the preview paints them; the dialog's backup when
+// the entry has none) until the dialog ends.
 void ShowPreview(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
     PEASYSETEDITREC r = s_nSelected >= 0 ? Rec(hDlg, s_nSelected) : nullptr;
     POEMDEV pDev = UiGetPrivDevmode(pSheet);
     POEMDEV pBackup = UiGetDlgBackupDevmode(pSheet);
-    if (r && pDev && pBackup) {
-        memcpy(pDev, pBackup, sizeof(OEMDEV));
-        FIXSETTING fix;
-        HANDLE hPrinter = UiGetPrinterHandle(pSheet);
-        const FIXSETTING* pFix =
-            hPrinter && hPrinter != INVALID_HANDLE_VALUE && ReadFixSetting(hPrinter, &fix) ? &fix : nullptr;
-        // Every restore item: the preview shows all that the preset holds.
-        EASYSETITEM all = *r->pItem;
-        memset(all.Header.byRestoreItem, 1, sizeof(all.Header.byRestoreItem));
-        EasySet_ApplyToOemDev(&all, pDev, pFix);
+    if (r && pDev) {
+        if (r->pSummary && r->pSummary->pOemDev)
+            memcpy(pDev, r->pSummary->pOemDev, sizeof(OEMDEV));
+        else if (pBackup && pBackup != pDev)
+            memcpy(pDev, pBackup, sizeof(OEMDEV));
     }
     if (HWND h = GetDlgItem(hDlg, kPreview))
         InvalidateRect(h, nullptr, FALSE);
+}
+
+// The rows of the current tab for the selected entry's summary.
+void ShowSummary(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    PEASYSETEDITREC r = s_nSelected >= 0 ? Rec(hDlg, s_nSelected) : nullptr;
+    HWND hTabs = GetDlgItem(hDlg, kTabs);
+    HWND hList = GetDlgItem(hDlg, kSummary);
+    if (!hTabs || !hList)
+        return;
+    if (!r || !r->pSummary) {
+        SendMessageW(hList, LVM_DELETEALLITEMS, 0, 0);
+        return;
+    }
+    const LRESULT nCur = SendMessageW(hTabs, TCM_GETCURSEL, 0, 0);
+    TCITEMW item{};
+    item.mask = TCIF_PARAM;
+    if (nCur < 0 ||
+        !SendMessageW(hTabs, TCM_GETITEMW, static_cast<WPARAM>(nCur), reinterpret_cast<LPARAM>(&item)))
+        return;
+    EasySet_ShowSummaryRows(pSheet, hList, static_cast<INT>(item.lParam), r->pSummary);
+}
+
+RECT ScreenRect(HWND hDlg, INT nId) {
+    RECT rc{};
+    if (HWND h = nId ? GetDlgItem(hDlg, nId) : hDlg)
+        GetWindowRect(h, &rc);
+    return rc;
+}
+
+// Collapses the dialog to the row of the summary button when the summary is shown, or shows it again: the
+// OK, Cancel and Help buttons move to that row (or below the tab control), the dialog keeps its position
+// and width.
+void ToggleSummary(HWND hDlg) {
+    const RECT d = ScreenRect(hDlg, 0), t = ScreenRect(hDlg, kTabs), sb = ScreenRect(hDlg, kToggle);
+    const bool bExpanded = t.bottom < d.bottom;
+    LONG nTop, nHeight;
+    const RECT ok = ScreenRect(hDlg, IDOK);
+    const LONG cyButton = ok.bottom - ok.top;
+    if (bExpanded) {
+        ShowWindow(GetDlgItem(hDlg, kTabs), SW_HIDE);
+        ShowWindow(GetDlgItem(hDlg, kSummary), SW_HIDE);
+        nTop = sb.top;
+        nHeight = sb.bottom + 12 - d.top;
+    } else {
+        ShowWindow(GetDlgItem(hDlg, kTabs), SW_SHOW);
+        ShowWindow(GetDlgItem(hDlg, kSummary), SW_SHOW);
+        nTop = t.bottom + 5;
+        nHeight = t.bottom + 5 + cyButton + 12 - d.top;
+    }
+    for (INT nId : {IDOK, IDCANCEL, kHelp}) {
+        HWND h = GetDlgItem(hDlg, nId);
+        if (!h)
+            continue;
+        const RECT rc = ScreenRect(hDlg, nId);
+        POINT pt{rc.left, nTop};
+        ScreenToClient(hDlg, &pt);
+        SetWindowPos(h, nullptr, pt.x, pt.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    SetWindowPos(hDlg, nullptr, 0, 0, d.right - d.left, nHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const DLGDISPSTR* pTable = GetDispStrTable("Dlg_EditEasySet", 0);
+    WCHAR szText[96] = {};
+    if (UiGetDispStringByKey(pTable, bExpanded ? "EditEasy_ShowSetting" : "EditEasy_HideSetting", szText,
+                             96) &&
+        szText[0])
+        SetDlgItemTextW(hDlg, kToggle, szText);
+    InvalidateRect(hDlg, nullptr, TRUE);
 }
 
 // Another entry with the same scope and name, or an empty name, refuses the name.
@@ -264,6 +333,7 @@ void AfterSelection(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
     UpdateControls(hDlg, pSheet);
     ShowPreview(hDlg, pSheet);
     DispHintControl(hDlg, pSheet, kDialog);
+    ShowSummary(hDlg, pSheet);
 }
 
 void SelChange(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
@@ -292,13 +362,16 @@ bool FillList(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
         }
         r->pItem = pCopy;
         r->bCurrent = p == EasySet_GetSelected(pList) ? 1 : 0;
-        if (pDev)
+        if (pDev) {
             memcpy(&r->OemDev, pDev, sizeof(OEMDEV));
+            r->pSummary = EasySet_BuildSummary(UiGetPrinterHandle(pSheet), pCopy, &r->OemDev);
+        }
         WCHAR szName[32];
         EasySet_DisplayName(pCopy, szName);
         const LRESULT i = SendMessageW(hList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(szName));
         if (i < 0) {
             EasySet_FreeItem(pCopy);
+            SettingData_Free(r->pSummary);
             LocalFree(r);
             bOk = false;
             break;
@@ -313,6 +386,12 @@ void Init(HWND hDlg, LPARAM lParam) {
     LPCPROPSHEETPAGEW pSheet = Dlg_InitCommon(hDlg, kDialog, "Dlg_EditEasySet", lParam);
     s_nSelected = -1;
     s_uLastAction = 0;
+    // The template is laid out with the summary shown: the dialog opens without it.
+    ShowWindow(hDlg, SW_HIDE);
+    ToggleSummary(hDlg);
+    ShowWindow(hDlg, SW_SHOW);
+    EasySet_InitSummaryTabs(GetDlgItem(hDlg, kTabs));
+    EasySet_InitSummaryList(GetDlgItem(hDlg, kSummary));
     s_hTip = CreateToolWnd(hDlg);
     StoreStopIconRect(hDlg, UiGetStopIconTable());
     SendDlgItemMessageW(hDlg, kName, EM_LIMITTEXT, 30, 0);
@@ -343,6 +422,8 @@ void Init(HWND hDlg, LPARAM lParam) {
     ShowRemaining(hDlg, pSheet);
     ShowPreview(hDlg, pSheet);
     DispHintControl(hDlg, pSheet, kDialog);
+    EasySet_LoadSummaryCaptions();
+    ShowSummary(hDlg, pSheet);
     PostMessageW(hDlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(hDlg, kFrame)), TRUE);
 }
 
@@ -395,6 +476,7 @@ void Delete(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
     UpdateControls(hDlg, pSheet);
     ShowPreview(hDlg, pSheet);
     DispHintControl(hDlg, pSheet, kDialog);
+    ShowSummary(hDlg, pSheet);
 }
 
 void Ok(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
@@ -540,16 +622,127 @@ INT_PTR Command(HWND hDlg, WPARAM wParam, LPARAM lParam) {
                 ShowPreview(hDlg, pSheet);
         }
         return TRUE;
+    case kToggle:
+        ToggleSummary(hDlg);
+        return TRUE;
     case kImport:
+        EasySet_EditImport(hDlg, pSheet);
+        return TRUE;
     case kExport:
-        // TODO(presets, the preset files): the file dialogs of import and export.
+        EasySet_EditExport(hDlg, pSheet);
         return TRUE;
     default:
         return FALSE;
     }
 }
 
+// A warning with the Edit dialog's title as caption.
+void Warn(HWND hDlg, UINT nMessage) {
+    WCHAR szTitle[96] = {}, szText[350] = {};
+    GetWindowTextW(hDlg, szTitle, 96);
+    UiGetMessageText(nMessage, szText, 350);
+    MessageBoxW(hDlg, szText, szTitle, MB_ICONWARNING | MB_OK);
+}
+
+// The file dialog's record of the Edit dialog.
+void FileRecord(HWND hDlg, LPCPROPSHEETPAGEW pSheet, DWORD bImport, PEASYSETFILEDLG r, LPWSTR pszCompany,
+                LPWSTR pszPrinter) {
+    memset(r, 0, sizeof(*r));
+    GetCompanyName(pszCompany, MAX_PATH);
+    HANDLE hPrinter = UiGetPrinterHandle(pSheet);
+    if (hPrinter && hPrinter != INVALID_HANDLE_VALUE)
+        Cmn_GetPrinterName(hPrinter, pszPrinter, MAX_PATH);
+    r->bImport = bImport;
+    r->pszCompany = pszCompany;
+    r->pszPrinter = pszPrinter;
+    r->hOwner = hDlg;
+    r->hEdit = hDlg;
+    r->hPrinter = hPrinter;
+}
+
 } // namespace
+
+INT EasySet_EditHasPerUserName(HWND hEdit, LPCWSTR pszName) {
+    if (!hEdit || !pszName)
+        return 0;
+    for (INT i = 0, n = Count(hEdit); i < n; i++) {
+        const PEASYSETITEM p = Item(hEdit, i);
+        if (!p || !p->bPerUser)
+            continue;
+        WCHAR szOther[32];
+        EasySet_DisplayName(p, szOther);
+        if (lstrcmpW(szOther, pszName) == 0)
+            return 1;
+    }
+    return 0;
+}
+
+void EasySet_EditImport(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    if (s_nSelected >= 0 && !Commit(hDlg, pSheet))
+        return;
+    EASYSETFILEDLG rec;
+    WCHAR szCompany[MAX_PATH] = {}, szPrinter[MAX_PATH] = {};
+    FileRecord(hDlg, pSheet, 1, &rec, szCompany, szPrinter);
+    if (!EasySet_FileDialog(&rec))
+        return;
+    WCHAR szName[32], szComment[256];
+    memcpy(szName, rec.szName, sizeof(szName));
+    szName[31] = 0;
+    memcpy(szComment, rec.szComment, sizeof(szComment));
+    szComment[255] = 0;
+    PEASYSETITEM pItem = EasySet_CreateFromFile(rec.szPath, szName, szComment);
+    auto* r = pItem ? static_cast<PEASYSETEDITREC>(LocalAlloc(LPTR, sizeof(EASYSETEDITREC))) : nullptr;
+    LRESULT nAt = -1;
+    if (r) {
+        pItem->bPerUser = 1;
+        r->pItem = pItem;
+        // The sheet's own settings: the working ones hold the preview of the selected entry.
+        POEMDEV pBackup = UiGetDlgBackupDevmode(pSheet);
+        POEMDEV pDev = pBackup ? pBackup : UiGetPrivDevmode(pSheet);
+        if (pDev)
+            memcpy(&r->OemDev, pDev, sizeof(OEMDEV));
+        r->pSummary = EasySet_BuildSummary(UiGetPrinterHandle(pSheet), pItem, &r->OemDev);
+        WCHAR szShown[32];
+        EasySet_DisplayName(pItem, szShown);
+        nAt = SendDlgItemMessageW(hDlg, kList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(szShown));
+    }
+    if (nAt < 0) {
+        if (r)
+            SettingData_Free(r->pSummary);
+        LocalFree(r);
+        EasySet_FreeItem(pItem);
+        Warn(hDlg, kMsgImportFailed);
+        return;
+    }
+    SendDlgItemMessageW(hDlg, kList, LB_SETITEMDATA, static_cast<WPARAM>(nAt), reinterpret_cast<LPARAM>(r));
+    SendDlgItemMessageW(hDlg, kList, LB_SETCURSEL, static_cast<WPARAM>(nAt), 0);
+    SelChange(hDlg, pSheet);
+    ShowRemaining(hDlg, pSheet);
+}
+
+void EasySet_EditExport(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    if (s_nSelected >= 0 && !Commit(hDlg, pSheet))
+        return;
+    const PEASYSETITEM p = Item(hDlg, s_nSelected);
+    if (!p || !p->pszText)
+        return;
+    EASYSETFILEDLG rec;
+    WCHAR szCompany[MAX_PATH] = {}, szPrinter[MAX_PATH] = {};
+    FileRecord(hDlg, pSheet, 0, &rec, szCompany, szPrinter);
+    memcpy(rec.szName, p->Header.name, sizeof(rec.szName));
+    memcpy(rec.szComment, p->Header.comment, sizeof(rec.szComment));
+    // The file holds the preset's text as it is stored; a file that cannot be written offers the dialog
+    // again with the path chosen last.
+    while (EasySet_FileDialog(&rec)) {
+        PSETDOC pDoc = SetFile_ParseBytes(p->pszText, p->Header.dwTextBytes);
+        const BOOL bSaved = pDoc && SetFile_Save(pDoc, rec.szPath);
+        SetFile_Destroy(pDoc);
+        if (bSaved)
+            return;
+        if (UiHasMessageText(kMsgExportFailed))
+            Warn(hDlg, kMsgExportFailed);
+    }
+}
 
 INT EasySet_EditSelectedIndex(void) {
     return s_nSelected;
@@ -566,6 +759,12 @@ INT_PTR CALLBACK EasySet_EditDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM
     case kSelChangeMsg:
         SelChange(hDlg, UiGetSheetContext(hDlg));
         return TRUE;
+    case WM_NOTIFY: {
+        const auto* pHdr = reinterpret_cast<const NMHDR*>(lParam);
+        if (pHdr && pHdr->idFrom == static_cast<UINT_PTR>(kTabs) && pHdr->code == TCN_SELCHANGE)
+            ShowSummary(hDlg, UiGetSheetContext(hDlg));
+        return FALSE;
+    }
     case WM_DRAWITEM: {
         const auto* pDraw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
         if (!pDraw)
@@ -589,7 +788,8 @@ INT_PTR CALLBACK EasySet_EditDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM
             ReqDrawStopInfoIcon(hDlg, static_cast<INT>(wParam), pDraw, UiGetStopIconTable());
             return TRUE;
         case kPreview:
-            // TODO(presets, the summary): the paper preview of the selected preset.
+            if (s_nSelected >= 0)
+                View_DrawPaperPreview(pDraw->hDC, &pDraw->rcItem, UiGetSheetContext(hDlg), FALSE);
             return TRUE;
         default:
             return Dlg_DrawHintItem(hDlg, wParam, pDraw);
@@ -600,6 +800,7 @@ INT_PTR CALLBACK EasySet_EditDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM
         if (wParam == static_cast<WPARAM>(kList) && pDel && pDel->itemData) {
             auto* r = reinterpret_cast<PEASYSETEDITREC>(pDel->itemData);
             EasySet_FreeItem(r->pItem);
+            SettingData_Free(r->pSummary);
             LocalFree(r);
         }
         return TRUE;
@@ -614,6 +815,7 @@ INT_PTR CALLBACK EasySet_EditDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM
         if (pDev && pBackup && pDev != pBackup)
             memcpy(pDev, pBackup, sizeof(OEMDEV));
         s_nSelected = -1;
+        EasySet_FreeSummaryCaptions();
         if (s_hTip && IsWindow(s_hTip))
             DestroyWindow(s_hTip);
         s_hTip = nullptr;

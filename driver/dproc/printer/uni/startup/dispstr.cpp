@@ -59,15 +59,71 @@ const DLGDISPSTR kDlg_EditEasySet_0[] = {
     {{1904}, TEXT(""), "EditEasy_Sharing"},
     {{1905}, TEXT(""), "EditEasy_Comment"},
     {{1913}, TEXT(""), "EditEasy_Option"},
+    {{1911}, TEXT(""), "EditEasy_Import"},
+    {{1912}, TEXT(""), "EditEasy_Export"},
+    {{1914}, TEXT(""), "EditEasy_ShowSetting"},
+    {{-1}, TEXT(""), "EditEasy_HideSetting"},
+    {{-1}, TEXT(""), "EditEasy_Control"},
+    {{-1}, TEXT(""), "EditEasy_Value1"},
+    {{-1}, TEXT(""), "EditEasy_Value2"},
+};
+// The captions of the Edit dialog's summary rows.
+const DLGDISPSTR kEasy_ShowSetting_0[] = {
+    {{-1}, TEXT(""), "Show_PaperSize"},
+    {{-1}, TEXT(""), "Show_OutPaperSize"},
+    {{-1}, TEXT(""), "Show_Orientation"},
+    {{-1}, TEXT(""), "Show_InTray"},
+    {{-1}, TEXT(""), "Show_MediaType"},
+    {{-1}, TEXT(""), "Show_Copies"},
+    {{-1}, TEXT(""), "Show_Collate"},
+    {{-1}, TEXT(""), "Show_OutputMethod"},
+    {{-1}, TEXT(""), "Show_PagesPerSheet"},
+    {{-1}, TEXT(""), "Show_DoubleSides"},
+    {{-1}, TEXT(""), "Show_Booklet"},
+    {{-1}, TEXT(""), "Show_Rotate180"},
+    {{-1}, TEXT(""), "Show_SaveBlankPaper"},
+    {{-1}, TEXT(""), "Show_BindingMargin"},
+    {{-1}, TEXT(""), "Show_ImageShift"},
+    {{-1}, TEXT(""), "Show_FrontCover"},
+    {{-1}, TEXT(""), "Show_BackCover"},
+    {{-1}, TEXT(""), "Show_OHPInterleave"},
+    {{-1}, TEXT(""), "Show_Watermark"},
+    {{-1}, TEXT(""), "Show_Overlay"},
+    {{-1}, TEXT(""), "Show_HeaderFooter"},
+    {{-1}, TEXT(""), "Show_Numbering"},
+    {{-1}, TEXT(""), "Show_DateTime"},
+    {{-1}, TEXT(""), "Show_PageNumber"},
+    {{-1}, TEXT(""), "Show_CopyProtect"},
+    {{-1}, TEXT(""), "Show_ColorMode"},
+    {{-1}, TEXT(""), "Show_Resolution"},
+    {{-1}, TEXT(""), "Show_TonerSave"},
+    {{-1}, TEXT(""), "Show_AutoTrapping"},
+    {{-1}, TEXT(""), "Show_BlackOverPrint"},
+    {{-1}, TEXT(""), "Show_LusterMode"},
+    {{-1}, TEXT(""), "Show_ColorSeparation"},
+    {{-1}, TEXT(""), "Show_EmailNotify"},
+    {{-1}, TEXT(""), "Show_RectOutMode"},
+    {{-1}, TEXT(""), "Show_TwoColorGradation"},
+    {{-1}, TEXT(""), "Show_CheckBlankRatio"},
+    {{-1}, TEXT(""), "Show_ValOn"},
+    {{-1}, TEXT(""), "Show_ValOff"},
+    {{-1}, TEXT(""), "Show_ValColor"},
+    {{-1}, TEXT(""), "Show_ValGray"},
 };
 const DLGDISPSTR kDlg_EasySetOpt_0[] = {
     {{170}, TEXT(""), "Dlg_EasySetOpt"},
 };
 const DLGDISPSTR kDlg_ImportEasySet_0[] = {
     {{169}, TEXT(""), "Dlg_ImportEasySet"},
+    {{1900}, TEXT(""), "ImportEasyFile_Name"},
+    {{1905}, TEXT(""), "ImportEasyFile_Comment"},
+    {{-1}, TEXT(""), "ImportEasyFile_Filter"},
 };
 const DLGDISPSTR kDlg_ExportEasySet_0[] = {
     {{169}, TEXT(""), "Dlg_ExportEasySet"},
+    {{1900}, TEXT(""), "ExportEasyFile_Name"},
+    {{1905}, TEXT(""), "ExportEasyFile_Comment"},
+    {{-1}, TEXT(""), "ExportEasyFile_Filter"},
 };
 const DLGDISPSTR kProperty_MT1_0[] = {
     {{800}, TEXT(""), "Prop_MyTab1"},
@@ -612,10 +668,11 @@ const DLGDISPSTR kCopyProtectDrvEdit[] = {
 DLGDISPSTR s_Property_0_0[17];
 DLGDISPSTR s_Dlg_SaveEasySet_0[2];
 DLGDISPSTR s_Dlg_SaveEasySet2_0[2];
-DLGDISPSTR s_Dlg_EditEasySet_0[12];
+DLGDISPSTR s_Dlg_EditEasySet_0[19];
+DLGDISPSTR s_Easy_ShowSetting_0[41];
 DLGDISPSTR s_Dlg_EasySetOpt_0[2];
-DLGDISPSTR s_Dlg_ImportEasySet_0[2];
-DLGDISPSTR s_Dlg_ExportEasySet_0[2];
+DLGDISPSTR s_Dlg_ImportEasySet_0[5];
+DLGDISPSTR s_Dlg_ExportEasySet_0[5];
 DLGDISPSTR s_Property_MT1_0[5];
 DLGDISPSTR s_Dlg_MyTab_Setting_0[11];
 DLGDISPSTR s_PgBar_MyTab_Waiting_0[3];
@@ -694,6 +751,7 @@ const DispTableDef kTables[] = {
     {"Dlg_SaveEasySet", nullptr, 0, 167, TABLE(kDlg_SaveEasySet_0, s_Dlg_SaveEasySet_0)},
     {"Dlg_SaveEasySet2", nullptr, 0, 220, TABLE(kDlg_SaveEasySet2_0, s_Dlg_SaveEasySet2_0)},
     {"Dlg_EditEasySet", nullptr, 0, 168, TABLE(kDlg_EditEasySet_0, s_Dlg_EditEasySet_0)},
+    {"Easy_ShowSetting", nullptr, 0, 0, TABLE(kEasy_ShowSetting_0, s_Easy_ShowSetting_0)},
     {"Dlg_EasySetOpt", nullptr, 0, 170, TABLE(kDlg_EasySetOpt_0, s_Dlg_EasySetOpt_0)},
     {"Dlg_ImportEasySet", nullptr, 0, 169, TABLE(kDlg_ImportEasySet_0, s_Dlg_ImportEasySet_0)},
     {"Dlg_ExportEasySet", nullptr, 0, 169, TABLE(kDlg_ExportEasySet_0, s_Dlg_ExportEasySet_0)},

@@ -102,11 +102,26 @@ void LoadStartupTables(PXPDFILE pFile, PCMNDCDATA pCmnDc) {
     const CMNDCFEATURE& f = pCmnDc->Feature;
 
     // 1. Preset dialogs, My Tab, the Basics page and its dialogs, authentication dialogs.
-    for (LPCSTR s : {"Property_0", "Dlg_SaveEasySet", "Dlg_SaveEasySet2", "Dlg_EditEasySet", "Dlg_EasySetOpt",
-                     "Dlg_ImportEasySet", "Dlg_ExportEasySet", "Property_MT1", "Dlg_MyTab_Setting",
-                     "PgBar_MyTab_Waiting", "MyTab_Right_Menu", "Dlg_MyTab_Management", "Property_1",
-                     "Dlg_UserPaper", "Dlg_MediaTypeAuto", "Dlg_MediaType", "Dlg_UserSetting",
-                     "Dlg_AuthenticationSetting", "Dlg_AuthenticationSVSetting"})
+    for (LPCSTR s : {"Property_0",
+                     "Dlg_SaveEasySet",
+                     "Dlg_SaveEasySet2",
+                     "Dlg_EditEasySet",
+                     "Dlg_EasySetOpt",
+                     "Dlg_ImportEasySet",
+                     "Dlg_ExportEasySet",
+                     "Easy_ShowSetting",
+                     "Property_MT1",
+                     "Dlg_MyTab_Setting",
+                     "PgBar_MyTab_Waiting",
+                     "MyTab_Right_Menu",
+                     "Dlg_MyTab_Management",
+                     "Property_1",
+                     "Dlg_UserPaper",
+                     "Dlg_MediaTypeAuto",
+                     "Dlg_MediaType",
+                     "Dlg_UserSetting",
+                     "Dlg_AuthenticationSetting",
+                     "Dlg_AuthenticationSVSetting"})
         D(pFile, s);
     D(pFile, "Dlg_InterimAuthenticSetting", 0);
     D(pFile, "Dlg_InterimAuthenticSetting", 1);

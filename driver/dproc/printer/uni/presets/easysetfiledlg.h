@@ -1,0 +1,37 @@
+// Presets: the preset files of the Edit dialog: the Open and Save dialogs with the name and comment below
+// the standard controls, the checks an imported file must pass, and the Import and Export buttons.
+#pragma once
+
+#include <windows.h>
+
+#include <commdlg.h>
+#include <prsht.h>
+
+// The file dialog's record (zero-initialised by the caller), the common dialog's custom data.
+typedef struct _EASYSETFILEDLG {
+    DWORD bImport; // 1 import, 0 export
+    LPCWSTR pszCompany;
+    LPCWSTR pszPrinter;
+    HWND hOwner;
+    WCHAR szPath[MAX_PATH]; // in and out
+    WCHAR szName[32];
+    WCHAR szComment[256];
+    HANDLE hPrinter;
+    HWND hEdit; // the Edit dialog (its per-user names are taken)
+} EASYSETFILEDLG, *PEASYSETFILEDLG;
+
+// Every '|' among the first min(length, n) characters becomes NUL; returns min(length, n).
+INT EasySet_PrepareFileFilter(LPWSTR pszFilter, INT n);
+// The Open (import) or Save (export) dialog on template 169 with the record; non-zero when a file was chosen
+// (its path in the record).
+BOOL EasySet_FileDialog(PEASYSETFILEDLG pRecord);
+UINT_PTR CALLBACK EasySet_FileDlgHookProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+// 1 when the path names a file (not a folder) that exists.
+INT EasySet_IsExistingFile(LPCWSTR pszPath);
+// 1 when the dialog's current path names an existing file, or does so with "." and the default extension
+// appended (only when that still fits cchPath characters); the path in pszPath.
+INT EasySet_GetDialogFilePath(HWND hHook, const OPENFILENAMEW* pOfn, LPWSTR pszPath, INT cchPath);
+
+// The Edit dialog's Import and Export buttons.
+void EasySet_EditImport(HWND hEdit, LPCPROPSHEETPAGEW pSheet);
+void EasySet_EditExport(HWND hEdit, LPCPROPSHEETPAGEW pSheet);
