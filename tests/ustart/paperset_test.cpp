@@ -275,6 +275,25 @@ TEST_F(PaperSetRulesTest, ARefusedTypeIsPutBackInItsTraysRecordOnly) {
     EXPECT_EQ(static_cast<int>(Dev()->nDefaultSource), 257);
 }
 
+// A source tray the rules make unavailable: Paper Setting opens on the next available tray, and its source
+// while open is that tray.
+TEST_F(PaperSetRulesTest, AnUnavailableSourceOpensOnTheNextAvailableTray) {
+    UseRules("rule exclude item=InTray target=InTray:InTray2\n  when Copies > 0\n  warn 24\nend\n");
+    Open();
+    Dev()->nDefaultSource = 258; // tray 2
+    int row = -1, source = 0;
+    Run(
+        130,
+        [&](HWND d) {
+            row = SelectedItem(GetDlgItem(d, 1848));
+            source = Dev()->nDefaultSource;
+        },
+        IDCANCEL);
+    EXPECT_EQ(row, 2) << "tray 3";
+    EXPECT_EQ(source, 259);
+    EXPECT_EQ(static_cast<int>(Dev()->nDefaultSource), 258) << "put back when the dialog closes";
+}
+
 // The auto-tray dialog: a paper type the rules refuse leaves both the automatic tray's type and the job's
 // paper type as they were.
 TEST_F(PaperSetRulesTest, TheAutoTrayDialogPutsBackARefusedTypeAndThePaperType) {
