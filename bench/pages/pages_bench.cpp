@@ -25,6 +25,7 @@
 #include <udccontext.h>
 
 #include "devmode/sheet_fixture.hpp"
+#include "framework/uisheetwork.h"
 #include "overlay/wopage.h"
 #include "presets/easyset.h"
 #include "startup/startup_internal.h"
@@ -107,6 +108,7 @@ public:
     testkit::Ui& Ui() { return ui_; }
     testkit::ScopedMachine& Machine() { return machine_; }
     POEMDEV Dev() { return sheet_.Oem(); }
+    LPCPROPSHEETPAGEW Ctx() const { return sheet_.Ctx(); }
     // The sheet's printer handle (none by default: pages that need the printer's stores install one).
     void UsePrinter(HANDLE hPrinter) { sheet_.record.Put<HANDLE>(UDCCTX_PRINTER_HANDLE, hPrinter); }
 
@@ -306,6 +308,158 @@ void BM_FinishingStapleChange(benchmark::State& state) {
 }
 BENCHMARK(BM_FinishingStapleChange)->Unit(benchmark::kMillisecond);
 
+// ---- Finishing on My Tab ---------------------------------------------------------------------------------
+
+// The Q8450N installed on the bench's machine and opened, with the key of the user's stores for it; the
+// sheet of the bench works on that printer.
+class InstalledPrinter {
+public:
+    explicit InstalledPrinter(PageBench& bench) {
+        testkit::PrinterSetup setup;
+        setup.driverDir = testkit::DriverDir();
+        std::string message;
+        if (testkit::InstallPrinter(setup, &message) != 0) {
+            why_ = "the printer cannot be installed: " + message;
+            return;
+        }
+        std::u16string queue = testkit::QueueNameOf(setup);
+        if (!OpenPrinterW(queue.data(), &printer_, nullptr)) {
+            why_ = "the printer cannot be opened";
+            return;
+        }
+        std::u16string key = u"Software\\ORVANTE\\ORVANTE Q8450N PCL XL\\" + queue;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &userKey_,
+                            nullptr) != ERROR_SUCCESS) {
+            why_ = "the user's printer key cannot be made";
+            return;
+        }
+        bench.UsePrinter(printer_);
+    }
+    ~InstalledPrinter() {
+        if (userKey_)
+            RegCloseKey(userKey_);
+        if (printer_)
+            ClosePrinter(printer_);
+    }
+    InstalledPrinter(const InstalledPrinter&) = delete;
+    InstalledPrinter& operator=(const InstalledPrinter&) = delete;
+    // The user's printer key; null, with the reason in Why, when the printer is not there.
+    HKEY UserKey() const { return userKey_; }
+    const std::string& Why() const { return why_; }
+
+private:
+    HANDLE printer_ = nullptr;
+    HKEY userKey_ = nullptr;
+    std::string why_;
+};
+
+// My Tab (template 800) on the installed printer with the Finishing groups gathered in its left column
+// (staple, punch, centre staple, centre erase) and right column (output tray and order), as the user's
+// stored arrangement holds them.
+class MyTabFinishing {
+public:
+    explicit MyTabFinishing(PageBench& bench) : printer_(bench) {
+        if (!printer_.UserKey())
+            return;
+        const int32_t layout[] = {1026, 1029, 1780, 1781, -1, 1177, 1142, 0};
+        if (RegSetValueExW(printer_.UserKey(), u"MyTabData", 0, REG_BINARY,
+                           reinterpret_cast<const BYTE*>(layout), sizeof(layout)) != ERROR_SUCCESS)
+            return;
+        PDEVOPTION dev = UiGetDevOption(bench.Ctx());
+        dev->bShowMyTab = 1;
+        dev->bShareMyTab = 0;
+        dev->bAllowMyTabEdit = 1;
+        dev->bShowMyTabGuide = 0;
+        SheetWork_Write<INT>(UiGetSheetWork(bench.Ctx()), SHEETWORK_MYTAB_SHOWN, 1);
+        bench.Dev()->bStaple = 1;
+        ready_ = true;
+    }
+    // Ready, or the benchmark ends with the reason.
+    bool ReadyFor(benchmark::State& state) const {
+        if (!ready_)
+            state.SkipWithError(printer_.UserKey() ? "the arrangement cannot be stored"
+                                                   : printer_.Why().c_str());
+        return ready_;
+    }
+
+private:
+    InstalledPrinter printer_;
+    bool ready_ = false;
+};
+
+// A control of the page or of the dialogs it hosts.
+HWND FindControl(HWND page, INT nId) {
+    struct Seek {
+        INT nId;
+        HWND hFound;
+    } seek = {nId, nullptr};
+    EnumChildWindows(
+        page,
+        [](HWND h, LPARAM l) -> BOOL {
+            auto* p = reinterpret_cast<Seek*>(l);
+            if (GetDlgCtrlID(h) != p->nId || !IsWindowVisible(h))
+                return TRUE;
+            p->hFound = h;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&seek));
+    return seek.hFound;
+}
+
+// The sheet of My Tab made with the Finishing groups hosted (the stored arrangement read, the hosted page's
+// activation with its four fixes and the marks, the column layout), pumped until idle and destroyed.
+void BM_MyTabFinishingOpenSheet(benchmark::State& state) {
+    PageBench bench;
+    if (!bench.ReadyFor(state))
+        return;
+    MyTabFinishing finishing(bench);
+    if (!finishing.ReadyFor(state))
+        return;
+    for (auto _ : state) {
+        HWND sheet = bench.Open(800, "Prc_DocMyTabProc");
+        HWND page = sheet ? testkit::Ui::CurrentPage(sheet) : nullptr;
+        if (!page || !FindControl(page, 1047)) {
+            state.SkipWithError("the sheet or its hosted staple list cannot be had");
+            return;
+        }
+        DestroyWindow(sheet);
+        bench.Ui().Pump();
+    }
+}
+BENCHMARK(BM_MyTabFinishingOpenSheet)->Unit(benchmark::kMillisecond);
+
+// One staple position change on the hosted staple list (2 Staples Left and 2 Staples Top in turn): the
+// hosted page's DoConstraints for 1047, the marks of the positions the binding edge rules out, the hints and
+// My Tab's refresh.
+void BM_MyTabFinishingStapleChange(benchmark::State& state) {
+    PageBench bench;
+    if (!bench.ReadyFor(state))
+        return;
+    MyTabFinishing finishing(bench);
+    if (!finishing.ReadyFor(state))
+        return;
+    HWND sheet = bench.Open(800, "Prc_DocMyTabProc");
+    HWND page = sheet ? testkit::Ui::CurrentPage(sheet) : nullptr;
+    HWND combo = page ? FindControl(page, 1047) : nullptr;
+    const INT ia = combo ? IndexOfId(combo, 5) : -1, ib = combo ? IndexOfId(combo, 7) : -1;
+    if (ia < 0 || ib < 0) {
+        state.SkipWithError("the hosted staple list or its entries cannot be had");
+        return;
+    }
+    bool toB = true;
+    for (auto _ : state) {
+        SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(toB ? ib : ia), 0);
+        SendMessageW(GetParent(combo), WM_COMMAND, MAKEWPARAM(1047, CBN_SELENDOK),
+                     reinterpret_cast<LPARAM>(combo));
+        bench.Ui().Pump();
+        toB = !toB;
+    }
+    if (bench.Dev()->nStapleMode != 5 && bench.Dev()->nStapleMode != 7)
+        state.SkipWithError("the setting did not follow the list");
+    DestroyWindow(sheet);
+}
+BENCHMARK(BM_MyTabFinishingStapleChange)->Unit(benchmark::kMillisecond);
+
 // The Quality page (template 105): made, arranged, activated (two constraint passes around the poster and
 // booklet fixes, every list filled), destroyed.
 void BM_QualityOpenSheet(benchmark::State& state) {
@@ -393,27 +547,13 @@ BENCHMARK(BM_WatermarkFit128From600)->Arg(600)->Arg(1200)->Unit(benchmark::kMill
 // check, the form list filled and selected, the full constraint pass) and destroyed.
 class OverlayBench {
 public:
-    explicit OverlayBench(PageBench& bench) {
-        testkit::PrinterSetup setup;
-        setup.driverDir = testkit::DriverDir();
-        std::string message;
-        if (testkit::InstallPrinter(setup, &message) != 0) {
-            why_ = "the printer cannot be installed: " + message;
-            return;
-        }
-        std::u16string queue = testkit::QueueNameOf(setup);
-        if (!OpenPrinterW(queue.data(), &printer_, nullptr)) {
-            why_ = "the printer cannot be opened";
+    explicit OverlayBench(PageBench& bench) : printer_(bench) {
+        HKEY hKey = printer_.UserKey();
+        if (!hKey) {
+            why_ = printer_.Why();
             return;
         }
         CreateDirectoryW(u"C:\\Forms", nullptr);
-        std::u16string key = u"Software\\ORVANTE\\ORVANTE Q8450N PCL XL\\" + queue;
-        HKEY hKey = nullptr;
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey,
-                            nullptr) != ERROR_SUCCESS) {
-            why_ = "the user's printer key cannot be made";
-            return;
-        }
         std::string header(224, '\0');
         memcpy(header.data(), "QFO1", 4);
         header[4] = 2;
@@ -434,22 +574,16 @@ public:
         }
         DWORD dwCount = 10;
         RegSetValueExW(hKey, u"FormCount", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwCount), 4);
-        RegCloseKey(hKey);
-        bench.UsePrinter(printer_);
         bench.Dev()->nOverlay_Switch_op = 2;
         bench.Dev()->bEnable2p = 0;
         bench.Dev()->nFormListPos = 0;
         ready_ = true;
     }
-    ~OverlayBench() {
-        if (printer_)
-            ClosePrinter(printer_);
-    }
     bool Ready() const { return ready_; }
     const std::string& Why() const { return why_; }
 
 private:
-    HANDLE printer_ = nullptr;
+    InstalledPrinter printer_;
     bool ready_ = false;
     std::string why_;
 };

@@ -96,22 +96,39 @@ TEST_F(HostFinishQualityTest, FinishingSetOnMyTabReachesTheJob) {
     EXPECT_EQ(xldec::SummariseSides(decoded).size(), 1u);
 }
 
-// With the finisher and punch unit fitted: two staples on the left and two holes on the left set on the
-// hosted controls. Disabled: preferences stored after the printer's own sheet has stored device options are
-// not the ones the next DocumentPropertiesW gives the application (it gives the preferences saved before, so
-// the job carries the previous settings; a settings export through a DC sees the new ones). Enable it with
-// that mend.
-TEST_F(HostFinishQualityTest, DISABLED_StaplesAndHolesSetOnMyTabWithTheFinisherFittedReachTheJob) {
+// With the finisher and punch unit fitted: the left binding edge on the Layout page (tab 2; the automatic
+// edge of a portrait A4 sheet is its top, which rules the left positions out), then on the hosted controls
+// two staples on the left, two holes on the left and the finisher's upper tray.
+TEST_F(HostFinishQualityTest, StaplesAndHolesSetOnMyTabWithTheFinisherFittedReachTheJob) {
     FitFinisher();
-    const std::string job = SetAndPrint(
-        ArrangeFinishing({0, 1, 4}) + " --check 1026 --select 1047=3 --check 1029 --select 1050=1 --end ok");
+    const std::string job = SetAndPrint("--tab 2 --select 1046=1 " + ArrangeFinishing({0, 1, 4}) +
+                                        " --check 1026 --select 1047=3 --check 1029 --select 1050=1"
+                                        " --select 1179=2 --end ok");
     ASSERT_FALSE(job.empty()) << output_;
+    EXPECT_EQ(sheetOutput_.find("message box"), std::string::npos) << "no choice refused: " << sheetOutput_;
     const pjldec::Job pjl = pjldec::ReadJob(std::vector<uint8_t>(job.begin(), job.end()));
     ASSERT_TRUE(pjl.ok) << pjl.error;
-    // The lines of the Staple item, "FinishAny2Point" and "TwoHoles".
+    EXPECT_EQ(pjl.Setting("ORVBINDING"), "LEFT");
+    // The lines of the Staple item, "FinishAny2Point" and "TwoHoles" (two holes).
     EXPECT_EQ(pjl.Setting("ORVSTAPLE"), "ANY2POINT");
     EXPECT_EQ(pjl.Setting("ORVFINISH"), "ANY2POINT");
-    EXPECT_EQ(pjl.Setting("ORVPUNCH"), "2HOLESLEFT");
+    EXPECT_EQ(pjl.Setting("ORVPUNCH"), "2");
+    EXPECT_EQ(pjl.Setting("OUTBIN"), "FINISHERUPPER");
+}
+
+// Without the binding edge set, the automatic edge of the portrait A4 sheet is its top: two staples on the
+// left and two holes on the left are refused with the binding edge's message and the job carries neither.
+TEST_F(HostFinishQualityTest, LeftStaplesAndHolesAreRefusedOnTheAutomaticTopEdge) {
+    FitFinisher();
+    const std::string job = SetAndPrint(
+        ArrangeFinishing({0, 1}) + " --check 1026 --select 1047=3 --check 1029 --select 1050=1 --end ok");
+    ASSERT_FALSE(job.empty()) << output_;
+    EXPECT_NE(sheetOutput_.find("does not fit the binding edge"), std::string::npos) << sheetOutput_;
+    const pjldec::Job pjl = pjldec::ReadJob(std::vector<uint8_t>(job.begin(), job.end()));
+    ASSERT_TRUE(pjl.ok) << pjl.error;
+    EXPECT_EQ(pjl.Setting("ORVBINDING"), "TOP");
+    EXPECT_NE(pjl.Setting("ORVFINISH"), "ANY2POINT");
+    EXPECT_EQ(pjl.Setting("ORVPUNCH"), "OFF");
 }
 
 // Quality (tab 5): Photo colour matching, black and white, 1200 dpi, toner save, brightness +10 through the

@@ -15,6 +15,7 @@
 #include "framing_fixture.hpp"
 #include "pjlreader.h"
 #include "sheetsummary.h"
+#include "xlraster.h"
 
 namespace {
 
@@ -128,6 +129,81 @@ TEST_F(HostLayoutTest, TheLayoutAndCoverSettingsAreStoredByOkAndLeftByCancel) {
     read(job("stored.prn"), duplex, source);
     EXPECT_EQ(duplex, "ON");
     EXPECT_EQ(source, 5) << "the front cover from tray 2";
+}
+
+// The box of the page's marks: the first and last columns and rows with a pixel that is not white.
+struct InkBox {
+    int left = -1, top = -1, right = -1, bottom = -1;
+};
+InkBox InkOf(const xlraster::Page& page) {
+    InkBox box;
+    for (int y = 0; y < page.height; y++)
+        for (int x = 0; x < page.width; x++) {
+            if (page.At(x, y, 0) > 240 && page.At(x, y, 1) > 240 && page.At(x, y, 2) > 240)
+                continue;
+            if (box.left < 0 || x < box.left)
+                box.left = x;
+            if (box.top < 0)
+                box.top = y;
+            box.right = x > box.right ? x : box.right;
+            box.bottom = y;
+        }
+    return box;
+}
+
+// The Layout page's image shift (tab 2: its check 1291, its dialog 135 through 1212) with a front shift of
+// 10 mm to the right and 5 mm up typed into the dialog: the test page printed afterwards has its page origin
+// moved by that shift in device units (600 dpi: 10 mm is 236.2 dots, 5 mm 118.1, each rounded away from
+// zero), and every mark of the rendered page moved with it.
+TEST_F(HostLayoutTest, AFrontImageShiftTypedIntoItsDialogMovesThePrintedPage) {
+    const std::string root = Quote(Machine().Root());
+    const std::string pictures = Machine().Root() + "/pictures";
+    std::filesystem::create_directories(pictures);
+    auto print = [&](const std::string& name) {
+        EXPECT_EQ(Host("print --root " + root + " --printer 'ORVANTE Q8450N' --output 'C:\\Output\\" + name +
+                       "' --test-page"),
+                  0)
+            << output_;
+        return testkit::ReadHostFile(Machine().Host(u"C:\\Output\\" + winplat::Utf8ToUtf16(name)));
+    };
+    const std::string plain = print("plain.prn");
+    ASSERT_EQ(Host("ui --root " + root + " --sheet document --printer 'ORVANTE Q8450N' --pictures " +
+                   Quote(pictures) +
+                   " --tab 2 --check 1291 --click 1212 --set 1258=10 --set 1269=5 --end ok --end ok"),
+              0)
+        << output_;
+    EXPECT_NE(output_.find("dialog 135 end ok"), std::string::npos) << output_;
+    const std::string shifted = print("shifted.prn");
+    ASSERT_FALSE(plain.empty());
+    ASSERT_FALSE(shifted.empty());
+    const xldec::Result a = DecodeJob(plain), b = DecodeJob(shifted);
+    ASSERT_TRUE(a.ok) << a.error;
+    ASSERT_TRUE(b.ok) << b.error;
+    auto origin = [](const xldec::Result& r) {
+        for (const xldec::Operation& op : r.ops)
+            if (op.name == "SetPageOrigin")
+                return std::make_pair(op.At(0x2A).Int(0), op.At(0x2A).Int(1));
+        ADD_FAILURE() << "no SetPageOrigin";
+        return std::make_pair(int64_t{0}, int64_t{0});
+    };
+    ASSERT_EQ(a.ops[0].At(0x89).Int(0), 600); // UnitsPerMeasure
+    const auto [ax, ay] = origin(a);
+    const auto [bx, by] = origin(b);
+    EXPECT_EQ(bx - ax, 237) << "10 mm to the right";
+    EXPECT_EQ(by - ay, -119) << "5 mm up (the device's y grows downwards)";
+    // The rendered pages: the same marks, moved by the shift.
+    std::vector<xlraster::Page> pa, pb;
+    std::string error;
+    ASSERT_TRUE(xlraster::Render(a, &pa, &error)) << error;
+    ASSERT_TRUE(xlraster::Render(b, &pb, &error)) << error;
+    ASSERT_EQ(pa.size(), 1u);
+    ASSERT_EQ(pb.size(), 1u);
+    const InkBox ia = InkOf(pa[0]), ib = InkOf(pb[0]);
+    ASSERT_GE(ia.left, 0) << "the plain page has marks";
+    EXPECT_EQ(ib.left - ia.left, 237);
+    EXPECT_EQ(ib.right - ia.right, 237);
+    EXPECT_EQ(ib.top - ia.top, -119);
+    EXPECT_EQ(ib.bottom - ia.bottom, -119);
 }
 
 // Tray 2 is an optional tray: until the Configure page of the printer's properties says it is installed

@@ -277,7 +277,12 @@ TEST_F(VarsTest, PaperAndFinishingValues) {
         {"Staple", [](OEMDEV& o) { o.bStaple = 1, o.nStapleMode = 9; }, "OFF"},
         {"HolePunch", [](OEMDEV& o) { o.bPunch = 1, o.nPunchNum = 2; }, "3"},
         {"HolePunch", [](OEMDEV& o) { o.bPunch = 0, o.nPunchNum = 2; }, "OFF"},
-        {"HolePunch", [](OEMDEV& o) { o.bPunch = 1, o.nPunchNum = 4; }, "OFF"},
+        // The punch list's positions count their holes as the group item that carries the value does.
+        {"HolePunch", [](OEMDEV& o) { o.bPunch = 1, o.nPunchNum = 4; }, "2"},
+        {"HolePunch", [](OEMDEV& o) { o.bPunch = 1, o.nPunchNum = 9; }, "3"},
+        {"HolePunch", [](OEMDEV& o) { o.bPunch = 1, o.nPunchNum = 12; }, "4"},
+        {"HolePunch", [](OEMDEV& o) { o.bPunch = 1, o.nPunchNum = 13; }, "OFF"},
+        {"HolePunch", [](OEMDEV& o) { o.bPunch = 0, o.nPunchNum = 5; }, "OFF"},
         {"Binding", [](OEMDEV& o) { o.nBinding = 16; }, "RIGHT"},
         {"Binding", [](OEMDEV& o) { o.nBinding = 17; }, "TOP"},
         {"Binding", [](OEMDEV& o) { o.nBinding = 3; }, "LEFT"},

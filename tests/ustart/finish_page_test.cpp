@@ -4,7 +4,10 @@
 // table of the binding edges and the description's option ids.
 #include "page_sheet_fixture.hpp"
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -276,6 +279,66 @@ TEST(FinishPageTables, TheHelpTopicsAreThePagesPairsEndedByTwoZeros) {
         EXPECT_EQ(t[2 * i], expected[i][0]);
         EXPECT_EQ(t[2 * i + 1], expected[i][1]) << t[2 * i];
     }
+}
+
+} // namespace
+
+namespace {
+
+// Fixture rules in the probe folder's rule file: the booklet tray is refused with a warning (101), and
+// stapling asks before it turns centre erase off (the question: 110 when answered Yes, 100 when No).
+class FinishRulesTest : public FinishPageTest {
+protected:
+    void SetUp() override {
+        FinishPageTest::SetUp();
+        const std::string rules =
+            "xpd constraints\n"
+            "version Ver_Cst \"1.00\"\n"
+            "rule force item=CenterErase target=CenterErase:CenterEraseOFF\n"
+            "  when Staple = StapleON AND CenterErase = CenterEraseON\n  change 22\nend\n"
+            "rule exclude item=OutputTray target=OutputTray:OutTrayBooklet\n"
+            "  when Copies > 0\n  warn 24\nend\n";
+        std::ofstream(folder_ + "/rules.xpds", std::ios::binary) << rules;
+        const std::string command =
+            std::string(USTART_XPDC) + " '" + folder_ + "/rules.xpds' -o '" + folder_ + "/WDRX7T_C.XPD' 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+};
+
+// A change refused (101) or declined (100) is put back on the page and in the settings; one the user agrees
+// to (110) is kept with what the rule forced.
+TEST_F(FinishRulesTest, ARefusedOrDeclinedChangeIsPutBackAndAnAcceptedOneKept) {
+    Load();
+    POEMDEV p = Dev();
+    p->bStaple = 0;
+    p->nStapleMode = 7;
+    p->bCenterErase = 1;
+    p->nOutBin = 257;
+    UiGetDevOption(sheetCore_->Ctx())->nDisplayConstMsg = 1;
+    OpenSheet();
+    size_t boxes = ui_->MessageBoxes().size();
+    Pick(1179, "OutTrayBooklet");
+    EXPECT_EQ(ui_->MessageBoxes().size(), boxes + 1) << "the rule's warning";
+    EXPECT_EQ(p->nOutBin, 257);
+    EXPECT_EQ(Options(1179)[Selected(1179)].id, 257);
+    auto answer = [](int id) {
+        winplat::user::SetMessageBoxAnswer(
+            [id](const winplat::user::MessageBoxRecord&) -> std::optional<int> { return id; });
+    };
+    answer(IDNO);
+    boxes = ui_->MessageBoxes().size();
+    ui_->ClickItem(page_, 1026);
+    EXPECT_EQ(ui_->MessageBoxes().size(), boxes + 1) << "the rule's question";
+    EXPECT_EQ(p->bStaple, 0) << "declined";
+    EXPECT_EQ(p->bCenterErase, 1);
+    EXPECT_FALSE(Checked(1026));
+    answer(IDYES);
+    ui_->ClickItem(page_, 1026);
+    EXPECT_EQ(p->bStaple, 1) << "agreed";
+    EXPECT_EQ(p->bCenterErase, 0) << "forced by the rule";
+    EXPECT_TRUE(Checked(1026));
+    EXPECT_FALSE(Checked(1781));
+    winplat::user::SetMessageBoxAnswer({});
 }
 
 } // namespace

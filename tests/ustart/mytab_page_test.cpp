@@ -775,6 +775,29 @@ TEST_F(MyTabPageHelpTest, ARightClickOnTheDisabledViewButtonIsAnsweredForTheButt
     EXPECT_EQ(State()->dwFlags & MYTAB_FLAG_CONTEXTMENU, 0u);
 }
 
+// Help on a hosted Finishing control is asked with the topics of the Finishing page's own table.
+TEST_F(MyTabPageHelpTest, HelpOnAHostedFinishingControlUsesTheFinishingPagesTopics) {
+    Open({1026, 1029, -1, 1177, 1142});
+    HWND hList = GetDlgItem(State()->hChildDlg, 1047);
+    ASSERT_NE(hList, nullptr);
+    HELPINFO hi{};
+    hi.cbSize = sizeof(hi);
+    hi.iContextType = HELPINFO_WINDOW;
+    hi.iCtrlId = 1047;
+    hi.hItemHandle = hList;
+    hi.MousePos = CentreOf(hList);
+    SendMessageW(State()->hChildDlg, WM_HELP, 0, reinterpret_cast<LPARAM>(&hi));
+    Asked a = Last();
+    EXPECT_EQ(a.window, hList);
+    EXPECT_EQ(a.command, static_cast<UINT>(HELP_WM_HELP));
+    // The Finishing page's pairs: staple 12190, punch 12200, output tray 12280, output order 12290.
+    EXPECT_EQ(a.topics[1026], 12190u);
+    EXPECT_EQ(a.topics[1047], 12190u);
+    EXPECT_EQ(a.topics[1050], 12200u);
+    EXPECT_EQ(a.topics[1179], 12280u);
+    EXPECT_EQ(a.topics[1144], 12290u);
+}
+
 TEST_F(MyTabPageHelpTest, HelpOnTheEditDialogsTabNamesTheColumnLabelUnderTheMouse) {
     Open({1063, -1, 1008});
     testkit::Ui ui([](const std::string& s) { ADD_FAILURE() << s; });

@@ -4,6 +4,7 @@
 #include "paperset_fixture.hpp"
 
 #include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -229,6 +230,90 @@ TEST_F(PaperSetTest, TheAutoTrayDialogEditsItsRecordAndCancelRestoresTheFour) {
     EXPECT_EQ(static_cast<int>(Dev()->PTInfoAuto.nPaperType2), 262);
     EXPECT_EQ(static_cast<int>(Dev()->nMediaType), static_cast<int>(before.nMediaType))
         << "the auto-tray dialog writes only its record";
+}
+
+// ---- Rules over the paper of the trays: a rule file of fixture rules in the probe folder
+// -------------------
+
+class PaperSetRulesTest : public PaperSetTest {
+protected:
+    // Compiles these rules into the probe folder's rule file (in place of the shipped rules).
+    void UseRules(const std::string& body) {
+        const std::string rules = "xpd constraints\nversion Ver_Cst \"1.00\"\n" + body;
+        std::ofstream(folder_ + "/rules.xpds", std::ios::binary) << rules;
+        const std::string command =
+            std::string(USTART_XPDC) + " '" + folder_ + "/rules.xpds' -o '" + folder_ + "/WDRX7T_C.XPD' 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    size_t Boxes() { return ui_->MessageBoxes().size(); }
+};
+
+// Paper Setting: a paper type the rules refuse on a tray is put back in that tray's record, the other trays'
+// records keep what was chosen for them, and the job's paper type returns when the dialog closes.
+TEST_F(PaperSetRulesTest, ARefusedTypeIsPutBackInItsTraysRecordOnly) {
+    UseRules("rule exclude item=MediaType target=MediaType:OHP\n  when Copies > 0\n  warn 24\nend\n");
+    Open();
+    Dev()->nDefaultSource = 257;
+    Dev()->nMediaType = 257;
+    Dev()->PTInfoEach[1].nPaperType2 = 259;
+    size_t warnings = 0;
+    Run(
+        130,
+        [&](HWND d) {
+            SelectItem(GetDlgItem(d, 1848), 0);
+            PickId(d, 1003, 262); // coloured paper in tray 1: taken
+            SelectItem(GetDlgItem(d, 1848), 1);
+            const size_t before = Boxes();
+            PickId(d, 1003, 270); // transparencies in tray 2: refused
+            warnings = Boxes() - before;
+        },
+        IDOK);
+    EXPECT_EQ(warnings, 1u) << "the rule's warning";
+    EXPECT_EQ(static_cast<int>(Dev()->PTInfoEach[0].nPaperType2), 262);
+    EXPECT_EQ(static_cast<int>(Dev()->PTInfoEach[1].nPaperType2), 259) << "put back";
+    EXPECT_EQ(static_cast<int>(Dev()->nMediaType), 257);
+    EXPECT_EQ(static_cast<int>(Dev()->nDefaultSource), 257);
+}
+
+// A source tray the rules make unavailable: Paper Setting opens on the next available tray, and its source
+// while open is that tray.
+TEST_F(PaperSetRulesTest, AnUnavailableSourceOpensOnTheNextAvailableTray) {
+    UseRules("rule exclude item=InTray target=InTray:InTray2\n  when Copies > 0\n  warn 24\nend\n");
+    Open();
+    Dev()->nDefaultSource = 258; // tray 2
+    int row = -1, source = 0;
+    Run(
+        130,
+        [&](HWND d) {
+            row = SelectedItem(GetDlgItem(d, 1848));
+            source = Dev()->nDefaultSource;
+        },
+        IDCANCEL);
+    EXPECT_EQ(row, 2) << "tray 3";
+    EXPECT_EQ(source, 259);
+    EXPECT_EQ(static_cast<int>(Dev()->nDefaultSource), 258) << "put back when the dialog closes";
+}
+
+// The auto-tray dialog: a paper type the rules refuse leaves both the automatic tray's type and the job's
+// paper type as they were.
+TEST_F(PaperSetRulesTest, TheAutoTrayDialogPutsBackARefusedTypeAndThePaperType) {
+    UseRules("rule exclude item=MediaType target=MediaType:OHP\n  when Copies > 0\n  warn 24\nend\n");
+    Open();
+    Dev()->nDefaultSource = 7;
+    Dev()->nMediaType = 259;
+    Dev()->PTInfoAuto.nPaperType2 = 259;
+    size_t warnings = 0;
+    Run(
+        164,
+        [&](HWND d) {
+            const size_t before = Boxes();
+            PickId(d, 1003, 270);
+            warnings = Boxes() - before;
+        },
+        IDOK);
+    EXPECT_EQ(warnings, 1u);
+    EXPECT_EQ(static_cast<int>(Dev()->PTInfoAuto.nPaperType2), 259);
+    EXPECT_EQ(static_cast<int>(Dev()->nMediaType), 259);
 }
 
 // ---- The Layout page's Print Position and tab image shift dialogs, opened the same way -------------------

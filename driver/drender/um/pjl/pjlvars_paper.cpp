@@ -164,11 +164,21 @@ INT VarOHPOpTray(RDPDEV* pdev, INT fUtf8, CHAR* pValue, INT cbValue, LONG) {
     return TrayText(PjlJobOem(pdev)->nOHPTray, fUtf8, pValue, cbValue);
 }
 
+// The number of holes: the plain counts 1 to 3 and the positions of the description's punch list (4 to 6
+// two holes, 7 to 9 three, 10 to 12 four), as the "HolePunch" group item that carries this value reads them.
 INT VarHolePunch(RDPDEV* pdev, INT fUtf8, CHAR* pValue, INT cbValue, LONG) {
     const OEMDEV* pOem = PjlJobOem(pdev);
-    static const LPCSTR kHoles[] = {"2", "3", "4"};
-    BYTE n = pOem->nPunchNum;
-    LPCSTR psz = pOem->bPunch != 0 && n >= 1 && n <= 3 ? kHoles[n - 1] : "OFF";
+    const BYTE n = pOem->nPunchNum;
+    LPCSTR psz = "OFF";
+    if (pOem->bPunch != 0) {
+        if (n == 1 || (n >= 4 && n <= 6)) {
+            psz = "2";
+        } else if (n == 2 || (n >= 7 && n <= 9)) {
+            psz = "3";
+        } else if (n == 3 || (n >= 10 && n <= 12)) {
+            psz = "4";
+        }
+    }
     return PjlPutValueText(psz, fUtf8, pValue, cbValue, FALSE);
 }
 
