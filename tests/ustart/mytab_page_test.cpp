@@ -332,9 +332,11 @@ TEST_F(MyTabPageTest, AnUnavailableControlInsideAGroupLeavesNoGap) {
 }
 
 TEST_F(MyTabPageTest, AContentOf195UnitsFitsAndOf196GetsTheScrollBar) {
-    // Orientation, Original Size and the watermark group end at 195 units with the bottom gap; with the
-    // Collate group (5 units lower by its offset, one taller) instead of Original Size at 196.
-    Open({1063, 1001, 1208, -1});
+    // One column from its top line (1) down, each group with its gap above it, then the 4-unit bottom gap:
+    // Original Size (31, its caption on a line of its own above the list), Paper Source (40), Collate (19)
+    // and the watermark group (100) end at 195 units; Orientation (72) in place of Original Size and Paper
+    // Source at 196.
+    Open({1001, 1008, 1014, 1208, -1});
     EXPECT_EQ(State()->nContentHeight, 195);
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(page_, 836)));
     PutUser(u"MyTabData", Bytes({1063, 1014, 1208, -1, 0}));
