@@ -40,8 +40,8 @@ namespace {
 
 using testkit::WinPath;
 
-using qualitytest::QualityFuzzReplay;
 using qualitytest::PlainProc;
+using qualitytest::QualityFuzzReplay;
 using qualitytest::QualityPageTest;
 
 TEST_F(QualityPageTest, TheShippedModelShowsTheComboFormItsRowsAndTheArrangedColumn) {
@@ -490,6 +490,45 @@ TEST_F(QualityPageTest, FontSettingDefaultThenCancelLeavesTheBytesOfTheOpening) 
     SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1301, BN_CLICKED), 0);
     EXPECT_TRUE(std::equal(opened.begin(), opened.end(), reinterpret_cast<BYTE*>(p)));
     EXPECT_FALSE(ApplyEnabled());
+}
+
+// A device-font library of 60 families (the test's own: family k numbered 0x0700 + k, family 2 with a name
+// of exactly 32 characters filling its 64 bytes without a terminator): the dialog offers the first 50 (in
+// the list's order after "<Not used>"), the long name whole, with the library already unloaded; OK stores
+// that name cut to 31 bytes and the low 8 bits of its number.
+TEST_F(QualityPageTest, FontSettingOffersFiftyPrinterFontsOfALargerLibraryAndUnloadsIt) {
+    const std::string library = folder_ + "/WDRX7T_F.DLL";
+    ASSERT_TRUE(testkit::CopyHostFile(testkit::TestLibDir() + "/ustart_fontlib60/WDRX7T_F.DLL", library));
+    Load();
+    OpenSheet();
+    POEMDEV p = Dev();
+    p->SubFontEntryNum = 0;
+    const std::u16string longName = u"Resident Font With Exactly 32 Ch";
+    std::u16string face;
+    ui_->Script(121, {[&](testkit::Ui& ui, HWND d) {
+                    EXPECT_EQ(GetModuleHandleW(WinPath(library).c_str()), nullptr)
+                        << "unloaded after the fill";
+                    ASSERT_EQ(SendDlgItemMessageW(d, 1283, CB_GETCOUNT, 0, 0), 51);
+                    EXPECT_EQ(ItemText(d, 1283, 0, false), u"<Not used>");
+                    for (const char16_t* name : {u"Resident 01", u"Resident 03", u"Resident 50"})
+                        EXPECT_GT(testkit::Ui::ItemIndex(d, 1283, name), 0) << std::string(name, name + 11);
+                    EXPECT_LT(testkit::Ui::ItemIndex(d, 1283, u"Resident 51"), 0) << "not past the 50th";
+                    const int nLong = testkit::Ui::ItemIndex(d, 1283, longName);
+                    ASSERT_GT(nLong, 0) << "the 32-character name whole";
+                    ASSERT_GT(SendDlgItemMessageW(d, 1496, LB_GETCOUNT, 0, 0), 0);
+                    ui.Select(d, 1496, 0);
+                    face = ItemText(d, 1496, 0, true);
+                    ui.Select(d, 1283, nLong);
+                }});
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1301, BN_CLICKED), 0);
+    ASSERT_EQ(p->SubFontEntryNum, 1);
+    char want[32] = {};
+    for (size_t i = 0; i < 31; i++)
+        want[i] = static_cast<char>(longName[i]);
+    EXPECT_EQ(std::memcmp(p->SubPrnFontName[0], want, 32), 0) << "31 bytes and the terminator";
+    EXPECT_EQ(p->bySubPrnFontIndex[0], 2) << "the low 8 bits of 0x0702";
+    EXPECT_EQ(std::string(p->SubTTFontName[0]), std::string(face.begin(), face.end()));
+    EXPECT_EQ(GetModuleHandleW(WinPath(library).c_str()), nullptr);
 }
 
 TEST(FontSetToAnsi, NamesOverThirtyOneBytesAreCutOnAWholeCharacter) {
