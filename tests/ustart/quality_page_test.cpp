@@ -209,6 +209,38 @@ TEST_F(QualityPageTest, DefaultResetsThePresentControlsAndTheColourBlockWithoutA
     EXPECT_EQ(IsDlgButtonChecked(page_, 1009), defaults->bTonerSave ? BST_CHECKED : BST_UNCHECKED);
 }
 
+// Default and a colour mode that differs from the printer's: reset and marked, unless the printer pins
+// SelectColor in its fixed settings (the key matched in any case), when it stays and, nothing else
+// differing, the page is not changed.
+TEST_F(QualityPageTest, DefaultLeavesAColourModeThePrinterPinsAndResetsItOtherwise) {
+    Load();
+    auto defaults = std::make_unique<OEMDEV>();
+    ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), defaults.get(), admin_), nullptr);
+    const SHORT other = defaults->nColorMode == 1 ? 3 : 1;
+    for (const char* key : {"", "selectcolor"}) {
+        SCOPED_TRACE(key);
+        std::vector<BYTE> fix(FIXSETTING_SIZE, 0);
+        if (key[0] != 0) {
+            auto* f = reinterpret_cast<FIXSETTING*>(fix.data());
+            f->dwCount = 1;
+            std::strcpy(f->Pairs[0].szKey, key);
+            std::strcpy(f->Pairs[0].szValue, "Mono");
+        }
+        ASSERT_EQ(SetPrinterDataW(admin_, const_cast<LPWSTR>(u"DD-FixSetting"), REG_BINARY, fix.data(),
+                                  FIXSETTING_SIZE),
+                  0u);
+        ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), Dev(), admin_), nullptr);
+        Dev()->nColorMode = other;
+        OpenSheet();
+        SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1032, BN_CLICKED), 0);
+        const bool pinned = key[0] != 0;
+        EXPECT_EQ(Dev()->nColorMode, pinned ? other : defaults->nColorMode);
+        EXPECT_EQ(ApplyEnabled(), !pinned);
+        DestroyWindow(sheet_);
+        sheet_ = nullptr;
+    }
+}
+
 TEST_F(QualityPageTest, WithoutPermissionTheListedControlsStayDisabled) {
     Load();
     sheetCore_->record.Put<DWORD>(UDCCTX_MAY_CHANGE, 0);
