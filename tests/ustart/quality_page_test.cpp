@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <iterator>
 #include <random>
 #include <map>
@@ -146,6 +149,53 @@ TEST_F(QualityPageTest, AChangeIsReadEvaluatedMarkedAndUntitlesThePreset) {
     EXPECT_TRUE(Enabled(1835));
     EXPECT_FALSE(Enabled(2355));
     EXPECT_TRUE(Enabled(1300));
+}
+
+// Fixture rules in the probe folder's rule file: Black and White asks to go back to Auto (change message
+// 22) and 1200 dpi is refused (warning 24). A declined question and a refusal leave the setting, the
+// resolution's four fields and the selection as they were, and the page unchanged.
+TEST_F(QualityPageTest, ADeclinedQuestionAndARefusalPutTheChoiceBack) {
+    const std::string rules = "xpd constraints\n"
+                              "version Ver_Cst \"1.00\"\n"
+                              "rule force item=SelectColor:Grayscale target=SelectColor:ColorAuto\n"
+                              "  when SelectColor = Grayscale\n"
+                              "  change 22\n"
+                              "end\n"
+                              "rule exclude item=Resolution target=Resolution:1200dpi\n"
+                              "  when Copies > 0\n"
+                              "  warn 24\n"
+                              "end\n";
+    std::ofstream(folder_ + "/rules.xpds", std::ios::binary) << rules;
+    const std::string command =
+        std::string(USTART_XPDC) + " '" + folder_ + "/rules.xpds' -o '" + folder_ + "/WDRX7T_C.XPD' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    Load();
+    POEMDEV p = Dev();
+    PDEVOPTION options = UiGetDevOption(sheetCore_->Ctx());
+    ASSERT_NE(options, nullptr);
+    options->nDisplayConstMsg = 1; // the printer asks before a rule changes a setting
+    OpenSheet();
+    const std::vector<BYTE> opened(reinterpret_cast<BYTE*>(p), reinterpret_cast<BYTE*>(p) + sizeof(OEMDEV));
+    const int colour = Sel(1833), resolution = Sel(1013);
+    ASSERT_EQ(Items(1833).at(3), u"Black and White");
+    ASSERT_EQ(Items(1013).at(1), u"1200 dpi");
+    winplat::user::SetMessageBoxAnswer(
+        [](const winplat::user::MessageBoxRecord&) -> std::optional<int> { return IDNO; });
+    const size_t boxes = ui_->MessageBoxes().size();
+    ui_->Select(page_, 1833, 3);
+    ui_->Pump();
+    ASSERT_EQ(ui_->MessageBoxes().size(), boxes + 1) << "the question";
+    EXPECT_EQ(ui_->MessageBoxes().back().flags & MB_TYPEMASK, static_cast<UINT>(MB_YESNO));
+    EXPECT_EQ(p->nColorMode, reinterpret_cast<const OEMDEV*>(opened.data())->nColorMode);
+    EXPECT_EQ(Sel(1833), colour);
+    ui_->Select(page_, 1013, 1);
+    ui_->Pump();
+    ASSERT_EQ(ui_->MessageBoxes().size(), boxes + 2) << "the refusal's warning";
+    EXPECT_EQ(ui_->MessageBoxes().back().flags & MB_TYPEMASK, static_cast<UINT>(MB_OK));
+    EXPECT_EQ(Sel(1013), resolution);
+    EXPECT_TRUE(std::equal(opened.begin(), opened.end(), reinterpret_cast<BYTE*>(p)))
+        << "the colour mode and the resolution's four fields as they were";
+    EXPECT_FALSE(ApplyEnabled());
 }
 
 TEST_F(QualityPageTest, FullColorWarnsAfterTheChangeMarkAndEveryTimeItIsChosen) {
