@@ -484,6 +484,58 @@ TEST_F(QualityPageTest, IcmSettingOnAnOlderWindowsOffersThePrinterAndCancelPutsB
     EXPECT_FALSE(ApplyEnabled());
 }
 
+// On a plug-in sheet the dialogs hand their choices to the host's items: ICM Setting's method and intent
+// into DMPUB 10 and 11 as the value less one; Font Setting (its table hidden) the substitution switch into
+// DMPUB 8, the substitution table left as it was.
+TEST_F(QualityPageTest, OnAPluginSheetIcmAndFontSettingWriteTheHostsItems) {
+    Load();
+    sheettest::PluginDocSheet doc;
+    ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), doc.oem.get(), admin_), nullptr);
+    POEMDEV p = doc.oem.get();
+    p->nColorMatch = 7;
+    p->ColorICM.nMethod = 1;
+    p->ColorICM.nIntent = 3;
+    p->nTTFont = 1;
+    OPTPARAM params[4] = {};
+    OPTTYPE type = {};
+    type.Count = 4;
+    type.pOptParam = params;
+    OPTITEM items[3] = {};
+    const DWORD ids[3] = {DMPUB_ICMMETHOD, DMPUB_ICMINTENT, DMPUB_TTOPTION};
+    for (int i = 0; i < 3; i++) {
+        items[i].DMPubID = ids[i];
+        items[i].pOptType = &type;
+        items[i].Sel = 3;
+    }
+    doc.Items(items, 3);
+    OpenPage(105, "Prc_DocQualityProc", reinterpret_cast<LPARAM>(doc.record.Bytes()));
+    ui_->Script(129, {[](testkit::Ui& ui, HWND d) {
+                    EXPECT_EQ(IsDlgButtonChecked(d, 1355), BST_CHECKED) << "none shows as the host system";
+                    ui.ClickItem(d, 1358);
+                }});
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1007, BN_CLICKED), 0);
+    EXPECT_EQ(p->ColorICM.nMethod, 2);
+    EXPECT_EQ(p->ColorICM.nIntent, 2);
+    EXPECT_EQ(items[0].Sel, 1) << "method 2 less one";
+    EXPECT_EQ(items[1].Sel, 1) << "intent 2 less one";
+
+    // The table: the names, numbers, row count and name sums.
+    const BYTE* first = reinterpret_cast<const BYTE*>(p->SubTTFontName);
+    const BYTE* end = reinterpret_cast<const BYTE*>(p->SubTTFontNameNumber) + sizeof(p->SubTTFontNameNumber);
+    const std::vector<BYTE> table(first, end);
+    ui_->Script(121, {[](testkit::Ui& ui, HWND d) {
+                    EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, 1496))) << "no table on a plug-in sheet";
+                    EXPECT_EQ(IsDlgButtonChecked(d, 1492), BST_UNCHECKED);
+                    ui.ClickItem(d, 1492);
+                }});
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1301, BN_CLICKED), 0);
+    EXPECT_EQ(p->nTTFont, 0);
+    EXPECT_EQ(items[2].Sel, 0) << "substitution on";
+    EXPECT_TRUE(std::equal(table.begin(), table.end(), first));
+    DestroyWindow(sheet_); // before the plug-in record goes
+    sheet_ = nullptr;
+}
+
 // ---- Font Setting
 // -------------------------------------------------------------------------------------------
 
