@@ -107,6 +107,19 @@ TEST_F(QualityPageTest, TheRadioFormWithOneResolutionAndNoDetailedMatchingArrang
     EXPECT_EQ(p->nResoH, 600) << "the resolution's fields from its entry";
 }
 
+// A description whose colour list has no two-colour entry: the combo box with three modes and no
+// two-colour row.
+TEST_F(QualityPageTest, WithoutTheTwoColorEntryTheComboHasThreeModesAndNoTwoColorRow) {
+    Load({{"  entry 2Color \"2 Color\" id=2 command=\"2COLOR\"\n", ""}});
+    OpenSheet();
+    for (INT id : {1832, 1833})
+        EXPECT_TRUE(Visible(id)) << id;
+    for (INT id : {1834, 1835, 1292, 1060, 1061})
+        EXPECT_FALSE(Visible(id)) << id;
+    EXPECT_EQ(Items(1833), (std::vector<std::u16string>{u"Auto (Color/Black and White)", u"Full Color",
+                                                        u"Black and White"}));
+}
+
 TEST_F(QualityPageTest, AChangeIsReadEvaluatedMarkedAndUntitlesThePreset) {
     Load();
     OpenSheet();
