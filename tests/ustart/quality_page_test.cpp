@@ -750,6 +750,45 @@ TEST_F(QualityPageTest, OtherPageCutsAPastedAddressTo128AnsiBytesOnAWholeCharact
     EXPECT_TRUE(ApplyEnabled());
 }
 
+// The Other page's blank-page check. EMF spooling (always on a UI core sheet; on a plug-in sheet unless the
+// host's EMF spooling item, resource 419, selects 1) clears it at opening and disables it behind its stop
+// icon; from Windows Vista on the watermark disables it too, before Vista it does not.
+TEST_F(QualityPageTest, TheBlankPageCheckFollowsEmfSpoolingAndOnVistaTheWatermark) {
+    Load();
+    const struct {
+        bool plugin;
+        LONG emfSel; // the host's EMF spooling item (plug-in sheets)
+        const char* winver;
+        BYTE wmk;
+        bool allowed;
+    } cases[] = {{false, 0, "10.0.19045", 0, false},
+                 {true, 0, "10.0.19045", 0, false},
+                 {true, 1, "10.0.19045", 0, true},
+                 {true, 1, "10.0.19045", 1, false},
+                 {true, 1, "5.1.2600", 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.plugin ? "plug-in" : "core") + " emf item " + std::to_string(c.emfSel) +
+                     " " + c.winver + " wmk " + std::to_string(c.wmk));
+        Machine().Set("winver", c.winver);
+        sheettest::PluginDocSheet doc;
+        OPTITEM emf = {};
+        emf.pName = MAKEINTRESOURCEW(419);
+        emf.Sel = c.emfSel;
+        doc.Items(&emf, 1);
+        POEMDEV p = c.plugin ? doc.oem.get() : Dev();
+        ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), p, admin_), nullptr);
+        p->bWmk = c.wmk;
+        p->bChkBlankRatio = 1;
+        OpenPage(187, "Prc_DocOtherProc", c.plugin ? reinterpret_cast<LPARAM>(doc.record.Bytes()) : 0);
+        EXPECT_EQ(p->bChkBlankRatio, c.plugin && c.emfSel == 1 ? 1 : 0) << "EMF spooling clears the check";
+        EXPECT_EQ(Enabled(2597), c.allowed);
+        EXPECT_EQ(Enabled(2598), c.allowed);
+        EXPECT_EQ(Visible(2596), !c.allowed) << "the stop icon";
+        DestroyWindow(sheet_); // before the plug-in record goes
+        sheet_ = nullptr;
+    }
+}
+
 TEST_F(QualityPageTest, TheExcelSwitchChangesOnlyInTheShellAndApplyStoresItForTheUser) {
     Machine().Set("image", "C:\\Windows\\explorer.exe");
     Load();
