@@ -851,6 +851,32 @@ TEST_F(QualityPageTest, TheVersionDialogListsThePartsWithAlignedValues) {
     EXPECT_EQ(ui_->OpenedTemplates(), (std::vector<int>{186}));
 }
 
+// The Version page (106) on the UI core record: its texts from the page's table; with a device-dependent
+// library beside it whose dialog procedure takes the page's messages, the page leaves them to it and its
+// controls keep the template's texts.
+TEST_F(QualityPageTest, TheVersionPageFillsItsTextsUnlessTheDeviceLibraryTakesItsMessages) {
+    for (bool taken : {false, true}) {
+        SCOPED_TRACE(taken ? "taken" : "own");
+        if (taken) {
+            DestroyWindow(sheet_);
+            sheet_ = nullptr;
+            FreeLibrary(templates_);
+            FreeLibrary(probe_);
+            templates_ = probe_ = nullptr;
+            ASSERT_TRUE(testkit::CopyHostFile(testkit::TestLibDir() + "/ustart_ddtake/WDRX7T_D.DLL",
+                                              folder_ + "/WDRX7T_D.DLL"));
+        }
+        Load();
+        OpenPage(106, "Prc_DocVersionProc");
+        WCHAR text[400] = {};
+        GetDlgItemTextW(page_, 1170, text, 400);
+        EXPECT_EQ(std::u16string(text).rfind(u"Driver Version ", 0) == 0, !taken)
+            << std::string(text, text + 20);
+        GetDlgItemTextW(page_, 2227, text, 400);
+        EXPECT_EQ(std::u16string(text).find(u"Core Module\t: ") == 0, !taken);
+    }
+}
+
 // ---- Pictures -------------------------------------------------------------------------------------------
 
 TEST_F(QualityPageTest, PicturesOfThePageAndItsDialogs) {
