@@ -103,7 +103,11 @@ TEST_F(QualityPageTest, TheRadioFormWithOneResolutionAndNoDetailedMatchingArrang
     // The hidden resolution list is still filled, shown and read.
     EXPECT_EQ(Sel(1013), 0);
     Notify(PSN_KILLACTIVE);
-    EXPECT_EQ(p->nColorMode, 1) << "neither checked reads as grayscale";
+    EXPECT_EQ(p->nColorMode, 2) << "neither checked: the two-colour mode stays";
+    ui_->ClickItem(page_, 1061);
+    EXPECT_EQ(p->nColorMode, 1) << "Grayscale chosen";
+    Notify(PSN_KILLACTIVE);
+    EXPECT_EQ(p->nColorMode, 1);
     EXPECT_EQ(p->nResoH, 600) << "the resolution's fields from its entry";
 }
 
