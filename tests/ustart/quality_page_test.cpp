@@ -449,6 +449,36 @@ TEST_F(QualityPageTest, TheSimpleColorAdjustmentOfType3ShowsDensityLastAndChecks
     EXPECT_TRUE(ApplyEnabled());
 }
 
+// Color Adjustment (197, the Q8450N's type 2) on a plug-in sheet shows contrast, and OK checks it as it
+// checks brightness: a contrast left out of range is named with its range, the dialog stays with the focus
+// on it, and nothing out of range is stored.
+TEST_F(QualityPageTest, ColorAdjustmentOnAPluginSheetChecksTheContrastAtOk) {
+    Load();
+    sheettest::PluginDocSheet doc;
+    ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), doc.oem.get(), admin_), nullptr);
+    POEMDEV p = doc.oem.get();
+    const SHORT contrast = p->nMonoContrast;
+    OpenPage(105, "Prc_DocQualityProc", reinterpret_cast<LPARAM>(doc.record.Bytes()));
+    bool stayed = false;
+    ui_->Script(197, {[&](testkit::Ui& ui, HWND d) {
+                    ASSERT_TRUE(IsWindowVisible(GetDlgItem(d, 1459))) << "contrast shown";
+                    ui.TypeInto(d, 1459, u"55");
+                    ui.ClickItem(d, IDOK);
+                    stayed = IsWindow(d) != FALSE;
+                    EXPECT_EQ(GetFocus(), GetDlgItem(d, 1459));
+                }},
+                IDCANCEL);
+    const size_t boxes = ui_->MessageBoxes().size();
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1295, BN_CLICKED), 0);
+    EXPECT_TRUE(stayed) << "OK refused";
+    ASSERT_EQ(ui_->MessageBoxes().size(), boxes + 1);
+    EXPECT_NE(ui_->MessageBoxes().back().text.find(u"-50"), std::u16string::npos)
+        << "the range in the warning";
+    EXPECT_EQ(p->nMonoContrast, contrast);
+    DestroyWindow(sheet_); // before the plug-in record goes
+    sheet_ = nullptr;
+}
+
 TEST_F(QualityPageTest, ColorAdjustmentOkKeepsTheValuesAndMarksThePage) {
     Load();
     OpenSheet();
