@@ -228,3 +228,24 @@ INSTANTIATE_TEST_SUITE_P(Texts, BasicCopiesRangeTest,
                          });
 
 } // namespace
+
+namespace {
+
+// A device-dependent library beside the library whose dialog procedure takes the Basics page's
+// WM_INITDIALOG: the page's own initialisation does not run, so its controls keep the template's texts
+// where the page would put the description's.
+class BasicTakenInitTest : public basictest::BasicPageTest {
+protected:
+    bool PrepareFolder() override {
+        return testkit::CopyHostFile(testkit::TestLibDir() + "/ustart_ddtake/WDRX7T_D.DLL",
+                                     folder_ + "/WDRX7T_D.DLL");
+    }
+};
+
+TEST_F(BasicTakenInitTest, ADeviceLibraryTakingTheInitialisationLeavesTheTemplatesTexts) {
+    OpenSheet();
+    EXPECT_EQ(basictest::TextOf(GetDlgItem(page_, 1001)), u"Original Document Size");
+    EXPECT_EQ(basictest::TextOf(GetDlgItem(page_, 1036)), u"Output Paper Size");
+}
+
+} // namespace
