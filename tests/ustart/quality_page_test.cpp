@@ -823,6 +823,26 @@ TEST_F(QualityPageTest, TheBlankPageCheckFollowsEmfSpoolingAndOnVistaTheWatermar
     }
 }
 
+// The same cut under code page 1252, where every character takes one byte: 130 accented letters keep 128.
+TEST_F(QualityPageTest, OtherPageCutsAPastedAddressTo128BytesUnderCodePage1252) {
+    Machine().Set("acp", "1252");
+    Load();
+    OpenSheet(187, "Prc_DocOtherProc");
+    POEMDEV p = Dev();
+    SetDlgItemTextW(page_, 1880, std::u16string(130, u'\u00E9').c_str());
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1880, EN_UPDATE),
+                 reinterpret_cast<LPARAM>(GetDlgItem(page_, 1880)));
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(p->szEmailAddress)),
+              std::u16string(128, u'\u00E9'));
+    // Katakana have no byte of 1252 (each becomes one "?"): 71 characters are 71 bytes and stay whole, where
+    // code page 932 keeps 64.
+    const std::u16string mixed = u"a" + std::u16string(70, u'\u30A2');
+    SetDlgItemTextW(page_, 1880, mixed.c_str());
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1880, EN_UPDATE),
+                 reinterpret_cast<LPARAM>(GetDlgItem(page_, 1880)));
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(p->szEmailAddress)), mixed);
+}
+
 TEST_F(QualityPageTest, TheExcelSwitchChangesOnlyInTheShellAndApplyStoresItForTheUser) {
     Machine().Set("image", "C:\\Windows\\explorer.exe");
     Load();
