@@ -32,12 +32,13 @@ namespace {
 int SheetUsage() {
     std::fprintf(stderr,
                  "usage: wdrx7t ui --sheet printer|document --printer NAME --pictures DIR\n"
-                 "                 [--tab N] [--set ID=TEXT] [--check ID] [--select ID=N] [--click ID]\n"
-                 "                 [--apply] [--end ok|cancel] ...\n"
+                 "                 [--tab N] [--set ID=TEXT] [--check ID] [--select ID=N]\n"
+                 "                 [--select-text ID=TEXT] [--click ID] [--apply] [--end ok|cancel] ...\n"
                  "       wdrx7t ui --sheet document|device --printer NAME --pictures DIR\n"
                  "                 [--answer IDOK|IDCANCEL] [actions as above]\n"
                  "  the actions act in order on the window in front: after a --click that opens a dialog,\n"
-                 "  on that dialog until an --end ends it; then on the sheet, which the last --end ends\n");
+                 "  on that dialog until an --end ends it; then on the sheet, which the last --end ends;\n"
+                 "  --select-text picks the item of a list or combo box by its text (any case)\n");
     return 2;
 }
 
@@ -112,6 +113,11 @@ public:
             u.Select(parent, act.id, std::atoi(act.value.c_str()));
         else if (act.kind == "click")
             u.Click(c);
+        else if (act.kind == "select-text" &&
+                 !u.SelectText(parent, act.id, winplat::Utf8ToUtf16(act.value))) {
+            std::fprintf(stderr, "wdrx7t ui: the control %d has no item \"%s\"\n", act.id, act.value.c_str());
+            ++failures;
+        }
     }
 
     // What is in front when the actions have run out: the sheet ends as --answer (or OK) says, a dialog
@@ -226,7 +232,7 @@ int RunUiSheet(const std::vector<std::string>& args) {
             if (!value(v) || !ParseNumber(v, 0, 65535, act.id))
                 return SheetUsage();
             actions.push_back(act);
-        } else if (a == "--set" || a == "--select") {
+        } else if (a == "--set" || a == "--select" || a == "--select-text") {
             SheetAction act{a.substr(2), 0, {}};
             if (!value(v) || !SplitPair(v, act.id, act.value))
                 return SheetUsage();

@@ -475,6 +475,38 @@ void Ui::Select(HWND dialog, int id, int index) {
     ClickAt(list, POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2});
 }
 
+int Ui::ItemIndex(HWND dialog, int id, const std::u16string& text) {
+    HWND c = GetDlgItem(dialog, id);
+    if (!c)
+        return -1;
+    const std::u16string cls = ClassOf(c);
+    const bool combo = cls == u"ComboBox";
+    if (!combo && cls != u"ListBox")
+        return -1;
+    const LRESULT count = SendMessageW(c, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        const LRESULT len =
+            SendMessageW(c, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+        if (len < 0 || static_cast<size_t>(len) != text.size())
+            continue;
+        std::u16string item(static_cast<size_t>(len) + 1, u'\0');
+        SendMessageW(c, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(i),
+                     reinterpret_cast<LPARAM>(item.data()));
+        item.resize(static_cast<size_t>(len));
+        if (lstrcmpiW(item.c_str(), text.c_str()) == 0)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool Ui::SelectText(HWND dialog, int id, const std::u16string& text) {
+    const int index = ItemIndex(dialog, id, text);
+    if (index < 0)
+        return false;
+    Select(dialog, id, index);
+    return true;
+}
+
 void Ui::CancelDrop(HWND dialog, int id) {
     HWND c = GetDlgItem(dialog, id);
     if (!c)

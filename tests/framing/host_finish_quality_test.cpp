@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "framing_fixture.hpp"
 #include "pjlreader.h"
@@ -154,6 +156,74 @@ TEST_F(HostFinishQualityTest, QualityAndOtherSetAsAUserReachTheJob) {
     EXPECT_EQ(decoded.ops[0].At(0x89).Int(0), 1200); // UnitsPerMeasure
     EXPECT_EQ(decoded.ops[0].At(0x89).Int(1), 1200);
     EXPECT_EQ(xldec::SummariseSides(decoded).size(), 1u);
+}
+
+// The fonts the job draws its texts with, by the text's first characters: the FontName in force at each
+// Text operator (names without their blank padding), and the names of the fonts the job downloads.
+struct JobFonts {
+    std::vector<std::pair<std::string, std::string>> texts; // (font, text)
+    std::vector<std::string> downloaded;
+    std::string FontOf(const std::string& start) const {
+        for (const auto& [font, text] : texts)
+            if (text.compare(0, start.size(), start) == 0)
+                return font;
+        return "(no such text)";
+    }
+};
+
+JobFonts FontsOf(const xldec::Result& r) {
+    auto trimmed = [](std::string s) {
+        while (!s.empty() && s.back() == ' ')
+            s.pop_back();
+        return s;
+    };
+    JobFonts out;
+    std::string font;
+    for (const xldec::Operation& op : r.ops) {
+        for (const xldec::Attribute& a : op.attrs) {
+            if (a.name != "FontName")
+                continue;
+            if (op.name == "SetFont")
+                font = trimmed(a.value.Text());
+            if (op.name == "BeginFontHeader")
+                out.downloaded.push_back(trimmed(a.value.Text()));
+        }
+        if (op.name != "Text")
+            continue;
+        std::string text;
+        for (const xldec::Attribute& a : op.attrs)
+            if (a.name == "TextData")
+                for (size_t i = 0; i < a.value.Count(); i++)
+                    text += static_cast<char>(a.value.Int(i));
+        out.texts.emplace_back(font, text);
+    }
+    return out;
+}
+
+// Font Setting (121, from the Quality page's button 1301): the rows picked by their TrueType names, Arial to
+// be replaced by the resident Helvetica and Times New Roman (a row further down) by CG Times; the test
+// page's Arial lines are then drawn with the resident Helvetica (regular and bold) and its Times New Roman
+// line with CG Times, no TrueType font of those names is downloaded, and Courier New keeps its row.
+TEST_F(HostFinishQualityTest, ArialSubstitutedByAResidentFontAsAUserReachesTheJob) {
+    const std::string job = SetAndPrint("--tab 5 --click 1301 --check 1492"
+                                        " --select-text 1496=Arial --select-text 1283=Helvetica"
+                                        " --select-text '1496=Times New Roman' --select-text '1283=CG Times'"
+                                        " --end ok --end ok");
+    ASSERT_FALSE(job.empty()) << output_;
+    EXPECT_NE(sheetOutput_.find("dialog 121 end ok"), std::string::npos) << sheetOutput_;
+    const xldec::Result decoded = DecodeJob(job);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    const JobFonts fonts = FontsOf(decoded);
+    EXPECT_EQ(fonts.FontOf("ORVANTE Q8450N test page"), "Helvetica     Bd") << "24 pt bold Arial";
+    EXPECT_EQ(fonts.FontOf("Arial 12 pt"), "Helvetica");
+    EXPECT_EQ(fonts.FontOf("Arial 8 pt"), "Helvetica");
+    EXPECT_EQ(fonts.FontOf("Times New Roman 14 pt italic").rfind("CGTimes", 0), 0u)
+        << fonts.FontOf("Times New Roman 14 pt italic");
+    EXPECT_EQ(fonts.FontOf("Courier New 10 pt"), "Courier");
+    for (const std::string& name : fonts.downloaded) {
+        EXPECT_EQ(name.find("Arial"), std::string::npos) << name;
+        EXPECT_EQ(name.find("Times"), std::string::npos) << name;
+    }
 }
 
 } // namespace

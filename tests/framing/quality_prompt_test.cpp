@@ -1,7 +1,7 @@
-// The Quality and Other pages as an application meets them: DocumentPropertiesW with DM_IN_PROMPT on the
-// installed Q8450N shows the printing preferences over the application's DEVMODE; the pages are set through
-// window messages as a user sets them, and the DEVMODE handed back is printed through a printer DC and read
-// back by the independent PJL reader and PCL XL decoder.
+// The Quality, Other and Basics pages as an application meets them: DocumentPropertiesW with DM_IN_PROMPT on
+// the installed Q8450N shows the printing preferences over the application's DEVMODE; the pages are set
+// through window messages as a user sets them, and the DEVMODE handed back is printed through a printer DC
+// and read back by the independent PJL reader and PCL XL decoder.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -114,6 +114,31 @@ TEST_F(QualityPromptTest, CancelAfterTheSameEditsHandsBackTheApplicationsDevmode
     std::vector<BYTE> now(in_.size());
     ASSERT_GE(DocumentPropertiesW(nullptr, printer_, queue_.data(), Dm(now), nullptr, DM_OUT_BUFFER), 0);
     EXPECT_EQ(std::memcmp(&Oem(now), &Oem(before), sizeof(OEMDEV)), 0);
+}
+
+// The Basics page (tab 1) through the same prompt: landscape, three copies, offset. OK hands them back in
+// the DEVMODE's public and private fields; Cancel leaves the application's DEVMODE as it was.
+TEST_F(QualityPromptTest, TheBasicsPageHandsBackItsSettingsOnOkAndLeavesTheApplicationsDevmodeOnCancel) {
+    const std::vector<BYTE> before = in_;
+    auto basics = [](testkit::Ui& u, HWND sheet) {
+        u.ClickTab(sheet, 1);
+        HWND page = testkit::Ui::CurrentPage(sheet);
+        u.ClickItem(page, 1023);
+        u.SetText(page, 1011, u"3");
+        u.Check(page, 1018, true);
+    };
+    ASSERT_EQ(Prompt({basics}, IDOK), IDOK);
+    EXPECT_EQ(ui_->StepsLeft(), 0u);
+    EXPECT_EQ(Dm(out_)->dmOrientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(Dm(out_)->dmCopies, 3);
+    EXPECT_EQ(Oem(out_).nOrientation, 2);
+    EXPECT_EQ(Oem(out_).nCopies, 3);
+    EXPECT_EQ(Oem(out_).bJobOffset, 1);
+    EXPECT_EQ(in_, before) << "the input is never written";
+
+    ASSERT_EQ(Prompt({basics}, IDCANCEL), IDCANCEL);
+    EXPECT_EQ(ui_->StepsLeft(), 0u);
+    EXPECT_EQ(in_, before);
 }
 
 } // namespace

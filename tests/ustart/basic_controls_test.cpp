@@ -410,6 +410,53 @@ TEST_F(BasicTrayTypeTest, ATrayBringsItsPaperTypeAndTheAutoTrayKeepsIt) {
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page_, 1003)));
 }
 
+// The paper type hosted on My Tab: the list selects the type of the settings and its closed field shows the
+// item's text (the Basics page draws it for My Tab): on the automatic tray, and on Tray 2 whose record
+// decides (the list disabled, the text greyed).
+TEST_F(BasicTrayTypeTest, ThePaperTypeHostedOnMyTabSelectsTheTypeAndShowsItsText) {
+    PutUserValue(u"MyTabData", REG_BINARY, mytabtest::Le32({1005, 1008, -1, 1001, 0}));
+    POEMDEV p = Dev();
+    // The pixels of a control's closed field (inside its border, left of the drop button) that differ from
+    // the field's background: the drawn text.
+    auto textPixels = [&](HWND c) {
+        const testkit::Picture pic = ui_->WindowPicture(sheet_);
+        const RECT r = testkit::Ui::PictureRect(c);
+        const COLORREF back = pic.At(r.left + 3, r.top + 3);
+        int n = 0;
+        for (int y = r.top + 3; y < r.bottom - 3; y++)
+            for (int x = r.left + 3; x < r.right - 20; x++)
+                n += pic.At(x, y) != back;
+        return n;
+    };
+    struct Case {
+        SHORT source;
+        SHORT recordType; // Tray 2's record
+        SHORT type;       // the settings' paper type
+        bool enabled;
+    } const cases[] = {{7, 259, 257, true}, {258, 259, 259, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        p->nDefaultSource = c.source;
+        p->nMediaType = c.type;
+        for (INT i = 0; i < 10; i++)
+            if (p->PTInfoEach[i].nValue == 258)
+                p->PTInfoEach[i].nPaperType2 = c.recordType;
+        OpenPage(800, "Prc_DocMyTabProc");
+        HWND area = nullptr;
+        for (HWND h = GetWindow(page_, GW_CHILD); h && !area; h = GetWindow(h, GW_HWNDNEXT))
+            if (GetDlgItem(h, 1003))
+                area = h;
+        ASSERT_NE(area, nullptr) << "the hosted area holds the paper type";
+        HWND list = GetDlgItem(area, 1003);
+        ASSERT_TRUE(IsWindowVisible(list));
+        EXPECT_EQ(ItemId(area, 1003, Selected(area, 1003)), c.type);
+        EXPECT_EQ(IsWindowEnabled(list) != FALSE, c.enabled);
+        EXPECT_GT(textPixels(list), 20) << "the item's text is drawn";
+        DestroyWindow(sheet_);
+        sheet_ = nullptr;
+    }
+}
+
 TEST_F(BasicTrayTypeTest, APaperTypeChosenOnTheAutoTrayIsTheSettingAndLeavingReadsIt) {
     POEMDEV p = Dev();
     p->nDefaultSource = 7;

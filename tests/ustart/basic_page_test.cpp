@@ -3,6 +3,8 @@
 // the record and the values compared with the ones typed here from the description and the page's tables.
 #include "basic_page_fixture.hpp"
 
+#include <ostream>
+
 namespace {
 
 using basictest::BasicPageTest;
@@ -185,6 +187,65 @@ TEST(BasicPageTables, TheHelpTopicsAreThePagesPairsEndedByTwoZeros) {
             }
         EXPECT_TRUE(found) << e.id;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The copies range label from the description's CopiesRange text: an empty text gives the built-in
+// "[%d...%d]", a text with conversions the page does not fill stands as written.
+struct CopiesRangeCase {
+    const char* name;
+    const char* text;
+    const char16_t* shown;
+};
+void PrintTo(const CopiesRangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BasicCopiesRangeTest : public basictest::BasicPageTest,
+                             public ::testing::WithParamInterface<CopiesRangeCase> {
+protected:
+    bool PrepareFolder() override {
+        return ustart::CompileShippedWithAll(
+            folder_, {{"entry CopiesRange \"(%d - %d)\"",
+                       std::string("entry CopiesRange \"") + GetParam().text + "\""}});
+    }
+};
+
+TEST_P(BasicCopiesRangeTest, TheRangeLabelFollowsTheDescriptionsText) {
+    OpenSheet();
+    EXPECT_EQ(basictest::TextOf(GetDlgItem(page_, 1126)), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, BasicCopiesRangeTest,
+                         ::testing::Values(CopiesRangeCase{"Empty", "", u"[1...9999]"},
+                                           CopiesRangeCase{"OtherConversions", "%s%n", u"%s%n"},
+                                           CopiesRangeCase{"Own", "%d to %d copies", u"1 to 9999 copies"}),
+                         [](const ::testing::TestParamInfo<CopiesRangeCase>& info) {
+                             return info.param.name;
+                         });
+
+} // namespace
+
+namespace {
+
+// A device-dependent library beside the library whose dialog procedure takes the Basics page's
+// WM_INITDIALOG: the page's own initialisation does not run, so its controls keep the template's texts
+// where the page would put the description's.
+class BasicTakenInitTest : public basictest::BasicPageTest {
+protected:
+    bool PrepareFolder() override {
+        return testkit::CopyHostFile(testkit::TestLibDir() + "/ustart_ddtake/WDRX7T_D.DLL",
+                                     folder_ + "/WDRX7T_D.DLL");
+    }
+};
+
+TEST_F(BasicTakenInitTest, ADeviceLibraryTakingTheInitialisationLeavesTheTemplatesTexts) {
+    OpenSheet();
+    EXPECT_EQ(basictest::TextOf(GetDlgItem(page_, 1001)), u"Original Document Size");
+    EXPECT_EQ(basictest::TextOf(GetDlgItem(page_, 1036)), u"Output Paper Size");
 }
 
 } // namespace

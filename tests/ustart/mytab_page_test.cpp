@@ -27,6 +27,8 @@
 #include "../devmode/sheet_fixture.hpp"
 #include "framework/uimytabgroups.h"
 #include "framework/uimytabstate.h"
+#include "pages/pagerefresh.h"
+#include "quality/qualityrefresh.h"
 #include "probe/probe.h"
 #include "probe/probe_view.h"
 
@@ -332,12 +334,13 @@ TEST_F(MyTabPageTest, AnUnavailableControlInsideAGroupLeavesNoGap) {
 }
 
 TEST_F(MyTabPageTest, AContentOf195UnitsFitsAndOf196GetsTheScrollBar) {
-    // Orientation, Original Size, the paper tray and the numbering group end at 195 units with the bottom
-    // gap; with the Collate group (5 units lower by its offset, one taller) instead of Original Size at 196.
-    Open({1063, 1001, 1008, 2338, -1});
+    // One column from its top line (1) down, each group with its gap above it, then the 4-unit bottom gap:
+    // Orientation (72), Original Size (31, its caption on a line of its own above the list), Output Size and
+    // Binding Edge end at 195 units; the N-up group (73) in place of Orientation at 196.
+    Open({1063, 1001, 1036, 1049, -1});
     EXPECT_EQ(State()->nContentHeight, 195);
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(page_, 836)));
-    PutUser(u"MyTabData", Bytes({1063, 1014, 1008, 2338, -1, 0}));
+    PutUser(u"MyTabData", Bytes({1001, 1036, 1779, 1049, -1, 0}));
     State()->dwFlags |= 1;
     Notify(PSN_SETACTIVE);
     EXPECT_EQ(State()->nContentHeight, 196);
@@ -837,6 +840,57 @@ TEST_F(MyTabPageHelpTest, HelpOnTheEditDialogsTabNamesTheColumnLabelUnderTheMous
     EXPECT_EQ(seen.onTab.window, seen.tab) << "no label under the mouse";
     EXPECT_EQ(seen.onBox.window, seen.box);
     EXPECT_EQ(seen.onBox.command, static_cast<UINT>(HELP_CONTEXTMENU));
+}
+
+} // namespace
+
+namespace {
+
+// The topic a page's help table gives a control; 0 when the table does not list it.
+DWORD TopicIn(const DWORD* table, DWORD id) {
+    for (const DWORD* p = table; p && p[0] != 0; p += 2)
+        if (p[0] == id)
+            return p[1];
+    return 0;
+}
+
+// Controls of the Quality, Basics and Other pages hosted on My Tab: a change on one is read by its page and
+// marks the My Tab page, and help on each names the topic of its own page's table.
+TEST_F(MyTabPageHelpTest, HostedQualityBasicsAndOtherControlsMarkMyTabAndTakeTheirPagesHelpTopics) {
+    Open({1009, 1063, -1, 2527});
+    g_changed.clear();
+    HWND toner = GetDlgItem(child_, 1009);
+    ASSERT_NE(toner, nullptr);
+    const BYTE before = core_.Oem()->bTonerSave;
+    SendMessageW(toner, BM_SETCHECK, before ? BST_UNCHECKED : BST_CHECKED, 0);
+    SendMessageW(child_, WM_COMMAND, MAKEWPARAM(1009, BN_CLICKED), reinterpret_cast<LPARAM>(toner));
+    EXPECT_EQ(core_.Oem()->bTonerSave, before ? 0 : 1) << "the Quality page read its check box";
+    ASSERT_FALSE(g_changed.empty());
+    EXPECT_EQ(g_changed.front().page, page_) << "the My Tab page, not the child dialog";
+
+    const struct {
+        INT id;
+        const DWORD* table;
+    } cases[] = {{1009, Quality_GetHelpTable()}, {1020, Basic_GetHelpTable()}, {2527, Other_GetHelpTable()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        HWND h = GetDlgItem(child_, c.id);
+        ASSERT_NE(h, nullptr);
+        const DWORD topic = TopicIn(c.table, static_cast<DWORD>(c.id));
+        ASSERT_NE(topic, 0u) << "the page's table lists the control";
+        winplat::ClearRecordedHelpRequests();
+        HELPINFO hi{};
+        hi.cbSize = sizeof(hi);
+        hi.iContextType = HELPINFO_WINDOW;
+        hi.iCtrlId = c.id;
+        hi.hItemHandle = h;
+        hi.MousePos = CentreOf(h);
+        SendMessageW(child_, WM_HELP, 0, reinterpret_cast<LPARAM>(&hi));
+        Asked a = Last();
+        EXPECT_EQ(a.window, h);
+        EXPECT_EQ(a.command, static_cast<UINT>(HELP_WM_HELP));
+        EXPECT_EQ(a.topics[static_cast<DWORD>(c.id)], topic);
+    }
 }
 
 } // namespace

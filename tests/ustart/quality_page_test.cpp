@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <iterator>
 #include <random>
 #include <map>
@@ -40,8 +43,8 @@ namespace {
 
 using testkit::WinPath;
 
-using qualitytest::QualityFuzzReplay;
 using qualitytest::PlainProc;
+using qualitytest::QualityFuzzReplay;
 using qualitytest::QualityPageTest;
 
 TEST_F(QualityPageTest, TheShippedModelShowsTheComboFormItsRowsAndTheArrangedColumn) {
@@ -100,8 +103,25 @@ TEST_F(QualityPageTest, TheRadioFormWithOneResolutionAndNoDetailedMatchingArrang
     // The hidden resolution list is still filled, shown and read.
     EXPECT_EQ(Sel(1013), 0);
     Notify(PSN_KILLACTIVE);
-    EXPECT_EQ(p->nColorMode, 1) << "neither checked reads as grayscale";
+    EXPECT_EQ(p->nColorMode, 2) << "neither checked: the two-colour mode stays";
+    ui_->ClickItem(page_, 1061);
+    EXPECT_EQ(p->nColorMode, 1) << "Grayscale chosen";
+    Notify(PSN_KILLACTIVE);
+    EXPECT_EQ(p->nColorMode, 1);
     EXPECT_EQ(p->nResoH, 600) << "the resolution's fields from its entry";
+}
+
+// A description whose colour list has no two-colour entry: the combo box with three modes and no
+// two-colour row.
+TEST_F(QualityPageTest, WithoutTheTwoColorEntryTheComboHasThreeModesAndNoTwoColorRow) {
+    Load({{"  entry 2Color \"2 Color\" id=2 command=\"2COLOR\"\n", ""}});
+    OpenSheet();
+    for (INT id : {1832, 1833})
+        EXPECT_TRUE(Visible(id)) << id;
+    for (INT id : {1834, 1835, 1292, 1060, 1061})
+        EXPECT_FALSE(Visible(id)) << id;
+    EXPECT_EQ(Items(1833), (std::vector<std::u16string>{u"Auto (Color/Black and White)", u"Full Color",
+                                                        u"Black and White"}));
 }
 
 TEST_F(QualityPageTest, AChangeIsReadEvaluatedMarkedAndUntitlesThePreset) {
@@ -146,6 +166,53 @@ TEST_F(QualityPageTest, AChangeIsReadEvaluatedMarkedAndUntitlesThePreset) {
     EXPECT_TRUE(Enabled(1835));
     EXPECT_FALSE(Enabled(2355));
     EXPECT_TRUE(Enabled(1300));
+}
+
+// Fixture rules in the probe folder's rule file: Black and White asks to go back to Auto (change message
+// 22) and 1200 dpi is refused (warning 24). A declined question and a refusal leave the setting, the
+// resolution's four fields and the selection as they were, and the page unchanged.
+TEST_F(QualityPageTest, ADeclinedQuestionAndARefusalPutTheChoiceBack) {
+    const std::string rules = "xpd constraints\n"
+                              "version Ver_Cst \"1.00\"\n"
+                              "rule force item=SelectColor:Grayscale target=SelectColor:ColorAuto\n"
+                              "  when SelectColor = Grayscale\n"
+                              "  change 22\n"
+                              "end\n"
+                              "rule exclude item=Resolution target=Resolution:1200dpi\n"
+                              "  when Copies > 0\n"
+                              "  warn 24\n"
+                              "end\n";
+    std::ofstream(folder_ + "/rules.xpds", std::ios::binary) << rules;
+    const std::string command =
+        std::string(USTART_XPDC) + " '" + folder_ + "/rules.xpds' -o '" + folder_ + "/WDRX7T_C.XPD' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    Load();
+    POEMDEV p = Dev();
+    PDEVOPTION options = UiGetDevOption(sheetCore_->Ctx());
+    ASSERT_NE(options, nullptr);
+    options->nDisplayConstMsg = 1; // the printer asks before a rule changes a setting
+    OpenSheet();
+    const std::vector<BYTE> opened(reinterpret_cast<BYTE*>(p), reinterpret_cast<BYTE*>(p) + sizeof(OEMDEV));
+    const int colour = Sel(1833), resolution = Sel(1013);
+    ASSERT_EQ(Items(1833).at(3), u"Black and White");
+    ASSERT_EQ(Items(1013).at(1), u"1200 dpi");
+    winplat::user::SetMessageBoxAnswer(
+        [](const winplat::user::MessageBoxRecord&) -> std::optional<int> { return IDNO; });
+    const size_t boxes = ui_->MessageBoxes().size();
+    ui_->Select(page_, 1833, 3);
+    ui_->Pump();
+    ASSERT_EQ(ui_->MessageBoxes().size(), boxes + 1) << "the question";
+    EXPECT_EQ(ui_->MessageBoxes().back().flags & MB_TYPEMASK, static_cast<UINT>(MB_YESNO));
+    EXPECT_EQ(p->nColorMode, reinterpret_cast<const OEMDEV*>(opened.data())->nColorMode);
+    EXPECT_EQ(Sel(1833), colour);
+    ui_->Select(page_, 1013, 1);
+    ui_->Pump();
+    ASSERT_EQ(ui_->MessageBoxes().size(), boxes + 2) << "the refusal's warning";
+    EXPECT_EQ(ui_->MessageBoxes().back().flags & MB_TYPEMASK, static_cast<UINT>(MB_OK));
+    EXPECT_EQ(Sel(1013), resolution);
+    EXPECT_TRUE(std::equal(opened.begin(), opened.end(), reinterpret_cast<BYTE*>(p)))
+        << "the colour mode and the resolution's four fields as they were";
+    EXPECT_FALSE(ApplyEnabled());
 }
 
 TEST_F(QualityPageTest, FullColorWarnsAfterTheChangeMarkAndEveryTimeItIsChosen) {
@@ -207,6 +274,38 @@ TEST_F(QualityPageTest, DefaultResetsThePresentControlsAndTheColourBlockWithoutA
     EXPECT_EQ(p->nResoHV, 1234) << "not one of the resolution's row";
     EXPECT_TRUE(ApplyEnabled());
     EXPECT_EQ(IsDlgButtonChecked(page_, 1009), defaults->bTonerSave ? BST_CHECKED : BST_UNCHECKED);
+}
+
+// Default and a colour mode that differs from the printer's: reset and marked, unless the printer pins
+// SelectColor in its fixed settings (the key matched in any case), when it stays and, nothing else
+// differing, the page is not changed.
+TEST_F(QualityPageTest, DefaultLeavesAColourModeThePrinterPinsAndResetsItOtherwise) {
+    Load();
+    auto defaults = std::make_unique<OEMDEV>();
+    ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), defaults.get(), admin_), nullptr);
+    const SHORT other = defaults->nColorMode == 1 ? 3 : 1;
+    for (const char* key : {"", "selectcolor"}) {
+        SCOPED_TRACE(key);
+        std::vector<BYTE> fix(FIXSETTING_SIZE, 0);
+        if (key[0] != 0) {
+            auto* f = reinterpret_cast<FIXSETTING*>(fix.data());
+            f->dwCount = 1;
+            std::strcpy(f->Pairs[0].szKey, key);
+            std::strcpy(f->Pairs[0].szValue, "Mono");
+        }
+        ASSERT_EQ(SetPrinterDataW(admin_, const_cast<LPWSTR>(u"DD-FixSetting"), REG_BINARY, fix.data(),
+                                  FIXSETTING_SIZE),
+                  0u);
+        ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), Dev(), admin_), nullptr);
+        Dev()->nColorMode = other;
+        OpenSheet();
+        SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1032, BN_CLICKED), 0);
+        const bool pinned = key[0] != 0;
+        EXPECT_EQ(Dev()->nColorMode, pinned ? other : defaults->nColorMode);
+        EXPECT_EQ(ApplyEnabled(), !pinned);
+        DestroyWindow(sheet_);
+        sheet_ = nullptr;
+    }
 }
 
 TEST_F(QualityPageTest, WithoutPermissionTheListedControlsStayDisabled) {
@@ -350,6 +449,36 @@ TEST_F(QualityPageTest, TheSimpleColorAdjustmentOfType3ShowsDensityLastAndChecks
     EXPECT_TRUE(ApplyEnabled());
 }
 
+// Color Adjustment (197, the Q8450N's type 2) on a plug-in sheet shows contrast, and OK checks it as it
+// checks brightness: a contrast left out of range is named with its range, the dialog stays with the focus
+// on it, and nothing out of range is stored.
+TEST_F(QualityPageTest, ColorAdjustmentOnAPluginSheetChecksTheContrastAtOk) {
+    Load();
+    sheettest::PluginDocSheet doc;
+    ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), doc.oem.get(), admin_), nullptr);
+    POEMDEV p = doc.oem.get();
+    const SHORT contrast = p->nMonoContrast;
+    OpenPage(105, "Prc_DocQualityProc", reinterpret_cast<LPARAM>(doc.record.Bytes()));
+    bool stayed = false;
+    ui_->Script(197, {[&](testkit::Ui& ui, HWND d) {
+                    ASSERT_TRUE(IsWindowVisible(GetDlgItem(d, 1459))) << "contrast shown";
+                    ui.TypeInto(d, 1459, u"55");
+                    ui.ClickItem(d, IDOK);
+                    stayed = IsWindow(d) != FALSE;
+                    EXPECT_EQ(GetFocus(), GetDlgItem(d, 1459));
+                }},
+                IDCANCEL);
+    const size_t boxes = ui_->MessageBoxes().size();
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1295, BN_CLICKED), 0);
+    EXPECT_TRUE(stayed) << "OK refused";
+    ASSERT_EQ(ui_->MessageBoxes().size(), boxes + 1);
+    EXPECT_NE(ui_->MessageBoxes().back().text.find(u"-50"), std::u16string::npos)
+        << "the range in the warning";
+    EXPECT_EQ(p->nMonoContrast, contrast);
+    DestroyWindow(sheet_); // before the plug-in record goes
+    sheet_ = nullptr;
+}
+
 TEST_F(QualityPageTest, ColorAdjustmentOkKeepsTheValuesAndMarksThePage) {
     Load();
     OpenSheet();
@@ -400,6 +529,58 @@ TEST_F(QualityPageTest, IcmSettingOnAnOlderWindowsOffersThePrinterAndCancelPutsB
     SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1007, BN_CLICKED), 0);
     EXPECT_EQ(p->ColorICM.nMethod, 2);
     EXPECT_FALSE(ApplyEnabled());
+}
+
+// On a plug-in sheet the dialogs hand their choices to the host's items: ICM Setting's method and intent
+// into DMPUB 10 and 11 as the value less one; Font Setting (its table hidden) the substitution switch into
+// DMPUB 8, the substitution table left as it was.
+TEST_F(QualityPageTest, OnAPluginSheetIcmAndFontSettingWriteTheHostsItems) {
+    Load();
+    sheettest::PluginDocSheet doc;
+    ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), doc.oem.get(), admin_), nullptr);
+    POEMDEV p = doc.oem.get();
+    p->nColorMatch = 7;
+    p->ColorICM.nMethod = 1;
+    p->ColorICM.nIntent = 3;
+    p->nTTFont = 1;
+    OPTPARAM params[4] = {};
+    OPTTYPE type = {};
+    type.Count = 4;
+    type.pOptParam = params;
+    OPTITEM items[3] = {};
+    const DWORD ids[3] = {DMPUB_ICMMETHOD, DMPUB_ICMINTENT, DMPUB_TTOPTION};
+    for (int i = 0; i < 3; i++) {
+        items[i].DMPubID = ids[i];
+        items[i].pOptType = &type;
+        items[i].Sel = 3;
+    }
+    doc.Items(items, 3);
+    OpenPage(105, "Prc_DocQualityProc", reinterpret_cast<LPARAM>(doc.record.Bytes()));
+    ui_->Script(129, {[](testkit::Ui& ui, HWND d) {
+                    EXPECT_EQ(IsDlgButtonChecked(d, 1355), BST_CHECKED) << "none shows as the host system";
+                    ui.ClickItem(d, 1358);
+                }});
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1007, BN_CLICKED), 0);
+    EXPECT_EQ(p->ColorICM.nMethod, 2);
+    EXPECT_EQ(p->ColorICM.nIntent, 2);
+    EXPECT_EQ(items[0].Sel, 1) << "method 2 less one";
+    EXPECT_EQ(items[1].Sel, 1) << "intent 2 less one";
+
+    // The table: the names, numbers, row count and name sums.
+    const BYTE* first = reinterpret_cast<const BYTE*>(p->SubTTFontName);
+    const BYTE* end = reinterpret_cast<const BYTE*>(p->SubTTFontNameNumber) + sizeof(p->SubTTFontNameNumber);
+    const std::vector<BYTE> table(first, end);
+    ui_->Script(121, {[](testkit::Ui& ui, HWND d) {
+                    EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, 1496))) << "no table on a plug-in sheet";
+                    EXPECT_EQ(IsDlgButtonChecked(d, 1492), BST_UNCHECKED);
+                    ui.ClickItem(d, 1492);
+                }});
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1301, BN_CLICKED), 0);
+    EXPECT_EQ(p->nTTFont, 0);
+    EXPECT_EQ(items[2].Sel, 0) << "substitution on";
+    EXPECT_TRUE(std::equal(table.begin(), table.end(), first));
+    DestroyWindow(sheet_); // before the plug-in record goes
+    sheet_ = nullptr;
 }
 
 // ---- Font Setting
@@ -492,6 +673,45 @@ TEST_F(QualityPageTest, FontSettingDefaultThenCancelLeavesTheBytesOfTheOpening) 
     EXPECT_FALSE(ApplyEnabled());
 }
 
+// A device-font library of 60 families (the test's own: family k numbered 0x0700 + k, family 2 with a name
+// of exactly 32 characters filling its 64 bytes without a terminator): the dialog offers the first 50 (in
+// the list's order after "<Not used>"), the long name whole, with the library already unloaded; OK stores
+// that name cut to 31 bytes and the low 8 bits of its number.
+TEST_F(QualityPageTest, FontSettingOffersFiftyPrinterFontsOfALargerLibraryAndUnloadsIt) {
+    const std::string library = folder_ + "/WDRX7T_F.DLL";
+    ASSERT_TRUE(testkit::CopyHostFile(testkit::TestLibDir() + "/ustart_fontlib60/WDRX7T_F.DLL", library));
+    Load();
+    OpenSheet();
+    POEMDEV p = Dev();
+    p->SubFontEntryNum = 0;
+    const std::u16string longName = u"Resident Font With Exactly 32 Ch";
+    std::u16string face;
+    ui_->Script(121, {[&](testkit::Ui& ui, HWND d) {
+                    EXPECT_EQ(GetModuleHandleW(WinPath(library).c_str()), nullptr)
+                        << "unloaded after the fill";
+                    ASSERT_EQ(SendDlgItemMessageW(d, 1283, CB_GETCOUNT, 0, 0), 51);
+                    EXPECT_EQ(ItemText(d, 1283, 0, false), u"<Not used>");
+                    for (const char16_t* name : {u"Resident 01", u"Resident 03", u"Resident 50"})
+                        EXPECT_GT(testkit::Ui::ItemIndex(d, 1283, name), 0) << std::string(name, name + 11);
+                    EXPECT_LT(testkit::Ui::ItemIndex(d, 1283, u"Resident 51"), 0) << "not past the 50th";
+                    const int nLong = testkit::Ui::ItemIndex(d, 1283, longName);
+                    ASSERT_GT(nLong, 0) << "the 32-character name whole";
+                    ASSERT_GT(SendDlgItemMessageW(d, 1496, LB_GETCOUNT, 0, 0), 0);
+                    ui.Select(d, 1496, 0);
+                    face = ItemText(d, 1496, 0, true);
+                    ui.Select(d, 1283, nLong);
+                }});
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1301, BN_CLICKED), 0);
+    ASSERT_EQ(p->SubFontEntryNum, 1);
+    char want[32] = {};
+    for (size_t i = 0; i < 31; i++)
+        want[i] = static_cast<char>(longName[i]);
+    EXPECT_EQ(std::memcmp(p->SubPrnFontName[0], want, 32), 0) << "31 bytes and the terminator";
+    EXPECT_EQ(p->bySubPrnFontIndex[0], 2) << "the low 8 bits of 0x0702";
+    EXPECT_EQ(std::string(p->SubTTFontName[0]), std::string(face.begin(), face.end()));
+    EXPECT_EQ(GetModuleHandleW(WinPath(library).c_str()), nullptr);
+}
+
 TEST(FontSetToAnsi, NamesOverThirtyOneBytesAreCutOnAWholeCharacter) {
     CHAR out[32];
     FontSet_ToAnsi32(u"Arial", out);
@@ -564,6 +784,65 @@ TEST_F(QualityPageTest, OtherPageCutsAPastedAddressTo128AnsiBytesOnAWholeCharact
     EXPECT_TRUE(ApplyEnabled());
 }
 
+// The Other page's blank-page check. EMF spooling (always on a UI core sheet; on a plug-in sheet unless the
+// host's EMF spooling item, resource 419, selects 1) clears it at opening and disables it behind its stop
+// icon; from Windows Vista on the watermark disables it too, before Vista it does not.
+TEST_F(QualityPageTest, TheBlankPageCheckFollowsEmfSpoolingAndOnVistaTheWatermark) {
+    Load();
+    const struct {
+        bool plugin;
+        LONG emfSel; // the host's EMF spooling item (plug-in sheets)
+        const char* winver;
+        BYTE wmk;
+        bool allowed;
+    } cases[] = {{false, 0, "10.0.19045", 0, false},
+                 {true, 0, "10.0.19045", 0, false},
+                 {true, 1, "10.0.19045", 0, true},
+                 {true, 1, "10.0.19045", 1, false},
+                 {true, 1, "5.1.2600", 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.plugin ? "plug-in" : "core") + " emf item " + std::to_string(c.emfSel) +
+                     " " + c.winver + " wmk " + std::to_string(c.wmk));
+        Machine().Set("winver", c.winver);
+        sheettest::PluginDocSheet doc;
+        OPTITEM emf = {};
+        emf.pName = MAKEINTRESOURCEW(419);
+        emf.Sel = c.emfSel;
+        doc.Items(&emf, 1);
+        POEMDEV p = c.plugin ? doc.oem.get() : Dev();
+        ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), p, admin_), nullptr);
+        p->bWmk = c.wmk;
+        p->bChkBlankRatio = 1;
+        OpenPage(187, "Prc_DocOtherProc", c.plugin ? reinterpret_cast<LPARAM>(doc.record.Bytes()) : 0);
+        EXPECT_EQ(p->bChkBlankRatio, c.plugin && c.emfSel == 1 ? 1 : 0) << "EMF spooling clears the check";
+        EXPECT_EQ(Enabled(2597), c.allowed);
+        EXPECT_EQ(Enabled(2598), c.allowed);
+        EXPECT_EQ(Visible(2596), !c.allowed) << "the stop icon";
+        DestroyWindow(sheet_); // before the plug-in record goes
+        sheet_ = nullptr;
+    }
+}
+
+// The same cut under code page 1252, where every character takes one byte: 130 accented letters keep 128.
+TEST_F(QualityPageTest, OtherPageCutsAPastedAddressTo128BytesUnderCodePage1252) {
+    Machine().Set("acp", "1252");
+    Load();
+    OpenSheet(187, "Prc_DocOtherProc");
+    POEMDEV p = Dev();
+    SetDlgItemTextW(page_, 1880, std::u16string(130, u'\u00E9').c_str());
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1880, EN_UPDATE),
+                 reinterpret_cast<LPARAM>(GetDlgItem(page_, 1880)));
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(p->szEmailAddress)),
+              std::u16string(128, u'\u00E9'));
+    // Katakana have no byte of 1252 (each becomes one "?"): 71 characters are 71 bytes and stay whole, where
+    // code page 932 keeps 64.
+    const std::u16string mixed = u"a" + std::u16string(70, u'\u30A2');
+    SetDlgItemTextW(page_, 1880, mixed.c_str());
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1880, EN_UPDATE),
+                 reinterpret_cast<LPARAM>(GetDlgItem(page_, 1880)));
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(p->szEmailAddress)), mixed);
+}
+
 TEST_F(QualityPageTest, TheExcelSwitchChangesOnlyInTheShellAndApplyStoresItForTheUser) {
     Machine().Set("image", "C:\\Windows\\explorer.exe");
     Load();
@@ -624,6 +903,32 @@ TEST_F(QualityPageTest, TheVersionDialogListsThePartsWithAlignedValues) {
                 2265);
     SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1865, BN_CLICKED), 0);
     EXPECT_EQ(ui_->OpenedTemplates(), (std::vector<int>{186}));
+}
+
+// The Version page (106) on the UI core record: its texts from the page's table; with a device-dependent
+// library beside it whose dialog procedure takes the page's messages, the page leaves them to it and its
+// controls keep the template's texts.
+TEST_F(QualityPageTest, TheVersionPageFillsItsTextsUnlessTheDeviceLibraryTakesItsMessages) {
+    for (bool taken : {false, true}) {
+        SCOPED_TRACE(taken ? "taken" : "own");
+        if (taken) {
+            DestroyWindow(sheet_);
+            sheet_ = nullptr;
+            FreeLibrary(templates_);
+            FreeLibrary(probe_);
+            templates_ = probe_ = nullptr;
+            ASSERT_TRUE(testkit::CopyHostFile(testkit::TestLibDir() + "/ustart_ddtake/WDRX7T_D.DLL",
+                                              folder_ + "/WDRX7T_D.DLL"));
+        }
+        Load();
+        OpenPage(106, "Prc_DocVersionProc");
+        WCHAR text[400] = {};
+        GetDlgItemTextW(page_, 1170, text, 400);
+        EXPECT_EQ(std::u16string(text).rfind(u"Driver Version ", 0) == 0, !taken)
+            << std::string(text, text + 20);
+        GetDlgItemTextW(page_, 2227, text, 400);
+        EXPECT_EQ(std::u16string(text).find(u"Core Module\t: ") == 0, !taken);
+    }
 }
 
 // ---- Pictures -------------------------------------------------------------------------------------------

@@ -80,6 +80,12 @@ public:
     // Picks item `index` of a list box (a click on it), a combo box (opens it, clicks the item) or a tab
     // control (a click on its tab).
     void Select(HWND dialog, int id, int index);
+    // The index of the item of a list box or combo box whose text is `text` (as the user reads it, without
+    // regard to case); -1 when the control has no such item.
+    static int ItemIndex(HWND dialog, int id, const std::u16string& text);
+    // Picks the item of a list box or combo box by its text as Select picks it by index; false (and nothing
+    // clicked) when the control has no such item.
+    bool SelectText(HWND dialog, int id, const std::u16string& text);
     // Opens a combo box's list and closes it again with Escape.
     void CancelDrop(HWND dialog, int id);
     // Runs what is queued (sent and posted messages, paints, due timers) as an application's loop does.

@@ -810,8 +810,12 @@ BOOL Quality_ReadControl(HWND hWnd, LPCPROPSHEETPAGEW pSheet, INT nCtrlId) {
     if (nCtrlId == 1060 || nCtrlId == 1061) {
         if (!Has(hWnd, 1060) && !Has(hWnd, 1061))
             return FALSE;
-        // Color checked is colour; anything else (Grayscale, or neither) is grayscale.
-        p->nColorMode = IsDlgButtonChecked(hWnd, 1060) == BST_CHECKED ? 0 : 1;
+        // Color checked is colour, Grayscale checked grayscale. With neither checked (a mode the two buttons
+        // do not show, such as two colours) the setting stays as it is: a visit must not change it.
+        const bool bColor = IsDlgButtonChecked(hWnd, 1060) == BST_CHECKED;
+        if (!bColor && IsDlgButtonChecked(hWnd, 1061) != BST_CHECKED)
+            return TRUE;
+        p->nColorMode = bColor ? 0 : 1;
         SetPublicColorOf(pSheet);
         return TRUE;
     }
