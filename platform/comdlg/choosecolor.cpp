@@ -40,6 +40,9 @@ void ClearColorRequests() {
     std::lock_guard<std::mutex> g(Lock());
     Requests().clear();
 }
+void SetDialogError(DWORD error) {
+    t_lastError = error;
+}
 
 } // namespace winplat::comdlg
 

@@ -234,7 +234,32 @@ Ui::Ui(std::function<void(const std::string&)> onFailure) : onFailure_(std::move
             colors_.pop_front();
             return a;
         });
+    winplat::comdlg::SetFileAnswer(
+        [this](const winplat::comdlg::FileRequest&, int) -> std::optional<winplat::comdlg::FileAnswer> {
+            if (files_.empty())
+                return std::nullopt;
+            FileDialogAnswer next = std::move(files_.front());
+            files_.pop_front();
+            if (!next.path)
+                return std::nullopt;
+            winplat::comdlg::FileAnswer a;
+            a.path = *next.path;
+            a.filterIndex = next.filterIndex;
+            if (next.act)
+                a.act = [this, act = std::move(next.act)](HWND, HWND hookDialog) { act(*this, hookDialog); };
+            return a;
+        });
+    winplat::comdlg::SetFolderAnswer(
+        [this](const winplat::comdlg::FolderRequest&, int) -> std::optional<std::u16string> {
+            if (folders_.empty())
+                return std::nullopt;
+            std::optional<std::u16string> next = std::move(folders_.front());
+            folders_.pop_front();
+            return next;
+        });
     winplat::comdlg::ClearColorRequests();
+    winplat::comdlg::ClearFileRequests();
+    winplat::comdlg::ClearFolderRequests();
     winplat::user::ClearMessageBoxes();
 }
 
@@ -248,6 +273,8 @@ Ui::~Ui() {
     winplat::user::SetMessageBoxAnswer({});
     winplat::user::SetPopupMenuAnswer({});
     winplat::comdlg::SetColorAnswer({});
+    winplat::comdlg::SetFileAnswer({});
+    winplat::comdlg::SetFolderAnswer({});
     if (fixedClock_)
         winplat::SetFixedClock(std::nullopt);
     g_ui = nullptr;
@@ -518,6 +545,14 @@ void Ui::AnswerPopupMenus(std::vector<UINT> commands) {
 
 void Ui::AnswerColorChoosers(std::vector<std::optional<COLORREF>> answers) {
     colors_.assign(answers.begin(), answers.end());
+}
+
+void Ui::AnswerFileDialogs(std::vector<FileDialogAnswer> answers) {
+    files_.assign(std::make_move_iterator(answers.begin()), std::make_move_iterator(answers.end()));
+}
+
+void Ui::AnswerFolderBrowsers(std::vector<std::optional<std::u16string>> folders) {
+    folders_.assign(folders.begin(), folders.end());
 }
 
 std::vector<RecordedMessageBox> Ui::MessageBoxes() const {

@@ -18,6 +18,16 @@ namespace testkit {
 
 class Ui;
 
+// One try of the user in an Open or Save dialog: the file typed or picked (a name in the dialog's
+// folder, or a path whose existing folder the user opens first; nullopt: Cancel), the file type (1-based,
+// 0: as it is) and what the user does in the caller's part of the dialog (the hook's dialog, null without
+// a hook) before pressing OK.
+struct FileDialogAnswer {
+    std::optional<std::u16string> path;
+    DWORD filterIndex = 0;
+    std::function<void(Ui& ui, HWND hookDialog)> act;
+};
+
 // One step of a modal dialog's script: it acts on the dialog as a user would.
 using UiAction = std::function<void(Ui& ui, HWND dialog)>;
 
@@ -115,6 +125,12 @@ public:
     // Colour choosers: the next ones answer these in order (a colour: OK with it; nullopt: Cancel), then
     // every chooser is cancelled.
     void AnswerColorChoosers(std::vector<std::optional<COLORREF>> answers);
+    // Open and Save dialogs: each try takes the next answer; a try the dialog refuses (a failed check, "No"
+    // to its question, the hook keeping it open) takes the one after. With none left, Cancel.
+    void AnswerFileDialogs(std::vector<FileDialogAnswer> answers);
+    // Folder browsers: the next ones pick these folders and press OK (nullopt: Cancel); a folder that does
+    // not exist cannot be picked and the next answer is taken. With none left, Cancel.
+    void AnswerFolderBrowsers(std::vector<std::optional<std::u16string>> folders);
     std::vector<int> OpenedTemplates() const { return opened_; }
 
     // ---- Message log ----------------------------------------------------------------------------------
@@ -176,6 +192,8 @@ private:
     std::deque<int> answers_;
     std::deque<UINT> menuCommands_;
     std::deque<std::optional<COLORREF>> colors_;
+    std::deque<FileDialogAnswer> files_;
+    std::deque<std::optional<std::u16string>> folders_;
     std::vector<Entry> log_;
     std::vector<int> opened_;
     bool fixedClock_ = false;
