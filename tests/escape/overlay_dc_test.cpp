@@ -1,6 +1,7 @@
 // Overlay forms and tab paper through printer DCs of the installed Q8450N with the real rendering core: the
-// test plays the user-interface core (it writes the form header and the registration and hands the open file
-// over with escape 0x40001); the form job's file and the overlay job are read back decoded.
+// user answers a form job's form file dialog with the form's path, then the test plays the user-interface
+// core's hand-over (it writes the form header and the registration and hands the open file over with escape
+// 0x40001 before the core's first page would); the form job's file and the overlay job are read back decoded.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <winplat/comdlg.hpp>
 #include <winplat/user.hpp>
 
 #include "description_variant.hpp"
@@ -59,6 +61,20 @@ protected:
     void SetUp() override {
         FramingTest::SetUp();
         CreateDirectoryW(u"C:\\Forms", nullptr);
+        // A form job asks for its file: the user picks the form's path and names it.
+        winplat::comdlg::SetFileAnswer([](const winplat::comdlg::FileRequest&, int attempt) {
+            std::optional<winplat::comdlg::FileAnswer> a;
+            if (attempt == 0) {
+                a.emplace();
+                a->path = kFormPath;
+                a->act = [](HWND, HWND hook) { SetDlgItemTextW(hook, 1281, u"Letterhead"); };
+            }
+            return a;
+        });
+    }
+    void TearDown() override {
+        winplat::comdlg::SetFileAnswer({});
+        FramingTest::TearDown();
     }
     // A job on its own DC; before its first page the escapes of `before` run on it.
     std::string Job(const std::vector<BYTE>& dm, int pages, const std::function<void(HDC)>& before = nullptr,
