@@ -306,6 +306,10 @@ TEST_F(SettingsPageTest, SwitchingTheSharedFolderOnTakesOnlyAWritableNetworkFold
         GetDlgItemTextW(dlg, 3291, t, 300);
         shownAtStart = t;
         ui_->SaveWindowPng(dlg, USTART_PICTURE_DIR "/shared_folder_221.png");
+        std::string why;
+        EXPECT_TRUE(testkit::Ui::MatchesGolden(ui_->WindowPicture(dlg),
+                                               USTART_GOLDEN_DIR "/shared_folder_221.png", &why))
+            << why;
     });
     for (const auto& c : cases)
         actions.push_back([&](testkit::Ui& ui, HWND dlg) {

@@ -304,6 +304,10 @@ TEST_F(OvlInfoDialogTest, ImportAddsAFormAndCancelKeepsTheChangedList) {
              viewName.push_back(Cell(dlg, 0, 0));
              viewName.push_back(Cell(dlg, 0, 1));
              pictured = ui_->SaveWindowPng(dlg, USTART_PICTURE_DIR "/ovl_info_212.png");
+             std::string why;
+             EXPECT_TRUE(testkit::Ui::MatchesGolden(ui_->WindowPicture(dlg),
+                                                    USTART_GOLDEN_DIR "/ovl_info_212.png", &why))
+                 << why;
          },
          [&](testkit::Ui& ui, HWND dlg) { ui.ClickItem(dlg, 1277); }, // junk: not added
          [&](testkit::Ui& ui, HWND dlg) {
