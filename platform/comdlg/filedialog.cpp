@@ -106,7 +106,11 @@ std::u16string FullPath(const std::u16string& p) {
     DWORD n = GetFullPathNameW(W(p), 1024, buf, nullptr);
     if (n == 0 || n >= 1024)
         return p;
-    return std::u16string(reinterpret_cast<const char16_t*>(buf), n);
+    std::u16string s(reinterpret_cast<const char16_t*>(buf), n);
+    // "C:\Forms\" and "C:\Forms" are one folder; a root keeps its backslash.
+    while (s.size() > 3 && (s.back() == u'\\' || s.back() == u'/'))
+        s.pop_back();
+    return s;
 }
 bool SameText(const std::u16string& a, const std::u16string& b) {
     return lstrcmpiW(W(a), W(b)) == 0;
@@ -172,23 +176,32 @@ struct Dialog {
     DWORD error = 0;
 };
 
-// The hook runs the child dialog through a procedure of the dialog procedure's type.
-thread_local LPOFNHOOKPROC t_creatingHook = nullptr;
-std::map<HWND, LPOFNHOOKPROC>& HookProcs() {
-    static thread_local std::map<HWND, LPOFNHOOKPROC> procs;
-    return procs;
+// The hook runs the child dialog through a procedure of the dialog procedure's type; the hook of each
+// child dialog is known by its window (the one being made takes the pending hook).
+std::mutex& ProcLock() {
+    static auto* m = new std::mutex();
+    return *m;
 }
+std::map<HWND, LPOFNHOOKPROC>& HookProcs() {
+    static auto* procs = new std::map<HWND, LPOFNHOOKPROC>();
+    return *procs;
+}
+LPOFNHOOKPROC g_creatingHook = nullptr;
 INT_PTR CALLBACK ChildProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto& procs = HookProcs();
-    auto it = procs.find(dlg);
-    if (it == procs.end()) {
-        if (!t_creatingHook)
-            return FALSE;
-        it = procs.emplace(dlg, t_creatingHook).first;
+    LPOFNHOOKPROC hook = nullptr;
+    {
+        std::lock_guard<std::mutex> g(ProcLock());
+        auto& procs = HookProcs();
+        auto it = procs.find(dlg);
+        if (it == procs.end()) {
+            if (!g_creatingHook)
+                return FALSE;
+            it = procs.emplace(dlg, g_creatingHook).first;
+        }
+        hook = it->second;
+        if (msg == WM_NCDESTROY)
+            procs.erase(it);
     }
-    LPOFNHOOKPROC hook = it->second;
-    if (msg == WM_NCDESTROY)
-        procs.erase(it);
     return static_cast<INT_PTR>(hook(dlg, msg, wParam, lParam));
 }
 
@@ -548,11 +561,17 @@ INT_PTR CALLBACK FrameProc(HWND frame, UINT msg, WPARAM wParam, LPARAM lParam) {
             t.x = 0;
             t.y = 0;
             const bool hooked = (d->ofn->Flags & OFN_ENABLEHOOK) != 0;
-            t_creatingHook = hooked ? d->ofn->lpfnHook : nullptr;
+            {
+                std::lock_guard<std::mutex> g(ProcLock());
+                g_creatingHook = hooked ? d->ofn->lpfnHook : nullptr;
+            }
             d->hook = winplat::user::CreateDialogFromTemplate(d->childInstance, t, frame,
                                                               hooked ? ChildProc : nullptr,
                                                               reinterpret_cast<LPARAM>(d->ofn), 0);
-            t_creatingHook = nullptr;
+            {
+                std::lock_guard<std::mutex> g(ProcLock());
+                g_creatingHook = nullptr;
+            }
             if (!d->hook) {
                 d->error = CDERR_DIALOGFAILURE;
                 End(*d, IDCANCEL);

@@ -1,6 +1,7 @@
 // Overlay forms and tab paper through printer DCs of the installed Q8450N with the real rendering core: the
-// test plays the user-interface core (it writes the form header and the registration and hands the open file
-// over with escape 0x40001); the form job's file and the overlay job are read back decoded.
+// user answers a form job's form file dialog with the form's path, then the test plays the user-interface
+// core's hand-over (it writes the form header and the registration and hands the open file over with escape
+// 0x40001 before the core's first page would); the form job's file and the overlay job are read back decoded.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <winplat/comdlg.hpp>
 #include <winplat/user.hpp>
 
 #include "description_variant.hpp"
@@ -59,6 +61,20 @@ protected:
     void SetUp() override {
         FramingTest::SetUp();
         CreateDirectoryW(u"C:\\Forms", nullptr);
+        // A form job asks for its file: the user picks the form's path and names it.
+        winplat::comdlg::SetFileAnswer([](const winplat::comdlg::FileRequest&, int attempt) {
+            std::optional<winplat::comdlg::FileAnswer> a;
+            if (attempt == 0) {
+                a.emplace();
+                a->path = kFormPath;
+                a->act = [](HWND, HWND hook) { SetDlgItemTextW(hook, 1281, u"Letterhead"); };
+            }
+            return a;
+        });
+    }
+    void TearDown() override {
+        winplat::comdlg::SetFileAnswer({});
+        FramingTest::TearDown();
     }
     // A job on its own DC; before its first page the escapes of `before` run on it.
     std::string Job(const std::vector<BYTE>& dm, int pages, const std::function<void(HDC)>& before = nullptr,
@@ -181,6 +197,75 @@ TEST_F(OverlayDcTest, AJobWithAFormItMayNotUseIsStoppedAtItsStart) {
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONINFORMATION));
     }
+}
+
+// The user's way, with the user-interface core doing its part: a form job asks for the form's file (the real
+// dialog, answered with a path and the name "Invoice"), makes it with that name in its header, registers it
+// as Form1 and hands it to the rendering core; the next jobs lay the form on every page, or on the first
+// alone.
+TEST_F(OverlayDcTest, AFormJobAsksForItsFileAndItsFormServesTheNextJobs) {
+    // Form files are taken from the user's own folders (or the shared folder) only.
+    WCHAR profile[MAX_PATH] = {};
+    ASSERT_GT(GetEnvironmentVariableW(u"USERPROFILE", profile, MAX_PATH), 0u);
+    const std::u16string folder = std::u16string(profile) + u"\\Forms";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    const std::u16string kInvoice = folder + u"\\Invoice.QFO";
+    winplat::comdlg::SetFileAnswer([&](const winplat::comdlg::FileRequest& asked, int attempt) {
+        std::optional<winplat::comdlg::FileAnswer> a;
+        if (attempt == 0 && asked.save) {
+            a.emplace();
+            a->path = folder + u"\\Invoice";
+            a->act = [](HWND, HWND hook) { SetDlgItemTextW(hook, 1281, u"Invoice"); };
+        }
+        return a;
+    });
+    // The Watermark/Overlay page where the user chose to create a form has saved the (empty) form list.
+    HKEY list = nullptr;
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_CURRENT_USER, kFormKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &list, nullptr),
+        ERROR_SUCCESS);
+    const DWORD none = 0;
+    RegSetValueExW(list, u"FormCount", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&none), 4);
+    RegCloseKey(list);
+    auto create = Devmode([](DEVMODEW*, OEMDEV* o) { o->nOverlay_Switch_op = 1; });
+    Job(create, 2);
+    EXPECT_GT(endDoc_, 0);
+    const auto asked = winplat::comdlg::FileRequests();
+    ASSERT_EQ(asked.size(), 1u) << "the form job asked once";
+    EXPECT_EQ(asked[0].title, u"Create New Overlay Form File");
+    std::string file = testkit::ReadHostFile(Machine().Host(kInvoice.c_str()));
+    ASSERT_GT(file.size(), 224u);
+    EXPECT_EQ(file.substr(0, 4), "QFO1");
+    EXPECT_EQ(std::string(file.data() + 16), "Invoice") << "the typed name is the header's form name";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kFormKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+    WCHAR path[300] = {};
+    DWORD cb = sizeof(path) - 2, type = 0, count = 0, cbCount = 4;
+    EXPECT_EQ(RegQueryValueExW(key, u"Form1", nullptr, &type, reinterpret_cast<BYTE*>(path), &cb),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExW(key, u"FormCount", nullptr, &type, reinterpret_cast<BYTE*>(&count), &cbCount),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(std::u16string(path), kInvoice);
+    EXPECT_EQ(count, 1u);
+
+    struct Case {
+        const char* what;
+        BYTE rule;
+        std::vector<std::vector<std::string>> streams;
+    } cases[] = {{"every page", 2, {{"O0"}, {"O0"}, {"O0"}}}, {"the first page alone", 3, {{"O0"}, {}, {}}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        xldec::Result r = DecodeJob(Job(OverlayDevmode(c.rule, 0), 3));
+        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_EQ(r.streams.size(), 1u);
+        EXPECT_EQ(Markers(r.streams[0].ops), std::vector<int>{1}) << "the form is the form job's first page";
+        std::vector<xldec::Side> sides = xldec::SummariseSides(r);
+        ASSERT_EQ(sides.size(), 3u);
+        for (size_t i = 0; i < sides.size(); ++i)
+            EXPECT_EQ(sides[i].streams, c.streams[i]) << i;
+    }
+    EXPECT_EQ(winplat::comdlg::FileRequests().size(), 1u) << "printing with the form asks nothing";
 }
 
 TEST_F(OverlayDcTest, TheFormIsDefinedOnceAndLaidUnderOrOverThePagesByTheRule) {

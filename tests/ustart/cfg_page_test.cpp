@@ -3,6 +3,7 @@
 // from the sheet's DEVOPTION and compared with the model description's option table as typed here.
 #include "page_sheet_fixture.hpp"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,9 @@
 
 #include <testkit/printer_fixture.hpp>
 #include <testkit/ui.hpp>
+#include <shlobj.h>
+
+#include <winplat/comdlg.hpp>
 #include <winplat/help.hpp>
 #include <winplat/user.hpp>
 
@@ -20,6 +24,7 @@
 #include "../uiframework/mytab_store_fixture.hpp"
 #include "devmode/devmode.h"
 #include "framework/uidispstr.h"
+#include "framework/uimsgbox.h"
 #include "framework/uisheet.h"
 #include "framework/uisheetwork.h"
 #include "printer/cfgpage.h"
@@ -276,6 +281,95 @@ TEST_F(SettingsPageTest, SwitchingTheSharedFolderOnWithoutTheFolderChosenLeavesI
     ui_->ClickItem(page_, 3287);
     EXPECT_EQ(Opt()->nOverlayShared, 0);
     EXPECT_FALSE(Checked(3287));
+    EXPECT_FALSE(ApplyEnabled());
+}
+
+// The shared folder dialog from the switch: each typed folder, pressed OK on, is told (the message named) and
+// the dialog stays, until a UNC folder that can be read and written is accepted and the switch goes on.
+TEST_F(SettingsPageTest, SwitchingTheSharedFolderOnTakesOnlyAWritableNetworkFolder) {
+    std::filesystem::create_directories(Machine().Root() + "/unc/srv/ovl");
+    std::filesystem::create_directories(Machine().Root() + "/unc/srv/ro");
+    std::filesystem::permissions(Machine().Root() + "/unc/srv/ro",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    Opt()->nOverlayShared = 0;
+    lstrcpyW(Opt()->szSharedFolder, u"\\\\srv\\old");
+    Open();
+    struct Case {
+        const char16_t* typed;
+        UINT message; // 0: accepted
+    } cases[] = {{u"\\\\", 297},        {u"C:\\Forms", 297}, {u"", 297}, {u"\\\\srv\\missing", 271},
+                 {u"\\\\srv\\ro", 298}, {u"\\\\srv\\ovl", 0}};
+    std::vector<testkit::UiAction> actions;
+    std::u16string shownAtStart;
+    actions.push_back([&](testkit::Ui&, HWND dlg) {
+        WCHAR t[300] = {};
+        GetDlgItemTextW(dlg, 3291, t, 300);
+        shownAtStart = t;
+        ui_->SaveWindowPng(dlg, USTART_PICTURE_DIR "/shared_folder_221.png");
+        std::string why;
+        EXPECT_TRUE(testkit::Ui::MatchesGolden(ui_->WindowPicture(dlg),
+                                               USTART_GOLDEN_DIR "/shared_folder_221.png", &why))
+            << why;
+    });
+    for (const auto& c : cases)
+        actions.push_back([&](testkit::Ui& ui, HWND dlg) {
+            ui.TypeInto(dlg, 3291, c.typed);
+            ui.ClickItem(dlg, IDOK);
+        });
+    ui_->Script(221, actions, 0);
+    winplat::user::ClearMessageBoxes();
+    ui_->ClickItem(page_, 3287);
+    EXPECT_EQ(shownAtStart, u"\\\\srv\\old");
+    const auto boxes = winplat::user::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 5u);
+    for (size_t i = 0; i < boxes.size(); i++) {
+        WCHAR want[400] = {};
+        UiGetMessageText(cases[i].message, want, 400);
+        EXPECT_EQ(boxes[i].text, std::u16string(want)) << i;
+        EXPECT_EQ(boxes[i].flags, static_cast<UINT>(MB_OK | MB_ICONWARNING));
+    }
+    EXPECT_EQ(Opt()->nOverlayShared, 1);
+    EXPECT_EQ(std::u16string(Opt()->szSharedFolder), u"\\\\srv\\ovl");
+    EXPECT_EQ(Opt()->nSharedFolderAccess, 17);
+    EXPECT_TRUE(Checked(3287));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page_, 3288)));
+}
+
+// The folder button: the browser (its caption from the description) puts the picked folder into the edit;
+// Cancel after a refused OK puts the old folder back while the access state keeps the refused probe's value.
+TEST_F(SettingsPageTest, TheBrowsedFolderFillsTheEditAndCancelPutsTheOldFolderBack) {
+    std::filesystem::create_directories(Machine().Root() + "/unc/srv/ovl");
+    Opt()->nOverlayShared = 1;
+    Opt()->nSharedFolderAccess = 17;
+    lstrcpyW(Opt()->szSharedFolder, u"\\\\srv\\ovl");
+    Open();
+    ui_->AnswerFolderBrowsers({u"C:\\"});
+    std::u16string caption, edit;
+    ui_->OnOpen([&](HWND dlg, int id) {
+        if (id != -1 || !caption.empty())
+            return;
+        WCHAR t[200] = {};
+        GetWindowTextW(dlg, t, 200);
+        caption = t;
+    });
+    ui_->Script(221,
+                {[&](testkit::Ui& ui, HWND dlg) { ui.ClickItem(dlg, 3292); },
+                 [&](testkit::Ui& ui, HWND dlg) {
+                     WCHAR t[300] = {};
+                     GetDlgItemTextW(dlg, 3291, t, 300);
+                     edit = t;
+                     ui.ClickItem(dlg, IDOK); // C:\ is no network path: told, the dialog stays
+                 }},
+                IDCANCEL);
+    ui_->ClickItem(page_, 3288);
+    EXPECT_EQ(caption, u"Edit Shared Overlay Folder");
+    EXPECT_EQ(edit, u"C:\\");
+    EXPECT_EQ(std::u16string(Opt()->szSharedFolder), u"\\\\srv\\ovl");
+    EXPECT_EQ(Opt()->nSharedFolderAccess, 17) << "no probe ran for a path that is not a network path";
+    const auto asked = winplat::comdlg::FolderRequests();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].flags, static_cast<UINT>(BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT));
+    EXPECT_EQ(asked[0].title, u"Select the network folder that holds the shared overlay forms.");
     EXPECT_FALSE(ApplyEnabled());
 }
 

@@ -11,7 +11,11 @@
 #include <drvdefaults.h>
 #include <printerkey.h>
 
+#include "overlay/ovlinfodlg.h"
 #include "startup/uniglobals.h"
+
+#include <commctrl.h>
+#include <winplat/comdlg.hpp>
 
 namespace {
 
@@ -217,6 +221,194 @@ TEST_F(OvlPageTest, TheSwitchListsItsFiveOptionsAndTakesTheChoice) {
     ChooseSwitch(1);
     EXPECT_EQ(CoreDev()->nOverlay_Switch_op, 1);
     EXPECT_FALSE(Enabled(1326));
+}
+
+// The Overlay Information dialog (the Q8450N's two-form template 212) from the page's button.
+class OvlInfoDialogTest : public OvlPageTest {
+protected:
+    void SetUp() override {
+        OvlPageTest::SetUp();
+        Register({{u"C:\\Forms\\a.QFO", "Invoice"}, {u"C:\\Forms\\b.qfo", "Letter"}});
+        CoreDev()->nOverlay_Switch_op = 2;
+        CoreDev()->bOverlay = 1;
+        CoreDev()->nFormListPos = 0;
+        CoreDev()->nOverlay = 2;
+        Open();
+    }
+    void Answer(std::vector<int> answers) {
+        answers_ = std::move(answers);
+        winplat::user::SetMessageBoxAnswer(
+            [this](const winplat::user::MessageBoxRecord&) -> std::optional<int> {
+                if (answers_.empty())
+                    return std::nullopt;
+                int a = answers_.front();
+                answers_.erase(answers_.begin());
+                return a;
+            });
+    }
+    // Runs the dialog with the actions; its result.
+    INT_PTR Run(std::vector<testkit::UiAction> actions, int end) {
+        INT_PTR result = -2;
+        ui_->OnOpen([&](HWND, int id) { opened_ = id; });
+        ui_->Script(212, std::move(actions), end);
+        SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1279, BN_CLICKED), 0);
+        ui_->Pump();
+        result = opened_;
+        return result;
+    }
+    static std::vector<std::u16string> Items(HWND dlg, int id) {
+        std::vector<std::u16string> v;
+        for (LRESULT i = 0, n = SendDlgItemMessageW(dlg, id, LB_GETCOUNT, 0, 0); i < n; i++) {
+            WCHAR t[300] = {};
+            SendDlgItemMessageW(dlg, id, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t));
+            v.push_back(t);
+        }
+        return v;
+    }
+    static std::u16string Cell(HWND dlg, int row, int col) {
+        WCHAR t[200] = {};
+        LVITEMW it{};
+        it.iSubItem = col;
+        it.pszText = t;
+        it.cchTextMax = 200;
+        SendDlgItemMessageW(dlg, 3170, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&it));
+        return t;
+    }
+    std::u16string Stored(const char16_t* name) {
+        HKEY k = nullptr;
+        Udc_OpenUserRegKey(FALSE, key_.c_str(), &k);
+        BYTE b[1100] = {};
+        DWORD type = 0, cb = sizeof(b) - 2;
+        LONG rc = RegQueryValueExW(k, name, nullptr, &type, b, &cb);
+        RegCloseKey(k);
+        if (rc != ERROR_SUCCESS)
+            return u"";
+        if (type == REG_DWORD)
+            return u"#" + std::u16string(1, static_cast<char16_t>(u'0' + b[0]));
+        return reinterpret_cast<const char16_t*>(b);
+    }
+    std::vector<int> answers_;
+    int opened_ = 0;
+};
+
+TEST_F(OvlInfoDialogTest, ImportAddsAFormAndCancelKeepsTheChangedList) {
+    PutFile(u"C:\\Forms\\c.QFO", Header("New"));
+    PutFile(u"C:\\Forms\\junk.QFO", "no form");
+    ui_->AnswerFileDialogs(
+        {{u"C:\\Forms\\junk.QFO", 0, {}}, {u"C:\\Forms\\A.qfo", 0, {}}, {u"C:\\Forms\\c.QFO", 0, {}}});
+    std::vector<std::u16string> before, after, viewName;
+    LRESULT selAfterSame = -1, selAfterNew = -1;
+    bool pictured = false;
+    Run({[&](testkit::Ui&, HWND dlg) {
+             before = Items(dlg, 1326);
+             viewName.push_back(Cell(dlg, 0, 0));
+             viewName.push_back(Cell(dlg, 0, 1));
+             pictured = ui_->SaveWindowPng(dlg, USTART_PICTURE_DIR "/ovl_info_212.png");
+             std::string why;
+             EXPECT_TRUE(testkit::Ui::MatchesGolden(ui_->WindowPicture(dlg),
+                                                    USTART_GOLDEN_DIR "/ovl_info_212.png", &why))
+                 << why;
+         },
+         [&](testkit::Ui& ui, HWND dlg) { ui.ClickItem(dlg, 1277); }, // junk: not added
+         [&](testkit::Ui& ui, HWND dlg) {
+             SendDlgItemMessageW(dlg, 1326, LB_SETCURSEL, 1, 0);
+             ui.ClickItem(dlg, 1277); // the same path in other letters: selected, not added
+             selAfterSame = SendDlgItemMessageW(dlg, 1326, LB_GETCURSEL, 0, 0);
+         },
+         [&](testkit::Ui& ui, HWND dlg) {
+             ui.ClickItem(dlg, 1277);
+             after = Items(dlg, 1326);
+             selAfterNew = SendDlgItemMessageW(dlg, 1326, LB_GETCURSEL, 0, 0);
+             ui.Select(dlg, 1272, 1); // the pages changed, then Cancel
+         }},
+        IDCANCEL);
+    EXPECT_EQ(before, (std::vector<std::u16string>{u"a.QFO (Invoice)", u"b.qfo (Letter)"}));
+    EXPECT_EQ(viewName, (std::vector<std::u16string>{u"Overlay Name:", u"Invoice"}));
+    EXPECT_EQ(selAfterSame, 0);
+    EXPECT_EQ(after, (std::vector<std::u16string>{u"a.QFO (Invoice)", u"b.qfo (Letter)", u"c.QFO (New)"}));
+    EXPECT_EQ(selAfterNew, 2);
+    EXPECT_TRUE(pictured);
+    EXPECT_EQ(Stored(u"Form3"), u"C:\\Forms\\c.QFO") << "the list is written at once";
+    EXPECT_EQ(Lines().size(), 3u) << "Cancel after an import: the page refills its list";
+    EXPECT_EQ(CoreDev()->nFormListPos, 2);
+    EXPECT_EQ(CoreDev()->nOverlay, 2) << "the pages setting goes back";
+    EXPECT_TRUE(ApplyEnabled());
+}
+
+TEST_F(OvlInfoDialogTest, DeleteRemovesAFormOnlyOnYesAndLeavesItsFile) {
+    Answer({IDNO, IDYES});
+    std::vector<std::u16string> afterNo, afterYes;
+    winplat::user::ClearMessageBoxes();
+    Run({[&](testkit::Ui& ui, HWND dlg) {
+             ui.ClickItem(dlg, 1278);
+             afterNo = Items(dlg, 1326);
+         },
+         [&](testkit::Ui& ui, HWND dlg) {
+             ui.ClickItem(dlg, 1278);
+             afterYes = Items(dlg, 1326);
+         }},
+        IDOK);
+    EXPECT_EQ(afterNo.size(), 2u);
+    EXPECT_EQ(afterYes, (std::vector<std::u16string>{u"b.qfo (Letter)"}));
+    const auto boxes = winplat::user::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].text.find(u"a.QFO"), std::u16string::npos);
+    EXPECT_NE(boxes[0].text.find(u"Invoice"), std::u16string::npos);
+    EXPECT_EQ(Stored(u"Form1"), u"C:\\Forms\\b.qfo");
+    EXPECT_EQ(Stored(u"Form2"), u"");
+    EXPECT_NE(GetFileAttributesW(u"C:\\Forms\\a.QFO"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(CoreDev()->nFormListPos, 0);
+}
+
+TEST_F(OvlInfoDialogTest, CancelWithoutAChangedListPutsEverythingBack) {
+    Run({[&](testkit::Ui& ui, HWND dlg) {
+            ui.Select(dlg, 1272, 1); // another pages choice
+        }},
+        IDCANCEL);
+    EXPECT_EQ(CoreDev()->nOverlay, 2);
+    EXPECT_EQ(Lines().size(), 2u);
+}
+
+// The information text of the single-form template: each label, a tab and the value; a size that matches an
+// entry of the paper table names it, one unit longer the user-defined size.
+TEST_F(OvlPageTest, TheInformationTextOfAVersion2FormIsExact) {
+    const CMNDCDATA* cmn = GetCmnDcData();
+    ASSERT_NE(cmn, nullptr);
+    const CMNDCPAPERSIZE *exact = nullptr, *user = nullptr;
+    for (const CMNDCPAPERSIZE* p = cmn->pPaperSize; p && p->head.szKey[0]; p++) {
+        if (p->head.nId == 256)
+            user = p;
+        else if (!exact)
+            exact = p;
+    }
+    ASSERT_NE(exact, nullptr);
+    std::string h = Header("Invoice");
+    const int32_t cx = static_cast<int32_t>(exact->nPaperWidth),
+                  cy = static_cast<int32_t>(exact->nPaperLength);
+    memcpy(h.data() + 80, &cx, 4);
+    memcpy(h.data() + 84, &cy, 4);
+    h[88] = 2;
+    h[90] = 2;
+    const uint16_t dpi = 600;
+    memcpy(h.data() + 92, &dpi, 2);
+    PutFile(u"C:\\Forms\\a.QFO", h);
+    WCHAR text[1024] = {};
+    Ovl_BuildFormInfoText(u"C:\\Forms\\a.QFO", text, 1024);
+    const std::u16string paper(exact->szDispName);
+    EXPECT_EQ(std::u16string(text),
+              u"Overlay Name:\tInvoice\r\nFile Name:\ta.QFO\r\nFolder:\tC:\\Forms\r\n\r\n"
+              u"Paper Size:\t" +
+                  paper +
+                  u"\r\nOrientation:\tLandscape\r\nColor:\tColor\r\n"
+                  u"Resolution:\t600 dpi\r\n");
+    WCHAR name[64] = {};
+    Ovl_GetFormPaperName(cx, cy + 1, name, 64);
+    EXPECT_EQ(std::u16string(name), user ? std::u16string(user->szDispName) : u"");
+    // A file that is gone: its names from the path, no words, 0 dpi.
+    Ovl_BuildFormInfoText(u"C:\\Forms\\gone.QFO", text, 1024);
+    EXPECT_NE(std::u16string(text).find(u"File Name:\tgone.QFO\r\n"), std::u16string::npos);
+    EXPECT_NE(std::u16string(text).find(u"Orientation:\t\r\n"), std::u16string::npos);
+    EXPECT_NE(std::u16string(text).find(u"Resolution:\t0 dpi\r\n"), std::u16string::npos);
 }
 
 } // namespace

@@ -26,24 +26,6 @@ constexpr DWORD kPathChars = MAX_PATH;
 constexpr DWORD kFormValueBytes = 1040; // room of the job's form path value
 constexpr DWORD kHeaderSize = 224;
 
-// The request of GetFormFileName (1,208 bytes).
-#pragma pack(push, 1)
-struct FORMFILEREQ {
-    DWORD dwMode;              // +0   0: create a new form file
-    LPCWSTR pszVendor;         // +4
-    LPCWSTR pszPrinter;        // +12
-    LPCWSTR pszDriver;         // +20
-    HWND hWnd;                 // +28
-    WCHAR szPath[260];         // +36  out
-    WCHAR szFormName[64];      // +556 out
-    DWORD bShared;             // +684
-    WCHAR szSharedFolder[260]; // +688
-};
-#pragma pack(pop)
-static_assert(sizeof(FORMFILEREQ) == 1208);
-static_assert(offsetof(FORMFILEREQ, szPath) == 36 && offsetof(FORMFILEREQ, szFormName) == 556);
-static_assert(offsetof(FORMFILEREQ, bShared) == 684 && offsetof(FORMFILEREQ, szSharedFolder) == 688);
-
 template <typename T> T UiExport(LPCSTR pszName) {
     return reinterpret_cast<T>(reinterpret_cast<void*>(Udc_GetUiProcExport(pszName)));
 }

@@ -88,5 +88,26 @@ VOID Ovl_StoreDeleteFormPath(const OVLFORMSTORE* pStore, DWORD n);
 // "Form<n>".
 VOID Ovl_FormValueName(LPWSTR pszName, DWORD n);
 
+// ---- The request of the form file dialog (GetFormFileName) ---------------------------------------------
+
+#define FORMFILEREQ_IMPORT 1u // the Open dialog; 0 creates a new form file (the Save dialog)
+#pragma pack(push, 1)
+// The block the UI core (and the Overlay Information dialog) fills and the dialog completes (1,208 bytes).
+struct FORMFILEREQ {
+    DWORD dwMode;         // +0   FORMFILEREQ_IMPORT or 0
+    LPCWSTR pszVendor;    // +4   the company of the per-user key
+    LPCWSTR pszPrinter;   // +12
+    LPCWSTR pszDriver;    // +20
+    HWND hWnd;            // +28  the owner; may be null
+    WCHAR szPath[260];    // +36  in: a starting file (optional); out: the chosen file
+    WCHAR szFormName[64]; // +556 out (create): the typed form name, at most 63 characters
+    DWORD bShared;        // +684 1: the new file belongs in the shared folder; 0 once the user chose another
+    WCHAR szSharedFolder[260]; // +688
+};
+#pragma pack(pop)
+static_assert(sizeof(FORMFILEREQ) == 1208);
+static_assert(offsetof(FORMFILEREQ, szPath) == 36 && offsetof(FORMFILEREQ, szFormName) == 556);
+static_assert(offsetof(FORMFILEREQ, bShared) == 684 && offsetof(FORMFILEREQ, szSharedFolder) == 688);
+
 // No store is read beyond this many forms, whatever its count says.
 #define OVLFORM_STORE_MAX 9999u

@@ -24,6 +24,7 @@
 #include "../stamps/stampcombo.h"
 #include "../startup/uniglobals.h"
 #include "ovldevlist.h"
+#include "ovlinfodlg.h"
 #include "ovlsheet.h"
 #include "worefresh.h"
 
@@ -327,9 +328,20 @@ void OnInformation(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     }
     SheetWork_Write<LPVOID>(pWork, SHEETWORK_OVL_FIRSTFORM, pFirst);
     SheetWork_Write<LPVOID>(pWork, SHEETWORK_OVL_OTHERFORM, pOther);
-    // TODO(overlay information dialog): DlgBox_OverlayInfo (its chooser's template) runs here with the
-    // sub-dialog mark; after its OK the list is filled again, the overlay switched off when it is empty, the
-    // form selected, the summary rebuilt and the page evaluated and marked changed.
+    if (DlgBox_OverlayInfo(hPage, pSheet) != 1)
+        return;
+    // The dialog may have changed the list: filled again, the overlay off without forms, the form selected,
+    // the summary rebuilt, the page evaluated and marked changed.
+    Ovl_FillFormList(hPage, pSheet);
+    if (SendDlgItemMessageW(hPage, 1326, LB_GETCOUNT, 0, 0) <= 0)
+        p->bOverlay = 0;
+    Ovl_SelectFormListItem(hPage, pSheet);
+    Ovl_ShowSummary(hPage, pSheet);
+    DoConstraints(0, hPage, ToolWnd(pSheet), 0, -1, 0);
+    DispHintControl(hPage, pSheet, kPage);
+    Wo_UpdateControlStates(hPage, pSheet);
+    Page_MarkChanged(hPage, pSheet);
+    DlgInvalidate(hPage);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "../framework/uisheet.h"
 #include "../framework/uistopicons.h"
 #include "../framework/uistopicontips.h"
+#include "../overlay/ovlsharedfolder.h"
 #include "../pages/pagepattern.h"
 #include "../startup/uniglobals.h"
 #include "../view/viewframe.h"
@@ -175,12 +176,8 @@ INT_PTR KillActive(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     return TRUE;
 }
 
-// TODO(overlay forms): the Overlay Shared Folder dialog (221, DlgBox_Overlay_SharedFolder) comes with the
-// overlay forms work; until then it ends as cancelled and the shared folder stays off.
 INT_PTR RunSharedFolderDialog(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
-    (void)hPage;
-    (void)pSheet;
-    return IDCANCEL;
+    return DlgBox_Overlay_SharedFolder(hPage, pSheet);
 }
 
 void OnBox(HWND hPage, LPCPROPSHEETPAGEW pSheet, const Box& box) {

@@ -592,9 +592,12 @@ const DLGDISPSTR kDlg_Consumables_0[] = {
 };
 const DLGDISPSTR kDlg_Overlay_SharedFolder_0[] = {
     {{221}, TEXT(""), "Dlg_Overlay_SharedFolder"},
+    {{3290}, TEXT(""), "OSF_Folder"},
+    {{3292}, TEXT(""), "OSF_ChangeFolder"},
 };
 const DLGDISPSTR kDlg_Overlay_SharedFolderEdit_0[] = {
     {{222}, TEXT(""), "Dlg_Overlay_SharedFolderEdit"},
+    {{-1}, TEXT(""), "OSFF_Folder_Select"},
 };
 const DLGDISPSTR kProperty_13_0[] = {
     {{161}, TEXT(""), "Prop_Initialize"},
@@ -735,8 +738,8 @@ DLGDISPSTR s_Dlg_VersionInfo_0[8];
 DLGDISPSTR s_Property_Version_0[7];
 DLGDISPSTR s_Pop_ChkBlankRatio_0[4];
 DLGDISPSTR s_Dlg_Consumables_0[22];
-DLGDISPSTR s_Dlg_Overlay_SharedFolder_0[2];
-DLGDISPSTR s_Dlg_Overlay_SharedFolderEdit_0[2];
+DLGDISPSTR s_Dlg_Overlay_SharedFolder_0[4];
+DLGDISPSTR s_Dlg_Overlay_SharedFolderEdit_0[3];
 DLGDISPSTR s_Property_13_0[2];
 DLGDISPSTR s_Dlg_UserAuthenticationSetting_0[2];
 DLGDISPSTR s_Dlg_AccountTrackSetting_0[2];
