@@ -27,10 +27,18 @@ protected:
     void SetUp() override {
         PageSheetTest::SetUp();
         MakeCoreRecord();
+    }
+    // The shipped description, with the edits given.
+    void Load(const std::vector<std::pair<std::string, std::string>>& edits = {}) {
+        if (!edits.empty()) {
+            ASSERT_TRUE(ustart::CompileShippedWithAll(folder_, edits));
+        }
         LoadProbe();
         ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), CoreDev(), admin_), nullptr);
     }
     void OpenQuality(bool plugin = false) {
+        if (!probe_)
+            Load();
         POEMDEV p = CoreDev();
         p->nColorMatch = 8;
         if (plugin) {
@@ -198,6 +206,95 @@ TEST_F(ColorAdjustDialogTest, OnAPluginSheetTheIcmPageStoresThePhotoProfile) {
     EXPECT_EQ(p->nImageRGBColor, 0);
     EXPECT_EQ(std::u16string(p->ImageRGBSc.szProfileName), u"Device RGB");
     EXPECT_EQ(p->ColorAdjustMFP.nMatchType, 1);
+}
+
+TEST_F(ColorAdjustDialogTest, DefaultOnTheBalancePageResetsOnlyTheSelectedObjectsBalance) {
+    OpenQuality();
+    POEMDEV p = Dev();
+    p->ColorAdjustMFP.EachText.Balance.nCyan = 5;
+    Run({[&](testkit::Ui& ui, HWND d) {
+        ui.ClickItem(d, 1741);
+        ui.Select(d, 1739, 1); // Photo
+        ui.Select(d, 1877, 1);
+        HWND b = Page(d, 148);
+        ui.SetText(b, 1771, u"3");
+        ui.SetText(b, 1756, u"-4");
+        ui.ClickItem(b, 1032);
+        EXPECT_EQ(GetDlgItemInt(b, 1771, nullptr, TRUE), 0u) << "the field shows the default";
+        EXPECT_EQ(SendDlgItemMessageW(b, 1755, TBM_GETPOS, 0, 0), 0);
+    }});
+    EXPECT_EQ(p->ColorAdjustMFP.EachPhoto.Balance.nYellow, 0);
+    EXPECT_EQ(p->ColorAdjustMFP.EachPhoto.Balance.nCyan, 0);
+    EXPECT_EQ(p->ColorAdjustMFP.EachText.Balance.nCyan, 5) << "the text group is another object's";
+}
+
+TEST_F(ColorAdjustDialogTest, TheSmoothingRowIsShownAndPerObjectDisabledForText) {
+    OpenQuality();
+    Run({[&](testkit::Ui& ui, HWND d) {
+            ui.Select(d, 1877, 2);
+            HWND o = Page(d, 149);
+            struct Case {
+                bool each;
+                int object;
+                bool enabled;
+            };
+            for (const Case& c :
+                 {Case{false, 0, true}, Case{true, 0, false}, Case{true, 1, true}, Case{true, 2, true}}) {
+                ui.ClickItem(d, c.each ? 1741 : 1740);
+                if (c.each)
+                    ui.Select(d, 1739, c.object);
+                EXPECT_TRUE(IsWindowVisible(GetDlgItem(o, 1752))) << c.each << c.object;
+                EXPECT_EQ(IsWindowEnabled(GetDlgItem(o, 1752)) != FALSE, c.enabled) << c.each << c.object;
+                EXPECT_EQ(IsWindowEnabled(GetDlgItem(o, 1750)) != FALSE, c.enabled) << c.each << c.object;
+            }
+        }},
+        IDCANCEL, IDCANCEL);
+}
+
+// A model whose figures have no full group of their own (colour adjustment type 1): per object with
+// figures chosen the other pages have no group; without per-object profiles the figure page replaces the
+// tabs in the frame, with them it is the second tab beside the ICM page.
+TEST_F(ColorAdjustDialogTest, FiguresOfATypeOneModelAreSetOnTheFigurePage) {
+    Load({{"pair Dlg_ColorAdjust \"TYPE2\"", "pair Dlg_ColorAdjust \"TYPE1\""},
+          {"pair ColorAdjustIccProf \"Enable\"", "pair ColorAdjustIccProf \"Disable\""}});
+    OpenQuality();
+    POEMDEV p = Dev();
+    const COLADJSET type2 = p->ColorAdjustMFP.EachEtcType2;
+    Run({[&](testkit::Ui& ui, HWND d) {
+        ui.ClickItem(d, 1741);
+        ui.Select(d, 1739, 2); // Graphics
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, 1877)));
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, 1890)));
+        EXPECT_TRUE(Shown(d, 162));
+        EXPECT_FALSE(Shown(d, 147));
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, 1528))) << "no per-object profiles";
+        Golden(ui, d, "coladjust_146_figure.png");
+        ui.Select(Page(d, 162), 1887, 2); // Photo
+        ui.Select(Page(d, 162), 1889, 1); // Text
+        ui.Select(d, 1739, 0);            // back to text: the tabs again
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, 1877)));
+        EXPECT_TRUE(Shown(d, 147));
+        EXPECT_FALSE(Shown(d, 162));
+    }});
+    EXPECT_EQ(p->ColorAdjustMFP.EachEtc.nMatchBalance, 3);
+    EXPECT_EQ(p->ColorAdjustMFP.EachEtc.nScreenSmooth, 2);
+    EXPECT_EQ(p->ColorAdjustMFP.nMatchType, 0);
+    EXPECT_EQ(memcmp(&p->ColorAdjustMFP.EachEtcType2, &type2, sizeof(type2)), 0) << "no group for figures";
+}
+
+TEST_F(ColorAdjustDialogTest, WithPerObjectProfilesAFigureOfATypeOneModelHasTheIcmAndFigureTabs) {
+    Load({{"pair Dlg_ColorAdjust \"TYPE2\"", "pair Dlg_ColorAdjust \"TYPE1\""}});
+    OpenQuality(true);
+    Run({[&](testkit::Ui& ui, HWND d) {
+            ui.ClickItem(d, 1741);
+            ui.Select(d, 1739, 2);
+            EXPECT_EQ(Tabs(d), (std::vector<std::u16string>{u"ICM Profile", u"Graphics"}));
+            EXPECT_TRUE(Shown(d, 189));
+            ui.Select(d, 1877, 1);
+            EXPECT_TRUE(Shown(d, 162));
+            Golden(ui, d, "coladjust_146_figure_tab.png");
+        }},
+        IDCANCEL, IDCANCEL);
 }
 
 } // namespace

@@ -263,9 +263,15 @@ INT_PTR Init(HWND hDlg, LPARAM lParam) {
     const bool bCore = UiIsCoreSheet(pSheet) != 0;
     for (const QADJPAGE& row : QAdjPageTable) {
         const INT nPage = static_cast<INT>(row.nTemplateId);
-        const bool bNeeded =
-            bCore ? (nPage == QADJ_PAGE_MATCHING || nPage == QADJ_PAGE_BALANCE || nPage == QADJ_PAGE_OTHER)
-                  : (nPage != QADJ_PAGE_BALANCE && (nPage != QADJ_PAGE_ICC || IccProf()));
+        // The core's sheets tab the matching, balance and other pages, the others the matching, ICM and
+        // other pages; the figure page is a tab beside the ICM page, or alone in the frame.
+        bool bNeeded = true;
+        if (nPage == QADJ_PAGE_BALANCE)
+            bNeeded = bCore;
+        else if (nPage == QADJ_PAGE_ICC)
+            bNeeded = !bCore && IccProf();
+        else if (nPage == QADJ_PAGE_FIGURE)
+            bNeeded = !bCore || !IccProf();
         if (!bNeeded)
             continue;
         HWND hPage = Cp_CreateChildDlg(hDlg, nPage, row.pfnProc, lParam);

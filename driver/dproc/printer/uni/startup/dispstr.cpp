@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include <vector>
+
 #include "startup_internal.h"
 
 namespace {
@@ -888,6 +890,7 @@ struct DispContext {
     LPCSTR pszKey; // SetDispStringSingle: the key looked for
     LPWSTR pszOut; // SetDispStringSingle: the caller's buffer
     BOOL bFound;
+    std::vector<bool>* pExact; // LoadDispStrTable: the rows that took the entry of their own key
 };
 
 BOOL ApplyDispEntry(const STARTUPENTRY* pEntry, UINT, LPVOID pContext) {
@@ -895,17 +898,28 @@ BOOL ApplyDispEntry(const STARTUPENTRY* pEntry, UINT, LPVOID pContext) {
     // The row of the same key when the table has one: a table may hold keys that begin with another of its
     // keys (a label and its range label), and each must get its own entry. Otherwise the first row that
     // matches over the shorter of the two keys.
+    // A row that took the entry of its own key keeps it, whichever entry comes later.
     PDLGDISPSTR pRow = nullptr;
+    bool bExact = false;
     for (PDLGDISPSTR p = pCtx->pTable; p->szKey[0] != 0; p++) {
         if (lstrcmpiA(p->szKey, pEntry->szKey) == 0) {
             pRow = p;
+            bExact = true;
             break;
         }
         if (pRow == nullptr && KeyMatchPrefix(p->szKey, pEntry->szKey))
             pRow = p;
     }
-    if (pRow != nullptr && pEntry->szText[0] != 0)
-        lstrcpynW(pRow->szText, pEntry->szText, static_cast<int>(sizeof(pRow->szText) / sizeof(WCHAR)));
+    if (pRow == nullptr || pEntry->szText[0] == 0)
+        return TRUE;
+    const size_t i = static_cast<size_t>(pRow - pCtx->pTable);
+    if (pCtx->pExact != nullptr && i < pCtx->pExact->size()) {
+        if (!bExact && (*pCtx->pExact)[i])
+            return TRUE;
+        if (bExact)
+            (*pCtx->pExact)[i] = true;
+    }
+    lstrcpynW(pRow->szText, pEntry->szText, static_cast<int>(sizeof(pRow->szText) / sizeof(WCHAR)));
     return TRUE;
 }
 
@@ -944,7 +958,11 @@ void ResetDispStrTables(void) {
 INT LoadDispStrTable(PXPDFILE pFile, LPCSTR pszSection, PDLGDISPSTR pTable) {
     if (pTable == nullptr)
         return 0;
-    DispContext ctx = {pTable, nullptr, nullptr, FALSE};
+    size_t nRows = 0;
+    while (pTable[nRows].szKey[0] != 0)
+        nRows++;
+    std::vector<bool> exact(nRows, false);
+    DispContext ctx = {pTable, nullptr, nullptr, FALSE, &exact};
     return WalkSectionChain(pFile, pszSection, ApplyDispEntry, &ctx) ? 1 : 0;
 }
 
