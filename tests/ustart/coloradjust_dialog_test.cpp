@@ -297,4 +297,23 @@ TEST_F(ColorAdjustDialogTest, WithPerObjectProfilesAFigureOfATypeOneModelHasTheI
         IDCANCEL, IDCANCEL);
 }
 
+TEST_F(ColorAdjustDialogTest, WithoutPermissionEveryControlOfTheAdjustmentIsLocked) {
+    sheetCore_->record.Put<DWORD>(UDCCTX_MAY_CHANGE, 0);
+    OpenQuality();
+    Run({[&](testkit::Ui& ui, HWND d) {
+            for (int id : {1740, 1741, 1739})
+                EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, id))) << id;
+            for (int id : {1744, 1733, 1453, 1454, 1734, 1459, 1472, 1478, 1032})
+                EXPECT_FALSE(IsWindowEnabled(GetDlgItem(Page(d, 147), id))) << id;
+            ui.Select(d, 1877, 1);
+            for (int id : {1767, 1771, 1772, 1487, 1032})
+                EXPECT_FALSE(IsWindowEnabled(GetDlgItem(Page(d, 148), id))) << id;
+            ui.Select(d, 1877, 2);
+            for (int id : {1777, 1748, 1032})
+                EXPECT_FALSE(IsWindowEnabled(GetDlgItem(Page(d, 149), id))) << id;
+        }},
+        IDCANCEL, IDCANCEL);
+    EXPECT_EQ(ui_->OpenedTemplates(), (std::vector<int>{125, 146})) << "viewing stays possible";
+}
+
 } // namespace
