@@ -227,3 +227,48 @@ TEST_F(HostFinishQualityTest, ArialSubstitutedByAResidentFontAsAUserReachesTheJo
 }
 
 } // namespace
+
+// Quality (tab 5): Custom colour matching, its Setting dialog (125) and there the Color Adjust dialog (146):
+// each object set apart, photographs chosen, the colour balance tab with yellow +3 and black -2, OK; back in
+// Color Setting photographic images and black-only text, OK, OK. The job printed then carries the Custom
+// column (the printer's command file has no line for the adjustment groups), and a settings export through
+// a DC of the printer holds the photographs' balance, every other group as it was.
+TEST_F(HostFinishQualityTest, APerObjectColourAdjustmentSetInTheColorAdjustDialogReachesTheJobsSettings) {
+    const std::string job = SetAndPrint("--tab 5 --select 1028=8 --click 1007 --click 1146 --click 1741"
+                                        " --select 1739=1 --select 1877=1 --set 1771=3 --set 1487=-2"
+                                        " --end ok --select 1354=1 --select 1334=2 --end ok --end ok");
+    ASSERT_FALSE(job.empty()) << output_;
+    EXPECT_NE(sheetOutput_.find("dialog 146 end ok"), std::string::npos) << sheetOutput_;
+    const pjldec::Job pjl = pjldec::ReadJob(std::vector<uint8_t>(job.begin(), job.end()));
+    ASSERT_TRUE(pjl.ok) << pjl.error;
+    EXPECT_EQ(pjl.Setting("ORVCOLORSETTING"), "CUSTOM");
+    // The Custom column: what Color Setting set (photographic images, black-only text), the rest as stored.
+    EXPECT_EQ(pjl.Setting("ORVIMAGEMATCH"), "PHOTOGRAPHIC");
+    EXPECT_EQ(pjl.Setting("ORVTEXTGRAY"), "BLACKONLY");
+    EXPECT_EQ(pjl.Setting("ORVTEXTMATCH"), "VIVID");
+    const xldec::Result decoded = DecodeJob(job);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    EXPECT_EQ(xldec::SummariseSides(decoded).size(), 1u);
+    ASSERT_EQ(Host("settings export --root " + Quote(Machine().Root()) +
+                   " --printer 'ORVANTE Q8450N' --file 'C:\\Output\\settings.txt'"),
+              0)
+        << output_;
+    const std::string exported = testkit::ReadHostFile(Machine().Host(u"C:\\Output\\settings.txt"));
+    ASSERT_FALSE(exported.empty()) << output_;
+    // Whole lines (the file may end them with CR LF).
+    auto holds = [&](const std::string& line) {
+        for (size_t at = exported.find(line); at != std::string::npos; at = exported.find(line, at + 1)) {
+            const size_t end = at + line.size();
+            if ((at == 0 || exported[at - 1] == '\n') &&
+                (end == exported.size() || exported[end] == '\r' || exported[end] == '\n'))
+                return true;
+        }
+        return false;
+    };
+    for (const char* line :
+         {"ColorAdjustMFP.nMatchSettings=1", "ColorAdjustMFP.nMatchType=1",
+          "ColorAdjustMFP.EachPhoto.Balance.nYellow=3", "ColorAdjustMFP.EachPhoto.Balance.nBlack=-2",
+          "ColorAdjustMFP.BalanceAll.nYellow=0", "ColorAdjustMFP.EachText.Balance.nYellow=0",
+          "ColorAdjustMFP.EachEtcType2.Balance.nBlack=0"})
+        EXPECT_TRUE(holds(line)) << line;
+}

@@ -226,9 +226,13 @@ TEST_F(UStartLoaderTest, AnEntryChainThatTurnsBackEndsTheWalk) {
 // ---- Display strings ----
 
 TEST_F(UStartLoaderTest, DisplayStringRowsMatchEntryKeysByTheirCommonPrefix) {
-    DLGDISPSTR table[6] = {{{100}, TEXT(""), "Dlg_Test"},  {{1001}, TEXT(""), "Alpha"},
-                           {{1002}, TEXT(""), "BetaLong"}, {{-1}, TEXT("Keep"), "Gamma"},
-                           {{1003}, TEXT(""), "LongText"}, {}};
+    DLGDISPSTR table[7] = {{{100}, TEXT(""), "Dlg_Test"},
+                           {{1001}, TEXT(""), "Alpha"},
+                           {{1002}, TEXT(""), "BetaLong"},
+                           {{-1}, TEXT("Keep"), "Gamma"},
+                           {{1003}, TEXT(""), "LongText"},
+                           {{1004}, TEXT(""), "Delta"},
+                           {}};
     std::string t120 = Repeat('w', 120);
     File file = Open("section Dlg_Test entries\n"
                      "  entry - \"Window\"\n"
@@ -238,7 +242,10 @@ TEST_F(UStartLoaderTest, DisplayStringRowsMatchEntryKeysByTheirCommonPrefix) {
                      "  entry Gamma -\n"
                      "  entry alpha \"A2\"\n"
                      "  entry LongText \"" +
-                     t120 + "\"\n");
+                     t120 +
+                     "\"\n"
+                     "  entry Delta \"D\"\n"
+                     "  entry DeltaWide \"DW\"\n");
     ASSERT_TRUE(file);
     ASSERT_EQ(LoadDispStrTable(file.get(), "Dlg_Test", table), 1);
     const struct {
@@ -250,10 +257,11 @@ TEST_F(UStartLoaderTest, DisplayStringRowsMatchEntryKeysByTheirCommonPrefix) {
         {2, u"B"},      // row key shorter than the entry's
         {3, u"Keep"},   // an empty text leaves the built-in text
         {4, testkit::W(t120.substr(0, 95))},
+        {5, u"D"}, // a row that took its own key's entry keeps it over a later longer key
     };
     for (const auto& c : cases)
         EXPECT_EQ(std::u16string(table[c.row].szText), c.text) << "row " << c.row;
-    DLGDISPSTR before[6];
+    DLGDISPSTR before[7];
     std::memcpy(before, table, sizeof(table));
     EXPECT_EQ(LoadDispStrTable(file.get(), "Missing", table), 0);
     EXPECT_EQ(std::memcmp(before, table, sizeof(table)), 0);

@@ -26,6 +26,7 @@
 #include "../startup/uniglobals.h"
 #include "fetchdesk.h"
 #include "profilemgr.h"
+#include "qadjdialog.h"
 #include "qualitypage.h"
 
 namespace {
@@ -62,6 +63,8 @@ const FIELD kFields[] = {
 };
 constexpr INT kGraphText = 1475;  // graphics take the text settings (nColorGraphics 0)
 constexpr INT kGraphImage = 1477; // graphics take the image settings (1)
+// Opens the Color Adjust dialog (models with colour adjustment per object).
+constexpr INT kColorAdjust = 1146;
 
 // The dialog the driver edits itself (the device library did not take its start); null otherwise.
 HWND s_hStandIn = nullptr;
@@ -147,6 +150,9 @@ void BuildForm(HWND hDlg) {
                 kGraphText, RECT{14, 112, 150, 122});
     MakeControl(hDlg, TEXT("BUTTON"), TEXT("Same as Image"), BS_AUTORADIOBUTTON, kGraphImage,
                 RECT{213, 112, 350, 122});
+    if (GetCmnDcFeatures().fgDlg_ColorAdjust != 0)
+        MakeControl(hDlg, TEXT("BUTTON"), TEXT("Color &Adjust..."), BS_PUSHBUTTON | WS_TABSTOP, kColorAdjust,
+                    RECT{318, 140, 398, 154});
 }
 
 void FillLists(HWND hDlg) {
@@ -287,6 +293,14 @@ INT_PTR Command(HWND hDlg, WPARAM wParam) {
         return Cp_CancelDialog(hDlg, pSheet);
     case 1032:
         return wCode == BN_CLICKED ? StandInDefault(hDlg, pSheet) : FALSE;
+    case kColorAdjust:
+        if (wCode == BN_CLICKED && DlgBox_QAdjColorAdjust(hDlg, pSheet) == 1) {
+            DoConstraints(0, hDlg, s_hToolWnd, 0, -1, 0);
+            DispHintControl(hDlg, pSheet, TemplateId(hDlg));
+            if (POEMDEV p = Dev(pSheet))
+                ShowValues(hDlg, p);
+        }
+        return TRUE;
     case kGraphText:
     case kGraphImage:
         return wCode == BN_CLICKED ? StandInChange(hDlg, pSheet, nId) : FALSE;

@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include <vector>
+
 #include "startup_internal.h"
 
 namespace {
@@ -490,18 +492,50 @@ const DLGDISPSTR kProperty_6_0[] = {
 };
 const DLGDISPSTR kDlg_ColorAdjust_0[] = {
     {{147}, TEXT(""), "Dlg_ColorAdjust"},
+    {{1742}, TEXT(""), "ColAdj_ColorMatchType"},
+    {{1452}, TEXT(""), "ColAdj_Brightness"},
+    {{1458}, TEXT(""), "ColAdj_Contrast"},
+    {{1470}, TEXT(""), "ColAdj_Saturation"},
 };
 const DLGDISPSTR kDlg_ColorAdjust_1[] = {
     {{189}, TEXT(""), "Dlg_ColorAdjust"},
+    {{2267}, TEXT(""), "ColAdj_RGBProf"},
+    {{2269}, TEXT(""), "ColAdj_DestinationProf"},
+    {{2272}, TEXT(""), "ColAdj_SimulationProf"},
+    {{2274}, TEXT(""), "ColAdj_MatchPaperColor"},
+    {{2275}, TEXT(""), "ColAdj_Simu_CMYKGray"},
 };
 const DLGDISPSTR kDlg_ColorAdjust_2[] = {
     {{148}, TEXT(""), "Dlg_ColorAdjust"},
+    {{1754}, TEXT(""), "ColAdj_Cyan"},
+    {{1759}, TEXT(""), "ColAdj_Magenta"},
+    {{1766}, TEXT(""), "ColAdj_Yellow"},
+    {{1481}, TEXT(""), "ColAdj_Black"},
 };
 const DLGDISPSTR kDlg_ColorAdjust_3[] = {
     {{149}, TEXT(""), "Dlg_ColorAdjust"},
+    {{1776}, TEXT(""), "ColAdj_PureBlack"},
+    {{1746}, TEXT(""), "ColAdj_Screen"},
+    {{1750}, TEXT(""), "ColAdj_Smoothing"},
 };
 const DLGDISPSTR kDlg_ColorAdjust_4[] = {
     {{162}, TEXT(""), "Dlg_ColorAdjust"},
+    {{1883}, TEXT(""), "ColAdj_MatchBalance"},
+    {{1885}, TEXT(""), "ColAdj_ScreenSmooth"},
+};
+// The Color Adjust dialog: its caption, the tab labels (texts without a control, taken by their keys), the
+// radio buttons and the profile buttons.
+const DLGDISPSTR kDlg_ColorAdjust_6[] = {
+    {{146}, TEXT(""), "Dlg_ColorAdjust"},
+    {{-1}, TEXT("Color Matching"), "ColAdj_ColMatching"},
+    {{-1}, TEXT("Color Balance"), "ColAdj_ColBalance"},
+    {{-1}, TEXT("ICM Profile"), "ColAdj_IccProf"},
+    {{-1}, TEXT("Others"), "ColAdj_ColOther"},
+    {{-1}, TEXT("Graphics"), "ColAdj_ColEach"},
+    {{1740}, TEXT(""), "ColAdj_AllObject"},
+    {{1741}, TEXT(""), "ColAdj_EachObject"},
+    {{1528}, TEXT(""), "ColAdj_ManageProfile"},
+    {{1393}, TEXT(""), "ColAdj_Profile_Download"},
 };
 const DLGDISPSTR kDlg_ColorAdjust_5[] = {
     {{225}, TEXT(""), "Dlg_ColorAdjust"},
@@ -723,11 +757,12 @@ DLGDISPSTR s_Dlg_CPE_SS_ColorSetting_0[2];
 DLGDISPSTR s_Dlg_CSE_CP_ColorSetting_0[2];
 DLGDISPSTR s_Dlg_DistributionNumEdit_0[7];
 DLGDISPSTR s_Property_6_0[18];
-DLGDISPSTR s_Dlg_ColorAdjust_0[2];
-DLGDISPSTR s_Dlg_ColorAdjust_1[2];
-DLGDISPSTR s_Dlg_ColorAdjust_2[2];
-DLGDISPSTR s_Dlg_ColorAdjust_3[2];
-DLGDISPSTR s_Dlg_ColorAdjust_4[2];
+DLGDISPSTR s_Dlg_ColorAdjust_0[6];
+DLGDISPSTR s_Dlg_ColorAdjust_1[7];
+DLGDISPSTR s_Dlg_ColorAdjust_2[6];
+DLGDISPSTR s_Dlg_ColorAdjust_3[5];
+DLGDISPSTR s_Dlg_ColorAdjust_4[4];
+DLGDISPSTR s_Dlg_ColorAdjust_6[11];
 DLGDISPSTR s_Dlg_ColorAdjust_5[5];
 DLGDISPSTR s_Dlg_ColorAdjust_T1_0[5];
 DLGDISPSTR s_Dlg_ICM_0[11];
@@ -820,6 +855,7 @@ const DispTableDef kTables[] = {
     {"Dlg_ColorAdjust", nullptr, 3, 149, TABLE(kDlg_ColorAdjust_3, s_Dlg_ColorAdjust_3)},
     {"Dlg_ColorAdjust", nullptr, 4, 162, TABLE(kDlg_ColorAdjust_4, s_Dlg_ColorAdjust_4)},
     {"Dlg_ColorAdjust", nullptr, 5, 225, TABLE(kDlg_ColorAdjust_5, s_Dlg_ColorAdjust_5)},
+    {"Dlg_ColorAdjust", nullptr, 6, 146, TABLE(kDlg_ColorAdjust_6, s_Dlg_ColorAdjust_6)},
     {"Dlg_ColorAdjust_T1", nullptr, 0, 197, TABLE(kDlg_ColorAdjust_T1_0, s_Dlg_ColorAdjust_T1_0)},
     {"Dlg_ICM", nullptr, 0, 129, TABLE(kDlg_ICM_0, s_Dlg_ICM_0)},
     {"Dlg_ManageProfile", nullptr, 0, 126, TABLE(kDlg_ManageProfile_0, s_Dlg_ManageProfile_0)},
@@ -915,6 +951,7 @@ struct DispContext {
     LPCSTR pszKey; // SetDispStringSingle: the key looked for
     LPWSTR pszOut; // SetDispStringSingle: the caller's buffer
     BOOL bFound;
+    std::vector<bool>* pExact; // LoadDispStrTable: the rows that took the entry of their own key
 };
 
 BOOL ApplyDispEntry(const STARTUPENTRY* pEntry, UINT, LPVOID pContext) {
@@ -922,17 +959,28 @@ BOOL ApplyDispEntry(const STARTUPENTRY* pEntry, UINT, LPVOID pContext) {
     // The row of the same key when the table has one: a table may hold keys that begin with another of its
     // keys (a label and its range label), and each must get its own entry. Otherwise the first row that
     // matches over the shorter of the two keys.
+    // A row that took the entry of its own key keeps it, whichever entry comes later.
     PDLGDISPSTR pRow = nullptr;
+    bool bExact = false;
     for (PDLGDISPSTR p = pCtx->pTable; p->szKey[0] != 0; p++) {
         if (lstrcmpiA(p->szKey, pEntry->szKey) == 0) {
             pRow = p;
+            bExact = true;
             break;
         }
         if (pRow == nullptr && KeyMatchPrefix(p->szKey, pEntry->szKey))
             pRow = p;
     }
-    if (pRow != nullptr && pEntry->szText[0] != 0)
-        lstrcpynW(pRow->szText, pEntry->szText, static_cast<int>(sizeof(pRow->szText) / sizeof(WCHAR)));
+    if (pRow == nullptr || pEntry->szText[0] == 0)
+        return TRUE;
+    const size_t i = static_cast<size_t>(pRow - pCtx->pTable);
+    if (pCtx->pExact != nullptr && i < pCtx->pExact->size()) {
+        if (!bExact && (*pCtx->pExact)[i])
+            return TRUE;
+        if (bExact)
+            (*pCtx->pExact)[i] = true;
+    }
+    lstrcpynW(pRow->szText, pEntry->szText, static_cast<int>(sizeof(pRow->szText) / sizeof(WCHAR)));
     return TRUE;
 }
 
@@ -971,7 +1019,11 @@ void ResetDispStrTables(void) {
 INT LoadDispStrTable(PXPDFILE pFile, LPCSTR pszSection, PDLGDISPSTR pTable) {
     if (pTable == nullptr)
         return 0;
-    DispContext ctx = {pTable, nullptr, nullptr, FALSE};
+    size_t nRows = 0;
+    while (pTable[nRows].szKey[0] != 0)
+        nRows++;
+    std::vector<bool> exact(nRows, false);
+    DispContext ctx = {pTable, nullptr, nullptr, FALSE, &exact};
     return WalkSectionChain(pFile, pszSection, ApplyDispEntry, &ctx) ? 1 : 0;
 }
 

@@ -223,6 +223,8 @@ void LoadStartupTables(PXPDFILE pFile, PCMNDCDATA pCmnDc) {
             D(pFile, "Dlg_ColorAdjust", i);
         D(pFile, "Dlg_ColorAdjust_T1");
         D(pFile, "Dlg_ColorAdjust", 5);
+        // The Color Adjust dialog's own table, after the six of its pages and forms.
+        D(pFile, "Dlg_ColorAdjust", 6);
     }
     for (LPCSTR s :
          {"ColAdj_RGBProf", "ColAdj_DestinationProf", "ColAdj_SimulationProf", "ColAdj_Simu_CMYKGray"})
