@@ -274,6 +274,8 @@ const DLGDISPSTR kDlg_CopyProtectEdit_0[] = {
 };
 const DLGDISPSTR kDlg_CopyProtectEdit_1[] = {
     {{198}, TEXT(""), "Dlg_CopyProtectEdit"},
+    {{2367}, TEXT(""), "CPE_String"},
+    {{2154}, TEXT(""), "CPE_CP_Pattern"},
 };
 const DLGDISPSTR kDlg_CopyProtect2Edit_0[] = {
     {{215}, TEXT(""), "Dlg_CopyProtect2Edit"},
@@ -644,7 +646,7 @@ DLGDISPSTR s_Property_4_1[11];
 DLGDISPSTR s_Dlg_HeaderFooterEdit_0[24];
 DLGDISPSTR s_Dlg_NumberingEdit_0[8];
 DLGDISPSTR s_Dlg_CopyProtectEdit_0[13];
-DLGDISPSTR s_Dlg_CopyProtectEdit_1[2];
+DLGDISPSTR s_Dlg_CopyProtectEdit_1[4];
 DLGDISPSTR s_Dlg_CopyProtect2Edit_0[2];
 DLGDISPSTR s_Dlg_CreateOvlForm_0[2];
 DLGDISPSTR s_Dlg_ImportOvlForm_0[2];
