@@ -7,10 +7,20 @@
 #include <prsht.h>
 
 #define CP_DLG_SIMPLE 198
+#define CP_DLG_TABBED 215
 
 // The simple editor (a stamp text and a background pattern) of models whose copy-protect dialog type is 3.
 INT_PTR DlgBox_CopyProtectPattern(HWND hParent, LPCPROPSHEETPAGEW pSheet);
 INT_PTR CALLBACK Cp_EditSimpleDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+// The tabbed editor (the option with its password, tabs 213 and 214) of models whose copy-protect kind is 2.
+INT_PTR DlgBox_CopyProtect2Edit(HWND hParent, LPCPROPSHEETPAGEW pSheet);
+INT_PTR CALLBACK Cp_EditTabDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+// The stored password (cbField bytes enciphered, nStoredLen its length) deciphered for display: cbField
+// UTF-16 characters written to pszOut, the text ended inside them; empty for a length outside the field.
+// pszOut is left as it was when memory runs out.
+void Cp_DecryptPassword(HANDLE hPrinter, const BYTE* pStored, INT nStoredLen, INT cbField, LPWSTR pszOut);
 
 // The editor the model's copy-protect kind and dialog type choose for the page's Edit button, its template
 // and procedure; null procedure while that editor is not available.

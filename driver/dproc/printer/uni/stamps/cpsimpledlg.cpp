@@ -125,9 +125,12 @@ INT Cp_EditorTemplate(void) {
 }
 
 DLGPROC Cp_EditorProc(void) {
-    // TODO(copy protection editors): the tabbed editor (215), the page editor (2124) and the driver editor
-    // (3270) take their procedures here.
-    return Cp_EditorTemplate() == kDialog ? Cp_EditSimpleDlgProc : nullptr;
+    // TODO(copy protection editors): the page editor (2124) and the driver editor (3270) take their
+    // procedures here.
+    const INT nTemplate = Cp_EditorTemplate();
+    return nTemplate == kDialog         ? Cp_EditSimpleDlgProc
+           : nTemplate == CP_DLG_TABBED ? Cp_EditTabDlgProc
+                                        : nullptr;
 }
 
 INT_PTR CALLBACK Cp_EditSimpleDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {

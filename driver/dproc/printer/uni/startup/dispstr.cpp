@@ -279,6 +279,28 @@ const DLGDISPSTR kDlg_CopyProtectEdit_1[] = {
 };
 const DLGDISPSTR kDlg_CopyProtect2Edit_0[] = {
     {{215}, TEXT(""), "Dlg_CopyProtect2Edit"},
+    {{3172}, TEXT(""), "CopyProtect_op"},
+    {{3171}, TEXT(""), "CSE_PasswordRange"},
+    {{3173}, TEXT(""), "CSE_Password"},
+    {{3180}, TEXT(""), "CSE_String"},
+    {{3183}, TEXT(""), "CSE_DateTimeFormat"},
+    {{3185}, TEXT(""), "CSE_DateTimeEdit"},
+    {{3182}, TEXT(""), "CSE_DateTime"},
+    {{3186}, TEXT(""), "CSE_SerialNumber"},
+    {{3188}, TEXT(""), "CSE_DistributionNumber"},
+    {{3189}, TEXT(""), "CSE_StartNumber"},
+    {{3191}, TEXT(""), "CSE_DistributionNumEdit"},
+    {{3192}, TEXT(""), "CSE_JobNumber"},
+    {{3193}, TEXT(""), "CSE_RefreshOption"},
+    {{3194}, TEXT(""), "CSE_TextAngle"},
+    {{3196}, TEXT(""), "CSE_TextSize"},
+    {{3201}, TEXT(""), "CSE_CP_ColorSetting"},
+    {{3199}, TEXT(""), "CSE_CP_Color"},
+    {{3203}, TEXT(""), "CSE_CP_Placement"},
+    {{3206}, TEXT(""), "CSE_CP_Pattern"},
+    {{3209}, TEXT(""), "CSE_CP_Effect"},
+    {{-1}, TEXT(""), "CSE_Type"},
+    {{-1}, TEXT(""), "CSE_Detail"},
 };
 const DLGDISPSTR kDlg_CreateOvlForm_0[] = {
     {{108}, TEXT(""), "Dlg_CreateOvlForm"},
@@ -647,7 +669,7 @@ DLGDISPSTR s_Dlg_HeaderFooterEdit_0[24];
 DLGDISPSTR s_Dlg_NumberingEdit_0[8];
 DLGDISPSTR s_Dlg_CopyProtectEdit_0[13];
 DLGDISPSTR s_Dlg_CopyProtectEdit_1[4];
-DLGDISPSTR s_Dlg_CopyProtect2Edit_0[2];
+DLGDISPSTR s_Dlg_CopyProtect2Edit_0[24];
 DLGDISPSTR s_Dlg_CreateOvlForm_0[2];
 DLGDISPSTR s_Dlg_ImportOvlForm_0[2];
 DLGDISPSTR s_Dlg_ManageOvlForm_0[5];
