@@ -174,6 +174,8 @@ extern "C" __declspec(dllexport) INT_PTR WINAPI
     case STAMP_DLG_PAGENUMSTART:
         Stamp_SetPageNumStartBounds(UiGetPageNumStartNumMin(), UiGetPageNumStartNumMax());
         return DlgBox_PageNumStartNum(hParent, pSheet);
+    case CP_DLG_PAGES:
+        return DlgBox_CopyProtectEdit(hParent, pSheet);
     case CP_DLG_TABBED:
         // byTarget: the Overlay page asks for the password (its prompt flag while the dialog is open).
         SheetWork_Write<INT>(pWork, SHEETWORK_WO_CPPWREQUEST, byTarget);

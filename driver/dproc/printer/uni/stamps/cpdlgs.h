@@ -8,6 +8,7 @@
 
 #define CP_DLG_SIMPLE 198
 #define CP_DLG_TABBED 215
+#define CP_DLG_PAGES 2124
 
 // The simple editor (a stamp text and a background pattern) of models whose copy-protect dialog type is 3.
 INT_PTR DlgBox_CopyProtectPattern(HWND hParent, LPCPROPSHEETPAGEW pSheet);
@@ -16,6 +17,13 @@ INT_PTR CALLBACK Cp_EditSimpleDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARA
 // The tabbed editor (the option with its password, tabs 213 and 214) of models whose copy-protect kind is 2.
 INT_PTR DlgBox_CopyProtect2Edit(HWND hParent, LPCPROPSHEETPAGEW pSheet);
 INT_PTR CALLBACK Cp_EditTabDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+// The editor with pages (print items 2126, composite method 2145, or 192 on models of dialog type 2) of the
+// other models, and its two page procedures (which the driver-side editor 3270 also runs).
+INT_PTR DlgBox_CopyProtectEdit(HWND hParent, LPCPROPSHEETPAGEW pSheet);
+INT_PTR CALLBACK Cp_EditDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK Cp_PrintItemPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK Cp_CompositePageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
 // The stored password (cbField bytes enciphered, nStoredLen its length) deciphered for display: cbField
 // UTF-16 characters written to pszOut, the text ended inside them; empty for a length outside the field.

@@ -125,8 +125,7 @@ INT Cp_EditorTemplate(void) {
 }
 
 DLGPROC Cp_EditorProc(void) {
-    // TODO(copy protection editors): the page editor (2124) and the driver editor (3270) take their
-    // procedures here.
+    // TODO(copy protection, driver-side editor 3270): its procedure here.
     const INT nTemplate = Cp_EditorTemplate();
     return nTemplate == kDialog         ? Cp_EditSimpleDlgProc
            : nTemplate == CP_DLG_TABBED ? Cp_EditTabDlgProc

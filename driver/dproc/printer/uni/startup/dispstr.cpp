@@ -271,6 +271,35 @@ const DLGDISPSTR kDlg_NumberingEdit_0[] = {
 };
 const DLGDISPSTR kDlg_CopyProtectEdit_0[] = {
     {{2124}, TEXT(""), "Dlg_CopyProtectEdit"},
+    {{2126}, TEXT(""), "CPE_PrintItem"},
+    {{2145}, TEXT(""), "CPE_CompositeMethod"},
+    {{2127}, TEXT(""), "CPE_Type"},
+    {{2128}, TEXT(""), "CPE_String"},
+    {{2131}, TEXT(""), "CPE_DateTimeFormat"},
+    {{2133}, TEXT(""), "CPE_DateTimeEdit"},
+    {{2130}, TEXT(""), "CPE_DateTime"},
+    {{2134}, TEXT(""), "CPE_SerialNumber"},
+    {{2135}, TEXT(""), "CPE_DistributionNumber"},
+    {{2136}, TEXT(""), "CPE_StartNumber"},
+    {{2138}, TEXT(""), "CPE_DistributionNumEdit"},
+    {{2139}, TEXT(""), "CPE_JobNumber"},
+    {{2140}, TEXT(""), "CPE_TextSetting"},
+    {{2141}, TEXT(""), "CPE_TextSize"},
+    {{2143}, TEXT(""), "CPE_TextAngle"},
+    {{2581}, TEXT(""), "CPE_RefreshOption"},
+    {{1032}, TEXT(""), "CPE_Printitem_Default"},
+    {{2149}, TEXT(""), "CPE_CopyProtectSetting"},
+    {{2147}, TEXT(""), "CPE_CopyProtect"},
+    {{2148}, TEXT(""), "CPE_Stamp"},
+    {{2150}, TEXT(""), "CPE_CP_Effect"},
+    {{2152}, TEXT(""), "CPE_CP_Placement"},
+    {{2154}, TEXT(""), "CPE_CP_Pattern"},
+    {{2158}, TEXT(""), "CPE_CP_ColorSetting"},
+    {{2156}, TEXT(""), "CPE_CP_Color"},
+    {{2159}, TEXT(""), "CPE_StampSetting"},
+    {{2160}, TEXT(""), "CPE_SS_Placement"},
+    {{2164}, TEXT(""), "CPE_SS_ColorSetting"},
+    {{2162}, TEXT(""), "CPE_SS_Color"},
 };
 const DLGDISPSTR kDlg_CopyProtectEdit_1[] = {
     {{198}, TEXT(""), "Dlg_CopyProtectEdit"},
@@ -667,7 +696,7 @@ DLGDISPSTR s_Property_4_0[11];
 DLGDISPSTR s_Property_4_1[11];
 DLGDISPSTR s_Dlg_HeaderFooterEdit_0[24];
 DLGDISPSTR s_Dlg_NumberingEdit_0[8];
-DLGDISPSTR s_Dlg_CopyProtectEdit_0[13];
+DLGDISPSTR s_Dlg_CopyProtectEdit_0[32];
 DLGDISPSTR s_Dlg_CopyProtectEdit_1[4];
 DLGDISPSTR s_Dlg_CopyProtect2Edit_0[24];
 DLGDISPSTR s_Dlg_CreateOvlForm_0[2];
