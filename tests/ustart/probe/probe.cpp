@@ -174,6 +174,10 @@ extern "C" __declspec(dllexport) INT_PTR WINAPI
     case STAMP_DLG_PAGENUMSTART:
         Stamp_SetPageNumStartBounds(UiGetPageNumStartNumMin(), UiGetPageNumStartNumMax());
         return DlgBox_PageNumStartNum(hParent, pSheet);
+    case 2090:
+        return DlgBox_CPE_CP_ColorSetting(hParent, pSheet);
+    case 2103:
+        return DlgBox_CPE_SS_ColorSetting(hParent, pSheet);
     case CP_DLG_PAGES:
         return DlgBox_CopyProtectEdit(hParent, pSheet);
     case CP_DLG_TABBED:

@@ -25,6 +25,12 @@ INT_PTR CALLBACK Cp_EditDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lPar
 INT_PTR CALLBACK Cp_PrintItemPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK Cp_CompositePageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
+// The colour and density dialogs of the copy-guard pattern (2090, with its contrast) and of the stamp (2103).
+INT_PTR DlgBox_CPE_CP_ColorSetting(HWND hParent, LPCPROPSHEETPAGEW pSheet);
+INT_PTR DlgBox_CPE_SS_ColorSetting(HWND hParent, LPCPROPSHEETPAGEW pSheet);
+INT_PTR CALLBACK Cp_UCopyCAdjustDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK Cp_PspCAdjustDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
 // The stored password (cbField bytes enciphered, nStoredLen its length) deciphered for display: cbField
 // UTF-16 characters written to pszOut, the text ended inside them; empty for a length outside the field.
 // pszOut is left as it was when memory runs out.

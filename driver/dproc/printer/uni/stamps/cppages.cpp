@@ -550,10 +550,19 @@ BOOL CompositeCommand(HWND hPage, WPARAM wParam) {
         CompositeRadio(hPage, static_cast<INT>(wParam));
         return TRUE;
     case 2158:
-    case 2164:
-        // TODO(copy protection, density dialogs 2090 and 2103): their launchers, then the colour row selected
-        // again after OK.
+    case 2164: {
+        LPCPROPSHEETPAGEW pSheet = Stamp_DlgSheet(hPage);
+        const INT_PTR n = wParam == 2158 ? DlgBox_CPE_CP_ColorSetting(hPage, pSheet)
+                                         : DlgBox_CPE_SS_ColorSetting(hPage, pSheet);
+        const OEMDEV* p = Stamp_DlgDev(hPage);
+        if (n == 1 && p) {
+            if (wParam == 2158)
+                Stamp_SelectById(hPage, 2157, p->nCPE_CP_Color);
+            else
+                Stamp_SelectById(hPage, 2105, p->nCPE_SS_Color);
+        }
         return TRUE;
+    }
     case 2581:
         if (Cp_RefreshDeviceStampNames(hPage, Stamp_DlgSheet(hPage), TRUE)) {
             DoConstraints(0, hPage, nullptr, 0, -1, 0);

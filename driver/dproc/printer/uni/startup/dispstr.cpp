@@ -462,9 +462,20 @@ const DLGDISPSTR kDlg_PageNumStartNum_0[] = {
 };
 const DLGDISPSTR kDlg_CPE_CP_ColorSetting_0[] = {
     {{2090}, TEXT(""), "Dlg_CPE_CP_ColorSetting"},
+    {{2091}, TEXT(""), "CPE_CP_Color"},
+    {{2093}, TEXT(""), "CPE_CP_Density"},
+    {{2099}, TEXT(""), "CPE_CP_Contrast"},
+    {{-1}, TEXT(""), "CPE_CP_Density_Light"},
+    {{-1}, TEXT(""), "CPE_CP_Density_Dark"},
+    {{-1}, TEXT(""), "CPE_CP_Contrast_Min"},
+    {{-1}, TEXT(""), "CPE_CP_Contrast_Max"},
 };
 const DLGDISPSTR kDlg_CPE_SS_ColorSetting_0[] = {
     {{2103}, TEXT(""), "Dlg_CPE_SS_ColorSetting"},
+    {{2104}, TEXT(""), "CPE_SS_Color"},
+    {{2106}, TEXT(""), "CPE_SS_Density"},
+    {{-1}, TEXT(""), "CPE_SS_Density_Light"},
+    {{-1}, TEXT(""), "CPE_SS_Density_Dark"},
 };
 const DLGDISPSTR kDlg_CSE_CP_ColorSetting_0[] = {
     {{216}, TEXT(""), "Dlg_CSE_CP_ColorSetting"},
@@ -711,8 +722,8 @@ DLGDISPSTR s_Dlg_DateTimePageEdit_0[2];
 DLGDISPSTR s_Dlg_DateTimePageEdit_1[15];
 DLGDISPSTR s_Dlg_DateTimePageEdit_2[2];
 DLGDISPSTR s_Dlg_PageNumStartNum_0[9];
-DLGDISPSTR s_Dlg_CPE_CP_ColorSetting_0[2];
-DLGDISPSTR s_Dlg_CPE_SS_ColorSetting_0[2];
+DLGDISPSTR s_Dlg_CPE_CP_ColorSetting_0[9];
+DLGDISPSTR s_Dlg_CPE_SS_ColorSetting_0[6];
 DLGDISPSTR s_Dlg_CSE_CP_ColorSetting_0[2];
 DLGDISPSTR s_Dlg_DistributionNumEdit_0[7];
 DLGDISPSTR s_Property_6_0[18];
