@@ -224,6 +224,27 @@ TEST_F(CpTabDialogTest, OpenedForThePasswordTheFocusIsInThePasswordEdit) {
     }
 }
 
+TEST_F(CpTabDialogTest, TheColourAdjustDialogOfTheDetailTabDisablesTheContrastForRepeatableStamp) {
+    Load();
+    std::vector<bool> enabled;
+    ui_->Script(216, {[&](testkit::Ui& ui, HWND d) {
+                    for (int id : {3212, 3216, 3222, 3224})
+                        enabled.push_back(IsWindowEnabled(GetDlgItem(d, id)) != FALSE);
+                    EXPECT_TRUE(
+                        ui.SaveWindowPng(d, std::string(USTART_PICTURE_DIR) + "/copyprotect_216.png"));
+                    ui.SetText(d, 3216, u"-1");
+                }},
+                IDOK);
+    RunEditor({[&](testkit::Ui& ui, HWND d) {
+                  ChooseOption(ui, d, 4);
+                  ui.Select(d, 3177, 1);
+                  ui.ClickItem(Tab(d, 1), 3201);
+              }},
+              IDOK);
+    EXPECT_EQ(enabled, (std::vector<bool>{true, true, false, false}));
+    EXPECT_EQ(Dev()->nCPE_CP_Density, -1);
+}
+
 TEST_F(CpTabDialogTest, PicturesOfBothTabs) {
     Load();
     Dev()->bStamp = 1;

@@ -17,6 +17,7 @@
 #include "../framework/uidispstr.h"
 #include "../framework/uidlgbox.h"
 #include "../framework/uidlgctl.h"
+#include "../framework/uihints.h"
 #include "../framework/uieditrules.h"
 #include "../framework/uihelp.h"
 #include "../framework/uimsgbox.h"
@@ -62,10 +63,11 @@ struct AdjustKind {
     const DWORD* pHelp;
     Range* pRange;
     BYTE* pCopy;
+    bool bTabbed; // the tabbed editor's form: stop icons, a first constraint check, no contrast on option 4
 };
 
-Range s_cpRange, s_ssRange;
-BYTE s_abCpCopy[OEMDEV_SIZE], s_abSsCopy[OEMDEV_SIZE];
+Range s_cpRange, s_ssRange, s_cseRange;
+BYTE s_abCpCopy[OEMDEV_SIZE], s_abSsCopy[OEMDEV_SIZE], s_abCseCopy[OEMDEV_SIZE];
 
 const INT kCpLocked[] = {2091, 2092, 2093, 2094, 2095, 2096, 2097, 2098,
                          2099, 2100, 2101, 2102, 2120, 2121, 1032, 0};
@@ -92,7 +94,8 @@ const AdjustKind kCp = {2090,
                         kCpLocked,
                         kCpHelp,
                         &s_cpRange,
-                        s_abCpCopy};
+                        s_abCpCopy,
+                        false};
 const AdjustKind kSs = {2103,
                         "Dlg_CPE_SS_ColorSetting",
                         2104,
@@ -108,7 +111,32 @@ const AdjustKind kSs = {2103,
                         kSsLocked,
                         kSsHelp,
                         &s_ssRange,
-                        s_abSsCopy};
+                        s_abSsCopy,
+                        false};
+const INT kCseLocked[] = {3211, 3212, 3214, 3215, 3216, 3217, 3218, 3219, 3220,
+                          3222, 3223, 3224, 3225, 3226, 3227, 3228, 1032, 0};
+const INT kCseContrast[] = {3222, 3223, 3224, 3225, 3226, 3227, 3228, 0};
+const DWORD kCseHelp[] = {3211, 4933, 3212, 4933, 3214, 5811,      3215, 5811,      3216, 5811, 3217, 5811,
+                          3219, 5811, 3220, 5811, 3218, (DWORD)-1, 3222, 5821,      3223, 5821, 3224, 5821,
+                          3225, 5821, 3226, 5821, 3228, 5821,      3227, (DWORD)-1, 1032, 9510, 0,    0};
+const AdjustKind kCse = {216,
+                         "Dlg_CSE_CP_ColorSetting",
+                         3211,
+                         3212,
+                         "CSE_CP_Color",
+                         offsetof(OEMDEV, nCPE_CP_Color),
+                         3200,
+                         {3215, 3216, 3217, 3219, 3218, 3220, "CSE_CP_Density_Light", "CSE_CP_Density_Dark",
+                          offsetof(OEMDEV, nCPE_CP_Density)},
+                         true,
+                         {3223, 3224, 3225, 3226, 3227, 3228, "CSE_CP_Contrast_Min", "CSE_CP_Contrast_Max",
+                          offsetof(OEMDEV, nCPE_CP_Contrast)},
+                         5801,
+                         kCseLocked,
+                         kCseHelp,
+                         &s_cseRange,
+                         s_abCseCopy,
+                         true};
 
 SHORT GetShort(const OEMDEV* p, size_t cb) {
     SHORT s = 0;
@@ -157,6 +185,10 @@ bool IsMono(LPCPROPSHEETPAGEW pSheet) {
 
 void Enable(HWND hDlg, const AdjustKind& k) {
     LPCPROPSHEETPAGEW pSheet = Stamp_DlgSheet(hDlg);
+    if (k.bTabbed) {
+        const OEMDEV* p = Stamp_DlgDev(hDlg);
+        Stamp_EnableItems(hDlg, kCseContrast, p && p->nCSE_CopyProtectOp == 4 ? FALSE : TRUE);
+    }
     Stamp_ApplyNoPermission(hDlg, pSheet, k.pLocked);
     if (IsMono(pSheet)) {
         const INT ids[] = {k.nColorLabel, k.nColorList, 0};
@@ -194,8 +226,13 @@ void SetUpSlider(HWND hDlg, const AdjustKind& k, const Slider& s, LPCPROPSHEETPA
 }
 
 void Init(HWND hDlg, const AdjustKind& k, LPARAM lParam) {
+    if (k.bTabbed)
+        StoreStopIconRectExp(hDlg);
     LPCPROPSHEETPAGEW pSheet = Dlg_InitTexts(hDlg, k.nDialog, k.pszTable, lParam);
-    CreateToolWnd(hDlg);
+    HWND hToolWnd = CreateToolWnd(hDlg);
+    // The tabbed editor's form checks the rules first and keeps what they changed.
+    if (k.bTabbed)
+        DoConstraints(0, hDlg, hToolWnd, 0, -1, 0);
     if (const OEMDEV* p = Stamp_DlgDev(hDlg))
         memcpy(k.pCopy, p, OEMDEV_SIZE);
     Stamp_FillList(hDlg, k.nColorList, k.pszColorList);
@@ -374,6 +411,10 @@ INT_PTR Proc(const AdjustKind& k, HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lP
     }
     case WM_DRAWITEM: {
         const DRAWITEMSTRUCT* pd = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (pd && k.bTabbed && (pd->CtlID == 3213 || pd->CtlID == 3221)) {
+            ReqDrawStopInfoIconExp(hDlg, static_cast<INT>(pd->CtlID), pd);
+            return TRUE;
+        }
         if (!pd || pd->CtlID != static_cast<UINT>(k.nColorList))
             return FALSE;
         DrawColor(k, hDlg, pd);
@@ -395,6 +436,15 @@ INT_PTR CALLBACK Cp_UCopyCAdjustDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPA
 
 INT_PTR CALLBACK Cp_PspCAdjustDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     return Proc(kSs, hDlg, uMsg, wParam, lParam);
+}
+
+INT_PTR CALLBACK Cp_CseUCopyCAdjustDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    return Proc(kCse, hDlg, uMsg, wParam, lParam);
+}
+
+INT_PTR DlgBox_CSE_CP_ColorSetting(HWND hParent, LPCPROPSHEETPAGEW pSheet) {
+    return MyDialogBox(GetDlgResInst(), hParent, kCse.nDialog, Cp_CseUCopyCAdjustDlgProc,
+                       reinterpret_cast<LPARAM>(pSheet));
 }
 
 INT_PTR DlgBox_CPE_CP_ColorSetting(HWND hParent, LPCPROPSHEETPAGEW pSheet) {

@@ -30,6 +30,9 @@ INT_PTR DlgBox_CPE_CP_ColorSetting(HWND hParent, LPCPROPSHEETPAGEW pSheet);
 INT_PTR DlgBox_CPE_SS_ColorSetting(HWND hParent, LPCPROPSHEETPAGEW pSheet);
 INT_PTR CALLBACK Cp_UCopyCAdjustDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK Cp_PspCAdjustDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+// The tabbed editor's form of the copy-guard dialog (216).
+INT_PTR DlgBox_CSE_CP_ColorSetting(HWND hParent, LPCPROPSHEETPAGEW pSheet);
+INT_PTR CALLBACK Cp_CseUCopyCAdjustDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
 // The stored password (cbField bytes enciphered, nStoredLen its length) deciphered for display: cbField
 // UTF-16 characters written to pszOut, the text ended inside them; empty for a length outside the field.

@@ -510,7 +510,9 @@ INT_PTR CALLBACK DetailTabProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lPar
             DetailPatternChange(hPage);
             return TRUE;
         case 3201:
-            // TODO(copy protection, colour adjust dialog 216): its launcher, then the colour selected again.
+            if (DlgBox_CSE_CP_ColorSetting(hPage, Sheet(hPage)) == 1)
+                if (const OEMDEV* p = Stamp_DlgDev(hPage))
+                    Stamp_SelectById(hPage, 3200, p->nCPE_CP_Color);
             return TRUE;
         case 1032:
             DetailDefault(hPage);

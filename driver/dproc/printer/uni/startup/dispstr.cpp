@@ -479,6 +479,13 @@ const DLGDISPSTR kDlg_CPE_SS_ColorSetting_0[] = {
 };
 const DLGDISPSTR kDlg_CSE_CP_ColorSetting_0[] = {
     {{216}, TEXT(""), "Dlg_CSE_CP_ColorSetting"},
+    {{3211}, TEXT(""), "CSE_CP_Color"},
+    {{3214}, TEXT(""), "CSE_CP_Density"},
+    {{3222}, TEXT(""), "CSE_CP_Contrast"},
+    {{-1}, TEXT(""), "CSE_CP_Density_Light"},
+    {{-1}, TEXT(""), "CSE_CP_Density_Dark"},
+    {{-1}, TEXT(""), "CSE_CP_Contrast_Min"},
+    {{-1}, TEXT(""), "CSE_CP_Contrast_Max"},
 };
 const DLGDISPSTR kDlg_DistributionNumEdit_0[] = {
     {{183}, TEXT(""), "Dlg_DistributionNumEdit"},  {{2165}, TEXT(""), "StartNumber"},
@@ -724,7 +731,7 @@ DLGDISPSTR s_Dlg_DateTimePageEdit_2[2];
 DLGDISPSTR s_Dlg_PageNumStartNum_0[9];
 DLGDISPSTR s_Dlg_CPE_CP_ColorSetting_0[9];
 DLGDISPSTR s_Dlg_CPE_SS_ColorSetting_0[6];
-DLGDISPSTR s_Dlg_CSE_CP_ColorSetting_0[2];
+DLGDISPSTR s_Dlg_CSE_CP_ColorSetting_0[9];
 DLGDISPSTR s_Dlg_DistributionNumEdit_0[7];
 DLGDISPSTR s_Property_6_0[18];
 DLGDISPSTR s_Dlg_ColorAdjust_0[2];
