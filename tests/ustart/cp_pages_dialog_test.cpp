@@ -13,7 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include <testkit/emulated_printer.hpp>
 #include <winplat/user.hpp>
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -159,6 +163,39 @@ TEST_F(CpPagesDialogTest, CancelAfterThePagesInitialisationRestoresEveryByte) {
                         IDCANCEL),
               2);
     EXPECT_EQ(Bytes(), before);
+}
+
+// With automatic acquisition the editor asks the printer (the web-service client beside the library,
+// answering for the emulated printer) when it opens: its third machine stamp, on, shows the printer's name
+// after a star.
+TEST_F(CpPagesDialogTest, WithAutomaticAcquisitionThePrintersStampNamesShowWhenItOpens) {
+    ASSERT_TRUE(testkit::CopyHostFile(testkit::DriverDir() + "/WDRX7T_O.DLL", folder_ + "/WDRX7T_O.DLL"));
+    const std::string device = testkit::EmulatedPrinterFolder("q8450n");
+    std::filesystem::create_directories(device);
+    std::ofstream(device + "/webservice", std::ios::binary)
+        << "ADDRESS=127.0.0.1\nAPIVERSION=3.2\nCOPYPROTECT=3;ON;Zentrale\nCOPYPROTECT=1;OFF;Aus\n";
+    Load("TYPE1");
+    PDEVOPTION dev = UiGetDevOption(sheetCore_->Ctx());
+    ASSERT_NE(dev, nullptr);
+    dev->nAutoAcquisition = 1;
+    dev->nDestCustomize = 2;
+    const std::u16string host = u"127.0.0.1";
+    std::copy(host.begin(), host.end(), dev->szHostAddress);
+    std::vector<std::u16string> items;
+    RunEditor({[&](testkit::Ui&, HWND d) {
+                  HWND page = Page(d, 0);
+                  const int n = static_cast<int>(SendDlgItemMessageW(page, 2129, CB_GETCOUNT, 0, 0));
+                  for (int i = 0; i < n; i++) {
+                      char16_t t[64] = {};
+                      SendDlgItemMessageW(page, 2129, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(t));
+                      items.push_back(t);
+                  }
+              }},
+              IDCANCEL);
+    ASSERT_EQ(items.size(), 16u);
+    EXPECT_EQ(items[10], u"*Zentrale");
+    EXPECT_EQ(items[8], src_.Text("CPE_String", "CPE_MachineSetting1"))
+        << "a stamp that is off keeps its text";
 }
 
 TEST_F(CpPagesDialogTest, PicturesOfBothPages) {
