@@ -10,6 +10,7 @@
 #include "framework/uimytabstore.h"
 #include "startup/startup_internal.h"
 #include "framework/uisheetwork.h"
+#include "stamps/cpdlgs.h"
 #include "stamps/stampdlgs.h"
 #include "framework/uiunits.h"
 
@@ -173,6 +174,16 @@ extern "C" __declspec(dllexport) INT_PTR WINAPI
     case STAMP_DLG_PAGENUMSTART:
         Stamp_SetPageNumStartBounds(UiGetPageNumStartNumMin(), UiGetPageNumStartNumMax());
         return DlgBox_PageNumStartNum(hParent, pSheet);
+    case 2090:
+        return DlgBox_CPE_CP_ColorSetting(hParent, pSheet);
+    case 2103:
+        return DlgBox_CPE_SS_ColorSetting(hParent, pSheet);
+    case CP_DLG_PAGES:
+        return DlgBox_CopyProtectEdit(hParent, pSheet);
+    case CP_DLG_TABBED:
+        // byTarget: the Overlay page asks for the password (its prompt flag while the dialog is open).
+        SheetWork_Write<INT>(pWork, SHEETWORK_WO_CPPWREQUEST, byTarget);
+        return DlgBox_CopyProtect2Edit(hParent, pSheet);
     default:
         return -1;
     }

@@ -62,6 +62,13 @@ static_assert(SHEETWORK_CFG_APPLIED >= SHEETWORK_BASIC_TOOLWND + sizeof(HWND) &&
 static_assert(SHEETWORK_DATETIMETARGET >= SHEETWORK_BASIC_ENTERTOGGLES + 3 * sizeof(INT) &&
               SHEETWORK_STARTNUMTARGET + 1 <= SHEETWORK_SIZE);
 
+// The copy-protect print-item pages: the control id of the print item the user last switched off, -1 after
+// one was switched on (i32).
+#define SHEETWORK_CP_LASTCLEARED 75312u
+static_assert(SHEETWORK_CP_LASTCLEARED >= SHEETWORK_STARTNUMTARGET + 1 + 2 * sizeof(INT) + 2 &&
+                  SHEETWORK_CP_LASTCLEARED + sizeof(INT) <= SHEETWORK_SIZE,
+              "after the preset block's two fields at 75304 and 75308");
+
 template <typename T> inline T SheetWork_Read(const SHEETWORK* pWork, size_t cbOffset) {
     T v;
     memcpy(&v, reinterpret_cast<const BYTE*>(pWork) + cbOffset, sizeof(v));

@@ -38,6 +38,7 @@
 #include "../presets/easysethooks.h"
 #include "../presets/wmsheetlists.h"
 #include "../startup/uniglobals.h"
+#include "../stamps/cpdlgs.h"
 #include "../stamps/hfdetaildlg.h"
 #include "../stamps/stampdlgs.h"
 #include "../view/viewfit.h"
@@ -418,6 +419,17 @@ void OnHeaderFooterEdit(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     DlgInvalidate(hPage);
 }
 
+// The copy-protect editor the model chooses; after OK the page's enable rules again.
+void OnCopyProtectEdit(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    // TODO(copy protection, driver-side editor 3270): opened here once Cp_EditorProc names its procedure.
+    if (DLGPROC pfnProc = Cp_EditorProc()) {
+        if (Page_RunSubDialog(hPage, pSheet, Cp_EditorTemplate(), pfnProc,
+                              reinterpret_cast<LPARAM>(pSheet)) == 1)
+            Wo_UpdateControlStates(hPage, pSheet);
+    }
+    DlgInvalidate(hPage);
+}
+
 // ---- Default ----------------------------------------------------------------------------------------------
 
 INT_PTR OnDefault(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
@@ -521,9 +533,7 @@ INT_PTR Command(HWND hPage, LPCPROPSHEETPAGEW pSheet, WPARAM wParam) {
         OnHeaderFooterEdit(hPage, pSheet);
         return TRUE;
     case 1166:
-        // TODO(stamp dialogs): the copy-protect dialogs (DlgBox_CopyProtectEdit and its kin); the page is
-        // repainted after them.
-        DlgInvalidate(hPage);
+        OnCopyProtectEdit(hPage, pSheet);
         return TRUE;
     case 1205:
     case 1276:

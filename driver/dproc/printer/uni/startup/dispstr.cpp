@@ -329,12 +329,65 @@ const DLGDISPSTR kDlg_NumberingEdit_0[] = {
 };
 const DLGDISPSTR kDlg_CopyProtectEdit_0[] = {
     {{2124}, TEXT(""), "Dlg_CopyProtectEdit"},
+    {{2126}, TEXT(""), "CPE_PrintItem"},
+    {{2145}, TEXT(""), "CPE_CompositeMethod"},
+    {{2127}, TEXT(""), "CPE_Type"},
+    {{2128}, TEXT(""), "CPE_String"},
+    {{2131}, TEXT(""), "CPE_DateTimeFormat"},
+    {{2133}, TEXT(""), "CPE_DateTimeEdit"},
+    {{2130}, TEXT(""), "CPE_DateTime"},
+    {{2134}, TEXT(""), "CPE_SerialNumber"},
+    {{2135}, TEXT(""), "CPE_DistributionNumber"},
+    {{2136}, TEXT(""), "CPE_StartNumber"},
+    {{2138}, TEXT(""), "CPE_DistributionNumEdit"},
+    {{2139}, TEXT(""), "CPE_JobNumber"},
+    {{2140}, TEXT(""), "CPE_TextSetting"},
+    {{2141}, TEXT(""), "CPE_TextSize"},
+    {{2143}, TEXT(""), "CPE_TextAngle"},
+    {{2581}, TEXT(""), "CPE_RefreshOption"},
+    {{1032}, TEXT(""), "CPE_Printitem_Default"},
+    {{2149}, TEXT(""), "CPE_CopyProtectSetting"},
+    {{2147}, TEXT(""), "CPE_CopyProtect"},
+    {{2148}, TEXT(""), "CPE_Stamp"},
+    {{2150}, TEXT(""), "CPE_CP_Effect"},
+    {{2152}, TEXT(""), "CPE_CP_Placement"},
+    {{2154}, TEXT(""), "CPE_CP_Pattern"},
+    {{2158}, TEXT(""), "CPE_CP_ColorSetting"},
+    {{2156}, TEXT(""), "CPE_CP_Color"},
+    {{2159}, TEXT(""), "CPE_StampSetting"},
+    {{2160}, TEXT(""), "CPE_SS_Placement"},
+    {{2164}, TEXT(""), "CPE_SS_ColorSetting"},
+    {{2162}, TEXT(""), "CPE_SS_Color"},
 };
 const DLGDISPSTR kDlg_CopyProtectEdit_1[] = {
     {{198}, TEXT(""), "Dlg_CopyProtectEdit"},
+    {{2367}, TEXT(""), "CPE_String"},
+    {{2154}, TEXT(""), "CPE_CP_Pattern"},
 };
 const DLGDISPSTR kDlg_CopyProtect2Edit_0[] = {
     {{215}, TEXT(""), "Dlg_CopyProtect2Edit"},
+    {{3172}, TEXT(""), "CopyProtect_op"},
+    {{3171}, TEXT(""), "CSE_PasswordRange"},
+    {{3173}, TEXT(""), "CSE_Password"},
+    {{3180}, TEXT(""), "CSE_String"},
+    {{3183}, TEXT(""), "CSE_DateTimeFormat"},
+    {{3185}, TEXT(""), "CSE_DateTimeEdit"},
+    {{3182}, TEXT(""), "CSE_DateTime"},
+    {{3186}, TEXT(""), "CSE_SerialNumber"},
+    {{3188}, TEXT(""), "CSE_DistributionNumber"},
+    {{3189}, TEXT(""), "CSE_StartNumber"},
+    {{3191}, TEXT(""), "CSE_DistributionNumEdit"},
+    {{3192}, TEXT(""), "CSE_JobNumber"},
+    {{3193}, TEXT(""), "CSE_RefreshOption"},
+    {{3194}, TEXT(""), "CSE_TextAngle"},
+    {{3196}, TEXT(""), "CSE_TextSize"},
+    {{3201}, TEXT(""), "CSE_CP_ColorSetting"},
+    {{3199}, TEXT(""), "CSE_CP_Color"},
+    {{3203}, TEXT(""), "CSE_CP_Placement"},
+    {{3206}, TEXT(""), "CSE_CP_Pattern"},
+    {{3209}, TEXT(""), "CSE_CP_Effect"},
+    {{-1}, TEXT(""), "CSE_Type"},
+    {{-1}, TEXT(""), "CSE_Detail"},
 };
 const DLGDISPSTR kDlg_CreateOvlForm_0[] = {
     {{108}, TEXT(""), "Dlg_CreateOvlForm"},
@@ -467,12 +520,30 @@ const DLGDISPSTR kDlg_PageNumStartNum_0[] = {
 };
 const DLGDISPSTR kDlg_CPE_CP_ColorSetting_0[] = {
     {{2090}, TEXT(""), "Dlg_CPE_CP_ColorSetting"},
+    {{2091}, TEXT(""), "CPE_CP_Color"},
+    {{2093}, TEXT(""), "CPE_CP_Density"},
+    {{2099}, TEXT(""), "CPE_CP_Contrast"},
+    {{-1}, TEXT(""), "CPE_CP_Density_Light"},
+    {{-1}, TEXT(""), "CPE_CP_Density_Dark"},
+    {{-1}, TEXT(""), "CPE_CP_Contrast_Min"},
+    {{-1}, TEXT(""), "CPE_CP_Contrast_Max"},
 };
 const DLGDISPSTR kDlg_CPE_SS_ColorSetting_0[] = {
     {{2103}, TEXT(""), "Dlg_CPE_SS_ColorSetting"},
+    {{2104}, TEXT(""), "CPE_SS_Color"},
+    {{2106}, TEXT(""), "CPE_SS_Density"},
+    {{-1}, TEXT(""), "CPE_SS_Density_Light"},
+    {{-1}, TEXT(""), "CPE_SS_Density_Dark"},
 };
 const DLGDISPSTR kDlg_CSE_CP_ColorSetting_0[] = {
     {{216}, TEXT(""), "Dlg_CSE_CP_ColorSetting"},
+    {{3211}, TEXT(""), "CSE_CP_Color"},
+    {{3214}, TEXT(""), "CSE_CP_Density"},
+    {{3222}, TEXT(""), "CSE_CP_Contrast"},
+    {{-1}, TEXT(""), "CSE_CP_Density_Light"},
+    {{-1}, TEXT(""), "CSE_CP_Density_Dark"},
+    {{-1}, TEXT(""), "CSE_CP_Contrast_Min"},
+    {{-1}, TEXT(""), "CSE_CP_Contrast_Max"},
 };
 const DLGDISPSTR kDlg_DistributionNumEdit_0[] = {
     {{183}, TEXT(""), "Dlg_DistributionNumEdit"},  {{2165}, TEXT(""), "StartNumber"},
@@ -737,9 +808,9 @@ DLGDISPSTR s_Property_4_0[11];
 DLGDISPSTR s_Property_4_1[11];
 DLGDISPSTR s_Dlg_HeaderFooterEdit_0[24];
 DLGDISPSTR s_Dlg_NumberingEdit_0[8];
-DLGDISPSTR s_Dlg_CopyProtectEdit_0[13];
-DLGDISPSTR s_Dlg_CopyProtectEdit_1[2];
-DLGDISPSTR s_Dlg_CopyProtect2Edit_0[2];
+DLGDISPSTR s_Dlg_CopyProtectEdit_0[32];
+DLGDISPSTR s_Dlg_CopyProtectEdit_1[4];
+DLGDISPSTR s_Dlg_CopyProtect2Edit_0[24];
 DLGDISPSTR s_Dlg_CreateOvlForm_0[2];
 DLGDISPSTR s_Dlg_ImportOvlForm_0[2];
 DLGDISPSTR s_Dlg_ManageOvlForm_0[5];
@@ -752,9 +823,9 @@ DLGDISPSTR s_Dlg_DateTimePageEdit_0[2];
 DLGDISPSTR s_Dlg_DateTimePageEdit_1[15];
 DLGDISPSTR s_Dlg_DateTimePageEdit_2[2];
 DLGDISPSTR s_Dlg_PageNumStartNum_0[9];
-DLGDISPSTR s_Dlg_CPE_CP_ColorSetting_0[2];
-DLGDISPSTR s_Dlg_CPE_SS_ColorSetting_0[2];
-DLGDISPSTR s_Dlg_CSE_CP_ColorSetting_0[2];
+DLGDISPSTR s_Dlg_CPE_CP_ColorSetting_0[9];
+DLGDISPSTR s_Dlg_CPE_SS_ColorSetting_0[6];
+DLGDISPSTR s_Dlg_CSE_CP_ColorSetting_0[9];
 DLGDISPSTR s_Dlg_DistributionNumEdit_0[7];
 DLGDISPSTR s_Property_6_0[18];
 DLGDISPSTR s_Dlg_ColorAdjust_0[6];

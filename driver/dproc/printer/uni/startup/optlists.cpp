@@ -514,6 +514,7 @@ void ResetOptionLists(void) {
         }
         p += nRecords * d.cbRecord;
     }
+    MarkStampListRows();
 }
 
 // The list of a name: the first of the table with that name (any of its three) and index.
@@ -650,6 +651,43 @@ void UseCopyProtectDrvLists(void) {
             CHAR szKey[128];
             wsprintfA(szKey, v.run.pszFormat, k);
             WriteRecord(p + n * cb, cb, "", szKey, v.run.nValue + (k - v.run.nFirst), ICON, nullptr);
+        }
+    }
+    MarkStampListRows();
+}
+
+void MarkStampListRows(void) {
+    // The machine rows of the stamp lists are the registered stamps; every pattern row is a machine row.
+    struct Mark {
+        const char* pszList;
+        const char* pszMachinePrefix; // null: every row
+    };
+    static const Mark kMarks[] = {{"CPE_String", "CPE_MachineSetting"},
+                                  {"CSE_String", "CSE_MachineSetting"},
+                                  {"CPE_CP_Pattern", nullptr},
+                                  {"CSE_CP_Pattern", nullptr}};
+    for (const Mark& m : kMarks) {
+        DWORD cb = 0;
+        UINT nRecords = 0;
+        LPBYTE p = OptionListStorage(m.pszList, 0, &cb, &nRecords);
+        if (p == nullptr || cb != 146)
+            continue;
+        for (UINT r = 0; r < nRecords; r++) {
+            LPBYTE pRow = p + r * cb;
+            CHAR szKey[33] = {};
+            memcpy(szKey, pRow + 4, 32);
+            if (szKey[0] == 0)
+                break;
+            // Their text is 48 characters; what a 49-character load wrote past it goes.
+            memset(pRow + 48 + 47 * sizeof(WCHAR), 0, sizeof(WCHAR));
+            bool bMachine = m.pszMachinePrefix == nullptr;
+            if (!bMachine) {
+                CHAR szHead[33] = {};
+                lstrcpynA(szHead, szKey, static_cast<int>(strlen(m.pszMachinePrefix)) + 1);
+                bMachine = lstrcmpiA(szHead, m.pszMachinePrefix) == 0;
+            }
+            pRow[144] = bMachine ? 1 : 0;
+            pRow[145] = 0;
         }
     }
 }

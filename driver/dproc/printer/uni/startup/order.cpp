@@ -63,6 +63,7 @@ void LoadCopyProtectBranch(PXPDFILE pFile, const CMNDCDATA* pCmnDc) {
         T(pFile, "CPDE_Placement");
         O(pFile, "CPDE_Pattern");
         T(pFile, "CPDE_Color");
+        MarkStampListRows();
         return;
     }
     D(pFile, "Dlg_CPE_CP_ColorSetting");
@@ -75,6 +76,7 @@ void LoadCopyProtectBranch(PXPDFILE pFile, const CMNDCDATA* pCmnDc) {
         O(pFile, "CPE_StringTYPE3_op");
     else
         T(pFile, "CPE_String");
+    MarkStampListRows();
     CopyList("CPE_String", "CPE_String_Copy");
     CopyList("CSE_String", "CSE_String_Copy");
     T(pFile, "CPE_TextSize");
@@ -92,6 +94,7 @@ void LoadCopyProtectBranch(PXPDFILE pFile, const CMNDCDATA* pCmnDc) {
     T(pFile, "CSE_CP_Placement");
     O(pFile, "CSE_CP_Pattern");
     T(pFile, "CSE_CP_Effect");
+    MarkStampListRows();
 }
 
 } // namespace
@@ -171,6 +174,9 @@ void LoadStartupTables(PXPDFILE pFile, PCMNDCDATA pCmnDc) {
     if (f.nCopyProtect == 256) {
         UseCopyProtectDrvTable();
         D(pFile, "Dlg_CopyProtectDrvEdit");
+        // The simple editor's own table serves every model whose dialog type opens it.
+        if (f.nCopyProtect_DlgType == 3)
+            D(pFile, "Dlg_CopyProtectEdit", 1);
     } else {
         D(pFile, "Dlg_CopyProtectEdit", 0);
         D(pFile, "Dlg_CopyProtectEdit", 1);

@@ -89,6 +89,9 @@ UINT ItemTextUnits(DWORD cbRecord);
 void ResetOptionLists(void);
 // Overwrites the copy-protect lists with the items of the driver-side dialog.
 void UseCopyProtectDrvLists(void);
+// Marks the machine rows of the stamp and pattern lists (the byte after their 48-character text) and ends
+// their texts within those 48 characters; run after every load of those lists.
+void MarkStampListRows(void);
 // Start-up list storage by canonical name (internal: also the copies and derived lists).
 LPBYTE OptionListStorage(LPCSTR pszName, UINT nIndex, DWORD* pcbRecord, UINT* pnRecords);
 

@@ -1,0 +1,214 @@
+// The copy-protect editor with pages of models whose copy protection is "Enable" (the shipped description
+// with its copy-protect lines changed), as its launcher opens it: leaving the print items with none on, OK on
+// the composite page, the simple composite page of dialog type 2 and its display record afterwards, Cancel;
+// pictured with both pages.
+#include "page_sheet_fixture.hpp"
+
+#include <drvdefaults.h>
+#include <drvrecords.h>
+
+#include <commctrl.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <testkit/emulated_printer.hpp>
+#include <winplat/user.hpp>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+HWND Page(HWND d, int i) {
+    TCITEMW item{};
+    item.mask = TCIF_PARAM;
+    SendDlgItemMessageW(d, 2125, TCM_GETITEMW, i, reinterpret_cast<LPARAM>(&item));
+    return reinterpret_cast<HWND>(item.lParam);
+}
+
+std::u16string TabTitle(HWND d, int i) {
+    char16_t text[64] = {};
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = text;
+    item.cchTextMax = 64;
+    SendDlgItemMessageW(d, 2125, TCM_GETITEMW, i, reinterpret_cast<LPARAM>(&item));
+    return text;
+}
+
+class CpPagesDialogTest : public ustart::PageSheetTest {
+protected:
+    void Load(const char* dlgType) {
+        ASSERT_TRUE(ustart::CompileShippedWithAll(
+            folder_,
+            {{"pair CopyProtect \"Driver\"\n  pair CopyProtect_DlgType \"DriverTYPE3\"",
+              std::string("pair CopyProtect \"Enable\"\n  pair CopyProtect_DlgType \"") + dlgType + "\""}}));
+        LoadProbe();
+        MakeCoreRecord();
+        ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), CoreDev(), admin_), nullptr);
+        CoreDev()->bCopyProtect = 1;
+        OpenPage(190, "Prc_DocWOProc");
+    }
+    POEMDEV Dev() { return CoreDev(); }
+    std::vector<BYTE> Bytes() {
+        const BYTE* p = reinterpret_cast<const BYTE*>(Dev());
+        return std::vector<BYTE>(p, p + OEMDEV_SIZE);
+    }
+    INT_PTR RunEditor(std::vector<testkit::UiAction> actions, int end) {
+        typedef INT_PTR(WINAPI * PFN_OPEN)(INT, BYTE, HWND, LPCPROPSHEETPAGEW);
+        auto open = reinterpret_cast<PFN_OPEN>(GetProcAddress(probe_, "Probe_OpenStampDialog"));
+        EXPECT_NE(open, nullptr);
+        if (!open)
+            return -1;
+        ui_->Script(2124, std::move(actions), end);
+        return open(2124, 0, page_, sheetCore_->Ctx());
+    }
+    // The key of the copy-protect display record whose controls hold nId; empty when none does.
+    std::string RecordKey(int nId) {
+        typedef LPCWSTR(WINAPI * PFN_ROW)(LPCSTR, UINT, INT, LPSTR, UINT);
+        auto row = reinterpret_cast<PFN_ROW>(GetProcAddress(probe_, "Probe_DispRowById"));
+        char key[64] = {};
+        return row && row("Dlg_CopyProtectEdit", 0, nId, key, sizeof(key)) ? key : "";
+    }
+    void AllItemsOff() {
+        Dev()->bStamp = 0;
+        Dev()->bTimeDate = 0;
+        Dev()->bSerialNo = 0;
+        Dev()->bDistributionNumber = 0;
+        Dev()->bJobNumber = 0;
+    }
+    ustart::SourceText src_;
+};
+
+TEST_F(CpPagesDialogTest, LeavingThePrintItemsWithNoneOnShowsTheMessageReChecksTheLastClearedAndKeepsTheTab) {
+    Load("TYPE1");
+    AllItemsOff();
+    Dev()->bSerialNo = 1;
+    winplat::user::ClearMessageBoxes();
+    int tab = -1;
+    bool serial = false, stampFirst = false;
+    EXPECT_EQ(RunEditor({[&](testkit::Ui& ui, HWND d) {
+                            HWND items = Page(d, 0);
+                            ASSERT_NE(items, nullptr);
+                            stampFirst = IsDlgButtonChecked(items, 2128) != BST_CHECKED;
+                            ui.Check(items, 2134, false);
+                            ui.Select(d, 2125, 1);
+                            tab = static_cast<int>(SendDlgItemMessageW(d, 2125, TCM_GETCURSEL, 0, 0));
+                            serial = IsDlgButtonChecked(items, 2134) == BST_CHECKED;
+                        }},
+                        IDOK),
+              1);
+    const auto boxes = winplat::user::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, src_.Text("MessageStr", "MSG_007"));
+    EXPECT_EQ(boxes[0].text, src_.Text("MessageStr", "MSG_260"));
+    EXPECT_TRUE(stampFirst) << "an item was on: the first stamp is not forced";
+    EXPECT_EQ(tab, 0);
+    EXPECT_TRUE(serial);
+    EXPECT_EQ(Dev()->bSerialNo, 1);
+}
+
+TEST_F(CpPagesDialogTest, OkOnTheCompositePageChecksNoPrintItemsAgainAndStoresTheRadio) {
+    Load("TYPE1");
+    Dev()->bCompositeMethod = 1;
+    winplat::user::ClearMessageBoxes();
+    std::vector<std::u16string> titles;
+    EXPECT_EQ(RunEditor({[&](testkit::Ui& ui, HWND d) {
+                            titles = {TabTitle(d, 0), TabTitle(d, 1)};
+                            ui.Select(d, 2125, 1);
+                            HWND composite = Page(d, 1);
+                            ui.ClickItem(composite, 2148);
+                            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(composite, 2151)));
+                            EXPECT_TRUE(IsWindowEnabled(GetDlgItem(composite, 2161)));
+                        }},
+                        IDOK),
+              1);
+    EXPECT_EQ(winplat::user::MessageBoxes().size(), 0u);
+    EXPECT_EQ(titles, (std::vector<std::u16string>{src_.Text("Dlg_CopyProtectEdit", "CPE_PrintItem"),
+                                                   src_.Text("Dlg_CopyProtectEdit", "CPE_CompositeMethod")}));
+    EXPECT_EQ(Dev()->bCompositeMethod, 0);
+}
+
+TEST_F(CpPagesDialogTest, DialogTypeTwoShowsTheSimpleCompositePageAndItsRecordIsTheFullPagesAgainAfterwards) {
+    Load("TYPE2");
+    Dev()->bCompositeMethod = 0;
+    bool simple = false, effectDisabled = false;
+    std::string during;
+    RunEditor({[&](testkit::Ui& ui, HWND d) {
+                  ui.Select(d, 2125, 1);
+                  HWND composite = Page(d, 1);
+                  simple = GetDlgItem(composite, 2147) == nullptr && GetDlgItem(composite, 2151) != nullptr;
+                  effectDisabled = !IsWindowEnabled(GetDlgItem(composite, 2151));
+                  during = RecordKey(192);
+              }},
+              IDCANCEL);
+    EXPECT_TRUE(simple);
+    EXPECT_TRUE(effectDisabled) << "the pattern's controls follow the stored composite method";
+    EXPECT_EQ(during, "CPE_CompositeMethod");
+    EXPECT_EQ(RecordKey(2145), "CPE_CompositeMethod");
+    EXPECT_EQ(RecordKey(192), "");
+}
+
+TEST_F(CpPagesDialogTest, CancelAfterThePagesInitialisationRestoresEveryByte) {
+    Load("TYPE1");
+    const std::vector<BYTE> before = Bytes();
+    EXPECT_EQ(RunEditor({[&](testkit::Ui& ui, HWND d) {
+                            HWND items = Page(d, 0);
+                            ui.Check(items, 2130, true);
+                            ui.Select(d, 2125, 1);
+                            ui.ClickItem(Page(d, 1), 2148);
+                        }},
+                        IDCANCEL),
+              2);
+    EXPECT_EQ(Bytes(), before);
+}
+
+// With automatic acquisition the editor asks the printer (the web-service client beside the library,
+// answering for the emulated printer) when it opens: its third machine stamp, on, shows the printer's name
+// after a star.
+TEST_F(CpPagesDialogTest, WithAutomaticAcquisitionThePrintersStampNamesShowWhenItOpens) {
+    ASSERT_TRUE(testkit::CopyHostFile(testkit::DriverDir() + "/WDRX7T_O.DLL", folder_ + "/WDRX7T_O.DLL"));
+    const std::string device = testkit::EmulatedPrinterFolder("q8450n");
+    std::filesystem::create_directories(device);
+    std::ofstream(device + "/webservice", std::ios::binary)
+        << "ADDRESS=127.0.0.1\nAPIVERSION=3.2\nCOPYPROTECT=3;ON;Zentrale\nCOPYPROTECT=1;OFF;Aus\n";
+    Load("TYPE1");
+    PDEVOPTION dev = UiGetDevOption(sheetCore_->Ctx());
+    ASSERT_NE(dev, nullptr);
+    dev->nAutoAcquisition = 1;
+    dev->nDestCustomize = 2;
+    const std::u16string host = u"127.0.0.1";
+    std::copy(host.begin(), host.end(), dev->szHostAddress);
+    std::vector<std::u16string> items;
+    RunEditor({[&](testkit::Ui&, HWND d) {
+                  HWND page = Page(d, 0);
+                  const int n = static_cast<int>(SendDlgItemMessageW(page, 2129, CB_GETCOUNT, 0, 0));
+                  for (int i = 0; i < n; i++) {
+                      char16_t t[64] = {};
+                      SendDlgItemMessageW(page, 2129, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(t));
+                      items.push_back(t);
+                  }
+              }},
+              IDCANCEL);
+    ASSERT_EQ(items.size(), 16u);
+    EXPECT_EQ(items[10], u"*Zentrale");
+    EXPECT_EQ(items[8], src_.Text("CPE_String", "CPE_MachineSetting1"))
+        << "a stamp that is off keeps its text";
+}
+
+TEST_F(CpPagesDialogTest, PicturesOfBothPages) {
+    Load("TYPE1");
+    Dev()->bStamp = 1;
+    Dev()->bCompositeMethod = 1;
+    RunEditor(
+        {[&](testkit::Ui& ui, HWND d) {
+            EXPECT_TRUE(ui.SaveWindowPng(d, std::string(USTART_PICTURE_DIR) + "/copyprotect_2124_2126.png"));
+            ui.Select(d, 2125, 1);
+            EXPECT_TRUE(ui.SaveWindowPng(d, std::string(USTART_PICTURE_DIR) + "/copyprotect_2124_2145.png"));
+        }},
+        IDCANCEL);
+}
+
+} // namespace

@@ -1,0 +1,261 @@
+// The tabbed copy-protect editor of a model whose description makes copy protection kind 2 (the shipped
+// description with that one line changed), opened from the Watermark/Overlay page's Edit button: the
+// print-item check on leaving the first tab and on OK, the password enciphered at OK and shown again
+// deciphered, the refused passwords, Repeatable Stamp on the second tab, Cancel; pictured with both tabs.
+#include "page_sheet_fixture.hpp"
+
+#include <drvdefaults.h>
+#include <drvrecords.h>
+
+#include <commctrl.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <winplat/user.hpp>
+
+namespace {
+
+std::u16string TextOf(HWND d, int id) {
+    char16_t t[128] = {};
+    GetDlgItemTextW(d, id, t, 128);
+    return t;
+}
+
+// The page window of tab item i.
+HWND Tab(HWND d, int i) {
+    TCITEMW item{};
+    item.mask = TCIF_PARAM;
+    SendDlgItemMessageW(d, 3177, TCM_GETITEMW, i, reinterpret_cast<LPARAM>(&item));
+    return reinterpret_cast<HWND>(item.lParam);
+}
+
+int CurrentTab(HWND d) {
+    return static_cast<int>(SendDlgItemMessageW(d, 3177, TCM_GETCURSEL, 0, 0));
+}
+
+class CpTabDialogTest : public ustart::PageSheetTest {
+protected:
+    // The model with copy-protect kind 2, plus further edits of the description sources.
+    void Load(std::vector<std::pair<std::string, std::string>> edits = {}) {
+        edits.insert(edits.begin(),
+                     {"pair CopyProtect \"Driver\"\n  pair CopyProtect_DlgType \"DriverTYPE3\"",
+                      "pair CopyProtect \"TYPE2\"\n  pair CopyProtect_DlgType \"TYPE1\""});
+        ASSERT_TRUE(ustart::CompileShippedWithAll(folder_, edits));
+        LoadProbe();
+        MakeCoreRecord();
+        ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), CoreDev(), admin_), nullptr);
+        CoreDev()->bCopyProtect = 1;
+        OpenPage(190, "Prc_DocWOProc");
+    }
+    POEMDEV Dev() { return CoreDev(); }
+    std::vector<BYTE> Bytes() {
+        const BYTE* p = reinterpret_cast<const BYTE*>(Dev());
+        return std::vector<BYTE>(p, p + OEMDEV_SIZE);
+    }
+    // The editor as its launcher opens it (prompt: the page asks for the password), with the actions in it
+    // and the button that ends it.
+    INT_PTR RunEditor(std::vector<testkit::UiAction> actions, int end, BYTE prompt = 0) {
+        typedef INT_PTR(WINAPI * PFN_OPEN)(INT, BYTE, HWND, LPCPROPSHEETPAGEW);
+        auto open = reinterpret_cast<PFN_OPEN>(GetProcAddress(probe_, "Probe_OpenStampDialog"));
+        EXPECT_NE(open, nullptr);
+        if (!open)
+            return -1;
+        ui_->Script(215, std::move(actions), end);
+        return open(215, prompt, page_, sheetCore_->Ctx());
+    }
+    // Selects the option of that id in the option list.
+    static void ChooseOption(testkit::Ui& ui, HWND d, LONG id) {
+        const int n = static_cast<int>(SendDlgItemMessageW(d, 3175, CB_GETCOUNT, 0, 0));
+        for (int i = 0; i < n; i++) {
+            const BYTE* row =
+                reinterpret_cast<const BYTE*>(SendDlgItemMessageW(d, 3175, CB_GETITEMDATA, i, 0));
+            LONG rowId = 0;
+            memcpy(&rowId, row + offsetof(OPTLISTITEM, nId), sizeof(rowId));
+            if (rowId == id) {
+                ui.Select(d, 3175, i);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no option " << id;
+    }
+    ustart::SourceText src_;
+};
+
+TEST_F(CpTabDialogTest, LeavingThePrintItemsWithNoneOnShowsTheMessageAndReChecksTheLastOne) {
+    Load();
+    Dev()->bStamp = 0;
+    Dev()->bTimeDate = 1;
+    Dev()->bSerialNo = 0;
+    Dev()->bDistributionNumber = 0;
+    Dev()->bJobNumber = 0;
+    winplat::user::ClearMessageBoxes();
+    int tabAfter = -1;
+    bool checkedAgain = false;
+    RunEditor({[&](testkit::Ui& ui, HWND d) {
+                  HWND type = Tab(d, 0);
+                  ASSERT_NE(type, nullptr);
+                  ui.Check(type, 3182, false);
+                  ui.Select(d, 3177, 1);
+                  tabAfter = CurrentTab(d);
+                  checkedAgain = IsDlgButtonChecked(type, 3182) == BST_CHECKED;
+              }},
+              IDOK);
+    const auto boxes = winplat::user::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, src_.Text("MessageStr", "MSG_007"));
+    EXPECT_EQ(boxes[0].text, src_.Text("MessageStr", "MSG_260"));
+    EXPECT_EQ(tabAfter, 0) << "the tab stays";
+    EXPECT_TRUE(checkedAgain);
+    EXPECT_EQ(Dev()->bTimeDate, 1);
+}
+
+TEST_F(CpTabDialogTest, OpeningWithNoItemOnTurnsTheFirstStampOnAndCancelPutsTheSettingsBack) {
+    Load();
+    Dev()->bStamp = 0;
+    Dev()->bTimeDate = 0;
+    Dev()->bSerialNo = 0;
+    Dev()->bDistributionNumber = 0;
+    Dev()->bJobNumber = 0;
+    Dev()->nFixedStamp = 4;
+    const std::vector<BYTE> before = Bytes();
+    bool stampOn = false;
+    int stampItem = -2;
+    RunEditor({[&](testkit::Ui& ui, HWND d) {
+                  HWND type = Tab(d, 0);
+                  stampOn = IsDlgButtonChecked(type, 3180) == BST_CHECKED;
+                  stampItem = static_cast<int>(SendDlgItemMessageW(type, 3181, CB_GETCURSEL, 0, 0));
+                  ChooseOption(ui, d, 4);
+                  ui.Check(type, 3186, true);
+              }},
+              IDCANCEL);
+    EXPECT_TRUE(stampOn);
+    EXPECT_EQ(stampItem, 0);
+    EXPECT_EQ(Bytes(), before);
+}
+
+TEST_F(CpTabDialogTest, APasswordIsEncipheredAtOkAndShownDecipheredNextTime) {
+    Load();
+    ASSERT_NE(Dev()->nCSE_CopyProtectOp, 0);
+    RunEditor({[&](testkit::Ui& ui, HWND d) {
+                  ChooseOption(ui, d, 2);
+                  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, 3174)));
+                  ui.SetText(d, 3174, u"s3cret");
+              }},
+              IDOK);
+    EXPECT_EQ(Dev()->nCSE_CopyProtectOp, 2);
+    ASSERT_GT(Dev()->nCopyProtectPasswordLen, 0);
+    EXPECT_LE(Dev()->nCopyProtectPasswordLen, 73);
+    EXPECT_EQ(memmem(Dev()->byCopyProtectPassword, 73, "s3cret", 6), nullptr) << "never stored plain";
+    std::u16string shown;
+    RunEditor({[&](testkit::Ui&, HWND d) { shown = TextOf(d, 3174); }}, IDCANCEL);
+    EXPECT_EQ(shown, u"s3cret");
+    // An empty password keeps the bytes and stores length 0.
+    std::vector<BYTE> cipher(Dev()->byCopyProtectPassword, Dev()->byCopyProtectPassword + 73);
+    RunEditor({[&](testkit::Ui& ui, HWND d) { ui.SetText(d, 3174, u""); }}, IDOK);
+    EXPECT_EQ(Dev()->nCopyProtectPasswordLen, 0);
+    EXPECT_EQ(std::vector<BYTE>(Dev()->byCopyProtectPassword, Dev()->byCopyProtectPassword + 73), cipher);
+    // A stored length beyond the field shows nothing.
+    Dev()->nCopyProtectPasswordLen = 200;
+    RunEditor({[&](testkit::Ui&, HWND d) { shown = TextOf(d, 3174); }}, IDCANCEL);
+    EXPECT_EQ(shown, u"");
+}
+
+TEST_F(CpTabDialogTest, APasswordOutsideCodePage1252IsRefusedWithAMessageAndNothingStored) {
+    Load();
+    const std::vector<BYTE> before = Bytes();
+    winplat::user::ClearMessageBoxes();
+    bool stillOpen = false;
+    RunEditor({[&](testkit::Ui& ui, HWND d) {
+                  ChooseOption(ui, d, 2);
+                  ui.SetText(d, 3174, u"\u65e5\u672c");
+                  ui.ClickItem(d, IDOK);
+                  stillOpen = IsWindow(d) && IsWindowVisible(d);
+              }},
+              IDCANCEL);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(winplat::user::MessageBoxes().size(), 1u);
+    EXPECT_EQ(Bytes(), before);
+}
+
+TEST_F(CpTabDialogTest, WithoutThePasswordOptionTheControlsAreHiddenYetOkEnciphersTheShownPassword) {
+    Load({{"  entry CP_PasswordCopy \"Password Copy\"\n", ""}});
+    // A password stored earlier, enciphered by a first run with the option offered is not possible here:
+    // the dialog shows the stored one deciphered and enciphers it again.
+    bool hidden = false;
+    RunEditor({[&](testkit::Ui&, HWND d) {
+                  hidden = !IsWindowVisible(GetDlgItem(d, 3174)) && !IsWindowVisible(GetDlgItem(d, 3173));
+                  SetDlgItemTextW(d, 3174, u"kept");
+              }},
+              IDOK);
+    EXPECT_TRUE(hidden);
+    EXPECT_GT(Dev()->nCopyProtectPasswordLen, 0) << "the hidden edit's text is enciphered at OK";
+}
+
+TEST_F(CpTabDialogTest, RepeatableStampDisablesThePatternAndEffectOfTheDetailTabAtOnce) {
+    Load();
+    std::vector<bool> before, after;
+    RunEditor({[&](testkit::Ui& ui, HWND d) {
+                  ChooseOption(ui, d, 1);
+                  ui.Select(d, 3177, 1);
+                  HWND detail = Tab(d, 1);
+                  for (int id : {3206, 3207, 3209, 3210})
+                      before.push_back(IsWindowEnabled(GetDlgItem(detail, id)) != FALSE);
+                  ChooseOption(ui, d, 4);
+                  for (int id : {3206, 3207, 3209, 3210})
+                      after.push_back(IsWindowEnabled(GetDlgItem(detail, id)) != FALSE);
+              }},
+              IDOK);
+    EXPECT_EQ(before, std::vector<bool>(4, true));
+    EXPECT_EQ(after, std::vector<bool>(4, false));
+    EXPECT_EQ(Dev()->nCSE_CopyProtectOp, 4);
+}
+
+TEST_F(CpTabDialogTest, OpenedForThePasswordTheFocusIsInThePasswordEdit) {
+    Load();
+    // The page asks when the user picked Password Copy there.
+    Dev()->nCSE_CopyProtectOp = 2;
+    for (BYTE prompt : {BYTE{0}, BYTE{1}}) {
+        int focus = 0;
+        RunEditor({[&](testkit::Ui&, HWND) { focus = GetDlgCtrlID(GetFocus()); }}, IDCANCEL, prompt);
+        EXPECT_EQ(focus, prompt ? 3174 : 3175) << int(prompt);
+    }
+}
+
+TEST_F(CpTabDialogTest, TheColourAdjustDialogOfTheDetailTabDisablesTheContrastForRepeatableStamp) {
+    Load();
+    std::vector<bool> enabled;
+    ui_->Script(216, {[&](testkit::Ui& ui, HWND d) {
+                    for (int id : {3212, 3216, 3222, 3224})
+                        enabled.push_back(IsWindowEnabled(GetDlgItem(d, id)) != FALSE);
+                    EXPECT_TRUE(
+                        ui.SaveWindowPng(d, std::string(USTART_PICTURE_DIR) + "/copyprotect_216.png"));
+                    ui.SetText(d, 3216, u"-1");
+                }},
+                IDOK);
+    RunEditor({[&](testkit::Ui& ui, HWND d) {
+                  ChooseOption(ui, d, 4);
+                  ui.Select(d, 3177, 1);
+                  ui.ClickItem(Tab(d, 1), 3201);
+              }},
+              IDOK);
+    EXPECT_EQ(enabled, (std::vector<bool>{true, true, false, false}));
+    EXPECT_EQ(Dev()->nCPE_CP_Density, -1);
+}
+
+TEST_F(CpTabDialogTest, PicturesOfBothTabs) {
+    Load();
+    Dev()->bStamp = 1;
+    Dev()->bTimeDate = 1;
+    RunEditor(
+        {[&](testkit::Ui& ui, HWND d) {
+            EXPECT_TRUE(ui.SaveWindowPng(d, std::string(USTART_PICTURE_DIR) + "/copyprotect_215_213.png"));
+            ui.Select(d, 3177, 1);
+            EXPECT_TRUE(ui.SaveWindowPng(d, std::string(USTART_PICTURE_DIR) + "/copyprotect_215_214.png"));
+        }},
+        IDCANCEL);
+}
+
+} // namespace
