@@ -52,7 +52,7 @@ protected:
         EXPECT_NE(p, nullptr) << name;
         return reinterpret_cast<T>(reinterpret_cast<void*>(p));
     }
-    void Device(const std::string& text) { std::ofstream(folder_ + "/webservice", std::ios::binary) << text; }
+    void Device(const std::string& text) { std::ofstream(folder_ + "/state", std::ios::binary) << text; }
     std::string Log() {
         std::ifstream in(folder_ + "/webservice.log", std::ios::binary);
         std::stringstream s;
@@ -243,6 +243,67 @@ TEST_F(WebServiceTest, CopyProtectListIsBoundedAndARefusedLoginShowsItsMessage) 
     ASSERT_EQ(boxes.size(), 2u); // the refused login, and the unreachable printer of the Msg form only
     EXPECT_EQ(boxes[0].text, u"The password does not match the one the printer holds.");
     EXPECT_EQ(boxes[1].text, u"The printer cannot be reached. Check its address and that it is switched on.");
+    delete[] buf;
+}
+
+// The resident colour profiles of the printer's one state file: at most 20 records of 268 bytes (status,
+// profile name, file name, storage, class, colour space at 4, 36, 100, 164, 196 and 228), fields ended inside
+// their widths; an unreachable printer and a refused login leave the count 0.
+TEST_F(WebServiceTest, ProfileListIsBoundedAndLaidOutAsTheRecordsAre) {
+    std::string device = std::string(kDevice);
+    device += "PROFILE=PROOF.ICC;3000;PRTR;CMYK;FLASH\nPROFILE=SCAN.ICC;100;SCNR;RGB\n";
+    device += "PROFILE=" + std::string(70, 'L') + ";5;MNTR;RGB;RAM\n";
+    for (int i = 4; i <= 25; ++i)
+        device += "PROFILE=P" + std::to_string(i) + ".ICC;1\n";
+    Device(device);
+    typedef BOOL(WINAPI * PFN_List)(HWND, HANDLE, LPVOID, const DEVOPTION*, const OEMDEV*, LPBYTE, BYTE*);
+    auto list = Proc<PFN_List>("VXLK_GetProfileList");
+    DEVOPTION dev = *GetBuiltinDefaultDevOption();
+    dev.nDestCustomize = 2;
+    std::u16string host = u"127.0.0.1";
+    std::copy(host.begin(), host.end(), dev.szHostAddress);
+    OEMDEV oem = Job(u"alice", "s3cret");
+    auto* buf = new BYTE[5364]; // exactly the list: ASan reports any write beyond it
+    std::memset(buf, 0xEE, 5364);
+    ASSERT_EQ(list(nullptr, h_, nullptr, &dev, &oem, nullptr, buf), TRUE);
+    EXPECT_EQ(buf[0] | buf[1] << 8, 20);
+    auto text = [&](int record, int at) {
+        return std::string(reinterpret_cast<char*>(buf + 4 + 268 * record + at));
+    };
+    struct Row {
+        int record;
+        const char* status;
+        std::string name, file;
+        const char *storage, *cls, *space;
+    };
+    const Row rows[] = {
+        {0, "On", "PROOF.ICC", "PROOF.ICC", "DownloadFlashRom", "Prtr", "CMYK"},
+        {1, "On", "SCAN.ICC", "SCAN.ICC", "DownloadHdd", "Scnr", "RGB"},
+        {2, "On", std::string(63, 'L'), std::string(63, 'L'), "DownloadRam", "Mntr", "RGB"},
+        {19, "On", "P20.ICC", "P20.ICC", "DownloadHdd", "Prtr", "CMYK"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.record);
+        EXPECT_EQ(text(r.record, 4), r.status);
+        EXPECT_EQ(text(r.record, 36), r.name);
+        EXPECT_EQ(text(r.record, 100), r.file);
+        EXPECT_EQ(text(r.record, 164), r.storage);
+        EXPECT_EQ(text(r.record, 196), r.cls);
+        EXPECT_EQ(text(r.record, 228), r.space);
+    }
+    EXPECT_NE(Log().find("GetProfileList 25 = 0"), std::string::npos);
+
+    testkit::Ui ui;
+    Device(device);
+    OEMDEV wrong = Job(u"alice", "wrong");
+    EXPECT_EQ(list(nullptr, h_, nullptr, &dev, &wrong, nullptr, buf), FALSE);
+    EXPECT_EQ(buf[0] | buf[1] << 8, 0);
+    dev.szHostAddress[0] = u'X'; // nothing answers there: no message
+    EXPECT_EQ(list(nullptr, h_, nullptr, &dev, &oem, nullptr, buf), FALSE);
+    EXPECT_EQ(buf[0] | buf[1] << 8, 0);
+    auto boxes = ui.MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, u"The password does not match the one the printer holds.");
     delete[] buf;
 }
 

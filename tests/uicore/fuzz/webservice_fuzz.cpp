@@ -64,7 +64,7 @@ void WebServiceFuzzSetPrinter(const char16_t* pszQueue) {
         std::abort();
     g_device = testkit::EmulatedPrinterFolder("q8450n");
     std::filesystem::create_directories(g_device);
-    std::ofstream(g_device + "/webservice", std::ios::binary) << "ADDRESS=127.0.0.1\nNOISE=noise.bin\n";
+    std::ofstream(g_device + "/state", std::ios::binary) << "ADDRESS=127.0.0.1\nNOISE=noise.bin\n";
 }
 
 int WebServiceFuzzOne(const uint8_t* data, size_t size) {

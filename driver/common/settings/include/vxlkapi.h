@@ -27,10 +27,16 @@ typedef struct _VXOFILEINFO {
     BYTE bOn;       // kind 6: the stamp is switched on
     BYTE abPad[3];
     ULONGLONG qwSize; // bytes (kinds 8 and 9)
-    CHAR szName[64];  // UTF-8
+    CHAR szName[64];  // UTF-8; kind 8: the profile's name
+    // Kind 8: the profile's file name, its storage ("DownloadHdd", "DownloadFlashRom", "DownloadRam"), device
+    // class ("Scnr", "Mntr", "Prtr") and colour space ("RGB", "CMYK"); bOn marks a usable profile.
+    CHAR szFileName[64];
+    CHAR szStorage[32];
+    CHAR szClass[32];
+    CHAR szSpace[32];
 } VXOFILEINFO;
 #pragma pack(pop)
-static_assert(sizeof(VXOFILEINFO) == 80);
+static_assert(sizeof(VXOFILEINFO) == 240);
 
 typedef INT(WINAPI* PFN_Vxo_Connect)(LPCSTR pszAddress, HVXO* phSession);
 typedef INT(WINAPI* PFN_Vxo_Close)(HVXO hSession);

@@ -1,4 +1,5 @@
-// The printer's lists read through its web service for the pages: the registered copy-protect stamps.
+// The printer's lists read through its web service for the pages: the registered copy-protect stamps and the
+// resident colour profiles.
 // The client's answers come from the device: counts are clamped to the list's room and names are cut and
 // terminated inside their fields.
 #include <windows.h>
@@ -69,38 +70,54 @@ void ShowFailure(HWND hWnd, INT nResult, BOOL bEvery) {
         UiMessageBoxMsg(hWnd, AUTHMSG_CAPTION, nText, 0, MB_OK | MB_ICONWARNING, 0, 0);
 }
 
-INT CopyProtectList(HWND hWnd, HANDLE hPrinter, const DEVOPTION* pDevOption, const OEMDEV* pOemDev,
-                    PDEVCPLIST pList, BOOL bEvery) {
-    if (!pList)
-        return 0;
-    ZeroMemory(pList, sizeof(*pList));
+// Copies a client field into a field of the answer: at most N - 1 bytes, ended inside the field.
+template <size_t M, size_t N> void TakeField(CHAR (&dst)[N], const CHAR (&src)[M]) {
+    const size_t cb = strnlen(src, M < N - 1 ? M : N - 1);
+    memcpy(dst, src, cb);
+    dst[cb] = 0;
+}
+
+// A file-information list of the device: fill(entry, index) for at most nMax of the client's entries (a
+// negative count is none). The client's result; the failure's message shown.
+template <typename Fill>
+INT FileInfoList(HWND hWnd, HANDLE hPrinter, const DEVOPTION* pDevOption, const OEMDEV* pOemDev,
+                 VXOENTRY nEntry, INT nMax, BOOL bEvery, INT* pnTaken, Fill fill) {
+    *pnTaken = 0;
     ListSession s(hPrinter, pDevOption, pOemDev);
     INT nResult = s.Result();
     VXOFILEINFO* pItems = nullptr;
     INT nCount = 0;
     if (nResult == VXO_OK) {
-        auto pfn = VXLK_Entry<PFN_Vxo_GetFileInfoList>(VXO_GET_COPYPROTECT_LIST);
+        auto pfn = VXLK_Entry<PFN_Vxo_GetFileInfoList>(nEntry);
         nResult = pfn ? pfn(s.Handle(), &pItems, &nCount) : VXO_REQUEST_FAILED;
     }
     if (nResult == VXO_OK && pItems) {
-        INT n = nCount < 0 ? 0 : nCount > DEVCPLIST_ENTRIES ? DEVCPLIST_ENTRIES : nCount;
-        for (INT i = 0; i < n; ++i) {
-            pList->aEntries[i].dwNumber = pItems[i].dwNumber;
-            pList->aEntries[i].bOn = pItems[i].bOn ? 1 : 0;
-            // The client's name field may be full: at most 42 bytes of it, ended inside the field.
-            SIZE_T cb = 0;
-            while (cb < sizeof(pItems[i].szName) && cb < sizeof(pList->aEntries[i].szName) - 1 &&
-                   pItems[i].szName[cb] != 0)
-                ++cb;
-            memcpy(pList->aEntries[i].szName, pItems[i].szName, cb);
-        }
-        pList->nCount = static_cast<SHORT>(n);
+        const INT n = nCount < 0 ? 0 : nCount > nMax ? nMax : nCount;
+        for (INT i = 0; i < n; ++i)
+            fill(pItems[i], i);
+        *pnTaken = n;
     }
     if (pItems)
         if (auto pfnFree = VXLK_Entry<PFN_Vxo_Free>(VXO_FREE))
             pfnFree(pItems);
     if (nResult != VXO_OK)
         ShowFailure(hWnd, nResult, bEvery);
+    return nResult;
+}
+
+INT CopyProtectList(HWND hWnd, HANDLE hPrinter, const DEVOPTION* pDevOption, const OEMDEV* pOemDev,
+                    PDEVCPLIST pList, BOOL bEvery) {
+    if (!pList)
+        return 0;
+    ZeroMemory(pList, sizeof(*pList));
+    INT n = 0;
+    const INT nResult = FileInfoList(hWnd, hPrinter, pDevOption, pOemDev, VXO_GET_COPYPROTECT_LIST,
+                                     DEVCPLIST_ENTRIES, bEvery, &n, [&](const VXOFILEINFO& item, INT i) {
+                                         pList->aEntries[i].dwNumber = item.dwNumber;
+                                         pList->aEntries[i].bOn = item.bOn ? 1 : 0;
+                                         TakeField(pList->aEntries[i].szName, item.szName);
+                                     });
+    pList->nCount = static_cast<SHORT>(n);
     return nResult == VXO_OK ? 1 : 0;
 }
 
@@ -120,4 +137,28 @@ extern "C" __declspec(dllexport) INT WINAPI
     UNREFERENCED_PARAMETER(pCom);
     UNREFERENCED_PARAMETER(pSheetWork);
     return CopyProtectList(hWnd, hPrinter, pDevOption, pOemDev, pList, TRUE);
+}
+
+extern "C" __declspec(dllexport) BOOL WINAPI
+    VXLK_GetProfileList(HWND hWnd, HANDLE hPrinter, LPVOID pCom, const DEVOPTION* pDevOption,
+                        const OEMDEV* pOemDev, LPBYTE pSheetWork, DEVPROFILELIST* pList) {
+    UNREFERENCED_PARAMETER(pCom);
+    UNREFERENCED_PARAMETER(pSheetWork);
+    if (!pList)
+        return FALSE;
+    ZeroMemory(pList, sizeof(*pList));
+    // TODO(device communication wait window): the wait window is shown around the request once it exists.
+    INT n = 0;
+    const INT nResult = FileInfoList(hWnd, hPrinter, pDevOption, pOemDev, VXO_GET_PROFILE_LIST,
+                                     DEVPROFILE_MAX, FALSE, &n, [&](const VXOFILEINFO& item, INT i) {
+                                         DEVPROFILE& p = pList->aProfiles[i];
+                                         memcpy(p.szStatus, item.bOn ? "On" : "Off", item.bOn ? 3 : 4);
+                                         TakeField(p.szProfileName, item.szName);
+                                         TakeField(p.szFileName, item.szFileName);
+                                         TakeField(p.szStorage, item.szStorage);
+                                         TakeField(p.szClass, item.szClass);
+                                         TakeField(p.szColorSpace, item.szSpace);
+                                     });
+    pList->nCount = static_cast<SHORT>(n);
+    return nResult == VXO_OK ? TRUE : FALSE;
 }

@@ -5,6 +5,8 @@
 
 #include <drvrecords.h>
 
+#include "../quality/profileresident.h"
+
 // The registered copy-protect stamps (388 bytes).
 #define DEVCPLIST_ENTRIES 8
 #pragma pack(push, 1)
@@ -33,3 +35,11 @@ __declspec(dllexport) INT WINAPI
     VXLK_GetCopyProtectListMsg(HWND hWnd, HANDLE hPrinter, LPVOID pCom, const DEVOPTION* pDevOption,
                                const OEMDEV* pOemDev, LPBYTE pSheetWork, PDEVCPLIST pList);
 }
+
+// The printer's resident colour profiles (file-information kind 8, at most 20) into the list, zero-filled
+// first, logging in with the document's credentials where the printer authenticates its users: TRUE when
+// read. FALSE without an address, when the printer cannot be reached, has no web service or refuses the
+// login; a refused login shows its message (caption 8; text 441, or 447 for a password mismatch).
+extern "C" __declspec(dllexport) BOOL WINAPI
+    VXLK_GetProfileList(HWND hWnd, HANDLE hPrinter, LPVOID pCom, const DEVOPTION* pDevOption,
+                        const OEMDEV* pOemDev, LPBYTE pSheetWork, DEVPROFILELIST* pList);
