@@ -53,6 +53,9 @@ struct StoredFile {
     std::string deviceClass, space;
     // Profiles only: where the printer keeps it (HDD, FLASH, RAM; HDD when empty), for its web service.
     std::string storage;
+    // Overlays only: the six fields its web service reports (number, paper, orientation, colour,
+    // resolution, date), kept as written.
+    std::vector<std::string> serviceFields;
 };
 
 struct State {

@@ -113,6 +113,27 @@ VXOFILEINFO Profile(DWORD dwNumber, const std::vector<std::string>& v) {
     return info;
 }
 
+// An overlay of the state (file; size; number; paper; orientation; colour; resolution; date YYYY/MM/DD) as
+// the web service lists it: registered, numbered by its place unless the state gives a number.
+VXOFILEINFO Overlay(DWORD dwPlace, const std::vector<std::string>& v) {
+    auto at = [&](size_t i) { return i < v.size() ? v[i] : std::string(); };
+    const DWORD dwNumber =
+        at(2).empty() ? dwPlace : static_cast<DWORD>(std::strtoul(at(2).c_str(), nullptr, 10));
+    VXOFILEINFO info = Info(dwNumber, at(0), std::strtoull(at(1).c_str(), nullptr, 10), 1);
+    auto key = [&](size_t i) { return at(i).empty() ? std::string("Unidentified") : at(i); };
+    Put(info.szPaper, key(3));
+    Put(info.szOrientation, key(4));
+    Put(info.szColor, key(5));
+    Put(info.szResolution, key(6));
+    const std::vector<std::string> date = Split(at(7), '/');
+    if (date.size() == 3) {
+        info.nYear = static_cast<SHORT>(std::atoi(date[0].c_str()));
+        Put(info.szMonth, date[1]);
+        Put(info.szDay, date[2]);
+    }
+    return info;
+}
+
 WsFile Parse(const std::string& folder, const std::string& text) {
     WsFile f;
     f.folder = folder;
@@ -157,8 +178,7 @@ WsFile Parse(const std::string& folder, const std::string& text) {
         else if (key == "PROFILE")
             f.profiles.push_back(Profile(static_cast<DWORD>(f.profiles.size()), v));
         else if (key == "OVERLAY")
-            f.overlays.push_back(Info(static_cast<DWORD>(f.overlays.size()), at(0),
-                                      std::strtoull(at(1).c_str(), nullptr, 10), 0));
+            f.overlays.push_back(Overlay(static_cast<DWORD>(f.overlays.size() + 1), v));
         else if (key == "SCREEN")
             f.screen = value;
         else if (key == "ERRORNAME")

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <authcomm.h>
 #include <drvcrypt.h>
@@ -305,6 +306,78 @@ TEST_F(WebServiceTest, ProfileListIsBoundedAndLaidOutAsTheRecordsAre) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, u"The password does not match the one the printer holds.");
     delete[] buf;
+}
+
+// The stored overlays of the printer's one state file into the sheet's answer buffer: at most 100 records of
+// 184 bytes (number, registered flag, name, paper, orientation, colour at 0, 4, 5, 37, 69, 101; year, month,
+// day at 134, 136, 144; resolution at 152), fields ended inside their widths, the fetched flag set; a
+// buffer below 18,404 bytes is not asked for.
+TEST_F(WebServiceTest, OverlayListIsBoundedAndLaidOutAsTheRecordsAre) {
+    std::string device = std::string(kDevice);
+    device += "OVERLAY=FORM1.OVL;1024;7;A4;Lef;FullColor;Dpi600x600;2026/12/01\n";
+    device += "OVERLAY=" + std::string(40, 'N') + ";5\n";
+    for (int i = 3; i <= 150; ++i)
+        device += "OVERLAY=F" + std::to_string(i) + ".OVL;1\n";
+    Device(device);
+    typedef INT(WINAPI * PFN_List)(HWND, HANDLE, LPVOID, const DEVOPTION*, const OEMDEV*, LPBYTE);
+    auto list = Proc<PFN_List>("VXLK_GetOverlayList");
+    auto listMsg = Proc<PFN_List>("VXLK_GetOverlayListMsg");
+    DEVOPTION dev = *GetBuiltinDefaultDevOption();
+    dev.nDestCustomize = 2;
+    std::u16string host = u"127.0.0.1";
+    std::copy(host.begin(), host.end(), dev.szHostAddress);
+    OEMDEV oem = Job(u"alice", "s3cret");
+    std::vector<BYTE> work(75320, 0);
+    auto* answer = new BYTE[18404]; // exactly the answer: ASan reports any write beyond it
+    std::memset(answer, 0xEE, 18404);
+    auto setBuffer = [&](BYTE* p, DWORD cb) {
+        std::memcpy(work.data() + 8504, &p, sizeof(p));
+        std::memcpy(work.data() + 8500, &cb, sizeof(cb));
+    };
+    auto fetched = [&] {
+        INT v = 0;
+        std::memcpy(&v, work.data() + 73784, sizeof(v));
+        return v;
+    };
+    setBuffer(answer, 18403);
+    EXPECT_EQ(list(nullptr, h_, nullptr, &dev, &oem, work.data()), 0);
+    EXPECT_EQ(answer[0], 0xEE); // too small: not touched
+    setBuffer(answer, 18404);
+    ASSERT_EQ(list(nullptr, h_, nullptr, &dev, &oem, work.data()), 1);
+    EXPECT_EQ(fetched(), 1);
+    EXPECT_EQ(answer[0] | answer[1] << 8, 100);
+    auto rec = [&](int i) { return answer + 4 + 184 * i; };
+    auto text = [&](int i, int at) { return std::string(reinterpret_cast<char*>(rec(i) + at)); };
+    DWORD number = 0;
+    std::memcpy(&number, rec(0), 4);
+    EXPECT_EQ(number, 7u);
+    EXPECT_EQ(rec(0)[4], 1);
+    EXPECT_EQ(text(0, 5), "FORM1.OVL");
+    EXPECT_EQ(text(0, 37), "A4");
+    EXPECT_EQ(text(0, 69), "Lef");
+    EXPECT_EQ(text(0, 101), "FullColor");
+    EXPECT_EQ(rec(0)[134] | rec(0)[135] << 8, 2026);
+    EXPECT_EQ(text(0, 136), "12");
+    EXPECT_EQ(text(0, 144), "01");
+    EXPECT_EQ(text(0, 152), "Dpi600x600");
+    std::memcpy(&number, rec(1), 4);
+    EXPECT_EQ(number, 2u); // numbered by its place
+    EXPECT_EQ(text(1, 5), std::string(31, 'N'));
+    EXPECT_EQ(text(1, 37), "Unidentified");
+    EXPECT_EQ(rec(1)[134] | rec(1)[135] << 8, 0);
+    EXPECT_EQ(text(99, 5), "F100.OVL");
+    EXPECT_EQ(rec(99)[183], 0);
+
+    testkit::Ui ui;
+    dev.szHostAddress[0] = u'X'; // nothing answers there
+    EXPECT_EQ(list(nullptr, h_, nullptr, &dev, &oem, work.data()), 0);
+    EXPECT_EQ(fetched(), 0);
+    EXPECT_EQ(answer[0] | answer[1] << 8, 0);
+    EXPECT_EQ(listMsg(nullptr, h_, nullptr, &dev, &oem, work.data()), 0);
+    auto boxes = ui.MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u); // the Msg form only
+    EXPECT_EQ(boxes[0].text, u"The printer cannot be reached. Check its address and that it is switched on.");
+    delete[] answer;
 }
 
 } // namespace

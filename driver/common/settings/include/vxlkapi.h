@@ -34,9 +34,19 @@ typedef struct _VXOFILEINFO {
     CHAR szStorage[32];
     CHAR szClass[32];
     CHAR szSpace[32];
+    // Kind 9 (dwNumber the overlay number, bOn registered): the keys of its paper size, orientation, colour
+    // and resolution ("Unidentified" when the device does not know) and the date it was stored (year 0: none).
+    CHAR szPaper[32];
+    CHAR szOrientation[32];
+    CHAR szColor[32];
+    CHAR szResolution[32];
+    SHORT nYear;
+    CHAR szMonth[8];
+    CHAR szDay[8];
+    BYTE abPad2[6];
 } VXOFILEINFO;
 #pragma pack(pop)
-static_assert(sizeof(VXOFILEINFO) == 240);
+static_assert(sizeof(VXOFILEINFO) == 392);
 
 typedef INT(WINAPI* PFN_Vxo_Connect)(LPCSTR pszAddress, HVXO* phSession);
 typedef INT(WINAPI* PFN_Vxo_Close)(HVXO hSession);

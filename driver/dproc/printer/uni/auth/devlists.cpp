@@ -1,5 +1,5 @@
-// The printer's lists read through its web service for the pages: the registered copy-protect stamps and the
-// resident colour profiles.
+// The printer's lists read through its web service for the pages: the registered copy-protect stamps, the
+// resident colour profiles and the stored overlays.
 // The client's answers come from the device: counts are clamped to the list's room and names are cut and
 // terminated inside their fields.
 #include <windows.h>
@@ -15,6 +15,9 @@
 #include "vxlk_binding.h"
 
 #include "../framework/uimsgbox.h"
+#include "../framework/uisheet.h"
+#include "../framework/uisheetwork.h"
+#include "../overlay/ovldevlist.h"
 
 namespace {
 
@@ -121,6 +124,47 @@ INT CopyProtectList(HWND hWnd, HANDLE hPrinter, const DEVOPTION* pDevOption, con
     return nResult == VXO_OK ? 1 : 0;
 }
 
+// The overlay answer into the sheet's answer buffer (zero-filled first; a 16-bit count and records of 184
+// bytes: number, registered flag, name, paper, orientation, colour, date, resolution), the fetched flag set
+// when the printer answered. 1 on success.
+INT OverlayList(HWND hWnd, HANDLE hPrinter, const DEVOPTION* pDevOption, const OEMDEV* pOemDev,
+                LPBYTE pSheetWork, BOOL bEvery) {
+    auto* pWork = reinterpret_cast<PSHEETWORK>(pSheetWork);
+    if (!pWork)
+        return 0;
+    BYTE* pAnswer = SheetWork_Read<BYTE*>(pWork, SHEETWORK_OVERLAYLIST);
+    const DWORD cb = SheetWork_Read<DWORD>(pWork, SHEETWORK_OVERLAYLIST_SIZE);
+    if (!pAnswer || cb < DEVOVL_ANSWER_BYTES)
+        return 0;
+    ZeroMemory(pAnswer, DEVOVL_ANSWER_BYTES);
+    SheetWork_Write<INT>(pWork, SHEETWORK_OVL_DEVFETCHED, 0);
+    auto put = [](BYTE* pRecord, size_t at, const CHAR* pszSrc, size_t cbSrc, size_t cbField) {
+        const size_t n = strnlen(pszSrc, cbSrc < cbField - 1 ? cbSrc : cbField - 1);
+        memcpy(pRecord + at, pszSrc, n);
+    };
+    INT n = 0;
+    const INT nResult = FileInfoList(hWnd, hPrinter, pDevOption, pOemDev, VXO_GET_OVERLAY_LIST,
+                                     DEVOVL_NUMBERS, bEvery, &n, [&](const VXOFILEINFO& item, INT i) {
+                                         BYTE* r = pAnswer + 4 + static_cast<size_t>(i) * DEVOVL_RECORD_BYTES;
+                                         memcpy(r, &item.dwNumber, sizeof(item.dwNumber));
+                                         r[4] = item.bOn ? 1 : 0;
+                                         put(r, 5, item.szName, sizeof(item.szName), 32);
+                                         put(r, 37, item.szPaper, sizeof(item.szPaper), 32);
+                                         put(r, 69, item.szOrientation, sizeof(item.szOrientation), 32);
+                                         put(r, 101, item.szColor, sizeof(item.szColor), 32);
+                                         memcpy(r + 134, &item.nYear, sizeof(item.nYear));
+                                         put(r, 136, item.szMonth, sizeof(item.szMonth), 8);
+                                         put(r, 144, item.szDay, sizeof(item.szDay), 8);
+                                         put(r, 152, item.szResolution, sizeof(item.szResolution), 32);
+                                     });
+    const SHORT nCount = static_cast<SHORT>(n);
+    memcpy(pAnswer, &nCount, sizeof(nCount));
+    if (nResult != VXO_OK)
+        return 0;
+    SheetWork_Write<INT>(pWork, SHEETWORK_OVL_DEVFETCHED, 1);
+    return 1;
+}
+
 } // namespace
 
 extern "C" __declspec(dllexport) INT WINAPI
@@ -161,4 +205,18 @@ extern "C" __declspec(dllexport) BOOL WINAPI
                                      });
     pList->nCount = static_cast<SHORT>(n);
     return nResult == VXO_OK ? TRUE : FALSE;
+}
+
+extern "C" __declspec(dllexport) INT WINAPI
+    VXLK_GetOverlayList(HWND hWnd, HANDLE hPrinter, LPVOID pCom, const DEVOPTION* pDevOption,
+                        const OEMDEV* pOemDev, LPBYTE pSheetWork) {
+    UNREFERENCED_PARAMETER(pCom);
+    return OverlayList(hWnd, hPrinter, pDevOption, pOemDev, pSheetWork, FALSE);
+}
+
+extern "C" __declspec(dllexport) INT WINAPI
+    VXLK_GetOverlayListMsg(HWND hWnd, HANDLE hPrinter, LPVOID pCom, const DEVOPTION* pDevOption,
+                           const OEMDEV* pOemDev, LPBYTE pSheetWork) {
+    UNREFERENCED_PARAMETER(pCom);
+    return OverlayList(hWnd, hPrinter, pDevOption, pOemDev, pSheetWork, TRUE);
 }

@@ -43,3 +43,15 @@ __declspec(dllexport) INT WINAPI
 extern "C" __declspec(dllexport) BOOL WINAPI
     VXLK_GetProfileList(HWND hWnd, HANDLE hPrinter, LPVOID pCom, const DEVOPTION* pDevOption,
                         const OEMDEV* pOemDev, LPBYTE pSheetWork, DEVPROFILELIST* pList);
+
+// The printer's stored overlays (file-information kind 9, at most 100) into the sheet work area's overlay
+// answer buffer, which must hold at least 18,404 bytes: zero-filled, then a 16-bit count and records of 184
+// bytes; the sheet's fetched flag is set when the printer answered. 1 on success, 0 without the buffer, when
+// the printer cannot be reached or the request fails; a refused login shows its message (caption 8; text
+// 441, or 447 for a password mismatch). The Msg form also shows 152 or 153 for the other failures.
+extern "C" __declspec(dllexport) INT WINAPI
+    VXLK_GetOverlayList(HWND hWnd, HANDLE hPrinter, LPVOID pCom, const DEVOPTION* pDevOption,
+                        const OEMDEV* pOemDev, LPBYTE pSheetWork);
+extern "C" __declspec(dllexport) INT WINAPI
+    VXLK_GetOverlayListMsg(HWND hWnd, HANDLE hPrinter, LPVOID pCom, const DEVOPTION* pDevOption,
+                           const OEMDEV* pOemDev, LPBYTE pSheetWork);
