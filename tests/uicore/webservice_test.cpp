@@ -380,4 +380,33 @@ TEST_F(WebServiceTest, OverlayListIsBoundedAndLaidOutAsTheRecordsAre) {
     delete[] answer;
 }
 
+// After a preset: the printer's address into the sheet (offset 208) always, its overlay list only when the
+// settings print the printer's overlays.
+TEST_F(WebServiceTest, PresetListsReadTheAddressAndTheOverlaysTheSettingsUse) {
+    Device(std::string(kDevice) + "OVERLAY=FORM1.OVL;1024\n");
+    typedef INT(WINAPI * PFN_Lists)(HWND, HANDLE, LPCWSTR, LPVOID, DEVOPTION*, OEMDEV*, LPVOID);
+    auto lists = Proc<PFN_Lists>("VXLK_GetPresetLists");
+    DEVOPTION dev = *GetBuiltinDefaultDevOption();
+    dev.nDestCustomize = 2;
+    std::u16string host = u"127.0.0.1";
+    std::copy(host.begin(), host.end(), dev.szHostAddress);
+    OEMDEV oem = Job(u"alice", "s3cret");
+    std::vector<BYTE> work(75320, 0);
+    std::vector<BYTE> answer(18404, 0xEE);
+    BYTE* p = answer.data();
+    DWORD cb = 18404;
+    std::memcpy(work.data() + 8504, &p, sizeof(p));
+    std::memcpy(work.data() + 8500, &cb, sizeof(cb));
+    oem.DevOvlInfo.bDevOvlSurfacePrint = 0;
+    oem.DevOvlInfo.bDevOvlBackPrint = 0;
+    EXPECT_EQ(lists(nullptr, h_, u"Q8450N", nullptr, &dev, &oem, work.data()), 1);
+    EXPECT_STREQ(reinterpret_cast<char*>(work.data() + 208), "127.0.0.1");
+    EXPECT_EQ(Log().find("GetOverlayList"), std::string::npos);
+    EXPECT_EQ(answer[0], 0xEE);
+    oem.DevOvlInfo.bDevOvlBackPrint = 1;
+    EXPECT_EQ(lists(nullptr, h_, u"Q8450N", nullptr, &dev, &oem, work.data()), 1);
+    EXPECT_EQ(answer[0] | answer[1] << 8, 1);
+    EXPECT_NE(Log().find("GetOverlayList 1 = 0"), std::string::npos);
+}
+
 } // namespace
