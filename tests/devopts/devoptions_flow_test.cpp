@@ -66,12 +66,15 @@ protected:
                 GlobalFree(static_cast<HGLOBAL>(p));
         DevOptReq_Init(&req_);
     }
-    void Install(DWORD port, bool tcp = true) {
+    void Install(DWORD port, bool tcp = true, const std::u16string& portName = {},
+                 DWORD attributes = PRINTER_ATTRIBUTE_LOCAL) {
         testkit::PrinterSetup setup;
         setup.printerName = u"Q8450N";
         setup.driverDir = testkit::DriverDir();
         setup.tcp = tcp;
         setup.portNumber = port;
+        setup.portName = portName;
+        setup.attributes = attributes;
         std::string message;
         ASSERT_EQ(testkit::InstallPrinter(setup, &message), 0u) << message;
         ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Q8450N"), &h_, nullptr));
@@ -243,6 +246,39 @@ TEST_F(DeviceOptionFlowTest, AnotherMachineAsksBeforeItsOptionsAreTaken) {
               1);
     EXPECT_EQ(reset, 0);
     EXPECT_EQ(ui.MessageBoxes().size(), 2u);
+}
+
+// A USB printer is read over its USB channel: the sheet keeps the library's status object, and the web
+// service (a network service) is not asked.
+TEST_F(DeviceOptionFlowTest, AUsbPrinterIsReadOverItsChannel) {
+    testkit::EmulatedPrinter printer(Printer());
+    const std::string port = std::to_string(printer.Port());
+    ASSERT_EQ(testkit::AddUsbPrinterDevice(u"ORVANTE_Q8450N", u"1&0001", u"USB001",
+                                           u"127.0.0.1:" + std::u16string(port.begin(), port.end())),
+              0u);
+    Install(0, false, u"USB001", PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI);
+    DEVOPTION opt = {};
+    opt.nAutoAcquisition = 1;
+    ASSERT_EQ(read_(nullptr, h_, nullptr, &opt, nullptr, SheetBytes(), &req_), 1);
+    EXPECT_EQ(Row("OpMachine"), "Q8440N");
+    EXPECT_EQ(Row("OpInTray3"), "EnaOpInTray3");
+    EXPECT_EQ(Work(SHEETWORK_DEV_USBPRINTER), 1);
+    EXPECT_NE(SheetWork_Read<HANDLE>(Sheet(), SHEETWORK_DEV_USBSTATUS), nullptr);
+    EXPECT_EQ(Work(SHEETWORK_DEV_OPTIONSREAD), 1);
+    EXPECT_EQ(req_.bKeyRead, 0);
+    EXPECT_EQ(ServiceLog(printer), "");
+    // A second read replaces the kept status object.
+    ASSERT_EQ(read_(nullptr, h_, nullptr, &opt, nullptr, SheetBytes(), &req_), 1);
+    HANDLE status = SheetWork_Read<HANDLE>(Sheet(), SHEETWORK_DEV_USBSTATUS);
+    ASSERT_NE(status, nullptr);
+    // The page releases the kept object when it closes; here the test does, through the same library.
+    HMODULE ddproc = LoadLibraryW(testkit::WinPath(testkit::DriverDir() + "/WDRX7T_D.DLL").c_str());
+    ASSERT_NE(ddproc, nullptr);
+    auto release = reinterpret_cast<PFN_DDProc_DeletePrinterStatus_USB>(
+        reinterpret_cast<void*>(GetProcAddress(ddproc, "DDProc_DeletePrinterStatus_USB")));
+    ASSERT_NE(release, nullptr);
+    release(status);
+    FreeLibrary(ddproc);
 }
 
 } // namespace
