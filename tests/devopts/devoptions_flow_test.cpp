@@ -281,4 +281,36 @@ TEST_F(DeviceOptionFlowTest, AUsbPrinterIsReadOverItsChannel) {
     FreeLibrary(ddproc);
 }
 
+// The USB address failures are told by their own messages: bidirectional communication off, offline.
+TEST_F(DeviceOptionFlowTest, UsbAddressFailuresAreToldByTheirMessages) {
+    ASSERT_EQ(testkit::AddUsbPrinterDevice(u"ORVANTE_Q8450N", u"1&0001", u"USB001", u"127.0.0.1:9"), 0u);
+    Install(0, false, u"USB001", PRINTER_ATTRIBUTE_LOCAL);
+    testkit::Ui ui;
+    DEVOPTION opt = {};
+    INT cancelled = -1, reset = -1, changed = -1;
+    EXPECT_EQ(readEx_(nullptr, h_, nullptr, &opt, nullptr, SheetBytes(), &req_, &cancelled, &reset, &changed),
+              0);
+    EXPECT_EQ(Work(SHEETWORK_DEV_REACHABLE), 0);
+    ClosePrinter(h_);
+    h_ = nullptr;
+    testkit::PrinterSetup offline;
+    offline.printerName = u"Offline";
+    offline.driverDir = testkit::DriverDir();
+    offline.tcp = false;
+    offline.portName = u"USB001";
+    offline.attributes =
+        PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI | PRINTER_ATTRIBUTE_WORK_OFFLINE;
+    std::string message;
+    ASSERT_EQ(testkit::InstallPrinter(offline, &message), 0u) << message;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Offline"), &h_, nullptr));
+    EXPECT_EQ(readEx_(nullptr, h_, nullptr, &opt, nullptr, SheetBytes(), &req_, &cancelled, &reset, &changed),
+              0);
+    auto boxes = ui.MessageBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text,
+              u"The printer is connected by USB, but bidirectional communication is switched off "
+              u"for it. Switch it on in the printer's properties (Ports tab).");
+    EXPECT_EQ(boxes[1].text, u"The printer is offline. Switch it online and try again.");
+}
+
 } // namespace
