@@ -409,4 +409,65 @@ TEST_F(WebServiceTest, PresetListsReadTheAddressAndTheOverlaysTheSettingsUse) {
     EXPECT_NE(Log().find("GetOverlayList 1 = 0"), std::string::npos);
 }
 
+// The header/footer settings of the printer's one state file into the sheet's buffer: at most 20 entries of
+// 1,000 bytes (state 0, name 34, date 360, time 392, header 424 with switches 584/616/648/680, footer 712
+// with switches 872/904/936/968), fields cut and ended inside their widths, the fetched flag set.
+TEST_F(WebServiceTest, HeaderFooterListIsBoundedAndLaidOutAsTheEntriesAre) {
+    std::string device = std::string(kDevice);
+    device +=
+        "HEADERFOOTER=On;Daily;Date2;Time1;DRAFT;On;Off;On;Off;" + std::string(200, 'F') + ";Off;On;Off;On\n";
+    device += "HEADERFOOTER=Off;Short\n";
+    for (int i = 3; i <= 21; ++i)
+        device += "HEADERFOOTER=On;S" + std::to_string(i) + "\n";
+    Device(device);
+    typedef INT(WINAPI * PFN_List)(HWND, HANDLE, LPVOID, const DEVOPTION*, const OEMDEV*, LPBYTE);
+    auto list = Proc<PFN_List>("VXLK_GetHeaderFooterList");
+    DEVOPTION dev = *GetBuiltinDefaultDevOption();
+    dev.nDestCustomize = 2;
+    std::u16string host = u"127.0.0.1";
+    std::copy(host.begin(), host.end(), dev.szHostAddress);
+    OEMDEV oem = Job(u"alice", "s3cret");
+    std::vector<BYTE> work(75320, 0);
+    auto* buffer = new BYTE[20004]; // exactly the list: ASan reports any write beyond it
+    std::memset(buffer, 0xEE, 20004);
+    DWORD cb = 20004;
+    std::memcpy(work.data() + 8484, &buffer, sizeof(buffer));
+    std::memcpy(work.data() + 8480, &cb, sizeof(cb));
+    ASSERT_EQ(list(nullptr, h_, nullptr, &dev, &oem, work.data()), 1);
+    INT fetched = 0;
+    std::memcpy(&fetched, work.data() + 73908, sizeof(fetched));
+    EXPECT_EQ(fetched, 1);
+    EXPECT_EQ(buffer[0] | buffer[1] << 8, 20);
+    auto text = [&](int entry, int at) {
+        return std::string(reinterpret_cast<char*>(buffer + 4 + 1000 * entry + at));
+    };
+    const struct {
+        int at;
+        std::string value;
+    } first[] = {{0, "On"},    {34, "Daily"}, {360, "Date2"}, {392, "Time1"}, {424, "DRAFT"},
+                 {584, "On"},  {616, "Off"},  {648, "On"},    {680, "Off"},   {712, std::string(159, 'F')},
+                 {872, "Off"}, {904, "On"},   {936, "Off"},   {968, "On"}};
+    for (const auto& f : first)
+        EXPECT_EQ(text(0, f.at), f.value) << f.at;
+    EXPECT_EQ(text(1, 0), "Off");
+    EXPECT_EQ(text(1, 34), "Short");
+    EXPECT_EQ(text(1, 360), "");
+    EXPECT_EQ(text(19, 34), "S20");
+    EXPECT_EQ(buffer[4 + 1000 * 20 - 1], 0);
+
+    // After a preset the list is refreshed only when the sheet uses the printer's.
+    typedef INT(WINAPI * PFN_Lists)(HWND, HANDLE, LPCWSTR, LPVOID, DEVOPTION*, OEMDEV*, LPVOID);
+    auto lists = Proc<PFN_Lists>("VXLK_GetPresetLists");
+    oem.DevOvlInfo.bDevOvlSurfacePrint = 0;
+    oem.DevOvlInfo.bDevOvlBackPrint = 0;
+    std::memset(buffer, 0xEE, 20004);
+    EXPECT_EQ(lists(nullptr, h_, u"Q8450N", nullptr, &dev, &oem, work.data()), 1);
+    EXPECT_EQ(buffer[0], 0xEE);
+    const INT used = 1;
+    std::memcpy(work.data() + 72012, &used, sizeof(used));
+    EXPECT_EQ(lists(nullptr, h_, u"Q8450N", nullptr, &dev, &oem, work.data()), 1);
+    EXPECT_EQ(buffer[0] | buffer[1] << 8, 20);
+    delete[] buffer;
+}
+
 } // namespace

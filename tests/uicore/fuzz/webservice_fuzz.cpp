@@ -164,6 +164,25 @@ int WebServiceFuzzOne(const uint8_t* data, size_t size) {
         for (const auto& t : texts)
             if (memchr(overlays.data() + 4 + 184 * i + t.at, 0, t.width) == nullptr)
                 std::abort();
+    // The header/footer settings: at most 20 entries of 1,000 bytes, every field ended inside its width.
+    Guarded hf(20004);
+    BYTE* pHf = hf.data();
+    const DWORD cbHf = 20004;
+    memcpy(work.data() + 8484, &pHf, sizeof(pHf));
+    memcpy(work.data() + 8480, &cbHf, sizeof(cbHf));
+    Proc<PFN_Overlays>("VXLK_GetHeaderFooterListMsg")(nullptr, g_printer, pCom, &dev, &oem, work.data());
+    hf.Check();
+    memcpy(&nCount, hf.data(), sizeof(nCount));
+    if (nCount < 0 || nCount > 20)
+        std::abort();
+    const struct {
+        size_t at, width;
+    } hfFields[] = {{0, 34},   {34, 326}, {360, 32},  {392, 32}, {424, 160}, {584, 32}, {616, 32},
+                    {648, 32}, {680, 32}, {712, 160}, {872, 32}, {904, 32},  {936, 32}, {968, 32}};
+    for (SHORT i = 0; i < nCount; ++i)
+        for (const auto& f : hfFields)
+            if (memchr(hf.data() + 4 + 1000 * i + f.at, 0, f.width) == nullptr)
+                std::abort();
     Proc<PFN_VXLKCom_Delete>("VXLKCom_Delete")(pCom);
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "bidi.h"
 #include "devlists.h"
 #include "../framework/uisheet.h"
+#include "../framework/uisheetwork.h"
 #include "../startup/uniglobals.h"
 
 namespace {
@@ -146,7 +147,9 @@ extern "C" __declspec(dllexport) INT WINAPI
     if (pOemDev && (pOemDev->DevOvlInfo.bDevOvlSurfacePrint || pOemDev->DevOvlInfo.bDevOvlBackPrint))
         bRead =
             VXLK_GetOverlayList(hPage, hPrinter, pCom, pDevOption, pOemDev, static_cast<LPBYTE>(pSheetWork));
-    // TODO(device communication): the printer's header/footer list (the header/footer request of the device
-    // web-service client) is refreshed here too when the sheet uses it; until that request exists it is not.
+    if (SheetWork_Read<INT>(pWork, SHEETWORK_HF_DEVICE) != 0 &&
+        !VXLK_GetHeaderFooterList(hPage, hPrinter, pCom, pDevOption, pOemDev,
+                                  static_cast<LPBYTE>(pSheetWork)))
+        bRead = 0;
     return bRead;
 }

@@ -1,5 +1,5 @@
 // The printer's lists read through its web service for the pages: the registered copy-protect stamps, the
-// resident colour profiles and the stored overlays.
+// resident colour profiles, the stored overlays and the header/footer settings.
 // The client's answers come from the device: counts are clamped to the list's room and names are cut and
 // terminated inside their fields.
 #include <windows.h>
@@ -165,6 +165,68 @@ INT OverlayList(HWND hWnd, HANDLE hPrinter, const DEVOPTION* pDevOption, const O
     return 1;
 }
 
+// The header/footer settings into the sheet's list buffer (zero-filled first; a 16-bit count and entries of
+// 1,000 bytes), the fetched flag set when the printer answered. Each of the client's texts is one setting,
+// its fields separated by ';': state, name, date format, time format, header text, its four switches (user
+// name, date and time, serial number, job number), footer text, its four switches. 1 on success.
+INT HeaderFooterList(HWND hWnd, HANDLE hPrinter, const DEVOPTION* pDevOption, const OEMDEV* pOemDev,
+                     LPBYTE pSheetWork, BOOL bEvery) {
+    constexpr DWORD kListBytes = 20004, kEntryBytes = 1000;
+    constexpr INT kEntries = 20;
+    static const struct {
+        size_t at, width;
+    } kFields[] = {{0, 34},   {34, 326}, {360, 32},  {392, 32}, {424, 160}, {584, 32}, {616, 32},
+                   {648, 32}, {680, 32}, {712, 160}, {872, 32}, {904, 32},  {936, 32}, {968, 32}};
+    auto* pWork = reinterpret_cast<PSHEETWORK>(pSheetWork);
+    if (!pWork)
+        return 0;
+    BYTE* pList = SheetWork_Read<BYTE*>(pWork, SHEETWORK_HEADERFOOTER);
+    const DWORD cb = SheetWork_Read<DWORD>(pWork, SHEETWORK_HEADERFOOTER_SIZE);
+    if (!pList || cb < kListBytes)
+        return 0;
+    ZeroMemory(pList, kListBytes);
+    SheetWork_Write<INT>(pWork, SHEETWORK_WO_HFFETCHED, 0);
+    INT n = 0;
+    INT nResult = VXO_UNREACHABLE;
+    {
+        ListSession s(hPrinter, pDevOption, pOemDev);
+        nResult = s.Result();
+        LPSTR pTexts = nullptr;
+        INT nCount = 0;
+        if (nResult == VXO_OK) {
+            auto pfn = VXLK_Entry<PFN_Vxo_GetTextList>(VXO_GET_HEADERFOOTER_LIST);
+            nResult = pfn ? pfn(s.Handle(), &pTexts, &nCount) : VXO_REQUEST_FAILED;
+        }
+        if (nResult == VXO_OK && pTexts) {
+            const INT nMax = nCount < 0 ? 0 : nCount > kEntries ? kEntries : nCount;
+            // The list ends with an empty text; the count stops it earlier.
+            for (const CHAR* p = pTexts; n < nMax && *p; p += strlen(p) + 1, ++n) {
+                BYTE* pEntry = pList + 4 + static_cast<size_t>(n) * kEntryBytes;
+                const CHAR* pField = p;
+                for (const auto& f : kFields) {
+                    const CHAR* pEnd = strchr(pField, ';');
+                    const size_t cbField = pEnd ? static_cast<size_t>(pEnd - pField) : strlen(pField);
+                    memcpy(pEntry + f.at, pField, cbField < f.width - 1 ? cbField : f.width - 1);
+                    if (!pEnd)
+                        break;
+                    pField = pEnd + 1;
+                }
+            }
+        }
+        if (pTexts)
+            if (auto pfnFree = VXLK_Entry<PFN_Vxo_Free>(VXO_FREE))
+                pfnFree(pTexts);
+    }
+    const SHORT nStored = static_cast<SHORT>(n);
+    memcpy(pList, &nStored, sizeof(nStored));
+    if (nResult != VXO_OK) {
+        ShowFailure(hWnd, nResult, bEvery);
+        return 0;
+    }
+    SheetWork_Write<INT>(pWork, SHEETWORK_WO_HFFETCHED, 1);
+    return 1;
+}
+
 } // namespace
 
 extern "C" __declspec(dllexport) INT WINAPI
@@ -219,4 +281,18 @@ extern "C" __declspec(dllexport) INT WINAPI
                            const OEMDEV* pOemDev, LPBYTE pSheetWork) {
     UNREFERENCED_PARAMETER(pCom);
     return OverlayList(hWnd, hPrinter, pDevOption, pOemDev, pSheetWork, TRUE);
+}
+
+extern "C" __declspec(dllexport) INT WINAPI
+    VXLK_GetHeaderFooterList(HWND hWnd, HANDLE hPrinter, LPVOID pCom, const DEVOPTION* pDevOption,
+                             const OEMDEV* pOemDev, LPBYTE pSheetWork) {
+    UNREFERENCED_PARAMETER(pCom);
+    return HeaderFooterList(hWnd, hPrinter, pDevOption, pOemDev, pSheetWork, FALSE);
+}
+
+extern "C" __declspec(dllexport) INT WINAPI
+    VXLK_GetHeaderFooterListMsg(HWND hWnd, HANDLE hPrinter, LPVOID pCom, const DEVOPTION* pDevOption,
+                                const OEMDEV* pOemDev, LPBYTE pSheetWork) {
+    UNREFERENCED_PARAMETER(pCom);
+    return HeaderFooterList(hWnd, hPrinter, pDevOption, pOemDev, pSheetWork, TRUE);
 }

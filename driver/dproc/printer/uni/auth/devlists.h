@@ -55,3 +55,14 @@ extern "C" __declspec(dllexport) INT WINAPI
 extern "C" __declspec(dllexport) INT WINAPI
     VXLK_GetOverlayListMsg(HWND hWnd, HANDLE hPrinter, LPVOID pCom, const DEVOPTION* pDevOption,
                            const OEMDEV* pOemDev, LPBYTE pSheetWork);
+
+// The printer's header/footer settings (at most 20) into the sheet work area's header/footer buffer, which
+// must hold at least 20,004 bytes: zero-filled, then a 16-bit count and entries of 1,000 bytes (state, name,
+// date and time formats, header text and switches, footer text and switches, each ended inside its field);
+// the sheet's fetched flag is set when the printer answered. 1 on success; messages as the overlay list's.
+extern "C" __declspec(dllexport) INT WINAPI
+    VXLK_GetHeaderFooterList(HWND hWnd, HANDLE hPrinter, LPVOID pCom, const DEVOPTION* pDevOption,
+                             const OEMDEV* pOemDev, LPBYTE pSheetWork);
+extern "C" __declspec(dllexport) INT WINAPI
+    VXLK_GetHeaderFooterListMsg(HWND hWnd, HANDLE hPrinter, LPVOID pCom, const DEVOPTION* pDevOption,
+                                const OEMDEV* pOemDev, LPBYTE pSheetWork);
