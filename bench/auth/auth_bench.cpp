@@ -41,7 +41,7 @@ struct Setup {
         authenticated = testkit::QueueNameOf(b);
         device = testkit::EmulatedPrinterFolder("q8450n");
         std::filesystem::create_directories(device);
-        std::ofstream(device + "/webservice", std::ios::binary)
+        std::ofstream(device + "/state", std::ios::binary)
             << "ADDRESS=127.0.0.1\nAUTHTYPE=Device\nAPIVERSION=3.2\nUSER=alice;s3cret\n";
         error = testkit::EditDeviceRecord(machine, authenticated, [](DEVOPTION* d) {
             d->nOptionIndex[kUserAuthSlot] = 1; // "DevUserAuthentic_Engin"

@@ -139,6 +139,17 @@ std::string DirList(const std::vector<StoredFile>& files, const std::string& com
 
 } // namespace
 
+bool IsServiceKey(const std::string& key) {
+    static const char* const kKeys[] = {"ADDRESS",      "AUTHTYPE",    "APIVERSION", "MACHINE",
+                                        "USER",         "DRIVERUSER",  "ENCKEYTYPE", "ENCKEY",
+                                        "HEADERFOOTER", "COPYPROTECT", "SCREEN",     "FAIL",
+                                        "ERRORNAME",    "NOISE",       "DELAYMS"};
+    for (const char* k : kKeys)
+        if (key == k)
+            return true;
+    return false;
+}
+
 bool IsLoopback(const std::string& host) {
     in_addr a4{};
     if (::inet_pton(AF_INET, host.c_str(), &a4) == 1)
@@ -191,10 +202,18 @@ State ParseState(const std::string& text, std::vector<std::string>* warnings) {
         } else if (key == "SUPPLY" && f.size() == 3 && !f[0].empty() && ParseInt(f[1], -1, 100, i)) {
             st.supplies.push_back({Word(f[0]), i, Word(f[2])});
         } else if ((key == "OVERLAY" || key == "PROFILE") &&
-                   (f.size() == 2 || (key == "PROFILE" && f.size() == 4)) && !f[0].empty() &&
-                   ParseU64(f[1], u)) {
-            f.resize(4);
-            (key == "OVERLAY" ? st.overlays : st.profiles).push_back({Word(f[0]), u, Word(f[2]), Word(f[3])});
+                   (f.size() == 2 || (key == "PROFILE" && (f.size() == 4 || f.size() == 5)) ||
+                    (key == "OVERLAY" && f.size() == 8)) &&
+                   !f[0].empty() && ParseU64(f[1], u)) {
+            if (key == "OVERLAY") {
+                StoredFile o{Word(f[0]), u, {}, {}, {}, {}};
+                for (size_t k = 2; k < f.size(); ++k)
+                    o.serviceFields.push_back(Word(f[k]));
+                st.overlays.push_back(o);
+            } else {
+                f.resize(5);
+                st.profiles.push_back({Word(f[0]), u, Word(f[2]), Word(f[3]), Word(f[4]), {}});
+            }
         } else if (key == "RESPONSE") {
             std::string r = Upper(value);
             if (r == "NORMAL" || r == "SILENT" || r == "CLOSE" || r == "GARBAGE" || r == "ENDLESS")
@@ -205,6 +224,8 @@ State ParseState(const std::string& text, std::vector<std::string>* warnings) {
                                                : Response::Normal;
             else
                 warn("unknown RESPONSE " + value);
+        } else if (IsServiceKey(key)) {
+            st.service.push_back(key + "=" + value);
         } else {
             warn("unknown or malformed " + key);
         }
@@ -229,14 +250,21 @@ std::string FormatState(const State& st) {
                "\n";
     for (const auto& s : st.supplies)
         out += "SUPPLY=" + s.name + ";" + std::to_string(s.level) + ";" + s.state + "\n";
-    for (const auto& f : st.overlays)
-        out += "OVERLAY=" + f.name + ";" + std::to_string(f.size) + "\n";
+    for (const auto& f : st.overlays) {
+        out += "OVERLAY=" + f.name + ";" + std::to_string(f.size);
+        for (const auto& field : f.serviceFields)
+            out += ";" + field;
+        out += "\n";
+    }
     for (const auto& f : st.profiles)
-        out +=
-            "PROFILE=" + f.name + ";" + std::to_string(f.size) +
-            (f.deviceClass.empty() && f.space.empty() ? std::string() : ";" + f.deviceClass + ";" + f.space) +
-            "\n";
+        out += "PROFILE=" + f.name + ";" + std::to_string(f.size) +
+               (f.deviceClass.empty() && f.space.empty() && f.storage.empty()
+                    ? std::string()
+                    : ";" + f.deviceClass + ";" + f.space + (f.storage.empty() ? "" : ";" + f.storage)) +
+               "\n";
     out += std::string("RESPONSE=") + ResponseName(st.response) + "\n";
+    for (const auto& line : st.service)
+        out += line + "\n";
     return out;
 }
 

@@ -3,7 +3,7 @@
 // the PJL status dialogue from its state file in the printer's own words (docs/q8450n-device.md).
 //
 // The device folder holds:
-//   state          the printer's state: one KEY=VALUE a line (ParseState)
+//   state          the printer's state, shared with its web service: one KEY=VALUE a line (ParseState)
 //   jobs/NNNNN.prn the jobs received, numbered from 00001
 //   requests.log   one line per PJL command received: "<connection> <command line>"
 //
@@ -51,6 +51,11 @@ struct StoredFile {
     uint64_t size = 0;
     // Profiles only: the device class (SCNR, MNTR, PRTR) and colour space (RGB, CMYK) of its header.
     std::string deviceClass, space;
+    // Profiles only: where the printer keeps it (HDD, FLASH, RAM; HDD when empty), for its web service.
+    std::string storage;
+    // Overlays only: the six fields its web service reports (number, paper, orientation, colour,
+    // resolution, date), kept as written.
+    std::vector<std::string> serviceFields;
 };
 
 struct State {
@@ -66,7 +71,13 @@ struct State {
     std::vector<StoredFile> overlays; // 0:\OVERLAY
     std::vector<StoredFile> profiles; // 0:\PROFILE
     Response response = Response::Normal;
+    // The lines of the device's web service (its keys, docs/webservice-client.md), kept as written so that
+    // the one state file serves the printer and its web service alike.
+    std::vector<std::string> service;
 };
+
+// Whether the key (upper case) is one the device's web service reads from the state file alone.
+bool IsServiceKey(const std::string& key);
 
 // Reads the state file's text. Unknown keys and malformed lines are skipped (named in *warnings).
 State ParseState(const std::string& text, std::vector<std::string>* warnings = nullptr);

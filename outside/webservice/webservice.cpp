@@ -1,11 +1,14 @@
 // The stand-in device web-service client WDRX7T_O.DLL. It answers for the emulated printers of the machine:
-// each device folder "<root>/devices/<name>/" may hold a file "webservice" (docs/webservice-client.md) whose
-// ADDRESS line names the address it answers for; an address that no file names is unreachable. Every call
+// each device folder "<root>/devices/<name>/" holds the printer's state file "state" (docs/q8450n-device.md),
+// which the emulated printer answers from too; its web-service lines (docs/webservice-client.md) make the
+// device's web service, and its ADDRESS line names the address that service answers for. A state without an
+// ADDRESS line is a printer without a web service; an address that no state names is unreachable. Every call
 // is logged to "webservice.log" in the device's folder, one line each, passwords masked. The file is read
 // again at every Connect, so a test can change it between sessions. With a NOISE file every answer after the
 // connection is made of that file's bytes: a device that sends anything at all.
 #include <windows.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -70,6 +73,67 @@ VXOFILEINFO Info(DWORD dwNumber, const std::string& name, ULONGLONG qwSize, BYTE
     return info;
 }
 
+// The machine type in a model name: its last word ("ORVANTE Q8440N" -> "Q8440N").
+std::string ModelWord(const std::string& id) {
+    size_t end = id.find_last_not_of(" \t\r");
+    if (end == std::string::npos)
+        return {};
+    size_t begin = id.find_last_of(" \t", end);
+    return id.substr(begin == std::string::npos ? 0 : begin + 1,
+                     end - (begin == std::string::npos ? 0 : begin + 1) + 1);
+}
+
+// A field of the record as a device sends it: a text that fills the field has no end.
+template <size_t N> void Put(CHAR (&field)[N], const std::string& text) {
+    memcpy(field, text.data(), text.size() < N ? text.size() : N);
+}
+
+std::string UpperWord(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// A profile of the state (file; size; class; space; storage, in the printer's words) in the web service's
+// words: usable, named by its file.
+VXOFILEINFO Profile(DWORD dwNumber, const std::vector<std::string>& v) {
+    auto at = [&](size_t i) { return i < v.size() ? v[i] : std::string(); };
+    VXOFILEINFO info = Info(dwNumber, at(0), std::strtoull(at(1).c_str(), nullptr, 10), 1);
+    Put(info.szFileName, at(0));
+    const std::string cls = UpperWord(at(2)), space = UpperWord(at(3)), storage = UpperWord(at(4));
+    Put(info.szClass, cls == "SCNR"                  ? "Scnr"
+                      : cls == "MNTR"                ? "Mntr"
+                      : cls.empty() || cls == "PRTR" ? "Prtr"
+                                                     : cls);
+    Put(info.szSpace, space.empty() ? "CMYK" : space);
+    Put(info.szStorage, storage == "FLASH"                    ? "DownloadFlashRom"
+                        : storage == "RAM"                    ? "DownloadRam"
+                        : storage.empty() || storage == "HDD" ? "DownloadHdd"
+                                                              : storage);
+    return info;
+}
+
+// An overlay of the state (file; size; number; paper; orientation; colour; resolution; date YYYY/MM/DD) as
+// the web service lists it: registered, numbered by its place unless the state gives a number.
+VXOFILEINFO Overlay(DWORD dwPlace, const std::vector<std::string>& v) {
+    auto at = [&](size_t i) { return i < v.size() ? v[i] : std::string(); };
+    const DWORD dwNumber =
+        at(2).empty() ? dwPlace : static_cast<DWORD>(std::strtoul(at(2).c_str(), nullptr, 10));
+    VXOFILEINFO info = Info(dwNumber, at(0), std::strtoull(at(1).c_str(), nullptr, 10), 1);
+    auto key = [&](size_t i) { return at(i).empty() ? std::string("Unidentified") : at(i); };
+    Put(info.szPaper, key(3));
+    Put(info.szOrientation, key(4));
+    Put(info.szColor, key(5));
+    Put(info.szResolution, key(6));
+    const std::vector<std::string> date = Split(at(7), '/');
+    if (date.size() == 3) {
+        info.nYear = static_cast<SHORT>(std::atoi(date[0].c_str()));
+        Put(info.szMonth, date[1]);
+        Put(info.szDay, date[2]);
+    }
+    return info;
+}
+
 WsFile Parse(const std::string& folder, const std::string& text) {
     WsFile f;
     f.folder = folder;
@@ -86,12 +150,14 @@ WsFile Parse(const std::string& folder, const std::string& text) {
         auto at = [&](size_t i) { return i < v.size() ? v[i] : std::string(); };
         if (key == "ADDRESS")
             f.address = value;
+        else if (key == "ID" && f.machine.empty())
+            f.machine = ModelWord(value);
         else if (key == "AUTHTYPE")
             f.authType = value;
         else if (key == "APIVERSION")
             f.apiVersion = std::atof(value.c_str());
         else if (key == "MACHINE")
-            f.machine = value;
+            f.machine = value; // else the model word of the ID
         else if (key == "ENCKEYTYPE")
             f.encKeyType = value;
         else if (key == "ENCKEY")
@@ -110,11 +176,9 @@ WsFile Parse(const std::string& folder, const std::string& text) {
             f.copyProtects.push_back(Info(static_cast<DWORD>(std::strtoul(at(0).c_str(), nullptr, 10)), at(2),
                                           0, at(1) == "ON" ? 1 : 0));
         else if (key == "PROFILE")
-            f.profiles.push_back(Info(static_cast<DWORD>(f.profiles.size()), at(0),
-                                      std::strtoull(at(1).c_str(), nullptr, 10), 0));
+            f.profiles.push_back(Profile(static_cast<DWORD>(f.profiles.size()), v));
         else if (key == "OVERLAY")
-            f.overlays.push_back(Info(static_cast<DWORD>(f.overlays.size()), at(0),
-                                      std::strtoull(at(1).c_str(), nullptr, 10), 0));
+            f.overlays.push_back(Overlay(static_cast<DWORD>(f.overlays.size() + 1), v));
         else if (key == "SCREEN")
             f.screen = value;
         else if (key == "ERRORNAME")
@@ -136,7 +200,7 @@ bool Find(const std::string& address, WsFile* pFile) {
     std::error_code ec;
     std::filesystem::path devices = std::filesystem::path(winplat::RootDir()) / "devices";
     for (const auto& entry : std::filesystem::directory_iterator(devices, ec)) {
-        std::ifstream in(entry.path() / "webservice", std::ios::binary);
+        std::ifstream in(entry.path() / "state", std::ios::binary);
         if (!in)
             continue;
         std::stringstream text;

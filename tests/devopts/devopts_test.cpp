@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "printer/devoptreq.h"
+#include "startup/startup_internal.h"
+#include "startup/uniglobals.h"
 
 namespace {
 
@@ -172,6 +174,46 @@ TEST_F(DevOptionsTest, TheNetworkReadUpdatesOptionsAndTrays) {
     EXPECT_EQ(reported, 0);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(plain.nOptionIndex[i], 0) << i;
+}
+
+// The machine the printer names selects its MachineInfo group's printable width. The shipped description
+// gives both machines 2870, so the groups here differ to show which one was read.
+TEST_F(DevOptionsTest, AQ8440NGivesItsPrintableWidth) {
+    auto item = [](const char* name, const char* value) {
+        CMNDCMACHINEITEM i = {};
+        std::strcpy(i.szName, name);
+        std::strcpy(i.szValue, value);
+        return i;
+    };
+    std::vector<CMNDCMACHINEITEM> q8450 = {item("PrintRate", "45"), item("PrintableWidth", "2870"), {}};
+    std::vector<CMNDCMACHINEITEM> q8440 = {item("PrintRate", "40"), item("PrintableWidth", "2970"), {}};
+    std::vector<CMNDCMACHINEINFO> groups(3);
+    std::strcpy(groups[0].szName, "Q8450N");
+    groups[0].nItems = 2;
+    groups[0].pItems = q8450.data();
+    std::strcpy(groups[1].szName, "Q8440N");
+    groups[1].nItems = 2;
+    groups[1].pItems = q8440.data();
+    t_.cmndc.pMachineInfo = groups.data();
+    t_.cmndc.nMachineInfoCount = 2;
+    t_.cmndc.nDevInfo_PrintableWidth = 0;
+    PCMNDCDATA saved = GetCmnDcData();
+    SetCmnDcData(&t_.cmndc);
+
+    testkit::EmulatedPrinter printer(Sample()); // ORVANTE Q8440N
+    auto name = Install(printer.Port());
+    DEVOPTION opt = {};
+    INT changed = 0, reported = 0;
+    ASSERT_EQ(Request(0, "127.0.0.1", name, &opt, &changed, &reported), DEVREQ_OK);
+    Dev_UpdatePrintableWidth(&opt, t_.items.data());
+    EXPECT_EQ(t_.cmndc.nDevInfo_PrintableWidth, 2970u);
+    q8450n::State model = Sample();
+    model.id = "ORVANTE Q8450N";
+    printer.SetState(model);
+    ASSERT_EQ(Request(0, "127.0.0.1", name, &opt, &changed, &reported), DEVREQ_OK);
+    Dev_UpdatePrintableWidth(&opt, t_.items.data());
+    EXPECT_EQ(t_.cmndc.nDevInfo_PrintableWidth, 2870u);
+    SetCmnDcData(saved);
 }
 
 TEST_F(DevOptionsTest, FailuresLeaveTheBlockByteEqual) {

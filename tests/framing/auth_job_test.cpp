@@ -59,7 +59,7 @@ protected:
         queue_ = testkit::QueueNameOf(setup_);
         device_ = testkit::EmulatedPrinterFolder("q8450n");
         fs::create_directories(device_);
-        std::ofstream(device_ + "/webservice", std::ios::binary)
+        std::ofstream(device_ + "/state", std::ios::binary)
             << "ADDRESS=127.0.0.1\nAUTHTYPE=Device\nAPIVERSION=3.2\nUSER=alice;s3cret\n";
         StoreDeviceOptions(Machine(), queue_, [](DEVOPTION* d) {
             // What a fresh install stores: the description's installable options at their defaults.

@@ -68,6 +68,35 @@ TEST(Q8450nAnswers, EachQueryIsAnsweredInThePrintersWords) {
         EXPECT_EQ(q8450n::Answer(st, c.command), c.answer) << c.command;
 }
 
+// One state for the printer and its web service: the web service's lines are no printer keys, raise no
+// warning and survive a new state written from the parsed one; the printer's answers ignore them.
+TEST(Q8450nState, TheWebServicesLinesShareTheFile) {
+    const std::string text = "ID=ORVANTE Q8440N\nADDRESS=127.0.0.1\nAUTHTYPE=Device\nUSER=alice;s3cret\n"
+                             "PROFILE=PROOF.ICC;3000;PRTR;CMYK;FLASH\nCOPYPROTECT=3;ON;CONFIDENTIAL\n"
+                             "OVERLAY=FORM1.OVL;1024;7;A4;Lef;Black;Dpi600x600;2026/12/01\n";
+    std::vector<std::string> warnings;
+    q8450n::State st = q8450n::ParseState(text, &warnings);
+    EXPECT_TRUE(warnings.empty());
+    const std::vector<std::string> service = {"ADDRESS=127.0.0.1", "AUTHTYPE=Device", "USER=alice;s3cret",
+                                              "COPYPROTECT=3;ON;CONFIDENTIAL"};
+    EXPECT_EQ(st.service, service);
+    ASSERT_EQ(st.profiles.size(), 1u);
+    EXPECT_EQ(st.profiles[0].storage, "FLASH");
+    q8450n::State back = q8450n::ParseState(q8450n::FormatState(st), &warnings);
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(back.service, service);
+    EXPECT_EQ(back.profiles[0].storage, "FLASH");
+    ASSERT_EQ(back.overlays.size(), 1u);
+    EXPECT_EQ(back.overlays[0].serviceFields.size(), 6u);
+    EXPECT_EQ(q8450n::FormatState(back).find(
+                  "OVERLAY=FORM1.OVL;1024;7;A4;Lef;Black;Dpi600x600;2026/12/01\n") != std::string::npos,
+              true);
+    // The printer lists the overlay by its file alone.
+    EXPECT_EQ(q8450n::Answer(st, "@PJL FSDIRLIST NAME=\"0:\\OVERLAY\" ENTRY=3"),
+              "@PJL FSDIRLIST NAME=\"0:\\OVERLAY\" ENTRY=3\r\nFORM1.OVL TYPE=FILE SIZE=1024\r\n\f");
+    EXPECT_EQ(q8450n::Answer(st, "@PJL INFO ID"), "@PJL INFO ID\r\n\"ORVANTE Q8440N\"\r\n\f");
+}
+
 TEST(Q8450nState, TheStateFileRoundTripsAndBadLinesAreSkipped) {
     q8450n::State st = SampleState();
     st.response = q8450n::Response::Garbage;

@@ -45,7 +45,7 @@ protected:
         PrintJobTest::SetUp();
         device_ = testkit::EmulatedPrinterFolder("q8450n");
         fs::create_directories(device_);
-        std::ofstream(device_ + "/webservice", std::ios::binary)
+        std::ofstream(device_ + "/state", std::ios::binary)
             << "ADDRESS=127.0.0.1\nAUTHTYPE=Device\nAPIVERSION=3.2\nUSER=alice;s3cret\n";
         DEVOPTION* d = DevOpt(image_);
         d->nOptionIndex[kUserAuthOption] = 1; // device authentication

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <authcomm.h>
 #include <drvcrypt.h>
@@ -52,7 +53,7 @@ protected:
         EXPECT_NE(p, nullptr) << name;
         return reinterpret_cast<T>(reinterpret_cast<void*>(p));
     }
-    void Device(const std::string& text) { std::ofstream(folder_ + "/webservice", std::ios::binary) << text; }
+    void Device(const std::string& text) { std::ofstream(folder_ + "/state", std::ios::binary) << text; }
     std::string Log() {
         std::ifstream in(folder_ + "/webservice.log", std::ios::binary);
         std::stringstream s;
@@ -244,6 +245,229 @@ TEST_F(WebServiceTest, CopyProtectListIsBoundedAndARefusedLoginShowsItsMessage) 
     EXPECT_EQ(boxes[0].text, u"The password does not match the one the printer holds.");
     EXPECT_EQ(boxes[1].text, u"The printer cannot be reached. Check its address and that it is switched on.");
     delete[] buf;
+}
+
+// The resident colour profiles of the printer's one state file: at most 20 records of 268 bytes (status,
+// profile name, file name, storage, class, colour space at 4, 36, 100, 164, 196 and 228), fields ended inside
+// their widths; an unreachable printer and a refused login leave the count 0.
+TEST_F(WebServiceTest, ProfileListIsBoundedAndLaidOutAsTheRecordsAre) {
+    std::string device = std::string(kDevice);
+    device += "PROFILE=PROOF.ICC;3000;PRTR;CMYK;FLASH\nPROFILE=SCAN.ICC;100;SCNR;RGB\n";
+    device += "PROFILE=" + std::string(70, 'L') + ";5;MNTR;RGB;RAM\n";
+    for (int i = 4; i <= 25; ++i)
+        device += "PROFILE=P" + std::to_string(i) + ".ICC;1\n";
+    Device(device);
+    typedef BOOL(WINAPI * PFN_List)(HWND, HANDLE, LPVOID, const DEVOPTION*, const OEMDEV*, LPBYTE, BYTE*);
+    auto list = Proc<PFN_List>("VXLK_GetProfileList");
+    DEVOPTION dev = *GetBuiltinDefaultDevOption();
+    dev.nDestCustomize = 2;
+    std::u16string host = u"127.0.0.1";
+    std::copy(host.begin(), host.end(), dev.szHostAddress);
+    OEMDEV oem = Job(u"alice", "s3cret");
+    auto* buf = new BYTE[5364]; // exactly the list: ASan reports any write beyond it
+    std::memset(buf, 0xEE, 5364);
+    ASSERT_EQ(list(nullptr, h_, nullptr, &dev, &oem, nullptr, buf), TRUE);
+    EXPECT_EQ(buf[0] | buf[1] << 8, 20);
+    auto text = [&](int record, int at) {
+        return std::string(reinterpret_cast<char*>(buf + 4 + 268 * record + at));
+    };
+    struct Row {
+        int record;
+        const char* status;
+        std::string name, file;
+        const char *storage, *cls, *space;
+    };
+    const Row rows[] = {
+        {0, "On", "PROOF.ICC", "PROOF.ICC", "DownloadFlashRom", "Prtr", "CMYK"},
+        {1, "On", "SCAN.ICC", "SCAN.ICC", "DownloadHdd", "Scnr", "RGB"},
+        {2, "On", std::string(63, 'L'), std::string(63, 'L'), "DownloadRam", "Mntr", "RGB"},
+        {19, "On", "P20.ICC", "P20.ICC", "DownloadHdd", "Prtr", "CMYK"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.record);
+        EXPECT_EQ(text(r.record, 4), r.status);
+        EXPECT_EQ(text(r.record, 36), r.name);
+        EXPECT_EQ(text(r.record, 100), r.file);
+        EXPECT_EQ(text(r.record, 164), r.storage);
+        EXPECT_EQ(text(r.record, 196), r.cls);
+        EXPECT_EQ(text(r.record, 228), r.space);
+    }
+    EXPECT_NE(Log().find("GetProfileList 25 = 0"), std::string::npos);
+
+    testkit::Ui ui;
+    Device(device);
+    OEMDEV wrong = Job(u"alice", "wrong");
+    EXPECT_EQ(list(nullptr, h_, nullptr, &dev, &wrong, nullptr, buf), FALSE);
+    EXPECT_EQ(buf[0] | buf[1] << 8, 0);
+    dev.szHostAddress[0] = u'X'; // nothing answers there: no message
+    EXPECT_EQ(list(nullptr, h_, nullptr, &dev, &oem, nullptr, buf), FALSE);
+    EXPECT_EQ(buf[0] | buf[1] << 8, 0);
+    auto boxes = ui.MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, u"The password does not match the one the printer holds.");
+    delete[] buf;
+}
+
+// The stored overlays of the printer's one state file into the sheet's answer buffer: at most 100 records of
+// 184 bytes (number, registered flag, name, paper, orientation, colour at 0, 4, 5, 37, 69, 101; year, month,
+// day at 134, 136, 144; resolution at 152), fields ended inside their widths, the fetched flag set; a
+// buffer below 18,404 bytes is not asked for.
+TEST_F(WebServiceTest, OverlayListIsBoundedAndLaidOutAsTheRecordsAre) {
+    std::string device = std::string(kDevice);
+    device += "OVERLAY=FORM1.OVL;1024;7;A4;Lef;FullColor;Dpi600x600;2026/12/01\n";
+    device += "OVERLAY=" + std::string(40, 'N') + ";5\n";
+    for (int i = 3; i <= 150; ++i)
+        device += "OVERLAY=F" + std::to_string(i) + ".OVL;1\n";
+    Device(device);
+    typedef INT(WINAPI * PFN_List)(HWND, HANDLE, LPVOID, const DEVOPTION*, const OEMDEV*, LPBYTE);
+    auto list = Proc<PFN_List>("VXLK_GetOverlayList");
+    auto listMsg = Proc<PFN_List>("VXLK_GetOverlayListMsg");
+    DEVOPTION dev = *GetBuiltinDefaultDevOption();
+    dev.nDestCustomize = 2;
+    std::u16string host = u"127.0.0.1";
+    std::copy(host.begin(), host.end(), dev.szHostAddress);
+    OEMDEV oem = Job(u"alice", "s3cret");
+    std::vector<BYTE> work(75320, 0);
+    auto* answer = new BYTE[18404]; // exactly the answer: ASan reports any write beyond it
+    std::memset(answer, 0xEE, 18404);
+    auto setBuffer = [&](BYTE* p, DWORD cb) {
+        std::memcpy(work.data() + 8504, &p, sizeof(p));
+        std::memcpy(work.data() + 8500, &cb, sizeof(cb));
+    };
+    auto fetched = [&] {
+        INT v = 0;
+        std::memcpy(&v, work.data() + 73784, sizeof(v));
+        return v;
+    };
+    setBuffer(answer, 18403);
+    EXPECT_EQ(list(nullptr, h_, nullptr, &dev, &oem, work.data()), 0);
+    EXPECT_EQ(answer[0], 0xEE); // too small: not touched
+    setBuffer(answer, 18404);
+    ASSERT_EQ(list(nullptr, h_, nullptr, &dev, &oem, work.data()), 1);
+    EXPECT_EQ(fetched(), 1);
+    EXPECT_EQ(answer[0] | answer[1] << 8, 100);
+    auto rec = [&](int i) { return answer + 4 + 184 * i; };
+    auto text = [&](int i, int at) { return std::string(reinterpret_cast<char*>(rec(i) + at)); };
+    DWORD number = 0;
+    std::memcpy(&number, rec(0), 4);
+    EXPECT_EQ(number, 7u);
+    EXPECT_EQ(rec(0)[4], 1);
+    EXPECT_EQ(text(0, 5), "FORM1.OVL");
+    EXPECT_EQ(text(0, 37), "A4");
+    EXPECT_EQ(text(0, 69), "Lef");
+    EXPECT_EQ(text(0, 101), "FullColor");
+    EXPECT_EQ(rec(0)[134] | rec(0)[135] << 8, 2026);
+    EXPECT_EQ(text(0, 136), "12");
+    EXPECT_EQ(text(0, 144), "01");
+    EXPECT_EQ(text(0, 152), "Dpi600x600");
+    std::memcpy(&number, rec(1), 4);
+    EXPECT_EQ(number, 2u); // numbered by its place
+    EXPECT_EQ(text(1, 5), std::string(31, 'N'));
+    EXPECT_EQ(text(1, 37), "Unidentified");
+    EXPECT_EQ(rec(1)[134] | rec(1)[135] << 8, 0);
+    EXPECT_EQ(text(99, 5), "F100.OVL");
+    EXPECT_EQ(rec(99)[183], 0);
+
+    testkit::Ui ui;
+    dev.szHostAddress[0] = u'X'; // nothing answers there
+    EXPECT_EQ(list(nullptr, h_, nullptr, &dev, &oem, work.data()), 0);
+    EXPECT_EQ(fetched(), 0);
+    EXPECT_EQ(answer[0] | answer[1] << 8, 0);
+    EXPECT_EQ(listMsg(nullptr, h_, nullptr, &dev, &oem, work.data()), 0);
+    auto boxes = ui.MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u); // the Msg form only
+    EXPECT_EQ(boxes[0].text, u"The printer cannot be reached. Check its address and that it is switched on.");
+    delete[] answer;
+}
+
+// After a preset: the printer's address into the sheet (offset 208) always, its overlay list only when the
+// settings print the printer's overlays.
+TEST_F(WebServiceTest, PresetListsReadTheAddressAndTheOverlaysTheSettingsUse) {
+    Device(std::string(kDevice) + "OVERLAY=FORM1.OVL;1024\n");
+    typedef INT(WINAPI * PFN_Lists)(HWND, HANDLE, LPCWSTR, LPVOID, DEVOPTION*, OEMDEV*, LPVOID);
+    auto lists = Proc<PFN_Lists>("VXLK_GetPresetLists");
+    DEVOPTION dev = *GetBuiltinDefaultDevOption();
+    dev.nDestCustomize = 2;
+    std::u16string host = u"127.0.0.1";
+    std::copy(host.begin(), host.end(), dev.szHostAddress);
+    OEMDEV oem = Job(u"alice", "s3cret");
+    std::vector<BYTE> work(75320, 0);
+    std::vector<BYTE> answer(18404, 0xEE);
+    BYTE* p = answer.data();
+    DWORD cb = 18404;
+    std::memcpy(work.data() + 8504, &p, sizeof(p));
+    std::memcpy(work.data() + 8500, &cb, sizeof(cb));
+    oem.DevOvlInfo.bDevOvlSurfacePrint = 0;
+    oem.DevOvlInfo.bDevOvlBackPrint = 0;
+    EXPECT_EQ(lists(nullptr, h_, u"Q8450N", nullptr, &dev, &oem, work.data()), 1);
+    EXPECT_STREQ(reinterpret_cast<char*>(work.data() + 208), "127.0.0.1");
+    EXPECT_EQ(Log().find("GetOverlayList"), std::string::npos);
+    EXPECT_EQ(answer[0], 0xEE);
+    oem.DevOvlInfo.bDevOvlBackPrint = 1;
+    EXPECT_EQ(lists(nullptr, h_, u"Q8450N", nullptr, &dev, &oem, work.data()), 1);
+    EXPECT_EQ(answer[0] | answer[1] << 8, 1);
+    EXPECT_NE(Log().find("GetOverlayList 1 = 0"), std::string::npos);
+}
+
+// The header/footer settings of the printer's one state file into the sheet's buffer: at most 20 entries of
+// 1,000 bytes (state 0, name 34, date 360, time 392, header 424 with switches 584/616/648/680, footer 712
+// with switches 872/904/936/968), fields cut and ended inside their widths, the fetched flag set.
+TEST_F(WebServiceTest, HeaderFooterListIsBoundedAndLaidOutAsTheEntriesAre) {
+    std::string device = std::string(kDevice);
+    device +=
+        "HEADERFOOTER=On;Daily;Date2;Time1;DRAFT;On;Off;On;Off;" + std::string(200, 'F') + ";Off;On;Off;On\n";
+    device += "HEADERFOOTER=Off;Short\n";
+    for (int i = 3; i <= 21; ++i)
+        device += "HEADERFOOTER=On;S" + std::to_string(i) + "\n";
+    Device(device);
+    typedef INT(WINAPI * PFN_List)(HWND, HANDLE, LPVOID, const DEVOPTION*, const OEMDEV*, LPBYTE);
+    auto list = Proc<PFN_List>("VXLK_GetHeaderFooterList");
+    DEVOPTION dev = *GetBuiltinDefaultDevOption();
+    dev.nDestCustomize = 2;
+    std::u16string host = u"127.0.0.1";
+    std::copy(host.begin(), host.end(), dev.szHostAddress);
+    OEMDEV oem = Job(u"alice", "s3cret");
+    std::vector<BYTE> work(75320, 0);
+    auto* buffer = new BYTE[20004]; // exactly the list: ASan reports any write beyond it
+    std::memset(buffer, 0xEE, 20004);
+    DWORD cb = 20004;
+    std::memcpy(work.data() + 8484, &buffer, sizeof(buffer));
+    std::memcpy(work.data() + 8480, &cb, sizeof(cb));
+    ASSERT_EQ(list(nullptr, h_, nullptr, &dev, &oem, work.data()), 1);
+    INT fetched = 0;
+    std::memcpy(&fetched, work.data() + 73908, sizeof(fetched));
+    EXPECT_EQ(fetched, 1);
+    EXPECT_EQ(buffer[0] | buffer[1] << 8, 20);
+    auto text = [&](int entry, int at) {
+        return std::string(reinterpret_cast<char*>(buffer + 4 + 1000 * entry + at));
+    };
+    const struct {
+        int at;
+        std::string value;
+    } first[] = {{0, "On"},    {34, "Daily"}, {360, "Date2"}, {392, "Time1"}, {424, "DRAFT"},
+                 {584, "On"},  {616, "Off"},  {648, "On"},    {680, "Off"},   {712, std::string(159, 'F')},
+                 {872, "Off"}, {904, "On"},   {936, "Off"},   {968, "On"}};
+    for (const auto& f : first)
+        EXPECT_EQ(text(0, f.at), f.value) << f.at;
+    EXPECT_EQ(text(1, 0), "Off");
+    EXPECT_EQ(text(1, 34), "Short");
+    EXPECT_EQ(text(1, 360), "");
+    EXPECT_EQ(text(19, 34), "S20");
+    EXPECT_EQ(buffer[4 + 1000 * 20 - 1], 0);
+
+    // After a preset the list is refreshed only when the sheet uses the printer's.
+    typedef INT(WINAPI * PFN_Lists)(HWND, HANDLE, LPCWSTR, LPVOID, DEVOPTION*, OEMDEV*, LPVOID);
+    auto lists = Proc<PFN_Lists>("VXLK_GetPresetLists");
+    oem.DevOvlInfo.bDevOvlSurfacePrint = 0;
+    oem.DevOvlInfo.bDevOvlBackPrint = 0;
+    std::memset(buffer, 0xEE, 20004);
+    EXPECT_EQ(lists(nullptr, h_, u"Q8450N", nullptr, &dev, &oem, work.data()), 1);
+    EXPECT_EQ(buffer[0], 0xEE);
+    const INT used = 1;
+    std::memcpy(work.data() + 72012, &used, sizeof(used));
+    EXPECT_EQ(lists(nullptr, h_, u"Q8450N", nullptr, &dev, &oem, work.data()), 1);
+    EXPECT_EQ(buffer[0] | buffer[1] << 8, 20);
+    delete[] buffer;
 }
 
 } // namespace

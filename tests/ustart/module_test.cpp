@@ -289,6 +289,21 @@ TEST_F(UStartModuleTest, ADeviceLibraryWithThreeExportsFillsExactlyThoseSlots) {
     ExpectReleased();
 }
 
+// The built device-dependent library beside the UI library fills all 29 slots, each with its own export.
+TEST_F(UStartModuleTest, TheBuiltDeviceLibraryFillsEverySlot) {
+    Sibling("WDRX7T_D.XPD");
+    Sibling("WDRX7T_D.DLL");
+    Load();
+    USTARTSTATE s = State();
+    ASSERT_NE(s.hDDProc, nullptr);
+    for (UINT i = 0; i < PROBE_SLOTS; i++) {
+        EXPECT_NE(s.apfnDDProc[i], nullptr) << "slot " << i;
+        for (UINT k = 0; k < i; k++)
+            EXPECT_NE(s.apfnDDProc[i], s.apfnDDProc[k]) << "slots " << k << " and " << i;
+    }
+    ExpectReleased();
+}
+
 TEST_F(UStartModuleTest, ThreadNotificationsChangeNothing) {
     Sibling("WDRX7T_D.XPD");
     Load();

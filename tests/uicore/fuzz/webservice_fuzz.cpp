@@ -64,7 +64,7 @@ void WebServiceFuzzSetPrinter(const char16_t* pszQueue) {
         std::abort();
     g_device = testkit::EmulatedPrinterFolder("q8450n");
     std::filesystem::create_directories(g_device);
-    std::ofstream(g_device + "/webservice", std::ios::binary) << "ADDRESS=127.0.0.1\nNOISE=noise.bin\n";
+    std::ofstream(g_device + "/state", std::ios::binary) << "ADDRESS=127.0.0.1\nNOISE=noise.bin\n";
 }
 
 int WebServiceFuzzOne(const uint8_t* data, size_t size) {
@@ -129,6 +129,60 @@ int WebServiceFuzzOne(const uint8_t* data, size_t size) {
     for (SHORT i = 0; i < nCount; ++i)
         if (memchr(list.data() + 4 + 48 * i + 5, 0, 43) == nullptr)
             std::abort(); // every name ends inside its field
+    // The resident profiles: a count of 0 to 20 and every field of every record ended inside its width.
+    typedef BOOL(WINAPI * PFN_Profiles)(HWND, HANDLE, LPVOID, const DEVOPTION*, const OEMDEV*, LPBYTE, BYTE*);
+    Guarded profiles(5364);
+    Proc<PFN_Profiles>("VXLK_GetProfileList")(nullptr, g_printer, pCom, &dev, &oem, nullptr, profiles.data());
+    profiles.Check();
+    memcpy(&nCount, profiles.data(), sizeof(nCount));
+    if (nCount < 0 || nCount > 20)
+        std::abort();
+    const struct {
+        size_t at, width;
+    } fields[] = {{4, 32}, {36, 64}, {100, 64}, {164, 32}, {196, 32}, {228, 40}};
+    for (SHORT i = 0; i < nCount; ++i)
+        for (const auto& f : fields)
+            if (memchr(profiles.data() + 4 + 268 * i + f.at, 0, f.width) == nullptr)
+                std::abort();
+    // The stored overlays into the sheet's answer buffer: at most 100 records of 184 bytes, texts ended.
+    typedef INT(WINAPI * PFN_Overlays)(HWND, HANDLE, LPVOID, const DEVOPTION*, const OEMDEV*, LPBYTE);
+    Guarded overlays(18404);
+    std::vector<BYTE> work(75320, 0);
+    BYTE* pAnswer = overlays.data();
+    const DWORD cbAnswer = 18404;
+    memcpy(work.data() + 8504, &pAnswer, sizeof(pAnswer));
+    memcpy(work.data() + 8500, &cbAnswer, sizeof(cbAnswer));
+    Proc<PFN_Overlays>("VXLK_GetOverlayListMsg")(nullptr, g_printer, pCom, &dev, &oem, work.data());
+    overlays.Check();
+    memcpy(&nCount, overlays.data(), sizeof(nCount));
+    if (nCount < 0 || nCount > 100)
+        std::abort();
+    const struct {
+        size_t at, width;
+    } texts[] = {{5, 32}, {37, 32}, {69, 32}, {101, 32}, {136, 8}, {144, 8}, {152, 32}};
+    for (SHORT i = 0; i < nCount; ++i)
+        for (const auto& t : texts)
+            if (memchr(overlays.data() + 4 + 184 * i + t.at, 0, t.width) == nullptr)
+                std::abort();
+    // The header/footer settings: at most 20 entries of 1,000 bytes, every field ended inside its width.
+    Guarded hf(20004);
+    BYTE* pHf = hf.data();
+    const DWORD cbHf = 20004;
+    memcpy(work.data() + 8484, &pHf, sizeof(pHf));
+    memcpy(work.data() + 8480, &cbHf, sizeof(cbHf));
+    Proc<PFN_Overlays>("VXLK_GetHeaderFooterListMsg")(nullptr, g_printer, pCom, &dev, &oem, work.data());
+    hf.Check();
+    memcpy(&nCount, hf.data(), sizeof(nCount));
+    if (nCount < 0 || nCount > 20)
+        std::abort();
+    const struct {
+        size_t at, width;
+    } hfFields[] = {{0, 34},   {34, 326}, {360, 32},  {392, 32}, {424, 160}, {584, 32}, {616, 32},
+                    {648, 32}, {680, 32}, {712, 160}, {872, 32}, {904, 32},  {936, 32}, {968, 32}};
+    for (SHORT i = 0; i < nCount; ++i)
+        for (const auto& f : hfFields)
+            if (memchr(hf.data() + 4 + 1000 * i + f.at, 0, f.width) == nullptr)
+                std::abort();
     Proc<PFN_VXLKCom_Delete>("VXLKCom_Delete")(pCom);
     return 0;
 }

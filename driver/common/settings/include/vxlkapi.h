@@ -27,10 +27,26 @@ typedef struct _VXOFILEINFO {
     BYTE bOn;       // kind 6: the stamp is switched on
     BYTE abPad[3];
     ULONGLONG qwSize; // bytes (kinds 8 and 9)
-    CHAR szName[64];  // UTF-8
+    CHAR szName[64];  // UTF-8; kind 8: the profile's name
+    // Kind 8: the profile's file name, its storage ("DownloadHdd", "DownloadFlashRom", "DownloadRam"), device
+    // class ("Scnr", "Mntr", "Prtr") and colour space ("RGB", "CMYK"); bOn marks a usable profile.
+    CHAR szFileName[64];
+    CHAR szStorage[32];
+    CHAR szClass[32];
+    CHAR szSpace[32];
+    // Kind 9 (dwNumber the overlay number, bOn registered): the keys of its paper size, orientation, colour
+    // and resolution ("Unidentified" when the device does not know) and the date it was stored (year 0: none).
+    CHAR szPaper[32];
+    CHAR szOrientation[32];
+    CHAR szColor[32];
+    CHAR szResolution[32];
+    SHORT nYear;
+    CHAR szMonth[8];
+    CHAR szDay[8];
+    BYTE abPad2[6];
 } VXOFILEINFO;
 #pragma pack(pop)
-static_assert(sizeof(VXOFILEINFO) == 80);
+static_assert(sizeof(VXOFILEINFO) == 392);
 
 typedef INT(WINAPI* PFN_Vxo_Connect)(LPCSTR pszAddress, HVXO* phSession);
 typedef INT(WINAPI* PFN_Vxo_Close)(HVXO hSession);

@@ -12,6 +12,10 @@
 #include <uicrypt.h>
 
 #include "authexports.h"
+#include "bidi.h"
+#include "devlists.h"
+#include "../framework/uisheet.h"
+#include "../framework/uisheetwork.h"
 #include "../startup/uniglobals.h"
 
 namespace {
@@ -131,16 +135,21 @@ INT VXLK_WriteDrvUserPass(HANDLE hPrinter, const BYTE* pRecord) {
                : 0;
 }
 
-INT VXLK_GetPresetLists(HWND hPage, HANDLE hPrinter, LPCWSTR pszPrinterName, LPVOID pCom,
+extern "C" __declspec(dllexport) INT WINAPI
+    VXLK_GetPresetLists(HWND hPage, HANDLE hPrinter, LPCWSTR pszPrinterName, LPVOID pCom,
                         PDEVOPTION pDevOption, POEMDEV pOemDev, LPVOID pSheetWork) {
-    // TODO(device communication): the device web-service session that reads the host address and the
-    // header/footer and overlay lists comes with the authentication work; until then nothing is read.
-    (void)hPage;
-    (void)hPrinter;
-    (void)pszPrinterName;
-    (void)pCom;
-    (void)pDevOption;
-    (void)pOemDev;
-    (void)pSheetWork;
-    return 0;
+    UNREFERENCED_PARAMETER(pszPrinterName);
+    auto* pWork = static_cast<PSHEETWORK>(pSheetWork);
+    if (!hPrinter || !pDevOption || !pWork)
+        return 0;
+    Bidi_GetDeviceAddress(hPrinter, pDevOption, pWork->szPrinterHost, sizeof(pWork->szPrinterHost));
+    INT bRead = 1;
+    if (pOemDev && (pOemDev->DevOvlInfo.bDevOvlSurfacePrint || pOemDev->DevOvlInfo.bDevOvlBackPrint))
+        bRead =
+            VXLK_GetOverlayList(hPage, hPrinter, pCom, pDevOption, pOemDev, static_cast<LPBYTE>(pSheetWork));
+    if (SheetWork_Read<INT>(pWork, SHEETWORK_HF_DEVICE) != 0 &&
+        !VXLK_GetHeaderFooterList(hPage, hPrinter, pCom, pDevOption, pOemDev,
+                                  static_cast<LPBYTE>(pSheetWork)))
+        bRead = 0;
+    return bRead;
 }

@@ -37,7 +37,10 @@ INT VXLK_GetEncKeyType(LPCSTR pszName);
 // The 76-byte device-user password record as printer data "VexilinkDrvUserPass"; 1 when written.
 INT VXLK_WriteDrvUserPass(HANDLE hPrinter, const BYTE* pRecord);
 
-// The device lists a preset refers to (host address, header/footer and overlay lists) refreshed from the
-// printer after a preset was applied; the result is for the caller's information only.
-INT VXLK_GetPresetLists(HWND hPage, HANDLE hPrinter, LPCWSTR pszPrinterName, LPVOID pCom,
+// The device lists a preset refers to, refreshed from the printer after a preset was applied: the host
+// address into the sheet work area, then the overlay list when the settings print the printer's overlays and
+// the header/footer list when the sheet uses the printer's; 1 when every list asked for was read (for the
+// caller's information only).
+extern "C" __declspec(dllexport) INT WINAPI
+    VXLK_GetPresetLists(HWND hPage, HANDLE hPrinter, LPCWSTR pszPrinterName, LPVOID pCom,
                         PDEVOPTION pDevOption, POEMDEV pOemDev, LPVOID pSheetWork);

@@ -1,6 +1,10 @@
 // The header/footer requests to the printer's web service.
 #include "hfcomm.h"
 
+#include "devlists.h"
+
+#include "../framework/uisheet.h"
+
 INT VXLK_GetDeviceApiVersion(LPCPROPSHEETPAGEW pSheet) {
     // TODO(device communication): the version the printer's web service reports. Every Q8450N answers 0.
     (void)pSheet;
@@ -8,8 +12,17 @@ INT VXLK_GetDeviceApiVersion(LPCPROPSHEETPAGEW pSheet) {
 }
 
 BOOL VXLK_GetHeaderFooterListMsg(HWND hOwner, LPCPROPSHEETPAGEW pSheet) {
-    // TODO(device communication): the request of the printer's header/footer settings; till then it fails.
-    (void)hOwner;
-    (void)pSheet;
-    return FALSE;
+    return pSheet && VXLK_GetHeaderFooterListMsg(hOwner, UiGetPrinterHandle(pSheet), nullptr,
+                                                 UiGetDevOption(pSheet), UiGetPrivDevmode(pSheet),
+                                                 reinterpret_cast<LPBYTE>(UiGetSheetWork(pSheet)))
+               ? TRUE
+               : FALSE;
+}
+
+BOOL VXLK_GetHeaderFooterList(HWND hOwner, LPCPROPSHEETPAGEW pSheet) {
+    return pSheet && VXLK_GetHeaderFooterList(hOwner, UiGetPrinterHandle(pSheet), nullptr,
+                                              UiGetDevOption(pSheet), UiGetPrivDevmode(pSheet),
+                                              reinterpret_cast<LPBYTE>(UiGetSheetWork(pSheet)))
+               ? TRUE
+               : FALSE;
 }

@@ -7,6 +7,8 @@
 
 // The version of the printer's device web service; 0 when it offers none.
 INT VXLK_GetDeviceApiVersion(LPCPROPSHEETPAGEW pSheet);
-// Asks the printer for its header/footer settings into the sheet's list buffer, with a message on every
-// failure; TRUE when the list was read.
+// Asks the printer for its header/footer settings into the sheet's list buffer (the device web-service
+// client's VXLK_GetHeaderFooterList of the sheet's printer, device options and settings): the Msg form with a
+// message on every failure, the other only for a refused login; TRUE when the list was read.
 BOOL VXLK_GetHeaderFooterListMsg(HWND hOwner, LPCPROPSHEETPAGEW pSheet);
+BOOL VXLK_GetHeaderFooterList(HWND hOwner, LPCPROPSHEETPAGEW pSheet);

@@ -54,6 +54,21 @@ static_assert(SHEETWORK_CUSTOMPAPERDATA + 1002 <= SHEETWORK_BASIC_PREVPAPER &&
 static_assert(SHEETWORK_CFG_APPLIED >= SHEETWORK_BASIC_TOOLWND + sizeof(HWND) &&
               SHEETWORK_CFG_APPLIED + sizeof(INT) <= SHEETWORK_SIZE);
 
+// The sheet's device access, written by the device-option reads: the printer's address was found (i32), it is
+// a USB printer (i32), the device library's USB status object kept for the sheet (HANDLE, released with the
+// library's DDProc_DeletePrinterStatus_USB), the sheet's web-service record (pointer) and the options were
+// read from the printer (i32).
+#define SHEETWORK_DEV_REACHABLE 74008u
+#define SHEETWORK_DEV_USBPRINTER 74012u
+#define SHEETWORK_DEV_USBSTATUS 74016u
+#define SHEETWORK_DEV_VXLKSESSION 74024u
+#define SHEETWORK_DEV_OPTIONSREAD 74032u
+static_assert(SHEETWORK_DEV_REACHABLE >= SHEETWORK_CFG_APPLIED + sizeof(INT) &&
+              SHEETWORK_DEV_USBSTATUS >= SHEETWORK_DEV_USBPRINTER + sizeof(INT) &&
+              SHEETWORK_DEV_VXLKSESSION >= SHEETWORK_DEV_USBSTATUS + sizeof(HANDLE) &&
+              SHEETWORK_DEV_OPTIONSREAD >= SHEETWORK_DEV_VXLKSESSION + sizeof(LPVOID) &&
+              SHEETWORK_DEV_OPTIONSREAD + sizeof(INT) <= SHEETWORK_CUSTOMPAPERDATA);
+
 // The stamp dialogs: which date/time format the Date and time format dialog edits (u8: 1 the copy-protect
 // stamp's, any other value the date stamp's) and which share number the share number dialog edits (u8: 1 the
 // copy-protect stamp's, any other value the header/footer's). The opener sets them.

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "../auth/authexports.h"
+#include "../auth/devlists.h"
 #include "../framework/uidispstr.h"
 #include "../framework/uisheet.h"
 #include "../framework/uisheetwork.h"
@@ -228,8 +229,6 @@ VOID Ovl_PrepareDevOvlTable(LPCPROPSHEETPAGEW pSheet) {
 }
 
 INT Ovl_GetDeviceOverlayList(HWND hPage, LPCPROPSHEETPAGEW pSheet, BOOL bMessages) {
-    UNREFERENCED_PARAMETER(hPage);
-    UNREFERENCED_PARAMETER(bMessages);
     PSHEETWORK pWork = Work(pSheet);
     PDEVOVLDISPENTRY pTable = Ovl_GetSheetDevOvlTable(pSheet);
     if (!pTable)
@@ -239,10 +238,12 @@ INT Ovl_GetDeviceOverlayList(HWND hPage, LPCPROPSHEETPAGEW pSheet, BOOL bMessage
     const DWORD cb = SheetWork_Read<DWORD>(pWork, SHEETWORK_OVERLAYLIST_SIZE);
     if (!pAnswer || cb < VXLK_Sizeof_OverlayList())
         return 0;
-    // TODO(device communication): the device web-service layer's overlay list request (VXLK_GetOverlayList,
-    // with messages VXLK_GetOverlayListMsg) fills the answer buffer and the fetched flag; until it exists the
-    // printer is not asked and the table stays reset.
-    return 0;
+    const auto pfn = bMessages ? VXLK_GetOverlayListMsg : VXLK_GetOverlayList;
+    if (!pfn(hPage, UiGetPrinterHandle(pSheet), nullptr, UiGetDevOption(pSheet), UiGetPrivDevmode(pSheet),
+             reinterpret_cast<LPBYTE>(pWork)))
+        return 0;
+    Ovl_BuildDevOvlTable(pAnswer, cb, pTable);
+    return 1;
 }
 
 VOID Ovl_FreeSheetDevOvlTable(LPCPROPSHEETPAGEW pSheet) {

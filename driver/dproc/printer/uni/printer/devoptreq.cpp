@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <drvdefaults.h>
+#include <sheetmodel.h>
 #include <xpdfile.h>
 
 #include "../startup/uniglobals.h"
@@ -259,23 +260,95 @@ INT Dev_FindMediaItemId(const OPTLISTITEM* pList, LPCSTR pszKey, INT* pnId) {
     return 0;
 }
 
+namespace {
+
+// The nine procedures of a device read.
+struct ReadProcs {
+    PFN_DDProc_GetPrinterStatus_USB pfnStatus;
+    PFN_DDProc_DeletePrinterStatus_USB pfnDelete;
+    PFN_DDProc_IsSupportModel_USB pfnModel;
+    PFN_DDProc_IsEnableBdcLib pfnBdc;
+    PFN_DDProc_OptionRequest_USB pfnOptUsb;
+    PFN_DDProc_InputTrayStatus_USB pfnTrayUsb;
+    PFN_DDProc_GetPrinterInfo_MIB pfnMib;
+    PFN_DDProc_GetPrinterInfo_MIB2 pfnMib2;
+    PFN_MIB_IsAccessOK pfnAccess;
+
+    explicit ReadProcs(HMODULE h)
+        : pfnStatus(Resolve<PFN_DDProc_GetPrinterStatus_USB>(h, "DDProc_GetPrinterStatus_USB")),
+          pfnDelete(Resolve<PFN_DDProc_DeletePrinterStatus_USB>(h, "DDProc_DeletePrinterStatus_USB")),
+          pfnModel(Resolve<PFN_DDProc_IsSupportModel_USB>(h, "DDProc_IsSupportModel_USB")),
+          pfnBdc(Resolve<PFN_DDProc_IsEnableBdcLib>(h, "DDProc_IsEnableBdcLib")),
+          pfnOptUsb(Resolve<PFN_DDProc_OptionRequest_USB>(h, "DDProc_OptionRequest_USB")),
+          pfnTrayUsb(Resolve<PFN_DDProc_InputTrayStatus_USB>(h, "DDProc_InputTrayStatus_USB")),
+          pfnMib(Resolve<PFN_DDProc_GetPrinterInfo_MIB>(h, "DDProc_GetPrinterInfo_MIB")),
+          pfnMib2(Resolve<PFN_DDProc_GetPrinterInfo_MIB2>(h, "DDProc_GetPrinterInfo_MIB2")),
+          pfnAccess(Resolve<PFN_MIB_IsAccessOK>(h, "MIB_IsAccessOK")) {}
+    bool All() const {
+        return pfnStatus && pfnDelete && pfnModel && pfnBdc && pfnOptUsb && pfnTrayUsb && pfnMib && pfnMib2 &&
+               pfnAccess;
+    }
+};
+
+// The rows filled from the printer through the resolved procedures (see Dev_ReadRequestRows).
+INT ReadRows(const ReadProcs& p, DWORD dwWhat, DWORD dwHow, INT bUsb, LPCSTR pszHost, HANDLE hPrinter,
+             DWORD nOptions, PDEVOPTREQOPTION pOptions, DWORD nTrays, PDEVOPTREQTRAY pTrays,
+             HANDLE* phUsbStatus) {
+    // The host is read within its 64 bytes.
+    CHAR szHost[64] = {};
+    if (pszHost)
+        memcpy(szHost, pszHost, strnlen(pszHost, 63));
+    if (!bUsb) {
+        if (!p.pfnAccess(szHost))
+            return DEVREQ_NO_ACCESS;
+        if (!p.pfnBdc())
+            return DEVREQ_NO_BIDI;
+        INT bAnswered = 0;
+        if (!p.pfnMib2(dwWhat, dwHow, szHost, &bAnswered, nOptions, pOptions, nTrays, pTrays))
+            return DEVREQ_NO_ACCESS;
+        return bAnswered ? DEVREQ_OK : DEVREQ_NO_ANSWER;
+    }
+    HANDLE hStatus = p.pfnStatus(hPrinter);
+    if (!hStatus)
+        return DEVREQ_NO_ACCESS;
+    INT nCode = DEVREQ_OK;
+    if (!p.pfnModel(hPrinter, hStatus))
+        nCode = DEVREQ_NO_ANSWER;
+    else if (pOptions && nOptions && !p.pfnOptUsb(hPrinter, hStatus, nOptions, pOptions))
+        nCode = DEVREQ_USB_OPTIONS;
+    else if (pTrays && nTrays && !p.pfnTrayUsb(hPrinter, hStatus, nTrays, pTrays))
+        nCode = DEVREQ_USB_TRAYS;
+    if (phUsbStatus)
+        *phUsbStatus = hStatus;
+    else
+        p.pfnDelete(hStatus);
+    return nCode;
+}
+
+} // namespace
+
+INT Dev_ReadRequestRows(DWORD dwWhat, DWORD dwHow, INT bUsb, LPCSTR pszHost, HMODULE hDDProc, HANDLE hPrinter,
+                        DWORD nOptions, PDEVOPTREQOPTION pOptions, DWORD nTrays, PDEVOPTREQTRAY pTrays,
+                        HANDLE* phUsbStatus) {
+    if (phUsbStatus)
+        *phUsbStatus = nullptr;
+    if (!hDDProc || !hPrinter || (nOptions && !pOptions) || (nTrays && !pTrays))
+        return DEVREQ_ARGUMENT;
+    const ReadProcs procs(hDDProc);
+    if (!procs.All())
+        return DEVREQ_NO_PROC;
+    return ReadRows(procs, dwWhat, dwHow, bUsb, pszHost, hPrinter, nOptions, pOptions, nTrays, pTrays,
+                    phUsbStatus);
+}
+
 INT Dev_RequestDeviceOptions(DWORD dwWhat, DWORD dwHow, INT bUsb, LPCSTR pszHost, HMODULE hDDProc,
                              LPCWSTR pszPrinter, INT bOptions, INT bTrays, const CMNDCDATA* pCmnDc,
                              const DEVOPTITEM* pItems, const MEDIATYPELIST* pMedia, PDEVOPTION pDevOption,
                              INT* pbOptionsChanged, INT* pbTraysReported) {
     if (!hDDProc || !pszPrinter || !pCmnDc || !pDevOption || (bOptions && !pItems) || (bTrays && !pMedia))
         return DEVREQ_ARGUMENT;
-    auto pfnStatus = Resolve<PFN_DDProc_GetPrinterStatus_USB>(hDDProc, "DDProc_GetPrinterStatus_USB");
-    auto pfnDelete = Resolve<PFN_DDProc_DeletePrinterStatus_USB>(hDDProc, "DDProc_DeletePrinterStatus_USB");
-    auto pfnModel = Resolve<PFN_DDProc_IsSupportModel_USB>(hDDProc, "DDProc_IsSupportModel_USB");
-    auto pfnBdc = Resolve<PFN_DDProc_IsEnableBdcLib>(hDDProc, "DDProc_IsEnableBdcLib");
-    auto pfnOptUsb = Resolve<PFN_DDProc_OptionRequest_USB>(hDDProc, "DDProc_OptionRequest_USB");
-    auto pfnTrayUsb = Resolve<PFN_DDProc_InputTrayStatus_USB>(hDDProc, "DDProc_InputTrayStatus_USB");
-    auto pfnMib = Resolve<PFN_DDProc_GetPrinterInfo_MIB>(hDDProc, "DDProc_GetPrinterInfo_MIB");
-    auto pfnMib2 = Resolve<PFN_DDProc_GetPrinterInfo_MIB2>(hDDProc, "DDProc_GetPrinterInfo_MIB2");
-    auto pfnAccess = Resolve<PFN_MIB_IsAccessOK>(hDDProc, "MIB_IsAccessOK");
-    if (!pfnStatus || !pfnDelete || !pfnModel || !pfnBdc || !pfnOptUsb || !pfnTrayUsb || !pfnMib ||
-        !pfnMib2 || !pfnAccess)
+    const ReadProcs procs(hDDProc);
+    if (!procs.All())
         return DEVREQ_NO_PROC;
     HANDLE hPrinter = nullptr;
     if (!OpenPrinterW(const_cast<LPWSTR>(pszPrinter), &hPrinter, nullptr))
@@ -287,18 +360,9 @@ INT Dev_RequestDeviceOptions(DWORD dwWhat, DWORD dwHow, INT bUsb, LPCSTR pszHost
     PDEVOPTREQOPTION pOptions = nullptr;
     PDEVOPTREQTRAY pTrays = nullptr;
     DWORD nOptions = 0, nTrays = 0;
-    HANDLE hStatus = nullptr;
     INT nCode = DEVREQ_OK;
-    // The host is read within its 64 bytes.
-    CHAR szHost[64] = {};
-    if (pszHost)
-        memcpy(szHost, pszHost, strnlen(pszHost, 63));
 
     do {
-        if (!bUsb && !pfnAccess(szHost)) {
-            nCode = DEVREQ_NO_ACCESS;
-            break;
-        }
         if (bOptions && (nOptions = CountItems(pItems)) != 0) {
             pOptions = AllocRows<DEVOPTREQOPTION>(nOptions, &hOptions);
             if (!pOptions) {
@@ -323,39 +387,10 @@ INT Dev_RequestDeviceOptions(DWORD dwWhat, DWORD dwHow, INT bUsb, LPCSTR pszHost
                 });
             }
         }
-        if (bUsb) {
-            hStatus = pfnStatus(hPrinter);
-            if (!hStatus) {
-                nCode = DEVREQ_NO_ACCESS;
-                break;
-            }
-            if (!pfnModel(hPrinter, hStatus)) {
-                nCode = DEVREQ_NO_ANSWER;
-                break;
-            }
-            if (pOptions && !pfnOptUsb(hPrinter, hStatus, nOptions, pOptions)) {
-                nCode = DEVREQ_USB_OPTIONS;
-                break;
-            }
-            if (pTrays && nTrays && !pfnTrayUsb(hPrinter, hStatus, nTrays, pTrays)) {
-                nCode = DEVREQ_USB_TRAYS;
-                break;
-            }
-        } else {
-            if (!pfnBdc()) {
-                nCode = DEVREQ_NO_BIDI;
-                break;
-            }
-            INT bAnswered = 0;
-            if (!pfnMib2(dwWhat, dwHow, szHost, &bAnswered, nOptions, pOptions, nTrays, pTrays)) {
-                nCode = DEVREQ_NO_ACCESS;
-                break;
-            }
-            if (!bAnswered) {
-                nCode = DEVREQ_NO_ANSWER;
-                break;
-            }
-        }
+        nCode = ReadRows(procs, dwWhat, dwHow, bUsb, pszHost, hPrinter, nOptions, pOptions, nTrays, pTrays,
+                         nullptr);
+        if (nCode != DEVREQ_OK)
+            break;
         INT bChanged = 0, bReported = 0;
         for (DWORD i = 0; pOptions && i < nOptions && i < DEVOPTION_MAX_OPTIONS; i++) {
             CHAR szValue[32];
@@ -403,8 +438,6 @@ INT Dev_RequestDeviceOptions(DWORD dwWhat, DWORD dwHow, INT bUsb, LPCSTR pszHost
     ClosePrinter(hPrinter);
     FreeRows(hOptions);
     FreeRows(hTrays);
-    if (hStatus)
-        pfnDelete(hStatus);
     return nCode;
 }
 
@@ -478,37 +511,5 @@ INT DevOpt_IsSelected(const DEVOPTION* pDevOption, LPCSTR pszItemKey, LPCSTR psz
 }
 
 void Dev_UpdatePrintableWidth(const DEVOPTION* pDevOption, const DEVOPTITEM* pItems) {
-    PCMNDCDATA pCmnDc = GetCmnDcData();
-    if (!pDevOption || !pItems || !pCmnDc)
-        return;
-    LPCSTR pszMachine = nullptr;
-    for (DWORD i = 0; i < DEVOPTION_MAX_OPTIONS && pItems[i].szKey[0] != 0; i++) {
-        if (lstrcmpiA(pItems[i].szKey, "OpMachine") != 0)
-            continue;
-        const LONG n = pDevOption->nOptionIndex[i];
-        const OPTLISTITEM* v = pItems[i].pValues;
-        for (LONG j = 0; v && j <= n && j < static_cast<LONG>(kMaxListEntries) && v[j].szKey[0] != 0; j++)
-            if (j == n)
-                pszMachine = v[j].szKey;
-        break;
-    }
-    if (!pszMachine)
-        return;
-    for (DWORD g = 0; pCmnDc->pMachineInfo && g < pCmnDc->nMachineInfoCount; g++) {
-        const CMNDCMACHINEINFO& group = pCmnDc->pMachineInfo[g];
-        const size_t nName = strnlen(group.szName, sizeof(group.szName)), nKey = strnlen(pszMachine, 32);
-        const size_t n = nName < nKey ? nName : nKey;
-        if (n == 0 || CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, group.szName, static_cast<int>(n),
-                                     pszMachine, static_cast<int>(n)) != CSTR_EQUAL)
-            continue;
-        for (DWORD i = 0; group.pItems && i < group.nItems && group.pItems[i].szName[0] != 0; i++) {
-            if (CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, group.pItems[i].szName,
-                               static_cast<int>(strnlen(group.pItems[i].szName, 14)), "PrintableWidth",
-                               14) == CSTR_EQUAL) {
-                pCmnDc->nDevInfo_PrintableWidth = static_cast<DWORD>(XpdAtoi(group.pItems[i].szValue));
-                return;
-            }
-        }
-        return;
-    }
+    ::Dev_UpdatePrintableWidth(GetCmnDcData(), pDevOption, pItems);
 }

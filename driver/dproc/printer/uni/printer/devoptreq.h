@@ -61,6 +61,12 @@ INT Dev_RequestDeviceOptions(DWORD dwWhat, DWORD dwHow, INT bUsb, LPCSTR pszHost
                              LPCWSTR pszPrinter, INT bOptions, INT bTrays, const CMNDCDATA* pCmnDc,
                              const DEVOPTITEM* pItems, const MEDIATYPELIST* pMedia, PDEVOPTION pDevOption,
                              INT* pbOptionsChanged, INT* pbTraysReported);
+// The request rows filled from the printer through the device library: over USB (the status object kept in
+// *phUsbStatus when it is given, else released) or over the network to the host (read within 64 bytes).
+// A DEVREQUESTCODE; the rows' values are the printer's, nothing is merged.
+INT Dev_ReadRequestRows(DWORD dwWhat, DWORD dwHow, INT bUsb, LPCSTR pszHost, HMODULE hDDProc, HANDLE hPrinter,
+                        DWORD nOptions, PDEVOPTREQOPTION pOptions, DWORD nTrays, PDEVOPTREQTRAY pTrays,
+                        HANDLE* phUsbStatus);
 INT Dev_FindMediaItemId(const OPTLISTITEM* pList, LPCSTR pszKey, INT* pnId);
 
 void DevOptReq_Init(PDEVOPTREQ pReq);
@@ -69,4 +75,5 @@ void DevOptReq_Free(PDEVOPTREQ pReq);
 void DevOptReq_Release(PDEVOPTREQ pReq);
 
 INT DevOpt_IsSelected(const DEVOPTION* pDevOption, LPCSTR pszItemKey, LPCSTR pszValueKey);
+// The capability record's printable width from the MachineInfo group of the machine the options select.
 void Dev_UpdatePrintableWidth(const DEVOPTION* pDevOption, const DEVOPTITEM* pItems);

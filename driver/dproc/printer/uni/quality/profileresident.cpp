@@ -6,6 +6,7 @@
 
 #include <string.h>
 
+#include "../auth/devlists.h"
 #include "../framework/uisheet.h"
 #include "../startup/uniglobals.h"
 #include "profilelists.h"
@@ -28,10 +29,13 @@ template <size_t N, size_t M> void CopyField(CHAR (&dst)[M], const CHAR (&src)[N
 
 PFN_GETPROFILELIST s_pfnSource = nullptr;
 
-// TODO(device web-service client): the profile list request of the device web service; until the client
-// offers it the printer reports no profiles (the buffer stays zero-filled).
-BOOL NoProfileList(HWND, LPCPROPSHEETPAGEW, DEVPROFILELIST*) {
-    return FALSE;
+// The device web service's profile list for the sheet's printer, its device options and working settings.
+BOOL SheetProfileList(HWND hOwner, LPCPROPSHEETPAGEW pSheet, DEVPROFILELIST* pList) {
+    if (!pSheet)
+        return FALSE;
+    return VXLK_GetProfileList(hOwner, UiGetPrinterHandle(pSheet), nullptr, UiGetDevOption(pSheet),
+                               UiGetPrivDevmode(pSheet), reinterpret_cast<LPBYTE>(UiGetSheetWork(pSheet)),
+                               pList);
 }
 
 void SetResident(const PROFILEINFOITEM* pEntries, DWORD nEntries, LPCPROPSHEETPAGEW pSheet, INT nKind) {
@@ -161,7 +165,7 @@ BOOL Quality_GetDeviceProfiles(HWND hOwner, LPCPROPSHEETPAGEW pSheet, PROFILEINF
     DEVPROFILELIST* pList = static_cast<DEVPROFILELIST*>(LocalAlloc(LPTR, sizeof(DEVPROFILELIST)));
     if (!pList)
         return FALSE;
-    const PFN_GETPROFILELIST pfn = s_pfnSource ? s_pfnSource : NoProfileList;
+    const PFN_GETPROFILELIST pfn = s_pfnSource ? s_pfnSource : SheetProfileList;
     const BOOL bOk = pfn(hOwner, pSheet, pList);
     PROFILEINFO* pInfo = Quality_SortDeviceProfiles(pList);
     LocalFree(pList);

@@ -379,9 +379,7 @@ BOOL Wo_GetDeviceHeaderFooterList(HWND hWnd, LPCPROPSHEETPAGEW pSheet, BOOL bMes
     if (!pWork || !SheetWork_Read<const BYTE*>(pWork, SHEETWORK_HEADERFOOTER) ||
         SheetWork_Read<DWORD>(pWork, SHEETWORK_HEADERFOOTER_SIZE) < HFDEV_LIST_SIZE)
         return FALSE;
-    // TODO(device communication): without messages the request reports only a refused login.
-    (void)bMessages;
-    if (!VXLK_GetHeaderFooterListMsg(hWnd, pSheet))
+    if (!(bMessages ? VXLK_GetHeaderFooterListMsg(hWnd, pSheet) : VXLK_GetHeaderFooterList(hWnd, pSheet)))
         return FALSE;
     SheetWork_SetInt(pWork, SHEETWORK_HF_DEVICE, 1);
     Hf_LoadDeviceList(hWnd, pSheet);

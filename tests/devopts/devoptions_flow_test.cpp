@@ -1,0 +1,316 @@
+// The Configure page's device reads through the built WDRX7T_U.DLL, the real WDRX7T_D and the stand-in web
+// service beside them, against one emulated Q8450N whose one state file both answer from: the request rows
+// in the description's keys, the authentication type and the encryption setting of the web service, the
+// sheet's device fields, the messages of each failure and the question when the printer is another machine.
+#include <gtest/gtest.h>
+
+#include <testkit/emulated_printer.hpp>
+#include <testkit/fixture.hpp>
+#include <testkit/machine.hpp>
+#include <testkit/printer.hpp>
+#include <testkit/ui.hpp>
+
+#include <windows.h>
+#include <winspool.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/uisheetwork.h"
+#include "printer/devoptreq.h"
+
+namespace {
+
+typedef INT(WINAPI* PFN_Read)(HWND, HANDLE, LPVOID, PDEVOPTION, POEMDEV, LPBYTE, PDEVOPTREQ);
+typedef INT(WINAPI* PFN_ReadEx)(HWND, HANDLE, LPVOID, PDEVOPTION, POEMDEV, LPBYTE, PDEVOPTREQ, INT*, INT*,
+                                INT*);
+
+// The rows of a request by their keys (each field read within its 32 bytes).
+std::string Field(const CHAR (&f)[32]) {
+    return std::string(f, strnlen(f, sizeof(f)));
+}
+
+class DeviceOptionFlowTest : public testkit::MachineTest {
+protected:
+    void SetUp() override {
+        MachineTest::SetUp();
+        ui_ = LoadLibraryW(testkit::WinPath(testkit::DriverDir() + "/WDRX7T_U.DLL").c_str());
+        ASSERT_NE(ui_, nullptr);
+        read_ = Proc<PFN_Read>("VXLK_GetDeviceOptions");
+        fwd_ = Proc<PFN_Read>("VXLK_GetDeviceOptionsFwd");
+        readEx_ = Proc<PFN_ReadEx>("VXLK_GetDeviceOptionsEx");
+        work_.assign(SHEETWORK_SIZE, 0);
+        DevOptReq_Init(&req_);
+    }
+    void TearDown() override {
+        FreeRequest();
+        if (h_)
+            ClosePrinter(h_);
+        if (ui_)
+            FreeLibrary(ui_);
+        MachineTest::TearDown();
+    }
+    template <typename T> T Proc(const char* name) {
+        FARPROC p = GetProcAddress(ui_, name);
+        EXPECT_NE(p, nullptr) << name;
+        return reinterpret_cast<T>(reinterpret_cast<void*>(p));
+    }
+    // The request's blocks were allocated by the library with GlobalAlloc; they are freed the same way.
+    void FreeRequest() {
+        for (LPVOID p :
+             {static_cast<LPVOID>(req_.pOptions), static_cast<LPVOID>(req_.pTrays), req_.pKeyReply})
+            if (p)
+                GlobalFree(static_cast<HGLOBAL>(p));
+        DevOptReq_Init(&req_);
+    }
+    void Install(DWORD port, bool tcp = true, const std::u16string& portName = {},
+                 DWORD attributes = PRINTER_ATTRIBUTE_LOCAL) {
+        testkit::PrinterSetup setup;
+        setup.printerName = u"Q8450N";
+        setup.driverDir = testkit::DriverDir();
+        setup.tcp = tcp;
+        setup.portNumber = port;
+        setup.portName = portName;
+        setup.attributes = attributes;
+        std::string message;
+        ASSERT_EQ(testkit::InstallPrinter(setup, &message), 0u) << message;
+        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Q8450N"), &h_, nullptr));
+    }
+    // The printer of the state, with the web service's lines of the same file.
+    static q8450n::State Printer(const char* model = "ORVANTE Q8440N") {
+        q8450n::State st;
+        st.id = model;
+        st.memory = 4ull << 30;
+        st.options = {"LOWER TRAY 3"};
+        st.trays = {{"TRAY1", "A4", "RECYCLED", "", "", "", ""}};
+        st.service = {"ADDRESS=127.0.0.1", "AUTHTYPE=Device", "ENCKEYTYPE=UserDefined", "ENCKEY=phrase"};
+        return st;
+    }
+    std::string Row(const char* key) const {
+        for (DWORD i = 0; i < req_.nOptions; ++i)
+            if (Field(req_.pOptions[i].szOption) == key)
+                return Field(req_.pOptions[i].szValue);
+        return "(no row)";
+    }
+    const DEVOPTREQTRAY* Tray(const char* key) const {
+        for (DWORD i = 0; i < req_.nTrays; ++i)
+            if (Field(req_.pTrays[i].szTray) == key)
+                return &req_.pTrays[i];
+        return nullptr;
+    }
+    INT Work(size_t offset) const { return SheetWork_Read<INT>(Sheet(), offset); }
+    const SHEETWORK* Sheet() const { return reinterpret_cast<const SHEETWORK*>(work_.data()); }
+    LPBYTE SheetBytes() { return work_.data(); }
+    static std::string ServiceLog(const testkit::EmulatedPrinter& printer) {
+        std::ifstream in(printer.Folder() + "/webservice.log", std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    HMODULE ui_ = nullptr;
+    HANDLE h_ = nullptr;
+    PFN_Read read_ = nullptr, fwd_ = nullptr;
+    PFN_ReadEx readEx_ = nullptr;
+    std::vector<BYTE> work_;
+    DEVOPTREQ req_;
+};
+
+TEST_F(DeviceOptionFlowTest, OneStateAnswersTheOptionsTheTraysTheAuthenticationAndTheKey) {
+    testkit::EmulatedPrinter printer(Printer());
+    Install(printer.Port());
+    DEVOPTION opt = {};
+    opt.nAutoAcquisition = 1;
+    const DEVOPTION before = opt;
+    ASSERT_EQ(read_(nullptr, h_, nullptr, &opt, nullptr, SheetBytes(), &req_), 1);
+    // The printer's words in the description's keys.
+    EXPECT_EQ(Row("OpMachine"), "Q8440N");
+    EXPECT_EQ(Row("OpMemory"), "OpMemory4GB");
+    EXPECT_EQ(Row("OpInTray3"), "EnaOpInTray3");
+    EXPECT_EQ(Row("OpInTray2"), "DisOpInTray2");
+    const DEVOPTREQTRAY* tray1 = Tray("InTray1");
+    ASSERT_NE(tray1, nullptr);
+    EXPECT_EQ(Field(tray1->szPaperSize), "OutA4");
+    EXPECT_EQ(Field(tray1->szPaperType), "MediaRecycled");
+    // The web service of the same state: Device authentication differs from the block's "Off".
+    EXPECT_EQ(Row("DevUserAuthentication"), "DevUserAuthentic_Engin");
+    EXPECT_EQ(req_.bUiOptionsChanged, 1);
+    ASSERT_EQ(req_.bKeyRead, 1);
+    const CHAR* reply = static_cast<const CHAR*>(req_.pKeyReply);
+    EXPECT_STREQ(reply, "UserDefined");
+    EXPECT_STREQ(reply + 32, "phrase");
+    // The sheet's device fields; the block itself is not merged.
+    EXPECT_EQ(Work(SHEETWORK_DEV_REACHABLE), 1);
+    EXPECT_EQ(Work(SHEETWORK_DEV_USBPRINTER), 0);
+    EXPECT_EQ(Work(SHEETWORK_DEV_OPTIONSREAD), 1);
+    EXPECT_STREQ(Sheet()->szPrinterHost, "127.0.0.1");
+    EXPECT_EQ(std::memcmp(opt.nOptionIndex, before.nOptionIndex, sizeof(opt.nOptionIndex)), 0);
+    EXPECT_NE(ServiceLog(printer).find("GetAuthCapability Device = 0"), std::string::npos);
+
+    // The printer's answer alone when it has no web service: nothing of the authentication or the key.
+    q8450n::State plain = Printer();
+    plain.service.clear();
+    printer.SetState(plain);
+    INT cancelled = -1, reset = -1, changed = -1;
+    ASSERT_EQ(readEx_(nullptr, h_, nullptr, &opt, nullptr, SheetBytes(), &req_, &cancelled, &reset, &changed),
+              1);
+    EXPECT_EQ(Row("OpMachine"), "Q8440N");
+    EXPECT_EQ(req_.bKeyRead, 0);
+    EXPECT_EQ(req_.bUiOptionsChanged, 0);
+    EXPECT_EQ(cancelled, 0);
+    EXPECT_EQ(reset, 0);
+    EXPECT_EQ(changed, 0);
+    // The forwarding form reads the same.
+    ASSERT_EQ(fwd_(nullptr, h_, nullptr, &opt, nullptr, SheetBytes(), &req_), 1);
+    EXPECT_EQ(Row("OpMemory"), "OpMemory4GB");
+}
+
+// Each failure: 0, the options not read, and the Refresh form's message.
+TEST_F(DeviceOptionFlowTest, FailuresShowTheirMessages) {
+    q8450n::State silent = Printer();
+    silent.response = q8450n::Response::Silent;
+    testkit::EmulatedPrinter printer(silent);
+    Install(printer.Port());
+    testkit::Ui ui;
+    DEVOPTION opt = {};
+    opt.nAutoAcquisition = 1;
+    INT cancelled = -1, reset = -1, changed = -1;
+    EXPECT_EQ(read_(nullptr, h_, nullptr, &opt, nullptr, SheetBytes(), &req_), 0);
+    EXPECT_EQ(Work(SHEETWORK_DEV_REACHABLE), 1);
+    EXPECT_EQ(Work(SHEETWORK_DEV_OPTIONSREAD), 0);
+    EXPECT_TRUE(ui.MessageBoxes().empty()); // the plain form shows nothing
+    EXPECT_EQ(readEx_(nullptr, h_, nullptr, &opt, nullptr, SheetBytes(), &req_, &cancelled, &reset, &changed),
+              0);
+    printer.Stop();
+    EXPECT_EQ(readEx_(nullptr, h_, nullptr, &opt, nullptr, SheetBytes(), &req_, &cancelled, &reset, &changed),
+              0);
+    EXPECT_EQ(cancelled, 0);
+    // A printer on a file port has no address.
+    ClosePrinter(h_);
+    h_ = nullptr;
+    testkit::PrinterSetup file;
+    file.printerName = u"File";
+    file.driverDir = testkit::DriverDir();
+    file.tcp = false;
+    std::string message;
+    ASSERT_EQ(testkit::InstallPrinter(file, &message), 0u) << message;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"File"), &h_, nullptr));
+    EXPECT_EQ(readEx_(nullptr, h_, nullptr, &opt, nullptr, SheetBytes(), &req_, &cancelled, &reset, &changed),
+              0);
+    EXPECT_EQ(Work(SHEETWORK_DEV_REACHABLE), 0);
+    auto boxes = ui.MessageBoxes();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0].text, u"The printer did not answer the request.");
+    EXPECT_EQ(boxes[1].text, u"The printer cannot be reached. Check its address and that it is switched on.");
+    EXPECT_EQ(boxes[2].text, u"The options could not be read from the printer.");
+}
+
+// With automatic acquisition off, another machine than the configured one asks: No cancels and leaves the
+// block, Yes resets it to the built-in defaults.
+TEST_F(DeviceOptionFlowTest, AnotherMachineAsksBeforeItsOptionsAreTaken) {
+    testkit::EmulatedPrinter printer(Printer("ORVANTE Q8440N"));
+    Install(printer.Port());
+    testkit::Ui ui;
+    ui.AnswerMessageBoxes({IDNO, IDYES});
+    DEVOPTION opt = {};
+    opt.nAutoAcquisition = 0;
+    opt.nOptionIndex[0] = 0; // OpMachine Q8450N
+    opt.nOptionIndex[5] = 77;
+    const DEVOPTION before = opt;
+    INT cancelled = -1, reset = -1, changed = -1;
+    EXPECT_EQ(readEx_(nullptr, h_, nullptr, &opt, nullptr, SheetBytes(), &req_, &cancelled, &reset, &changed),
+              0);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(reset, 0);
+    EXPECT_EQ(std::memcmp(opt.nOptionIndex, before.nOptionIndex, sizeof(opt.nOptionIndex)), 0);
+    EXPECT_EQ(readEx_(nullptr, h_, nullptr, &opt, nullptr, SheetBytes(), &req_, &cancelled, &reset, &changed),
+              1);
+    EXPECT_EQ(cancelled, 0);
+    EXPECT_EQ(reset, 1);
+    EXPECT_EQ(changed, 1);
+    EXPECT_NE(opt.nOptionIndex[5], 77); // the built-in defaults
+    EXPECT_EQ(Row("OpMachine"), "Q8440N");
+    auto boxes = ui.MessageBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text,
+              u"The printer is another machine than the one configured. Reset the installed options "
+              u"to their defaults and take the printer's?");
+    // The configured machine itself asks nothing.
+    printer.SetState(Printer("ORVANTE Q8450N"));
+    opt.nAutoAcquisition = 0;
+    opt.nOptionIndex[0] = 0;
+    EXPECT_EQ(readEx_(nullptr, h_, nullptr, &opt, nullptr, SheetBytes(), &req_, &cancelled, &reset, &changed),
+              1);
+    EXPECT_EQ(reset, 0);
+    EXPECT_EQ(ui.MessageBoxes().size(), 2u);
+}
+
+// A USB printer is read over its USB channel: the sheet keeps the library's status object, and the web
+// service (a network service) is not asked.
+TEST_F(DeviceOptionFlowTest, AUsbPrinterIsReadOverItsChannel) {
+    testkit::EmulatedPrinter printer(Printer());
+    const std::string port = std::to_string(printer.Port());
+    ASSERT_EQ(testkit::AddUsbPrinterDevice(u"ORVANTE_Q8450N", u"1&0001", u"USB001",
+                                           u"127.0.0.1:" + std::u16string(port.begin(), port.end())),
+              0u);
+    Install(0, false, u"USB001", PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI);
+    DEVOPTION opt = {};
+    opt.nAutoAcquisition = 1;
+    ASSERT_EQ(read_(nullptr, h_, nullptr, &opt, nullptr, SheetBytes(), &req_), 1);
+    EXPECT_EQ(Row("OpMachine"), "Q8440N");
+    EXPECT_EQ(Row("OpInTray3"), "EnaOpInTray3");
+    EXPECT_EQ(Work(SHEETWORK_DEV_USBPRINTER), 1);
+    EXPECT_NE(SheetWork_Read<HANDLE>(Sheet(), SHEETWORK_DEV_USBSTATUS), nullptr);
+    EXPECT_EQ(Work(SHEETWORK_DEV_OPTIONSREAD), 1);
+    EXPECT_EQ(req_.bKeyRead, 0);
+    EXPECT_EQ(ServiceLog(printer), "");
+    // A second read replaces the kept status object.
+    ASSERT_EQ(read_(nullptr, h_, nullptr, &opt, nullptr, SheetBytes(), &req_), 1);
+    HANDLE status = SheetWork_Read<HANDLE>(Sheet(), SHEETWORK_DEV_USBSTATUS);
+    ASSERT_NE(status, nullptr);
+    // The page releases the kept object when it closes; here the test does, through the same library.
+    HMODULE ddproc = LoadLibraryW(testkit::WinPath(testkit::DriverDir() + "/WDRX7T_D.DLL").c_str());
+    ASSERT_NE(ddproc, nullptr);
+    auto release = reinterpret_cast<PFN_DDProc_DeletePrinterStatus_USB>(
+        reinterpret_cast<void*>(GetProcAddress(ddproc, "DDProc_DeletePrinterStatus_USB")));
+    ASSERT_NE(release, nullptr);
+    release(status);
+    FreeLibrary(ddproc);
+}
+
+// The USB address failures are told by their own messages: bidirectional communication off, offline.
+TEST_F(DeviceOptionFlowTest, UsbAddressFailuresAreToldByTheirMessages) {
+    ASSERT_EQ(testkit::AddUsbPrinterDevice(u"ORVANTE_Q8450N", u"1&0001", u"USB001", u"127.0.0.1:9"), 0u);
+    Install(0, false, u"USB001", PRINTER_ATTRIBUTE_LOCAL);
+    testkit::Ui ui;
+    DEVOPTION opt = {};
+    INT cancelled = -1, reset = -1, changed = -1;
+    EXPECT_EQ(readEx_(nullptr, h_, nullptr, &opt, nullptr, SheetBytes(), &req_, &cancelled, &reset, &changed),
+              0);
+    EXPECT_EQ(Work(SHEETWORK_DEV_REACHABLE), 0);
+    ClosePrinter(h_);
+    h_ = nullptr;
+    testkit::PrinterSetup offline;
+    offline.printerName = u"Offline";
+    offline.driverDir = testkit::DriverDir();
+    offline.tcp = false;
+    offline.portName = u"USB001";
+    offline.attributes =
+        PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI | PRINTER_ATTRIBUTE_WORK_OFFLINE;
+    std::string message;
+    ASSERT_EQ(testkit::InstallPrinter(offline, &message), 0u) << message;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Offline"), &h_, nullptr));
+    EXPECT_EQ(readEx_(nullptr, h_, nullptr, &opt, nullptr, SheetBytes(), &req_, &cancelled, &reset, &changed),
+              0);
+    auto boxes = ui.MessageBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text,
+              u"The printer is connected by USB, but bidirectional communication is switched off "
+              u"for it. Switch it on in the printer's properties (Ports tab).");
+    EXPECT_EQ(boxes[1].text, u"The printer is offline. Switch it online and try again.");
+}
+
+} // namespace
