@@ -172,7 +172,7 @@ TEST_F(CpPagesDialogTest, WithAutomaticAcquisitionThePrintersStampNamesShowWhenI
     ASSERT_TRUE(testkit::CopyHostFile(testkit::DriverDir() + "/WDRX7T_O.DLL", folder_ + "/WDRX7T_O.DLL"));
     const std::string device = testkit::EmulatedPrinterFolder("q8450n");
     std::filesystem::create_directories(device);
-    std::ofstream(device + "/webservice", std::ios::binary)
+    std::ofstream(device + "/state", std::ios::binary)
         << "ADDRESS=127.0.0.1\nAPIVERSION=3.2\nCOPYPROTECT=3;ON;Zentrale\nCOPYPROTECT=1;OFF;Aus\n";
     Load("TYPE1");
     PDEVOPTION dev = UiGetDevOption(sheetCore_->Ctx());
