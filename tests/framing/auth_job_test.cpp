@@ -4,6 +4,7 @@
 // the dialog, and the password only as its cipher under the test keys (checked against libcrypto).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -194,6 +195,29 @@ TEST_F(MiddleServerJobTest, TheScreenTypedAtStartDocReachesTheJobAndTheLoginTheM
     EXPECT_EQ(pjl.Setting("ORVAUTHPASSWORD"), "") << "a middle-server user sends no recipient password";
     EXPECT_EQ(job.find("s3cret"), std::string::npos);
     EXPECT_TRUE(DecodeJob(job).ok);
+}
+
+// A password the middle server refuses: the UI core's message with the device's error name, Yes to try
+// again, the dialog once more, and the job printed with the login that passed.
+TEST_F(MiddleServerJobTest, ARefusedLoginAsksAgain) {
+    testkit::Ui ui;
+    auto login = [](const std::u16string& password) {
+        return [password](testkit::Ui& u, HWND d) {
+            u.TypeInto(d, 3501, u"alice");
+            u.TypeInto(d, 3521, password);
+        };
+    };
+    ui.Script(kMiddleServerDialog, {login(u"wrong")}, IDOK);
+    ui.Script(kMiddleServerDialog, {login(u"s3cret")}, IDOK);
+    ui.AnswerMessageBoxes({IDYES});
+    const std::string job = Print({}, 1);
+    const std::vector<int> opened = ui.OpenedTemplates(); // the message box between shows as -1
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), kMiddleServerDialog), 2);
+    ASSERT_EQ(ui.MessageBoxes().size(), 1u); // the UI core's box with the device's error
+    const std::string log = DeviceLog();
+    EXPECT_NE(log.find("LoginMiddleServer alice ****** = 4"), std::string::npos) << log;
+    EXPECT_NE(log.find("LoginMiddleServer alice ****** = 0"), std::string::npos) << log;
+    EXPECT_FALSE(job.empty());
 }
 
 TEST_F(MiddleServerJobTest, ACancelledMiddleServerDialogCancelsTheJob) {

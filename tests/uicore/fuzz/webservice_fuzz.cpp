@@ -129,6 +129,16 @@ int WebServiceFuzzOne(const uint8_t* data, size_t size) {
     for (SHORT i = 0; i < nCount; ++i)
         if (memchr(list.data() + 4 + 48 * i + 5, 0, 43) == nullptr)
             std::abort(); // every name ends inside its field
+    // The middle-server login on whatever screen the device answers: a row per item it could read, and
+    // Escape (no script) leaves the job's settings as they were.
+    {
+        HANDLE hPrinter = g_printer;
+        AUTHPOPUPREQ req = {&oem, &dev, &hPrinter, pCom, 0};
+        const OEMDEV before = oem;
+        if (Proc<PFN_Popup_AuthenticDlg>("Popup_MiddleServerAuthenticDlg")(&req) != AUTHPOPUP_CANCEL ||
+            memcmp(&before, &oem, sizeof(oem)) != 0)
+            std::abort();
+    }
     Proc<PFN_VXLKCom_Delete>("VXLKCom_Delete")(pCom);
     return 0;
 }

@@ -213,6 +213,12 @@ void AddRow(Layout& l, MsDialogState* s, INT i) {
             StoredPart(s, pStored, PlaceOf(MSITEM_SELECT, 0), szValue, sizeof(szValue));
         else
             szValue[0] = 0;
+        // A row of the stored record knows only the choice it kept.
+        MSSCREENITEM& row = s->screen.aItems[i];
+        if (row.nChoices == 0 && szValue[0]) {
+            memcpy(row.aszChoice[0], szValue, sizeof(row.aszChoice[0]) - 1);
+            row.nChoices = 1;
+        }
         LRESULT nSel = 0;
         for (INT c = 0; c < item.nChoices; c++) {
             WCHAR sz[34] = {};
@@ -388,7 +394,7 @@ BOOL AcceptRow(HWND hDlg, MsDialogState* s, INT i, MSITEM* pItem, OEMDEV* pWork)
     const MSSCREENITEM& item = s->screen.aItems[i];
     memcpy(pItem->szId, item.szId, sizeof(pItem->szId));
     pItem->szId[sizeof(pItem->szId) - 1] = 0;
-    pItem->nType = item.nType == MSITEM_PASSWORD ? MSITEM_PASSWORD : item.nType;
+    pItem->nType = item.nType;
     CHAR sz[402] = {};
     BOOL bOk = TRUE;
     switch (item.nType) {
@@ -596,7 +602,7 @@ BOOL MsAuth_ScreenFromRecord(const MSINTERIMUI* pRecord, MSSCREEN* pScreen) {
         pRecord->nItems < 0 ? 0 : (pRecord->nItems > MSINTERIMUI_ITEMS ? MSINTERIMUI_ITEMS : pRecord->nItems);
     for (INT i = 0; i < n; i++) {
         const MSITEM& it = pRecord->aItems[i];
-        if (!KnownType(it.nType) || it.nType == MSITEM_SELECT) // choices are not kept
+        if (!KnownType(it.nType))
             continue;
         MSSCREENITEM& item = pScreen->aItems[pScreen->nItems++];
         memcpy(item.szId, it.szId, sizeof(item.szId));

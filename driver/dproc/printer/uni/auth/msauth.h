@@ -39,7 +39,8 @@ typedef struct _MSSCREEN {
 // The device's screen text (outside bytes, any length): the screen id on the first line, then lines
 // "id;type;label[;more]"; at most ten known items, every text bounded. FALSE when there is no screen id.
 BOOL MsAuth_ParseScreen(const BYTE* pText, DWORD cbText, MSSCREEN* pScreen);
-// The items of a stored record as a screen (labels are the ids; choices are unknown). FALSE without items.
+// The items of a stored record as a screen (labels are the ids; a choice offers only the value it kept).
+// FALSE without items.
 BOOL MsAuth_ScreenFromRecord(const MSINTERIMUI* pRecord, MSSCREEN* pScreen);
 
 // 1 when the description offers the middle server and the device options select it.

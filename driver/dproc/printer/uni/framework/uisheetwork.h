@@ -62,6 +62,13 @@ static_assert(SHEETWORK_CFG_APPLIED >= SHEETWORK_BASIC_TOOLWND + sizeof(HWND) &&
 static_assert(SHEETWORK_DATETIMETARGET >= SHEETWORK_BASIC_ENTERTOGGLES + 3 * sizeof(INT) &&
               SHEETWORK_STARTNUMTARGET + 1 <= SHEETWORK_SIZE);
 
+// The Acquisition Setting dialog: i32 1 when the machine selected in the device options supports the device
+// login (its web-service version allows it), set when the dialog opens. Clear of the preset answers at 75304
+// and 75308 (presets/easysethooks.h).
+#define SHEETWORK_ACQ_DRVLOGIN 75312u
+static_assert(SHEETWORK_ACQ_DRVLOGIN >= 75304u + 2 * sizeof(INT) &&
+              SHEETWORK_ACQ_DRVLOGIN + sizeof(INT) <= SHEETWORK_SIZE);
+
 template <typename T> inline T SheetWork_Read(const SHEETWORK* pWork, size_t cbOffset) {
     T v;
     memcpy(&v, reinterpret_cast<const BYTE*>(pWork) + cbOffset, sizeof(v));
