@@ -169,6 +169,16 @@ constexpr int kMiddleServerDialog = 188;
 
 TEST_F(MiddleServerJobTest, TheScreenTypedAtStartDocReachesTheJobAndTheLoginTheMiddleServer) {
     testkit::Ui ui;
+    ui.OnOpen([&](HWND d, int id) {
+        if (id != kMiddleServerDialog)
+            return;
+        EXPECT_TRUE(
+            ui.SaveWindowPng(d, testkit::BinaryDir() + "/tests/framing/middle_server_188_device.png"));
+        WCHAR label[64] = {};
+        GetDlgItemTextW(d, 3540, label, 64); // row 2's label, from the device's screen
+        EXPECT_EQ(std::u16string(label), u"Department");
+        EXPECT_EQ(SendDlgItemMessageW(d, 3541, CB_GETCOUNT, 0, 0), 2);
+    });
     ui.Script(kMiddleServerDialog, {[](testkit::Ui& u, HWND d) {
                   u.TypeInto(d, 3501, u"alice");  // row 0: the user name
                   u.TypeInto(d, 3521, u"s3cret"); // row 1: the password

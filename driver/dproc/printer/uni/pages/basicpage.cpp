@@ -1360,13 +1360,16 @@ INT_PTR OnUserSetting(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
 INT_PTR OnAuthentication(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     HANDLE hPrinter = UiGetPrinterHandle(pSheet);
     PDEVOPTION pDevOption = UiGetDevOption(pSheet);
-    VXLK_RefreshDeviceAuth(hPage, hPrinter, nullptr, pDevOption, UiGetSheetWork(pSheet), Dev(pSheet));
+    // The sheet's communication record, which the UI core made with the sheet.
+    PSHEETWORK pWork = UiGetSheetWork(pSheet);
+    LPVOID pCom = pWork ? SheetWork_Read<LPVOID>(pWork, SHEETWORK_COMM_RECORD) : nullptr;
+    VXLK_RefreshDeviceAuth(hPage, hPrinter, pCom, pDevOption, pWork, Dev(pSheet));
     if (Auth_IsMiddleServerAuth(GetCmnDcData(), pDevOption, GetDevOptItemTable()) == 0) {
         if (DlgBox_AuthenticationSetting(hPage, pSheet) != 1) {
             DlgInvalidate(hPage);
             return TRUE;
         }
-    } else if (MsAuth_ShowAuthDialog(pSheet, hPage, Dev(pSheet), pDevOption, hPrinter, nullptr, nullptr) !=
+    } else if (MsAuth_ShowAuthDialog(pSheet, hPage, Dev(pSheet), pDevOption, hPrinter, pCom, nullptr) !=
                1) {
         return TRUE;
     }
