@@ -190,13 +190,14 @@ TEST_F(MiddleServerDialogTest, EachItemIsARowAndItsValueReachesTheRecordEncipher
     for (const char* plain : {"s3cret", "alice", "Room 12"})
         EXPECT_EQ(raw.find(plain), std::string::npos) << plain;
 
-    // Shown again from the record: the values deciphered, the password empty.
+    // Shown again from the record: the values deciphered, the login's password hidden.
     ui_->Script(MSAUTH_DIALOG, {[](testkit::Ui&, HWND d) {
                     WCHAR t[64] = {};
                     GetDlgItemTextW(d, MSAUTH_ROW_FIELD(5, 0), t, 64);
                     EXPECT_EQ(std::u16string(t), u"Room 12");
                     GetDlgItemTextW(d, MSAUTH_ROW_FIELD(1, 0), t, 64);
-                    EXPECT_EQ(std::u16string(t), u"");
+                    EXPECT_EQ(std::u16string(t), u"s3cret");
+                    EXPECT_EQ(SendDlgItemMessageW(d, MSAUTH_ROW_FIELD(1, 0), EM_GETPASSWORDCHAR, 0, 0), L'*');
                     EXPECT_EQ(IsDlgButtonChecked(d, MSAUTH_ROW_FIELD(3, 0)), BST_CHECKED);
                 }},
                 IDCANCEL);

@@ -273,7 +273,19 @@ void AddRow(Layout& l, MsDialogState* s, INT i) {
                                                      : 399;
         SendDlgItemMessageW(l.hDlg, FieldId(i), EM_LIMITTEXT, static_cast<WPARAM>(cchMax), 0);
         if (item.nType == MSITEM_PASSWORD) {
+            // The login's stored password, hidden, as the other credential dialogs show it: OK keeps it.
             SendDlgItemMessageW(l.hDlg, FieldId(i), EM_SETPASSWORDCHAR, L'*', 0);
+            const OEMDEV* pOem = s->pOem;
+            CHAR szPlain[96] = {};
+            if (pOem->nAuthPasswordLen > 0 &&
+                pOem->nAuthPasswordLen <= static_cast<SHORT>(sizeof(pOem->byAuthPassword))) {
+                memcpy(szPlain, pOem->byAuthPassword, sizeof(pOem->byAuthPassword));
+                INT n = UiCrypt_DecryptPassword(s->hPrinter, szPlain, pOem->nAuthPasswordLen,
+                                                sizeof(pOem->byAuthPassword));
+                if (n > 0 && n <= kPasswordChars)
+                    SetPartText(l.hDlg, FieldId(i), szPlain);
+            }
+            SecureZeroMemory(szPlain, sizeof(szPlain));
         } else if (item.nType == MSITEM_USERNAME && s->pOem->szAuthUserName[0]) {
             WCHAR sz[kUserNameChars + 1] = {};
             memcpy(sz, s->pOem->szAuthUserName, sizeof(WCHAR) * kUserNameChars);
