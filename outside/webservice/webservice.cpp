@@ -32,6 +32,7 @@ struct WsFile {
     std::vector<std::pair<std::string, std::string>> users; // name, password
     std::string driverPassword;
     std::vector<std::string> options, trays, headerFooters;
+    std::vector<std::string> screenItems; // the middle-server screen's input items, one line each
     std::vector<VXOFILEINFO> copyProtects, profiles, overlays;
     std::vector<std::string> failing; // entry names answered with VXO_REQUEST_FAILED
     std::vector<BYTE> noise;          // the bytes every answer is made of, when not empty
@@ -181,6 +182,8 @@ WsFile Parse(const std::string& folder, const std::string& text) {
             f.overlays.push_back(Overlay(static_cast<DWORD>(f.overlays.size() + 1), v));
         else if (key == "SCREEN")
             f.screen = value;
+        else if (key == "SCREENITEM")
+            f.screenItems.push_back(value);
         else if (key == "ERRORNAME")
             f.errorName = value;
         else if (key == "FAIL")
@@ -561,10 +564,12 @@ __declspec(dllexport) INT WINAPI
     }
     if (Failing(s, "GetMiddleServerScreen"))
         return Result(s, "GetMiddleServerScreen", VXO_REQUEST_FAILED);
-    DWORD cb = static_cast<DWORD>(s->file.screen.size()) < cbBuffer
-                   ? static_cast<DWORD>(s->file.screen.size())
-                   : cbBuffer;
-    memcpy(pBuffer, s->file.screen.data(), cb);
+    // The screen id on the first line, then a line per input item.
+    std::string screen = s->file.screen + "\n";
+    for (const std::string& item : s->file.screenItems)
+        screen += item + "\n";
+    DWORD cb = static_cast<DWORD>(screen.size()) < cbBuffer ? static_cast<DWORD>(screen.size()) : cbBuffer;
+    memcpy(pBuffer, screen.data(), cb);
     *pcbScreen = cb;
     return Result(s, "GetMiddleServerScreen", VXO_OK, std::to_string(cb));
 }

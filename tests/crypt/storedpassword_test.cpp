@@ -3,6 +3,7 @@
 // long, a DES text ending in '+', characters outside code page 1252) leaving nothing clear behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -135,6 +136,43 @@ TEST_F(StoredPasswordTest, EncryptionKeyOfTheDeviceOptions) {
     Mode(UICRYPT_MODE_NONE);
     EXPECT_FALSE(UiCrypt_StoreEncryptionKey(nullptr, &dev, "phrase", 2));
     EXPECT_EQ(dev.nDevicePasswordLen, 0);
+}
+
+// Middle-server input values: the AES form the job header deciphers (UiCrypt_DecryptPasswordAes), in the
+// record's part sizes (17, 33 and 401 bytes). With the DES passwords of mode 1 the values take the key
+// table's AES key of the default id; in mode 2 the printer's derived key or the key file's fallback text,
+// which this key file and a printerless call lack, so nothing is kept; nor without a cipher (mode 0).
+TEST_F(StoredPasswordTest, MiddleServerValuesTakeTheFormTheJobHeaderDeciphers) {
+    struct Case {
+        INT nMode;
+        size_t cchText;
+        INT cbField;
+        INT nExpected;
+    };
+    for (Case c : {Case{UICRYPT_MODE_DES, 1, 17, 16}, Case{UICRYPT_MODE_DES, 15, 17, 16},
+                   Case{UICRYPT_MODE_DES, 16, 17, 0}, Case{UICRYPT_MODE_DES, 31, 33, 32},
+                   Case{UICRYPT_MODE_DES, 32, 33, 0}, Case{UICRYPT_MODE_DES, 399, 401, 400},
+                   Case{UICRYPT_MODE_DES, 0, 17, 0}, Case{UICRYPT_MODE_AES, 5, 17, 0},
+                   Case{UICRYPT_MODE_NONE, 5, 17, 0}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.nMode << ", " << c.cchText << " in " << c.cbField);
+        Mode(c.nMode);
+        std::string text;
+        for (size_t i = 0; i < c.cchText; ++i)
+            text += static_cast<char>('0' + i % 10);
+        Bytes field(static_cast<size_t>(c.cbField), 0);
+        std::memcpy(field.data(), text.data(), std::min(text.size(), field.size()));
+        INT cb = UiCrypt_EncryptValueAes(nullptr, field.data(), c.cbField);
+        ASSERT_EQ(cb, c.nExpected);
+        if (cb == 0) {
+            EXPECT_EQ(field, Bytes(static_cast<size_t>(c.cbField), 0)); // nothing clear left
+            continue;
+        }
+        Bytes expected =
+            crypttest::RefDerivedAesEncrypt(crypttest::FixtureAesMaterial(7, 5), crypttest::FromText(text));
+        EXPECT_EQ(crypttest::Hex(Bytes(field.begin(), field.begin() + cb)), crypttest::Hex(expected));
+        INT n = UiCrypt_DecryptPasswordAes(nullptr, reinterpret_cast<CHAR*>(field.data()), cb, c.cbField);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(field.data()), static_cast<size_t>(n)), text);
+    }
 }
 
 } // namespace

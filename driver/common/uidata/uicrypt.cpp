@@ -231,6 +231,36 @@ INT UiCrypt_EncryptStored(HANDLE hPrinter, BYTE* pText, INT cbBuffer) {
     return cb;
 }
 
+INT UiCrypt_EncryptValueAes(HANDLE hPrinter, BYTE* pText, INT cbBuffer) {
+    if (pText == nullptr || cbBuffer <= 0) {
+        return 0;
+    }
+    CHAR* psz = reinterpret_cast<CHAR*>(pText);
+    INT n = TextLength(psz, cbBuffer);
+    UICRYPTSETTINGS settings = Settings();
+    INT cb = 0;
+    if (n > 0 && n < cbBuffer && AesPaddedLength(n) <= cbBuffer) {
+        if (settings.nMode == UICRYPT_MODE_AES) {
+            BYTE abKey[UICRYPT_KEY_MATERIAL];
+            BOOL fKey = UiCrypt_GetDerivedKey(hPrinter, abKey) || CryptKeysGetFallbackKey(abKey);
+            if (fKey) {
+                cb = UiCrypt_EncryptAes(psz, cbBuffer, abKey, 0, 0);
+            }
+            SecureZeroMemory(abKey, sizeof(abKey));
+        } else if (settings.nMode == UICRYPT_MODE_DES) {
+            cb = UiCrypt_EncryptAes(psz, cbBuffer, nullptr, settings.nKeyId, 0);
+        }
+    }
+    if (cb <= 0) {
+        SecureZeroMemory(pText, static_cast<SIZE_T>(cbBuffer));
+        return 0;
+    }
+    if (cb < cbBuffer) {
+        SecureZeroMemory(pText + cb, static_cast<SIZE_T>(cbBuffer - cb));
+    }
+    return cb;
+}
+
 INT UiCrypt_CheckPassword(LPCWSTR pszText, INT cbField) {
     if (pszText == nullptr || pszText[0] == 0) {
         return 0;

@@ -183,6 +183,16 @@ int WebServiceFuzzOne(const uint8_t* data, size_t size) {
         for (const auto& f : hfFields)
             if (memchr(hf.data() + 4 + 1000 * i + f.at, 0, f.width) == nullptr)
                 std::abort();
+    // The middle-server login on whatever screen the device answers: a row per item it could read, and
+    // Escape (no script) leaves the job's settings as they were.
+    {
+        HANDLE hPrinter = g_printer;
+        AUTHPOPUPREQ req = {&oem, &dev, &hPrinter, pCom, 0};
+        const OEMDEV before = oem;
+        if (Proc<PFN_Popup_AuthenticDlg>("Popup_MiddleServerAuthenticDlg")(&req) != AUTHPOPUP_CANCEL ||
+            memcmp(&before, &oem, sizeof(oem)) != 0)
+            std::abort();
+    }
     Proc<PFN_VXLKCom_Delete>("VXLKCom_Delete")(pCom);
     return 0;
 }

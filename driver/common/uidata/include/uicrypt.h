@@ -43,6 +43,11 @@ INT UiCrypt_CheckPassword(LPCWSTR pszText, INT cbField);
 // UiCrypt_CheckPassword, then the text in code page 1252 enciphered into the field (zeroed first): the
 // cipher length, 0 when refused. The plain copy is wiped.
 INT UiCrypt_EncryptPasswordW(HANDLE hPrinter, LPCWSTR pszText, BYTE* pField, INT cbField);
+// The AES form of a middle-server input value, the one UiCrypt_DecryptPasswordAes deciphers: UI mode 2
+// under the printer's derived key (else the fallback key text) with key id 0, mode 1 under the default key
+// id. The padded length; 0, and the whole buffer wiped, when the text is empty, its cipher does not fit the
+// buffer, or the description names no cipher (mode 0: nothing is kept in the clear).
+INT UiCrypt_EncryptValueAes(HANDLE hPrinter, BYTE* pText, INT cbBuffer);
 // The device's pass phrase into the device options: at most 73 bytes of it enciphered into byDevicePassword
 // with their count in nDevicePasswordLen (both zeroed first); nEncryptionKey 1 only for a user-defined key
 // (key type 2) with a stored cipher, else 0. TRUE when something was stored.

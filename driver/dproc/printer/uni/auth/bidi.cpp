@@ -151,6 +151,35 @@ INT Bidi_LoginUser(HANDLE hPrinter, HVXO hSession, const OEMDEV* pOem, BOOL fMid
     return nResult;
 }
 
+INT Bidi_ReadMiddleServerScreen(HANDLE hPrinter, const DEVOPTION* pDevOption, BYTE* pBuffer, DWORD cbBuffer,
+                                DWORD* pcbScreen) {
+    if (pBuffer && cbBuffer)
+        ZeroMemory(pBuffer, cbBuffer);
+    if (pcbScreen)
+        *pcbScreen = 0;
+    if (!pBuffer || !cbBuffer || !pcbScreen)
+        return VXO_BAD_ARGUMENT;
+    CHAR szAddress[kAddressChars];
+    Bidi_GetDeviceAddress(hPrinter, pDevOption, szAddress, sizeof(szAddress));
+    DeviceSession s(szAddress);
+    if (!s.Open())
+        return s.Result();
+    auto pfn = VXLK_Entry<PFN_Vxo_GetMiddleServerScreen>(VXO_GET_MIDDLESERVER_SCREEN);
+    DWORD cb = 0;
+    INT nResult = pfn ? pfn(s.Handle(), pBuffer, cbBuffer, &cb) : VXO_REQUEST_FAILED;
+    // The device's count is outside input: never beyond the buffer.
+    *pcbScreen = nResult == VXO_OK ? (cb < cbBuffer ? cb : cbBuffer) : 0;
+    return nResult;
+}
+
+INT Bidi_RefreshCapability(LPCSTR pszAddress, LPVOID pCom) {
+    DeviceSession s(pszAddress);
+    if (!s.Open())
+        return 0;
+    ReadCapability(s, pCom);
+    return 1;
+}
+
 extern "C" {
 
 __declspec(dllexport) INT WINAPI

@@ -13,6 +13,14 @@ void Bidi_GetDeviceAddress(HANDLE hPrinter, const DEVOPTION* pDevOption, LPSTR p
 // only. Call it holding the binding's lock. The client's result.
 INT Bidi_LoginUser(HANDLE hPrinter, HVXO hSession, const OEMDEV* pOem, BOOL fMiddleServer);
 
+// The middle-server input screen of the device into the buffer (zeroed first): the client's result, the
+// screen's length in *pcbScreen (at most cbBuffer). VXO_UNREACHABLE without an address or a client.
+INT Bidi_ReadMiddleServerScreen(HANDLE hPrinter, const DEVOPTION* pDevOption, BYTE* pBuffer, DWORD cbBuffer,
+                                DWORD* pcbScreen);
+// Whether the device's web service answers at the address, its authentication type into the record's
+// capability cache (pCom may be null): 1 answered, else 0.
+INT Bidi_RefreshCapability(LPCSTR pszAddress, LPVOID pCom);
+
 extern "C" {
 // Zero-fills the buffer and writes the device address into it; with automatic acquisition off asks the
 // device for its authentication type into the record's capability cache. 1.

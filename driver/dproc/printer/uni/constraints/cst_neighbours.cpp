@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "cstneighbours.h"
+#include "../auth/acctdlgs.h"
 #include "../presets/easyset.h"
 #include "../presets/easysetdlgs.h"
 #include "../framework/uisheet.h"
@@ -88,13 +89,6 @@ static INT DevOpt_IsAuthItemSelected(HWND hDlg, const DEVOPTITEM* pItems) {
                    ? 1
                    : 0;
     }
-    return 0;
-}
-
-// TODO(device communication): the Acquisition Setting dialog records whether the selected machine supports
-// the driver login; until it does, it has not.
-static INT VXLK_GetDrvLoginSupported(LPCPROPSHEETPAGEW pSheet) {
-    UNREFERENCED_PARAMETER(pSheet);
     return 0;
 }
 

@@ -331,6 +331,7 @@ extern "C" __declspec(dllexport) INT_PTR WINAPI
     case DLGBOX_ID_AUTHENTICATION:
     case DLGBOX_ID_AUTHSERVER:
     case DLGBOX_ID_CHKBLANKRATIO:
+    case DLGBOX_ID_MIDDLESERVER:
         break;
     default:
         pSheet = reinterpret_cast<LPCPROPSHEETPAGEW>(lParam);

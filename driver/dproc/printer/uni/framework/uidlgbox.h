@@ -15,6 +15,7 @@
 #define DLGBOX_ID_AUTHENTICATION 2171
 #define DLGBOX_ID_AUTHSERVER 2178
 #define DLGBOX_ID_CHKBLANKRATIO 3229
+#define DLGBOX_ID_MIDDLESERVER 188 // its parameter is the middle-server login's own state
 
 // The face names the template writers take from the GUI font, with the NUL.
 #define DLGBOX_FACE_CHARS 33

@@ -84,6 +84,13 @@ static_assert(SHEETWORK_CP_LASTCLEARED >= SHEETWORK_STARTNUMTARGET + 1 + 2 * siz
                   SHEETWORK_CP_LASTCLEARED + sizeof(INT) <= SHEETWORK_SIZE,
               "after the preset block's two fields at 75304 and 75308");
 
+// The Acquisition Setting dialog: i32 1 when the machine selected in the device options supports the device
+// login (its web-service version allows it), set when the dialog opens. Clear of the preset answers at 75304
+// and 75308 (presets/easysethooks.h).
+#define SHEETWORK_ACQ_DRVLOGIN 75316u
+static_assert(SHEETWORK_ACQ_DRVLOGIN >= SHEETWORK_CP_LASTCLEARED + sizeof(INT) &&
+              SHEETWORK_ACQ_DRVLOGIN + sizeof(INT) <= SHEETWORK_SIZE);
+
 template <typename T> inline T SheetWork_Read(const SHEETWORK* pWork, size_t cbOffset) {
     T v;
     memcpy(&v, reinterpret_cast<const BYTE*>(pWork) + cbOffset, sizeof(v));

@@ -48,6 +48,7 @@
 #include "../view/viewpreview.h"
 #include "../printer/custpaperhook.h"
 #include "../auth/authdlgs.h"
+#include "../auth/msauth.h"
 #include "../quality/qualitypage.h"
 #include "../stamps/stampcombo.h"
 #include "paperset.h"
@@ -1357,10 +1358,19 @@ INT_PTR OnUserSetting(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
 }
 
 INT_PTR OnAuthentication(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
-    // TODO(authentication): the device's authentication state first and the middle-server login.
-    const INT_PTR nResult = DlgBox_AuthenticationSetting(hPage, pSheet);
-    if (nResult != 1) {
-        DlgInvalidate(hPage);
+    HANDLE hPrinter = UiGetPrinterHandle(pSheet);
+    PDEVOPTION pDevOption = UiGetDevOption(pSheet);
+    // The sheet's communication record, which the UI core made with the sheet.
+    PSHEETWORK pWork = UiGetSheetWork(pSheet);
+    LPVOID pCom = pWork ? SheetWork_Read<LPVOID>(pWork, SHEETWORK_COMM_RECORD) : nullptr;
+    VXLK_RefreshDeviceAuth(hPage, hPrinter, pCom, pDevOption, pWork, Dev(pSheet));
+    if (Auth_IsMiddleServerAuth(GetCmnDcData(), pDevOption, GetDevOptItemTable()) == 0) {
+        if (DlgBox_AuthenticationSetting(hPage, pSheet) != 1) {
+            DlgInvalidate(hPage);
+            return TRUE;
+        }
+    } else if (MsAuth_ShowAuthDialog(pSheet, hPage, Dev(pSheet), pDevOption, hPrinter, pCom, nullptr) !=
+               1) {
         return TRUE;
     }
     UiMarkPageChanged(hPage, pSheet); // the preset is not marked "Untitled"

@@ -715,6 +715,7 @@ const DLGDISPSTR kDlg_AccountTrackSetting_0[] = {
 };
 const DLGDISPSTR kDlg_EmailAddressSetting_0[] = {
     {{159}, TEXT(""), "Dlg_EmailAddressSetting"},
+    {{1218}, TEXT(""), "EmailNotifyCheck"},
 };
 const DLGDISPSTR kProperty_10_0[] = {
     {{102}, TEXT(""), "Prop_Configure"},
@@ -744,6 +745,9 @@ const DLGDISPSTR kProperty_10_0[] = {
 };
 const DLGDISPSTR kDlg_AcquisitionSetting_0[] = {
     {{154}, TEXT(""), "Dlg_AcquisitionSetting"},
+    {{1851}, TEXT(""), "AutoAcquisition"},
+    {{1852}, TEXT(""), "DestPrinterPort"},
+    {{1855}, TEXT(""), "DestPrinterName"},
 };
 const DLGDISPSTR kProperty_11_0[] = {
     {{107}, TEXT(""), "Prop_Settings"},
@@ -849,9 +853,9 @@ DLGDISPSTR s_Dlg_Overlay_SharedFolderEdit_0[3];
 DLGDISPSTR s_Property_13_0[2];
 DLGDISPSTR s_Dlg_UserAuthenticationSetting_0[2];
 DLGDISPSTR s_Dlg_AccountTrackSetting_0[2];
-DLGDISPSTR s_Dlg_EmailAddressSetting_0[2];
+DLGDISPSTR s_Dlg_EmailAddressSetting_0[3];
 DLGDISPSTR s_Property_10_0[25];
-DLGDISPSTR s_Dlg_AcquisitionSetting_0[2];
+DLGDISPSTR s_Dlg_AcquisitionSetting_0[5];
 DLGDISPSTR s_Property_11_0[13];
 DLGDISPSTR s_Dlg_CustomPaper_0[2];
 
