@@ -766,7 +766,7 @@ const DLGDISPSTR kCopyProtectDrvEdit[] = {
     {{3270}, TEXT(""), "Dlg_CopyProtectDrvEdit"},
     {{1683}, TEXT(""), "CPDE_String"},
     {{2141}, TEXT(""), "CPDE_TextSize"},
-    {{2143}, TEXT(""), "CPDE_TextAngle"},
+    {{-1}, TEXT(""), "CPDE_TextAngle"},
     {{2150}, TEXT(""), "CPDE_Effect"},
     {{2152}, TEXT(""), "CPDE_Placement"},
     {{2154}, TEXT(""), "CPDE_Pattern"},
