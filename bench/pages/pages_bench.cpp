@@ -7,9 +7,15 @@
 #include <testkit/printer.hpp>
 #include <testkit/ui.hpp>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include <unistd.h>
 
 #include <windows.h>
 
@@ -38,7 +44,8 @@ namespace {
 // this process for the defaults, and a UI core record whose settings are the printer's defaults.
 class PageBench {
 public:
-    PageBench() {
+    // description: the compiled description the folder takes instead of the shipped one (empty: shipped).
+    explicit PageBench(const std::string& description = std::string()) {
         folder_ = machine_.Root() + "/driver";
         CreateDirectoryW(testkit::WinPath(folder_).c_str(), nullptr);
         const std::pair<std::string, const char*> files[] = {
@@ -51,6 +58,8 @@ public:
             {testkit::DriverDir() + "/WDRX7T_K.KEY", "WDRX7T_K.KEY"}};
         for (const auto& [from, name] : files)
             testkit::CopyHostFile(from, folder_ + "/" + name);
+        if (!description.empty())
+            testkit::CopyHostFile(description, folder_ + "/WDRX7T_D.XPD");
         InitCommonControls();
         images_ = LoadLibraryW(testkit::WinPath(folder_ + "/WDRX7T_R.DLL").c_str());
         if (images_)
@@ -107,6 +116,7 @@ public:
     }
     testkit::Ui& Ui() { return ui_; }
     testkit::ScopedMachine& Machine() { return machine_; }
+    HMODULE Probe() const { return probe_; }
     POEMDEV Dev() { return sheet_.Oem(); }
     LPCPROPSHEETPAGEW Ctx() const { return sheet_.Ctx(); }
     // The sheet's printer handle (none by default: pages that need the printer's stores install one).
@@ -851,5 +861,129 @@ void BM_PresetRowApply(benchmark::State& state) {
     DestroyWindow(sheet);
 }
 BENCHMARK(BM_PresetRowApply)->Unit(benchmark::kMillisecond);
+
+// ---- Copy protection: the editor with pages
+// -----------------------------------------------------------------
+
+namespace {
+
+// The shipped description with the copy protection of models whose editor has pages ("Enable", dialog type
+// 1), compiled into a scratch folder; empty when it cannot be made. The caller removes the folder.
+std::string CompilePagesEditorDescription(const std::filesystem::path& dir) {
+    std::string model = testkit::ReadHostFile(testkit::SourceDir() + "/data/q8450n/WDRX7T_D.xpds");
+    const std::string from = "pair CopyProtect \"Driver\"\n  pair CopyProtect_DlgType \"DriverTYPE3\"";
+    const size_t at = model.find(from);
+    if (at == std::string::npos)
+        return std::string();
+    model.replace(at, from.size(), "pair CopyProtect \"Enable\"\n  pair CopyProtect_DlgType \"TYPE1\"");
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    {
+        std::ofstream out(dir / "model.xpds", std::ios::binary);
+        out << model;
+    }
+    const std::string xpd = (dir / "WDRX7T_D.XPD").string();
+    const std::string command = std::string(BENCH_XPDC) + " '" + (dir / "model.xpds").string() + "' '" +
+                                testkit::SourceDir() + "/data/q8450n/WDRX7T_D.ui.xpds' -o '" + xpd +
+                                "' > /dev/null 2>&1";
+    return std::system(command.c_str()) == 0 ? xpd : std::string();
+}
+
+// A page bench on that description, the Watermark/Overlay page open as the editor's owner.
+class CopyProtectBench {
+public:
+    CopyProtectBench()
+        : dir_(std::filesystem::temp_directory_path() / ("wdrx7t-bench-cp-" + std::to_string(getpid()))),
+          bench_(CompilePagesEditorDescription(dir_)) {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+        if (!bench_.Ready())
+            return;
+        bench_.Dev()->bCopyProtect = 1;
+        bench_.Dev()->bStamp = 1;
+        open_ = reinterpret_cast<PFN_OPEN>(GetProcAddress(bench_.Probe(), "Probe_OpenStampDialog"));
+        sheet_ = bench_.Open(190, "Prc_DocWOProc");
+        page_ = sheet_ ? testkit::Ui::CurrentPage(sheet_) : nullptr;
+    }
+    ~CopyProtectBench() {
+        if (sheet_)
+            DestroyWindow(sheet_);
+    }
+    bool ReadyFor(benchmark::State& state) const {
+        const bool ready = bench_.Ready() && open_ && page_ && GetCmnDcFeatures().nCopyProtect == 1;
+        if (!ready)
+            state.SkipWithError("the description, the probe build or the page cannot be had");
+        return ready;
+    }
+    // The editor with its pages, the actions run in it, then Cancel; the launcher's answer.
+    INT_PTR Run(std::vector<testkit::UiAction> actions) {
+        bench_.Ui().Script(2124, std::move(actions), IDCANCEL);
+        return open_(2124, 0, page_, bench_.Ctx());
+    }
+    PageBench& Bench() { return bench_; }
+
+private:
+    typedef INT_PTR(WINAPI* PFN_OPEN)(INT, BYTE, HWND, LPCPROPSHEETPAGEW);
+    std::filesystem::path dir_;
+    PageBench bench_;
+    PFN_OPEN open_ = nullptr;
+    HWND sheet_ = nullptr, page_ = nullptr;
+};
+
+HWND TabPage(HWND hDlg, int i) {
+    TCITEMW item{};
+    item.mask = TCIF_PARAM;
+    SendDlgItemMessageW(hDlg, 2125, TCM_GETITEMW, i, reinterpret_cast<LPARAM>(&item));
+    return reinterpret_cast<HWND>(item.lParam);
+}
+
+} // namespace
+
+// The copy-protect editor with pages opened from the Watermark/Overlay page and cancelled: the host, both
+// pages made (the print items' constraint pass and fills, the composite page's six lists), the backup, and
+// Cancel restoring the settings.
+void BM_CopyProtectPagesOpen(benchmark::State& state) {
+    CopyProtectBench cp;
+    if (!cp.ReadyFor(state))
+        return;
+    for (auto _ : state) {
+        bool pages = false;
+        const INT_PTR n = cp.Run({[&](testkit::Ui&, HWND d) { pages = TabPage(d, 0) && TabPage(d, 1); }});
+        if (n != 2 || !pages) {
+            state.SkipWithError("the editor did not open with both pages");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_CopyProtectPagesOpen)->Unit(benchmark::kMillisecond);
+
+// One change of the composite page's effect list (emboss the text, then the background) inside the open
+// editor: the page's handler with DoConstraints for 2151 and the enable rules.
+void BM_CopyProtectPagesEffectChange(benchmark::State& state) {
+    CopyProtectBench cp;
+    if (!cp.ReadyFor(state))
+        return;
+    bool followed = true;
+    cp.Run({[&](testkit::Ui& ui, HWND d) {
+        ui.Select(d, 2125, 1);
+        HWND page = TabPage(d, 1);
+        HWND combo = page ? GetDlgItem(page, 2151) : nullptr;
+        if (!combo || SendMessageW(combo, CB_GETCOUNT, 0, 0) < 2) {
+            state.SkipWithError("the composite page has no effect list");
+            return;
+        }
+        bool toSecond = true;
+        for (auto _ : state) {
+            SendMessageW(combo, CB_SETCURSEL, toSecond ? 1 : 0, 0);
+            SendMessageW(page, WM_COMMAND, MAKEWPARAM(2151, CBN_SELENDOK), reinterpret_cast<LPARAM>(combo));
+            ui.Pump();
+            followed = followed && cp.Bench().Dev()->nPattern == (toSecond ? 1 : 0);
+            toSecond = !toSecond;
+        }
+    }});
+    if (!followed)
+        state.SkipWithError("the effect did not follow the list");
+}
+BENCHMARK(BM_CopyProtectPagesEffectChange)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -396,9 +396,9 @@ TEST_F(Controls, EveryIdOfTheBuiltInDisplayStringTablesIsInItsTemplate) {
     const std::string src = text.str();
     const std::regex table(R"(const DLGDISPSTR (k\w+)\[\] = \{([^;]*)\};)");
     const std::regex record(R"(\{\{(-?\d+)\})");
-    // The common items go on every page that has them; the forms of a page share its table, the My Tab
-    // page's table relabels its hosted area (802) too, and a tabbed dialog's table relabels its child pages
-    // (whose ids title the tabs).
+    // The common items go on every page that has them; the forms of a page share its table, and the My Tab
+    // page's table relabels its hosted area (802) too. The copy-protect editors' tables relabel their child
+    // pages: 2124's print-items and composite pages (192 on models of dialog type 2), 215's two tabs.
     const std::map<int, std::vector<int>> forms = {{100, {100, 200}},
                                                    {187, {187, 206}},
                                                    {800, {800, 802}},
@@ -418,6 +418,7 @@ TEST_F(Controls, EveryIdOfTheBuiltInDisplayStringTablesIsInItsTemplate) {
         auto f = forms.find(ids[0]);
         std::vector<int> in = f == forms.end() ? std::vector<int>{ids[0]} : f->second;
         for (size_t i = 1; i < ids.size(); ++i)
+            // A record naming one of the table's own templates is that page's title (a tab of its host).
             if (ids[i] != -1 && !withoutControl.count(ids[i]) &&
                 std::find(in.begin(), in.end(), ids[i]) == in.end()) {
                 EXPECT_TRUE(InSome(in, ids[i])) << ids[i] << " of " << (*t)[1];

@@ -272,6 +272,21 @@ TEST_F(CpListsTest, TheOptionReadAnswersOneWithoutItsControlAndTheImageRowsFollo
     EXPECT_EQ(Cp_AngleImageRow(7), 0);
 }
 
+TEST_F(CpListsTest, PatternPicturesComeFromTheListPicturesAndFallBackToTheBackgrounds) {
+    struct Case {
+        LONG id;
+        UINT first, fallback;
+    };
+    const Case cases[] = {{1, 1021, 1011}, {2, 1022, 1012}, {5, 1025, 1015},
+                          {8, 1028, 1018}, {0, 1021, 1011}, {9, 1021, 1011}};
+    for (const Case& c : cases) {
+        UINT first = 0, fallback = 0;
+        Cp_PatternPictureIds(c.id, &first, &fallback);
+        EXPECT_EQ(first, c.first) << c.id;
+        EXPECT_EQ(fallback, c.fallback) << c.id;
+    }
+}
+
 TEST_F(CpListsTest, KeptInputsOfTheMergeAndFillReplay) {
     EXPECT_GE(testkit::ReplayCorpus(
                   USTART_CPLISTS_CORPUS,

@@ -421,12 +421,9 @@ void OnHeaderFooterEdit(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
 
 // The copy-protect editor the model chooses; after OK the page's enable rules again.
 void OnCopyProtectEdit(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
-    // TODO(copy protection, driver-side editor 3270): opened here once Cp_EditorProc names its procedure.
-    if (DLGPROC pfnProc = Cp_EditorProc()) {
-        if (Page_RunSubDialog(hPage, pSheet, Cp_EditorTemplate(), pfnProc,
-                              reinterpret_cast<LPARAM>(pSheet)) == 1)
-            Wo_UpdateControlStates(hPage, pSheet);
-    }
+    if (Page_RunSubDialog(hPage, pSheet, Cp_EditorTemplate(), Cp_EditorProc(),
+                          reinterpret_cast<LPARAM>(pSheet)) == 1)
+        Wo_UpdateControlStates(hPage, pSheet);
     DlgInvalidate(hPage);
 }
 

@@ -9,6 +9,7 @@
 #define CP_DLG_SIMPLE 198
 #define CP_DLG_TABBED 215
 #define CP_DLG_PAGES 2124
+#define CP_DLG_DRIVER 3270
 
 // The simple editor (a stamp text and a background pattern) of models whose copy-protect dialog type is 3.
 INT_PTR DlgBox_CopyProtectPattern(HWND hParent, LPCPROPSHEETPAGEW pSheet);
@@ -25,6 +26,11 @@ INT_PTR CALLBACK Cp_EditDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lPar
 INT_PTR CALLBACK Cp_PrintItemPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK Cp_CompositePageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
+// The single-page editor of models whose rendering core draws the copy protection: the composite page's
+// lists, the print-items page's stamp text and size, the custom text (stamp row 100) and its font.
+INT_PTR DlgBox_CopyProtectDrvEdit(HWND hParent, LPCPROPSHEETPAGEW pSheet);
+INT_PTR CALLBACK Cp_DrvEditDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
 // The colour and density dialogs of the copy-guard pattern (2090, with its contrast) and of the stamp (2103).
 INT_PTR DlgBox_CPE_CP_ColorSetting(HWND hParent, LPCPROPSHEETPAGEW pSheet);
 INT_PTR DlgBox_CPE_SS_ColorSetting(HWND hParent, LPCPROPSHEETPAGEW pSheet);
@@ -40,6 +46,6 @@ INT_PTR CALLBACK Cp_CseUCopyCAdjustDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, 
 void Cp_DecryptPassword(HANDLE hPrinter, const BYTE* pStored, INT nStoredLen, INT cbField, LPWSTR pszOut);
 
 // The editor the model's copy-protect kind and dialog type choose for the page's Edit button, its template
-// and procedure; null procedure while that editor is not available.
+// and procedure.
 INT Cp_EditorTemplate(void);
 DLGPROC Cp_EditorProc(void);

@@ -368,3 +368,75 @@ void Cp_DrawOptionComboItem(HWND hDlg, const DRAWITEMSTRUCT* pItem) {
         ((pItem->itemState & ODS_FOCUS) && GetFocus() == pItem->hwndItem))
         DlgDrawItemFocus(pItem, 0);
 }
+
+void Cp_PatternPictureIds(LONG nId, UINT* pnFirst, UINT* pnFallback) {
+    const bool bListed = nId >= 2 && nId <= 8;
+    if (pnFirst)
+        *pnFirst = bListed ? static_cast<UINT>(1020 + nId) : 1021u;
+    if (pnFallback)
+        *pnFallback = bListed ? static_cast<UINT>(1010 + nId) : 1011u;
+}
+
+BOOL Cp_PatternColourWarning(const OEMDEV* pDev, const void* pRow) {
+    if (!pRow)
+        return FALSE;
+    const LONG nId = Cp_RowId(pRow);
+    if (GetCmnDcFeatures().nCopyProtect != 256 || !pDev)
+        return Cp_RowWarning(pRow);
+    if (pDev->nColorMode != 1 && pDev->nColorMode != 2)
+        return FALSE;
+    if (nId == 6 || nId == 7)
+        return TRUE;
+    return nId == 1 ? FALSE : Cp_RowWarning(pRow);
+}
+
+void Cp_DrawPatternPictureItem(const DRAWITEMSTRUCT* pItem) {
+    if (!pItem)
+        return;
+    if (pItem->itemID != static_cast<UINT>(-1) && (pItem->itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) {
+        DlgFillItemBackground(pItem, 0);
+        if (const BYTE* pRow = reinterpret_cast<const BYTE*>(pItem->itemData)) {
+            const INT b = LOWORD(GetDialogBaseUnits());
+            UINT nFirst = 0, nFallback = 0;
+            Cp_PatternPictureIds(Cp_RowId(pRow), &nFirst, &nFallback);
+            HMODULE hLib = GetDDProcLibHandle();
+            HBITMAP hPicture = hLib ? LoadBitmapW(hLib, MAKEINTRESOURCEW(nFirst)) : nullptr;
+            if (!hPicture && hLib)
+                hPicture = LoadBitmapW(hLib, MAKEINTRESOURCEW(nFallback));
+            BITMAP bm = {};
+            if (hPicture && GetObjectW(hPicture, sizeof(bm), &bm) == sizeof(bm) && bm.bmWidth > 0 &&
+                bm.bmHeight > 0) {
+                const INT nSide = bm.bmWidth < bm.bmHeight ? bm.bmWidth : bm.bmHeight;
+                const INT nSquare = nSide < 84 ? nSide : 84;
+                if (HDC hMem = CreateCompatibleDC(pItem->hDC)) {
+                    HGDIOBJ hOld = SelectObject(hMem, hPicture);
+                    const COLORREF crText = SetTextColor(pItem->hDC, RGB(128, 128, 128));
+                    const COLORREF crBack = SetBkColor(pItem->hDC, RGB(255, 255, 255));
+                    const INT y = pItem->rcItem.top + (pItem->rcItem.bottom - pItem->rcItem.top - 28) / 2;
+                    StretchBlt(pItem->hDC, pItem->rcItem.left + b / 2, y, 28, 28, hMem, 0, 0, nSquare,
+                               nSquare, SRCCOPY);
+                    SetBkColor(pItem->hDC, crBack);
+                    SetTextColor(pItem->hDC, crText);
+                    SelectObject(hMem, hOld);
+                    DeleteDC(hMem);
+                }
+            }
+            if (hPicture)
+                DeleteObject(hPicture);
+            WCHAR szText[49] = {};
+            RowText(pRow, szText);
+            const INT nOldMode = SetBkMode(pItem->hDC, TRANSPARENT);
+            SetTextColor(pItem->hDC, GetSysColor((pItem->itemState & ODS_SELECTED)   ? COLOR_HIGHLIGHTTEXT
+                                                 : (pItem->itemState & ODS_DISABLED) ? COLOR_GRAYTEXT
+                                                                                     : COLOR_WINDOWTEXT));
+            TEXTMETRICW tm = {};
+            GetTextMetricsW(pItem->hDC, &tm);
+            TextOutW(pItem->hDC, pItem->rcItem.left + 32 + b,
+                     (pItem->rcItem.top + pItem->rcItem.bottom - tm.tmHeight) / 2, szText, lstrlenW(szText));
+            SetBkMode(pItem->hDC, nOldMode);
+        }
+    }
+    if (pItem->itemID == static_cast<UINT>(-1) || pItem->itemAction == ODA_FOCUS ||
+        ((pItem->itemState & ODS_FOCUS) && GetFocus() == pItem->hwndItem))
+        DlgDrawItemFocus(pItem, 0);
+}

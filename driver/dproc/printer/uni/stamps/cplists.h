@@ -89,3 +89,14 @@ INT Cp_OptionImageRow(LONG nId, BOOL bWarning);
 INT Cp_AngleImageRow(LONG nId);
 // WM_DRAWITEM of the option list (item data: its row).
 void Cp_DrawOptionComboItem(HWND hDlg, const DRAWITEMSTRUCT* pItem);
+// WM_DRAWITEM of the single-page editor's background-pattern list (item data: its row): the device library's
+// picture of the pattern (Cp_PatternPictureIds), its largest square of at most 84 pixels stretched into 28 by
+// 28 pixels, grey on white, then the row's text.
+void Cp_DrawPatternPictureItem(const DRAWITEMSTRUCT* pItem);
+// The picture of pattern nId in the device library: *pnFirst (1020 + id for 2 to 8, else 1021) and, when the
+// library lacks it, *pnFallback (1010 + id for 2 to 8, else 1011).
+void Cp_PatternPictureIds(LONG nId, UINT* pnFirst, UINT* pnFallback);
+// The warning mark a pattern-colour row is drawn with: on models whose rendering core draws the copy
+// protection it follows the document's colour mode (1 or 2: magenta and cyan marked, black not; any other
+// mode: no row marked); elsewhere the row's own flag.
+BOOL Cp_PatternColourWarning(const OEMDEV* pDev, const void* pRow);

@@ -159,8 +159,9 @@ UINT Swatch(LONG nId) {
     return nId == 1 ? 1068 : nId == 6 ? 1071 : nId == 7 ? 1069 : 0;
 }
 void DrawPatternColour(const DRAWITEMSTRUCT* pd, const BYTE* pRow, LPCWSTR psz) {
-    DlgDrawItemIconBitmapText(pd, Cp_RowWarning(pRow) ? IconOf(pRow) : 0xFFFF, Swatch(Cp_RowId(pRow)), 1063,
-                              0, psz, 16, 16);
+    const OEMDEV* p = Stamp_DlgDev(GetParent(pd->hwndItem));
+    DlgDrawItemIconBitmapText(pd, Cp_PatternColourWarning(p, pRow) ? IconOf(pRow) : 0xFFFF,
+                              Swatch(Cp_RowId(pRow)), 1063, 0, psz, 16, 16);
 }
 void DrawStampColour(const DRAWITEMSTRUCT* pd, const BYTE* pRow, LPCWSTR psz) {
     if (Cp_RowWarning(pRow))

@@ -125,11 +125,16 @@ INT Cp_EditorTemplate(void) {
 }
 
 DLGPROC Cp_EditorProc(void) {
-    // TODO(copy protection, driver-side editor 3270): its procedure here.
-    const INT nTemplate = Cp_EditorTemplate();
-    return nTemplate == kDialog         ? Cp_EditSimpleDlgProc
-           : nTemplate == CP_DLG_TABBED ? Cp_EditTabDlgProc
-                                        : nullptr;
+    switch (Cp_EditorTemplate()) {
+    case kDialog:
+        return Cp_EditSimpleDlgProc;
+    case CP_DLG_TABBED:
+        return Cp_EditTabDlgProc;
+    case CP_DLG_DRIVER:
+        return Cp_DrvEditDlgProc;
+    default:
+        return Cp_EditDlgProc;
+    }
 }
 
 INT_PTR CALLBACK Cp_EditSimpleDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {

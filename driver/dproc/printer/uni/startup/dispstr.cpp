@@ -768,14 +768,16 @@ const DLGDISPSTR kDlg_CustomPaper_0[] = {
 };
 const DLGDISPSTR kCopyProtectDrvEdit[] = {
     {{3270}, TEXT(""), "Dlg_CopyProtectDrvEdit"},
-    {{-1}, TEXT(""), "CPDE_String"},
-    {{-1}, TEXT(""), "CPDE_TextSize"},
+    {{1683}, TEXT(""), "CPDE_String"},
+    {{2141}, TEXT(""), "CPDE_TextSize"},
     {{-1}, TEXT(""), "CPDE_TextAngle"},
-    {{-1}, TEXT(""), "CPDE_Effect"},
-    {{-1}, TEXT(""), "CPDE_Placement"},
-    {{-1}, TEXT(""), "CPDE_Pattern"},
-    {{-1}, TEXT(""), "CPDE_Color"},
+    {{2150}, TEXT(""), "CPDE_Effect"},
+    {{2152}, TEXT(""), "CPDE_Placement"},
+    {{2154}, TEXT(""), "CPDE_Pattern"},
+    {{2156}, TEXT(""), "CPDE_Color"},
     {{-1}, TEXT(""), "CPDE_Density"},
+    {{1685}, TEXT(""), "CPDE_Font"},
+    {{1032}, TEXT(""), "Default"},
 };
 DLGDISPSTR s_Property_0_0[17];
 DLGDISPSTR s_Dlg_SaveEasySet_0[2];
