@@ -5,6 +5,7 @@
 
 #include <testkit/driver_fixture.hpp>
 #include <testkit/emulated_printer.hpp>
+#include <testkit/printer.hpp>
 
 #include <windows.h>
 
@@ -165,6 +166,38 @@ TEST_F(ConfigureReadTest, TheActivationAfterAnApplyReadsNothing) {
     EXPECT_EQ(afterApply, atOpen);
     EXPECT_EQ(afterReactivation, atOpen);
     EXPECT_GT(afterReturn, afterReactivation);
+}
+
+// A USB printer's sheet reads over the USB channel and keeps the device library's status object of its read
+// while the page is open; the page gives it back when it closes (an object left over is a leak the debug
+// build's leak check reports when the test ends).
+TEST_F(ConfigureReadTest, AUsbPrinterSheetReadsOverUsbAndReleasesItsStatusObject) {
+    const std::string port = std::to_string(device_.Port());
+    ASSERT_EQ(testkit::AddUsbPrinterDevice(u"ORVANTE_Q8450N", u"1&0001", u"USB001",
+                                           u"127.0.0.1:" + std::u16string(port.begin(), port.end())),
+              0u);
+    testkit::PrinterSetup usb;
+    usb.printerName = u"USB";
+    usb.driverDir = testkit::DriverDir();
+    usb.link = true;
+    usb.portName = u"USB001";
+    usb.attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI;
+    std::string message;
+    ASSERT_EQ(testkit::InstallPrinter(usb, &message), 0u) << message;
+    HANDLE h = nullptr;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"USB"), &h, &defaults));
+    std::u16string tray3, memory;
+    ui_->Script(0, {[&](testkit::Ui&, HWND sheet) {
+                    HWND page = testkit::Ui::CurrentPage(sheet);
+                    tray3 = Row(page, u"Tray 3");
+                    memory = Row(page, u"Memory");
+                }},
+                IDCANCEL);
+    PrinterPropertiesW(nullptr, h);
+    EXPECT_EQ(tray3, u"Tray 3\tInstalled");
+    EXPECT_EQ(memory, u"Memory\t4 GB");
+    ClosePrinter(h);
 }
 
 // ---- The merges, on tables typed here ---------------------------------------------------------------------
