@@ -2,6 +2,7 @@
 // list with the tray chain, the utility list and Start Up, the printer's web page, help and drawing.
 #include "cfgpage.h"
 #include "consumables.h"
+#include "devoptreq.h"
 #include "hostoptions.h"
 
 #include <commctrl.h>
@@ -9,6 +10,12 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <drvdefaults.h>
+#include <printerkey.h>
+
+#include "../auth/authexports.h"
+#include "../auth/devoptions.h"
+#include "../auth/hfcomm.h"
 #include "../constraints/cstentry.h"
 #include "../devmode/devmode.h"
 #include "../framework/uidispstr.h"
@@ -16,6 +23,7 @@
 #include "../framework/uieditrules.h"
 #include "../framework/uihelp.h"
 #include "../framework/uihints.h"
+#include "../framework/uimsgbox.h"
 #include "../framework/uimytabpage.h"
 #include "../framework/uipagehooks.h"
 #include "../framework/uisheet.h"
@@ -230,16 +238,221 @@ void UpdateControls(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     PSHEETWORK pWork = Work(pSheet);
     if (!pOpt)
         return;
-    // Nothing is read from the printer here, so the tray media button, the value list and the key stay
-    // the user's to change.
-    DlgEnableVisibleItem(hPage, 1847, TRUE);
-    DlgEnableVisibleItem(hPage, 1081, TRUE);
+    // Options the printer reported are the printer's: its tray media are not set by hand, and the values
+    // stay open only while the printer's service does not fix them.
+    const bool bRead =
+        pOpt->nAutoAcquisition != 0 && pWork && SheetWork_Read<INT>(pWork, SHEETWORK_DEV_OPTIONSREAD);
+    DlgEnableVisibleItem(hPage, 1847, !bRead);
+    DlgEnableVisibleItem(hPage, 1081, !bRead || VXLK_GetDeviceApiVersion(pSheet) == 0);
     DlgEnableVisibleItem(hPage, 2187, TRUE);
     DlgEnableVisibleItem(hPage, 2188, IsDlgButtonChecked(hPage, 2187) == BST_CHECKED);
     DlgEnableVisibleItem(hPage, 1842, pOpt->bLumeridge != 0 || (pWork && pWork->szPrinterHost[0] != 0));
     if (!UiCanModifyPrnSettings(pSheet))
         for (INT nId : kLocked)
             DlgEnableVisibleItem(hPage, nId, FALSE);
+}
+
+// ---- The printer's answer -------------------------------------------------------------------------------
+
+// A field of a request row read within its 32 bytes.
+void RowText(const CHAR* pField, CHAR (&szOut)[32]) {
+    const size_t n = strnlen(pField, 31);
+    memcpy(szOut, pField, n);
+    szOut[n] = 0;
+}
+
+// The entries of a media list, stepping by each entry's own size; a size that cannot hold an entry ends it.
+template <typename Take> void WalkMediaList(const OPTLISTITEM* pList, Take take) {
+    const BYTE* p = reinterpret_cast<const BYTE*>(pList);
+    for (INT n = 0; p && n < 4096; n++) {
+        const OPTLISTITEM* e = reinterpret_cast<const OPTLISTITEM*>(p);
+        if (e->cbSize < OPTLISTITEM_SIZE || e->cbSize > 4096 || e->szKey[0] == 0)
+            return;
+        if (take(*e))
+            return;
+        p += e->cbSize;
+    }
+}
+
+// The stored value of a tray field.
+LONG TrayFieldValue(const SRCTRAYSETTING& t, INT nField) {
+    switch (nField) {
+    case CFG_TRAY_SIZE:
+        return t.nPaperSize;
+    case CFG_TRAY_DIR:
+        return t.nPaperDir;
+    case CFG_TRAY_TYPE:
+        return t.nPaperType;
+    case CFG_TRAY_WEIGHT:
+        return t.nPaperWeight;
+    case CFG_TRAY_COLOR:
+        return t.nPaperColor;
+    default:
+        return t.nPaperPrePunched;
+    }
+}
+
+void StoreTrayField(SRCTRAYSETTING& t, INT nField, LONG nId) {
+    switch (nField) {
+    case CFG_TRAY_SIZE:
+        t.nPaperSize = static_cast<WORD>(nId);
+        break;
+    case CFG_TRAY_DIR:
+        t.nPaperDir = static_cast<WORD>(nId);
+        break;
+    case CFG_TRAY_TYPE:
+        t.nPaperType = static_cast<WORD>(nId);
+        break;
+    case CFG_TRAY_WEIGHT:
+        t.nPaperWeight = static_cast<WORD>(nId);
+        break;
+    case CFG_TRAY_COLOR:
+        t.nPaperColor = static_cast<WORD>(nId);
+        break;
+    default:
+        t.nPaperPrePunched = static_cast<BYTE>(nId & 0xFF);
+        break;
+    }
+}
+
+// The options the printer reported become the page's options; the list, the values and the hints follow.
+void MergeOptionValues(HWND hPage, LPCPROPSHEETPAGEW pSheet, const DEVOPTREQ* pReq) {
+    if (Cfg_MergeOptionRows(DevOpt(pSheet), GetDevOptItemTable(), pReq))
+        UiMarkPageChanged(hPage, pSheet);
+    RefillOptionList(hPage, pSheet);
+    FillValueCombo(hPage, pSheet);
+    const DEVOPTITEM* pItem = SelectedItem(hPage);
+    DoConstraints(0, hPage, s_hToolTip, 0, pItem ? pItem->nIndex : -1, 0);
+    DispHintControl(hPage, pSheet, kPage);
+    UpdateControls(hPage, pSheet);
+}
+
+void MergeTrayMedia(LPCPROPSHEETPAGEW pSheet, const DEVOPTREQ* pReq) {
+    Cfg_MergeTrayRows(DevOpt(pSheet), pReq, GetMediaTypeListPtr(), GetCmnDcFeatures().nDlg_MediaType);
+}
+
+// The printer's encryption setting: a user-defined key checks the box, any other type clears it.
+void MergeEncryptionKey(HWND hPage, LPCPROPSHEETPAGEW pSheet, const DEVOPTREQ* pReq) {
+    PDEVOPTION pOpt = DevOpt(pSheet);
+    if (!pOpt || !pReq)
+        return;
+    bool bChanged = false;
+    if (KeyFeature() && pReq->pKeyReply && pReq->bKeyRead) {
+        CHAR szType[32];
+        RowText(static_cast<const CHAR*>(pReq->pKeyReply), szType);
+        const SHORT nBox = VXLK_GetEncKeyType(szType) == 2 ? 1 : 0;
+        if (nBox != pOpt->nEncryptionKey) {
+            pOpt->nEncryptionKey = nBox;
+            if (DlgHasItem(hPage, 2187))
+                CheckDlgButton(hPage, 2187, nBox ? BST_CHECKED : BST_UNCHECKED);
+            bChanged = true;
+        }
+        // TODO(encryption key storage): the printer's key text against the stored key (length, or text in any
+        // case) once the device options hold the enciphered key and the sheet keeps the read key.
+    }
+    if (!pReq->bUiOptionsChanged && !pReq->bKeyRead) {
+        DoConstraints(0, hPage, s_hToolTip, 1062, -1, 0);
+        UpdateControls(hPage, pSheet);
+        return;
+    }
+    if (bChanged)
+        UiMarkPageChanged(hPage, pSheet);
+    RefillOptionList(hPage, pSheet);
+    FillValueCombo(hPage, pSheet);
+    const DEVOPTITEM* pItem = SelectedItem(hPage);
+    DoConstraints(0, hPage, s_hToolTip, 0, pItem ? pItem->nIndex : -1, 0);
+    DispHintControl(hPage, pSheet, kPage);
+    UpdateControls(hPage, pSheet);
+}
+
+// With automatic acquisition off: only the printer's address and whether it can be reached.
+void RefreshHostAddress(LPCPROPSHEETPAGEW pSheet) {
+    PSHEETWORK pWork = Work(pSheet);
+    PDEVOPTION pOpt = DevOpt(pSheet);
+    if (!pWork || !pOpt)
+        return;
+    SheetWork_Write<INT>(pWork, SHEETWORK_DEV_REACHABLE, 0);
+    SheetWork_Write<INT>(pWork, SHEETWORK_DEV_OPTIONSREAD, 0);
+    WCHAR szPrinter[MAX_PATH] = {};
+    if (!Cmn_GetPrinterName(UiGetPrinterHandle(pSheet), szPrinter, MAX_PATH))
+        return;
+    DWORD dwUsb = 0;
+    CHAR szHost[SHEETWORK_HOST_CHARS] = {};
+    if (Dev_GetPrinterAddress(1, GetDDProcLibHandle(), szPrinter, pOpt, &dwUsb, szHost, sizeof(szHost)) !=
+        DEVADDR_OK)
+        return;
+    szHost[sizeof(szHost) - 1] = 0;
+    memcpy(pWork->szPrinterHost, szHost, sizeof(szHost));
+    SheetWork_Write<INT>(pWork, SHEETWORK_DEV_USBPRINTER, dwUsb ? 1 : 0);
+    auto pfnBidi = reinterpret_cast<PFN_DDProc_IsEnableBdcLib>(
+        reinterpret_cast<void*>(GetDDProc(DDPROC_IsEnableBdcLib)));
+    if (dwUsb || (pfnBidi && pfnBidi()))
+        SheetWork_Write<INT>(pWork, SHEETWORK_DEV_REACHABLE, 1);
+}
+
+LPVOID VxlkSession(LPCPROPSHEETPAGEW pSheet) {
+    PSHEETWORK pWork = Work(pSheet);
+    return pWork ? SheetWork_Read<LPVOID>(pWork, SHEETWORK_DEV_VXLKSESSION) : nullptr;
+}
+
+// Activation's read: the printer's options, tray media and key with automatic acquisition on, the address
+// alone with it off. A printer that cannot be read changes nothing and shows nothing.
+void ReadOnActivate(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    PDEVOPTION pOpt = DevOpt(pSheet);
+    if (!pOpt)
+        return;
+    if (pOpt->nAutoAcquisition == 0) {
+        RefreshHostAddress(pSheet);
+        return;
+    }
+    DEVOPTREQ req;
+    DevOptReq_Init(&req);
+    if (VXLK_GetDeviceOptions(hPage, UiGetPrinterHandle(pSheet), VxlkSession(pSheet), pOpt,
+                              UiGetPrivDevmode(pSheet), reinterpret_cast<LPBYTE>(Work(pSheet)), &req)) {
+        MergeTrayMedia(pSheet, &req);
+        MergeOptionValues(hPage, pSheet, &req);
+        MergeEncryptionKey(hPage, pSheet, &req);
+    }
+    DevOptReq_Release(&req);
+}
+
+// Refresh: asked first; the read shows its own messages when it fails or is declined.
+void OnRefresh(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    PDEVOPTION pOpt = DevOpt(pSheet);
+    if (!pOpt || UiMessageBoxMsg(hPage, 8, 155, 0, MB_YESNO | MB_ICONQUESTION, 0, 0) != IDYES)
+        return;
+    DEVOPTREQ req;
+    DevOptReq_Init(&req);
+    INT bCancelled = 0, bReset = 0, bChanged = 0;
+    if (VXLK_GetDeviceOptionsEx(hPage, UiGetPrinterHandle(pSheet), VxlkSession(pSheet), pOpt,
+                                UiGetPrivDevmode(pSheet), reinterpret_cast<LPBYTE>(Work(pSheet)), &req,
+                                &bCancelled, &bReset, &bChanged) &&
+        !bCancelled) {
+        if (bReset || bChanged)
+            UiMarkPageChanged(hPage, pSheet);
+        MergeOptionValues(hPage, pSheet, &req);
+        MergeEncryptionKey(hPage, pSheet, &req);
+        if (DlgGetListSel(hPage, 1078) != LB_ERR) {
+            const DEVOPTITEM* pItem = SelectedItem(hPage);
+            DoConstraints(0, hPage, s_hToolTip, 1078, pItem ? pItem->nIndex : -1, 0);
+        }
+        UpdateControls(hPage, pSheet);
+        MergeTrayMedia(pSheet, &req);
+    }
+    DlgInvalidate(hPage);
+    DevOptReq_Release(&req);
+}
+
+// The USB status object a read left in the sheet goes back to the device library.
+void ReleaseUsbStatus(LPCPROPSHEETPAGEW pSheet) {
+    PSHEETWORK pWork = Work(pSheet);
+    HANDLE hStatus = pWork ? SheetWork_Read<HANDLE>(pWork, SHEETWORK_DEV_USBSTATUS) : nullptr;
+    if (!hStatus)
+        return;
+    if (auto pfnDelete = reinterpret_cast<PFN_DDProc_DeletePrinterStatus_USB>(
+            reinterpret_cast<void*>(GetDDProc(DDPROC_DeletePrinterStatus_USB))))
+        pfnDelete(hStatus);
+    SheetWork_Write<HANDLE>(pWork, SHEETWORK_DEV_USBSTATUS, nullptr);
 }
 
 // ---- Handlers -------------------------------------------------------------------------------------------
@@ -320,8 +533,7 @@ INT_PTR SetActive(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     if (Applied(pSheet)) {
         SetApplied(pSheet, 0);
     } else {
-        // TODO(device communication): with DEVOPTION.nAutoAcquisition on, VXLK_GetDeviceOptions and the
-        // merges of the tray media, the option values and the key; with it off, the host address refresh.
+        ReadOnActivate(hPage, pSheet);
     }
     RefillOptionList(hPage, pSheet);
     FillValueCombo(hPage, pSheet);
@@ -471,9 +683,13 @@ INT_PTR Command(HWND hPage, LPCPROPSHEETPAGEW pSheet, WPARAM wParam) {
     case 1101:
         DlgBox_Consumables(hPage, pSheet);
         break;
+    case 1062:
+        if (wCode == BN_CLICKED)
+            OnRefresh(hPage, pSheet);
+        break;
     default:
-        // TODO(device communication): 1062 Refresh, 1858 Acquisition Setting, 1847 Media Type Setting, and
-        // the key edit 2188's changes.
+        // TODO(device communication): 1858 Acquisition Setting, 1847 Media Type Setting, and the key edit
+        // 2188's changes.
         break;
     }
     return FALSE;
@@ -558,6 +774,89 @@ void Cfg_ApplyTrayChain(PDEVOPTION pDevOption, const DEVOPTITEM* pItems, LPCSTR 
     }
 }
 
+BOOL Cfg_DefaultTrayValueKey(const OPTLISTITEM* pList, INT nField, DWORD nRow, LPSTR pszKey) {
+    if (!pszKey)
+        return FALSE;
+    memset(pszKey, 0, 32);
+    const LONG nUnknown = nField == CFG_TRAY_HOLE ? MEDIATYPELIST_HOLE_UNKNOWN_ID : MEDIATYPELIST_UNKNOWN_ID;
+    const DEVOPTION* pDefaults = GetBuiltinDefaultDevOption();
+    const LONG nDefault =
+        pDefaults ? TrayFieldValue(pDefaults->TraySetting[nRow < DEVOPTION_TRAY_COUNT ? nRow : 0], nField)
+                  : -2;
+    const OPTLISTITEM *pUnknown = nullptr, *pByDefault = nullptr, *pFirst = nullptr;
+    WalkMediaList(pList, [&](const OPTLISTITEM& e) {
+        if (!pFirst)
+            pFirst = &e;
+        if (e.nId == nUnknown && !pUnknown)
+            pUnknown = &e;
+        if (!pByDefault && pDefaults &&
+            (nField == CFG_TRAY_HOLE ? (e.nId & 0xFF) == nDefault : static_cast<WORD>(e.nId) == nDefault))
+            pByDefault = &e;
+        return pUnknown != nullptr;
+    });
+    const OPTLISTITEM* pTake = pUnknown ? pUnknown : pByDefault ? pByDefault : pFirst;
+    if (!pTake)
+        return FALSE;
+    memcpy(pszKey, pTake->szKey, strnlen(pTake->szKey, 31));
+    return TRUE;
+}
+
+INT Cfg_MergeTrayRows(PDEVOPTION pDevOption, const DEVOPTREQ* pReq, const MEDIATYPELIST* pMedia,
+                      INT nDlgMediaType) {
+    if (!pDevOption || !pReq || !pReq->pTrays || !pMedia)
+        return 0;
+    const OPTLISTITEM* lists[CFG_TRAY_FIELDS] = {pMedia->pSizeList,   pMedia->pOrientList, pMedia->pTypeList,
+                                                 pMedia->pWeightList, pMedia->pColorList,  pMedia->pHoleList};
+    INT nStored = 0;
+    for (DWORD i = 0; i < pReq->nTrays && i < DEVOPTION_TRAY_COUNT; i++) {
+        const DEVOPTREQTRAY& row = pReq->pTrays[i];
+        const CHAR* fields[CFG_TRAY_FIELDS] = {row.szPaperSize,   row.szPaperDir,   row.szPaperType,
+                                               row.szPaperWeight, row.szPaperColor, row.szPrePunched};
+        for (INT f = 0; f < CFG_TRAY_FIELDS; f++) {
+            if (f == CFG_TRAY_WEIGHT && nDlgMediaType != 1)
+                continue;
+            if ((f == CFG_TRAY_COLOR || f == CFG_TRAY_HOLE) && nDlgMediaType == 3)
+                continue;
+            CHAR szKey[32];
+            RowText(fields[f], szKey);
+            if (!szKey[0] && !Cfg_DefaultTrayValueKey(lists[f], f, i, szKey))
+                continue;
+            INT nId = 0;
+            if (!Dev_FindMediaItemId(lists[f], szKey, &nId))
+                continue;
+            StoreTrayField(pDevOption->TraySetting[i], f, nId);
+            nStored++;
+        }
+    }
+    return nStored;
+}
+
+INT Cfg_MergeOptionRows(PDEVOPTION pDevOption, const DEVOPTITEM* pItems, const DEVOPTREQ* pReq) {
+    if (!pDevOption || !pItems || !pReq || !pReq->pOptions)
+        return 0;
+    INT bChanged = 0;
+    for (DWORD i = 0; i < pReq->nOptions && i < DEVOPTION_MAX_OPTIONS && pItems[i].szKey[0] != 0; i++) {
+        const DEVOPTITEM& item = pItems[i];
+        CHAR szItem[32], szValue[32];
+        RowText(pReq->pOptions[i].szOption, szItem);
+        RowText(pReq->pOptions[i].szValue, szValue);
+        if (!szValue[0] || lstrcmpiA(szItem, item.szKey) != 0 || item.nIndex < 0 ||
+            item.nIndex >= static_cast<LONG>(DEVOPTION_MAX_OPTIONS))
+            continue;
+        const INT nValues = Cfg_CountValues(&item);
+        for (INT n = 0; n < nValues; n++) {
+            if (lstrcmpiA(item.pValues[n].szKey, szValue) != 0)
+                continue;
+            if (pDevOption->nOptionIndex[item.nIndex] != n) {
+                pDevOption->nOptionIndex[item.nIndex] = n;
+                bChanged = 1;
+            }
+            break;
+        }
+    }
+    return bChanged;
+}
+
 const DWORD* Cfg_HelpTable(void) {
     return kHelp;
 }
@@ -606,6 +905,7 @@ extern "C" INT_PTR CALLBACK Prc_PrnDeviceOptionProc(HWND hDlg, UINT uMsg, WPARAM
         UiShowHelp(reinterpret_cast<HWND>(wParam), HELP_CONTEXTMENU, UiPtrToDword(kHelp));
         return FALSE;
     case WM_DESTROY:
+        ReleaseUsbStatus(pSheet);
         if (HWND hTray = GetDlgItem(hDlg, 1844); hTray && s_pfnTrayListProc)
             SetWindowLongPtrW(hTray, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s_pfnTrayListProc));
         s_pfnTrayListProc = nullptr;
