@@ -26,6 +26,7 @@
 #include "framework/uisheet.h"
 #include "framework/uisheetwork.h"
 #include "pages/pagerefresh.h"
+#include "presets/easyset.h"
 #include "startup/uniglobals.h"
 
 namespace {
@@ -168,6 +169,45 @@ TEST_F(FinishPageTest, WithTheFourEdgeBindingNothingIsMarked) {
     Dev()->nBinding = 17;
     OpenSheet();
     EXPECT_TRUE(Marked().empty());
+    // Nor is the page repainted for marks at the next activation (the standard edges repaint it).
+    UpdateWindow(page_);
+    Notify(PSN_SETACTIVE);
+    EXPECT_FALSE(GetUpdateRect(page_, nullptr, FALSE));
+}
+
+TEST_F(FinishPageTest, WithTheStandardEdgesTheActivationRepaintsThePageForItsMarks) {
+    Load();
+    Dev()->nBinding = 17;
+    OpenSheet();
+    UpdateWindow(page_);
+    ASSERT_FALSE(GetUpdateRect(page_, nullptr, FALSE));
+    Notify(PSN_SETACTIVE);
+    EXPECT_TRUE(GetUpdateRect(page_, nullptr, FALSE));
+}
+
+// The staple position the binding edge rules out is replaced at activation; the selected preset becomes
+// "Untitled" only when it restores the document's paper (its first restore option).
+TEST_F(FinishPageTest, AFixedPositionUntitlesThePresetOnlyWithItsFirstRestoreOption) {
+    Load();
+    OpenSheet();
+    PEASYSETLIST list = EasySet_GetSheetList(sheetCore_->Ctx());
+    ASSERT_NE(list, nullptr);
+    for (BYTE restore : {0, 1}) {
+        SCOPED_TRACE(static_cast<int>(restore));
+        PEASYSETITEM preset = EasySet_SelectByIndex(list, 0);
+        ASSERT_NE(preset, nullptr);
+        preset->Header.byRestoreItem[0] = restore;
+        POEMDEV p = Dev();
+        p->nPresetKind = EASYSET_STATE_DEFAULT;
+        p->bStaple = 1;
+        p->nStapleMode = 6; // TwoStaplesRight
+        p->nBinding = 15;
+        Notify(PSN_SETACTIVE);
+        EXPECT_EQ(p->nStapleMode, 5);
+        EXPECT_EQ(static_cast<unsigned>(p->nPresetKind),
+                  restore ? EASYSET_STATE_UNTITLED : EASYSET_STATE_DEFAULT);
+        EXPECT_EQ(EasySet_GetSelected(list) == nullptr, restore != 0);
+    }
 }
 
 TEST_F(FinishPageTest, UncheckingStapleDisablesItsListAndKeepsThePosition) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -314,6 +315,102 @@ TEST_F(PaperSetRulesTest, TheAutoTrayDialogPutsBackARefusedTypeAndThePaperType) 
     EXPECT_EQ(warnings, 1u);
     EXPECT_EQ(static_cast<int>(Dev()->PTInfoAuto.nPaperType2), 259);
     EXPECT_EQ(static_cast<int>(Dev()->nMediaType), 259);
+}
+
+// A tray pick is checked as the page's own tray setting. Declined (the rule's question answered No): the
+// previous row is picked again and the source is that row's tray; what the rule would force stays as it was.
+TEST_F(PaperSetRulesTest, ADeclinedTrayPickPutsBackThePreviousRowAndTray) {
+    UseRules("rule force item=CenterErase target=CenterErase:CenterEraseOFF\n"
+             "  when InTray = InTray2 AND CenterErase = CenterEraseON\n  change 22\nend\n");
+    Open();
+    DevOpt()->nDisplayConstMsg = 1;
+    Dev()->nDefaultSource = 257;
+    Dev()->bCenterErase = 1;
+    winplat::user::SetMessageBoxAnswer(
+        [](const winplat::user::MessageBoxRecord&) -> std::optional<int> { return IDNO; });
+    size_t questions = 0;
+    int row = -1, source = 0, erase = -1;
+    Run(
+        130,
+        [&](HWND d) {
+            const size_t before = Boxes();
+            SelectItem(GetDlgItem(d, 1848), 1); // tray 2
+            questions = Boxes() - before;
+            row = SelectedItem(GetDlgItem(d, 1848));
+            source = Dev()->nDefaultSource;
+            erase = Dev()->bCenterErase;
+        },
+        IDOK);
+    winplat::user::SetMessageBoxAnswer({});
+    EXPECT_EQ(questions, 1u) << "the rule's question";
+    EXPECT_EQ(row, 0) << "tray 1 again";
+    EXPECT_EQ(source, 257);
+    EXPECT_EQ(erase, 1);
+}
+
+// Refused (the rule's warning): the row stays picked but its media lists are disabled, the source stays the
+// earlier tray; the next pick the rules allow enables the lists and takes its tray.
+TEST_F(PaperSetRulesTest, ARefusedTrayPickDisablesTheMediaListsAndKeepsTheSource) {
+    UseRules("rule exclude item=InTray target=InTray:InTray2\n  when Copies > 0\n  warn 24\nend\n");
+    Open();
+    Dev()->nDefaultSource = 257;
+    size_t warnings = 0;
+    int row = -1, source = 0, sourceAfter = 0;
+    bool enabled = true, enabledAfter = false;
+    Run(
+        130,
+        [&](HWND d) {
+            const size_t before = Boxes();
+            SelectItem(GetDlgItem(d, 1848), 1); // tray 2: refused
+            warnings = Boxes() - before;
+            row = SelectedItem(GetDlgItem(d, 1848));
+            source = Dev()->nDefaultSource;
+            enabled = IsWindowEnabled(GetDlgItem(d, 1003)) || IsWindowEnabled(GetDlgItem(d, 1089));
+            SelectItem(GetDlgItem(d, 1848), 2); // tray 3
+            sourceAfter = Dev()->nDefaultSource;
+            enabledAfter = IsWindowEnabled(GetDlgItem(d, 1003)) && IsWindowEnabled(GetDlgItem(d, 1089));
+        },
+        IDCANCEL);
+    EXPECT_EQ(warnings, 1u) << "the rule's warning";
+    EXPECT_EQ(row, 1) << "the row is kept";
+    EXPECT_EQ(source, 257) << "the tray is not taken";
+    EXPECT_FALSE(enabled) << "the media lists are disabled";
+    EXPECT_EQ(sourceAfter, 259);
+    EXPECT_TRUE(enabledAfter);
+    EXPECT_EQ(static_cast<int>(Dev()->nDefaultSource), 257);
+}
+
+// A pick declined in one opening leaves nothing behind: the first pick of the next opening is taken.
+TEST_F(PaperSetRulesTest, ADeclinedTrayPickNeverRevertsTheFirstPickOfTheNextOpening) {
+    UseRules("rule force item=CenterErase target=CenterErase:CenterEraseOFF\n"
+             "  when InTray = InTray2 AND CenterErase = CenterEraseON\n  change 22\nend\n");
+    Open();
+    DevOpt()->nDisplayConstMsg = 1;
+    Dev()->nDefaultSource = 257;
+    Dev()->bCenterErase = 1;
+    winplat::user::SetMessageBoxAnswer(
+        [](const winplat::user::MessageBoxRecord&) -> std::optional<int> { return IDNO; });
+    int declinedRow = -1;
+    Run(
+        130,
+        [&](HWND d) {
+            SelectItem(GetDlgItem(d, 1848), 1);
+            declinedRow = SelectedItem(GetDlgItem(d, 1848));
+        },
+        IDCANCEL);
+    winplat::user::SetMessageBoxAnswer({});
+    ASSERT_EQ(declinedRow, 0) << "declined";
+    int row = -1, source = 0;
+    Run(
+        130,
+        [&](HWND d) {
+            SelectItem(GetDlgItem(d, 1848), 3); // tray 4: no rule
+            row = SelectedItem(GetDlgItem(d, 1848));
+            source = Dev()->nDefaultSource;
+        },
+        IDOK);
+    EXPECT_EQ(row, 3);
+    EXPECT_EQ(source, 260);
 }
 
 // ---- The Layout page's Print Position and tab image shift dialogs, opened the same way -------------------

@@ -40,8 +40,14 @@ struct PaperSetState {
     INT nTrayColumns = 0; // of list 1844
     INT nWeightRow = 0;   // the row last shown in the weight list
     WNDPROC pfnTrayList = nullptr, pfnMediaList = nullptr;
+    // The page that opened the Paper Setting dialog. The tray is that page's setting (its tray list and
+    // the tray rules are the page's), so a tray pick is checked on the page's behalf.
+    HWND hOwnerPage = nullptr;
 };
 PaperSetState g_state;
+// The window a launcher opens the Paper Setting dialog from, taken by the dialog at WM_INITDIALOG (the
+// dialog's own owner is the sheet, the top-level window of that page).
+HWND g_hOpeningPage = nullptr;
 
 const DWORD kPaperSetHelp[] = {1845, 1510, 1844, 1510, 1846, 1520,      1848, 1520, 1005, 1530, 1003,
                                1530, 1084, 1570, 1086, 1570, 1089,      1535, 1091, 1535, 1097, 1540,
@@ -418,6 +424,14 @@ INT_PTR PaperSetInit(HWND hDlg, LPARAM lParam) {
         memcpy(pBackup, p, sizeof(OEMDEV));
     Relabel(hDlg, pSheet, PAPERSET_DIALOG_ID);
     g_state.nKind = 2;
+    g_state.hOwnerPage = g_hOpeningPage;
+    g_hOpeningPage = nullptr;
+    if (!g_state.hOwnerPage || !IsWindow(g_state.hOwnerPage)) {
+        // Opened without a launcher: the sheet's current page is the one whose button opened it.
+        HWND hSheet = GetWindow(hDlg, GW_OWNER);
+        g_state.hOwnerPage =
+            hSheet ? reinterpret_cast<HWND>(SendMessageW(hSheet, PSM_GETCURRENTPAGEHWND, 0, 0)) : nullptr;
+    }
     // A declined tray change of an earlier opening must not undo the first click of this one.
     g_state.nChanges = 0;
     g_state.bStopped = false;
@@ -489,6 +503,7 @@ void MediaListItemChanged(HWND hDlg, LPCPROPSHEETPAGEW pSheet, const NMLISTVIEW*
             return;
         }
         const INT nOld = g_state.nRow;
+        const SHORT nOldSource = p->nDefaultSource;
         g_state.nRow = nItem;
         g_state.bStopped = false;
         UpdateMediaRow(hDlg, pSheet, nItem, false);
@@ -508,11 +523,17 @@ void MediaListItemChanged(HWND hDlg, LPCPROPSHEETPAGEW pSheet, const NMLISTVIEW*
                 break;
             }
         }
-        const INT nResult = DoConstraints(0, hDlg, nullptr, 1006, -1, 0);
+        // The tray is the owner page's setting: the engine knows the tray control by that page's id.
+        HWND hAsking = g_state.hOwnerPage && IsWindow(g_state.hOwnerPage) ? g_state.hOwnerPage : hDlg;
+        const INT nResult = DoConstraints(0, hAsking, nullptr, 1006, -1, 0);
         if (nResult == 100) {
+            // Declined: the previous row and its tray.
+            p->nDefaultSource = nOldSource;
             g_state.nRow = nOld;
             SelectRow(hDlg, nOld, LVIS_SELECTED | LVIS_FOCUSED);
         } else if (nResult == 101) {
+            // Refused: the row stays picked with its media lists disabled; the tray is not taken.
+            p->nDefaultSource = nOldSource;
             g_state.bStopped = true;
         }
         g_state.nChanges = 0;
@@ -843,6 +864,7 @@ INT_PTR CALLBACK Basic_PaperSettingDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, 
         Unsubclass(hDlg, 1848, &g_state.pfnMediaList);
         Unsubclass(hDlg, 1844, &g_state.pfnTrayList);
         g_state.nKind = 0;
+        g_state.hOwnerPage = nullptr;
         if (POEMDEV p = UiGetPrivDevmode(pSheet)) {
             p->nMediaType = g_state.nSavedMediaType;
             p->nDefaultSource = g_state.nSavedDefaultSource;
@@ -927,8 +949,11 @@ INT_PTR CALLBACK Basic_AutoTrayDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPAR
 }
 
 INT_PTR DlgBox_MediaType(HWND hParent, LPCPROPSHEETPAGEW pSheet) {
-    return MyDialogBox(GetDlgResInst(), hParent, PAPERSET_DIALOG_ID, Basic_PaperSettingDlgProc,
-                       reinterpret_cast<LPARAM>(pSheet));
+    g_hOpeningPage = hParent;
+    const INT_PTR nResult = MyDialogBox(GetDlgResInst(), hParent, PAPERSET_DIALOG_ID,
+                                        Basic_PaperSettingDlgProc, reinterpret_cast<LPARAM>(pSheet));
+    g_hOpeningPage = nullptr; // a dialog that was never made took nothing
+    return nResult;
 }
 
 INT_PTR DlgBox_MediaTypeAuto(HWND hParent, LPCPROPSHEETPAGEW pSheet) {
@@ -937,8 +962,11 @@ INT_PTR DlgBox_MediaTypeAuto(HWND hParent, LPCPROPSHEETPAGEW pSheet) {
 }
 
 INT_PTR Basic_OpenPaperSetting(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
-    return Page_RunSubDialog(hPage, pSheet, PAPERSET_DIALOG_ID, Basic_PaperSettingDlgProc,
-                             reinterpret_cast<LPARAM>(pSheet));
+    g_hOpeningPage = hPage;
+    const INT_PTR nResult = Page_RunSubDialog(hPage, pSheet, PAPERSET_DIALOG_ID, Basic_PaperSettingDlgProc,
+                                              reinterpret_cast<LPARAM>(pSheet));
+    g_hOpeningPage = nullptr;
+    return nResult;
 }
 
 INT_PTR Basic_OpenAutoTray(HWND hPage, LPCPROPSHEETPAGEW pSheet) {

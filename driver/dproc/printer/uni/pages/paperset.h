@@ -39,6 +39,8 @@ INT Basic_IsMediaColumnShown(LPCSTR pszKey);
 INT_PTR CALLBACK Basic_PaperSettingDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK Basic_AutoTrayDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 // The launchers: the dialog modally through MyDialogBox with the sheet context; 1 OK, 2 Cancel, -1 failure.
+// hParent (hPage below) is the page whose tray setting the Paper Setting dialog's tray picks are checked
+// as: the constraint engine is asked with that page's window.
 INT_PTR DlgBox_MediaType(HWND hParent, LPCPROPSHEETPAGEW pSheet);
 INT_PTR DlgBox_MediaTypeAuto(HWND hParent, LPCPROPSHEETPAGEW pSheet);
 // What a page's button runs: the dialog between the sheet's sub-dialog marks; OK marks the page changed.
