@@ -117,7 +117,7 @@ TEST_F(OvlManageTest, OkRegistersThePrintersFormAndANewEntryOnceItsNameIsValid) 
     };
     std::vector<Check> checks;
     bool emptyOk = true, emptyNew = true, emptyList = true, devFileEditable = true, devNameEditable = false;
-    bool pictured = false;
+    bool pictured = false, locationEditable = false, elsewhereOk = false;
     ui_->Script(127,
                 {[&](testkit::Ui&, HWND d) {
                      availBefore = Files(d, 1563);
@@ -142,10 +142,23 @@ TEST_F(OvlManageTest, OkRegistersThePrintersFormAndANewEntryOnceItsNameIsValid) 
                      emptyOk = On(d, IDOK);
                      emptyNew = On(d, 1569);
                      emptyList = On(d, 1568);
-                     for (const char16_t* name : {u"INV.prn", u"dev.PRN", u"new.prn"}) {
+                     for (const char16_t* name : {u"INV.prn", u"dev.PRN"}) {
                          ui.SetText(d, 1572, name);
                          checks.push_back({name, On(d, IDOK)});
                      }
+                     // the same name at another location is another form; back at the first it is not
+                     LRESULT other = -1, first = -1;
+                     for (LRESULT i = 0, n = SendDlgItemMessageW(d, 1619, CB_GETCOUNT, 0, 0); i < n; i++)
+                         (SendDlgItemMessageW(d, 1619, CB_GETITEMDATA, i, 0) == loc_ ? first : other) = i;
+                     ASSERT_GE(other, 0);
+                     ASSERT_GE(first, 0);
+                     locationEditable = On(d, 1619);
+                     ui.Select(d, 1619, static_cast<int>(other));
+                     elsewhereOk = On(d, IDOK);
+                     ui.Select(d, 1619, static_cast<int>(first));
+                     checks.push_back({u"back", On(d, IDOK)});
+                     ui.SetText(d, 1572, u"new.prn");
+                     checks.push_back({u"new.prn", On(d, IDOK)});
                      ui.SetText(d, 1574, u"Fresh");
                  }},
                 IDOK);
@@ -158,10 +171,13 @@ TEST_F(OvlManageTest, OkRegistersThePrintersFormAndANewEntryOnceItsNameIsValid) 
     EXPECT_FALSE(emptyOk) << "an empty file name";
     EXPECT_FALSE(emptyNew);
     EXPECT_FALSE(emptyList);
-    ASSERT_EQ(checks.size(), 3u);
+    ASSERT_EQ(checks.size(), 4u);
     EXPECT_FALSE(checks[0].ok) << "another row has the name (without regard to case)";
     EXPECT_FALSE(checks[1].ok);
-    EXPECT_TRUE(checks[2].ok);
+    EXPECT_TRUE(locationEditable);
+    EXPECT_TRUE(elsewhereOk);
+    EXPECT_FALSE(checks[2].ok);
+    EXPECT_TRUE(checks[3].ok);
     EXPECT_TRUE(pictured);
     EXPECT_EQ(Listed(), (std::vector<Row>{{"inv.prn", "Invoice", 0, 1},
                                           {"memo.prn", "Memo", 0, 1},
