@@ -449,7 +449,7 @@ void EditChanged(HWND hDlg, LPCPROPSHEETPAGEW pSheet, INT nId) {
     const INT cb = bFile ? OVLDRV_FILENAME_BYTES : OVLDRV_OVLNAME_BYTES;
     memset(pszField, 0, static_cast<size_t>(cb));
     // At most the field's bytes and a NUL; a text that does not fit whole is cut at a character.
-    CHAR szAnsi[2 * (OVLDRV_OVLNAME_BYTES + 1)] = {};
+    CHAR szAnsi[4 * (OVLDRV_OVLNAME_BYTES + 1)] = {};
     if (WideCharToMultiByte(CP_ACP, 0, sz, -1, szAnsi, sizeof(szAnsi), nullptr, nullptr) == 0)
         szAnsi[0] = 0;
     szAnsi[sizeof(szAnsi) - 1] = 0;
