@@ -41,3 +41,8 @@ void Lv_DrawColumn1Text(HWND hDlg, const DRAWITEMSTRUCT* pDraw) {
     (void)hDlg;
     Lv_DrawColumnText(pDraw, 1, 2);
 }
+
+void Lv_DrawColumn2Text(HWND hDlg, const DRAWITEMSTRUCT* pDraw) {
+    (void)hDlg;
+    Lv_DrawColumnText(pDraw, 2, LOWORD(GetDialogBaseUnits()) / 4);
+}

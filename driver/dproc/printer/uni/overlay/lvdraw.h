@@ -8,6 +8,8 @@
 // a selected item, with a transparent background (colour and mode put back).
 void Lv_DrawColumn0Text(HWND hDlg, const DRAWITEMSTRUCT* pDraw);
 void Lv_DrawColumn1Text(HWND hDlg, const DRAWITEMSTRUCT* pDraw);
+// Column 2's (the location of a form list) from a quarter of the dialog base width unit into its cell.
+void Lv_DrawColumn2Text(HWND hDlg, const DRAWITEMSTRUCT* pDraw);
 // The same for any column from the item's left edge plus the widths of the columns before it (nIndent
 // pixels in).
 void Lv_DrawColumnText(const DRAWITEMSTRUCT* pDraw, INT nColumn, INT nIndent);

@@ -36,6 +36,7 @@
 #include "../startup/uniglobals.h"
 #include "ovlformdlg.h"
 #include "ovlformlist.h"
+#include "ovlmanagedlg.h"
 #include "ovlsheet.h"
 
 namespace {
@@ -989,13 +990,31 @@ INT_PTR CALLBACK Dlg_OverlayInformationProc(HWND hDlg, UINT uMsg, WPARAM wParam,
     }
 }
 
+namespace {
+
+// The driver forms' variant: Manage Form File edits the sheet's driver form list; after its OK the list is
+// written back and the sheet marked changed.
+INT_PTR CALLBACK DriverFormInfoProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (uMsg == WM_COMMAND && LOWORD(wParam) == 1143 && HIWORD(wParam) == BN_CLICKED) {
+        LPCPROPSHEETPAGEW pSheet = UiGetSheetContext(hDlg);
+        if (pSheet && DlgBox_ManageOvlForm(hDlg, pSheet) == 1) {
+            Ovl_SaveDrvFormList(Ovl_GetSheetDrvList(pSheet));
+            UiMarkSheetChanged(pSheet);
+        }
+        return TRUE;
+    }
+    return Page_PendingDialogProc(hDlg, uMsg, wParam, lParam);
+}
+
+} // namespace
+
 INT_PTR DlgBox_OverlayInfo(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     const INT nTemplate = DlgBox_OverlayInfoTemplate();
     if (nTemplate == 195) {
-        // TODO(overlay form management dialog): the driver forms' variant (195) with Manage Form File
-        // (DlgBox_ManageOvlForm, 127/194) and the download tool; till then its template opens with its
-        // texts and OK keeps, Cancel restores the settings.
-        return Page_RunSubDialog(hPage, pSheet, nTemplate, Page_PendingDialogProc,
+        // TODO(driver-form overlay information dialog): the driver forms' list 1326, Delete, the pages
+        // choice and the download tool of this variant; till then its template opens with its texts, Manage
+        // Form File runs the management dialog, OK keeps and Cancel restores the settings.
+        return Page_RunSubDialog(hPage, pSheet, nTemplate, DriverFormInfoProc,
                                  reinterpret_cast<LPARAM>(pSheet));
     }
     UiSetSubDlgOpen(pSheet, 1);

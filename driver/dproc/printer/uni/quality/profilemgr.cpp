@@ -713,8 +713,7 @@ void DrawItem(HWND hPage, const DRAWITEMSTRUCT* pDraw) {
             Quality_DrawListIcon(hPage, pDraw);
         Lv_DrawColumn0Text(hPage, pDraw);
         Lv_DrawColumn1Text(hPage, pDraw);
-        // Column 2 from a quarter of the dialog base unit in.
-        Lv_DrawColumnText(pDraw, 2, LOWORD(GetDialogBaseUnits()) / 4);
+        Lv_DrawColumn2Text(hPage, pDraw);
     }
     if ((pDraw->itemState & ODS_FOCUS) && GetFocus() == pDraw->hwndItem)
         DlgDrawItemFocus(pDraw, 0);
