@@ -1,9 +1,10 @@
 // Fuzz target of the preset store: arbitrary stored values (the printer's default, public presets and counts,
 // the user's presets, counts and order) written to an installed printer's stores, then the list loaded,
 // every preset applied to a copy of the private settings and checked as an imported header would be, and
-// the presets that reproduce the settings found again. Values of any size, counts of any value, order
-// entries naming missing presets and headers with fields that run to their ends must neither overrun nor
-// leave the sheet's limits.
+// the presets that reproduce the settings found again. Each header's text is also written as a preset file
+// and put through the import dialog's checks of a chosen file and the import itself. Values of any size,
+// counts of any value, order entries naming missing presets and headers with fields that run to their ends
+// (also in a file's header lines) must neither overrun nor leave the sheet's limits.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "presets/easyset.h"
+#include "presets/easysetfiledlg.h"
 #include "presets_fuzz.hpp"
 
 namespace {
@@ -24,7 +26,8 @@ namespace {
 // One input: records of {u8 kind, u16 length (little-endian), bytes}; kind % 8 names the value:
 // 0 "DefaultEasySet", 1 public "EasySetData%04d" (next index), 2 the public count, 3 a per-user preset (next
 // index), 4 the per-user count, 5 "EasySetOrder%02d" (next index), 6 "EasySetOrderCnt", 7 a public preset
-// built from the record as a header's text behind a whole header (the text size taken from the header).
+// built from the record as a header's text behind a whole header (the text size taken from the header); the
+// record's bytes are also the file that is checked and imported.
 struct Reader {
     const uint8_t* p;
     size_t left;
@@ -62,6 +65,63 @@ void Clear(HANDLE hPrinter, HKEY hUser) {
 void Feature(uint32_t feature) {
     if (PresetStoreFuzzFeature)
         PresetStoreFuzzFeature(feature);
+}
+
+// A text that ends within its array.
+bool Terminated(const WCHAR* p, size_t cch) {
+    for (size_t i = 0; i < cch; i++)
+        if (p[i] == 0)
+            return true;
+    return false;
+}
+
+// The record's bytes as a preset file, checked as the import dialog checks a chosen file (on the colour and
+// on the monochrome model) and imported when the checks let it through.
+void CheckAsImportFile(const std::vector<BYTE>& bytes, LPCWSTR pszDriver) {
+    WCHAR szPath[MAX_PATH] = {};
+    const DWORD n = GetTempPathW(MAX_PATH - 32, szPath);
+    if (n == 0 || n >= MAX_PATH - 32)
+        return;
+    lstrcatW(szPath, TEXT("fuzz_import.QSF"));
+    HANDLE h = CreateFileW(szPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    const BOOL ok =
+        bytes.empty() || WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(h);
+    if (!ok)
+        return;
+    for (INT bMono = 0; bMono < 2; bMono++) {
+        EASYSETIMPORTCHECK check;
+        std::memset(&check, 0xCC, sizeof(check));
+        const UINT nMessage =
+            EasySet_CheckImportFile(szPath, TEXT("Imported"), nullptr, pszDriver, bMono, &check);
+        if (nMessage != check.nMessage || !Terminated(check.szFirst, MAX_PATH) ||
+            !Terminated(check.szSecond, MAX_PATH))
+            std::abort();
+        switch (nMessage) {
+        case 0:
+        case 30:
+        case 31:
+        case 87:
+        case 88:
+        case 89:
+        case 256:
+            break;
+        default:
+            std::abort();
+        }
+        Feature(0x200 + nMessage);
+        if (nMessage != 0 && nMessage != 88)
+            continue;
+        PEASYSETITEM pItem = EasySet_CreateFromFile(szPath, TEXT("Imported"), TEXT(""));
+        Feature(0x300 + (pItem ? 1u : 0u));
+        if (pItem && (!Terminated(pItem->Header.name, 32) || !Terminated(pItem->Header.comment, 256)))
+            std::abort();
+        EasySet_FreeItem(pItem);
+    }
+    DeleteFileW(szPath);
 }
 
 DWORD Dword(const std::vector<BYTE>& b) {
@@ -104,6 +164,7 @@ int PresetStoreFuzzOne(HANDLE hPrinter, LPCWSTR pszCompany, const uint8_t* data,
                 break;
             std::vector<BYTE> v = bytes;
             if (kind % 8 == 7) {
+                CheckAsImportFile(v, szDriver);
                 // A whole header with the magic and version in front of the record, its text size the
                 // record's.
                 std::vector<BYTE> h(sizeof(EASYSETHEADER), 0);

@@ -15,10 +15,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <drvrecords.h>
 
@@ -143,8 +146,99 @@ uint32_t U32(const BYTE* p) {
     return v;
 }
 
+// A stored preset value as the independent reader of its header gives it: field name to value.
+std::map<std::string, std::string> ReferenceHeader(const std::vector<BYTE>& value) {
+    char path[] = "/tmp/w57presetXXXXXX";
+    const int fd = mkstemp(path);
+    EXPECT_GE(fd, 0);
+    std::map<std::string, std::string> out;
+    if (fd < 0)
+        return out;
+    EXPECT_EQ(write(fd, value.data(), value.size()), static_cast<ssize_t>(value.size()));
+    close(fd);
+    FILE* p = popen((std::string(SHEET_PYTHON) + " " + SHEET_PRESETHEADERREF + " " + path).c_str(), "r");
+    EXPECT_NE(p, nullptr);
+    std::string text;
+    char buf[4096];
+    for (size_t n; p && (n = std::fread(buf, 1, sizeof(buf), p)) > 0;)
+        text.append(buf, n);
+    if (p) {
+        EXPECT_EQ(pclose(p), 0) << text;
+    }
+    unlink(path);
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(at, end - at);
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            out[line.substr(0, eq)] = line.substr(eq + 1);
+        at = end + 1;
+    }
+    return out;
+}
+
 class PresetRowTest : public testkit::InstalledDriverTest {
 protected:
+    // The number of public presets the printer's data holds.
+    DWORD PublicCount() {
+        DWORD type = 0, n = 0, cb = 0;
+        return GetPrinterDataW(printer_, const_cast<LPWSTR>(u"EasySetDataCnt"), &type,
+                               reinterpret_cast<BYTE*>(&n), 4, &cb) == ERROR_SUCCESS
+                   ? n
+                   : 0;
+    }
+    // Public presets 4 to `publicValues` ("Pub04" ...) in the printer's data and own presets 2 to `ownValues`
+    // ("Own02" ...) under the user's key, each a copy of the stored value `own` renamed, with their counts.
+    void FillPresets(const std::vector<BYTE>& own, const std::u16string& userKey, int publicValues,
+                     int ownValues) {
+        auto named = [&](const std::u16string& name) {
+            std::vector<BYTE> v = own;
+            std::memset(v.data() + 8, 0, 64);
+            std::memcpy(v.data() + 8, name.data(), name.size() * 2);
+            return v;
+        };
+        auto two = [](int i) {
+            return std::u16string{static_cast<char16_t>(u'0' + i / 10), static_cast<char16_t>(u'0' + i % 10)};
+        };
+        HANDLE admin = nullptr;
+        PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        ASSERT_TRUE(OpenPrinterW(name_.data(), &admin, &all));
+        for (int i = 4; i <= publicValues; ++i) {
+            std::vector<BYTE> v = named(u"Pub" + two(i));
+            ASSERT_EQ(SetPrinterDataW(admin, const_cast<LPWSTR>((u"EasySetData00" + two(i)).c_str()),
+                                      REG_BINARY, v.data(), static_cast<DWORD>(v.size())),
+                      static_cast<DWORD>(ERROR_SUCCESS));
+        }
+        DWORD n = static_cast<DWORD>(publicValues);
+        ASSERT_EQ(SetPrinterDataW(admin, const_cast<LPWSTR>(u"EasySetDataCnt"), REG_DWORD,
+                                  reinterpret_cast<BYTE*>(&n), 4),
+                  static_cast<DWORD>(ERROR_SUCCESS));
+        ClosePrinter(admin);
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, userKey.c_str(), 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+        for (int i = 2; i <= ownValues; ++i) {
+            const std::vector<BYTE> v = named(u"Own" + two(i));
+            ASSERT_EQ(RegSetValueExW(key, (u"EasySetData00" + two(i)).c_str(), 0, REG_BINARY, v.data(),
+                                     static_cast<DWORD>(v.size())),
+                      ERROR_SUCCESS);
+        }
+        n = static_cast<DWORD>(ownValues);
+        ASSERT_EQ(RegSetValueExW(key, u"EasySetDataCnt", 0, REG_DWORD, reinterpret_cast<BYTE*>(&n), 4),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+    }
+    // The printer's driver name.
+    std::u16string DriverName() {
+        DWORD needed = 0;
+        GetPrinterW(printer_, 2, nullptr, 0, &needed);
+        std::vector<BYTE> info(needed ? needed : 1);
+        if (!GetPrinterW(printer_, 2, info.data(), needed, &needed))
+            return u"";
+        const auto* p = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+        return p->pDriverName ? std::u16string(p->pDriverName) : u"";
+    }
     // The printer's default document settings as DocumentPropertiesW gives them.
     std::vector<BYTE> DefaultDevmode() {
         LONG size = DocumentPropertiesW(nullptr, printer_, name_.data(), nullptr, nullptr, 0);
@@ -309,6 +403,30 @@ TEST_F(UserPresetRowTest, ASavedPresetPickedInANewSheetPrintsItsSettings) {
     EXPECT_EQ(Wide(stored.data() + 754, 8), u"EN-US");
     EXPECT_EQ(U32(stored.data() + 788), stored.size() - 792);
     EXPECT_EQ(std::vector<BYTE>(stored.begin() + 770, stored.begin() + 778), std::vector<BYTE>(8, 0));
+    // The same value read by the independent reader of the header.
+    const std::map<std::string, std::string> header = ReferenceHeader(stored);
+    auto field = [&](const char* key) {
+        const auto it = header.find(key);
+        return it == header.end() ? std::string("<missing>") : it->second;
+    };
+    const std::vector<std::pair<std::string, std::string>> want = {
+        {"magic", "OVES"},
+        {"versionnum", "1"},
+        {"name", "Handouts"},
+        {"comment", "two-up, both sides"},
+        {"model", Narrow(DriverName())},
+        {"version", "1.2.6"},
+        {"system", "Windows NT x64"},
+        {"language", "EN-US"},
+        {"restore", "0000000000000000"},
+        {"fixed", "0"},
+        {"reserved", "0"},
+        {"textbytes", std::to_string(stored.size() - 792)},
+        {"textfollows", std::to_string(stored.size() - 792)},
+        {"text", "[DriverInfo]"},
+    };
+    for (const auto& [key, value] : want)
+        EXPECT_EQ(field(key.c_str()), value) << key;
     DWORD type = 0;
     // The order: the shipped public presets, then the new one last.
     const std::vector<BYTE> orderCount = UserValue(u"EasySetOrderCnt");
@@ -461,6 +579,52 @@ TEST_F(UserPresetRowTest, TwentyOwnPresetsLeaveNoRoomToSave) {
           IDCANCEL);
     // The default preset, three shipped public presets and the 20 of the user.
     EXPECT_EQ(seen, (std::vector<std::string>{"24", "Untitled", "no save", "edit"}));
+}
+
+// The printer's administrator may save while the list holds fewer than 50 presets in all, whatever their
+// scope; a user counts only their own (fewer than 20). Public presets are the printer's data, the own ones
+// the user's key; the list below holds the default preset, the three shipped ones and the values written.
+TEST_F(PresetRowTest, FiftyPresetsInAllLeaveTheAdministratorNoRoomToSave) {
+    ScriptSave(u"Own01", false);
+    Sheet(DefaultDevmode(), {[&](testkit::Ui& ui, HWND sheet) {
+              HWND page = BasicsPage(ui, sheet);
+              ASSERT_NE(page, nullptr);
+              ui.ClickItem(page, kLandscape);
+              ui.ClickItem(page, kSave);
+          }},
+          IDCANCEL);
+    std::u16string path;
+    const std::vector<BYTE> own = UserValue(u"EasySetData0001", nullptr, &path);
+    ASSERT_GE(own.size(), 792u);
+    ASSERT_EQ(PublicCount(), 3u) << "the shipped presets";
+    auto fill = [&](int publicValues, int ownValues) { FillPresets(own, path, publicValues, ownValues); };
+    const struct {
+        const char* who;
+        int publicValues, ownValues;
+        const char* want; // entries, then Save on "Untitled"
+    } cases[] = {
+        {"1", 29, 19, "49 save"}, // 30 public, 19 own
+        {"1", 30, 19, "50 no save"},
+        {"0", 30, 19, "50 save"}, // a user: 19 own of 20
+        {"1", 26, 20, "47 save"}, // the own limit is not the administrator's
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.who) + " " + c.want);
+        Machine().Set("admin", "1"); // the printer's data is written with the administrator's rights
+        fill(c.publicValues, c.ownValues);
+        Machine().Set("admin", c.who);
+        std::string seen;
+        Sheet(DefaultDevmode(), {[&](testkit::Ui& ui, HWND sheet) {
+                  HWND page = BasicsPage(ui, sheet);
+                  ASSERT_NE(page, nullptr);
+                  seen = std::to_string(ComboEntries(page).size());
+                  ui.ClickItem(page, IsDlgButtonChecked(page, kLandscape) ? kPortrait : kLandscape);
+                  seen +=
+                      Narrow(ComboText(page)) == "Untitled" && Enabled(page, kSave) ? " save" : " no save";
+              }},
+              IDCANCEL);
+        EXPECT_EQ(seen, c.want);
+    }
 }
 
 namespace {
@@ -1139,4 +1303,72 @@ TEST_F(UserPresetRowTest, PicturesOfTheRowAndItsDialogs) {
           }},
           IDCANCEL);
     EXPECT_TRUE(differ.empty()) << differ.front();
+}
+
+// The stop icons of the Save and Edit dialogs read the row's presets: the Save dialog's scope icon the
+// sheet's counts (a user may save only their own; an administrator is stopped at 30 public or 20 own
+// presets), the Edit dialog's scope icon the entry selected in its list (a user's own preset, a public one
+// the administrator may not make their own with 20 own presets, an own one they may not share with 30
+// public presets).
+TEST_F(PresetRowTest, TheDialogsStopIconsFollowTheRowsPresetsAndTheSelection) {
+    ScriptSave(u"Own01", false);
+    Sheet(DefaultDevmode(), {[&](testkit::Ui& ui, HWND sheet) {
+              HWND page = BasicsPage(ui, sheet);
+              ASSERT_NE(page, nullptr);
+              ui.ClickItem(page, kLandscape);
+              ui.ClickItem(page, kSave);
+          }},
+          IDCANCEL);
+    std::u16string path;
+    const std::vector<BYTE> own = UserValue(u"EasySetData0001", nullptr, &path);
+    ASSERT_GE(own.size(), 792u);
+    // A stop icon that no rule shows is disabled and has no size.
+    auto shown = [](HWND dlg, int id) {
+        HWND icon = GetDlgItem(dlg, id);
+        RECT rc{};
+        GetWindowRect(icon, &rc);
+        return icon && IsWindowEnabled(icon) && rc.right > rc.left ? "shown" : "hidden";
+    };
+    const struct {
+        const char* who;
+        int publicValues, ownValues;
+        std::string save;                                         // the Save dialog's icon
+        std::vector<std::pair<std::u16string, std::string>> edit; // entry selected, the Edit dialog's icon
+    } cases[] = {
+        {"0", 3, 1, "shown", {{u"Own01", "shown"}, {u"2-up duplex", "hidden"}}},
+        {"1", 3, 1, "hidden", {{u"Own01", "hidden"}, {u"2-up duplex", "hidden"}}},
+        {"1", 29, 1, "shown", {{u"Own01", "shown"}, {u"Pub04", "hidden"}}},
+        {"1", 28, 20, "shown", {{u"Pub04", "shown"}, {u"2-up duplex", "hidden"}, {u"Own02", "hidden"}}},
+        {"1", 28, 19, "hidden", {{u"Pub04", "hidden"}, {u"Own02", "hidden"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.who) + " " + std::to_string(c.publicValues) + "/" +
+                     std::to_string(c.ownValues));
+        Machine().Set("admin", "1"); // the printer's data is written with the administrator's rights
+        FillPresets(own, path, c.publicValues, c.ownValues);
+        Machine().Set("admin", c.who);
+        std::string save;
+        std::vector<std::string> edit, want;
+        for (const auto& [name, icon] : c.edit)
+            want.push_back(Narrow(name) + " " + icon);
+        ui_->Script(kSaveTemplate, {[&](testkit::Ui&, HWND dlg) { save = shown(dlg, 1995); }}, IDCANCEL);
+        ui_->Script(168, {[&](testkit::Ui& ui, HWND dlg) {
+                        for (const auto& [name, icon] : c.edit) {
+                            SelectNamed(ui, dlg, name);
+                            edit.push_back(Narrow(name) + " " + shown(dlg, 1927));
+                        }
+                    }},
+                    IDCANCEL);
+        Sheet(DefaultDevmode(), {[&](testkit::Ui& ui, HWND sheet) {
+                  HWND page = BasicsPage(ui, sheet);
+                  ASSERT_NE(page, nullptr);
+                  ui.ClickItem(page, IsDlgButtonChecked(page, kLandscape) ? kPortrait : kLandscape);
+                  ASSERT_TRUE(Enabled(page, kSave));
+                  ui.ClickItem(page, kSave);
+                  ui.ClickItem(page, kEdit);
+              }},
+              IDCANCEL);
+        EXPECT_EQ(save, c.save);
+        EXPECT_EQ(edit, want);
+    }
 }

@@ -167,50 +167,62 @@ INT CheckImportFile(HWND hDlg) {
     } else {
         EasySet_GetDialogFilePath(hDlg, pOfn, szPath, MAX_PATH);
     }
+    LPCWSTR pszDriver = UiGetDriverName(r->hPrinter);
+    const INT bMono = IsMonoDriver(r->hPrinter, r->pszPrinter) == 1;
+    EASYSETIMPORTCHECK check;
+    if (EasySet_CheckImportFile(szPath, szName, r->hEdit, pszDriver, bMono, &check) == 0)
+        return 0;
+    const INT nAnswer = Ask(hDlg, check.nMessage, check.szFirst, check.szSecond, check.uFlags);
+    return check.nMessage == kMsgVersion && nAnswer == IDYES ? 0 : 1;
+}
+
+} // namespace
+
+UINT EasySet_CheckImportFile(LPCWSTR pszPath, LPCWSTR pszName, HWND hEdit, LPCWSTR pszDriver, INT bMono,
+                             PEASYSETIMPORTCHECK pOut) {
+    EASYSETIMPORTCHECK check;
+    memset(&check, 0, sizeof(check));
+    auto refuse = [&](UINT nMessage, LPCWSTR pszFirst, LPCWSTR pszSecond, UINT uFlags) {
+        check.nMessage = nMessage;
+        check.uFlags = uFlags;
+        if (pszFirst)
+            lstrcpynW(check.szFirst, pszFirst, MAX_PATH);
+        if (pszSecond)
+            lstrcpynW(check.szSecond, pszSecond, MAX_PATH);
+        if (pOut)
+            *pOut = check;
+        return nMessage;
+    };
     EASYSETHEADER header;
     memset(&header, 0, sizeof(header));
-    if (!szPath[0] || !EasySet_ReadFileHeader(szPath, &header)) {
-        Ask(hDlg, kMsgInvalid, nullptr, nullptr, MB_ICONWARNING | MB_OK);
-        return 1;
-    }
-    if (!szName[0]) {
-        Ask(hDlg, kMsgNoName, nullptr, nullptr, MB_ICONWARNING | MB_OK);
-        return 1;
-    }
-    if (EasySet_EditHasPerUserName(r->hEdit, szName)) {
-        Ask(hDlg, kMsgOwnName, nullptr, nullptr, MB_ICONWARNING | MB_OK);
-        return 1;
-    }
-    LPCWSTR pszDriver = UiGetDriverName(r->hPrinter);
+    if (!pszPath || !pszPath[0] || !EasySet_ReadFileHeader(pszPath, &header))
+        return refuse(kMsgInvalid, nullptr, nullptr, MB_ICONWARNING | MB_OK);
+    if (!pszName || !pszName[0])
+        return refuse(kMsgNoName, nullptr, nullptr, MB_ICONWARNING | MB_OK);
+    if (EasySet_EditHasPerUserName(hEdit, pszName))
+        return refuse(kMsgOwnName, nullptr, nullptr, MB_ICONWARNING | MB_OK);
     WCHAR szDriver[MAX_PATH] = {};
     if (pszDriver)
         lstrcpynW(szDriver, pszDriver, MAX_PATH);
-    const INT bMono = IsMonoDriver(r->hPrinter, r->pszPrinter) == 1;
+    // The file's fields end within their arrays, whatever the file held.
     WCHAR szModel[37], szSystem[32], szVersion[16];
     Field(header.model, 37, szModel);
     Field(header.system, 32, szSystem);
     Field(header.version, 16, szVersion);
     switch (EasySet_CheckFileHeader(&header, szDriver, bMono)) {
     case EASYSETCHECK_OK:
-        return 0;
+        return refuse(0, nullptr, nullptr, 0);
     case EASYSETCHECK_MODEL:
-        Ask(hDlg, kMsgModel, szModel, szDriver, MB_ICONWARNING | MB_OK);
-        return 1;
+        return refuse(kMsgModel, szModel, szDriver, MB_ICONWARNING | MB_OK);
     case EASYSETCHECK_SYSTEM:
-        Ask(hDlg, kMsgSystem, szSystem, UiGetPlatformName(nullptr), MB_ICONWARNING | MB_OK);
-        return 1;
+        return refuse(kMsgSystem, szSystem, UiGetPlatformName(nullptr), MB_ICONWARNING | MB_OK);
     case EASYSETCHECK_VERSION:
-        return Ask(hDlg, kMsgVersion, szVersion, EASYSET_DRIVER_VERSION,
-                   MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) == IDYES
-                   ? 0
-                   : 1;
+        return refuse(kMsgVersion, szVersion, EASYSET_DRIVER_VERSION,
+                      MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2);
     default: // not a preset file of this kind, or another language
-        Ask(hDlg, kMsgInvalid, nullptr, nullptr, MB_ICONWARNING | MB_OK);
-        return 1;
+        return refuse(kMsgInvalid, nullptr, nullptr, MB_ICONWARNING | MB_OK);
     }
 }
-
-} // namespace
 
 INT EasySet_PrepareFileFilter(LPWSTR pszFilter, INT n) {
     if (!pszFilter || n <= 0)

@@ -32,6 +32,21 @@ INT EasySet_IsExistingFile(LPCWSTR pszPath);
 // appended (only when that still fits cchPath characters); the path in pszPath.
 INT EasySet_GetDialogFilePath(HWND hHook, const OPENFILENAMEW* pOfn, LPWSTR pszPath, INT cchPath);
 
+// What the import dialog's check of a chosen file found: nMessage 0 when the file may be imported, else the
+// message the dialog shows (30 no name, 31 a name of the user's own presets in hEdit, 87 another system, 88
+// another driver version, which the user may accept, 89 not a preset file of this driver, 256 another
+// model) with its two texts (each ends within its array) and the message box's flags.
+typedef struct _EASYSETIMPORTCHECK {
+    UINT nMessage;
+    UINT uFlags;
+    WCHAR szFirst[MAX_PATH];
+    WCHAR szSecond[MAX_PATH];
+} EASYSETIMPORTCHECK, *PEASYSETIMPORTCHECK;
+// The checks of the file at pszPath to be imported as pszName, on the driver named pszDriver (bMono: its
+// monochrome model) in the order the dialog makes them; the message number, its record in pOut.
+UINT EasySet_CheckImportFile(LPCWSTR pszPath, LPCWSTR pszName, HWND hEdit, LPCWSTR pszDriver, INT bMono,
+                             PEASYSETIMPORTCHECK pOut);
+
 // The Edit dialog's Import and Export buttons.
 void EasySet_EditImport(HWND hEdit, LPCPROPSHEETPAGEW pSheet);
 void EasySet_EditExport(HWND hEdit, LPCPROPSHEETPAGEW pSheet);
