@@ -87,8 +87,9 @@ bool PathOf(PCIDLIST_ABSOLUTE pidl, std::u16string& out) {
     const BYTE* p = reinterpret_cast<const BYTE*>(pidl);
     USHORT cb;
     std::memcpy(&cb, p, 2);
-    // One item: its size word, the tag, the path with its NUL; then the list's end.
-    if (cb < 2 + sizeof(kTag) + 2 || (cb - 2 - sizeof(kTag)) % 2 != 0 || cb > 2 + sizeof(kTag) + 2 * 32768)
+    // One item: its size word, the tag, the path with its NUL; then the list's end. The 16-bit size word
+    // bounds the path by itself.
+    if (cb < 2 + sizeof(kTag) + 2 || (cb - 2 - sizeof(kTag)) % 2 != 0)
         return false;
     if (std::memcmp(p + 2, kTag, sizeof(kTag)) != 0)
         return false;
