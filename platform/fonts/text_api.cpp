@@ -321,7 +321,7 @@ BOOL WINAPI GetCharABCWidthsW(HDC hdc, UINT wFirst, UINT wLast, LPABC lpABC) {
         std::lock_guard lock(CharWidthsHookLock());
         hook = TheCharWidthsHook();
     }
-    if (hook && hook(wFirst, wLast)) {
+    if (hook && hook(hdc, wFirst, wLast)) {
         SetLastError(ERROR_GEN_FAILURE);
         return FALSE;
     }

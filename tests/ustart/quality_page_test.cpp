@@ -24,6 +24,7 @@
 #include <udccontext.h>
 
 #include <testkit/fuzz_replay.hpp>
+#include <testkit/gdi.hpp>
 #include <testkit/printer_fixture.hpp>
 #include <testkit/ui.hpp>
 #include <winplat/user.hpp>
@@ -38,6 +39,7 @@
 #include <cmndcdata.h>
 #include <printerkey.h>
 #include "startup/uniglobals.h"
+#include "probe/probe.h"
 
 namespace {
 
@@ -316,36 +318,129 @@ TEST_F(QualityPageTest, WithoutPermissionTheListedControlsStayDisabled) {
         EXPECT_FALSE(Enabled(id)) << id;
 }
 
-// The watermark fit of a resolution change, run on the test's own sheet record: a watermark that prints at
-// its size at every resolution leaves no note (an earlier one is cleared); a face that is not installed ends
-// the fit quietly with the note cleared.
-TEST_F(QualityPageTest, TheWatermarkFitClearsTheNoteWhenTheWatermarkFitsOrItsFaceIsMissing) {
-    POEMDEV p = Dev();
-    ASSERT_NE(GetDefaultOEMDev(nullptr, GetCmnDcData(), p, admin_), nullptr);
+// ---- The watermark fit of a resolution change ---------------------------------------------------------
+
+// The fit note the engine's watermark hint reads (dots per inch, points) in the probe build's capability
+// record, by value from the packed record.
+CMNDCDATA* ProbeCmn(HMODULE probe) {
+    USTARTSTATE state{};
+    auto get = reinterpret_cast<PFN_PROBE_STATE>(GetProcAddress(probe, "Probe_State"));
+    if (!get)
+        return nullptr;
+    get(&state);
+    return static_cast<CMNDCDATA*>(state.pCmnDc);
+}
+
+std::pair<INT, INT> FitNote(HMODULE probe) {
+    const CMNDCDATA* c = ProbeCmn(probe);
+    INT reso = -1, size = -1;
+    if (c) {
+        std::memcpy(&reso, &c->nCstMsgValue1, sizeof(reso));
+        std::memcpy(&size, &c->nCstMsgValue2, sizeof(size));
+    }
+    return {reso, size};
+}
+
+void SetFitNote(HMODULE probe, INT reso, INT size) {
+    if (CMNDCDATA* c = ProbeCmn(probe)) {
+        c->nCstMsgValue1 = reso;
+        c->nCstMsgValue2 = size;
+    }
+}
+
+// A bold 72-point watermark of an installed face at the given resolution of the shipped list (0: 600 dpi,
+// 1: 1200 dpi).
+void PutWatermark(OEMDEV* p, const char16_t* face, BYTE resolution, BYTE multi) {
     p->bWmk = 1;
     const std::u16string text = u"CONFIDENTIAL";
     std::memcpy(p->WmkInfo.szWmkStr, text.c_str(), (text.size() + 1) * 2);
-    const std::u16string face = u"Arial";
-    std::memcpy(p->WmkInfo.szFontName, face.c_str(), (face.size() + 1) * 2);
+    std::memset(p->WmkInfo.szFontName, 0, sizeof(p->WmkInfo.szFontName));
+    std::memcpy(p->WmkInfo.szFontName, face, (std::char_traits<char16_t>::length(face) + 1) * 2);
     p->WmkInfo.nStyle = 3;
     p->WmkInfo.wSize = 72;
     p->WmkInfo.nAngle = 45;
-    p->nResoH = p->nResoV = 600;
-    for (BYTE multi : {0, 1}) {
-        p->WmkInfo.bMultiStamp = multi;
-        GetCmnDcData()->nWmFitReso = 5;
-        GetCmnDcData()->nWmFitSize = 5;
-        Quality_FitWatermark(sheetCore_->Ctx());
-        const INT reso = GetCmnDcData()->nWmFitReso, size = GetCmnDcData()->nWmFitSize; // packed record
-        EXPECT_EQ(reso, 0) << int(multi);
-        EXPECT_EQ(size, 0);
+    p->WmkInfo.bMultiStamp = multi;
+    p->byResolution = resolution;
+    p->nResoH = p->nResoV = resolution == 0 ? 600 : 1200;
+}
+
+// A resolution chosen on a plug-in sheet's page with a text whose characters can be measured only in fonts
+// up to 1000 device units high: 72 points print whole at 600 dpi (600 units), at 1200 dpi 60 points is the
+// largest that fits (1000 units; 61 would ask 1017). The note names the chosen resolution and the size that
+// prints there, and nothing when the chosen resolution prints the watermark at its own size though another
+// would not; a text that never fits ends at 1 point; a face that is not installed clears the note. Single
+// and repeated watermarks alike.
+TEST_F(QualityPageTest, AResolutionChangeOnAPluginSheetNotesTheSizeTheWatermarkPrintsAt) {
+    Load();
+    struct Case {
+        const char* name;
+        const char16_t* face;
+        BYTE from, to; // the resolution shown, the one chosen
+        bool never;    // no size fits
+        std::pair<INT, INT> note;
+    };
+    const Case cases[] = {
+        {"to 1200 dpi: 60 points", u"Arial", 0, 1, false, {1200, 60}},
+        {"to 600 dpi: fits at its size", u"Arial", 1, 0, false, {0, 0}},
+        {"never fits: 1 point", u"Arial", 0, 1, true, {1200, 1}},
+        {"face not installed", u"No Such Face", 0, 1, false, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        for (BYTE multi : {0, 1}) {
+            SCOPED_TRACE(std::string(c.name) + (multi ? ", repeated" : ", single"));
+            sheettest::PluginDocSheet doc;
+            ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), doc.oem.get(), admin_), nullptr);
+            POEMDEV p = doc.oem.get();
+            PutWatermark(p, c.face, c.from, multi);
+            OpenPage(105, "Prc_DocQualityProc", reinterpret_cast<LPARAM>(doc.record.Bytes()));
+            ASSERT_EQ(Sel(1013), c.from);
+            SetFitNote(probe_, 5, 5);
+            {
+                std::optional<testkit::CharWidthsFailure> limit;
+                if (c.never)
+                    limit.emplace(u'C');
+                else
+                    limit.emplace(testkit::CharWidthsFailure::TallerThan{1000});
+                ui_->Select(page_, 1013, c.to);
+                ui_->Pump();
+            }
+            EXPECT_EQ(p->nResoV, c.to == 0 ? 600 : 1200);
+            EXPECT_EQ(FitNote(probe_), c.note);
+            EXPECT_EQ(p->WmkInfo.wSize, 72) << "the settings keep their size";
+            DestroyWindow(sheet_); // before the plug-in record goes
+            sheet_ = nullptr;
+        }
     }
-    const std::u16string missing = u"No Such Face";
-    std::memcpy(p->WmkInfo.szFontName, missing.c_str(), (missing.size() + 1) * 2);
-    GetCmnDcData()->nWmFitReso = 5;
-    Quality_FitWatermark(sheetCore_->Ctx());
-    const INT reso = GetCmnDcData()->nWmFitReso;
-    EXPECT_EQ(reso, 0);
+    SetFitNote(probe_, 0, 0);
+}
+
+// On the UI core's own sheet a resolution change leaves the note as it was, and so does a plug-in sheet
+// without a watermark.
+TEST_F(QualityPageTest, TheCoresSheetAndASheetWithoutWatermarkLeaveTheFitNote) {
+    Load();
+    testkit::CharWidthsFailure never(u'C');
+    PutWatermark(Dev(), u"Arial", 0, 0);
+    OpenSheet();
+    SetFitNote(probe_, 7, 7);
+    ui_->Select(page_, 1013, 1);
+    ui_->Pump();
+    EXPECT_EQ(Dev()->nResoV, 1200);
+    EXPECT_EQ(FitNote(probe_), (std::pair<INT, INT>{7, 7})) << "core sheet";
+    DestroyWindow(sheet_);
+    sheet_ = nullptr;
+
+    sheettest::PluginDocSheet doc;
+    ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), doc.oem.get(), admin_), nullptr);
+    PutWatermark(doc.oem.get(), u"Arial", 0, 0);
+    doc.oem->bWmk = 0;
+    OpenPage(105, "Prc_DocQualityProc", reinterpret_cast<LPARAM>(doc.record.Bytes()));
+    ui_->Select(page_, 1013, 1);
+    ui_->Pump();
+    EXPECT_EQ(doc.oem->nResoV, 1200);
+    EXPECT_EQ(FitNote(probe_), (std::pair<INT, INT>{7, 7})) << "no watermark";
+    DestroyWindow(sheet_);
+    sheet_ = nullptr;
+    SetFitNote(probe_, 0, 0);
 }
 
 // ---- Color Adjustment and ICM Setting ------------------------------------------------------------------

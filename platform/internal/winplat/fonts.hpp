@@ -105,9 +105,10 @@ template <class Index> char32_t CodeAt(const WCHAR* s, Index n, Index& i) {
     return c;
 }
 
-// Lets tests make GetCharABCWidthsW fail: the hook sees every call's range and returns true to fail it with
-// ERROR_GEN_FAILURE, as for a font whose widths cannot be had. An empty function clears it.
-using CharWidthsHook = std::function<bool(UINT first, UINT last)>;
+// Lets tests make GetCharABCWidthsW fail: the hook sees every call's device context and range and returns
+// true to fail it with ERROR_GEN_FAILURE, as for a font whose widths cannot be had. An empty function clears
+// it.
+using CharWidthsHook = std::function<bool(HDC hdc, UINT first, UINT last)>;
 void SetCharABCWidthsHook(CharWidthsHook hook);
 
 } // namespace winplat::fonts
