@@ -768,6 +768,123 @@ TEST_F(QualityPageTest, FontSettingDefaultThenCancelLeavesTheBytesOfTheOpening) 
     EXPECT_FALSE(ApplyEnabled());
 }
 
+// Copies of a TrueType file whose family names (name records 1, 4 and 16 in UTF-16) end in two digits of
+// their own: as many more installed families for this process, removed when the object goes.
+class ExtraFamilies {
+public:
+    ExtraFamilies(const std::string& folder, int count) {
+        std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+        const std::vector<unsigned char> font((std::istreambuf_iterator<char>(in)), {});
+        auto u16 = [](const unsigned char* b) { return static_cast<unsigned>(b[0] << 8 | b[1]); };
+        auto u32 = [&](const unsigned char* b) { return u16(b) << 16 | u16(b + 2); };
+        size_t name = 0;
+        for (unsigned t = 0; font.size() > 12 && t < u16(&font[4]); t++) {
+            const unsigned char* rec = &font[12 + 16 * t];
+            if (std::memcmp(rec, "name", 4) == 0)
+                name = u32(rec + 8);
+        }
+        if (name == 0)
+            return;
+        for (int k = 0; k < count; k++) {
+            std::vector<unsigned char> copy = font;
+            const unsigned char* n = &font[name];
+            const size_t strings = name + u16(n + 4);
+            for (unsigned r = 0; r < u16(n + 2); r++) {
+                const unsigned char* rec = n + 6 + 12 * r;
+                const unsigned id = u16(rec + 6), len = u16(rec + 8), off = u16(rec + 10);
+                if ((id != 1 && id != 4 && id != 16) || u16(rec) != 3 || len < 4)
+                    continue;
+                unsigned char* tail = &copy[strings + off + len - 4];
+                tail[0] = 0, tail[1] = static_cast<unsigned char>('0' + k / 10);
+                tail[2] = 0, tail[3] = static_cast<unsigned char>('0' + k % 10);
+            }
+            const std::string file = folder + "/family" + std::to_string(k) + ".ttf";
+            std::ofstream(file, std::ios::binary)
+                .write(reinterpret_cast<const char*>(copy.data()), static_cast<std::streamsize>(copy.size()));
+            if (AddFontResourceExW(WinPath(file).c_str(), FR_PRIVATE, nullptr) > 0)
+                files_.push_back(file);
+        }
+    }
+    ~ExtraFamilies() {
+        for (const std::string& f : files_)
+            RemoveFontResourceExW(WinPath(f).c_str(), FR_PRIVATE, nullptr);
+    }
+    ExtraFamilies(const ExtraFamilies&) = delete;
+    ExtraFamilies& operator=(const ExtraFamilies&) = delete;
+
+private:
+    std::vector<std::string> files_;
+};
+
+// The table full: with 27 rows mapped the printer-font combo is usable only on a mapped row (to change or
+// clear its font); clearing one makes it usable on every row again, mapping another fills the table again.
+TEST_F(QualityPageTest, FontSettingWithTwentySevenMappedRowsOffersThePrinterFontsOnlyOnMappedRows) {
+    const ExtraFamilies extra(folder_, 24);
+    Load();
+    OpenSheet();
+    POEMDEV p = Dev();
+    p->SubFontEntryNum = 0;
+    std::vector<std::u16string> faces;
+    std::u16string printerFont;
+    ui_->Script(121, {[&](testkit::Ui&, HWND d) {
+                    const LRESULT n = SendDlgItemMessageW(d, 1496, LB_GETCOUNT, 0, 0);
+                    for (LRESULT i = 0; i < n; i++)
+                        faces.push_back(ItemText(d, 1496, i, true));
+                    printerFont = ItemText(d, 1283, 1, false);
+                }},
+                IDCANCEL);
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1301, BN_CLICKED), 0);
+    ASSERT_FALSE(printerFont.empty());
+    // Rows whose names the table holds as they are (ASCII, under 32 bytes): the first 27 mapped, the next
+    // one (after them in the list) left unmapped.
+    std::vector<INT> rows;
+    for (size_t i = 0; i < faces.size() && rows.size() < OEMDEV_SUBFONT_ROWS + 1; i++) {
+        const std::u16string& f = faces[i];
+        if (f.size() < 32 && std::all_of(f.begin(), f.end(), [](char16_t c) { return c >= 0x20 && c < 0x80; }))
+            rows.push_back(static_cast<INT>(i));
+    }
+    ASSERT_EQ(rows.size(), OEMDEV_SUBFONT_ROWS + 1) << "28 families: 27 to map and one more";
+    // Mapped in the table's own order backwards.
+    for (size_t i = 0; i < OEMDEV_SUBFONT_ROWS; i++) {
+        const std::u16string& f = faces[rows[OEMDEV_SUBFONT_ROWS - 1 - i]];
+        std::memset(p->SubTTFontName[i], 0, 32);
+        std::memset(p->SubPrnFontName[i], 0, 32);
+        for (size_t k = 0; k < f.size(); k++)
+            p->SubTTFontName[i][k] = static_cast<char>(f[k]);
+        for (size_t k = 0; k < printerFont.size() && k < 31; k++)
+            p->SubPrnFontName[i][k] = static_cast<char>(printerFont[k]);
+    }
+    p->SubFontEntryNum = OEMDEV_SUBFONT_ROWS;
+    const INT unmapped = rows[OEMDEV_SUBFONT_ROWS], sixth = rows[5];
+    ui_->Script(121, {[&](testkit::Ui& ui, HWND d) {
+                    auto usable = [&] { return IsWindowEnabled(GetDlgItem(d, 1283)) != FALSE; };
+                    ui.Select(d, 1496, rows[0]);
+                    EXPECT_TRUE(usable()) << "a mapped row";
+                    ui.Select(d, 1496, unmapped);
+                    EXPECT_FALSE(usable()) << "27 mapped: not on an unmapped row";
+                    EXPECT_EQ(SendDlgItemMessageW(d, 1283, CB_GETCURSEL, 0, 0), 0);
+                    ui.Select(d, 1496, sixth);
+                    EXPECT_TRUE(usable()) << "a mapped row keeps it";
+                    ui.Select(d, 1283, 0); // cleared
+                    ui.Select(d, 1496, unmapped);
+                    EXPECT_TRUE(usable()) << "26 mapped";
+                    ui.Select(d, 1283, 1);
+                    ui.Select(d, 1496, sixth);
+                    EXPECT_FALSE(usable()) << "27 mapped again, the sixth no longer";
+                    ui.Select(d, 1496, unmapped);
+                    EXPECT_TRUE(usable());
+                    ui.ClickItem(d, IDOK);
+                }});
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1301, BN_CLICKED), 0);
+    ASSERT_EQ(p->SubFontEntryNum, OEMDEV_SUBFONT_ROWS);
+    // OK rewrites the table in row order: the sixth gone, the 28th row last.
+    std::string last(p->SubTTFontName[OEMDEV_SUBFONT_ROWS - 1]);
+    EXPECT_EQ(last, std::string(faces[unmapped].begin(), faces[unmapped].end()));
+    for (size_t i = 0; i < OEMDEV_SUBFONT_ROWS; i++)
+        EXPECT_NE(std::string(p->SubTTFontName[i]), std::string(faces[sixth].begin(), faces[sixth].end()))
+            << i;
+}
+
 // A device-font library of 60 families (the test's own: family k numbered 0x0700 + k, family 2 with a name
 // of exactly 32 characters filling its 64 bytes without a terminator): the dialog offers the first 50 (in
 // the list's order after "<Not used>"), the long name whole, with the library already unloaded; OK stores

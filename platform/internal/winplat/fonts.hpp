@@ -29,7 +29,10 @@ struct FaceInfo {
 const std::vector<FaceInfo>& Faces();
 // Adds the faces of a font file (a collection adds each member) for this process under their Windows family
 // names (AddFontResourceEx with FR_PRIVATE); found before the installed faces. The number added.
-int AddPrivateFonts(const std::string& hostPath);
+int AddPrivateFonts(const std::string& hostPath, bool enumerated = true);
+// Copies of the faces added for this process that EnumFontFamilies lists (not removed, not added with
+// FR_NOT_ENUM), in the order they were added.
+std::vector<FaceInfo> EnumerablePrivateFaces();
 // Removes the faces a file added; false when it added none.
 bool RemovePrivateFonts(const std::string& hostPath);
 // The face for a LOGFONT's name (exact face names first, then substitutes, then a default by pitch,
