@@ -711,7 +711,7 @@ std::u16string WindowsFamilyName(FT_Face face) {
 
 } // namespace
 
-int AddPrivateFonts(const std::string& hostPath) {
+int AddPrivateFonts(const std::string& hostPath, bool enumerated) {
     std::lock_guard lock(FontLock());
     auto bytes = FileBytes(hostPath);
     if (!bytes || bytes->empty() || !Library())
@@ -737,7 +737,7 @@ int AddPrivateFonts(const std::string& hostPath) {
             FaceInfo f{
                 name,     "",
                 charset,  static_cast<BYTE>(fixed ? FIXED_PITCH | FF_MODERN : VARIABLE_PITCH | FF_SWISS),
-                false,    true,
+                false,    enumerated,
                 hostPath, static_cast<int>(i)};
             PrivateFaces().push_back(f);
             if (charset == SHIFTJIS_CHARSET) {
@@ -750,6 +750,15 @@ int AddPrivateFonts(const std::string& hostPath) {
         FT_Done_Face(face);
     }
     return added;
+}
+
+std::vector<FaceInfo> EnumerablePrivateFaces() {
+    std::lock_guard lock(FontLock());
+    std::vector<FaceInfo> out;
+    for (const FaceInfo& f : PrivateFaces())
+        if (!f.file.empty() && f.enumerated)
+            out.push_back(f);
+    return out;
 }
 
 bool RemovePrivateFonts(const std::string& hostPath) {

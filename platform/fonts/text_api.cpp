@@ -204,7 +204,27 @@ bool MakeEnumItem(const FaceInfo& face, bool bold, bool italic, EnumItem& item) 
 int Enumerate(const std::u16string& faceName, BYTE charset, FONTENUMPROCW proc, LPARAM lParam,
               bool oneStyle) {
     int result = 1;
+    // The faces added for this process come first (as they are found first), each family once; an installed
+    // face of an added family's name is not listed again.
+    std::vector<FaceInfo> faces;
+    auto listed = [&](const std::u16string& name) {
+        for (const FaceInfo& f : faces)
+            if (EqualsNoCase(f.name, name))
+                return true;
+        return false;
+    };
+    for (const FaceInfo& face : EnumerablePrivateFaces())
+        if (!listed(face.name))
+            faces.push_back(face);
+    const size_t added = faces.size();
     for (const FaceInfo& face : Faces()) {
+        bool shadowed = false;
+        for (size_t k = 0; k < added && !shadowed; ++k)
+            shadowed = EqualsNoCase(faces[k].name, face.name);
+        if (!shadowed)
+            faces.push_back(face);
+    }
+    for (const FaceInfo& face : faces) {
         if (!face.enumerated)
             continue;
         if (!faceName.empty() && face.name != faceName)
@@ -321,7 +341,7 @@ BOOL WINAPI GetCharABCWidthsW(HDC hdc, UINT wFirst, UINT wLast, LPABC lpABC) {
         std::lock_guard lock(CharWidthsHookLock());
         hook = TheCharWidthsHook();
     }
-    if (hook && hook(wFirst, wLast)) {
+    if (hook && hook(hdc, wFirst, wLast)) {
         SetLastError(ERROR_GEN_FAILURE);
         return FALSE;
     }
@@ -531,7 +551,7 @@ int WINAPI AddFontResourceExW(LPCWSTR name, DWORD fl, PVOID res) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return 0;
     }
-    int added = AddPrivateFonts(*host);
+    int added = AddPrivateFonts(*host, (fl & FR_NOT_ENUM) == 0);
     if (added == 0)
         SetLastError(ERROR_FILE_NOT_FOUND);
     return added;

@@ -109,9 +109,21 @@ size_t GdiObjectCount() {
 
 CharWidthsFailure::CharWidthsFailure(WCHAR ch) {
     g_charWidthsCalls = 0;
-    winplat::fonts::SetCharABCWidthsHook([ch](UINT first, UINT last) {
+    winplat::fonts::SetCharABCWidthsHook([ch](HDC, UINT first, UINT last) {
         ++g_charWidthsCalls;
         return first <= ch && ch <= last;
+    });
+}
+
+CharWidthsFailure::CharWidthsFailure(TallerThan limit) {
+    g_charWidthsCalls = 0;
+    winplat::fonts::SetCharABCWidthsHook([limit](HDC hdc, UINT, UINT) {
+        ++g_charWidthsCalls;
+        LOGFONTW lf{};
+        HGDIOBJ font = GetCurrentObject(hdc, OBJ_FONT);
+        if (!font || GetObjectW(font, sizeof(lf), &lf) != static_cast<int>(sizeof(lf)))
+            return false;
+        return (lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight) > limit.height;
     });
 }
 

@@ -521,4 +521,41 @@ TEST_F(Text, FontsAddedRemovedOrReplacedBetweenJobsAreSeen) {
     ASSERT_TRUE(RemoveFontResourceExW(win.c_str(), FR_PRIVATE, nullptr));
 }
 
+// Fonts added for the process are listed by EnumFontFamilies, each family once, unless added with
+// FR_NOT_ENUM; a removed font is no longer listed.
+TEST_F(Text, FontsAddedForTheProcessAreEnumeratedUnlessHidden) {
+    const std::string dir = Machine().Root() + "/c/Fonts";
+    std::filesystem::create_directories(dir);
+    const char* files[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                           "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
+    std::vector<std::u16string> wins;
+    for (int i = 0; i < 2; i++) {
+        std::filesystem::copy_file(files[i], dir + "/listed" + std::to_string(i) + ".ttf",
+                                   std::filesystem::copy_options::overwrite_existing);
+        wins.push_back(u"C:\\Fonts\\listed" + std::u16string(1, static_cast<char16_t>(u'0' + i)) + u".ttf");
+    }
+    auto count = [&]() {
+        int n = 0;
+        EnumFontFamiliesW(
+            dc_, nullptr,
+            [](const LOGFONTW* lf, const TEXTMETRICW*, DWORD, LPARAM p) -> int {
+                if (std::u16string(lf->lfFaceName) == u"DejaVu Sans")
+                    ++*reinterpret_cast<int*>(p);
+                return 1;
+            },
+            reinterpret_cast<LPARAM>(&n));
+        return n;
+    };
+    ASSERT_EQ(count(), 0) << "not installed";
+    ASSERT_GT(AddFontResourceExW(wins[0].c_str(), FR_PRIVATE | FR_NOT_ENUM, nullptr), 0);
+    EXPECT_EQ(count(), 0) << "hidden";
+    ASSERT_TRUE(RemoveFontResourceExW(wins[0].c_str(), FR_PRIVATE, nullptr));
+    ASSERT_GT(AddFontResourceExW(wins[0].c_str(), FR_PRIVATE, nullptr), 0);
+    ASSERT_GT(AddFontResourceExW(wins[1].c_str(), FR_PRIVATE, nullptr), 0);
+    EXPECT_EQ(count(), 1) << "the regular and the bold file: one family";
+    ASSERT_TRUE(RemoveFontResourceExW(wins[0].c_str(), FR_PRIVATE, nullptr));
+    ASSERT_TRUE(RemoveFontResourceExW(wins[1].c_str(), FR_PRIVATE, nullptr));
+    EXPECT_EQ(count(), 0) << "removed";
+}
+
 } // namespace

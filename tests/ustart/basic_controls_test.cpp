@@ -561,3 +561,57 @@ TEST_F(BasicRefusingRulesTest, ARefusedPaperGoesBackAndTheSameSizeAgainIsNotEval
 }
 
 } // namespace
+
+namespace {
+
+// A fixture rule on the number of copies: more than 5 uncollated copies asks to turn Collate on (change
+// message 14). The question declined (100) puts the number back in the setting and the edit; answered Yes the
+// number stays and Collate is on.
+class BasicCopiesRuleTest : public BasicPageTest {
+protected:
+    bool PrepareFolder() override {
+        const std::string rules = "xpd constraints\n"
+                                  "version Ver_Cst \"1.00\"\n"
+                                  "rule force item=Collate target=Collate:CollateOn\n"
+                                  "  when Collate = CollateOff AND Copies > 5\n"
+                                  "  change 14\n"
+                                  "end\n";
+        std::ofstream(folder_ + "/rules.xpds", std::ios::binary) << rules;
+        const std::string command =
+            std::string(USTART_XPDC) + " '" + folder_ + "/rules.xpds' -o '" + folder_ + "/WDRX7T_C.XPD' 2>&1";
+        return std::system(command.c_str()) == 0;
+    }
+};
+
+TEST_F(BasicCopiesRuleTest, DeclinedCopiesAreRestoredAndAcceptedOnesStay) {
+    POEMDEV p = Dev();
+    p->nCopies = 2;
+    p->bCollate = 0;
+    PDEVOPTION options = UiGetDevOption(sheetCore_->Ctx());
+    ASSERT_NE(options, nullptr);
+    options->nDisplayConstMsg = 1; // the printer asks before a rule changes a setting
+    OpenSheet();
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDNO ? "declined" : "accepted");
+        winplat::user::SetMessageBoxAnswer(
+            [answer](const winplat::user::MessageBoxRecord&) -> std::optional<int> { return answer; });
+        const size_t boxes = winplat::user::MessageBoxes().size();
+        ui_->TypeInto(page_, 1011, u"7");
+        ui_->Pump();
+        EXPECT_EQ(winplat::user::MessageBoxes().size(), boxes + 1) << "the rule's question";
+        BOOL number = FALSE;
+        const UINT shown = GetDlgItemInt(page_, 1011, &number, TRUE);
+        if (answer == IDNO) {
+            EXPECT_EQ(p->nCopies, 2);
+            EXPECT_EQ(shown, 2u);
+            EXPECT_EQ(p->bCollate, 0);
+        } else {
+            EXPECT_EQ(p->nCopies, 7);
+            EXPECT_EQ(shown, 7u);
+            EXPECT_EQ(p->bCollate, 1);
+        }
+    }
+    winplat::user::SetMessageBoxAnswer({});
+}
+
+} // namespace

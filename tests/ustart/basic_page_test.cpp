@@ -3,7 +3,12 @@
 // the record and the values compared with the ones typed here from the description and the page's tables.
 #include "basic_page_fixture.hpp"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <functional>
 #include <ostream>
+#include <vector>
 
 namespace {
 
@@ -246,6 +251,89 @@ TEST_F(BasicTakenInitTest, ADeviceLibraryTakingTheInitialisationLeavesTheTemplat
     OpenSheet();
     EXPECT_EQ(basictest::TextOf(GetDlgItem(page_, 1001)), u"Original Document Size");
     EXPECT_EQ(basictest::TextOf(GetDlgItem(page_, 1036)), u"Output Paper Size");
+}
+
+} // namespace
+
+namespace {
+
+// The id (u32 at 36) of the record a combo item carries.
+LONG PaperIdOf(HWND page, INT index) {
+    const LRESULT r = SendDlgItemMessageW(page, 1000, CB_GETITEMDATA, static_cast<WPARAM>(index), 0);
+    if (r == CB_ERR || r == 0)
+        return -1;
+    LONG v = 0;
+    std::memcpy(&v, reinterpret_cast<const BYTE*>(r) + 36, sizeof(v));
+    return v;
+}
+
+// Settings an application handed in that no list holds or that lie outside their range: the page opens with
+// nothing selected or with a value inside the range that is also the setting, keeps what it can (a tray or an
+// orientation of no list stays as it was), and changes no other byte than the case's own fields, the
+// derived booklet order and the preset's "Untitled" mark.
+TEST_F(BasicPageTest, BadSettingsOfAnApplicationOpenWithSaneValuesAndKeepTheRest) {
+    struct Case {
+        const char* name;
+        std::function<void(OEMDEV*)> edit;
+        std::vector<size_t> mayChange;
+    };
+    const size_t preset = offsetof(OEMDEV, nPresetKind);
+    const Case cases[] = {
+        {"unknown paper", [](OEMDEV* p) { p->nPaperSize = 9999; }, {offsetof(OEMDEV, nPaperSize), preset}},
+        {"no copies", [](OEMDEV* p) { p->nCopies = 0; }, {offsetof(OEMDEV, nCopies), preset}},
+        {"too many copies", [](OEMDEV* p) { p->nCopies = 30000; }, {offsetof(OEMDEV, nCopies), preset}},
+        {"orientation 3", [](OEMDEV* p) { p->nOrientation = 3; }, {offsetof(OEMDEV, nBookletOrder), preset}},
+        {"zoom 1000 %",
+         [](OEMDEV* p) {
+             p->bScaleAuto = 0;
+             p->nScale = 1000;
+         },
+         {offsetof(OEMDEV, nScale), preset}},
+        {"unknown tray", [](OEMDEV* p) { p->nDefaultSource = 77; }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), Dev(), admin_), nullptr);
+        c.edit(Dev());
+        const POEMDEV p = Dev();
+        const std::vector<BYTE> before(reinterpret_cast<BYTE*>(p),
+                                       reinterpret_cast<BYTE*>(p) + sizeof(OEMDEV));
+        OpenSheet();
+        // The paper: a listed size, the one shown.
+        const LRESULT paper = SendDlgItemMessageW(page_, 1000, CB_GETCURSEL, 0, 0);
+        ASSERT_GE(paper, 0);
+        EXPECT_EQ(PaperIdOf(page_, static_cast<INT>(paper)), p->nPaperSize);
+        // The copies: inside 1 to 9999, as shown.
+        BOOL number = FALSE;
+        const UINT copies = GetDlgItemInt(page_, 1011, &number, FALSE);
+        EXPECT_TRUE(number);
+        EXPECT_EQ(copies, p->nCopies);
+        EXPECT_GE(p->nCopies, 1);
+        EXPECT_LE(p->nCopies, 9999);
+        // The zoom: inside 25 to 400, as shown.
+        EXPECT_EQ(static_cast<INT>(GetDlgItemInt(page_, 1033, &number, FALSE)), p->nScale);
+        EXPECT_GE(p->nScale, 25);
+        EXPECT_LE(p->nScale, 400);
+        if (p->nOrientation == 3) {
+            EXPECT_FALSE(Checked(1020) || Checked(1023)) << "an orientation of no list checks neither";
+        }
+        if (p->nDefaultSource == 77) {
+            EXPECT_EQ(SendDlgItemMessageW(page_, 1006, CB_GETCURSEL, 0, 0), CB_ERR) << "a tray of no list";
+        }
+        const BYTE* now = reinterpret_cast<const BYTE*>(p);
+        for (size_t i = 0; i < before.size(); i++) {
+            if (before[i] == now[i])
+                continue;
+            const bool allowed = std::any_of(c.mayChange.begin(), c.mayChange.end(), [&](size_t at) {
+                return i == at || (i == at + 1 && at != preset);
+            });
+            EXPECT_TRUE(allowed) << "byte " << i << " changed";
+        }
+        EXPECT_EQ(p->nOrientation, before[offsetof(OEMDEV, nOrientation)]);
+        EXPECT_EQ(p->nDefaultSource, reinterpret_cast<const OEMDEV*>(before.data())->nDefaultSource);
+        DestroyWindow(sheet_);
+        sheet_ = nullptr;
+    }
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include <udccontext.h>
 
 #include <testkit/fuzz_replay.hpp>
+#include <testkit/gdi.hpp>
 #include <testkit/printer_fixture.hpp>
 #include <testkit/ui.hpp>
 #include <winplat/user.hpp>
@@ -38,6 +39,7 @@
 #include <cmndcdata.h>
 #include <printerkey.h>
 #include "startup/uniglobals.h"
+#include "probe/probe.h"
 
 namespace {
 
@@ -316,36 +318,129 @@ TEST_F(QualityPageTest, WithoutPermissionTheListedControlsStayDisabled) {
         EXPECT_FALSE(Enabled(id)) << id;
 }
 
-// The watermark fit of a resolution change, run on the test's own sheet record: a watermark that prints at
-// its size at every resolution leaves no note (an earlier one is cleared); a face that is not installed ends
-// the fit quietly with the note cleared.
-TEST_F(QualityPageTest, TheWatermarkFitClearsTheNoteWhenTheWatermarkFitsOrItsFaceIsMissing) {
-    POEMDEV p = Dev();
-    ASSERT_NE(GetDefaultOEMDev(nullptr, GetCmnDcData(), p, admin_), nullptr);
+// ---- The watermark fit of a resolution change ---------------------------------------------------------
+
+// The fit note the engine's watermark hint reads (dots per inch, points) in the probe build's capability
+// record, by value from the packed record.
+CMNDCDATA* ProbeCmn(HMODULE probe) {
+    USTARTSTATE state{};
+    auto get = reinterpret_cast<PFN_PROBE_STATE>(GetProcAddress(probe, "Probe_State"));
+    if (!get)
+        return nullptr;
+    get(&state);
+    return static_cast<CMNDCDATA*>(state.pCmnDc);
+}
+
+std::pair<INT, INT> FitNote(HMODULE probe) {
+    const CMNDCDATA* c = ProbeCmn(probe);
+    INT reso = -1, size = -1;
+    if (c) {
+        std::memcpy(&reso, &c->nCstMsgValue1, sizeof(reso));
+        std::memcpy(&size, &c->nCstMsgValue2, sizeof(size));
+    }
+    return {reso, size};
+}
+
+void SetFitNote(HMODULE probe, INT reso, INT size) {
+    if (CMNDCDATA* c = ProbeCmn(probe)) {
+        c->nCstMsgValue1 = reso;
+        c->nCstMsgValue2 = size;
+    }
+}
+
+// A bold 72-point watermark of an installed face at the given resolution of the shipped list (0: 600 dpi,
+// 1: 1200 dpi).
+void PutWatermark(OEMDEV* p, const char16_t* face, BYTE resolution, BYTE multi) {
     p->bWmk = 1;
     const std::u16string text = u"CONFIDENTIAL";
     std::memcpy(p->WmkInfo.szWmkStr, text.c_str(), (text.size() + 1) * 2);
-    const std::u16string face = u"Arial";
-    std::memcpy(p->WmkInfo.szFontName, face.c_str(), (face.size() + 1) * 2);
+    std::memset(p->WmkInfo.szFontName, 0, sizeof(p->WmkInfo.szFontName));
+    std::memcpy(p->WmkInfo.szFontName, face, (std::char_traits<char16_t>::length(face) + 1) * 2);
     p->WmkInfo.nStyle = 3;
     p->WmkInfo.wSize = 72;
     p->WmkInfo.nAngle = 45;
-    p->nResoH = p->nResoV = 600;
-    for (BYTE multi : {0, 1}) {
-        p->WmkInfo.bMultiStamp = multi;
-        GetCmnDcData()->nWmFitReso = 5;
-        GetCmnDcData()->nWmFitSize = 5;
-        Quality_FitWatermark(sheetCore_->Ctx());
-        const INT reso = GetCmnDcData()->nWmFitReso, size = GetCmnDcData()->nWmFitSize; // packed record
-        EXPECT_EQ(reso, 0) << int(multi);
-        EXPECT_EQ(size, 0);
+    p->WmkInfo.bMultiStamp = multi;
+    p->byResolution = resolution;
+    p->nResoH = p->nResoV = resolution == 0 ? 600 : 1200;
+}
+
+// A resolution chosen on a plug-in sheet's page with a text whose characters can be measured only in fonts
+// up to 1000 device units high: 72 points print whole at 600 dpi (600 units), at 1200 dpi 60 points is the
+// largest that fits (1000 units; 61 would ask 1017). The note names the chosen resolution and the size that
+// prints there, and nothing when the chosen resolution prints the watermark at its own size though another
+// would not; a text that never fits ends at 1 point; a face that is not installed clears the note. Single
+// and repeated watermarks alike.
+TEST_F(QualityPageTest, AResolutionChangeOnAPluginSheetNotesTheSizeTheWatermarkPrintsAt) {
+    Load();
+    struct Case {
+        const char* name;
+        const char16_t* face;
+        BYTE from, to; // the resolution shown, the one chosen
+        bool never;    // no size fits
+        std::pair<INT, INT> note;
+    };
+    const Case cases[] = {
+        {"to 1200 dpi: 60 points", u"Arial", 0, 1, false, {1200, 60}},
+        {"to 600 dpi: fits at its size", u"Arial", 1, 0, false, {0, 0}},
+        {"never fits: 1 point", u"Arial", 0, 1, true, {1200, 1}},
+        {"face not installed", u"No Such Face", 0, 1, false, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        for (BYTE multi : {0, 1}) {
+            SCOPED_TRACE(std::string(c.name) + (multi ? ", repeated" : ", single"));
+            sheettest::PluginDocSheet doc;
+            ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), doc.oem.get(), admin_), nullptr);
+            POEMDEV p = doc.oem.get();
+            PutWatermark(p, c.face, c.from, multi);
+            OpenPage(105, "Prc_DocQualityProc", reinterpret_cast<LPARAM>(doc.record.Bytes()));
+            ASSERT_EQ(Sel(1013), c.from);
+            SetFitNote(probe_, 5, 5);
+            {
+                std::optional<testkit::CharWidthsFailure> limit;
+                if (c.never)
+                    limit.emplace(u'C');
+                else
+                    limit.emplace(testkit::CharWidthsFailure::TallerThan{1000});
+                ui_->Select(page_, 1013, c.to);
+                ui_->Pump();
+            }
+            EXPECT_EQ(p->nResoV, c.to == 0 ? 600 : 1200);
+            EXPECT_EQ(FitNote(probe_), c.note);
+            EXPECT_EQ(p->WmkInfo.wSize, 72) << "the settings keep their size";
+            DestroyWindow(sheet_); // before the plug-in record goes
+            sheet_ = nullptr;
+        }
     }
-    const std::u16string missing = u"No Such Face";
-    std::memcpy(p->WmkInfo.szFontName, missing.c_str(), (missing.size() + 1) * 2);
-    GetCmnDcData()->nWmFitReso = 5;
-    Quality_FitWatermark(sheetCore_->Ctx());
-    const INT reso = GetCmnDcData()->nWmFitReso;
-    EXPECT_EQ(reso, 0);
+    SetFitNote(probe_, 0, 0);
+}
+
+// On the UI core's own sheet a resolution change leaves the note as it was, and so does a plug-in sheet
+// without a watermark.
+TEST_F(QualityPageTest, TheCoresSheetAndASheetWithoutWatermarkLeaveTheFitNote) {
+    Load();
+    testkit::CharWidthsFailure never(u'C');
+    PutWatermark(Dev(), u"Arial", 0, 0);
+    OpenSheet();
+    SetFitNote(probe_, 7, 7);
+    ui_->Select(page_, 1013, 1);
+    ui_->Pump();
+    EXPECT_EQ(Dev()->nResoV, 1200);
+    EXPECT_EQ(FitNote(probe_), (std::pair<INT, INT>{7, 7})) << "core sheet";
+    DestroyWindow(sheet_);
+    sheet_ = nullptr;
+
+    sheettest::PluginDocSheet doc;
+    ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), doc.oem.get(), admin_), nullptr);
+    PutWatermark(doc.oem.get(), u"Arial", 0, 0);
+    doc.oem->bWmk = 0;
+    OpenPage(105, "Prc_DocQualityProc", reinterpret_cast<LPARAM>(doc.record.Bytes()));
+    ui_->Select(page_, 1013, 1);
+    ui_->Pump();
+    EXPECT_EQ(doc.oem->nResoV, 1200);
+    EXPECT_EQ(FitNote(probe_), (std::pair<INT, INT>{7, 7})) << "no watermark";
+    DestroyWindow(sheet_);
+    sheet_ = nullptr;
+    SetFitNote(probe_, 0, 0);
 }
 
 // ---- Color Adjustment and ICM Setting ------------------------------------------------------------------
@@ -671,6 +766,123 @@ TEST_F(QualityPageTest, FontSettingDefaultThenCancelLeavesTheBytesOfTheOpening) 
     SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1301, BN_CLICKED), 0);
     EXPECT_TRUE(std::equal(opened.begin(), opened.end(), reinterpret_cast<BYTE*>(p)));
     EXPECT_FALSE(ApplyEnabled());
+}
+
+// Copies of a TrueType file whose family names (name records 1, 4 and 16 in UTF-16) end in two digits of
+// their own: as many more installed families for this process, removed when the object goes.
+class ExtraFamilies {
+public:
+    ExtraFamilies(const std::string& folder, int count) {
+        std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+        const std::vector<unsigned char> font((std::istreambuf_iterator<char>(in)), {});
+        auto u16 = [](const unsigned char* b) { return static_cast<unsigned>(b[0] << 8 | b[1]); };
+        auto u32 = [&](const unsigned char* b) { return u16(b) << 16 | u16(b + 2); };
+        size_t name = 0;
+        for (unsigned t = 0; font.size() > 12 && t < u16(&font[4]); t++) {
+            const unsigned char* rec = &font[12 + 16 * t];
+            if (std::memcmp(rec, "name", 4) == 0)
+                name = u32(rec + 8);
+        }
+        if (name == 0)
+            return;
+        for (int k = 0; k < count; k++) {
+            std::vector<unsigned char> copy = font;
+            const unsigned char* n = &font[name];
+            const size_t strings = name + u16(n + 4);
+            for (unsigned r = 0; r < u16(n + 2); r++) {
+                const unsigned char* rec = n + 6 + 12 * r;
+                const unsigned id = u16(rec + 6), len = u16(rec + 8), off = u16(rec + 10);
+                if ((id != 1 && id != 4 && id != 16) || u16(rec) != 3 || len < 4)
+                    continue;
+                unsigned char* tail = &copy[strings + off + len - 4];
+                tail[0] = 0, tail[1] = static_cast<unsigned char>('0' + k / 10);
+                tail[2] = 0, tail[3] = static_cast<unsigned char>('0' + k % 10);
+            }
+            const std::string file = folder + "/family" + std::to_string(k) + ".ttf";
+            std::ofstream(file, std::ios::binary)
+                .write(reinterpret_cast<const char*>(copy.data()), static_cast<std::streamsize>(copy.size()));
+            if (AddFontResourceExW(WinPath(file).c_str(), FR_PRIVATE, nullptr) > 0)
+                files_.push_back(file);
+        }
+    }
+    ~ExtraFamilies() {
+        for (const std::string& f : files_)
+            RemoveFontResourceExW(WinPath(f).c_str(), FR_PRIVATE, nullptr);
+    }
+    ExtraFamilies(const ExtraFamilies&) = delete;
+    ExtraFamilies& operator=(const ExtraFamilies&) = delete;
+
+private:
+    std::vector<std::string> files_;
+};
+
+// The table full: with 27 rows mapped the printer-font combo is usable only on a mapped row (to change or
+// clear its font); clearing one makes it usable on every row again, mapping another fills the table again.
+TEST_F(QualityPageTest, FontSettingWithTwentySevenMappedRowsOffersThePrinterFontsOnlyOnMappedRows) {
+    const ExtraFamilies extra(folder_, 24);
+    Load();
+    OpenSheet();
+    POEMDEV p = Dev();
+    p->SubFontEntryNum = 0;
+    std::vector<std::u16string> faces;
+    std::u16string printerFont;
+    ui_->Script(121, {[&](testkit::Ui&, HWND d) {
+                    const LRESULT n = SendDlgItemMessageW(d, 1496, LB_GETCOUNT, 0, 0);
+                    for (LRESULT i = 0; i < n; i++)
+                        faces.push_back(ItemText(d, 1496, i, true));
+                    printerFont = ItemText(d, 1283, 1, false);
+                }},
+                IDCANCEL);
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1301, BN_CLICKED), 0);
+    ASSERT_FALSE(printerFont.empty());
+    // Rows whose names the table holds as they are (ASCII, under 32 bytes): the first 27 mapped, the next
+    // one (after them in the list) left unmapped.
+    std::vector<INT> rows;
+    for (size_t i = 0; i < faces.size() && rows.size() < OEMDEV_SUBFONT_ROWS + 1; i++) {
+        const std::u16string& f = faces[i];
+        if (f.size() < 32 && std::all_of(f.begin(), f.end(), [](char16_t c) { return c >= 0x20 && c < 0x80; }))
+            rows.push_back(static_cast<INT>(i));
+    }
+    ASSERT_EQ(rows.size(), OEMDEV_SUBFONT_ROWS + 1) << "28 families: 27 to map and one more";
+    // Mapped in the table's own order backwards.
+    for (size_t i = 0; i < OEMDEV_SUBFONT_ROWS; i++) {
+        const std::u16string& f = faces[rows[OEMDEV_SUBFONT_ROWS - 1 - i]];
+        std::memset(p->SubTTFontName[i], 0, 32);
+        std::memset(p->SubPrnFontName[i], 0, 32);
+        for (size_t k = 0; k < f.size(); k++)
+            p->SubTTFontName[i][k] = static_cast<char>(f[k]);
+        for (size_t k = 0; k < printerFont.size() && k < 31; k++)
+            p->SubPrnFontName[i][k] = static_cast<char>(printerFont[k]);
+    }
+    p->SubFontEntryNum = OEMDEV_SUBFONT_ROWS;
+    const INT unmapped = rows[OEMDEV_SUBFONT_ROWS], sixth = rows[5];
+    ui_->Script(121, {[&](testkit::Ui& ui, HWND d) {
+                    auto usable = [&] { return IsWindowEnabled(GetDlgItem(d, 1283)) != FALSE; };
+                    ui.Select(d, 1496, rows[0]);
+                    EXPECT_TRUE(usable()) << "a mapped row";
+                    ui.Select(d, 1496, unmapped);
+                    EXPECT_FALSE(usable()) << "27 mapped: not on an unmapped row";
+                    EXPECT_EQ(SendDlgItemMessageW(d, 1283, CB_GETCURSEL, 0, 0), 0);
+                    ui.Select(d, 1496, sixth);
+                    EXPECT_TRUE(usable()) << "a mapped row keeps it";
+                    ui.Select(d, 1283, 0); // cleared
+                    ui.Select(d, 1496, unmapped);
+                    EXPECT_TRUE(usable()) << "26 mapped";
+                    ui.Select(d, 1283, 1);
+                    ui.Select(d, 1496, sixth);
+                    EXPECT_FALSE(usable()) << "27 mapped again, the sixth no longer";
+                    ui.Select(d, 1496, unmapped);
+                    EXPECT_TRUE(usable());
+                    ui.ClickItem(d, IDOK);
+                }});
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1301, BN_CLICKED), 0);
+    ASSERT_EQ(p->SubFontEntryNum, OEMDEV_SUBFONT_ROWS);
+    // OK rewrites the table in row order: the sixth gone, the 28th row last.
+    std::string last(p->SubTTFontName[OEMDEV_SUBFONT_ROWS - 1]);
+    EXPECT_EQ(last, std::string(faces[unmapped].begin(), faces[unmapped].end()));
+    for (size_t i = 0; i < OEMDEV_SUBFONT_ROWS; i++)
+        EXPECT_NE(std::string(p->SubTTFontName[i]), std::string(faces[sixth].begin(), faces[sixth].end()))
+            << i;
 }
 
 // A device-font library of 60 families (the test's own: family k numbered 0x0700 + k, family 2 with a name

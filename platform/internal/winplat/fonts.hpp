@@ -29,7 +29,10 @@ struct FaceInfo {
 const std::vector<FaceInfo>& Faces();
 // Adds the faces of a font file (a collection adds each member) for this process under their Windows family
 // names (AddFontResourceEx with FR_PRIVATE); found before the installed faces. The number added.
-int AddPrivateFonts(const std::string& hostPath);
+int AddPrivateFonts(const std::string& hostPath, bool enumerated = true);
+// Copies of the faces added for this process that EnumFontFamilies lists (not removed, not added with
+// FR_NOT_ENUM), in the order they were added.
+std::vector<FaceInfo> EnumerablePrivateFaces();
 // Removes the faces a file added; false when it added none.
 bool RemovePrivateFonts(const std::string& hostPath);
 // The face for a LOGFONT's name (exact face names first, then substitutes, then a default by pitch,
@@ -105,9 +108,10 @@ template <class Index> char32_t CodeAt(const WCHAR* s, Index n, Index& i) {
     return c;
 }
 
-// Lets tests make GetCharABCWidthsW fail: the hook sees every call's range and returns true to fail it with
-// ERROR_GEN_FAILURE, as for a font whose widths cannot be had. An empty function clears it.
-using CharWidthsHook = std::function<bool(UINT first, UINT last)>;
+// Lets tests make GetCharABCWidthsW fail: the hook sees every call's device context and range and returns
+// true to fail it with ERROR_GEN_FAILURE, as for a font whose widths cannot be had. An empty function clears
+// it.
+using CharWidthsHook = std::function<bool(HDC hdc, UINT first, UINT last)>;
 void SetCharABCWidthsHook(CharWidthsHook hook);
 
 } // namespace winplat::fonts

@@ -45,6 +45,12 @@ size_t GdiObjectCount();
 class CharWidthsFailure {
 public:
     explicit CharWidthsFailure(WCHAR ch);
+    // Fails every range while the font selected into the call's device context asks for a height
+    // (|lfHeight|) above `height` logical units: a text that only fits from some size down.
+    struct TallerThan {
+        LONG height;
+    };
+    explicit CharWidthsFailure(TallerThan limit);
     ~CharWidthsFailure();
     CharWidthsFailure(const CharWidthsFailure&) = delete;
     CharWidthsFailure& operator=(const CharWidthsFailure&) = delete;

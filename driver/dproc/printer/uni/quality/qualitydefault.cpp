@@ -2,7 +2,6 @@
 #include <cmndcdata.h>
 #include <drvdefaults.h>
 #include <drvrecords.h>
-#include <gdifonts.h>
 
 #include <stddef.h>
 #include <string.h>
@@ -14,17 +13,14 @@
 #include "../framework/uihints.h"
 #include "../framework/uimytabpage.h"
 #include "../framework/uisheet.h"
+#include "../overlay/wopage.h"
 #include "../presets/easysethooks.h"
 #include "../startup/uniglobals.h"
-#include "../view/viewfit.h"
 #include "qualitypage.h"
 
 namespace {
 
 constexpr INT kPage = QUALITY_PAGE_ID;
-
-// The most points a watermark fit tries per resolution: from its size down to 1 point.
-constexpr INT kFitMinSize = 1;
 
 POEMDEV Dev(LPCPROPSHEETPAGEW pSheet) {
     return pSheet ? UiGetPrivDevmode(pSheet) : nullptr;
@@ -87,130 +83,11 @@ bool Has(HWND hWnd, INT nId) {
     return DlgHasItem(hWnd, nId) != FALSE;
 }
 
-// The size S the watermark prints at with vertical resolution R: from wSize down, the first whose layout
-// fits; kFitMinSize when none down to it does. -1 when the font cannot be created (the fit ends).
-INT FitSize(HDC hdc, const OEMDEV& dev, const LOGFONTW& lfFace, INT nResoV) {
-    const WMINFO& wm = dev.WmkInfo;
-    WCHAR szText[129];
-    memcpy(szText, wm.szWmkStr, sizeof(szText));
-    szText[128] = 0;
-    const SHORT nStyle = wm.nStyle;
-    const SHORT nAngle = wm.nAngle;
-    const WORD wSize = wm.wSize;
-    const INT nFrame = wm.wFrame;
-    const LONG nPosX = wm.ptWmkPos.x, nPosY = wm.ptWmkPos.y;
-    const INT W = dev.sizPaper.cx - (dev.rcMargin.left + dev.rcMargin.right);
-    const INT H = dev.sizPaper.cy - (dev.rcMargin.top + dev.rcMargin.bottom);
-    const bool bBoldStyle = nStyle == 3 || nStyle == 4;
-    INT S = wSize;
-    for (;;) {
-        LOGFONTW lf = lfFace;
-        lf.lfHeight = -MulDiv(S, nResoV, 72);
-        lf.lfEscapement = lf.lfOrientation = nAngle * 10;
-        BOOL bBold = FALSE;
-        HFONT hFont = nullptr;
-        if (bBoldStyle) {
-            OUTLINETEXTMETRICW otmFound{}, otmBold{};
-            HFONT hFound = CreateFontIndirectW(&lf);
-            HGDIOBJ hOld = hFound ? SelectObject(hdc, hFound) : nullptr;
-            const bool bFound = hOld && GetOutlineTextMetricsW(hdc, sizeof(otmFound), &otmFound) != 0;
-            if (hOld)
-                SelectObject(hdc, hOld);
-            if (hFound)
-                DeleteObject(hFound);
-            if (!bFound) {
-                bBold = TRUE;
-            } else {
-                LOGFONTW lfBold = lf;
-                lfBold.lfWeight = 700;
-                hFont = CreateFontIndirectW(&lfBold);
-                HGDIOBJ hPrev = hFont ? SelectObject(hdc, hFont) : nullptr;
-                const bool bRead = hPrev && GetOutlineTextMetricsW(hdc, sizeof(otmBold), &otmBold) != 0;
-                if (hPrev)
-                    SelectObject(hdc, hPrev);
-                if (bRead && memcmp(&otmFound.otmrcFontBox, &otmBold.otmrcFontBox, sizeof(RECT)) == 0) {
-                    bBold = TRUE; // no bold design of its own: drawn emboldened
-                    DeleteObject(hFont);
-                    hFont = nullptr;
-                }
-            }
-        }
-        if (!hFont) {
-            if (bBold)
-                lf.lfWeight = 400;
-            hFont = CreateFontIndirectW(&lf);
-            if (!hFont)
-                return -1;
-        }
-        HGDIOBJ hOld = SelectObject(hdc, hFont);
-        if (!hOld) {
-            DeleteObject(hFont);
-            return S;
-        }
-        const UINT uAlign = GetTextAlign(hdc);
-        INT nPlaced = -1; // -1: this resolution ends with S as it is
-        TEXTMETRICW tm{};
-        if (SetTextAlign(hdc, (uAlign & ~(TA_RIGHT | TA_CENTER | TA_BOTTOM)) | TA_BASELINE) != GDI_ERROR &&
-            GetTextMetricsW(hdc, &tm)) {
-            SIZE ext{};
-            if (!GetTextExtentPointW(hdc, szText, lstrlenW(szText), &ext)) {
-                nPlaced = 0;
-            } else if (dev.WmkInfo.bMultiStamp) {
-                const INT nPen = static_cast<INT>(0.00167 * dev.nResoH * wSize + 0.5);
-                nPlaced = View_WmLayoutRepeated(hdc, static_cast<WORD>(dev.nResoH),
-                                                static_cast<WORD>(dev.nResoV), &tm, ext.cx, bBold, 0, szText,
-                                                nStyle, nAngle, nFrame, nPen, nPosX, nPosY, W, H);
-            } else {
-                const INT X = W / 2 + (W / 2 * nPosX) / 100;
-                const INT Y = H / 2 + (H / 2 * -nPosY) / 100;
-                nPlaced =
-                    View_WmLayoutSingle(hdc, X, Y, &tm, ext.cx, bBold, 0, szText, nStyle, nAngle, nFrame);
-            }
-        }
-        SetTextAlign(hdc, uAlign);
-        SelectObject(hdc, hOld);
-        DeleteObject(hFont);
-        if (nPlaced != 0 || S <= kFitMinSize)
-            return S;
-        S--;
-    }
-}
-
 } // namespace
 
+// The page's fit is the watermark page's own: one fit and one note (the fields the engine's hint reads).
 void Quality_FitWatermark(LPCPROPSHEETPAGEW pSheet) {
-    PCMNDCDATA pCmn = GetCmnDcData();
-    POEMDEV p = Dev(pSheet);
-    if (!pCmn || !p)
-        return;
-    pCmn->nWmFitReso = 0;
-    pCmn->nWmFitSize = 0;
-    HDC hdc = GetDC(nullptr);
-    if (!hdc)
-        return;
-    WCHAR szFace[32];
-    memcpy(szFace, p->WmkInfo.szFontName, sizeof(szFace));
-    szFace[31] = 0;
-    const SHORT nStyle = p->WmkInfo.nStyle;
-    LOGFONTW lf{};
-    if (Udc_FindFontByFace(hdc, szFace, nStyle == 2 || nStyle == 4, &lf)) {
-        const WORD wSize = p->WmkInfo.wSize;
-        INT nFoundReso = 0, nFoundSize = 0;
-        for (const CMNDCRESOLUTION* r = pCmn->pResolution; r && r->head.szKey[0] != 0; r++) {
-            const INT S = FitSize(hdc, *p, lf, r->nResoV);
-            if (S < 0) {
-                nFoundReso = 0;
-                break;
-            }
-            if (S != wSize && nFoundReso == 0 && r->nResoV == static_cast<WORD>(p->nResoV)) {
-                nFoundReso = p->nResoV;
-                nFoundSize = S;
-            }
-        }
-        pCmn->nWmFitReso = nFoundReso;
-        pCmn->nWmFitSize = nFoundReso ? nFoundSize : 0;
-    }
-    ReleaseDC(nullptr, hdc);
+    Wm_FitFontPerResolution(pSheet, Dev(pSheet));
 }
 
 INT_PTR Quality_OnResolutionChange(HWND hWnd, LPCPROPSHEETPAGEW pSheet) {

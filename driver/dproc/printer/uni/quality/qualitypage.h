@@ -29,7 +29,8 @@ HWND Quality_ToolWnd(void);
 // The Default button and the resolution change (qualitydefault.cpp).
 INT_PTR Quality_OnDefault(HWND hWnd, LPCPROPSHEETPAGEW pSheet);
 INT_PTR Quality_OnResolutionChange(HWND hWnd, LPCPROPSHEETPAGEW pSheet);
-// The watermark fit of a resolution change on plug-in sheets: the fit note of the capability record.
+// The watermark fit of a resolution change on plug-in sheets: the watermark page's fit, whose note (in the
+// capability record) the engine's watermark hint reads.
 void Quality_FitWatermark(LPCPROPSHEETPAGEW pSheet);
 
 // Fills and shows of the page's lists and switches, each only when the window holds the control.
