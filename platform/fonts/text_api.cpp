@@ -263,6 +263,22 @@ void winplat::fonts::SetCharABCWidthsHook(CharWidthsHook hook) {
     TheCharWidthsHook() = std::move(hook);
 }
 
+namespace {
+std::mutex& CreateFontHookLock() {
+    static auto* m = new std::mutex();
+    return *m;
+}
+CreateFontHook& TheCreateFontHook() {
+    static auto* h = new CreateFontHook();
+    return *h;
+}
+} // namespace
+
+void winplat::fonts::SetCreateFontHook(CreateFontHook hook) {
+    std::lock_guard lock(CreateFontHookLock());
+    TheCreateFontHook() = std::move(hook);
+}
+
 extern "C" {
 
 HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf) {
@@ -273,7 +289,15 @@ HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf) {
     auto f = std::make_shared<Font>();
     f->lf = *lplf;
     f->lf.lfFaceName[LF_FACESIZE - 1] = 0;
-    return static_cast<HFONT>(Insert(f));
+    HFONT hFont = static_cast<HFONT>(Insert(f));
+    CreateFontHook hook;
+    {
+        std::lock_guard lock(CreateFontHookLock());
+        hook = TheCreateFontHook();
+    }
+    if (hook && hFont)
+        hook(f->lf);
+    return hFont;
 }
 
 HFONT WINAPI CreateFontW(int cHeight, int cWidth, int cEscapement, int cOrientation, int cWeight,

@@ -135,4 +135,35 @@ int CharWidthsFailure::Calls() const {
     return g_charWidthsCalls;
 }
 
+namespace {
+std::mutex& FontsLock() {
+    static auto* m = new std::mutex();
+    return *m;
+}
+std::vector<LOGFONTW>& TheFonts() {
+    static auto* v = new std::vector<LOGFONTW>();
+    return *v;
+}
+} // namespace
+
+FontCreations::FontCreations() {
+    {
+        std::lock_guard lock(FontsLock());
+        TheFonts().clear();
+    }
+    winplat::fonts::SetCreateFontHook([](const LOGFONTW& lf) {
+        std::lock_guard lock(FontsLock());
+        TheFonts().push_back(lf);
+    });
+}
+
+FontCreations::~FontCreations() {
+    winplat::fonts::SetCreateFontHook(nullptr);
+}
+
+std::vector<LOGFONTW> FontCreations::Fonts() const {
+    std::lock_guard lock(FontsLock());
+    return TheFonts();
+}
+
 } // namespace testkit

@@ -16,6 +16,8 @@
 #include <testkit/ui.hpp>
 
 #include "../devmode/sheet_fixture.hpp"
+#include "quality/profilelists.h"
+#include "quality/qadjicc.h"
 #include "startup/uniglobals.h"
 
 namespace {
@@ -48,6 +50,42 @@ protected:
         OpenPage(105, "Prc_DocQualityProc", plugin ? reinterpret_cast<LPARAM>(plugin_->record.Bytes()) : 0);
     }
     POEMDEV Dev() { return plugin_ ? plugin_->oem.get() : CoreDev(); }
+    void TearDown() override {
+        // The sheet gives back the lists it holds as it ends; what it did not hold goes here.
+        if (sheet_ && IsWindow(sheet_))
+            DestroyWindow(sheet_);
+        sheet_ = nullptr;
+        for (int k = 0; plugin_ && k < PROFILE_KINDS; k++)
+            Quality_FreeSheetProfiles(plugin_->Ctx(), PROFILE_SAVED, k);
+        PageSheetTest::TearDown();
+    }
+    // The profiles of a kind the user keeps for the plug-in sheet (its saved list).
+    void Keep(int kind, std::initializer_list<PROFILEITEM> items) {
+        PROFILELIST l{Quality_AllocProfileBlock(), 0};
+        for (const PROFILEITEM& i : items)
+            l.pItems[l.dwCount++] = i;
+        Quality_SetSheetProfiles(plugin_->Ctx(), PROFILE_SAVED, kind, l);
+    }
+    static PROFILEITEM Profile(const char16_t* file, const char16_t* name, DWORD src, DWORD kind) {
+        PROFILEITEM p;
+        memset(&p, 0, sizeof(p));
+        std::char_traits<char16_t>::copy(reinterpret_cast<char16_t*>(p.szDownloadName), file,
+                                         std::char_traits<char16_t>::length(file));
+        std::char_traits<char16_t>::copy(reinterpret_cast<char16_t*>(p.szProfileName), name,
+                                         std::char_traits<char16_t>::length(name));
+        p.dwSrcType = src;
+        p.dwKind = kind;
+        return p;
+    }
+    static std::vector<std::u16string> Items(HWND page, int id) {
+        std::vector<std::u16string> v;
+        for (LRESULT i = 0, n = SendDlgItemMessageW(page, id, CB_GETCOUNT, 0, 0); i < n; i++) {
+            char16_t t[400] = {};
+            SendDlgItemMessageW(page, id, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t));
+            v.emplace_back(t);
+        }
+        return v;
+    }
     // Color Setting (125 on the core's sheet, 124 on a plug-in's) opens the dialog; both end with OK
     // unless told.
     void Run(std::vector<testkit::UiAction> adjust, int adjustEnd = IDOK, int settingEnd = IDOK) {
@@ -314,6 +352,70 @@ TEST_F(ColorAdjustDialogTest, WithoutPermissionEveryControlOfTheAdjustmentIsLock
         }},
         IDCANCEL, IDCANCEL);
     EXPECT_EQ(ui_->OpenedTemplates(), (std::vector<int>{125, 146})) << "viewing stays possible";
+}
+
+// The photo's RGB source stored as 257 while the user keeps one profile (code 256): no item has the code,
+// so the page shows the first fixed item and stores its code 0 with its text and a cleared reference; the
+// kept profile is listed after the fixed items under its label.
+TEST_F(ColorAdjustDialogTest, AnRgbSourceCodePastTheKeptProfilesBecomesTheFirstFixedItem) {
+    OpenQuality(true);
+    POEMDEV p = Dev();
+    Keep(PROFILE_RGBSOURCE, {Profile(u"one.icc", u"One", 1, 6)});
+    p->nImageRGBColor = 257;
+    memset(&p->ImageRGBSc, 0x55, sizeof(p->ImageRGBSc));
+    std::vector<std::u16string> items;
+    LRESULT selected = -1;
+    Run({[&](testkit::Ui& ui, HWND d) {
+        ui.Select(d, 1877, 1);
+        ui.ClickItem(d, 1741);
+        ui.Select(d, 1739, 1); // Photo
+        HWND icc = Page(d, 189);
+        items = Items(icc, 2268);
+        selected = SendDlgItemMessageW(icc, 2268, CB_GETCURSEL, 0, 0);
+    }});
+    WCHAR location[64] = {};
+    ASSERT_TRUE(QAdj_GetProfileLocationName(1, location, 64));
+    // The fixed entries, then the kept profile; the rows that stand for downloaded profiles are not listed.
+    EXPECT_EQ(items, (std::vector<std::u16string>{u"Device RGB", u"sRGB", u"Apple RGB", u"Adobe RGB (1998)",
+                                                  u"ColorMatch RGB", u"Blue Adjustment",
+                                                  u"one.icc (One) " + std::u16string(location)}));
+    EXPECT_EQ(selected, 0);
+    EXPECT_EQ(p->nImageRGBColor, 0);
+    EXPECT_EQ(std::u16string(p->ImageRGBSc.szProfileName), u"Device RGB");
+    EXPECT_EQ(p->ImageRGBSc.szDownloadName[0], 0);
+    EXPECT_EQ(p->ImageRGBSc.dwSrcType, 0);
+    EXPECT_TRUE(std::all_of(p->ImageRGBSc.byReserved168, p->ImageRGBSc.byReserved168 + 4,
+                            [](BYTE b) { return b == 0; }));
+}
+
+// The second of two kept destination profiles picked for the text: code 128 + 1 and the profile's whole
+// record (the printer's kind included) in the text's reference; the other objects keep theirs.
+TEST_F(ColorAdjustDialogTest, TheSecondKeptDestinationProfileIsStoredAs129WithItsRecord) {
+    OpenQuality(true);
+    POEMDEV p = Dev();
+    const PROFILEITEM second = Profile(u"two.icc", u"Two", 2, 10);
+    Keep(PROFILE_DESTINATION, {Profile(u"one.icc", u"One", 1, 10), second});
+    const SHORT photo = p->nImageDestColor, figure = p->nGraphDestColor;
+    std::vector<std::u16string> items;
+    Run({[&](testkit::Ui& ui, HWND d) {
+        ui.Select(d, 1877, 1);
+        ui.ClickItem(d, 1741);
+        ui.Select(d, 1739, 0); // Text
+        HWND icc = Page(d, 189);
+        items = Items(icc, 2270);
+        ui.Select(icc, 2270, static_cast<int>(items.size()) - 1); // the last: the second profile
+    }});
+    WCHAR one[64] = {}, two[64] = {};
+    ASSERT_TRUE(QAdj_GetProfileLocationName(1, one, 64));
+    ASSERT_TRUE(QAdj_GetProfileLocationName(2, two, 64));
+    EXPECT_EQ(items, (std::vector<std::u16string>{u"Auto", u"one.icc (One) " + std::u16string(one),
+                                                  u"two.icc (Two) " + std::u16string(two)}));
+    EXPECT_EQ(p->nCharDestColor, 129);
+    EXPECT_EQ(memcmp(&p->CharDestSc, &second, sizeof(PROFILEREF)), 0);
+    EXPECT_EQ(p->nImageDestColor, photo);
+    EXPECT_EQ(p->nGraphDestColor, figure);
+    EXPECT_EQ(p->ColorAdjustMFP.nMatchType, 0);
+    EXPECT_TRUE(ApplyEnabled());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The overlay section of the Watermark/Overlay page on the Q8450N (form files and printer-stored overlays
 // behind one switch), as the user meets it: the registered forms listed, a vanished form at page start, the
 // two-page summary, leaving without a form, and a picture of the page with forms.
+#include "ovl_forms_fixture.hpp"
 #include "page_sheet_fixture.hpp"
 
 #include <cstring>
@@ -19,22 +20,8 @@
 
 namespace {
 
-std::string Header(const char* name) {
-    std::string h(224, '\0');
-    memcpy(h.data(), "QFO1", 4);
-    h[4] = 2;
-    h[6] = static_cast<char>(224);
-    memcpy(h.data() + 16, name, strlen(name));
-    return h;
-}
-
-void PutFile(const char16_t* path, const std::string& bytes) {
-    HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    DWORD n = 0;
-    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
-    CloseHandle(h);
-}
+using ustart::FormHeader;
+using ustart::PutFile;
 
 class OvlPageTest : public ustart::PageSheetTest {
 protected:
@@ -44,26 +31,10 @@ protected:
         MakeCoreRecord();
         ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), CoreDev(), admin_), nullptr);
         CreateDirectoryW(u"C:\\Forms", nullptr);
-        WCHAR printer[PRINTERKEY_NAME_CHARS] = {}, driver[PRINTERKEY_NAME_CHARS] = {};
-        ASSERT_TRUE(Cmn_GetPrinterName(admin_, printer, PRINTERKEY_NAME_CHARS));
-        ASSERT_TRUE(Cmn_GetDriverName(admin_, driver, PRINTERKEY_NAME_CHARS));
-        key_ = std::u16string(u"Software\\ORVANTE\\") + driver + u"\\" + printer;
+        key_ = ustart::FormListKey(admin_);
     }
-    // Registers the forms as Form1.. (files made for those with a name; nullptr: the file is missing).
     void Register(const std::vector<std::pair<std::u16string, const char*>>& forms) {
-        HKEY k = nullptr;
-        ASSERT_EQ(Udc_OpenUserRegKey(TRUE, key_.c_str(), &k), ERROR_SUCCESS);
-        DWORD n = 0;
-        for (const auto& [path, name] : forms) {
-            if (name)
-                PutFile(path.c_str(), Header(name));
-            std::string v = "Form" + std::to_string(++n);
-            std::u16string value(v.begin(), v.end());
-            RegSetValueExW(k, value.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
-                           static_cast<DWORD>((path.size() + 1) * 2));
-        }
-        RegSetValueExW(k, u"FormCount", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&n), 4);
-        RegCloseKey(k);
+        ustart::RegisterForms(key_, forms);
     }
     void Open() { OpenPage(190, "Prc_DocWOProc"); }
     std::vector<std::u16string> Lines() {
@@ -292,7 +263,7 @@ protected:
 };
 
 TEST_F(OvlInfoDialogTest, ImportAddsAFormAndCancelKeepsTheChangedList) {
-    PutFile(u"C:\\Forms\\c.QFO", Header("New"));
+    PutFile(u"C:\\Forms\\c.QFO", FormHeader("New"));
     PutFile(u"C:\\Forms\\junk.QFO", "no form");
     ui_->AnswerFileDialogs(
         {{u"C:\\Forms\\junk.QFO", 0, {}}, {u"C:\\Forms\\A.qfo", 0, {}}, {u"C:\\Forms\\c.QFO", 0, {}}});
@@ -382,7 +353,7 @@ TEST_F(OvlPageTest, TheInformationTextOfAVersion2FormIsExact) {
             exact = p;
     }
     ASSERT_NE(exact, nullptr);
-    std::string h = Header("Invoice");
+    std::string h = FormHeader("Invoice");
     const int32_t cx = static_cast<int32_t>(exact->nPaperWidth),
                   cy = static_cast<int32_t>(exact->nPaperLength);
     memcpy(h.data() + 80, &cx, 4);

@@ -14,6 +14,7 @@
 #include <commctrl.h>
 #include <commdlg.h>
 #include <drvdefaults.h>
+#include <gdifonts.h>
 #include <prsht.h>
 #include <udccontext.h>
 #include <printerkey.h>
@@ -875,6 +876,52 @@ TEST_F(WoFitTest, OkOfThePluginSheetsDialogNamesTheResolutionAndTheSizeThatPrint
                                     u" dpi the watermark text is printed at size 1.";
     EXPECT_EQ(boxes[0].text, expected);
     EXPECT_EQ(boxes[0].caption, u"Warning") << "caption message 7";
+}
+
+// A bold style on a face without a bold of its own is measured at weight 400 (its bold is drawn by the
+// layout), whatever the size; a face with a bold of its own is measured bold. Both probes of the face come
+// first, at the size measured.
+TEST_F(WoFitTest, ABoldStyleOnAFaceWithoutItsOwnBoldIsMeasuredAtWeight400) {
+    struct Case {
+        const char16_t* face;
+        LONG measured;
+    } cases[] = {{u"\xFF2D\xFF33 \x30B4\x30B7\x30C3\x30AF", 400}, // a Gothic face of one style
+                 {u"Arial", 700}};
+    HDC hdc = GetDC(nullptr);
+    ASSERT_NE(hdc, nullptr);
+    POEMDEV p = plugin_.oem.get();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.face, c.face + std::char_traits<char16_t>::length(c.face)));
+        LOGFONTW face;
+        ASSERT_TRUE(Udc_FindFontByFace(hdc, c.face, FALSE, &face));
+        for (SHORT style : {SHORT(3), SHORT(4)}) {
+            WMINFO wm = Own(u"Draft");
+            wm.nStyle = style;
+            wm.wSize = 72;
+            memcpy(&p->WmkInfo, &wm, sizeof(wm));
+            testkit::FontCreations made;
+            EXPECT_EQ(Wm_FitSizeAt(hdc, p, face, 600), 72) << "a short text fits at once";
+            const std::vector<LOGFONTW> fonts = made.Fonts();
+            ASSERT_EQ(fonts.size(), 3u) << "the face, its bold, then the font measured";
+            EXPECT_EQ(fonts[0].lfWeight, 0);
+            EXPECT_EQ(fonts[1].lfWeight, 700);
+            EXPECT_EQ(fonts[2].lfWeight, c.measured);
+            EXPECT_EQ(fonts[2].lfItalic != 0, style == 4);
+            for (const LOGFONTW& lf : fonts)
+                EXPECT_EQ(lf.lfHeight, -600) << "72 points at 600 dpi";
+        }
+    }
+    // Not bold: one font, at 400, without probes.
+    WMINFO wm = Own(u"Draft");
+    wm.wSize = 72;
+    memcpy(&p->WmkInfo, &wm, sizeof(wm));
+    testkit::FontCreations made;
+    LOGFONTW face;
+    ASSERT_TRUE(Udc_FindFontByFace(hdc, u"Arial", FALSE, &face));
+    EXPECT_EQ(Wm_FitSizeAt(hdc, p, face, 600), 72);
+    ASSERT_EQ(made.Fonts().size(), 1u);
+    EXPECT_EQ(made.Fonts()[0].lfWeight, 400);
+    ReleaseDC(nullptr, hdc);
 }
 
 } // namespace

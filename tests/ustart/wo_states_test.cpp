@@ -1,6 +1,8 @@
 // The Watermark/Overlay page's controls over models that offer its sections differently: which controls a
-// model shows (copy protection, header/footer, date/time and numbering, the three overlay forms), and which a
-// sheet without the right to change settings leaves disabled.
+// model shows (copy protection, header/footer, date/time and numbering, the three overlay forms), which a
+// sheet without the right to change settings leaves disabled, and the overlay check box under a booklet
+// layout.
+#include "ovl_forms_fixture.hpp"
 #include "page_sheet_fixture.hpp"
 
 #include <functional>
@@ -115,6 +117,50 @@ TEST_F(WoStatesTest, ASheetThatMayNotChangeSettingsDisablesTheListedControls) {
         EXPECT_FALSE(Enabled(id)) << id;
     for (INT id : {1162, 1166, 2115})
         EXPECT_TRUE(Enabled(id)) << id;
+}
+
+// A booklet layout takes the overlay away where the model prints booklets: on a model with form-file
+// overlays and a registered form, the overlay check box is enabled for one- and two-sided printing and
+// disabled for both booklet layouts; a model without booklet printing leaves it enabled.
+TEST_F(WoStatesTest, ABookletLayoutDisablesTheOverlayCheckBoxWhereTheModelPrintsBooklets) {
+    const std::pair<std::string, std::string> soft = {"pair Overlay_DlgType \"SoftAndPrinter2Overlay\"",
+                                                      "pair Overlay_DlgType \"SoftOverlay\""};
+    struct Case {
+        bool booklets;
+        BYTE duplex;
+        bool enabled;
+    };
+    const Case cases[] = {{true, 1, true},  {true, 2, true},  {true, 3, false},
+                          {true, 4, false}, {false, 3, true}, {false, 4, true}};
+    CreateDirectoryW(u"C:\\Forms", nullptr);
+    ustart::RegisterForms(ustart::FormListKey(admin_), {{u"C:\\Forms\\a.QFO", "Invoice"}});
+    int compiledFor = -1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "booklets " << c.booklets << ", duplex " << int(c.duplex));
+        if (compiledFor != int(c.booklets)) {
+            if (probe_) {
+                FreeLibrary(templates_);
+                FreeLibrary(probe_);
+                templates_ = probe_ = nullptr;
+            }
+            std::vector<std::pair<std::string, std::string>> edits = {soft};
+            if (!c.booklets)
+                edits.push_back({"pair BookletPrint \"Driver\"", "pair BookletPrint \"Disable\""});
+            ASSERT_TRUE(ustart::CompileShippedWithAll(folder_, edits));
+            LoadProbe();
+            compiledFor = int(c.booklets);
+        }
+        MakeCoreRecord();
+        ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), CoreDev(), admin_), nullptr);
+        CoreDev()->nDuplex = c.duplex;
+        OpenPage(190, "Prc_DocWOProc");
+        EXPECT_EQ(SendDlgItemMessageW(page_, 1326, LB_GETCOUNT, 0, 0), 1) << "the form is listed";
+        EXPECT_TRUE(Visible(1205));
+        EXPECT_EQ(Enabled(1205), c.enabled);
+        EXPECT_EQ(CoreDev()->nDuplex, c.duplex) << "the layout stays";
+        DestroyWindow(sheet_);
+        sheet_ = nullptr;
+    }
 }
 
 } // namespace

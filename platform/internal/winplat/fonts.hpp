@@ -114,4 +114,9 @@ template <class Index> char32_t CodeAt(const WCHAR* s, Index n, Index& i) {
 using CharWidthsHook = std::function<bool(HDC hdc, UINT first, UINT last)>;
 void SetCharABCWidthsHook(CharWidthsHook hook);
 
+// Lets tests see the fonts made: the hook gets the LOGFONTW of every font CreateFontIndirectW (so also
+// CreateFontW) makes, as stored. An empty function clears it.
+using CreateFontHook = std::function<void(const LOGFONTW& lf)>;
+void SetCreateFontHook(CreateFontHook hook);
+
 } // namespace winplat::fonts

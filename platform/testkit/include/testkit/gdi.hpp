@@ -57,4 +57,14 @@ public:
     int Calls() const;
 };
 
+// While it lives, the LOGFONTW of every font made (CreateFontIndirectW, CreateFontW) is kept, in call order.
+class FontCreations {
+public:
+    FontCreations();
+    ~FontCreations();
+    FontCreations(const FontCreations&) = delete;
+    FontCreations& operator=(const FontCreations&) = delete;
+    std::vector<LOGFONTW> Fonts() const;
+};
+
 } // namespace testkit

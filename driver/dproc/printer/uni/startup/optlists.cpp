@@ -1,6 +1,7 @@
 // Option item lists of the library: their built-in items, the two loaders and the lookup by name.
 #include <windows.h>
 
+#include <stddef.h>
 #include <string.h>
 
 #include <optionkeys.h>
@@ -511,6 +512,10 @@ void ResetOptionLists(void) {
             wsprintfA(szKey, d.run.pszFormat, k);
             WriteRecord(p + n * d.cbRecord, d.cbRecord, d.pszPrefix, szKey, d.run.nValue + (k - d.run.nFirst),
                         d.wIconId, nullptr);
+            // The numbered rows of the profile lists stand for the user's downloaded profiles: the pages
+            // list the profiles themselves, not these rows.
+            if (d.cbRecord == sizeof(OPTLISTITEM241))
+                p[n * d.cbRecord + offsetof(OPTLISTITEM241, byProfileSlot)] = 1;
         }
         p += nRecords * d.cbRecord;
     }

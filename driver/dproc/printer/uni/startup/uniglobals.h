@@ -197,7 +197,7 @@ typedef struct _OPTLISTITEM241 {
     WORD wIconId;
     WORD wReserved46;
     WCHAR szText[96];
-    BYTE bySpare;
+    BYTE byProfileSlot; // 1: a numbered row standing for one of the user's downloaded profiles, not listed
 } OPTLISTITEM241, *POPTLISTITEM241;
 #pragma pack(pop)
 static_assert(sizeof(OPTLISTITEM145) == 145 && sizeof(OPTLISTITEM146) == 146 &&
