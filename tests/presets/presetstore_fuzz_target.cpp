@@ -126,7 +126,8 @@ void CheckAsImportFile(const std::vector<BYTE>& bytes, LPCWSTR pszDriver) {
 
 DWORD Dword(const std::vector<BYTE>& b) {
     DWORD v = 0;
-    std::memcpy(&v, b.data(), b.size() < 4 ? b.size() : 4);
+    if (!b.empty())
+        std::memcpy(&v, b.data(), b.size() < 4 ? b.size() : 4);
     return v;
 }
 
@@ -170,7 +171,8 @@ int PresetStoreFuzzOne(HANDLE hPrinter, LPCWSTR pszCompany, const uint8_t* data,
                 std::vector<BYTE> h(sizeof(EASYSETHEADER), 0);
                 std::memcpy(h.data(), EASYSET_MAGIC, 4);
                 h[4] = 1;
-                std::memcpy(h.data() + 8, v.data(), v.size() < 64 ? v.size() : 64);
+                if (!v.empty())
+                    std::memcpy(h.data() + 8, v.data(), v.size() < 64 ? v.size() : 64);
                 const DWORD text = static_cast<DWORD>(v.size());
                 std::memcpy(h.data() + offsetof(EASYSETHEADER, dwTextBytes), &text, 4);
                 h.insert(h.end(), v.begin(), v.end());
