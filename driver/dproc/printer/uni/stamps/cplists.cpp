@@ -12,6 +12,7 @@
 #include <stddef.h>
 #include <string.h>
 
+#include <drvdefaults.h>
 #include <printerkey.h>
 
 #include "../auth/devlists.h"
@@ -68,10 +69,6 @@ void RowText(const BYTE* pRow, WCHAR (&szText)[49]) {
     szText[48] = 0;
 }
 
-BYTE* Field(POEMDEV p, size_t cbOffset) {
-    return reinterpret_cast<BYTE*>(p) + cbOffset;
-}
-
 // The row of the selected item; null without a selection or without item data.
 const BYTE* SelectedRow(HWND hDlg, INT nCtrlId) {
     if (!DlgHasItem(hDlg, nCtrlId))
@@ -116,6 +113,36 @@ BOOL Cp_RowMachine(const BYTE* pStampRow) {
 
 BOOL Cp_RowDeviceName(const BYTE* pStampRow) {
     return pStampRow[offsetof(STAMPLISTITEM, bDeviceName)] != 0;
+}
+
+BYTE* Cp_DevByte(POEMDEV p, size_t cbOffset) {
+    return reinterpret_cast<BYTE*>(p) + cbOffset;
+}
+
+INT Cp_GetDevField(const OEMDEV* p, size_t cbOffset, bool bShort) {
+    const BYTE* pb = reinterpret_cast<const BYTE*>(p) + cbOffset;
+    if (bShort) {
+        SHORT s = 0;
+        memcpy(&s, pb, sizeof(s));
+        return s;
+    }
+    return *pb;
+}
+
+void Cp_SetDevField(POEMDEV p, size_t cbOffset, bool bShort, INT n) {
+    BYTE* pb = Cp_DevByte(p, cbOffset);
+    if (bShort) {
+        const SHORT s = static_cast<SHORT>(n);
+        memcpy(pb, &s, sizeof(s));
+    } else {
+        *pb = static_cast<BYTE>(n);
+    }
+}
+
+bool Cp_IsMonoPrinter(LPCPROPSHEETPAGEW pSheet) {
+    WCHAR szName[260] = {};
+    HANDLE hPrinter = pSheet ? UiGetPrinterHandle(pSheet) : nullptr;
+    return hPrinter && Cmn_GetPrinterName(hPrinter, szName, 260) && IsMonoDriver(hPrinter, szName) == 1;
 }
 
 void Cp_MergeDeviceStampNames(LPBYTE pTable, const BYTE* pFrom, UINT nRows, const BYTE* pList, DWORD cbList) {
@@ -258,11 +285,11 @@ INT Cp_ReadStampIn(HWND hDlg, INT nCtrlId, POEMDEV p) {
         return 0;
     const BYTE nId = static_cast<BYTE>(Cp_RowId(pRow));
     if (Cp_RowMachine(pRow)) {
-        *Field(p, offsetof(OEMDEV, nRecordStamp)) = nId;
-        *Field(p, offsetof(OEMDEV, nStampType)) = 1;
+        *Cp_DevByte(p, offsetof(OEMDEV, nRecordStamp)) = nId;
+        *Cp_DevByte(p, offsetof(OEMDEV, nStampType)) = 1;
     } else {
-        *Field(p, offsetof(OEMDEV, nFixedStamp)) = nId;
-        *Field(p, offsetof(OEMDEV, nStampType)) = 0;
+        *Cp_DevByte(p, offsetof(OEMDEV, nFixedStamp)) = nId;
+        *Cp_DevByte(p, offsetof(OEMDEV, nStampType)) = 0;
     }
     return 1;
 }
@@ -293,7 +320,7 @@ INT Cp_ReadPatternIn(HWND hDlg, INT nCtrlId, POEMDEV p) {
     if (!p || !pRow)
         return 0;
     if (Cp_RowMachine(pRow))
-        *Field(p, offsetof(OEMDEV, nBackPattern)) = static_cast<BYTE>(Cp_RowId(pRow));
+        *Cp_DevByte(p, offsetof(OEMDEV, nBackPattern)) = static_cast<BYTE>(Cp_RowId(pRow));
     return 1;
 }
 
@@ -338,7 +365,7 @@ INT Cp_ReadCopyProtectOp(HWND hDlg, LPCPROPSHEETPAGEW pSheet, INT nCtrlId) {
     const BYTE* pRow = SelectedRow(hDlg, nCtrlId);
     if (!p || !pRow)
         return 0;
-    *Field(p, offsetof(OEMDEV, nCSE_CopyProtectOp)) = static_cast<BYTE>(Cp_RowId(pRow) & 0xFF);
+    *Cp_DevByte(p, offsetof(OEMDEV, nCSE_CopyProtectOp)) = static_cast<BYTE>(Cp_RowId(pRow) & 0xFF);
     return 1;
 }
 

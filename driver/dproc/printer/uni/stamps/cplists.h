@@ -42,6 +42,14 @@ BOOL Cp_RowWarning(const void* pRow);
 BOOL Cp_RowMachine(const BYTE* pStampRow);
 BOOL Cp_RowDeviceName(const BYTE* pStampRow);
 
+// A settings field by its offset (the editors' tables name their fields so): the byte there, and the value
+// of a byte or, with bShort, of a 16-bit field.
+BYTE* Cp_DevByte(POEMDEV p, size_t cbOffset);
+INT Cp_GetDevField(const OEMDEV* p, size_t cbOffset, bool bShort);
+void Cp_SetDevField(POEMDEV p, size_t cbOffset, bool bShort, INT n);
+// Whether the sheet's printer runs the monochrome form of the driver.
+bool Cp_IsMonoPrinter(LPCPROPSHEETPAGEW pSheet);
+
 // The printer's stamp list (DEVCPLIST of auth/devlists.h, cbList bytes) merged into a stamp table of nRows
 // rows: every row first takes its text and device mark from pFrom (the description's table), then the n-th
 // machine row takes the name of each entry that is on and numbers it n. The count is read within 0 to 8 (and

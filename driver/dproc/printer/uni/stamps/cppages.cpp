@@ -68,34 +68,6 @@ HWND PageToolWnd(LPCPROPSHEETPAGEW pSheet) {
     return pWork ? SheetWork_Read<HWND>(pWork, SHEETWORK_WO_TOOLWND) : nullptr;
 }
 
-bool IsMono(LPCPROPSHEETPAGEW pSheet) {
-    WCHAR szName[260] = {};
-    HANDLE hPrinter = pSheet ? UiGetPrinterHandle(pSheet) : nullptr;
-    return hPrinter && Cmn_GetPrinterName(hPrinter, szName, 260) && IsMonoDriver(hPrinter, szName) == 1;
-}
-
-BYTE* Byte(POEMDEV p, size_t cbOffset) {
-    return reinterpret_cast<BYTE*>(p) + cbOffset;
-}
-INT Get(const OEMDEV* p, size_t cbOffset, bool bShort) {
-    const BYTE* pb = reinterpret_cast<const BYTE*>(p) + cbOffset;
-    if (bShort) {
-        SHORT s = 0;
-        memcpy(&s, pb, sizeof(s));
-        return s;
-    }
-    return *pb;
-}
-void Set(POEMDEV p, size_t cbOffset, bool bShort, INT n) {
-    BYTE* pb = Byte(p, cbOffset);
-    if (bShort) {
-        const SHORT s = static_cast<SHORT>(n);
-        memcpy(pb, &s, sizeof(s));
-    } else {
-        *pb = static_cast<BYTE>(n);
-    }
-}
-
 // A list of option rows, the field it shows and the id the constraint check is given.
 struct RowList {
     INT nCtrlId;
@@ -109,11 +81,11 @@ void ListChange(HWND hPage, const RowList& l) {
     INT nId = 0;
     if (!p || !Stamp_GetSelectedId(hPage, l.nCtrlId, &nId))
         return;
-    const INT nKept = Get(p, l.cbOffset, l.bShort);
-    Set(p, l.cbOffset, l.bShort, nId);
+    const INT nKept = Cp_GetDevField(p, l.cbOffset, l.bShort);
+    Cp_SetDevField(p, l.cbOffset, l.bShort, nId);
     if (Refused(DoConstraints(0, hPage, PageToolWnd(Stamp_DlgSheet(hPage)), static_cast<WORD>(l.nCtrlId), -1,
                               0))) {
-        Set(p, l.cbOffset, l.bShort, nKept);
+        Cp_SetDevField(p, l.cbOffset, l.bShort, nKept);
         Stamp_SelectById(hPage, l.nCtrlId, nKept);
     }
 }
@@ -122,7 +94,7 @@ void StoreList(HWND hPage, const RowList& l) {
     POEMDEV p = Stamp_DlgDev(hPage);
     INT nId = 0;
     if (p && Stamp_GetSelectedId(hPage, l.nCtrlId, &nId))
-        Set(p, l.cbOffset, l.bShort, nId);
+        Cp_SetDevField(p, l.cbOffset, l.bShort, nId);
 }
 
 // ---- Owner drawing
@@ -232,7 +204,7 @@ void ItemsShow(HWND hPage) {
     Cp_FormatShareNumber(p->bDigit, szText, STAMP_SHARENUMBER_CHARS, p->dwStartNumber);
     SetDlgItemTextW(hPage, 2137, szText);
     for (const RowList& l : kItemLists)
-        Stamp_SelectById(hPage, l.nCtrlId, Get(p, l.cbOffset, l.bShort));
+        Stamp_SelectById(hPage, l.nCtrlId, Cp_GetDevField(p, l.cbOffset, l.bShort));
 }
 
 void ItemsRefresh(HWND hPage) {
@@ -260,7 +232,7 @@ bool ItemsValid(HWND hPage) {
             pItem = &item;
     SetFocus(GetDlgItem(hPage, pItem->nCtrlId));
     if (p)
-        *Byte(p, pItem->cbOffset) = 1;
+        *Cp_DevByte(p, pItem->cbOffset) = 1;
     DlgShowCheck(hPage, pItem->nCtrlId, 1);
     ItemsEnable(hPage);
     return false;
@@ -273,7 +245,7 @@ void ItemsStore(HWND hPage) {
         return;
     for (const PrintItem& item : kItems)
         if (DlgHasItem(hPage, item.nCtrlId))
-            *Byte(p, item.cbOffset) = DlgIsChecked(hPage, item.nCtrlId) ? 1 : 0;
+            *Cp_DevByte(p, item.cbOffset) = DlgIsChecked(hPage, item.nCtrlId) ? 1 : 0;
     Cp_ReadStamp(hPage, pSheet);
     for (const RowList& l : kItemLists)
         StoreList(hPage, l);
@@ -284,7 +256,7 @@ void ItemsCheckChange(HWND hPage, const PrintItem& item) {
     POEMDEV p = Stamp_DlgDev(hPage);
     if (!p)
         return;
-    BYTE* pb = Byte(p, item.cbOffset);
+    BYTE* pb = Cp_DevByte(p, item.cbOffset);
     const BYTE nKept = *pb;
     *pb = DlgIsChecked(hPage, item.nCtrlId) ? 1 : 0;
     if (Refused(DoConstraints(0, hPage, PageToolWnd(pSheet), static_cast<WORD>(item.nCtrlId), -1, 0))) {
@@ -426,7 +398,7 @@ void CompositeEnable(HWND hPage) {
     Stamp_EnableItems(hPage, kPatternGroup, p->bCompositeMethod ? TRUE : FALSE);
     Stamp_EnableItems(hPage, kStampGroup, p->bCompositeMethod ? FALSE : TRUE);
     Stamp_ApplyNoPermission(hPage, pSheet, kCompositeLocked);
-    if (IsMono(pSheet))
+    if (Cp_IsMonoPrinter(pSheet))
         Stamp_EnableItems(hPage, kCompositeMono, FALSE);
 }
 
@@ -443,7 +415,7 @@ void CompositeShow(HWND hPage) {
     CompositeShowRadios(hPage, p);
     for (const RowList& l : kCompositeLists)
         if (CompositeListUsed(l) && DlgHasItem(hPage, l.nCtrlId))
-            Stamp_SelectById(hPage, l.nCtrlId, Get(p, l.cbOffset, l.bShort));
+            Stamp_SelectById(hPage, l.nCtrlId, Cp_GetDevField(p, l.cbOffset, l.bShort));
     if (DlgType() == 1)
         Cp_SelectPattern(hPage, pSheet);
 }

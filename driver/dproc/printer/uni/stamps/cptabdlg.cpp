@@ -138,28 +138,6 @@ void FillRows(HWND hDlg, INT nCtrlId, LPCSTR pszList) {
     Stamp_FillList(hDlg, nCtrlId, pszList);
 }
 
-BYTE* Byte(POEMDEV p, size_t cbOffset) {
-    return reinterpret_cast<BYTE*>(p) + cbOffset;
-}
-INT Get(const OEMDEV* p, size_t cbOffset, bool bShort) {
-    const BYTE* pb = reinterpret_cast<const BYTE*>(p) + cbOffset;
-    if (bShort) {
-        SHORT s = 0;
-        memcpy(&s, pb, sizeof(s));
-        return s;
-    }
-    return *pb;
-}
-void Set(POEMDEV p, size_t cbOffset, bool bShort, INT n) {
-    BYTE* pb = Byte(p, cbOffset);
-    if (bShort) {
-        const SHORT s = static_cast<SHORT>(n);
-        memcpy(pb, &s, sizeof(s));
-    } else {
-        *pb = static_cast<BYTE>(n);
-    }
-}
-
 // ---- Tab 213: what is printed ----------------------------------------------------------------------------
 
 struct PrintItem {
@@ -237,7 +215,7 @@ bool TypeValid(HWND hPage) {
             pItem = &item;
     SetFocus(GetDlgItem(hPage, pItem->nCtrlId));
     if (p)
-        *Byte(p, pItem->cbOffset) = 1;
+        *Cp_DevByte(p, pItem->cbOffset) = 1;
     DlgShowCheck(hPage, pItem->nCtrlId, 1);
     SetLastCleared(pSheet, -1);
     TypeEnable(hPage);
@@ -249,7 +227,7 @@ void TypeCheckChange(HWND hPage, const PrintItem& item) {
     POEMDEV p = Stamp_DlgDev(hPage);
     if (!p)
         return;
-    BYTE* pb = Byte(p, item.cbOffset);
+    BYTE* pb = Cp_DevByte(p, item.cbOffset);
     const BYTE nKept = *pb;
     *pb = DlgIsChecked(hPage, item.nCtrlId) ? 1 : 0;
     if (Refused(DoConstraints(0, hPage, s_tabbed.hTypeToolWnd, static_cast<WORD>(item.nCtrlId), -1, 0))) {
@@ -398,12 +376,6 @@ const DWORD kDetailHelp[] = {3261, 4841, 3194, 4841, 3195, 4841, 3196, 4831, 319
                              4931, 3200, 4931, 3201, 4943, 3203, 4911, 3204, 4911, 3205, 4921, 3206, 4921,
                              3207, 4921, 3208, 4901, 3209, 4901, 3210, 4901, 1032, 9510, 0,    0};
 
-bool IsMono(LPCPROPSHEETPAGEW pSheet) {
-    WCHAR szName[260] = {};
-    HANDLE hPrinter = pSheet ? UiGetPrinterHandle(pSheet) : nullptr;
-    return hPrinter && Cmn_GetPrinterName(hPrinter, szName, 260) && IsMonoDriver(hPrinter, szName) == 1;
-}
-
 void DetailEnable(HWND hPage) {
     LPCPROPSHEETPAGEW pSheet = Sheet(hPage);
     const OEMDEV* p = Stamp_DlgDev(hPage);
@@ -414,7 +386,7 @@ void DetailEnable(HWND hPage) {
     // TODO(constraint engine): also disabled while the engine holds the item of 3210 locked.
     Stamp_EnableItems(hPage, kEffectItems, bRepeatable ? FALSE : TRUE);
     Stamp_ApplyNoPermission(hPage, pSheet, kDetailLocked);
-    if (IsMono(pSheet))
+    if (Cp_IsMonoPrinter(pSheet))
         Stamp_EnableItems(hPage, kDetailMono, FALSE);
 }
 
@@ -423,7 +395,7 @@ void DetailShow(HWND hPage) {
     if (!p)
         return;
     for (const DetailList& l : kDetail)
-        Stamp_SelectById(hPage, l.nCtrlId, Get(p, l.cbOffset, l.bShort));
+        Stamp_SelectById(hPage, l.nCtrlId, Cp_GetDevField(p, l.cbOffset, l.bShort));
     Cp_SelectPatternIn(hPage, 3207, p);
 }
 
@@ -445,10 +417,10 @@ void DetailListChange(HWND hPage, const DetailList& l) {
     INT nId = 0;
     if (!p || !Stamp_GetSelectedId(hPage, l.nCtrlId, &nId))
         return;
-    const INT nKept = Get(p, l.cbOffset, l.bShort);
-    Set(p, l.cbOffset, l.bShort, nId);
+    const INT nKept = Cp_GetDevField(p, l.cbOffset, l.bShort);
+    Cp_SetDevField(p, l.cbOffset, l.bShort, nId);
     if (Refused(DoConstraints(0, hPage, s_tabbed.hDetailToolWnd, static_cast<WORD>(l.nCtrlId), -1, 0))) {
-        Set(p, l.cbOffset, l.bShort, nKept);
+        Cp_SetDevField(p, l.cbOffset, l.bShort, nKept);
         Stamp_SelectById(hPage, l.nCtrlId, nKept);
     }
     DetailEnable(hPage);
