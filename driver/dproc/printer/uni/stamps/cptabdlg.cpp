@@ -19,6 +19,7 @@
 #include "../auth/authdlgs.h"
 #include "../auth/hfcomm.h"
 #include "../constraints/cstentry.h"
+#include "../constraints/cstitems.h"
 #include "../framework/uicombo.h"
 #include "../framework/uidlgbox.h"
 #include "../framework/uidlgcancel.h"
@@ -376,6 +377,15 @@ const DWORD kDetailHelp[] = {3261, 4841, 3194, 4841, 3195, 4841, 3196, 4831, 319
                              4931, 3200, 4931, 3201, 4943, 3203, 4911, 3204, 4911, 3205, 4921, 3206, 4921,
                              3207, 4921, 3208, 4901, 3209, 4901, 3210, 4901, 1032, 9510, 0,    0};
 
+// Whether the constraint engine holds the effect item (control 3210) locked: its item row's lock word is set
+// while a rule or the printer's fixed settings hold it.
+bool EffectLocked() {
+    HGLOBAL hTable = GetCstItemTable();
+    const INT nRow = Cst_FindItemRow(hTable, 3210);
+    return hTable && nRow >= 0 && nRow < Cst_GetItemCount(hTable) &&
+           static_cast<const CSTITEM*>(hTable)[nRow].dwCtrlState != 0;
+}
+
 void DetailEnable(HWND hPage) {
     LPCPROPSHEETPAGEW pSheet = Sheet(hPage);
     const OEMDEV* p = Stamp_DlgDev(hPage);
@@ -383,8 +393,7 @@ void DetailEnable(HWND hPage) {
         return;
     const bool bRepeatable = p->nCSE_CopyProtectOp == 4;
     Stamp_EnableItems(hPage, kPatternItems, bRepeatable ? FALSE : TRUE);
-    // TODO(constraint engine): also disabled while the engine holds the item of 3210 locked.
-    Stamp_EnableItems(hPage, kEffectItems, bRepeatable ? FALSE : TRUE);
+    Stamp_EnableItems(hPage, kEffectItems, bRepeatable || EffectLocked() ? FALSE : TRUE);
     Stamp_ApplyNoPermission(hPage, pSheet, kDetailLocked);
     if (Cp_IsMonoPrinter(pSheet))
         Stamp_EnableItems(hPage, kDetailMono, FALSE);
