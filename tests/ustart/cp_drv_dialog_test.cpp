@@ -2,6 +2,7 @@
 // description with its dialog type changed), opened from the Watermark/Overlay page's Edit button: the
 // custom text of stamp row 100 (an empty one refused with message 32, a fixed text keeping it), the font
 // list, Default, Cancel; pictured with the pattern pictures and the colour-mode mark.
+#include "owner_draw.hpp"
 #include "page_sheet_fixture.hpp"
 
 #include <drvdefaults.h>
@@ -13,7 +14,6 @@
 #include <vector>
 
 #include <testkit/emulated_printer.hpp>
-#include <testkit/gdi.hpp>
 #include <winplat/user.hpp>
 
 namespace {
@@ -191,53 +191,24 @@ TEST_F(CpDrvDialogTest, Picture) {
               IDCANCEL);
 }
 
-// The pattern list's pictures: how the dialog draws the row of a pattern id (owner drawing into a DC of the
-// test's), and what the device library's bitmap gives stretched the same way.
-struct PatternPicture {
-    std::vector<std::string> blits;
-    testkit::Picture drawn;
-};
-
-constexpr RECT kItem = {10, 100, 250, 140};
-
-PatternPicture DrawPatternRow(HWND d, LONG id) {
-    PatternPicture out;
+// How the dialog draws the pattern row of that id (owner drawing into a DC of the test's).
+ustart::DrawnItem DrawPatternRow(HWND d, LONG id) {
     const int n = static_cast<int>(SendDlgItemMessageW(d, 2155, CB_GETCOUNT, 0, 0));
     for (int i = 0; i < n; i++) {
         const LRESULT data = SendDlgItemMessageW(d, 2155, CB_GETITEMDATA, i, 0);
         LONG rowId = 0;
         memcpy(&rowId, reinterpret_cast<const BYTE*>(data) + offsetof(OPTLISTITEM, nId), sizeof(rowId));
-        if (rowId != id)
-            continue;
-        HDC screen = GetDC(nullptr);
-        HDC dc = CreateCompatibleDC(screen);
-        HBITMAP bitmap = CreateCompatibleBitmap(screen, 300, 200);
-        ReleaseDC(nullptr, screen);
-        HGDIOBJ old = SelectObject(dc, bitmap);
-        DRAWITEMSTRUCT dis{};
-        dis.CtlType = ODT_COMBOBOX;
-        dis.CtlID = 2155;
-        dis.itemID = static_cast<UINT>(i);
-        dis.itemAction = ODA_DRAWENTIRE;
-        dis.hwndItem = GetDlgItem(d, 2155);
-        dis.hDC = dc;
-        dis.rcItem = kItem;
-        dis.itemData = static_cast<ULONG_PTR>(data);
-        {
-            testkit::GdiRecording rec;
-            SendMessageW(d, WM_DRAWITEM, 2155, reinterpret_cast<LPARAM>(&dis));
-            for (const std::string& c : rec.Calls())
-                if (c.rfind("StretchBlt", 0) == 0)
-                    out.blits.push_back(c);
-        }
-        out.drawn = testkit::Snapshot(dc);
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-        return out;
+        if (rowId == id)
+            return ustart::DrawOwnerItem([&](DRAWITEMSTRUCT* dis) {
+                dis->CtlID = 2155;
+                dis->itemID = static_cast<UINT>(i);
+                dis->hwndItem = GetDlgItem(d, 2155);
+                dis->itemData = static_cast<ULONG_PTR>(data);
+                SendMessageW(d, WM_DRAWITEM, 2155, reinterpret_cast<LPARAM>(dis));
+            });
     }
     ADD_FAILURE() << "no pattern row " << id;
-    return out;
+    return {};
 }
 
 // Bitmap `id` of the library: its largest square of at most 84 pixels stretched into 28 by 28, grey on white.
@@ -267,18 +238,8 @@ testkit::Picture Expected(HMODULE library, UINT id) {
 
 // The 28 by 28 pixels where the row's picture lies.
 bool SamePicture(const testkit::Picture& drawn, const testkit::Picture& expected) {
-    const int x0 = kItem.left + LOWORD(GetDialogBaseUnits()) / 2;
-    const int y0 = kItem.top + (kItem.bottom - kItem.top - 28) / 2;
-    for (int y = 0; y < 28; y++)
-        for (int x = 0; x < 28; x++)
-            if (drawn.At(x0 + x, y0 + y) != expected.At(x, y))
-                return false;
-    return true;
-}
-
-std::string PictureBlit() {
-    return "StretchBlt(" + std::to_string(kItem.left + LOWORD(GetDialogBaseUnits()) / 2) + "," +
-           std::to_string(kItem.top + (kItem.bottom - kItem.top - 28) / 2) + ",28,28,0xcc0020)";
+    const POINT at = ustart::StripPictureAt(28);
+    return ustart::SameSquare(drawn, at.x, at.y, expected, 0, 0, 28);
 }
 
 // A device library whose list pictures differ from the backgrounds: each row draws its list picture (1020 +
@@ -297,12 +258,12 @@ TEST_F(CpDrvListPicturesTest, PatternRowsDrawTheDeviceLibrarysListPictures) {
     RunEditor({[&](testkit::Ui&, HWND d) {
                   for (LONG id : {2, 5, 7, 8}) {
                       SCOPED_TRACE(id);
-                      const PatternPicture p = DrawPatternRow(d, id);
-                      EXPECT_EQ(p.blits, std::vector<std::string>{PictureBlit()});
-                      EXPECT_TRUE(SamePicture(p.drawn, Expected(library, static_cast<UINT>(1020 + id))));
-                      EXPECT_FALSE(SamePicture(p.drawn, Expected(library, static_cast<UINT>(1010 + id))));
+                      const ustart::DrawnItem p = DrawPatternRow(d, id);
+                      EXPECT_EQ(p.blits, std::vector<std::string>{ustart::StripBlit(28, "0xcc0020")});
+                      EXPECT_TRUE(SamePicture(p.picture, Expected(library, static_cast<UINT>(1020 + id))));
+                      EXPECT_FALSE(SamePicture(p.picture, Expected(library, static_cast<UINT>(1010 + id))));
                   }
-                  EXPECT_TRUE(SamePicture(DrawPatternRow(d, 1).drawn, Expected(library, 1021)));
+                  EXPECT_TRUE(SamePicture(DrawPatternRow(d, 1).picture, Expected(library, 1021)));
               }},
               IDCANCEL);
     FreeLibrary(library);
@@ -325,10 +286,10 @@ TEST_F(CpDrvNoListPicturesTest, RowsWithoutTheirListPictureDrawTheirBackground) 
     RunEditor({[&](testkit::Ui&, HWND d) {
                   for (LONG id : {1, 2, 5, 8}) {
                       SCOPED_TRACE(id);
-                      const PatternPicture p = DrawPatternRow(d, id);
-                      EXPECT_EQ(p.blits, std::vector<std::string>{PictureBlit()});
+                      const ustart::DrawnItem p = DrawPatternRow(d, id);
+                      EXPECT_EQ(p.blits, std::vector<std::string>{ustart::StripBlit(28, "0xcc0020")});
                       EXPECT_TRUE(SamePicture(
-                          p.drawn, Expected(library, id == 1 ? 1021u : static_cast<UINT>(1010 + id))));
+                          p.picture, Expected(library, id == 1 ? 1021u : static_cast<UINT>(1010 + id))));
                   }
               }},
               IDCANCEL);

@@ -25,7 +25,7 @@ namespace {
 constexpr DWORD kRow = sizeof(STAMPLISTITEM);
 constexpr INT kStampCombo = 2129, kPatternCombo = 2155;
 constexpr UINT kShownChars = 47;
-constexpr UINT kOptionStrip = 11142, kOptionMask = 11143;
+constexpr UINT kOptionStrip = 11142, kOptionMask = 11143, kAngleStrip = 11100, kAngleMask = 11101;
 
 // The two stamp tables of one printer, merged from its last answer.
 struct PrinterStamps {
@@ -376,6 +376,10 @@ INT Cp_OptionImageRow(LONG nId, BOOL bWarning) {
 
 INT Cp_AngleImageRow(LONG nId) {
     return nId == 0 ? 2 : nId == 1 ? 1 : 0;
+}
+
+void Cp_DrawAngleItem(const DRAWITEMSTRUCT* pItem, const BYTE* pRow, LPCWSTR pszText) {
+    DlgDrawItemBitmapText(pItem, kAngleStrip, kAngleMask, Cp_AngleImageRow(Cp_RowId(pRow)), pszText);
 }
 
 void Cp_DrawOptionComboItem(HWND hDlg, const DRAWITEMSTRUCT* pItem) {

@@ -95,6 +95,8 @@ INT Cp_ReadCopyProtectOp(HWND hDlg, LPCPROPSHEETPAGEW pSheet, INT nCtrlId);
 // with the warning flag) and the angle strip (2 for id 0, 1 for id 1, 0 for any other id).
 INT Cp_OptionImageRow(LONG nId, BOOL bWarning);
 INT Cp_AngleImageRow(LONG nId);
+// An angle row (of any option-row size) with its text: its picture from the angle strip (Cp_AngleImageRow).
+void Cp_DrawAngleItem(const DRAWITEMSTRUCT* pItem, const BYTE* pRow, LPCWSTR pszText);
 // WM_DRAWITEM of the option list (item data: its row).
 void Cp_DrawOptionComboItem(HWND hDlg, const DRAWITEMSTRUCT* pItem);
 // WM_DRAWITEM of the single-page editor's background-pattern list (item data: its row): the device library's

@@ -118,9 +118,6 @@ WORD IconOf(const BYTE* pRow) {
     memcpy(&w, pRow + offsetof(OPTLISTITEM, wIconId), sizeof(w));
     return w;
 }
-void DrawAngle(const DRAWITEMSTRUCT* pd, const BYTE* pRow, LPCWSTR psz) {
-    DlgDrawItemBitmapText(pd, 11100, 11101, Cp_AngleImageRow(Cp_RowId(pRow)), psz);
-}
 void DrawPlacement(const DRAWITEMSTRUCT* pd, const BYTE* pRow, LPCWSTR psz) {
     DlgDrawItemBitmapText(pd, 11104, 11105, Cp_RowId(pRow) == 1 ? 1 : 0, psz);
 }
@@ -698,7 +695,7 @@ INT_PTR CALLBACK Cp_PrintItemPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPAR
         if (!pd)
             return FALSE;
         if (pd->CtlID == 2144) {
-            ItemFrame(pd, DrawAngle);
+            ItemFrame(pd, Cp_DrawAngleItem);
             return TRUE;
         }
         if (pd->CtlID == 2230) {

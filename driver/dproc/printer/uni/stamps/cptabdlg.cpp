@@ -115,9 +115,6 @@ void DrawIconText(const DRAWITEMSTRUCT* pd, const BYTE* pRow, LPCWSTR pszText) {
     memcpy(&wIcon, pRow + offsetof(OPTLISTITEM, wIconId), sizeof(wIcon));
     DlgDrawItemIconText(pd, Cp_RowWarning(pRow) ? wIcon : 0, pszText);
 }
-void DrawAngle(const DRAWITEMSTRUCT* pd, const BYTE* pRow, LPCWSTR pszText) {
-    DlgDrawItemBitmapText(pd, 11100, 11101, Cp_AngleImageRow(Cp_RowId(pRow)), pszText);
-}
 void DrawPlacement(const DRAWITEMSTRUCT* pd, const BYTE* pRow, LPCWSTR pszText) {
     DlgDrawItemBitmapText(pd, 11104, 11105, Cp_RowId(pRow) == 1 ? 1 : 0, pszText);
 }
@@ -519,7 +516,7 @@ INT_PTR CALLBACK DetailTabProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lPar
             return FALSE;
         switch (pd->CtlID) {
         case 3195:
-            DrawFrame(pd, DrawAngle);
+            DrawFrame(pd, Cp_DrawAngleItem);
             return TRUE;
         case 3200:
             DrawFrame(pd, DrawColour);
