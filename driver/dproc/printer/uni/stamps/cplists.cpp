@@ -16,15 +16,18 @@
 #include <printerkey.h>
 
 #include "../auth/devlists.h"
+#include "../constraints/cstentry.h"
 #include "../framework/uidlgctl.h"
 #include "../framework/uisheet.h"
 #include "../startup/uniglobals.h"
+#include "stampdlgutil.h"
 
 namespace {
 
 constexpr DWORD kRow = sizeof(STAMPLISTITEM);
 constexpr INT kStampCombo = 2129, kPatternCombo = 2155;
 constexpr UINT kShownChars = 47;
+constexpr UINT kRefusedByUser = 100, kRefusedByRule = 101;
 constexpr UINT kOptionStrip = 11142, kOptionMask = 11143, kAngleStrip = 11100, kAngleMask = 11101;
 
 // The two stamp tables of one printer, merged from its last answer.
@@ -93,6 +96,10 @@ template <typename Pred> void SelectFirst(HWND hDlg, INT nCtrlId, Pred pred) {
     DlgSetComboSel(hDlg, nCtrlId, -1);
 }
 
+bool Refused(UINT nAnswer) {
+    return nAnswer == kRefusedByUser || nAnswer == kRefusedByRule;
+}
+
 } // namespace
 
 LONG Cp_RowId(const void* pRow) {
@@ -136,6 +143,56 @@ void Cp_SetDevField(POEMDEV p, size_t cbOffset, bool bShort, INT n) {
         memcpy(pb, &s, sizeof(s));
     } else {
         *pb = static_cast<BYTE>(n);
+    }
+}
+
+void Cp_ShowRowList(HWND hDlg, const CPROWLIST& l, const OEMDEV* p) {
+    if (p)
+        Stamp_SelectById(hDlg, l.nCtrlId, Cp_GetDevField(p, l.cbOffset, l.bShort));
+}
+
+void Cp_StoreRowList(HWND hDlg, const CPROWLIST& l, POEMDEV p) {
+    INT nId = 0;
+    if (p && Stamp_GetSelectedId(hDlg, l.nCtrlId, &nId))
+        Cp_SetDevField(p, l.cbOffset, l.bShort, nId);
+}
+
+void Cp_ChangeRowList(HWND hDlg, const CPROWLIST& l, HWND hToolWnd) {
+    POEMDEV p = Stamp_DlgDev(hDlg);
+    INT nId = 0;
+    if (!p || !Stamp_GetSelectedId(hDlg, l.nCtrlId, &nId))
+        return;
+    const INT nKept = Cp_GetDevField(p, l.cbOffset, l.bShort);
+    Cp_SetDevField(p, l.cbOffset, l.bShort, nId);
+    if (Refused(DoConstraints(0, hDlg, hToolWnd, static_cast<WORD>(l.nCtrlId), -1, 0))) {
+        Cp_SetDevField(p, l.cbOffset, l.bShort, nKept);
+        Stamp_SelectById(hDlg, l.nCtrlId, nKept);
+    }
+}
+
+void Cp_ChangeStamp(HWND hDlg, INT nCtrlId, HWND hToolWnd) {
+    POEMDEV p = Stamp_DlgDev(hDlg);
+    if (!p)
+        return;
+    const BYTE nType = p->nStampType, nFixed = p->nFixedStamp, nRecord = p->nRecordStamp;
+    Cp_ReadStampIn(hDlg, nCtrlId, p);
+    if (Refused(DoConstraints(0, hDlg, hToolWnd, static_cast<WORD>(nCtrlId), -1, 0))) {
+        p->nStampType = nType;
+        p->nFixedStamp = nFixed;
+        p->nRecordStamp = nRecord;
+        Cp_SelectStampIn(hDlg, nCtrlId, p);
+    }
+}
+
+void Cp_ChangePattern(HWND hDlg, INT nCtrlId, HWND hToolWnd) {
+    POEMDEV p = Stamp_DlgDev(hDlg);
+    if (!p)
+        return;
+    const BYTE nKept = p->nBackPattern;
+    Cp_ReadPatternIn(hDlg, nCtrlId, p);
+    if (Refused(DoConstraints(0, hDlg, hToolWnd, static_cast<WORD>(nCtrlId), -1, 0))) {
+        p->nBackPattern = nKept;
+        Cp_SelectPatternIn(hDlg, nCtrlId, p);
     }
 }
 

@@ -355,17 +355,11 @@ INT_PTR CALLBACK TypeTabProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam
 
 // ---- Tab 214: how it looks -------------------------------------------------------------------------------
 
-struct DetailList {
-    INT nCtrlId;
-    LPCSTR pszList;
-    size_t cbOffset;
-    bool bShort;
-};
-const DetailList kDetail[] = {{3195, "CSE_TextAngle", offsetof(OEMDEV, nAngle), true},
-                              {3197, "CSE_TextSize", offsetof(OEMDEV, nPatternSize), false},
-                              {3200, "CSE_CP_Color", offsetof(OEMDEV, nCPE_CP_Color), true},
-                              {3204, "CSE_CP_Placement", offsetof(OEMDEV, nCPE_CP_Placement), false},
-                              {3210, "CSE_CP_Effect", offsetof(OEMDEV, nPattern), false}};
+const CPROWLIST kDetail[] = {{3195, "CSE_TextAngle", offsetof(OEMDEV, nAngle), true},
+                             {3197, "CSE_TextSize", offsetof(OEMDEV, nPatternSize), false},
+                             {3200, "CSE_CP_Color", offsetof(OEMDEV, nCPE_CP_Color), true},
+                             {3204, "CSE_CP_Placement", offsetof(OEMDEV, nCPE_CP_Placement), false},
+                             {3210, "CSE_CP_Effect", offsetof(OEMDEV, nPattern), false}};
 const INT kDetailLocked[] = {3194, 3195, 3196, 3197, 3199, 3200, 3203, 3204, 3206, 3207, 3209, 3210, 1032, 0};
 const INT kDetailMono[] = {3199, 3200, 0};
 const INT kPatternItems[] = {3206, 3207, 0};
@@ -400,15 +394,15 @@ void DetailShow(HWND hPage) {
     const OEMDEV* p = Stamp_DlgDev(hPage);
     if (!p)
         return;
-    for (const DetailList& l : kDetail)
-        Stamp_SelectById(hPage, l.nCtrlId, Cp_GetDevField(p, l.cbOffset, l.bShort));
+    for (const CPROWLIST& l : kDetail)
+        Cp_ShowRowList(hPage, l, p);
     Cp_SelectPatternIn(hPage, 3207, p);
 }
 
 void DetailRefresh(HWND hPage, BOOL bKeepLists) {
     DoConstraints(0, hPage, s_tabbed.hDetailToolWnd, 0, -1, 0);
     if (!bKeepLists) {
-        for (const DetailList& l : kDetail)
+        for (const CPROWLIST& l : kDetail)
             FillRows(hPage, l.nCtrlId, l.pszList);
         DWORD cb = 0;
         Cp_FillStampRows(hPage, 3207,
@@ -418,30 +412,13 @@ void DetailRefresh(HWND hPage, BOOL bKeepLists) {
     DetailEnable(hPage);
 }
 
-void DetailListChange(HWND hPage, const DetailList& l) {
-    POEMDEV p = Stamp_DlgDev(hPage);
-    INT nId = 0;
-    if (!p || !Stamp_GetSelectedId(hPage, l.nCtrlId, &nId))
-        return;
-    const INT nKept = Cp_GetDevField(p, l.cbOffset, l.bShort);
-    Cp_SetDevField(p, l.cbOffset, l.bShort, nId);
-    if (Refused(DoConstraints(0, hPage, s_tabbed.hDetailToolWnd, static_cast<WORD>(l.nCtrlId), -1, 0))) {
-        Cp_SetDevField(p, l.cbOffset, l.bShort, nKept);
-        Stamp_SelectById(hPage, l.nCtrlId, nKept);
-    }
+void DetailListChange(HWND hPage, const CPROWLIST& l) {
+    Cp_ChangeRowList(hPage, l, s_tabbed.hDetailToolWnd);
     DetailEnable(hPage);
 }
 
 void DetailPatternChange(HWND hPage) {
-    POEMDEV p = Stamp_DlgDev(hPage);
-    if (!p)
-        return;
-    const BYTE nKept = p->nBackPattern;
-    Cp_ReadPatternIn(hPage, 3207, p);
-    if (Refused(DoConstraints(0, hPage, s_tabbed.hDetailToolWnd, 3207, -1, 0))) {
-        p->nBackPattern = nKept;
-        Cp_SelectPatternIn(hPage, 3207, p);
-    }
+    Cp_ChangePattern(hPage, 3207, s_tabbed.hDetailToolWnd);
     DetailEnable(hPage);
 }
 
@@ -477,7 +454,7 @@ INT_PTR CALLBACK DetailTabProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lPar
         return FALSE;
     }
     case WM_COMMAND:
-        for (const DetailList& l : kDetail) {
+        for (const CPROWLIST& l : kDetail) {
             if (wParam == MAKEWPARAM(l.nCtrlId, CBN_SELENDOK)) {
                 DetailListChange(hPage, l);
                 return TRUE;
