@@ -131,4 +131,24 @@ TEST_F(CpAdjustDialogTest, CancelAfterASliderMoveRestoresTheDensityAndOkKeepsIt)
     EXPECT_EQ(Dev()->nCPE_CP_Density, 3);
 }
 
+// On a printer whose driver is the monochrome form ("… Mono") the colour label and list are disabled; the
+// density and contrast stay. The colour printer offers the colour.
+TEST_F(CpAdjustDialogTest, AMonoDriverDisablesTheColourAndKeepsTheSliders) {
+    auto states = [&] {
+        std::vector<bool> v;
+        Run({[&](testkit::Ui&, HWND d) {
+                for (int id : {2091, 2092, 2094, 2095, 2100})
+                    v.push_back(IsWindowEnabled(GetDlgItem(d, id)) != FALSE);
+            }},
+            IDCANCEL);
+        return v;
+    };
+    EXPECT_EQ(states(), std::vector<bool>(5, true));
+    HANDLE mono = AddPrinter(u"ORVANTE Q8450N Mono", u"ORVANTE Q8450N PCL XL Mono");
+    ASSERT_NE(mono, nullptr);
+    sheetCore_->record.Put<HANDLE>(UDCCTX_PRINTER_HANDLE, mono);
+    EXPECT_EQ(states(), (std::vector<bool>{false, false, true, true, true}));
+    sheetCore_->record.Put<HANDLE>(UDCCTX_PRINTER_HANDLE, admin_);
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // description with its dialog type changed), opened from the Watermark/Overlay page's Edit button: the
 // custom text of stamp row 100 (an empty one refused with message 32, a fixed text keeping it), the font
 // list, Default, Cancel; pictured with the pattern pictures and the colour-mode mark.
+#include "owner_draw.hpp"
 #include "page_sheet_fixture.hpp"
 
 #include <drvdefaults.h>
@@ -52,12 +53,13 @@ protected:
         ASSERT_TRUE(ustart::CompileShippedWith(folder_, "pair CopyProtect_DlgType \"DriverTYPE3\"",
                                                "pair CopyProtect_DlgType \"DriverTYPE1\""));
         // The device library beside the module: its dialog hooks run and its pattern pictures are drawn.
-        ASSERT_TRUE(testkit::CopyHostFile(testkit::DriverDir() + "/WDRX7T_D.DLL", folder_ + "/WDRX7T_D.DLL"));
+        ASSERT_TRUE(testkit::CopyHostFile(DeviceLibrary(), folder_ + "/WDRX7T_D.DLL"));
         LoadProbe();
         MakeCoreRecord();
         ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), CoreDev(), admin_), nullptr);
         CoreDev()->bCopyProtect = 1;
     }
+    virtual std::string DeviceLibrary() const { return testkit::DriverDir() + "/WDRX7T_D.DLL"; }
     void Open() { OpenPage(190, "Prc_DocWOProc"); }
     std::vector<BYTE> Bytes() {
         const BYTE* p = reinterpret_cast<const BYTE*>(CoreDev());
@@ -187,6 +189,111 @@ TEST_F(CpDrvDialogTest, Picture) {
                   EXPECT_TRUE(ui.SaveWindowPng(d, std::string(USTART_PICTURE_DIR) + "/copyprotect_3270.png"));
               }},
               IDCANCEL);
+}
+
+// How the dialog draws the pattern row of that id (owner drawing into a DC of the test's).
+ustart::DrawnItem DrawPatternRow(HWND d, LONG id) {
+    const int n = static_cast<int>(SendDlgItemMessageW(d, 2155, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; i++) {
+        const LRESULT data = SendDlgItemMessageW(d, 2155, CB_GETITEMDATA, i, 0);
+        LONG rowId = 0;
+        memcpy(&rowId, reinterpret_cast<const BYTE*>(data) + offsetof(OPTLISTITEM, nId), sizeof(rowId));
+        if (rowId == id)
+            return ustart::DrawOwnerItem([&](DRAWITEMSTRUCT* dis) {
+                dis->CtlID = 2155;
+                dis->itemID = static_cast<UINT>(i);
+                dis->hwndItem = GetDlgItem(d, 2155);
+                dis->itemData = static_cast<ULONG_PTR>(data);
+                SendMessageW(d, WM_DRAWITEM, 2155, reinterpret_cast<LPARAM>(dis));
+            });
+    }
+    ADD_FAILURE() << "no pattern row " << id;
+    return {};
+}
+
+// Bitmap `id` of the library: its largest square of at most 84 pixels stretched into 28 by 28, grey on white.
+testkit::Picture Expected(HMODULE library, UINT id) {
+    HBITMAP picture = LoadBitmapW(library, MAKEINTRESOURCEW(id));
+    EXPECT_NE(picture, nullptr) << id;
+    BITMAP bm{};
+    GetObjectW(picture, sizeof(bm), &bm);
+    const int side = std::min<int>(std::min<int>(bm.bmWidth, bm.bmHeight), 84);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen), from = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 28, 28);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap), oldFrom = SelectObject(from, picture);
+    SetTextColor(dc, RGB(128, 128, 128));
+    SetBkColor(dc, RGB(255, 255, 255));
+    StretchBlt(dc, 0, 0, 28, 28, from, 0, 0, side, side, SRCCOPY);
+    testkit::Picture p = testkit::Snapshot(dc);
+    SelectObject(from, oldFrom);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteObject(picture);
+    DeleteDC(from);
+    DeleteDC(dc);
+    return p;
+}
+
+// The 28 by 28 pixels where the row's picture lies.
+bool SamePicture(const testkit::Picture& drawn, const testkit::Picture& expected) {
+    const POINT at = ustart::StripPictureAt(28);
+    return ustart::SameSquare(drawn, at.x, at.y, expected, 0, 0, 28);
+}
+
+// A device library whose list pictures differ from the backgrounds: each row draws its list picture (1020 +
+// id for 2 to 8, 1021 for any other).
+class CpDrvListPicturesTest : public CpDrvDialogTest {
+protected:
+    std::string DeviceLibrary() const override {
+        return testkit::TestLibDir() + "/ustart_cpwithlist/WDRX7T_D.DLL";
+    }
+};
+
+TEST_F(CpDrvListPicturesTest, PatternRowsDrawTheDeviceLibrarysListPictures) {
+    Open();
+    HMODULE library = LoadLibraryW(testkit::WinPath(folder_ + "/WDRX7T_D.DLL").c_str());
+    ASSERT_NE(library, nullptr);
+    RunEditor({[&](testkit::Ui&, HWND d) {
+                  for (LONG id : {2, 5, 7, 8}) {
+                      SCOPED_TRACE(id);
+                      const ustart::DrawnItem p = DrawPatternRow(d, id);
+                      EXPECT_EQ(p.blits, std::vector<std::string>{ustart::StripBlit(28, "0xcc0020")});
+                      EXPECT_TRUE(SamePicture(p.picture, Expected(library, static_cast<UINT>(1020 + id))));
+                      EXPECT_FALSE(SamePicture(p.picture, Expected(library, static_cast<UINT>(1010 + id))));
+                  }
+                  EXPECT_TRUE(SamePicture(DrawPatternRow(d, 1).picture, Expected(library, 1021)));
+              }},
+              IDCANCEL);
+    FreeLibrary(library);
+}
+
+// A device library without the list pictures 1022 to 1028: those rows draw their backgrounds 1012 to 1018;
+// the first row keeps list picture 1021.
+class CpDrvNoListPicturesTest : public CpDrvDialogTest {
+protected:
+    std::string DeviceLibrary() const override {
+        return testkit::TestLibDir() + "/ustart_cpnolist/WDRX7T_D.DLL";
+    }
+};
+
+TEST_F(CpDrvNoListPicturesTest, RowsWithoutTheirListPictureDrawTheirBackground) {
+    Open();
+    HMODULE library = LoadLibraryW(testkit::WinPath(folder_ + "/WDRX7T_D.DLL").c_str());
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(FindResourceW(library, MAKEINTRESOURCEW(1025), RT_BITMAP), nullptr);
+    RunEditor({[&](testkit::Ui&, HWND d) {
+                  for (LONG id : {1, 2, 5, 8}) {
+                      SCOPED_TRACE(id);
+                      const ustart::DrawnItem p = DrawPatternRow(d, id);
+                      EXPECT_EQ(p.blits, std::vector<std::string>{ustart::StripBlit(28, "0xcc0020")});
+                      EXPECT_TRUE(SamePicture(
+                          p.picture, Expected(library, id == 1 ? 1021u : static_cast<UINT>(1010 + id))));
+                  }
+              }},
+              IDCANCEL);
+    FreeLibrary(library);
 }
 
 } // namespace

@@ -16,8 +16,10 @@
 #include "auth/devlists.h"
 #include "cp_lists_fuzz.hpp"
 #include "framework/uidlgctl.h"
+#include "owner_draw.hpp"
 #include "stamps/cplists.h"
 #include "startup/startup_internal.h"
+#include "startup/uniglobals.h"
 
 namespace {
 
@@ -270,6 +272,91 @@ TEST_F(CpListsTest, TheOptionReadAnswersOneWithoutItsControlAndTheImageRowsFollo
     EXPECT_EQ(Cp_AngleImageRow(1), 1);
     EXPECT_EQ(Cp_AngleImageRow(2), 0);
     EXPECT_EQ(Cp_AngleImageRow(7), 0);
+}
+
+// The owner-drawn option and angle lists on an image library whose strips show their row numbers: the
+// rows drawn directly, the item drawn from a row of the list, compared over the picture's square.
+class CpListsDrawTest : public CpListsTest {
+protected:
+    void SetUp() override {
+        CpListsTest::SetUp();
+        images_ =
+            LoadLibraryW(testkit::WinPath(testkit::TestLibDir() + "/ustart_cpstrips/CPSTRIPS.DLL").c_str());
+        ASSERT_NE(images_, nullptr);
+        SetImgResInst(images_);
+    }
+    void TearDown() override {
+        SetImgResInst(nullptr);
+        if (images_)
+            FreeLibrary(images_);
+        CpListsTest::TearDown();
+    }
+    static std::vector<testkit::Picture> Strip(UINT picture, UINT mask, int rows) {
+        std::vector<testkit::Picture> out;
+        for (int r = 0; r < rows; r++)
+            out.push_back(ustart::DrawOwnerItem([&](DRAWITEMSTRUCT* d) {
+                              DlgFillItemBackground(d, 0);
+                              DlgDrawItemBitmapText(d, picture, mask, r, u"x");
+                          }).picture);
+        return out;
+    }
+    // The rows of the strip whose picture the item shows.
+    static std::vector<int> RowsShown(const ustart::DrawnItem& item,
+                                      const std::vector<testkit::Picture>& strip) {
+        const POINT at = ustart::StripPictureAt(32);
+        std::vector<int> rows;
+        for (size_t r = 0; r < strip.size(); r++)
+            if (ustart::SameSquare(item.picture, at.x, at.y, strip[r], at.x, at.y, 32))
+                rows.push_back(static_cast<int>(r));
+        return rows;
+    }
+    static OPTLISTITEM Row(LONG id, DWORD warning) {
+        OPTLISTITEM row{};
+        row.cbSize = sizeof(row);
+        strcpy(row.szKey, "CP_Row");
+        row.nId = id;
+        row.dwReserved40 = warning;
+        return row;
+    }
+    HMODULE images_ = nullptr;
+};
+
+// Options 1 to 4 from rows 0 to 3 of the option strip, four rows further down with the warning flag; mask
+// first, then the picture, half a base unit in.
+TEST_F(CpListsDrawTest, AnOptionWithItsWarningDrawsItsWarningRowOfTheStrip) {
+    const std::vector<testkit::Picture> strip = Strip(11142, 11143, 8);
+    ASSERT_EQ(RowsShown(ustart::DrawOwnerItem([&](DRAWITEMSTRUCT*) {}), strip), std::vector<int>{})
+        << "an empty item shows no row";
+    struct Case {
+        LONG id;
+        DWORD warning;
+        int row;
+    };
+    for (const Case& c :
+         {Case{3, 1, 6}, Case{3, 0, 2}, Case{1, 1, 4}, Case{4, 0, 3}, Case{7, 1, 4}, Case{0, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.id << " " << c.warning);
+        OPTLISTITEM row = Row(c.id, c.warning);
+        const ustart::DrawnItem drawn = ustart::DrawOwnerItem([&](DRAWITEMSTRUCT* d) {
+            d->itemData = reinterpret_cast<ULONG_PTR>(&row);
+            Cp_DrawOptionComboItem(parent_, d);
+        });
+        EXPECT_EQ(drawn.blits, (std::vector<std::string>{ustart::StripBlit(32, "0x8800c6"),
+                                                         ustart::StripBlit(32, "0x660046")}));
+        EXPECT_EQ(RowsShown(drawn, strip), std::vector<int>{c.row});
+    }
+}
+
+// Angle id 0 from row 2 of the angle strip, id 1 from row 1, any other from row 0.
+TEST_F(CpListsDrawTest, AnAngleRowDrawsItsRowOfTheAngleStrip) {
+    const std::vector<testkit::Picture> strip = Strip(11100, 11101, 3);
+    for (const auto& [id, expected] :
+         {std::pair{0L, 2}, std::pair{1L, 1}, std::pair{2L, 0}, std::pair{5L, 0}}) {
+        SCOPED_TRACE(id);
+        OPTLISTITEM row = Row(id, 0);
+        const ustart::DrawnItem drawn = ustart::DrawOwnerItem(
+            [&](DRAWITEMSTRUCT* d) { Cp_DrawAngleItem(d, reinterpret_cast<const BYTE*>(&row), u"x"); });
+        EXPECT_EQ(RowsShown(drawn, strip), std::vector<int>{expected});
+    }
 }
 
 TEST_F(CpListsTest, PatternPicturesComeFromTheListPicturesAndFallBackToTheBackgrounds) {

@@ -9,6 +9,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,14 +58,14 @@ protected:
         const BYTE* p = reinterpret_cast<const BYTE*>(Dev());
         return std::vector<BYTE>(p, p + OEMDEV_SIZE);
     }
-    INT_PTR RunEditor(std::vector<testkit::UiAction> actions, int end) {
+    INT_PTR RunEditor(std::vector<testkit::UiAction> actions, int end, LPCPROPSHEETPAGEW sheet = nullptr) {
         typedef INT_PTR(WINAPI * PFN_OPEN)(INT, BYTE, HWND, LPCPROPSHEETPAGEW);
         auto open = reinterpret_cast<PFN_OPEN>(GetProcAddress(probe_, "Probe_OpenStampDialog"));
         EXPECT_NE(open, nullptr);
         if (!open)
             return -1;
         ui_->Script(2124, std::move(actions), end);
-        return open(2124, 0, page_, sheetCore_->Ctx());
+        return open(2124, 0, page_, sheet ? sheet : sheetCore_->Ctx());
     }
     // The key of the copy-protect display record whose controls hold nId; empty when none does.
     std::string RecordKey(int nId) {
@@ -71,6 +73,35 @@ protected:
         auto row = reinterpret_cast<PFN_ROW>(GetProcAddress(probe_, "Probe_DispRowById"));
         char key[64] = {};
         return row && row("Dlg_CopyProtectEdit", 0, nId, key, sizeof(key)) ? key : "";
+    }
+    // The stamp texts the editor's first page lists.
+    std::vector<std::u16string> StampItems(LPCPROPSHEETPAGEW sheet = nullptr) {
+        std::vector<std::u16string> items;
+        RunEditor({[&](testkit::Ui&, HWND d) {
+                      HWND page = Page(d, 0);
+                      const int n = static_cast<int>(SendDlgItemMessageW(page, 2129, CB_GETCOUNT, 0, 0));
+                      for (int i = 0; i < n; i++) {
+                          char16_t t[64] = {};
+                          SendDlgItemMessageW(page, 2129, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(t));
+                          items.push_back(t);
+                      }
+                  }},
+                  IDCANCEL, sheet);
+        return items;
+    }
+    // A device folder of the stand-in web service answering at that address with these stamps.
+    static void Stamps(const std::string& device, const std::string& address, const std::string& lines) {
+        const std::string folder = testkit::EmulatedPrinterFolder(device);
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/state", std::ios::binary) << "ADDRESS=" << address << "\nAPIVERSION=3.2\n"
+                                                           << lines;
+    }
+    // The sheet's printer asked automatically at that address.
+    static void AskAt(PDEVOPTION dev, const std::u16string& host, BYTE automatic = 1) {
+        dev->nAutoAcquisition = automatic;
+        dev->nDestCustomize = 2;
+        std::fill(std::begin(dev->szHostAddress), std::end(dev->szHostAddress), u'\0');
+        std::copy(host.begin(), host.end(), dev->szHostAddress);
     }
     void AllItemsOff() {
         Dev()->bStamp = 0;
@@ -209,6 +240,44 @@ TEST_F(CpPagesDialogTest, PicturesOfBothPages) {
             EXPECT_TRUE(ui.SaveWindowPng(d, std::string(USTART_PICTURE_DIR) + "/copyprotect_2124_2145.png"));
         }},
         IDCANCEL);
+}
+
+// Two printers' sheets open at once: each editor shows the names its own printer reported, and a sheet that
+// does not ask again keeps its printer's names, not the ones the other printer reported since.
+TEST_F(CpPagesDialogTest, TwoPrintersSheetsKeepTheirOwnPrintersStampNames) {
+    ASSERT_TRUE(testkit::CopyHostFile(testkit::DriverDir() + "/WDRX7T_O.DLL", folder_ + "/WDRX7T_O.DLL"));
+    Stamps("q8450n", "127.0.0.1", "COPYPROTECT=3;ON;Zentrale\n");
+    Stamps("branch", "127.0.0.2", "COPYPROTECT=1;ON;Filiale\nCOPYPROTECT=3;ON;Lager\n");
+    Load("TYPE1");
+    HANDLE other = AddPrinter(u"ORVANTE Q8450N Branch");
+    ASSERT_NE(other, nullptr);
+    sheettest::CoreSheet second;
+    second.record.Put<HANDLE>(UDCCTX_PRINTER_HANDLE, other);
+    second.record.Put<DWORD>(UDCCTX_MAY_CHANGE, 1);
+    ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), UiGetPrivDevmode(second.Ctx()), other), nullptr);
+    UiGetPrivDevmode(second.Ctx())->bCopyProtect = 1;
+    AskAt(UiGetDevOption(sheetCore_->Ctx()), u"127.0.0.1");
+    AskAt(UiGetDevOption(second.Ctx()), u"127.0.0.2");
+
+    const std::u16string m1 = src_.Text("CPE_String", "CPE_MachineSetting1");
+    std::vector<std::u16string> first = StampItems();
+    ASSERT_EQ(first.size(), 16u);
+    EXPECT_EQ(first[8], m1);
+    EXPECT_EQ(first[10], u"*Zentrale");
+    std::vector<std::u16string> branch = StampItems(second.Ctx());
+    ASSERT_EQ(branch.size(), 16u);
+    EXPECT_EQ(branch[8], u"*Filiale");
+    EXPECT_EQ(branch[10], u"*Lager");
+    // Neither asks again: each keeps its own printer's answer.
+    AskAt(UiGetDevOption(sheetCore_->Ctx()), u"127.0.0.1", 0);
+    AskAt(UiGetDevOption(second.Ctx()), u"127.0.0.2", 0);
+    first = StampItems();
+    ASSERT_EQ(first.size(), 16u);
+    EXPECT_EQ(first[8], m1);
+    EXPECT_EQ(first[10], u"*Zentrale");
+    branch = StampItems(second.Ctx());
+    ASSERT_EQ(branch.size(), 16u);
+    EXPECT_EQ(branch[8], u"*Filiale");
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 
 #include <commctrl.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -211,6 +213,74 @@ TEST_F(CpTabDialogTest, RepeatableStampDisablesThePatternAndEffectOfTheDetailTab
     EXPECT_EQ(before, std::vector<bool>(4, true));
     EXPECT_EQ(after, std::vector<bool>(4, false));
     EXPECT_EQ(Dev()->nCSE_CopyProtectOp, 4);
+}
+
+// A rule that holds the effect locked keeps its label and list disabled whatever option is chosen; the
+// pattern beside them follows the option alone.
+TEST_F(CpTabDialogTest, AnEffectTheRulesHoldLockedStaysDisabledWithItsLabel) {
+    const std::string rules = "xpd constraints\n"
+                              "version Ver_Cst \"1.00\"\n"
+                              "rule force item=CSE_CP_Effect target=CSE_CP_Effect:CSE_CP_EmbossText\n"
+                              "  when Copies > 0\n  disable\nend\n";
+    std::ofstream(folder_ + "/rules.xpds", std::ios::binary) << rules;
+    const std::string command =
+        std::string(USTART_XPDC) + " '" + folder_ + "/rules.xpds' -o '" + folder_ + "/WDRX7T_C.XPD' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    Load();
+    Dev()->nCopies = 2;
+    std::vector<bool> opened, repeatable, again;
+    auto states = [](HWND detail) {
+        std::vector<bool> v;
+        for (int id : {3206, 3207, 3209, 3210})
+            v.push_back(IsWindowEnabled(GetDlgItem(detail, id)) != FALSE);
+        return v;
+    };
+    RunEditor({[&](testkit::Ui& ui, HWND d) {
+                  ChooseOption(ui, d, 1);
+                  ui.Select(d, 3177, 1);
+                  opened = states(Tab(d, 1));
+                  ChooseOption(ui, d, 4);
+                  repeatable = states(Tab(d, 1));
+                  ChooseOption(ui, d, 1);
+                  again = states(Tab(d, 1));
+              }},
+              IDCANCEL);
+    EXPECT_EQ(opened, (std::vector<bool>{true, true, false, false}));
+    EXPECT_EQ(repeatable, std::vector<bool>(4, false));
+    EXPECT_EQ(again, (std::vector<bool>{true, true, false, false}));
+}
+
+// With the DES cipher a password ending in '+' cannot be told from the cipher's padding: it is refused where
+// it is typed, and nothing is stored; an inner '+' is kept and deciphers back.
+TEST_F(CpTabDialogTest, WithTheDesCipherAPasswordEndingInPlusIsRefusedAndAnInnerPlusKept) {
+    Load({{"pair Encryption \"AES\"", "pair Encryption \"DES\""}});
+    const std::vector<BYTE> before = Bytes();
+    winplat::user::ClearMessageBoxes();
+    bool stillOpen = false;
+    int focus = 0;
+    RunEditor({[&](testkit::Ui& ui, HWND d) {
+                  ChooseOption(ui, d, 2);
+                  ui.SetText(d, 3174, u"secret+");
+                  ui.ClickItem(d, IDOK);
+                  stillOpen = IsWindow(d) && IsWindowVisible(d);
+                  focus = GetDlgCtrlID(GetFocus());
+              }},
+              IDCANCEL);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(focus, 3174);
+    ASSERT_EQ(winplat::user::MessageBoxes().size(), 1u);
+    EXPECT_EQ(Bytes(), before);
+    RunEditor({[&](testkit::Ui& ui, HWND d) {
+                  ChooseOption(ui, d, 2);
+                  ui.SetText(d, 3174, u"s3+cret");
+              }},
+              IDOK);
+    EXPECT_EQ(Dev()->nCopyProtectPasswordLen, 72) << "64 padded bytes under DES";
+    EXPECT_EQ(memmem(Dev()->byCopyProtectPassword, 73, "s3+cret", 7), nullptr);
+    std::u16string shown;
+    RunEditor({[&](testkit::Ui&, HWND d) { shown = TextOf(d, 3174); }}, IDCANCEL);
+    EXPECT_EQ(shown, u"s3+cret");
+    EXPECT_EQ(winplat::user::MessageBoxes().size(), 1u);
 }
 
 TEST_F(CpTabDialogTest, OpenedForThePasswordTheFocusIsInThePasswordEdit) {

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <commctrl.h>
 #include <prsht.h>
@@ -33,6 +34,8 @@ protected:
     void TearDown() override {
         if (sheet_ && IsWindow(sheet_))
             DestroyWindow(sheet_);
+        for (HANDLE h : others_)
+            ClosePrinter(h);
         winplat::user::SetMessageBoxAnswer({});
         if (templates_)
             FreeLibrary(templates_);
@@ -77,6 +80,27 @@ protected:
         page_ = testkit::Ui::CurrentPage(sheet_);
         ASSERT_NE(page_, nullptr);
     }
+    // Another printer of this machine on the stand-in driver files (under the driver name given, or the
+    // installed one's), opened for administration; closed at the end of the test.
+    HANDLE AddPrinter(const std::u16string& name, const std::u16string& driverName = {}) {
+        testkit::PrinterSetup setup = Installed();
+        setup.printerName = name;
+        setup.portName.clear();
+        if (!driverName.empty())
+            setup.driverName = driverName;
+        std::string message;
+        EXPECT_EQ(testkit::InstallPrinter(setup, &message), 0u) << message;
+        std::u16string queue = testkit::QueueNameOf(setup);
+        PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        HANDLE h = nullptr;
+        Machine().Set("admin", "1");
+        const BOOL opened = OpenPrinterW(queue.data(), &h, &defaults);
+        Machine().Set("admin", "0");
+        if (!opened)
+            return nullptr;
+        others_.push_back(h);
+        return h;
+    }
     bool ApplyEnabled() { return IsWindowEnabled(GetDlgItem(sheet_, 0x3021)) != FALSE; }
     LRESULT Notify(INT code) {
         NMHDR hdr{sheet_, 0, static_cast<UINT>(code)};
@@ -90,6 +114,7 @@ protected:
     HMODULE probe_ = nullptr, templates_ = nullptr;
     std::unique_ptr<sheettest::CoreSheet> sheetCore_;
     HWND sheet_ = nullptr, page_ = nullptr;
+    std::vector<HANDLE> others_;
 };
 
 } // namespace ustart

@@ -177,12 +177,6 @@ bool ReadValid(HWND hDlg, const AdjustKind& k, const Slider& s, INT* pn) {
     return true;
 }
 
-bool IsMono(LPCPROPSHEETPAGEW pSheet) {
-    WCHAR szName[260] = {};
-    HANDLE hPrinter = pSheet ? UiGetPrinterHandle(pSheet) : nullptr;
-    return hPrinter && Cmn_GetPrinterName(hPrinter, szName, 260) && IsMonoDriver(hPrinter, szName) == 1;
-}
-
 void Enable(HWND hDlg, const AdjustKind& k) {
     LPCPROPSHEETPAGEW pSheet = Stamp_DlgSheet(hDlg);
     if (k.bTabbed) {
@@ -190,7 +184,7 @@ void Enable(HWND hDlg, const AdjustKind& k) {
         Stamp_EnableItems(hDlg, kCseContrast, p && p->nCSE_CopyProtectOp == 4 ? FALSE : TRUE);
     }
     Stamp_ApplyNoPermission(hDlg, pSheet, k.pLocked);
-    if (IsMono(pSheet)) {
+    if (Cp_IsMonoPrinter(pSheet)) {
         const INT ids[] = {k.nColorLabel, k.nColorList, 0};
         Stamp_EnableItems(hDlg, ids, FALSE);
     }

@@ -12,19 +12,23 @@
 #include <stddef.h>
 #include <string.h>
 
+#include <drvdefaults.h>
 #include <printerkey.h>
 
 #include "../auth/devlists.h"
+#include "../constraints/cstentry.h"
 #include "../framework/uidlgctl.h"
 #include "../framework/uisheet.h"
 #include "../startup/uniglobals.h"
+#include "stampdlgutil.h"
 
 namespace {
 
 constexpr DWORD kRow = sizeof(STAMPLISTITEM);
 constexpr INT kStampCombo = 2129, kPatternCombo = 2155;
 constexpr UINT kShownChars = 47;
-constexpr UINT kOptionStrip = 11142, kOptionMask = 11143;
+constexpr UINT kRefusedByUser = 100, kRefusedByRule = 101;
+constexpr UINT kOptionStrip = 11142, kOptionMask = 11143, kAngleStrip = 11100, kAngleMask = 11101;
 
 // The two stamp tables of one printer, merged from its last answer.
 struct PrinterStamps {
@@ -68,10 +72,6 @@ void RowText(const BYTE* pRow, WCHAR (&szText)[49]) {
     szText[48] = 0;
 }
 
-BYTE* Field(POEMDEV p, size_t cbOffset) {
-    return reinterpret_cast<BYTE*>(p) + cbOffset;
-}
-
 // The row of the selected item; null without a selection or without item data.
 const BYTE* SelectedRow(HWND hDlg, INT nCtrlId) {
     if (!DlgHasItem(hDlg, nCtrlId))
@@ -96,6 +96,10 @@ template <typename Pred> void SelectFirst(HWND hDlg, INT nCtrlId, Pred pred) {
     DlgSetComboSel(hDlg, nCtrlId, -1);
 }
 
+bool Refused(UINT nAnswer) {
+    return nAnswer == kRefusedByUser || nAnswer == kRefusedByRule;
+}
+
 } // namespace
 
 LONG Cp_RowId(const void* pRow) {
@@ -116,6 +120,86 @@ BOOL Cp_RowMachine(const BYTE* pStampRow) {
 
 BOOL Cp_RowDeviceName(const BYTE* pStampRow) {
     return pStampRow[offsetof(STAMPLISTITEM, bDeviceName)] != 0;
+}
+
+BYTE* Cp_DevByte(POEMDEV p, size_t cbOffset) {
+    return reinterpret_cast<BYTE*>(p) + cbOffset;
+}
+
+INT Cp_GetDevField(const OEMDEV* p, size_t cbOffset, bool bShort) {
+    const BYTE* pb = reinterpret_cast<const BYTE*>(p) + cbOffset;
+    if (bShort) {
+        SHORT s = 0;
+        memcpy(&s, pb, sizeof(s));
+        return s;
+    }
+    return *pb;
+}
+
+void Cp_SetDevField(POEMDEV p, size_t cbOffset, bool bShort, INT n) {
+    BYTE* pb = Cp_DevByte(p, cbOffset);
+    if (bShort) {
+        const SHORT s = static_cast<SHORT>(n);
+        memcpy(pb, &s, sizeof(s));
+    } else {
+        *pb = static_cast<BYTE>(n);
+    }
+}
+
+void Cp_ShowRowList(HWND hDlg, const CPROWLIST& l, const OEMDEV* p) {
+    if (p)
+        Stamp_SelectById(hDlg, l.nCtrlId, Cp_GetDevField(p, l.cbOffset, l.bShort));
+}
+
+void Cp_StoreRowList(HWND hDlg, const CPROWLIST& l, POEMDEV p) {
+    INT nId = 0;
+    if (p && Stamp_GetSelectedId(hDlg, l.nCtrlId, &nId))
+        Cp_SetDevField(p, l.cbOffset, l.bShort, nId);
+}
+
+void Cp_ChangeRowList(HWND hDlg, const CPROWLIST& l, HWND hToolWnd) {
+    POEMDEV p = Stamp_DlgDev(hDlg);
+    INT nId = 0;
+    if (!p || !Stamp_GetSelectedId(hDlg, l.nCtrlId, &nId))
+        return;
+    const INT nKept = Cp_GetDevField(p, l.cbOffset, l.bShort);
+    Cp_SetDevField(p, l.cbOffset, l.bShort, nId);
+    if (Refused(DoConstraints(0, hDlg, hToolWnd, static_cast<WORD>(l.nCtrlId), -1, 0))) {
+        Cp_SetDevField(p, l.cbOffset, l.bShort, nKept);
+        Stamp_SelectById(hDlg, l.nCtrlId, nKept);
+    }
+}
+
+void Cp_ChangeStamp(HWND hDlg, INT nCtrlId, HWND hToolWnd) {
+    POEMDEV p = Stamp_DlgDev(hDlg);
+    if (!p)
+        return;
+    const BYTE nType = p->nStampType, nFixed = p->nFixedStamp, nRecord = p->nRecordStamp;
+    Cp_ReadStampIn(hDlg, nCtrlId, p);
+    if (Refused(DoConstraints(0, hDlg, hToolWnd, static_cast<WORD>(nCtrlId), -1, 0))) {
+        p->nStampType = nType;
+        p->nFixedStamp = nFixed;
+        p->nRecordStamp = nRecord;
+        Cp_SelectStampIn(hDlg, nCtrlId, p);
+    }
+}
+
+void Cp_ChangePattern(HWND hDlg, INT nCtrlId, HWND hToolWnd) {
+    POEMDEV p = Stamp_DlgDev(hDlg);
+    if (!p)
+        return;
+    const BYTE nKept = p->nBackPattern;
+    Cp_ReadPatternIn(hDlg, nCtrlId, p);
+    if (Refused(DoConstraints(0, hDlg, hToolWnd, static_cast<WORD>(nCtrlId), -1, 0))) {
+        p->nBackPattern = nKept;
+        Cp_SelectPatternIn(hDlg, nCtrlId, p);
+    }
+}
+
+bool Cp_IsMonoPrinter(LPCPROPSHEETPAGEW pSheet) {
+    WCHAR szName[260] = {};
+    HANDLE hPrinter = pSheet ? UiGetPrinterHandle(pSheet) : nullptr;
+    return hPrinter && Cmn_GetPrinterName(hPrinter, szName, 260) && IsMonoDriver(hPrinter, szName) == 1;
 }
 
 void Cp_MergeDeviceStampNames(LPBYTE pTable, const BYTE* pFrom, UINT nRows, const BYTE* pList, DWORD cbList) {
@@ -258,11 +342,11 @@ INT Cp_ReadStampIn(HWND hDlg, INT nCtrlId, POEMDEV p) {
         return 0;
     const BYTE nId = static_cast<BYTE>(Cp_RowId(pRow));
     if (Cp_RowMachine(pRow)) {
-        *Field(p, offsetof(OEMDEV, nRecordStamp)) = nId;
-        *Field(p, offsetof(OEMDEV, nStampType)) = 1;
+        *Cp_DevByte(p, offsetof(OEMDEV, nRecordStamp)) = nId;
+        *Cp_DevByte(p, offsetof(OEMDEV, nStampType)) = 1;
     } else {
-        *Field(p, offsetof(OEMDEV, nFixedStamp)) = nId;
-        *Field(p, offsetof(OEMDEV, nStampType)) = 0;
+        *Cp_DevByte(p, offsetof(OEMDEV, nFixedStamp)) = nId;
+        *Cp_DevByte(p, offsetof(OEMDEV, nStampType)) = 0;
     }
     return 1;
 }
@@ -293,7 +377,7 @@ INT Cp_ReadPatternIn(HWND hDlg, INT nCtrlId, POEMDEV p) {
     if (!p || !pRow)
         return 0;
     if (Cp_RowMachine(pRow))
-        *Field(p, offsetof(OEMDEV, nBackPattern)) = static_cast<BYTE>(Cp_RowId(pRow));
+        *Cp_DevByte(p, offsetof(OEMDEV, nBackPattern)) = static_cast<BYTE>(Cp_RowId(pRow));
     return 1;
 }
 
@@ -338,7 +422,7 @@ INT Cp_ReadCopyProtectOp(HWND hDlg, LPCPROPSHEETPAGEW pSheet, INT nCtrlId) {
     const BYTE* pRow = SelectedRow(hDlg, nCtrlId);
     if (!p || !pRow)
         return 0;
-    *Field(p, offsetof(OEMDEV, nCSE_CopyProtectOp)) = static_cast<BYTE>(Cp_RowId(pRow) & 0xFF);
+    *Cp_DevByte(p, offsetof(OEMDEV, nCSE_CopyProtectOp)) = static_cast<BYTE>(Cp_RowId(pRow) & 0xFF);
     return 1;
 }
 
@@ -349,6 +433,10 @@ INT Cp_OptionImageRow(LONG nId, BOOL bWarning) {
 
 INT Cp_AngleImageRow(LONG nId) {
     return nId == 0 ? 2 : nId == 1 ? 1 : 0;
+}
+
+void Cp_DrawAngleItem(const DRAWITEMSTRUCT* pItem, const BYTE* pRow, LPCWSTR pszText) {
+    DlgDrawItemBitmapText(pItem, kAngleStrip, kAngleMask, Cp_AngleImageRow(Cp_RowId(pRow)), pszText);
 }
 
 void Cp_DrawOptionComboItem(HWND hDlg, const DRAWITEMSTRUCT* pItem) {

@@ -42,6 +42,34 @@ BOOL Cp_RowWarning(const void* pRow);
 BOOL Cp_RowMachine(const BYTE* pStampRow);
 BOOL Cp_RowDeviceName(const BYTE* pStampRow);
 
+// A settings field by its offset (the editors' tables name their fields so): the byte there, and the value
+// of a byte or, with bShort, of a 16-bit field.
+BYTE* Cp_DevByte(POEMDEV p, size_t cbOffset);
+INT Cp_GetDevField(const OEMDEV* p, size_t cbOffset, bool bShort);
+void Cp_SetDevField(POEMDEV p, size_t cbOffset, bool bShort, INT n);
+// Whether the sheet's printer runs the monochrome form of the driver.
+bool Cp_IsMonoPrinter(LPCPROPSHEETPAGEW pSheet);
+
+// A list of option rows in a control of an editor and the settings field it holds (a byte, or a 16-bit value
+// with bShort).
+typedef struct _CPROWLIST {
+    INT nCtrlId;
+    LPCSTR pszList;
+    size_t cbOffset;
+    bool bShort;
+} CPROWLIST;
+// Selects the row of the field's value.
+void Cp_ShowRowList(HWND hDlg, const CPROWLIST& l, const OEMDEV* p);
+// The selected row's id into the field; nothing without a selection.
+void Cp_StoreRowList(HWND hDlg, const CPROWLIST& l, POEMDEV p);
+// A changed selection of the dialog's settings: stored, then checked by the constraint engine for that
+// control (hToolWnd passed on); a change the user or a rule refuses puts the field and the selection back.
+void Cp_ChangeRowList(HWND hDlg, const CPROWLIST& l, HWND hToolWnd);
+// The same for a stamp list (the stamp fields, Cp_ReadStampIn) and a background-pattern list
+// (nBackPattern, Cp_ReadPatternIn) in the control nCtrlId.
+void Cp_ChangeStamp(HWND hDlg, INT nCtrlId, HWND hToolWnd);
+void Cp_ChangePattern(HWND hDlg, INT nCtrlId, HWND hToolWnd);
+
 // The printer's stamp list (DEVCPLIST of auth/devlists.h, cbList bytes) merged into a stamp table of nRows
 // rows: every row first takes its text and device mark from pFrom (the description's table), then the n-th
 // machine row takes the name of each entry that is on and numbers it n. The count is read within 0 to 8 (and
@@ -87,6 +115,8 @@ INT Cp_ReadCopyProtectOp(HWND hDlg, LPCPROPSHEETPAGEW pSheet, INT nCtrlId);
 // with the warning flag) and the angle strip (2 for id 0, 1 for id 1, 0 for any other id).
 INT Cp_OptionImageRow(LONG nId, BOOL bWarning);
 INT Cp_AngleImageRow(LONG nId);
+// An angle row (of any option-row size) with its text: its picture from the angle strip (Cp_AngleImageRow).
+void Cp_DrawAngleItem(const DRAWITEMSTRUCT* pItem, const BYTE* pRow, LPCWSTR pszText);
 // WM_DRAWITEM of the option list (item data: its row).
 void Cp_DrawOptionComboItem(HWND hDlg, const DRAWITEMSTRUCT* pItem);
 // WM_DRAWITEM of the single-page editor's background-pattern list (item data: its row): the device library's

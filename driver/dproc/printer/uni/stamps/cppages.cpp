@@ -68,63 +68,6 @@ HWND PageToolWnd(LPCPROPSHEETPAGEW pSheet) {
     return pWork ? SheetWork_Read<HWND>(pWork, SHEETWORK_WO_TOOLWND) : nullptr;
 }
 
-bool IsMono(LPCPROPSHEETPAGEW pSheet) {
-    WCHAR szName[260] = {};
-    HANDLE hPrinter = pSheet ? UiGetPrinterHandle(pSheet) : nullptr;
-    return hPrinter && Cmn_GetPrinterName(hPrinter, szName, 260) && IsMonoDriver(hPrinter, szName) == 1;
-}
-
-BYTE* Byte(POEMDEV p, size_t cbOffset) {
-    return reinterpret_cast<BYTE*>(p) + cbOffset;
-}
-INT Get(const OEMDEV* p, size_t cbOffset, bool bShort) {
-    const BYTE* pb = reinterpret_cast<const BYTE*>(p) + cbOffset;
-    if (bShort) {
-        SHORT s = 0;
-        memcpy(&s, pb, sizeof(s));
-        return s;
-    }
-    return *pb;
-}
-void Set(POEMDEV p, size_t cbOffset, bool bShort, INT n) {
-    BYTE* pb = Byte(p, cbOffset);
-    if (bShort) {
-        const SHORT s = static_cast<SHORT>(n);
-        memcpy(pb, &s, sizeof(s));
-    } else {
-        *pb = static_cast<BYTE>(n);
-    }
-}
-
-// A list of option rows, the field it shows and the id the constraint check is given.
-struct RowList {
-    INT nCtrlId;
-    LPCSTR pszList;
-    size_t cbOffset;
-    bool bShort;
-};
-
-void ListChange(HWND hPage, const RowList& l) {
-    POEMDEV p = Stamp_DlgDev(hPage);
-    INT nId = 0;
-    if (!p || !Stamp_GetSelectedId(hPage, l.nCtrlId, &nId))
-        return;
-    const INT nKept = Get(p, l.cbOffset, l.bShort);
-    Set(p, l.cbOffset, l.bShort, nId);
-    if (Refused(DoConstraints(0, hPage, PageToolWnd(Stamp_DlgSheet(hPage)), static_cast<WORD>(l.nCtrlId), -1,
-                              0))) {
-        Set(p, l.cbOffset, l.bShort, nKept);
-        Stamp_SelectById(hPage, l.nCtrlId, nKept);
-    }
-}
-
-void StoreList(HWND hPage, const RowList& l) {
-    POEMDEV p = Stamp_DlgDev(hPage);
-    INT nId = 0;
-    if (p && Stamp_GetSelectedId(hPage, l.nCtrlId, &nId))
-        Set(p, l.cbOffset, l.bShort, nId);
-}
-
 // ---- Owner drawing
 // -----------------------------------------------------------------------------------------
 
@@ -145,9 +88,6 @@ WORD IconOf(const BYTE* pRow) {
     WORD w = 0;
     memcpy(&w, pRow + offsetof(OPTLISTITEM, wIconId), sizeof(w));
     return w;
-}
-void DrawAngle(const DRAWITEMSTRUCT* pd, const BYTE* pRow, LPCWSTR psz) {
-    DlgDrawItemBitmapText(pd, 11100, 11101, Cp_AngleImageRow(Cp_RowId(pRow)), psz);
 }
 void DrawPlacement(const DRAWITEMSTRUCT* pd, const BYTE* pRow, LPCWSTR psz) {
     DlgDrawItemBitmapText(pd, 11104, 11105, Cp_RowId(pRow) == 1 ? 1 : 0, psz);
@@ -181,8 +121,8 @@ const PrintItem kItems[] = {{2128, offsetof(OEMDEV, bStamp)},
                             {2134, offsetof(OEMDEV, bSerialNo)},
                             {2135, offsetof(OEMDEV, bDistributionNumber)},
                             {2139, offsetof(OEMDEV, bJobNumber)}};
-const RowList kItemLists[] = {{2142, "CPE_TextSize", offsetof(OEMDEV, nPatternSize), false},
-                              {2144, "CPE_TextAngle", offsetof(OEMDEV, nAngle), true}};
+const CPROWLIST kItemLists[] = {{2142, "CPE_TextSize", offsetof(OEMDEV, nPatternSize), false},
+                                {2144, "CPE_TextAngle", offsetof(OEMDEV, nAngle), true}};
 const INT kItemsLocked[] = {2127, 2128, 2129, 2130, 2131, 2132, 2134, 2135, 2136, 2137,
                             2139, 2140, 2141, 2142, 2143, 2144, 2581, 1032, 0};
 const INT kShareAndJob[] = {2230, 2135, 2136, 2137, 2138, 2139, 0};
@@ -231,15 +171,15 @@ void ItemsShow(HWND hPage) {
     WCHAR szText[STAMP_SHARENUMBER_CHARS] = {};
     Cp_FormatShareNumber(p->bDigit, szText, STAMP_SHARENUMBER_CHARS, p->dwStartNumber);
     SetDlgItemTextW(hPage, 2137, szText);
-    for (const RowList& l : kItemLists)
-        Stamp_SelectById(hPage, l.nCtrlId, Get(p, l.cbOffset, l.bShort));
+    for (const CPROWLIST& l : kItemLists)
+        Cp_ShowRowList(hPage, l, p);
 }
 
 void ItemsRefresh(HWND hPage) {
     LPCPROPSHEETPAGEW pSheet = Stamp_DlgSheet(hPage);
     DoConstraints(0, hPage, nullptr, 0, -1, 0);
     Cp_FillStampCombo(hPage, pSheet);
-    for (const RowList& l : kItemLists)
+    for (const CPROWLIST& l : kItemLists)
         Stamp_FillList(hPage, l.nCtrlId, l.pszList);
     ItemsShow(hPage);
     ItemsEnable(hPage);
@@ -260,7 +200,7 @@ bool ItemsValid(HWND hPage) {
             pItem = &item;
     SetFocus(GetDlgItem(hPage, pItem->nCtrlId));
     if (p)
-        *Byte(p, pItem->cbOffset) = 1;
+        *Cp_DevByte(p, pItem->cbOffset) = 1;
     DlgShowCheck(hPage, pItem->nCtrlId, 1);
     ItemsEnable(hPage);
     return false;
@@ -273,10 +213,10 @@ void ItemsStore(HWND hPage) {
         return;
     for (const PrintItem& item : kItems)
         if (DlgHasItem(hPage, item.nCtrlId))
-            *Byte(p, item.cbOffset) = DlgIsChecked(hPage, item.nCtrlId) ? 1 : 0;
+            *Cp_DevByte(p, item.cbOffset) = DlgIsChecked(hPage, item.nCtrlId) ? 1 : 0;
     Cp_ReadStamp(hPage, pSheet);
-    for (const RowList& l : kItemLists)
-        StoreList(hPage, l);
+    for (const CPROWLIST& l : kItemLists)
+        Cp_StoreRowList(hPage, l, p);
 }
 
 void ItemsCheckChange(HWND hPage, const PrintItem& item) {
@@ -284,7 +224,7 @@ void ItemsCheckChange(HWND hPage, const PrintItem& item) {
     POEMDEV p = Stamp_DlgDev(hPage);
     if (!p)
         return;
-    BYTE* pb = Byte(p, item.cbOffset);
+    BYTE* pb = Cp_DevByte(p, item.cbOffset);
     const BYTE nKept = *pb;
     *pb = DlgIsChecked(hPage, item.nCtrlId) ? 1 : 0;
     if (Refused(DoConstraints(0, hPage, PageToolWnd(pSheet), static_cast<WORD>(item.nCtrlId), -1, 0))) {
@@ -296,18 +236,7 @@ void ItemsCheckChange(HWND hPage, const PrintItem& item) {
 }
 
 void ItemsStampChange(HWND hPage) {
-    LPCPROPSHEETPAGEW pSheet = Stamp_DlgSheet(hPage);
-    POEMDEV p = Stamp_DlgDev(hPage);
-    if (!p)
-        return;
-    const BYTE nType = p->nStampType, nFixed = p->nFixedStamp, nRecord = p->nRecordStamp;
-    Cp_ReadStamp(hPage, pSheet);
-    if (Refused(DoConstraints(0, hPage, PageToolWnd(pSheet), 2129, -1, 0))) {
-        p->nStampType = nType;
-        p->nFixedStamp = nFixed;
-        p->nRecordStamp = nRecord;
-        Cp_SelectStamp(hPage, pSheet);
-    }
+    Cp_ChangeStamp(hPage, 2129, PageToolWnd(Stamp_DlgSheet(hPage)));
     ItemsEnable(hPage);
 }
 
@@ -360,9 +289,9 @@ BOOL ItemsCommand(HWND hPage, WPARAM wParam) {
             return TRUE;
         }
     }
-    for (const RowList& l : kItemLists) {
+    for (const CPROWLIST& l : kItemLists) {
         if (wParam == MAKEWPARAM(l.nCtrlId, CBN_SELENDOK)) {
-            ListChange(hPage, l);
+            Cp_ChangeRowList(hPage, l, PageToolWnd(Stamp_DlgSheet(hPage)));
             ItemsEnable(hPage);
             return TRUE;
         }
@@ -398,11 +327,11 @@ BOOL ItemsCommand(HWND hPage, WPARAM wParam) {
 // ---- Composite-method page
 // ---------------------------------------------------------------------------------
 
-const RowList kCompositeLists[] = {{2151, "CPE_CP_Effect", offsetof(OEMDEV, nPattern), false},
-                                   {2153, "CPE_CP_Placement", offsetof(OEMDEV, nCPE_CP_Placement), false},
-                                   {2157, "CPE_CP_Color", offsetof(OEMDEV, nCPE_CP_Color), true},
-                                   {2161, "CPE_SS_Placement", offsetof(OEMDEV, nCPE_SS_Placement), false},
-                                   {2105, "CPE_SS_Color", offsetof(OEMDEV, nCPE_SS_Color), true}};
+const CPROWLIST kCompositeLists[] = {{2151, "CPE_CP_Effect", offsetof(OEMDEV, nPattern), false},
+                                     {2153, "CPE_CP_Placement", offsetof(OEMDEV, nCPE_CP_Placement), false},
+                                     {2157, "CPE_CP_Color", offsetof(OEMDEV, nCPE_CP_Color), true},
+                                     {2161, "CPE_SS_Placement", offsetof(OEMDEV, nCPE_SS_Placement), false},
+                                     {2105, "CPE_SS_Color", offsetof(OEMDEV, nCPE_SS_Color), true}};
 const INT kPatternGroup[] = {2149, 2150, 2151, 2152, 2153, 2154, 2155, 2156, 2157, 2158, 0};
 const INT kStampGroup[] = {2159, 2160, 2161, 2162, 2105, 2164, 0};
 const INT kCompositeLocked[] = {2147, 2148, 2149, 2150, 2151, 2152, 2153, 2154, 2155, 2156,
@@ -414,7 +343,7 @@ const DWORD kCompositeHelp[] = {2147, 4870, 2148, 4880, 2149, 4890, 2150, 4900, 
                                 4970, 2164, 4980, 2581, 4850, 1032, 9510, 0,    0};
 
 // The lists the page shows and stores: with dialog type 1 all of them, else the pattern's first three.
-bool CompositeListUsed(const RowList& l) {
+bool CompositeListUsed(const CPROWLIST& l) {
     return DlgType() == 1 || l.nCtrlId == 2151 || l.nCtrlId == 2153 || l.nCtrlId == 2157;
 }
 
@@ -426,7 +355,7 @@ void CompositeEnable(HWND hPage) {
     Stamp_EnableItems(hPage, kPatternGroup, p->bCompositeMethod ? TRUE : FALSE);
     Stamp_EnableItems(hPage, kStampGroup, p->bCompositeMethod ? FALSE : TRUE);
     Stamp_ApplyNoPermission(hPage, pSheet, kCompositeLocked);
-    if (IsMono(pSheet))
+    if (Cp_IsMonoPrinter(pSheet))
         Stamp_EnableItems(hPage, kCompositeMono, FALSE);
 }
 
@@ -441,15 +370,15 @@ void CompositeShow(HWND hPage) {
     if (!p)
         return;
     CompositeShowRadios(hPage, p);
-    for (const RowList& l : kCompositeLists)
+    for (const CPROWLIST& l : kCompositeLists)
         if (CompositeListUsed(l) && DlgHasItem(hPage, l.nCtrlId))
-            Stamp_SelectById(hPage, l.nCtrlId, Get(p, l.cbOffset, l.bShort));
+            Cp_ShowRowList(hPage, l, p);
     if (DlgType() == 1)
         Cp_SelectPattern(hPage, pSheet);
 }
 
 void CompositeFillShow(HWND hPage) {
-    for (const RowList& l : kCompositeLists)
+    for (const CPROWLIST& l : kCompositeLists)
         Stamp_FillList(hPage, l.nCtrlId, l.pszList);
     Cp_FillPatternCombo(hPage, Stamp_DlgSheet(hPage));
     CompositeShow(hPage);
@@ -463,9 +392,9 @@ void CompositeStore(HWND hPage) {
         return;
     if (DlgType() == 1)
         p->bCompositeMethod = DlgIsChecked(hPage, 2147) ? 1 : 0;
-    for (const RowList& l : kCompositeLists)
+    for (const CPROWLIST& l : kCompositeLists)
         if (CompositeListUsed(l))
-            StoreList(hPage, l);
+            Cp_StoreRowList(hPage, l, p);
     if (DlgType() == 1)
         Cp_ReadPattern(hPage, pSheet);
 }
@@ -488,16 +417,7 @@ void CompositeRadio(HWND hPage, INT nCtrlId) {
 }
 
 void CompositePatternChange(HWND hPage) {
-    LPCPROPSHEETPAGEW pSheet = Stamp_DlgSheet(hPage);
-    POEMDEV p = Stamp_DlgDev(hPage);
-    if (!p)
-        return;
-    const BYTE nKept = p->nBackPattern;
-    Cp_ReadPattern(hPage, pSheet);
-    if (Refused(DoConstraints(0, hPage, PageToolWnd(pSheet), 2155, -1, 0))) {
-        p->nBackPattern = nKept;
-        Cp_SelectPattern(hPage, pSheet);
-    }
+    Cp_ChangePattern(hPage, 2155, PageToolWnd(Stamp_DlgSheet(hPage)));
     CompositeEnable(hPage);
 }
 
@@ -535,9 +455,9 @@ void CompositeInit(HWND hPage, LPARAM lParam) {
 }
 
 BOOL CompositeCommand(HWND hPage, WPARAM wParam) {
-    for (const RowList& l : kCompositeLists) {
+    for (const CPROWLIST& l : kCompositeLists) {
         if (wParam == MAKEWPARAM(l.nCtrlId, CBN_SELENDOK)) {
-            ListChange(hPage, l);
+            Cp_ChangeRowList(hPage, l, PageToolWnd(Stamp_DlgSheet(hPage)));
             CompositeEnable(hPage);
             return TRUE;
         }
@@ -726,7 +646,7 @@ INT_PTR CALLBACK Cp_PrintItemPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPAR
         if (!pd)
             return FALSE;
         if (pd->CtlID == 2144) {
-            ItemFrame(pd, DrawAngle);
+            ItemFrame(pd, Cp_DrawAngleItem);
             return TRUE;
         }
         if (pd->CtlID == 2230) {

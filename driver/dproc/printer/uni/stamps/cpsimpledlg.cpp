@@ -24,14 +24,9 @@ namespace {
 
 constexpr INT kDialog = CP_DLG_SIMPLE;
 constexpr INT kStamp = 2129, kPattern = 2155;
-constexpr UINT kRefusedByUser = 100, kRefusedByRule = 101;
 
 const INT kLocked[] = {2367, 2129, 2154, 2155, 1032, 0};
 const DWORD kHelp[] = {2367, 4731, 2129, 4731, 2154, 4920, 2155, 4920, 1032, 9510, 0, 0};
-
-bool Refused(UINT nAnswer) {
-    return nAnswer == kRefusedByUser || nAnswer == kRefusedByRule;
-}
 
 void ApplyPermission(HWND hDlg) {
     Stamp_ApplyNoPermission(hDlg, Stamp_DlgSheet(hDlg), kLocked);
@@ -51,32 +46,12 @@ void OnInit(HWND hDlg, LPARAM lParam) {
 }
 
 void OnStampChange(HWND hDlg) {
-    LPCPROPSHEETPAGEW pSheet = Stamp_DlgSheet(hDlg);
-    POEMDEV p = Stamp_DlgDev(hDlg);
-    if (!p)
-        return;
-    const BYTE nType = p->nStampType, nFixed = p->nFixedStamp, nRecord = p->nRecordStamp;
-    Cp_ReadStamp(hDlg, pSheet);
-    if (Refused(DoConstraints(0, hDlg, nullptr, kStamp, -1, 0))) {
-        p->nStampType = nType;
-        p->nFixedStamp = nFixed;
-        p->nRecordStamp = nRecord;
-        Cp_SelectStamp(hDlg, pSheet);
-    }
+    Cp_ChangeStamp(hDlg, kStamp, nullptr);
     ApplyPermission(hDlg);
 }
 
 void OnPatternChange(HWND hDlg) {
-    LPCPROPSHEETPAGEW pSheet = Stamp_DlgSheet(hDlg);
-    POEMDEV p = Stamp_DlgDev(hDlg);
-    if (!p)
-        return;
-    const BYTE nKept = p->nBackPattern;
-    Cp_ReadPattern(hDlg, pSheet);
-    if (Refused(DoConstraints(0, hDlg, nullptr, kPattern, -1, 0))) {
-        p->nBackPattern = nKept;
-        Cp_SelectPattern(hDlg, pSheet);
-    }
+    Cp_ChangePattern(hDlg, kPattern, nullptr);
     ApplyPermission(hDlg);
 }
 

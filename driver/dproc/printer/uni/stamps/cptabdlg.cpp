@@ -19,6 +19,7 @@
 #include "../auth/authdlgs.h"
 #include "../auth/hfcomm.h"
 #include "../constraints/cstentry.h"
+#include "../constraints/cstitems.h"
 #include "../framework/uicombo.h"
 #include "../framework/uidlgbox.h"
 #include "../framework/uidlgcancel.h"
@@ -114,9 +115,6 @@ void DrawIconText(const DRAWITEMSTRUCT* pd, const BYTE* pRow, LPCWSTR pszText) {
     memcpy(&wIcon, pRow + offsetof(OPTLISTITEM, wIconId), sizeof(wIcon));
     DlgDrawItemIconText(pd, Cp_RowWarning(pRow) ? wIcon : 0, pszText);
 }
-void DrawAngle(const DRAWITEMSTRUCT* pd, const BYTE* pRow, LPCWSTR pszText) {
-    DlgDrawItemBitmapText(pd, 11100, 11101, Cp_AngleImageRow(Cp_RowId(pRow)), pszText);
-}
 void DrawPlacement(const DRAWITEMSTRUCT* pd, const BYTE* pRow, LPCWSTR pszText) {
     DlgDrawItemBitmapText(pd, 11104, 11105, Cp_RowId(pRow) == 1 ? 1 : 0, pszText);
 }
@@ -136,28 +134,6 @@ void DrawColour(const DRAWITEMSTRUCT* pd, const BYTE* pRow, LPCWSTR pszText) {
 
 void FillRows(HWND hDlg, INT nCtrlId, LPCSTR pszList) {
     Stamp_FillList(hDlg, nCtrlId, pszList);
-}
-
-BYTE* Byte(POEMDEV p, size_t cbOffset) {
-    return reinterpret_cast<BYTE*>(p) + cbOffset;
-}
-INT Get(const OEMDEV* p, size_t cbOffset, bool bShort) {
-    const BYTE* pb = reinterpret_cast<const BYTE*>(p) + cbOffset;
-    if (bShort) {
-        SHORT s = 0;
-        memcpy(&s, pb, sizeof(s));
-        return s;
-    }
-    return *pb;
-}
-void Set(POEMDEV p, size_t cbOffset, bool bShort, INT n) {
-    BYTE* pb = Byte(p, cbOffset);
-    if (bShort) {
-        const SHORT s = static_cast<SHORT>(n);
-        memcpy(pb, &s, sizeof(s));
-    } else {
-        *pb = static_cast<BYTE>(n);
-    }
 }
 
 // ---- Tab 213: what is printed ----------------------------------------------------------------------------
@@ -237,7 +213,7 @@ bool TypeValid(HWND hPage) {
             pItem = &item;
     SetFocus(GetDlgItem(hPage, pItem->nCtrlId));
     if (p)
-        *Byte(p, pItem->cbOffset) = 1;
+        *Cp_DevByte(p, pItem->cbOffset) = 1;
     DlgShowCheck(hPage, pItem->nCtrlId, 1);
     SetLastCleared(pSheet, -1);
     TypeEnable(hPage);
@@ -249,7 +225,7 @@ void TypeCheckChange(HWND hPage, const PrintItem& item) {
     POEMDEV p = Stamp_DlgDev(hPage);
     if (!p)
         return;
-    BYTE* pb = Byte(p, item.cbOffset);
+    BYTE* pb = Cp_DevByte(p, item.cbOffset);
     const BYTE nKept = *pb;
     *pb = DlgIsChecked(hPage, item.nCtrlId) ? 1 : 0;
     if (Refused(DoConstraints(0, hPage, s_tabbed.hTypeToolWnd, static_cast<WORD>(item.nCtrlId), -1, 0))) {
@@ -379,17 +355,11 @@ INT_PTR CALLBACK TypeTabProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam
 
 // ---- Tab 214: how it looks -------------------------------------------------------------------------------
 
-struct DetailList {
-    INT nCtrlId;
-    LPCSTR pszList;
-    size_t cbOffset;
-    bool bShort;
-};
-const DetailList kDetail[] = {{3195, "CSE_TextAngle", offsetof(OEMDEV, nAngle), true},
-                              {3197, "CSE_TextSize", offsetof(OEMDEV, nPatternSize), false},
-                              {3200, "CSE_CP_Color", offsetof(OEMDEV, nCPE_CP_Color), true},
-                              {3204, "CSE_CP_Placement", offsetof(OEMDEV, nCPE_CP_Placement), false},
-                              {3210, "CSE_CP_Effect", offsetof(OEMDEV, nPattern), false}};
+const CPROWLIST kDetail[] = {{3195, "CSE_TextAngle", offsetof(OEMDEV, nAngle), true},
+                             {3197, "CSE_TextSize", offsetof(OEMDEV, nPatternSize), false},
+                             {3200, "CSE_CP_Color", offsetof(OEMDEV, nCPE_CP_Color), true},
+                             {3204, "CSE_CP_Placement", offsetof(OEMDEV, nCPE_CP_Placement), false},
+                             {3210, "CSE_CP_Effect", offsetof(OEMDEV, nPattern), false}};
 const INT kDetailLocked[] = {3194, 3195, 3196, 3197, 3199, 3200, 3203, 3204, 3206, 3207, 3209, 3210, 1032, 0};
 const INT kDetailMono[] = {3199, 3200, 0};
 const INT kPatternItems[] = {3206, 3207, 0};
@@ -398,10 +368,13 @@ const DWORD kDetailHelp[] = {3261, 4841, 3194, 4841, 3195, 4841, 3196, 4831, 319
                              4931, 3200, 4931, 3201, 4943, 3203, 4911, 3204, 4911, 3205, 4921, 3206, 4921,
                              3207, 4921, 3208, 4901, 3209, 4901, 3210, 4901, 1032, 9510, 0,    0};
 
-bool IsMono(LPCPROPSHEETPAGEW pSheet) {
-    WCHAR szName[260] = {};
-    HANDLE hPrinter = pSheet ? UiGetPrinterHandle(pSheet) : nullptr;
-    return hPrinter && Cmn_GetPrinterName(hPrinter, szName, 260) && IsMonoDriver(hPrinter, szName) == 1;
+// Whether the constraint engine holds the effect item (control 3210) locked: its item row's lock word is set
+// while a rule or the printer's fixed settings hold it.
+bool EffectLocked() {
+    HGLOBAL hTable = GetCstItemTable();
+    const INT nRow = Cst_FindItemRow(hTable, 3210);
+    return hTable && nRow >= 0 && nRow < Cst_GetItemCount(hTable) &&
+           static_cast<const CSTITEM*>(hTable)[nRow].dwCtrlState != 0;
 }
 
 void DetailEnable(HWND hPage) {
@@ -411,10 +384,9 @@ void DetailEnable(HWND hPage) {
         return;
     const bool bRepeatable = p->nCSE_CopyProtectOp == 4;
     Stamp_EnableItems(hPage, kPatternItems, bRepeatable ? FALSE : TRUE);
-    // TODO(constraint engine): also disabled while the engine holds the item of 3210 locked.
-    Stamp_EnableItems(hPage, kEffectItems, bRepeatable ? FALSE : TRUE);
+    Stamp_EnableItems(hPage, kEffectItems, bRepeatable || EffectLocked() ? FALSE : TRUE);
     Stamp_ApplyNoPermission(hPage, pSheet, kDetailLocked);
-    if (IsMono(pSheet))
+    if (Cp_IsMonoPrinter(pSheet))
         Stamp_EnableItems(hPage, kDetailMono, FALSE);
 }
 
@@ -422,15 +394,15 @@ void DetailShow(HWND hPage) {
     const OEMDEV* p = Stamp_DlgDev(hPage);
     if (!p)
         return;
-    for (const DetailList& l : kDetail)
-        Stamp_SelectById(hPage, l.nCtrlId, Get(p, l.cbOffset, l.bShort));
+    for (const CPROWLIST& l : kDetail)
+        Cp_ShowRowList(hPage, l, p);
     Cp_SelectPatternIn(hPage, 3207, p);
 }
 
 void DetailRefresh(HWND hPage, BOOL bKeepLists) {
     DoConstraints(0, hPage, s_tabbed.hDetailToolWnd, 0, -1, 0);
     if (!bKeepLists) {
-        for (const DetailList& l : kDetail)
+        for (const CPROWLIST& l : kDetail)
             FillRows(hPage, l.nCtrlId, l.pszList);
         DWORD cb = 0;
         Cp_FillStampRows(hPage, 3207,
@@ -440,30 +412,13 @@ void DetailRefresh(HWND hPage, BOOL bKeepLists) {
     DetailEnable(hPage);
 }
 
-void DetailListChange(HWND hPage, const DetailList& l) {
-    POEMDEV p = Stamp_DlgDev(hPage);
-    INT nId = 0;
-    if (!p || !Stamp_GetSelectedId(hPage, l.nCtrlId, &nId))
-        return;
-    const INT nKept = Get(p, l.cbOffset, l.bShort);
-    Set(p, l.cbOffset, l.bShort, nId);
-    if (Refused(DoConstraints(0, hPage, s_tabbed.hDetailToolWnd, static_cast<WORD>(l.nCtrlId), -1, 0))) {
-        Set(p, l.cbOffset, l.bShort, nKept);
-        Stamp_SelectById(hPage, l.nCtrlId, nKept);
-    }
+void DetailListChange(HWND hPage, const CPROWLIST& l) {
+    Cp_ChangeRowList(hPage, l, s_tabbed.hDetailToolWnd);
     DetailEnable(hPage);
 }
 
 void DetailPatternChange(HWND hPage) {
-    POEMDEV p = Stamp_DlgDev(hPage);
-    if (!p)
-        return;
-    const BYTE nKept = p->nBackPattern;
-    Cp_ReadPatternIn(hPage, 3207, p);
-    if (Refused(DoConstraints(0, hPage, s_tabbed.hDetailToolWnd, 3207, -1, 0))) {
-        p->nBackPattern = nKept;
-        Cp_SelectPatternIn(hPage, 3207, p);
-    }
+    Cp_ChangePattern(hPage, 3207, s_tabbed.hDetailToolWnd);
     DetailEnable(hPage);
 }
 
@@ -499,7 +454,7 @@ INT_PTR CALLBACK DetailTabProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lPar
         return FALSE;
     }
     case WM_COMMAND:
-        for (const DetailList& l : kDetail) {
+        for (const CPROWLIST& l : kDetail) {
             if (wParam == MAKEWPARAM(l.nCtrlId, CBN_SELENDOK)) {
                 DetailListChange(hPage, l);
                 return TRUE;
@@ -538,7 +493,7 @@ INT_PTR CALLBACK DetailTabProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lPar
             return FALSE;
         switch (pd->CtlID) {
         case 3195:
-            DrawFrame(pd, DrawAngle);
+            DrawFrame(pd, Cp_DrawAngleItem);
             return TRUE;
         case 3200:
             DrawFrame(pd, DrawColour);
