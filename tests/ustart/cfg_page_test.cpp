@@ -3,6 +3,7 @@
 // from the sheet's DEVOPTION and compared with the model description's option table as typed here.
 #include "page_sheet_fixture.hpp"
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,6 +20,9 @@
 #include <winplat/comdlg.hpp>
 #include <winplat/help.hpp>
 #include <winplat/user.hpp>
+
+#include <drvcrypt.h>
+#include <uicrypt.h>
 
 #include "../devmode/sheet_fixture.hpp"
 #include "../uiframework/mytab_store_fixture.hpp"
@@ -235,6 +239,184 @@ TEST_F(CfgPageTest, StartUpWithoutAUtilityOpensThePrintersWebPageOnlyForASoundHo
         DestroyWindow(sheet_);
         sheet_ = nullptr;
     }
+}
+
+// ---- Template 156: the tray list, the encryption key and the device login's password ------------------
+
+std::u16string CellText(HWND list, int item, int sub) {
+    WCHAR text[128] = {};
+    LVITEMW it{};
+    it.iSubItem = sub;
+    it.pszText = text;
+    it.cchTextMax = 128;
+    SendMessageW(list, LVM_GETITEMTEXTW, item, reinterpret_cast<LPARAM>(&it));
+    return text;
+}
+
+// The key and the password are checked against the test process's own decipher of the shipped cipher
+// settings and key file, and never found in the clear.
+class CfgKeyTest : public CfgPageTest {
+protected:
+    void SetUp() override {
+        CfgPageTest::SetUp();
+        CryptKeysSetModule(module_);
+        SecureZeroMemory(Opt()->byDevicePassword, sizeof(Opt()->byDevicePassword));
+        Opt()->nDevicePasswordLen = 0;
+        Opt()->nEncryptionKey = 0;
+    }
+    void TearDown() override {
+        if (sheet_ && IsWindow(sheet_))
+            DestroyWindow(sheet_);
+        sheet_ = nullptr;
+        CryptKeysUnload();
+        CfgPageTest::TearDown();
+    }
+    static std::string Decipher(const BYTE* field, INT cbField, SHORT len) {
+        CHAR text[96] = {};
+        std::memcpy(text, field, static_cast<size_t>(cbField));
+        INT n = UiCrypt_DecryptPassword(nullptr, text, len, cbField);
+        return std::string(text, static_cast<size_t>(n > 0 ? n : 0));
+    }
+    static bool Holds(const BYTE* field, size_t cb, const std::string& text) {
+        const std::string bytes(reinterpret_cast<const char*>(field), cb);
+        return bytes.find(text) != std::string::npos;
+    }
+    std::u16string KeyText() {
+        WCHAR text[80] = {};
+        GetDlgItemTextW(page_, 2188, text, 80);
+        return text;
+    }
+    void Reopen() {
+        DestroyWindow(sheet_);
+        sheet_ = nullptr;
+        OpenSheet(156);
+    }
+    LONG_PTR Leave() {
+        Notify(PSN_KILLACTIVE);
+        return GetWindowLongPtrW(page_, DWLP_MSGRESULT);
+    }
+};
+
+TEST_F(CfgKeyTest, ATypedKeyIsStoredAsCipherTextThatDeciphersBackAndIsShownAgain) {
+    OpenSheet(156);
+    ASSERT_NE(GetDlgItem(page_, 2188), nullptr);
+    EXPECT_FALSE(Enabled(2188)) << "the key edit follows the box";
+    ui_->ClickItem(page_, 2187);
+    EXPECT_EQ(Opt()->nEncryptionKey, 1);
+    EXPECT_TRUE(Enabled(2188));
+    ui_->TypeInto(page_, 2188, u"Key123");
+    EXPECT_TRUE(ApplyEnabled());
+    EXPECT_EQ(Leave(), FALSE);
+    Notify(PSN_APPLY);
+    // AES of the shipped description: one padded block, not the text.
+    EXPECT_EQ(Opt()->nDevicePasswordLen, 16);
+    EXPECT_FALSE(Holds(Opt()->byDevicePassword, sizeof(Opt()->byDevicePassword), "Key123"));
+    EXPECT_EQ(Decipher(Opt()->byDevicePassword, 73, Opt()->nDevicePasswordLen), "Key123");
+    // The next opening shows the stored key and is unchanged; another text is a change.
+    Reopen();
+    EXPECT_TRUE(Checked(2187));
+    EXPECT_EQ(KeyText(), u"Key123");
+    EXPECT_FALSE(ApplyEnabled());
+    ui_->TypeInto(page_, 2188, u"Key124");
+    EXPECT_TRUE(ApplyEnabled());
+    // An emptied key with the box clear stores no key at all.
+    Reopen();
+    ui_->ClickItem(page_, 2187);
+    ui_->SetText(page_, 2188, u"");
+    EXPECT_EQ(Leave(), FALSE);
+    EXPECT_EQ(Opt()->nDevicePasswordLen, 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(Opt()->byDevicePassword), 73), std::string(73, '\0'));
+}
+
+// A checked key that its rule or the cipher refuses keeps the user on the page at the key, with one warning;
+// the stored key stays.
+TEST_F(CfgKeyTest, ARefusedKeyKeepsThePageAndTheStoredKey) {
+    OpenSheet(156);
+    ui_->ClickItem(page_, 2187);
+    ui_->TypeInto(page_, 2188, u"Old1");
+    EXPECT_EQ(Leave(), FALSE);
+    const SHORT stored = Opt()->nDevicePasswordLen;
+    ASSERT_GT(stored, 0);
+    const std::string cipher(reinterpret_cast<const char*>(Opt()->byDevicePassword), 73);
+    // Emptied (the rule's least length), and Japanese text (no code page 1252 form).
+    for (const char16_t* typed : {u"", u"\u6697\u53f7\u9375"}) {
+        SCOPED_TRACE(std::u16string(typed).size());
+        winplat::user::ClearMessageBoxes();
+        ui_->SetText(page_, 2188, typed);
+        EXPECT_EQ(KeyText(), typed);
+        EXPECT_EQ(Leave(), TRUE);
+        EXPECT_EQ(GetFocus(), GetDlgItem(page_, 2188));
+        EXPECT_EQ(winplat::user::MessageBoxes().size(), 1u);
+        EXPECT_EQ(Opt()->nDevicePasswordLen, stored);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(Opt()->byDevicePassword), 73), cipher);
+    }
+    // The box cleared: the page may be left.
+    ui_->ClickItem(page_, 2187);
+    EXPECT_EQ(Leave(), FALSE);
+}
+
+// Without the right to change the printer, and while a key the printer reported is the printer's, the key
+// controls are disabled; without the key feature's controls (template 102) nothing is stored.
+TEST_F(CfgKeyTest, TemplateWithoutTheKeyControlsStoresNoKey) {
+    OpenSheet(102);
+    ASSERT_EQ(GetDlgItem(page_, 2188), nullptr);
+    EXPECT_EQ(Leave(), FALSE);
+    Notify(PSN_APPLY);
+    EXPECT_EQ(Opt()->nDevicePasswordLen, 0);
+    DestroyWindow(sheet_);
+    sheet_ = nullptr;
+    sheetCore_->record.Put<DWORD>(UDCCTX_MAY_CHANGE, 0);
+    OpenSheet(156);
+    EXPECT_FALSE(Enabled(2187));
+    EXPECT_FALSE(Enabled(2188));
+}
+
+// The tray list of template 156 shows the device options' tray paper; Media Type Setting shows it again.
+TEST_F(CfgKeyTest, TheTrayListShowsTheTrayPaperAndMediaTypeSettingRefillsIt) {
+    Opt()->TraySetting[0].nPaperDir = 1;
+    OpenSheet(156);
+    HWND list = GetDlgItem(page_, 1844);
+    ASSERT_NE(list, nullptr);
+    EXPECT_GT(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 1);
+    EXPECT_EQ(CellText(list, 0, 0), u"Tray 1");
+    EXPECT_EQ(CellText(list, 0, 2), u"Portrait");
+    Opt()->TraySetting[0].nPaperDir = 0xFFFF;
+    EXPECT_EQ(CellText(list, 0, 2), u"Portrait") << "not before the button";
+    ui_->ClickItem(page_, 1847);
+    EXPECT_EQ(CellText(list, 0, 2), u"Unknown");
+    EXPECT_FALSE(ApplyEnabled());
+    EXPECT_TRUE(ui_->SaveWindowPng(sheet_, std::string(USTART_PICTURE_DIR) + "/configure_156.png"));
+}
+
+// The device login's password of the work area goes to the printer's "VexilinkDrvUserPass" at apply as
+// cipher text (76 bytes, its length at 74) that deciphers back; an empty password writes nothing.
+TEST_F(CfgKeyTest, ApplyWritesTheDeviceLoginPasswordOnlyEnciphered) {
+    auto stored = [&](std::vector<BYTE>* data) {
+        data->assign(100, 0);
+        DWORD type = 0, cb = 0;
+        const DWORD rc = GetPrinterDataW(admin_, const_cast<LPWSTR>(u"VexilinkDrvUserPass"), &type,
+                                         data->data(), 100, &cb);
+        data->resize(rc == ERROR_SUCCESS ? cb : 0);
+        return rc == ERROR_SUCCESS && type == REG_BINARY;
+    };
+    std::vector<BYTE> data;
+    OpenSheet(102);
+    Notify(PSN_APPLY);
+    EXPECT_FALSE(stored(&data)) << "no password, nothing written";
+    const std::u16string pass = u"s3cret";
+    PSHEETWORK work = UiGetSheetWork(sheetCore_->Ctx());
+    std::memcpy(reinterpret_cast<BYTE*>(work) + SHEETWORK_PASSWORD_W, pass.c_str(),
+                sizeof(char16_t) * pass.size());
+    Notify(PSN_APPLY);
+    ASSERT_TRUE(stored(&data));
+    ASSERT_EQ(data.size(), 76u);
+    SHORT len = 0;
+    std::memcpy(&len, data.data() + 74, sizeof(len));
+    EXPECT_EQ(len, 16);
+    EXPECT_FALSE(Holds(data.data(), data.size(), "s3cret"));
+    EXPECT_EQ(Decipher(data.data(), 73, len), "s3cret");
+    // The work area's record is the written image, not the text.
+    EXPECT_EQ(std::memcmp(reinterpret_cast<const BYTE*>(work) + SHEETWORK_PASSWORD, data.data(), 76), 0);
 }
 
 // ---- The Settings page ----------------------------------------------------------------------------------
