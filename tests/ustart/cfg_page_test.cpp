@@ -125,6 +125,10 @@ TEST_F(CfgPageTest, ThePageIsLabelledFromTheDescriptionAndItsPictureShowsEveryCa
     EXPECT_GT(UiGetDispStringByKey(GetDispStrTableById(102), "OpA3Unit", name, 64), 0);
     EXPECT_EQ(std::u16string(name), u"A3/Ledger Feed Unit");
     EXPECT_TRUE(ui_->SaveWindowPng(sheet_, std::string(USTART_PICTURE_DIR) + "/configure_102.png"));
+    std::string why;
+    EXPECT_TRUE(
+        testkit::Ui::MatchesGolden(ui_->WindowPicture(sheet_), USTART_GOLDEN_DIR "/configure_102.png", &why))
+        << why;
 }
 
 TEST_F(CfgPageTest, InstallingATrayInstallsTheOnesAboveAndRemovingOneRemovesTheOnesBelow) {
@@ -306,6 +310,10 @@ TEST_F(CfgKeyTest, ATypedKeyIsStoredAsCipherTextThatDeciphersBackAndIsShownAgain
     EXPECT_TRUE(Enabled(2188));
     ui_->TypeInto(page_, 2188, u"Key123");
     EXPECT_TRUE(ApplyEnabled());
+    std::string why;
+    EXPECT_TRUE(testkit::Ui::MatchesGolden(ui_->WindowPicture(sheet_),
+                                           USTART_GOLDEN_DIR "/configure_156_key.png", &why))
+        << why;
     EXPECT_EQ(Leave(), FALSE);
     Notify(PSN_APPLY);
     // AES of the shipped description: one padded block, not the text.
@@ -355,20 +363,26 @@ TEST_F(CfgKeyTest, ARefusedKeyKeepsThePageAndTheStoredKey) {
     EXPECT_EQ(Leave(), FALSE);
 }
 
-// Without the right to change the printer, and while a key the printer reported is the printer's, the key
-// controls are disabled; without the key feature's controls (template 102) nothing is stored.
-TEST_F(CfgKeyTest, TemplateWithoutTheKeyControlsStoresNoKey) {
+// Without the key controls (template 102) no key is stored; without the right to change the printer they
+// are disabled with the tray button.
+TEST_F(CfgKeyTest, ATemplateWithoutTheKeyControlsStoresNoKey) {
     OpenSheet(102);
     ASSERT_EQ(GetDlgItem(page_, 2188), nullptr);
     EXPECT_EQ(Leave(), FALSE);
     Notify(PSN_APPLY);
     EXPECT_EQ(Opt()->nDevicePasswordLen, 0);
-    DestroyWindow(sheet_);
-    sheet_ = nullptr;
+}
+
+TEST_F(CfgKeyTest, WithoutTheRightToChangeThePrinterTheKeyAndTrayControlsAreDisabled) {
     sheetCore_->record.Put<DWORD>(UDCCTX_MAY_CHANGE, 0);
     OpenSheet(156);
     EXPECT_FALSE(Enabled(2187));
     EXPECT_FALSE(Enabled(2188));
+    EXPECT_FALSE(Enabled(1847));
+    std::string why;
+    EXPECT_TRUE(testkit::Ui::MatchesGolden(ui_->WindowPicture(sheet_),
+                                           USTART_GOLDEN_DIR "/configure_156_nopermission.png", &why))
+        << why;
 }
 
 // The tray list of template 156 shows the device options' tray paper; Media Type Setting shows it again.
