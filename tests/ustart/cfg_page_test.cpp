@@ -13,6 +13,8 @@
 #include <prsht.h>
 #include <udccontext.h>
 
+#include <testkit/emulated_printer.hpp>
+#include <testkit/printer.hpp>
 #include <testkit/printer_fixture.hpp>
 #include <testkit/ui.hpp>
 #include <shlobj.h>
@@ -431,6 +433,104 @@ TEST_F(CfgKeyTest, ApplyWritesTheDeviceLoginPasswordOnlyEnciphered) {
     EXPECT_EQ(Decipher(data.data(), 73, len), "s3cret");
     // The work area's record is the written image, not the text.
     EXPECT_EQ(std::memcmp(reinterpret_cast<const BYTE*>(work) + SHEETWORK_PASSWORD, data.data(), 76), 0);
+}
+
+// The key the printer reports: the page on a printer installed on an emulated Q8450N's port, the device
+// library and the stand-in web service beside the module, automatic acquisition on.
+class CfgPrinterKeyTest : public ustart::PageSheetTest {
+protected:
+    void SetUp() override {
+        PageSheetTest::SetUp();
+        for (const char* name : {"WDRX7T_D.DLL", "WDRX7T_O.DLL"})
+            ASSERT_TRUE(testkit::CopyHostFile(testkit::DriverDir() + "/" + name, folder_ + "/" + name))
+                << name;
+        LoadProbe();
+        MakeCoreRecord();
+        CryptKeysSetModule(module_);
+    }
+    void TearDown() override {
+        if (sheet_ && IsWindow(sheet_))
+            DestroyWindow(sheet_);
+        sheet_ = nullptr;
+        if (printer_)
+            ClosePrinter(printer_);
+        device_.reset();
+        CryptKeysUnload();
+        PageSheetTest::TearDown();
+    }
+    // The printer answering with this encryption setting, the sheet on it.
+    void Printer(const char* keyType, const char* key) {
+        q8450n::State st;
+        st.service = {"ADDRESS=127.0.0.1", std::string("ENCKEYTYPE=") + keyType,
+                      std::string("ENCKEY=") + key};
+        device_ =
+            std::make_unique<testkit::EmulatedPrinter>(st, "cfgkey_" + std::to_string(GetCurrentProcessId()));
+        testkit::PrinterSetup setup;
+        setup.printerName = u"Q8450N on the emulated port";
+        setup.driverDir = testkit::DriverDir();
+        setup.tcp = true;
+        setup.portNumber = device_->Port();
+        std::string message;
+        ASSERT_EQ(testkit::InstallPrinter(setup, &message), 0u) << message;
+        std::u16string queue = testkit::QueueNameOf(setup);
+        Machine().Set("admin", "1");
+        PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        ASSERT_TRUE(OpenPrinterW(queue.data(), &printer_, &defaults));
+        Machine().Set("admin", "0");
+        sheetCore_->record.Put<HANDLE>(UDCCTX_PRINTER_HANDLE, printer_);
+        ASSERT_NE(LoadDefaultDevOption(sheetCore_->Ctx()), nullptr);
+        Opt()->nAutoAcquisition = 1;
+        SecureZeroMemory(Opt()->byDevicePassword, sizeof(Opt()->byDevicePassword));
+        Opt()->nDevicePasswordLen = 0;
+        Opt()->nEncryptionKey = 0;
+    }
+    PDEVOPTION Opt() { return UiGetDevOption(sheetCore_->Ctx()); }
+    std::u16string KeyText() {
+        WCHAR text[80] = {};
+        GetDlgItemTextW(page_, 2188, text, 80);
+        return text;
+    }
+    std::unique_ptr<testkit::EmulatedPrinter> device_;
+    HANDLE printer_ = nullptr;
+};
+
+// A user-defined key checks the box and is shown, fixed while the settings are acquired automatically, and
+// leaving the page keeps it as cipher text; a factory-default key clears the box and shows its text; an
+// unidentified one leaves the edit as it was.
+TEST_F(CfgPrinterKeyTest, TheReportedKeySetsTheBoxAndTheKeyAndIsTheStoredOneAfterLeaving) {
+    const struct {
+        const char* type;
+        const char* key;
+        bool box;
+        const char16_t* shown;
+    } cases[] = {{"UserDefined", "Phrase9", true, u"Phrase9"},
+                 {"factorydefault", "Factory1", false, u"Factory1"},
+                 {"Unidentified", "Other2", false, u""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        Printer(c.type, c.key);
+        OpenPage(156, "Prc_PrnDeviceOptionProc");
+        const PSHEETWORK work = UiGetSheetWork(sheetCore_->Ctx());
+        EXPECT_EQ(SheetWork_Read<INT>(work, SHEETWORK_CFG_KEYREAD), 1);
+        EXPECT_EQ(Checked(2187), c.box);
+        EXPECT_EQ(Opt()->nEncryptionKey, c.box ? 1 : 0);
+        EXPECT_EQ(KeyText(), c.shown);
+        EXPECT_FALSE(Enabled(2187)) << "the printer's key";
+        EXPECT_FALSE(Enabled(2188));
+        Notify(PSN_KILLACTIVE);
+        EXPECT_EQ(GetWindowLongPtrW(page_, DWLP_MSGRESULT), FALSE);
+        CHAR text[80] = {};
+        std::memcpy(text, Opt()->byDevicePassword, 73);
+        const INT n = UiCrypt_DecryptPassword(nullptr, text, Opt()->nDevicePasswordLen, 73);
+        const std::u16string shown(c.shown);
+        EXPECT_EQ(std::string(text, static_cast<size_t>(n > 0 ? n : 0)),
+                  std::string(shown.begin(), shown.end()));
+        DestroyWindow(sheet_);
+        sheet_ = nullptr;
+        ClosePrinter(printer_);
+        printer_ = nullptr;
+        device_.reset();
+    }
 }
 
 // ---- The Settings page ----------------------------------------------------------------------------------
