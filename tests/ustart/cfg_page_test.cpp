@@ -24,6 +24,7 @@
 #include <winplat/user.hpp>
 
 #include <drvcrypt.h>
+#include <authreg.h>
 #include <uicrypt.h>
 
 #include "../devmode/sheet_fixture.hpp"
@@ -531,6 +532,66 @@ TEST_F(CfgPrinterKeyTest, TheReportedKeySetsTheBoxAndTheKeyAndIsTheStoredOneAfte
         printer_ = nullptr;
         device_.reset();
     }
+}
+
+// A description that offers the middle server (InterimAuthenticSetting on): apply writes the authentication
+// mode into the user's keys, and a change to or from the middle server since the activation resets its
+// stored screen.
+class CfgAuthTest : public ustart::PageSheetTest {
+protected:
+    void SetUp() override {
+        PageSheetTest::SetUp();
+        ASSERT_TRUE(ustart::CompileShippedWith(folder_, "pair InterimAuthenticSetting \"Disable\"",
+                                               "pair InterimAuthenticSetting \"Enable\""));
+        LoadProbe();
+        MakeCoreRecord();
+        ASSERT_NE(LoadDefaultDevOption(sheetCore_->Ctx()), nullptr);
+    }
+    LONG& AuthIndex() {
+        const DEVOPTITEM* p = GetDevOptItemTable();
+        for (INT i = 0; p && p[i].szKey[0] != 0; i++)
+            if (std::string(p[i].szKey) == "DevUserAuthentication")
+                return UiGetDevOption(sheetCore_->Ctx())->nOptionIndex[p[i].nIndex];
+        ADD_FAILURE() << "no authentication option";
+        static LONG none = 0;
+        return none;
+    }
+    BYTE StoredAuthType() {
+        BYTE type = 0xEE;
+        EXPECT_TRUE(Udc_GetAuthType(admin_, GetVendorName(), &type));
+        return type;
+    }
+    bool HasInterimUI() {
+        std::vector<BYTE> record(UDC_MSINTERIMUI_SIZE, 0);
+        return Udc_GetInterimUI(admin_, GetVendorName(), record.data()) != FALSE;
+    }
+};
+
+TEST_F(CfgAuthTest, ApplyWritesTheAuthenticationModeAndLeavingTheMiddleServerResetsItsScreen) {
+    const std::vector<BYTE> record(UDC_MSINTERIMUI_SIZE, 7);
+    AuthIndex() = 3; // the middle server at activation
+    OpenPage(102, "Prc_PrnDeviceOptionProc");
+    ASSERT_TRUE(Udc_SetInterimUI(admin_, GetVendorName(), record.data()));
+    // Off, device, server, middle server: 1, 3, 2, 4; the middle server kept: its screen stays.
+    const struct {
+        LONG index;
+        BYTE mode;
+        bool screenKept;
+    } cases[] = {{3, 4, true}, {1, 3, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        ASSERT_TRUE(Udc_SetInterimUI(admin_, GetVendorName(), record.data()));
+        AuthIndex() = c.index;
+        Notify(PSN_APPLY);
+        EXPECT_EQ(StoredAuthType(), c.mode);
+        EXPECT_EQ(HasInterimUI(), c.screenKept);
+    }
+    AuthIndex() = 2;
+    Notify(PSN_APPLY);
+    EXPECT_EQ(StoredAuthType(), 2);
+    AuthIndex() = 0;
+    Notify(PSN_APPLY);
+    EXPECT_EQ(StoredAuthType(), 1);
 }
 
 // ---- The Settings page ----------------------------------------------------------------------------------
