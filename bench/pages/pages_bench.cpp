@@ -3,6 +3,7 @@
 // handler (DoConstraints and the page's refresh). Rows of later pages follow the Basics rows.
 #include <benchmark/benchmark.h>
 
+#include <testkit/emulated_printer.hpp>
 #include <testkit/machine.hpp>
 #include <testkit/printer.hpp>
 #include <testkit/ui.hpp>
@@ -30,6 +31,7 @@
 #include <printerkey.h>
 #include <udccontext.h>
 
+#include "devmode/devmode.h"
 #include "devmode/sheet_fixture.hpp"
 #include "framework/uisheetwork.h"
 #include "overlay/wopage.h"
@@ -44,8 +46,10 @@ namespace {
 // this process for the defaults, and a UI core record whose settings are the printer's defaults.
 class PageBench {
 public:
-    // description: the compiled description the folder takes instead of the shipped one (empty: shipped).
-    explicit PageBench(const std::string& description = std::string()) {
+    // description: the compiled description the folder takes instead of the shipped one (empty: shipped);
+    // withDeviceLibrary: the device-dependent library WDRX7T_D beside the probe (the printer pages read the
+    // printer through it).
+    explicit PageBench(const std::string& description = std::string(), bool withDeviceLibrary = false) {
         folder_ = machine_.Root() + "/driver";
         CreateDirectoryW(testkit::WinPath(folder_).c_str(), nullptr);
         const std::pair<std::string, const char*> files[] = {
@@ -60,6 +64,8 @@ public:
             testkit::CopyHostFile(from, folder_ + "/" + name);
         if (!description.empty())
             testkit::CopyHostFile(description, folder_ + "/WDRX7T_D.XPD");
+        if (withDeviceLibrary)
+            testkit::CopyHostFile(testkit::DriverDir() + "/WDRX7T_D.DLL", folder_ + "/WDRX7T_D.DLL");
         InitCommonControls();
         images_ = LoadLibraryW(testkit::WinPath(folder_ + "/WDRX7T_R.DLL").c_str());
         if (images_)
@@ -985,5 +991,140 @@ void BM_CopyProtectPagesEffectChange(benchmark::State& state) {
         state.SkipWithError("the effect did not follow the list");
 }
 BENCHMARK(BM_CopyProtectPagesEffectChange)->Unit(benchmark::kMillisecond);
+
+// ---- The Configure page of the device sheet --------------------------------------------------------------
+
+// The Configure page (template 102) on a printer installed on an emulated Q8450N's port: its device options
+// are the description's defaults with automatic acquisition on, so every activation reads the printer.
+class ConfigureBench {
+public:
+    explicit ConfigureBench(PageBench& bench) : bench_(bench) {
+        q8450n::State st;
+        st.memory = 4ull << 30;
+        st.options = {"LOWER TRAY 3"};
+        st.trays = {{"TRAY1", "A4", "RECYCLED", "", "", "", ""}};
+        device_ = std::make_unique<testkit::EmulatedPrinter>(st, "cfgbench_" + std::to_string(getpid()));
+        testkit::PrinterSetup setup;
+        setup.driverDir = testkit::DriverDir();
+        setup.tcp = true;
+        setup.portNumber = device_->Port();
+        std::string message;
+        if (!device_->Running() || testkit::InstallPrinter(setup, &message) != 0) {
+            why_ = "the printer on the emulated port cannot be installed: " + message;
+            return;
+        }
+        std::u16string queue = testkit::QueueNameOf(setup);
+        // An administrator configures the printer.
+        bench.Machine().Set("admin", "1");
+        PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        if (!OpenPrinterW(queue.data(), &printer_, &defaults)) {
+            why_ = "the printer cannot be opened";
+            return;
+        }
+        bench.UsePrinter(printer_);
+        PDEVOPTION pOpt = LoadDefaultDevOption(bench.Ctx());
+        if (!pOpt) {
+            why_ = "the sheet has no device options";
+            return;
+        }
+        pOpt->nAutoAcquisition = 1;
+    }
+    ~ConfigureBench() {
+        bench_.UsePrinter(nullptr);
+        if (printer_)
+            ClosePrinter(printer_);
+    }
+    bool ReadyFor(benchmark::State& state) const {
+        if (!why_.empty())
+            state.SkipWithError(why_.c_str());
+        return why_.empty();
+    }
+    // Whether the last activation read the printer.
+    bool Read() const {
+        PSHEETWORK pWork = UiGetSheetWork(bench_.Ctx());
+        return pWork && SheetWork_Read<INT>(pWork, SHEETWORK_DEV_OPTIONSREAD) != 0;
+    }
+    PDEVOPTION Opt() const { return UiGetDevOption(bench_.Ctx()); }
+
+private:
+    PageBench& bench_;
+    std::unique_ptr<testkit::EmulatedPrinter> device_;
+    HANDLE printer_ = nullptr;
+    std::string why_;
+};
+
+// The device sheet opened on Configure: creation, the activation's read of the emulated printer (its
+// options, tray paper and web service), the merges, the constraint pass and the fills; then destroyed.
+void BM_ConfigureOpenSheet(benchmark::State& state) {
+    PageBench bench(std::string(), true);
+    if (!bench.ReadyFor(state))
+        return;
+    ConfigureBench cfg(bench);
+    if (!cfg.ReadyFor(state))
+        return;
+    for (auto _ : state) {
+        HWND sheet = bench.Open(102, "Prc_PrnDeviceOptionProc");
+        const bool read = sheet && cfg.Read();
+        if (!read) {
+            if (sheet)
+                DestroyWindow(sheet);
+            state.SkipWithError("the sheet cannot be made or did not read the printer");
+            return;
+        }
+        DestroyWindow(sheet);
+        bench.Ui().Pump();
+    }
+}
+BENCHMARK(BM_ConfigureOpenSheet)->Unit(benchmark::kMillisecond);
+
+// One option value change on the open page (the memory row's two values in turn): the value's store, the
+// handler's DoConstraints for 1081, the hints and the option list's refill.
+void BM_ConfigureOptionChange(benchmark::State& state) {
+    PageBench bench(std::string(), true);
+    if (!bench.ReadyFor(state))
+        return;
+    ConfigureBench cfg(bench);
+    if (!cfg.ReadyFor(state))
+        return;
+    HWND sheet = nullptr;
+    HWND page = bench.OpenPage(state, 102, "Prc_PrnDeviceOptionProc", &sheet);
+    if (!page)
+        return;
+    HWND list = GetDlgItem(page, 1078), combo = GetDlgItem(page, 1081);
+    INT row = -1;
+    for (LRESULT i = 0, n = SendMessageW(list, LB_GETCOUNT, 0, 0); i < n && row < 0; i++) {
+        WCHAR text[128] = {};
+        if (SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0) < 128)
+            SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        if (std::u16string(text).rfind(u"Memory\t", 0) == 0)
+            row = static_cast<INT>(i);
+    }
+    if (row < 0) {
+        DestroyWindow(sheet);
+        state.SkipWithError("the page lists no memory option");
+        return;
+    }
+    SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(1078, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    const LONG slot = static_cast<LONG>(SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(row), 0));
+    if (SendMessageW(combo, CB_GETCOUNT, 0, 0) < 2 || slot < 0 ||
+        slot >= static_cast<LONG>(DEVOPTION_MAX_OPTIONS)) {
+        DestroyWindow(sheet);
+        state.SkipWithError("the memory option has fewer than two values");
+        return;
+    }
+    bool followed = true, toSecond = true;
+    for (auto _ : state) {
+        SendMessageW(combo, CB_SETCURSEL, toSecond ? 1 : 0, 0);
+        SendMessageW(page, WM_COMMAND, MAKEWPARAM(1081, CBN_SELENDOK), reinterpret_cast<LPARAM>(combo));
+        bench.Ui().Pump();
+        followed = followed && cfg.Opt()->nOptionIndex[slot] == (toSecond ? 1 : 0);
+        toSecond = !toSecond;
+    }
+    if (!followed)
+        state.SkipWithError("the option did not follow the value list");
+    DestroyWindow(sheet);
+}
+BENCHMARK(BM_ConfigureOptionChange)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -168,6 +168,38 @@ TEST_F(ConfigureReadTest, TheActivationAfterAnApplyReadsNothing) {
     EXPECT_GT(afterReturn, afterReactivation);
 }
 
+// Acquisition Setting: an OK that changes nothing reads nothing; switching automatic acquisition off finds
+// only the printer's address; switching it on again reads the printer.
+TEST_F(ConfigureReadTest, AcquisitionSettingReadsThePrinterOnlyAfterAChangedOk) {
+    size_t atOpen = 0, afterSame = 0, afterOff = 0, afterOn = 0;
+    std::u16string memoryAfterOn;
+    ui_->Script(0, {[&](testkit::Ui& ui, HWND sheet) {
+                    HWND page = testkit::Ui::CurrentPage(sheet);
+                    atOpen = OptionRequests();
+                    ui.Script(154, {}, IDOK);
+                    ui.ClickItem(page, 1858);
+                    afterSame = OptionRequests();
+                    ui.Script(154, {[](testkit::Ui& u, HWND d) { u.ClickItem(d, 1851); }}, IDOK);
+                    ui.ClickItem(page, 1858);
+                    afterOff = OptionRequests();
+                    q8450n::State more = Fitted();
+                    more.memory = 2ull << 30;
+                    device_.SetState(more);
+                    ui.Script(154, {[](testkit::Ui& u, HWND d) { u.ClickItem(d, 1851); }}, IDOK);
+                    ui.ClickItem(page, 1858);
+                    afterOn = OptionRequests();
+                    memoryAfterOn = Row(page, u"Memory");
+                }},
+                IDCANCEL);
+    PrinterPropertiesW(nullptr, printer_);
+    EXPECT_GT(atOpen, 0u);
+    EXPECT_EQ(afterSame, atOpen) << "an unchanged OK does nothing";
+    EXPECT_EQ(afterOff, atOpen) << "only the address with automatic acquisition off";
+    EXPECT_GT(afterOn, afterOff);
+    EXPECT_EQ(memoryAfterOn, u"Memory\t2 GB (Standard)");
+    EXPECT_TRUE(ui_->MessageBoxes().empty());
+}
+
 // A USB printer's sheet reads over the USB channel and keeps the device library's status object of its read
 // while the page is open; the page gives it back when it closes (an object left over is a leak the debug
 // build's leak check reports when the test ends).

@@ -9,14 +9,24 @@
 #include <testkit/machine.hpp>
 #include <testkit/printer.hpp>
 #include <testkit/ui.hpp>
+#include <winplat/hooks.hpp>
 
 #include <windows.h>
 #include <winspool.h>
 
+#include <commctrl.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <fstream>
 #include <sstream>
+#include <set>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "framework/uisheetwork.h"
@@ -311,6 +321,77 @@ TEST_F(DeviceOptionFlowTest, UsbAddressFailuresAreToldByTheirMessages) {
               u"The printer is connected by USB, but bidirectional communication is switched off "
               u"for it. Switch it on in the printer's properties (Ports tab).");
     EXPECT_EQ(boxes[1].text, u"The printer is offline. Switch it online and try again.");
+}
+
+size_t ThreadCount() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+// While the web service is slow to answer (2 s), the read shows the wait window of its own thread over the
+// page; it is gone, its thread ended, when the read returns with the printer's answer.
+TEST_F(DeviceOptionFlowTest, ASlowPrinterIsWaitedForBehindTheWaitWindow) {
+    q8450n::State slow = Printer();
+    slow.service.push_back("DELAYMS=2000");
+    testkit::EmulatedPrinter printer(slow);
+    Install(printer.Port());
+    testkit::Ui ui;
+    HWND page = CreateWindowExW(0, u"STATIC", u"page", WS_POPUP | WS_VISIBLE, 100, 100, 400, 300, nullptr,
+                                nullptr, nullptr, nullptr);
+    ASSERT_NE(page, nullptr);
+    const size_t before = ThreadCount();
+    std::atomic<bool> done{false}, seen{false}, animated{false}, otherThread{false}, saved{false};
+    const DWORD caller = GetCurrentThreadId();
+    const std::string picture = testkit::BinaryDir() + "/wait_window_read.png";
+    std::thread watcher([&] {
+        while (!done && !seen) {
+            HWND w = FindWindowW(u"WDRX7T_CommWait", nullptr);
+            if (w && IsWindowVisible(w)) {
+                seen = true;
+                otherThread = GetWindowThreadProcessId(w, nullptr) != caller;
+                HWND anim = GetWindow(w, GW_CHILD);
+                animated = anim && SendMessageW(anim, ACM_ISPLAYING, 0, 0) != 0;
+                // The animation's frames come on its own thread's timer: the picture is taken once one shows
+                // (more colours than the window's face and border).
+                for (int i = 0; i < 50 && !saved; ++i) {
+                    const testkit::Picture p = ui.WindowPicture(w);
+                    std::set<std::tuple<BYTE, BYTE, BYTE>> colours;
+                    for (size_t k = 0; k + 2 < p.rgb.size(); k += 3)
+                        colours.insert({p.rgb[k], p.rgb[k + 1], p.rgb[k + 2]});
+                    if (colours.size() > 2)
+                        saved = ui.SaveWindowPng(w, picture);
+                    else
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    DEVOPTION opt = {};
+    opt.nAutoAcquisition = 1;
+    // The delay is a real one: the kit's fixed clock (which a sleep only moves on) is off for the read.
+    winplat::SetFixedClock(std::nullopt);
+    const DWORD start = GetTickCount();
+    const INT read = read_(page, h_, nullptr, &opt, nullptr, SheetBytes(), &req_);
+    const DWORD took = GetTickCount() - start;
+    done = true;
+    watcher.join();
+    winplat::SetFixedClock(int64_t{133500000000000000});
+    EXPECT_GE(took, 2000u);
+    EXPECT_EQ(read, 1);
+    EXPECT_EQ(req_.bKeyRead, 1) << "the slow web service answered";
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(otherThread);
+    EXPECT_TRUE(animated);
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(FindWindowW(u"WDRX7T_CommWait", nullptr), nullptr);
+    for (int i = 0; i < 500 && ThreadCount() != before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(ThreadCount(), before);
+    DestroyWindow(page);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // from the sheet's DEVOPTION and compared with the model description's option table as typed here.
 #include "page_sheet_fixture.hpp"
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,6 +13,8 @@
 #include <prsht.h>
 #include <udccontext.h>
 
+#include <testkit/emulated_printer.hpp>
+#include <testkit/printer.hpp>
 #include <testkit/printer_fixture.hpp>
 #include <testkit/ui.hpp>
 #include <shlobj.h>
@@ -19,6 +22,10 @@
 #include <winplat/comdlg.hpp>
 #include <winplat/help.hpp>
 #include <winplat/user.hpp>
+
+#include <drvcrypt.h>
+#include <authreg.h>
+#include <uicrypt.h>
 
 #include "../devmode/sheet_fixture.hpp"
 #include "../uiframework/mytab_store_fixture.hpp"
@@ -121,6 +128,10 @@ TEST_F(CfgPageTest, ThePageIsLabelledFromTheDescriptionAndItsPictureShowsEveryCa
     EXPECT_GT(UiGetDispStringByKey(GetDispStrTableById(102), "OpA3Unit", name, 64), 0);
     EXPECT_EQ(std::u16string(name), u"A3/Ledger Feed Unit");
     EXPECT_TRUE(ui_->SaveWindowPng(sheet_, std::string(USTART_PICTURE_DIR) + "/configure_102.png"));
+    std::string why;
+    EXPECT_TRUE(
+        testkit::Ui::MatchesGolden(ui_->WindowPicture(sheet_), USTART_GOLDEN_DIR "/configure_102.png", &why))
+        << why;
 }
 
 TEST_F(CfgPageTest, InstallingATrayInstallsTheOnesAboveAndRemovingOneRemovesTheOnesBelow) {
@@ -235,6 +246,352 @@ TEST_F(CfgPageTest, StartUpWithoutAUtilityOpensThePrintersWebPageOnlyForASoundHo
         DestroyWindow(sheet_);
         sheet_ = nullptr;
     }
+}
+
+// ---- Template 156: the tray list, the encryption key and the device login's password ------------------
+
+std::u16string CellText(HWND list, int item, int sub) {
+    WCHAR text[128] = {};
+    LVITEMW it{};
+    it.iSubItem = sub;
+    it.pszText = text;
+    it.cchTextMax = 128;
+    SendMessageW(list, LVM_GETITEMTEXTW, item, reinterpret_cast<LPARAM>(&it));
+    return text;
+}
+
+// The key and the password are checked against the test process's own decipher of the shipped cipher
+// settings and key file, and never found in the clear.
+class CfgKeyTest : public CfgPageTest {
+protected:
+    void SetUp() override {
+        CfgPageTest::SetUp();
+        CryptKeysSetModule(module_);
+        SecureZeroMemory(Opt()->byDevicePassword, sizeof(Opt()->byDevicePassword));
+        Opt()->nDevicePasswordLen = 0;
+        Opt()->nEncryptionKey = 0;
+    }
+    void TearDown() override {
+        if (sheet_ && IsWindow(sheet_))
+            DestroyWindow(sheet_);
+        sheet_ = nullptr;
+        CryptKeysUnload();
+        CfgPageTest::TearDown();
+    }
+    static std::string Decipher(const BYTE* field, INT cbField, SHORT len) {
+        CHAR text[96] = {};
+        std::memcpy(text, field, static_cast<size_t>(cbField));
+        INT n = UiCrypt_DecryptPassword(nullptr, text, len, cbField);
+        return std::string(text, static_cast<size_t>(n > 0 ? n : 0));
+    }
+    static bool Holds(const BYTE* field, size_t cb, const std::string& text) {
+        const std::string bytes(reinterpret_cast<const char*>(field), cb);
+        return bytes.find(text) != std::string::npos;
+    }
+    std::u16string KeyText() {
+        WCHAR text[80] = {};
+        GetDlgItemTextW(page_, 2188, text, 80);
+        return text;
+    }
+    void Reopen() {
+        DestroyWindow(sheet_);
+        sheet_ = nullptr;
+        OpenSheet(156);
+    }
+    LONG_PTR Leave() {
+        Notify(PSN_KILLACTIVE);
+        return GetWindowLongPtrW(page_, DWLP_MSGRESULT);
+    }
+};
+
+TEST_F(CfgKeyTest, ATypedKeyIsStoredAsCipherTextThatDeciphersBackAndIsShownAgain) {
+    OpenSheet(156);
+    ASSERT_NE(GetDlgItem(page_, 2188), nullptr);
+    EXPECT_FALSE(Enabled(2188)) << "the key edit follows the box";
+    ui_->ClickItem(page_, 2187);
+    EXPECT_EQ(Opt()->nEncryptionKey, 1);
+    EXPECT_TRUE(Enabled(2188));
+    ui_->TypeInto(page_, 2188, u"Key123");
+    EXPECT_TRUE(ApplyEnabled());
+    std::string why;
+    EXPECT_TRUE(testkit::Ui::MatchesGolden(ui_->WindowPicture(sheet_),
+                                           USTART_GOLDEN_DIR "/configure_156_key.png", &why))
+        << why;
+    EXPECT_EQ(Leave(), FALSE);
+    Notify(PSN_APPLY);
+    // AES of the shipped description: one padded block, not the text.
+    EXPECT_EQ(Opt()->nDevicePasswordLen, 16);
+    EXPECT_FALSE(Holds(Opt()->byDevicePassword, sizeof(Opt()->byDevicePassword), "Key123"));
+    EXPECT_EQ(Decipher(Opt()->byDevicePassword, 73, Opt()->nDevicePasswordLen), "Key123");
+    // The next opening shows the stored key and is unchanged; another text is a change.
+    Reopen();
+    EXPECT_TRUE(Checked(2187));
+    EXPECT_EQ(KeyText(), u"Key123");
+    EXPECT_FALSE(ApplyEnabled());
+    ui_->TypeInto(page_, 2188, u"Key124");
+    EXPECT_TRUE(ApplyEnabled());
+    // An emptied key with the box clear stores no key at all.
+    Reopen();
+    ui_->ClickItem(page_, 2187);
+    ui_->SetText(page_, 2188, u"");
+    EXPECT_EQ(Leave(), FALSE);
+    EXPECT_EQ(Opt()->nDevicePasswordLen, 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(Opt()->byDevicePassword), 73), std::string(73, '\0'));
+}
+
+// A checked key that its rule or the cipher refuses keeps the user on the page at the key, with one warning;
+// the stored key stays.
+TEST_F(CfgKeyTest, ARefusedKeyKeepsThePageAndTheStoredKey) {
+    OpenSheet(156);
+    ui_->ClickItem(page_, 2187);
+    ui_->TypeInto(page_, 2188, u"Old1");
+    EXPECT_EQ(Leave(), FALSE);
+    const SHORT stored = Opt()->nDevicePasswordLen;
+    ASSERT_GT(stored, 0);
+    const std::string cipher(reinterpret_cast<const char*>(Opt()->byDevicePassword), 73);
+    // Emptied (the rule's least length), and Japanese text (no code page 1252 form).
+    for (const char16_t* typed : {u"", u"\u6697\u53f7\u9375"}) {
+        SCOPED_TRACE(std::u16string(typed).size());
+        winplat::user::ClearMessageBoxes();
+        ui_->SetText(page_, 2188, typed);
+        EXPECT_EQ(KeyText(), typed);
+        EXPECT_EQ(Leave(), TRUE);
+        EXPECT_EQ(GetFocus(), GetDlgItem(page_, 2188));
+        EXPECT_EQ(winplat::user::MessageBoxes().size(), 1u);
+        EXPECT_EQ(Opt()->nDevicePasswordLen, stored);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(Opt()->byDevicePassword), 73), cipher);
+    }
+    // The box cleared: the page may be left.
+    ui_->ClickItem(page_, 2187);
+    EXPECT_EQ(Leave(), FALSE);
+}
+
+// Without the key controls (template 102) no key is stored; without the right to change the printer they
+// are disabled with the tray button.
+TEST_F(CfgKeyTest, ATemplateWithoutTheKeyControlsStoresNoKey) {
+    OpenSheet(102);
+    ASSERT_EQ(GetDlgItem(page_, 2188), nullptr);
+    EXPECT_EQ(Leave(), FALSE);
+    Notify(PSN_APPLY);
+    EXPECT_EQ(Opt()->nDevicePasswordLen, 0);
+}
+
+TEST_F(CfgKeyTest, WithoutTheRightToChangeThePrinterTheKeyAndTrayControlsAreDisabled) {
+    sheetCore_->record.Put<DWORD>(UDCCTX_MAY_CHANGE, 0);
+    OpenSheet(156);
+    EXPECT_FALSE(Enabled(2187));
+    EXPECT_FALSE(Enabled(2188));
+    EXPECT_FALSE(Enabled(1847));
+    std::string why;
+    EXPECT_TRUE(testkit::Ui::MatchesGolden(ui_->WindowPicture(sheet_),
+                                           USTART_GOLDEN_DIR "/configure_156_nopermission.png", &why))
+        << why;
+}
+
+// The tray list of template 156 shows the device options' tray paper; Media Type Setting shows it again.
+TEST_F(CfgKeyTest, TheTrayListShowsTheTrayPaperAndMediaTypeSettingRefillsIt) {
+    Opt()->TraySetting[0].nPaperDir = 1;
+    OpenSheet(156);
+    HWND list = GetDlgItem(page_, 1844);
+    ASSERT_NE(list, nullptr);
+    EXPECT_GT(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 1);
+    EXPECT_EQ(CellText(list, 0, 0), u"Tray 1");
+    EXPECT_EQ(CellText(list, 0, 2), u"Portrait");
+    Opt()->TraySetting[0].nPaperDir = 0xFFFF;
+    EXPECT_EQ(CellText(list, 0, 2), u"Portrait") << "not before the button";
+    ui_->ClickItem(page_, 1847);
+    EXPECT_EQ(CellText(list, 0, 2), u"Unknown");
+    EXPECT_FALSE(ApplyEnabled());
+    EXPECT_TRUE(ui_->SaveWindowPng(sheet_, std::string(USTART_PICTURE_DIR) + "/configure_156.png"));
+}
+
+// The device login's password of the work area goes to the printer's "VexilinkDrvUserPass" at apply as
+// cipher text (76 bytes, its length at 74) that deciphers back; an empty password writes nothing.
+TEST_F(CfgKeyTest, ApplyWritesTheDeviceLoginPasswordOnlyEnciphered) {
+    auto stored = [&](std::vector<BYTE>* data) {
+        data->assign(100, 0);
+        DWORD type = 0, cb = 0;
+        const DWORD rc = GetPrinterDataW(admin_, const_cast<LPWSTR>(u"VexilinkDrvUserPass"), &type,
+                                         data->data(), 100, &cb);
+        data->resize(rc == ERROR_SUCCESS ? cb : 0);
+        return rc == ERROR_SUCCESS && type == REG_BINARY;
+    };
+    std::vector<BYTE> data;
+    OpenSheet(102);
+    Notify(PSN_APPLY);
+    EXPECT_FALSE(stored(&data)) << "no password, nothing written";
+    const std::u16string pass = u"s3cret";
+    PSHEETWORK work = UiGetSheetWork(sheetCore_->Ctx());
+    std::memcpy(reinterpret_cast<BYTE*>(work) + SHEETWORK_PASSWORD_W, pass.c_str(),
+                sizeof(char16_t) * pass.size());
+    Notify(PSN_APPLY);
+    ASSERT_TRUE(stored(&data));
+    ASSERT_EQ(data.size(), 76u);
+    SHORT len = 0;
+    std::memcpy(&len, data.data() + 74, sizeof(len));
+    EXPECT_EQ(len, 16);
+    EXPECT_FALSE(Holds(data.data(), data.size(), "s3cret"));
+    EXPECT_EQ(Decipher(data.data(), 73, len), "s3cret");
+    // The work area's record is the written image, not the text.
+    EXPECT_EQ(std::memcmp(reinterpret_cast<const BYTE*>(work) + SHEETWORK_PASSWORD, data.data(), 76), 0);
+}
+
+// The key the printer reports: the page on a printer installed on an emulated Q8450N's port, the device
+// library and the stand-in web service beside the module, automatic acquisition on.
+class CfgPrinterKeyTest : public ustart::PageSheetTest {
+protected:
+    void SetUp() override {
+        PageSheetTest::SetUp();
+        for (const char* name : {"WDRX7T_D.DLL", "WDRX7T_O.DLL"})
+            ASSERT_TRUE(testkit::CopyHostFile(testkit::DriverDir() + "/" + name, folder_ + "/" + name))
+                << name;
+        LoadProbe();
+        MakeCoreRecord();
+        CryptKeysSetModule(module_);
+    }
+    void TearDown() override {
+        if (sheet_ && IsWindow(sheet_))
+            DestroyWindow(sheet_);
+        sheet_ = nullptr;
+        if (printer_)
+            ClosePrinter(printer_);
+        device_.reset();
+        CryptKeysUnload();
+        PageSheetTest::TearDown();
+    }
+    // The printer answering with this encryption setting, the sheet on it.
+    void Printer(const char* keyType, const char* key) {
+        q8450n::State st;
+        st.service = {"ADDRESS=127.0.0.1", std::string("ENCKEYTYPE=") + keyType,
+                      std::string("ENCKEY=") + key};
+        device_ =
+            std::make_unique<testkit::EmulatedPrinter>(st, "cfgkey_" + std::to_string(GetCurrentProcessId()));
+        testkit::PrinterSetup setup;
+        setup.printerName = u"Q8450N on the emulated port";
+        setup.driverDir = testkit::DriverDir();
+        setup.tcp = true;
+        setup.portNumber = device_->Port();
+        std::string message;
+        ASSERT_EQ(testkit::InstallPrinter(setup, &message), 0u) << message;
+        std::u16string queue = testkit::QueueNameOf(setup);
+        Machine().Set("admin", "1");
+        PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        ASSERT_TRUE(OpenPrinterW(queue.data(), &printer_, &defaults));
+        Machine().Set("admin", "0");
+        sheetCore_->record.Put<HANDLE>(UDCCTX_PRINTER_HANDLE, printer_);
+        ASSERT_NE(LoadDefaultDevOption(sheetCore_->Ctx()), nullptr);
+        Opt()->nAutoAcquisition = 1;
+        SecureZeroMemory(Opt()->byDevicePassword, sizeof(Opt()->byDevicePassword));
+        Opt()->nDevicePasswordLen = 0;
+        Opt()->nEncryptionKey = 0;
+    }
+    PDEVOPTION Opt() { return UiGetDevOption(sheetCore_->Ctx()); }
+    std::u16string KeyText() {
+        WCHAR text[80] = {};
+        GetDlgItemTextW(page_, 2188, text, 80);
+        return text;
+    }
+    std::unique_ptr<testkit::EmulatedPrinter> device_;
+    HANDLE printer_ = nullptr;
+};
+
+// A user-defined key checks the box and is shown, fixed while the settings are acquired automatically, and
+// leaving the page keeps it as cipher text; a factory-default key clears the box and shows its text; an
+// unidentified one leaves the edit as it was.
+TEST_F(CfgPrinterKeyTest, TheReportedKeySetsTheBoxAndTheKeyAndIsTheStoredOneAfterLeaving) {
+    const struct {
+        const char* type;
+        const char* key;
+        bool box;
+        const char16_t* shown;
+    } cases[] = {{"UserDefined", "Phrase9", true, u"Phrase9"},
+                 {"factorydefault", "Factory1", false, u"Factory1"},
+                 {"Unidentified", "Other2", false, u""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        Printer(c.type, c.key);
+        OpenPage(156, "Prc_PrnDeviceOptionProc");
+        const PSHEETWORK work = UiGetSheetWork(sheetCore_->Ctx());
+        EXPECT_EQ(SheetWork_Read<INT>(work, SHEETWORK_CFG_KEYREAD), 1);
+        EXPECT_EQ(Checked(2187), c.box);
+        EXPECT_EQ(Opt()->nEncryptionKey, c.box ? 1 : 0);
+        EXPECT_EQ(KeyText(), c.shown);
+        EXPECT_FALSE(Enabled(2187)) << "the printer's key";
+        EXPECT_FALSE(Enabled(2188));
+        Notify(PSN_KILLACTIVE);
+        EXPECT_EQ(GetWindowLongPtrW(page_, DWLP_MSGRESULT), FALSE);
+        CHAR text[80] = {};
+        std::memcpy(text, Opt()->byDevicePassword, 73);
+        const INT n = UiCrypt_DecryptPassword(nullptr, text, Opt()->nDevicePasswordLen, 73);
+        const std::u16string shown(c.shown);
+        EXPECT_EQ(std::string(text, static_cast<size_t>(n > 0 ? n : 0)),
+                  std::string(shown.begin(), shown.end()));
+        DestroyWindow(sheet_);
+        sheet_ = nullptr;
+        ClosePrinter(printer_);
+        printer_ = nullptr;
+        device_.reset();
+    }
+}
+
+// A description that offers the middle server (InterimAuthenticSetting on): apply writes the authentication
+// mode into the user's keys, and a change to or from the middle server since the activation resets its
+// stored screen.
+class CfgAuthTest : public ustart::PageSheetTest {
+protected:
+    void SetUp() override {
+        PageSheetTest::SetUp();
+        ASSERT_TRUE(ustart::CompileShippedWith(folder_, "pair InterimAuthenticSetting \"Disable\"",
+                                               "pair InterimAuthenticSetting \"Enable\""));
+        LoadProbe();
+        MakeCoreRecord();
+        ASSERT_NE(LoadDefaultDevOption(sheetCore_->Ctx()), nullptr);
+    }
+    LONG& AuthIndex() {
+        const DEVOPTITEM* p = GetDevOptItemTable();
+        for (INT i = 0; p && p[i].szKey[0] != 0; i++)
+            if (std::string(p[i].szKey) == "DevUserAuthentication")
+                return UiGetDevOption(sheetCore_->Ctx())->nOptionIndex[p[i].nIndex];
+        ADD_FAILURE() << "no authentication option";
+        static LONG none = 0;
+        return none;
+    }
+    BYTE StoredAuthType() {
+        BYTE type = 0xEE;
+        EXPECT_TRUE(Udc_GetAuthType(admin_, GetVendorName(), &type));
+        return type;
+    }
+    bool HasInterimUI() {
+        std::vector<BYTE> record(UDC_MSINTERIMUI_SIZE, 0);
+        return Udc_GetInterimUI(admin_, GetVendorName(), record.data()) != FALSE;
+    }
+};
+
+TEST_F(CfgAuthTest, ApplyWritesTheAuthenticationModeAndLeavingTheMiddleServerResetsItsScreen) {
+    const std::vector<BYTE> record(UDC_MSINTERIMUI_SIZE, 7);
+    AuthIndex() = 3; // the middle server at activation
+    OpenPage(102, "Prc_PrnDeviceOptionProc");
+    ASSERT_TRUE(Udc_SetInterimUI(admin_, GetVendorName(), record.data()));
+    // Off, device, server, middle server: 1, 3, 2, 4; the middle server kept: its screen stays.
+    const struct {
+        LONG index;
+        BYTE mode;
+        bool screenKept;
+    } cases[] = {{3, 4, true}, {1, 3, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        ASSERT_TRUE(Udc_SetInterimUI(admin_, GetVendorName(), record.data()));
+        AuthIndex() = c.index;
+        Notify(PSN_APPLY);
+        EXPECT_EQ(StoredAuthType(), c.mode);
+        EXPECT_EQ(HasInterimUI(), c.screenKept);
+    }
+    AuthIndex() = 2;
+    Notify(PSN_APPLY);
+    EXPECT_EQ(StoredAuthType(), 2);
+    AuthIndex() = 0;
+    Notify(PSN_APPLY);
+    EXPECT_EQ(StoredAuthType(), 1);
 }
 
 // ---- The Settings page ----------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "authdlgs.h"
 #include "devoptions.h"
 #include "vxlk_binding.h"
+#include "waitwnd.h"
 
 #include "../framework/uimsgbox.h"
 #include "../framework/uisheet.h"
@@ -140,12 +141,13 @@ void ReleaseUsbStatus(PSHEETWORK pWork, HMODULE hDDProc) {
     SheetWork_Write<HANDLE>(pWork, SHEETWORK_DEV_USBSTATUS, nullptr);
 }
 
-Outcome ReadDevice(HANDLE hPrinter, LPVOID pCom, PDEVOPTION pDevOption, PSHEETWORK pWork, PDEVOPTREQ pReq) {
+// The read behind the wait window over the page (closed before any message of the caller's).
+Outcome ReadDevice(HWND hPage, HANDLE hPrinter, LPVOID pCom, PDEVOPTION pDevOption, PSHEETWORK pWork,
+                   PDEVOPTREQ pReq) {
     Outcome out;
     if (!hPrinter || !pDevOption || !pReq)
         return out;
-    // TODO(device communication wait window): the wait window of the device web-service work (its own UI
-    // thread with animation 11141) is shown around this read once it exists.
+    VxlkWaitWindow wait(hPage);
     WCHAR szPrinter[MAX_PATH] = {};
     HMODULE hDDProc = GetDDProcLibHandle();
     CHAR szHost[64] = {};
@@ -210,10 +212,9 @@ extern "C" {
 __declspec(dllexport) INT WINAPI
     VXLK_GetDeviceOptions(HWND hPage, HANDLE hPrinter, LPVOID pCom, PDEVOPTION pDevOption, POEMDEV pOemDev,
                           LPBYTE pSheetWork, PDEVOPTREQ pReq) {
-    UNREFERENCED_PARAMETER(hPage);
     UNREFERENCED_PARAMETER(pOemDev);
-    return ReadDevice(hPrinter, pCom, pDevOption, reinterpret_cast<PSHEETWORK>(pSheetWork), pReq).stage ==
-                   Stage::Read
+    return ReadDevice(hPage, hPrinter, pCom, pDevOption, reinterpret_cast<PSHEETWORK>(pSheetWork), pReq)
+                       .stage == Stage::Read
                ? 1
                : 0;
 }
@@ -226,7 +227,8 @@ __declspec(dllexport) INT WINAPI
     for (INT* p : {pbCancelled, pbReset, pbAuthChanged})
         if (p)
             *p = 0;
-    const Outcome o = ReadDevice(hPrinter, pCom, pDevOption, reinterpret_cast<PSHEETWORK>(pSheetWork), pReq);
+    const Outcome o =
+        ReadDevice(hPage, hPrinter, pCom, pDevOption, reinterpret_cast<PSHEETWORK>(pSheetWork), pReq);
     if (o.stage != Stage::Read) {
         UiMessageBoxMsg(hPage, AUTHMSG_CAPTION, FailureMessage(o), 0, MB_OK | MB_ICONWARNING, 0, 0);
         return 0;

@@ -69,6 +69,21 @@ static_assert(SHEETWORK_DEV_REACHABLE >= SHEETWORK_CFG_APPLIED + sizeof(INT) &&
               SHEETWORK_DEV_OPTIONSREAD >= SHEETWORK_DEV_VXLKSESSION + sizeof(LPVOID) &&
               SHEETWORK_DEV_OPTIONSREAD + sizeof(INT) <= SHEETWORK_CUSTOMPAPERDATA);
 
+// The Configure page's encryption key: the printer's key setting was read (i32), its key type (i16: 1 factory
+// default, 2 user defined, 3 unidentified, 0 other), the key text the printer reported (char[21]) and the
+// stored key's first 20 characters when the page became active or last stored it (char[21]). The page wipes
+// both texts when it closes.
+#define SHEETWORK_CFG_KEYREAD 74036u
+#define SHEETWORK_CFG_KEYTYPE 74040u
+#define SHEETWORK_CFG_DEVKEY 74042u
+#define SHEETWORK_CFG_KEYATACTIVATE 74063u
+#define SHEETWORK_CFG_KEYCHARS 21u
+static_assert(SHEETWORK_CFG_KEYREAD >= SHEETWORK_DEV_OPTIONSREAD + sizeof(INT) &&
+              SHEETWORK_CFG_KEYTYPE >= SHEETWORK_CFG_KEYREAD + sizeof(INT) &&
+              SHEETWORK_CFG_DEVKEY >= SHEETWORK_CFG_KEYTYPE + sizeof(SHORT) &&
+              SHEETWORK_CFG_KEYATACTIVATE >= SHEETWORK_CFG_DEVKEY + SHEETWORK_CFG_KEYCHARS &&
+              SHEETWORK_CFG_KEYATACTIVATE + SHEETWORK_CFG_KEYCHARS <= SHEETWORK_CUSTOMPAPERDATA);
+
 // The stamp dialogs: which date/time format the Date and time format dialog edits (u8: 1 the copy-protect
 // stamp's, any other value the date stamp's) and which share number the share number dialog edits (u8: 1 the
 // copy-protect stamp's, any other value the header/footer's). The opener sets them.

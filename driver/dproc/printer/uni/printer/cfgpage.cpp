@@ -10,9 +10,13 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <authreg.h>
 #include <drvdefaults.h>
 #include <printerkey.h>
+#include <uicrypt.h>
 
+#include "../auth/acctdlgs.h"
+#include "../auth/authdlgs.h"
 #include "../auth/authexports.h"
 #include "../auth/devoptions.h"
 #include "../auth/hfcomm.h"
@@ -31,6 +35,7 @@
 #include "../framework/uistopicons.h"
 #include "../framework/uistopicontips.h"
 #include "../pages/pagepattern.h"
+#include "../pages/paperset.h"
 #include "../startup/uniglobals.h"
 #include "../view/viewframe.h"
 
@@ -38,6 +43,9 @@ namespace {
 
 constexpr INT kPage = CFG_PAGE_ID;
 constexpr INT kKeyChars = 20;
+constexpr INT kKeyField = 73;      // the stored key's cipher field
+constexpr INT kKeyTypedChars = 72; // the most of the key edit's text that is stored
+constexpr INT kTrayList = 1844;
 
 const DWORD kHelp[] = {1200, 11100, 1104, 11100, 1329, 7020,      1078, 7020,      1079, 7030,
                        1081, 7030,  1120, 7040,  1062, 7040,      1845, 7070,      1844, 7070,
@@ -51,7 +59,10 @@ const INT kLocked[] = {1081, 1062, 1847, 1858, 1841, 1842, 2187, 2188};
 // The page's process-wide state (one Configure page at a time).
 HWND s_hToolTip = nullptr;
 WNDPROC s_pfnTrayListProc = nullptr;
-LRESULT s_nValueSel = CB_ERR; // the value list's selection after the last accepted change
+LRESULT s_nValueSel = CB_ERR;      // the value list's selection after the last accepted change
+BOOL s_bInterSvAtActivate = FALSE; // the middle-server authentication was chosen at the last activation
+INT s_nTrayColumns = 0;            // the cells of the tray list's rows (its last fill)
+bool s_bShowingKey = false;        // the page itself writes the key edit: no change of the user's
 
 PDEVOPTION DevOpt(LPCPROPSHEETPAGEW pSheet) {
     return pSheet ? UiGetDevOption(pSheet) : nullptr;
@@ -227,11 +238,175 @@ void StoreUtility(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     pOpt->bLumeridge = bRow ? static_cast<BYTE>(row.nId & 0xFF) : 0;
 }
 
-// ---- Enable rules ---------------------------------------------------------------------------------------
+// ---- The encryption key ---------------------------------------------------------------------------------
+// The key is the printer's pass phrase: it is kept only as the UI string cipher's text in the device options
+// (byDevicePassword with nDevicePasswordLen), never in the clear; the work area holds its first characters
+// while the sheet is open and the page wipes them when it closes.
 
 bool KeyFeature() {
     return GetCmnDcFeatures().fgEncryptionKey != 0;
 }
+
+bool KeyRead(LPCPROPSHEETPAGEW pSheet) {
+    PSHEETWORK p = Work(pSheet);
+    return p && SheetWork_Read<INT>(p, SHEETWORK_CFG_KEYREAD) != 0;
+}
+
+void SetKeyRead(LPCPROPSHEETPAGEW pSheet, INT nValue) {
+    if (PSHEETWORK p = Work(pSheet))
+        SheetWork_Write<INT>(p, SHEETWORK_CFG_KEYREAD, nValue);
+}
+
+// A key text of the work area: at most 20 characters, terminated, the rest zeroed.
+void PutWorkKey(LPCPROPSHEETPAGEW pSheet, size_t cbOffset, LPCSTR pszText) {
+    PSHEETWORK p = Work(pSheet);
+    if (!p)
+        return;
+    BYTE* pField = reinterpret_cast<BYTE*>(p) + cbOffset;
+    SecureZeroMemory(pField, SHEETWORK_CFG_KEYCHARS);
+    if (pszText)
+        memcpy(pField, pszText, strnlen(pszText, SHEETWORK_CFG_KEYCHARS - 1));
+}
+
+void GetWorkKey(LPCPROPSHEETPAGEW pSheet, size_t cbOffset, CHAR (&szOut)[SHEETWORK_CFG_KEYCHARS]) {
+    memset(szOut, 0, sizeof(szOut));
+    if (const PSHEETWORK p = Work(pSheet))
+        memcpy(szOut, reinterpret_cast<const BYTE*>(p) + cbOffset, SHEETWORK_CFG_KEYCHARS - 1);
+}
+
+// The stored key deciphered (zeroed first; terminated): its length, 0 without a key.
+INT StoredKey(LPCPROPSHEETPAGEW pSheet, CHAR (&szOut)[kKeyField]) {
+    SecureZeroMemory(szOut, sizeof(szOut));
+    const DEVOPTION* pOpt = DevOpt(pSheet);
+    if (!pOpt || pOpt->nDevicePasswordLen <= 0 || pOpt->nDevicePasswordLen > kKeyField)
+        return 0;
+    memcpy(szOut, pOpt->byDevicePassword, kKeyField);
+    const INT n =
+        UiCrypt_DecryptPassword(UiGetPrinterHandle(pSheet), szOut, pOpt->nDevicePasswordLen, kKeyField);
+    if (n <= 0 || n >= kKeyField) {
+        SecureZeroMemory(szOut, sizeof(szOut));
+        return 0;
+    }
+    szOut[n] = 0;
+    return n;
+}
+
+// The key edit's text in the ANSI code page, at most 72 characters, in a zeroed 73-byte buffer.
+void TypedKey(HWND hPage, CHAR (&szOut)[kKeyField]) {
+    SecureZeroMemory(szOut, sizeof(szOut));
+    WCHAR szWide[kKeyTypedChars + 1] = {};
+    GetDlgItemTextW(hPage, 2188, szWide, kKeyTypedChars + 1);
+    if (szWide[0] && WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, szWide, -1, szOut, kKeyField - 1,
+                                         nullptr, nullptr) <= 0)
+        SecureZeroMemory(szOut, sizeof(szOut));
+    szOut[kKeyField - 1] = 0;
+    SecureZeroMemory(szWide, sizeof(szWide));
+}
+
+// The key edit shows an ANSI text (written by the page, not typed).
+void SetKeyEdit(HWND hPage, LPCSTR pszText) {
+    WCHAR szWide[kKeyField] = {};
+    if (pszText && pszText[0])
+        MultiByteToWideChar(CP_ACP, 0, pszText, -1, szWide, kKeyField - 1);
+    s_bShowingKey = true;
+    SetDlgItemTextW(hPage, 2188, szWide);
+    s_bShowingKey = false;
+    SecureZeroMemory(szWide, sizeof(szWide));
+}
+
+void ShowKeyCheck(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    if (const DEVOPTION* pOpt = DevOpt(pSheet); pOpt && KeyFeature() && DlgHasItem(hPage, 2187))
+        CheckDlgButton(hPage, 2187, pOpt->nEncryptionKey ? BST_CHECKED : BST_UNCHECKED);
+}
+
+// The key the printer reported (a factory-default or user-defined key) once it was read, else the stored key;
+// an unidentified or unknown key type leaves the edit as it is.
+void ShowEncryptionKey(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    PSHEETWORK pWork = Work(pSheet);
+    if (!KeyFeature() || !pWork || !DlgHasItem(hPage, 2188))
+        return;
+    if (KeyRead(pSheet)) {
+        const SHORT nType = SheetWork_Read<SHORT>(pWork, SHEETWORK_CFG_KEYTYPE);
+        if (nType == 1 || nType == 2) {
+            CHAR szKey[SHEETWORK_CFG_KEYCHARS];
+            GetWorkKey(pSheet, SHEETWORK_CFG_DEVKEY, szKey);
+            SetKeyEdit(hPage, szKey);
+            SecureZeroMemory(szKey, sizeof(szKey));
+        }
+        return;
+    }
+    CHAR szKey[kKeyField];
+    StoredKey(pSheet, szKey);
+    SetKeyEdit(hPage, szKey);
+    SecureZeroMemory(szKey, sizeof(szKey));
+}
+
+// The key edit's text into the device options as cipher text; the work area remembers its first 20
+// characters. A text the cipher cannot keep (no cipher named, empty) leaves no key at all.
+void StoreEncryptionKey(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    PDEVOPTION pOpt = DevOpt(pSheet);
+    if (!pOpt || !KeyFeature() || !DlgHasItem(hPage, 2188))
+        return;
+    CHAR szKey[kKeyField];
+    TypedKey(hPage, szKey);
+    PutWorkKey(pSheet, SHEETWORK_CFG_KEYATACTIVATE, szKey);
+    const INT cb =
+        UiCrypt_EncryptPassword(UiGetPrinterHandle(pSheet), reinterpret_cast<BYTE*>(szKey), kKeyField);
+    SecureZeroMemory(pOpt->byDevicePassword, sizeof(pOpt->byDevicePassword));
+    pOpt->nDevicePasswordLen = 0;
+    if (cb > 0 && cb <= kKeyField) {
+        memcpy(pOpt->byDevicePassword, szKey, static_cast<size_t>(cb));
+        pOpt->nDevicePasswordLen = static_cast<SHORT>(cb);
+    }
+    SecureZeroMemory(szKey, sizeof(szKey));
+}
+
+// EN_UPDATE of the key edit: the typed text filtered by its rule; a text other than the one the page started
+// with marks the page changed.
+void OnEncryptionKeyEdit(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    const DEVOPTION* pOpt = DevOpt(pSheet);
+    if (s_bShowingKey || !pOpt)
+        return;
+    if (pOpt->nAutoAcquisition == 0)
+        SetKeyRead(pSheet, 0);
+    if (UiEditFilterChars(hPage, pSheet, 2188, 0, 0, 0, kKeyChars) != 1)
+        return;
+    CHAR szTyped[kKeyField], szAtActivate[SHEETWORK_CFG_KEYCHARS];
+    TypedKey(hPage, szTyped);
+    GetWorkKey(pSheet, SHEETWORK_CFG_KEYATACTIVATE, szAtActivate);
+    if (strcmp(szTyped, szAtActivate) != 0)
+        UiMarkPageChanged(hPage, pSheet);
+    SecureZeroMemory(szTyped, sizeof(szTyped));
+    SecureZeroMemory(szAtActivate, sizeof(szAtActivate));
+}
+
+// Whether a checked key may be kept: its edit rule (with the rule's own warning), then the cipher's limits
+// (with the reason). A description that names no cipher keeps no key: the user is told and may go on.
+bool KeyAccepted(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    if (IsDlgButtonChecked(hPage, 2187) != BST_CHECKED)
+        return true;
+    if (!UiEditValidate(hPage, pSheet, 2188, 0, 0, 0, kKeyChars))
+        return false;
+    WCHAR szWide[kKeyTypedChars + 2] = {};
+    GetDlgItemTextW(hPage, 2188, szWide, kKeyTypedChars + 2);
+    const INT nRefused = UiCrypt_CheckPassword(szWide, kKeyField);
+    SecureZeroMemory(szWide, sizeof(szWide));
+    static const struct {
+        INT nRefused;
+        UINT nMessage;
+    } kReasons[] = {{UICRYPT_REFUSED_NOCIPHER, AUTHMSG_NOCIPHER},
+                    {UICRYPT_REFUSED_LENGTH, AUTHMSG_TOOLONG},
+                    {UICRYPT_REFUSED_PLUS, AUTHMSG_PLUS},
+                    {UICRYPT_REFUSED_CHARSET, AUTHMSG_CHARSET}};
+    for (const auto& r : kReasons)
+        if (r.nRefused == nRefused) {
+            UiMessageBoxMsg(hPage, AUTHMSG_CAPTION, r.nMessage, 0, MB_OK | MB_ICONWARNING, 0, 0);
+            return nRefused == UICRYPT_REFUSED_NOCIPHER;
+        }
+    return true;
+}
+
+// ---- Enable rules ---------------------------------------------------------------------------------------
 
 void UpdateControls(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     PDEVOPTION pOpt = DevOpt(pSheet);
@@ -244,8 +419,10 @@ void UpdateControls(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
         pOpt->nAutoAcquisition != 0 && pWork && SheetWork_Read<INT>(pWork, SHEETWORK_DEV_OPTIONSREAD);
     DlgEnableVisibleItem(hPage, 1847, !bRead);
     DlgEnableVisibleItem(hPage, 1081, !bRead || VXLK_GetDeviceApiVersion(pSheet) == 0);
-    DlgEnableVisibleItem(hPage, 2187, TRUE);
-    DlgEnableVisibleItem(hPage, 2188, IsDlgButtonChecked(hPage, 2187) == BST_CHECKED);
+    // A key the printer reported is the printer's while its settings are acquired automatically.
+    const bool bKeyFixed = pOpt->nAutoAcquisition != 0 && KeyRead(pSheet);
+    DlgEnableVisibleItem(hPage, 2187, !bKeyFixed);
+    DlgEnableVisibleItem(hPage, 2188, !bKeyFixed && IsDlgButtonChecked(hPage, 2187) == BST_CHECKED);
     DlgEnableVisibleItem(hPage, 1842, pOpt->bLumeridge != 0 || (pWork && pWork->szPrinterHost[0] != 0));
     if (!UiCanModifyPrnSettings(pSheet))
         for (INT nId : kLocked)
@@ -331,24 +508,37 @@ void MergeTrayMedia(LPCPROPSHEETPAGEW pSheet, const DEVOPTREQ* pReq) {
     Cfg_MergeTrayRows(DevOpt(pSheet), pReq, GetMediaTypeListPtr(), GetCmnDcFeatures().nDlg_MediaType);
 }
 
-// The printer's encryption setting: a user-defined key checks the box, any other type clears it.
+// The printer's encryption setting: its key type and key text are kept in the work area, a user-defined key
+// checks the box and any other type clears it; a key other than the stored one (by length, or by its text in
+// any case) is a change of the page.
 void MergeEncryptionKey(HWND hPage, LPCPROPSHEETPAGEW pSheet, const DEVOPTREQ* pReq) {
     PDEVOPTION pOpt = DevOpt(pSheet);
+    PSHEETWORK pWork = Work(pSheet);
     if (!pOpt || !pReq)
         return;
     bool bChanged = false;
-    if (KeyFeature() && pReq->pKeyReply && pReq->bKeyRead) {
-        CHAR szType[32];
-        RowText(static_cast<const CHAR*>(pReq->pKeyReply), szType);
-        const SHORT nBox = VXLK_GetEncKeyType(szType) == 2 ? 1 : 0;
+    if (KeyFeature() && pWork && pReq->pKeyReply && pReq->bKeyRead) {
+        const CHAR* pReply = static_cast<const CHAR*>(pReq->pKeyReply);
+        CHAR szType[32], szReplyKey[32];
+        RowText(pReply, szType);
+        RowText(pReply + 32, szReplyKey);
+        const SHORT nType = static_cast<SHORT>(VXLK_GetEncKeyType(szType));
+        CHAR szStored[kKeyField];
+        const INT nStored = StoredKey(pSheet, szStored);
+        SetKeyRead(pSheet, 1);
+        SheetWork_Write<SHORT>(pWork, SHEETWORK_CFG_KEYTYPE, nType);
+        PutWorkKey(pSheet, SHEETWORK_CFG_DEVKEY, szReplyKey);
+        const SHORT nBox = nType == 2 ? 1 : 0;
         if (nBox != pOpt->nEncryptionKey) {
             pOpt->nEncryptionKey = nBox;
             if (DlgHasItem(hPage, 2187))
                 CheckDlgButton(hPage, 2187, nBox ? BST_CHECKED : BST_UNCHECKED);
             bChanged = true;
         }
-        // TODO(encryption key storage): the printer's key text against the stored key (length, or text in any
-        // case) once the device options hold the enciphered key and the sheet keeps the read key.
+        if (static_cast<INT>(strlen(szReplyKey)) != nStored || lstrcmpiA(szReplyKey, szStored) != 0)
+            bChanged = true;
+        SecureZeroMemory(szStored, sizeof(szStored));
+        SecureZeroMemory(szReplyKey, sizeof(szReplyKey));
     }
     if (!pReq->bUiOptionsChanged && !pReq->bKeyRead) {
         DoConstraints(0, hPage, s_hToolTip, 1062, -1, 0);
@@ -395,12 +585,27 @@ LPVOID VxlkSession(LPCPROPSHEETPAGEW pSheet) {
     return pWork ? SheetWork_Read<LPVOID>(pWork, SHEETWORK_DEV_VXLKSESSION) : nullptr;
 }
 
+// The tray list shows the paper of the device options' tray records (templates without it: nothing).
+void RefillTrayList(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    if (DlgHasItem(hPage, kTrayList))
+        s_nTrayColumns = Basic_FillTrayMediaList(hPage, pSheet, kTrayList);
+}
+
+// The printer's answer of a successful read: tray media, options and key, the key shown when it was read.
+void MergeRead(HWND hPage, LPCPROPSHEETPAGEW pSheet, const DEVOPTREQ* pReq) {
+    MergeTrayMedia(pSheet, pReq);
+    RefillTrayList(hPage, pSheet);
+    MergeOptionValues(hPage, pSheet, pReq);
+    MergeEncryptionKey(hPage, pSheet, pReq);
+}
+
 // Activation's read: the printer's options, tray media and key with automatic acquisition on, the address
 // alone with it off. A printer that cannot be read changes nothing and shows nothing.
 void ReadOnActivate(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     PDEVOPTION pOpt = DevOpt(pSheet);
     if (!pOpt)
         return;
+    SetKeyRead(pSheet, 0);
     if (pOpt->nAutoAcquisition == 0) {
         RefreshHostAddress(pSheet);
         return;
@@ -408,11 +613,51 @@ void ReadOnActivate(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     DEVOPTREQ req;
     DevOptReq_Init(&req);
     if (VXLK_GetDeviceOptions(hPage, UiGetPrinterHandle(pSheet), VxlkSession(pSheet), pOpt,
-                              UiGetPrivDevmode(pSheet), reinterpret_cast<LPBYTE>(Work(pSheet)), &req)) {
-        MergeTrayMedia(pSheet, &req);
-        MergeOptionValues(hPage, pSheet, &req);
-        MergeEncryptionKey(hPage, pSheet, &req);
+                              UiGetPrivDevmode(pSheet), reinterpret_cast<LPBYTE>(Work(pSheet)), &req))
+        MergeRead(hPage, pSheet, &req);
+    DevOptReq_Release(&req);
+}
+
+// Acquisition Setting: only an OK that changed the switch, the address kind, the host address or the device
+// login's password reads the printer again (automatic acquisition on) or finds its address (off).
+void OnAcquisitionSetting(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    PDEVOPTION pOpt = DevOpt(pSheet);
+    PSHEETWORK pWork = Work(pSheet);
+    if (!pOpt || !pWork)
+        return;
+    const SHORT nAuto = pOpt->nAutoAcquisition;
+    const BYTE nDest = pOpt->nDestCustomize;
+    WCHAR szHost[64] = {}, szPass[SHEETWORK_PASSWORD_W_CHARS] = {};
+    memcpy(szHost, pOpt->szHostAddress, sizeof(WCHAR) * 63);
+    BYTE* pPass = reinterpret_cast<BYTE*>(pWork) + SHEETWORK_PASSWORD_W;
+    memcpy(szPass, pPass, sizeof(WCHAR) * (SHEETWORK_PASSWORD_W_CHARS - 1));
+    const INT_PTR nResult = DlgBox_AcquisitionSetting(hPage, pSheet);
+    const bool bChanged = nAuto != pOpt->nAutoAcquisition || nDest != pOpt->nDestCustomize ||
+                          memcmp(szHost, pOpt->szHostAddress, sizeof(WCHAR) * 63) != 0 ||
+                          memcmp(szPass, pPass, sizeof(WCHAR) * (SHEETWORK_PASSWORD_W_CHARS - 1)) != 0;
+    SecureZeroMemory(szPass, sizeof(szPass));
+    if (nResult != 1 || !bChanged)
+        return;
+    UiMarkPageChanged(hPage, pSheet);
+    GetPrinterHostCtx(nullptr, pSheet);
+    DEVOPTREQ req;
+    DevOptReq_Init(&req);
+    if (pOpt->nAutoAcquisition != 0) {
+        if (VXLK_GetDeviceOptionsFwd(hPage, UiGetPrinterHandle(pSheet), VxlkSession(pSheet), pOpt,
+                                     UiGetPrivDevmode(pSheet), reinterpret_cast<LPBYTE>(pWork), &req)) {
+            MergeRead(hPage, pSheet, &req);
+            if (KeyRead(pSheet)) {
+                ShowKeyCheck(hPage, pSheet);
+                ShowEncryptionKey(hPage, pSheet);
+            }
+        }
+    } else {
+        SetKeyRead(pSheet, 0);
+        RefreshHostAddress(pSheet);
     }
+    DoConstraints(0, hPage, s_hToolTip, 1062, -1, 0);
+    UpdateControls(hPage, pSheet);
+    DlgInvalidate(hPage);
     DevOptReq_Release(&req);
 }
 
@@ -431,7 +676,12 @@ void OnRefresh(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
         if (bReset || bChanged)
             UiMarkPageChanged(hPage, pSheet);
         MergeOptionValues(hPage, pSheet, &req);
+        SetKeyRead(pSheet, 0);
         MergeEncryptionKey(hPage, pSheet, &req);
+        if (KeyRead(pSheet)) {
+            ShowKeyCheck(hPage, pSheet);
+            ShowEncryptionKey(hPage, pSheet);
+        }
         if (DlgGetListSel(hPage, 1078) != LB_ERR) {
             const DEVOPTITEM* pItem = SelectedItem(hPage);
             DoConstraints(0, hPage, s_hToolTip, 1078, pItem ? pItem->nIndex : -1, 0);
@@ -440,6 +690,7 @@ void OnRefresh(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
         MergeTrayMedia(pSheet, &req);
     }
     DlgInvalidate(hPage);
+    RefillTrayList(hPage, pSheet);
     DevOptReq_Release(&req);
 }
 
@@ -521,6 +772,11 @@ INT_PTR InitDialog(HWND hPage, LPARAM lParam) {
         UiEditSetLimit(hPage, pSheet, 2188, kKeyChars);
     FillOptionList(hPage, pSheet);
     DlgSetListSel(hPage, 1078, 0);
+    // The tray list shows the stored tray paper until the printer's answer replaces it.
+    if (DlgHasItem(hPage, kTrayList)) {
+        Basic_SetupTrayMediaColumns(hPage, kTrayList, TRUE);
+        RefillTrayList(hPage, pSheet);
+    }
     return TRUE;
 }
 
@@ -540,12 +796,18 @@ INT_PTR SetActive(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     const DEVOPTITEM* pItem = SelectedItem(hPage);
     DoConstraints(0, hPage, s_hToolTip, 0, pItem ? pItem->nIndex : -1, 0);
     DispHintControl(hPage, pSheet, kPage);
-    if (PDEVOPTION pOpt = DevOpt(pSheet); pOpt && KeyFeature() && DlgHasItem(hPage, 2187))
-        CheckDlgButton(hPage, 2187, pOpt->nEncryptionKey ? BST_CHECKED : BST_UNCHECKED);
+    CHAR szKey[kKeyField];
+    StoredKey(pSheet, szKey);
+    PutWorkKey(pSheet, SHEETWORK_CFG_KEYATACTIVATE, szKey);
+    SecureZeroMemory(szKey, sizeof(szKey));
+    ShowKeyCheck(hPage, pSheet);
+    ShowEncryptionKey(hPage, pSheet);
     FillUtilityCombo(hPage);
     SelectUtility(hPage, pSheet);
     UpdateControls(hPage, pSheet);
     s_nValueSel = DlgGetComboSel(hPage, 1081);
+    s_bInterSvAtActivate = IsDeviceOptionSelected(DevOpt(pSheet), GetDevOptItemTable(),
+                                                  "DevUserAuthentication", "DevUserAuthentic_InterSV");
     SetWindowLongPtrW(hPage, DWLP_MSGRESULT, 0);
     return TRUE;
 }
@@ -558,15 +820,87 @@ INT_PTR KillActive(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     SetApplied(pSheet, 0);
     // No utility chosen stores 0: the page is always left.
     StoreUtility(hPage, pSheet);
-    SetWindowLongPtrW(hPage, DWLP_MSGRESULT, FALSE);
+    // A checked key its rule or the cipher refuses keeps the user on the page, at the key.
+    BOOL bStay = FALSE;
+    if (KeyFeature() && DlgHasItem(hPage, 2188)) {
+        if (KeyAccepted(hPage, pSheet)) {
+            StoreEncryptionKey(hPage, pSheet);
+        } else {
+            SetFocus(GetDlgItem(hPage, 2188));
+            bStay = TRUE;
+        }
+    }
+    SetWindowLongPtrW(hPage, DWLP_MSGRESULT, bStay);
     return TRUE;
 }
 
+// 1 "no authentication", 3 at the device, 2 a general server, 4 the middle server, else 0.
+DWORD AuthMode(const DEVOPTION* pOpt) {
+    static const struct {
+        LPCSTR pszValue;
+        DWORD dwMode;
+    } kModes[] = {{"DevUserAuthentic_Dis", 1},
+                  {"DevUserAuthentic_Engin", 3},
+                  {"DevUserAuthentic_GeneralSV", 2},
+                  {"DevUserAuthentic_InterSV", 4}};
+    for (const auto& m : kModes)
+        if (IsDeviceOptionSelected(pOpt, GetDevOptItemTable(), "DevUserAuthentication", m.pszValue))
+            return m.dwMode;
+    return 0;
+}
+
+// The authentication mode into the user's keys; leaving or choosing the middle server resets its stored
+// screens and login kind.
+void StoreAuthentication(LPCPROPSHEETPAGEW pSheet) {
+    const DEVOPTION* pOpt = DevOpt(pSheet);
+    HANDLE hPrinter = UiGetPrinterHandle(pSheet);
+    if (!pOpt || !GetCmnDcFeatures().fgInterimAuthenticSetting)
+        return;
+    AuthReg_SetAuthType(hPrinter, GetVendorName(), AuthMode(pOpt));
+    const BOOL bInterSv = IsDeviceOptionSelected(pOpt, GetDevOptItemTable(), "DevUserAuthentication",
+                                                 "DevUserAuthentic_InterSV");
+    if (!bInterSv == !s_bInterSvAtActivate)
+        return;
+    MsReg_DeleteControlInfo(hPrinter);
+    MsReg_DeleteRenewalFlag(hPrinter);
+    MsReg_DeleteInterimUI(hPrinter, GetVendorName());
+    MsReg_DeleteInterimUITmp(hPrinter, GetVendorName());
+    MsReg_SetUpdateFlag(hPrinter, GetVendorName(), 1);
+    MsReg_SetResetFlag(hPrinter, 0);
+    AuthReg_SetUserType(hPrinter, GetVendorName(), 0);
+}
+
+// The device login's password (the work area's UTF-16 text) in code page 1252, enciphered into the work
+// area's 76-byte record and written as the printer's "VexilinkDrvUserPass". Nothing is written when it does
+// not encipher (no cipher named, empty, refused): the password is never stored in the clear.
+void StoreDrvUserPass(LPCPROPSHEETPAGEW pSheet) {
+    PSHEETWORK pWork = Work(pSheet);
+    if (!pWork)
+        return;
+    BYTE* pRecord = reinterpret_cast<BYTE*>(pWork) + SHEETWORK_PASSWORD;
+    WCHAR szPass[SHEETWORK_PASSWORD_W_CHARS] = {};
+    memcpy(szPass, reinterpret_cast<const BYTE*>(pWork) + SHEETWORK_PASSWORD_W,
+           sizeof(WCHAR) * (SHEETWORK_PASSWORD_W_CHARS - 1));
+    BYTE abBlock[SHEETWORK_PASSWORD_LENGTH + sizeof(SHORT)] = {};
+    const SHORT nLen =
+        static_cast<SHORT>(UiCrypt_EncryptPasswordW(UiGetPrinterHandle(pSheet), szPass, abBlock, kKeyField));
+    SecureZeroMemory(szPass, sizeof(szPass));
+    if (nLen > 0) {
+        memcpy(abBlock + SHEETWORK_PASSWORD_LENGTH, &nLen, sizeof(nLen));
+        memcpy(pRecord, abBlock, sizeof(abBlock));
+        VXLK_WriteDrvUserPass(UiGetPrinterHandle(pSheet), abBlock);
+    }
+    SecureZeroMemory(abBlock, sizeof(abBlock));
+}
+
 INT_PTR Apply(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    StoreEncryptionKey(hPage, pSheet);
+    UiCallOemCallback(pSheet, 6);
     if (UiGetSheetHostFlag(pSheet) == 0)
         Dev_StoreFreeMem(pSheet);
-    UiCallOemCallback(pSheet, 6);
     SetApplied(pSheet, 1);
+    StoreAuthentication(pSheet);
+    StoreDrvUserPass(pSheet);
     SetWindowLongPtrW(hPage, DWLP_MSGRESULT, PSNRET_NOERROR);
     return TRUE;
 }
@@ -673,6 +1007,17 @@ INT_PTR Command(HWND hPage, LPCPROPSHEETPAGEW pSheet, WPARAM wParam) {
     case 2187:
         OnKeyCheck(hPage, pSheet);
         break;
+    case 2188:
+        if (wCode == EN_UPDATE)
+            OnEncryptionKeyEdit(hPage, pSheet);
+        break;
+    case 1858:
+        OnAcquisitionSetting(hPage, pSheet);
+        return TRUE;
+    case 1847:
+        // Media Type Setting: the tray list shows the device options' tray paper again.
+        RefillTrayList(hPage, pSheet);
+        break;
     case 1842:
         if (PDEVOPTION pOpt = DevOpt(pSheet); pOpt && pOpt->bLumeridge == 0)
             OpenWebPage(hPage, pSheet);
@@ -688,8 +1033,6 @@ INT_PTR Command(HWND hPage, LPCPROPSHEETPAGEW pSheet, WPARAM wParam) {
             OnRefresh(hPage, pSheet);
         break;
     default:
-        // TODO(device communication): 1858 Acquisition Setting, 1847 Media Type Setting, and the key edit
-        // 2188's changes.
         break;
     }
     return FALSE;
@@ -736,6 +1079,9 @@ INT_PTR DrawItem(HWND hPage, LPCPROPSHEETPAGEW pSheet, LPARAM lParam) {
     case 1081:
     case 1841:
         DrawListItem(pItem);
+        return TRUE;
+    case kTrayList:
+        Basic_DrawTrayMediaRow(hPage, pItem, s_nTrayColumns, kTrayList, FALSE);
         return TRUE;
     default:
         return FALSE;
@@ -906,6 +1252,8 @@ extern "C" INT_PTR CALLBACK Prc_PrnDeviceOptionProc(HWND hDlg, UINT uMsg, WPARAM
         return FALSE;
     case WM_DESTROY:
         ReleaseUsbStatus(pSheet);
+        PutWorkKey(pSheet, SHEETWORK_CFG_DEVKEY, nullptr);
+        PutWorkKey(pSheet, SHEETWORK_CFG_KEYATACTIVATE, nullptr);
         if (HWND hTray = GetDlgItem(hDlg, 1844); hTray && s_pfnTrayListProc)
             SetWindowLongPtrW(hTray, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s_pfnTrayListProc));
         s_pfnTrayListProc = nullptr;

@@ -493,8 +493,11 @@ void DevOptReq_Free(PDEVOPTREQ pReq) {
         GlobalFree(static_cast<HGLOBAL>(static_cast<void*>(pReq->pOptions)));
     if (pReq->pTrays)
         GlobalFree(static_cast<HGLOBAL>(static_cast<void*>(pReq->pTrays)));
-    if (pReq->pKeyReply)
+    if (pReq->pKeyReply) {
+        // The reply holds the printer's pass phrase: nothing of it stays in freed memory.
+        SecureZeroMemory(pReq->pKeyReply, DEVKEYREPLY_SIZE);
         GlobalFree(static_cast<HGLOBAL>(pReq->pKeyReply));
+    }
     pReq->pOptions = nullptr;
     pReq->pTrays = nullptr;
     pReq->pKeyReply = nullptr;
