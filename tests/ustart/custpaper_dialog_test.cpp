@@ -219,6 +219,7 @@ TEST_F(CustPaperDialogTest, TenPapersTurnAddOffAndShowTheStopIconDeleteAsksAndCa
                   EXPECT_EQ(Lines(d).size(), 10u);
                   EXPECT_FALSE(On(d, 1549));
                   EXPECT_TRUE(Shown(d, 1548));
+                  ui.SaveWindowPng(d, USTART_PICTURE_DIR "/custpaper_115_ten.png");
                   ui.Select(d, 1547, 3);
                   Answer(IDNO);
                   ui.ClickItem(d, 1550);
@@ -374,6 +375,26 @@ TEST_F(CustPaperDialogTest, TheWriterStoresTheWholeRecordWithItsCountHeldWithinT
     EXPECT_EQ(+StoredRecord().nCount, 10);
     EXPECT_FALSE(CustPaper_WritePrinterData(user_, &rec)) << "a user's handle may not write";
     EXPECT_FALSE(CustPaper_WritePrinterData(admin_, nullptr));
+}
+
+// The dialog as it opens on a paper in millimetres and with a paper in inches selected; the pictures are
+// kept beside the goldens they are compared with.
+TEST_F(CustPaperDialogTest, TheDialogIsPicturedInMillimetresAndInches) {
+    Store({{u"Label 100", 100000, 150000, 512}, {u"Letter Wide", 215900, 279400, 513, 1}});
+    std::string why;
+    RunDialog({[&](testkit::Ui& ui, HWND d) {
+                  ASSERT_TRUE(ui.SaveWindowPng(d, USTART_PICTURE_DIR "/custpaper_115_mm.png"));
+                  EXPECT_TRUE(testkit::Ui::MatchesGolden(ui.WindowPicture(d),
+                                                         USTART_GOLDEN_DIR "/custpaper_115_mm.png", &why))
+                      << why;
+                  ui.Select(d, 1547, 1);
+                  EXPECT_EQ(TextOf(GetDlgItem(d, 1557)), u"inch [3.55...12.59]");
+                  ASSERT_TRUE(ui.SaveWindowPng(d, USTART_PICTURE_DIR "/custpaper_115_inch.png"));
+                  EXPECT_TRUE(testkit::Ui::MatchesGolden(ui.WindowPicture(d),
+                                                         USTART_GOLDEN_DIR "/custpaper_115_inch.png", &why))
+                      << why;
+              }},
+              IDCANCEL);
 }
 
 } // namespace

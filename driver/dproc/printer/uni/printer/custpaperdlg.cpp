@@ -27,7 +27,6 @@
 #include "../framework/uistopicontips.h"
 #include "../framework/uiunits.h"
 #include "../pages/pagepattern.h"
-#include "../quality/qualitypage.h"
 #include "../startup/uniglobals.h"
 #include "devoptreq.h"
 
@@ -53,6 +52,7 @@ struct STATE {
     BOOL bShowing = FALSE; // the fields are being written from the paper: their changes are not read
     HWND hToolTip = nullptr;
     CUSTOMPAPERDATA* pSaved = nullptr; // the record as the dialog found it
+    RECT rcStop = {};                  // the stop icon's place in the template
 };
 STATE s;
 
@@ -286,8 +286,6 @@ void Enable(HWND hDlg, INT nId, BOOL bOn) {
 void UpdateButtons(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
     const INT n = LineCount(hDlg);
     BOOL bAdd = n<CUSTOMPAPER_COUNT, bOk = TRUE, bList = n> 0;
-    if (HWND hStop = GetDlgItem(hDlg, kStop))
-        ShowWindow(hStop, n >= CUSTOMPAPER_COUNT ? SW_SHOW : SW_HIDE);
     Enable(hDlg, kDelete, n > 0);
     const BOOL bPaper = Selected(hDlg) >= 0;
     for (INT nId : {1552, 1553, 1554, 1555, 1556, 1557, 1558, 1559, 1560, 1561, 1409, 1240, 1241})
@@ -300,6 +298,19 @@ void UpdateButtons(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
     Enable(hDlg, 1546, bList);
     Enable(hDlg, kList, bList);
     DispHintControl(hDlg, pSheet, kDialog);
+    // The stop icon beside Add shows while the list is full.
+    if (HWND hStop = GetDlgItem(hDlg, kStop)) {
+        if (n >= CUSTOMPAPER_COUNT) {
+            const RECT& r = s.rcStop;
+            MoveWindow(hStop, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+            ShowWindow(hStop, SW_SHOW);
+            EnableWindow(hStop, TRUE);
+            InvalidateRect(hStop, nullptr, TRUE);
+        } else {
+            HintShowIconAtRect(hDlg, kStop, nullptr, nullptr, FALSE, 198, 199);
+            ShowWindow(hStop, SW_HIDE);
+        }
+    }
 }
 
 // ---- Reading the fields --------------------------------------------------------------------------------
@@ -634,6 +645,8 @@ void OnAdd(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
     CUSTOMPAPERDATA rec = ReadWorking(pSheet);
     rec.nCount = static_cast<SHORT>(LineCount(hDlg));
     WriteWorking(pSheet, rec);
+    // The stop icon beside Add follows the number of lines.
+    DoConstraints(0, hDlg, s.hToolTip, 0, -1, 0);
     DispHintControl(hDlg, pSheet, kDialog);
     ShowEdited(hDlg, pSheet);
     UpdateButtons(hDlg, pSheet);
@@ -747,6 +760,11 @@ INT_PTR OnInitDialog(HWND hDlg, LPARAM lParam) {
     s.bToMm = s.bToInch = s.bShowing = FALSE;
     LPCPROPSHEETPAGEW pSheet = Dlg_InitCommon(hDlg, kDialog, "Dlg_CustomPaper", lParam);
     s.hToolTip = CreateToolWnd(hDlg);
+    StoreStopIconRect(hDlg, UiGetStopIconTable());
+    if (HWND hStop = GetDlgItem(hDlg, kStop)) {
+        GetWindowRect(hStop, &s.rcStop);
+        MapWindowPoints(nullptr, hDlg, reinterpret_cast<LPPOINT>(&s.rcStop), 2);
+    }
     CUSTOMPAPERDATA rec;
     CustPaper_ReadPrinterData(UiGetPrinterHandle(pSheet), &rec);
     WriteWorking(pSheet, rec);
@@ -875,8 +893,10 @@ INT_PTR CALLBACK Dlg_CustomPaperSettingProc(HWND hDlg, UINT uMsg, WPARAM wParam,
     }
     case WM_DRAWITEM: {
         const DRAWITEMSTRUCT* pDraw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-        if (pDraw && pDraw->CtlID == kStop)
-            return Quality_DrawStopIconItem(hDlg, pDraw);
+        if (pDraw && pDraw->CtlID == kStop) {
+            HintShowIconAtRect(hDlg, kStop, pDraw, &s.rcStop, LineCount(hDlg) >= CUSTOMPAPER_COUNT, 198, 199);
+            return TRUE;
+        }
         return Dlg_DrawHintItem(hDlg, wParam, pDraw);
     }
     case WM_HELP:
