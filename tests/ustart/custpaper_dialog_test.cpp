@@ -324,7 +324,15 @@ TEST_F(CustPaperDialogTest, APaperSavedHereIsInTheNextDocumentSheetsPaperList) {
             EXPECT_EQ(list[i].nLength, 2000);
         }
     EXPECT_EQ(found, 1) << "listed once though it is also a spooler form";
-    EXPECT_GE(ui_->ItemIndex(page_, 1000, u"Ticket"), 0) << "the Basics page offers it";
+    const int item = ui_->ItemIndex(page_, 1000, u"Ticket");
+    ASSERT_GE(item, 0) << "the Basics page offers it";
+    ui_->Select(page_, 1000, item);
+    const POEMDEV p = CoreDev();
+    EXPECT_EQ(+p->nPaperSize, 512) << "chosen, the job's paper is the custom paper";
+    EXPECT_EQ(+p->sizServerPaper.cx, 1000) << "at its size in 0.1 mm";
+    EXPECT_EQ(+p->sizServerPaper.cy, 2000);
+    EXPECT_EQ(+p->sizPaper.cx, 1000) << "the job's paper size";
+    EXPECT_EQ(+p->sizPaper.cy, 2000);
 }
 
 // The stored record as any reader gets it: a value of any size and content reads as a record whose count
