@@ -6,6 +6,7 @@
 #include "page_sheet_fixture.hpp"
 
 #include <cstring>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include <winplat/user.hpp>
 
 #include "devmode/devmode.h"
+#include "startup/uniglobals.h"
 #include "printer/custpaperdlg.h"
 #include "printer/custpaperhook.h"
 
@@ -107,12 +109,15 @@ protected:
         }
         return forms;
     }
-    void PutForm(const std::u16string& name, LONG cx, LONG cy) {
+    void PutForm(const std::u16string& name, LONG cx, LONG cy, bool must = true) {
         FORM_INFO_1W form = {};
         form.pName = const_cast<LPWSTR>(name.c_str());
         form.Size = {cx, cy};
         form.ImageableArea = {0, 0, cx, cy};
-        ASSERT_TRUE(AddFormW(admin_, 1, reinterpret_cast<LPBYTE>(&form)));
+        const BOOL added = AddFormW(admin_, 1, reinterpret_cast<LPBYTE>(&form));
+        if (must) {
+            ASSERT_TRUE(added);
+        }
     }
     static std::vector<std::u16string> Lines(HWND d) {
         std::vector<std::u16string> lines;
@@ -403,6 +408,179 @@ TEST_F(CustPaperDialogTest, TheDialogIsPicturedInMillimetresAndInches) {
                       << why;
               }},
               IDCANCEL);
+}
+
+TEST_F(CustPaperDialogTest, ALongPaperNarrowerThanLongPapersMayBeIsAskedAboutNoKeepsItYesWidensIt) {
+    // 150 x 600 mm: 600 mm is a long-length paper, whose width runs from 210 mm.
+    Store({{u"Banner", 150000, 600000, 512}});
+    const std::vector<BYTE> before = Stored();
+    RunDialog({[&](testkit::Ui& ui, HWND d) {
+                  Answer(IDNO);
+                  ui.ClickItem(d, IDOK);
+                  EXPECT_EQ(BoxesWith(u"below the range for long-length paper"), 1u);
+                  EXPECT_TRUE(IsWindow(d));
+                  EXPECT_EQ(GetFocus(), GetDlgItem(d, 1555));
+                  EXPECT_EQ(Stored(), before);
+                  Answer(IDYES);
+              }},
+              IDOK);
+    const CUSTOMPAPERDATA rec = StoredRecord();
+    EXPECT_EQ(+rec.Papers[0].nWidth, 210000) << "the smallest long-length width";
+    EXPECT_EQ(+rec.Papers[0].nLength, 600000);
+    EXPECT_EQ(rec.Papers[0].nWidth - rec.Papers[0].nImageRight, 4200) << "the right margin kept";
+}
+
+// The texts of sizes in 0.001 mm, worked out here from 1 inch = 25.4 mm; limits 90 to 320 mm.
+TEST(CustPaperSizeTexts, FieldsLinesAndTypedValuesInEveryFormat) {
+    const struct {
+        INT size, unit;
+        BOOL fine;
+        const char16_t* field;
+    } shown[] = {{215900, 0, FALSE, u"216"},  {215900, 1, FALSE, u"8.50"}, {210000, 0, TRUE, u"210.0"},
+                 {210000, 1, TRUE, u"8.268"}, {89000, 1, FALSE, u"3.55"},  {400000, 1, FALSE, u"12.59"},
+                 {89000, 0, FALSE, u"89"},    {215949, 0, TRUE, u"215.9"}, {0, 0, FALSE, u"0"}};
+    for (const auto& c : shown) {
+        WCHAR text[32] = {};
+        INT pos = -1;
+        CustPaper_FormatField(c.size, c.unit, c.fine, 900, 3200, text, 32, &pos);
+        EXPECT_EQ(std::u16string(text), c.field) << c.size << " unit " << c.unit << " fine " << c.fine;
+    }
+    const struct {
+        const char16_t* text;
+        INT unit;
+        BOOL fine;
+        INT size;
+    } typed[] = {{u"100", 0, FALSE, 100000},
+                 {u"", 0, FALSE, 0},
+                 {u"90", 0, FALSE, 90000},
+                 {u"8.50", 1, FALSE, 215900},
+                 {u"99.99", 1, FALSE, 320000},
+                 {u"210.5", 0, TRUE, 210500},
+                 {u"8.268", 1, TRUE, 210007},
+                 {u"99999999999", 0, FALSE, 0x7FFFFFFF},
+                 {u"-99999999999", 0, FALSE, -0x7FFFFFFF - 1}};
+    for (const auto& c : typed)
+        EXPECT_EQ(CustPaper_ParseField(c.text, c.unit, c.fine, 900, 3200), c.size)
+            << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
+    // Whole millimetres typed as the rounded limit stand for the exact limit (a minimum of 90.4 mm shows 90).
+    EXPECT_EQ(CustPaper_ParseField(u"90", 0, FALSE, 904, 3200), 90400);
+    CUSTOMPAPER p = {};
+    std::memcpy(p.szName, u"Card", 8);
+    p.nWidth = 100000, p.nLength = 148000;
+    const INT w[2] = {900, 3200}, l[2] = {1480, 4570};
+    WCHAR line[260] = {};
+    CustPaper_FormatLine(&p, FALSE, w, l, line, 260);
+    EXPECT_EQ(std::u16string(line), u"Card\t(100 x 148mm)");
+    p.nWidth = 50000; // held within the limits in the list
+    CustPaper_FormatLine(&p, FALSE, w, l, line, 260);
+    EXPECT_EQ(std::u16string(line), u"Card\t(90 x 148mm)");
+    p.wUnit = 1;
+    p.nWidth = 215900, p.nLength = 279400;
+    CustPaper_FormatLine(&p, TRUE, w, l, line, 260);
+    EXPECT_EQ(std::u16string(line), u"Card\t(8.500 x 11.000inch)");
+    CustPaper_FormatLine(&p, FALSE, w, l, line, 8);
+    EXPECT_EQ(std::u16string(line), u"Card\t(8");
+    const SHORT ids[] = {512, 513, 515};
+    EXPECT_EQ(CustPaper_FreeId(ids, 3), 514);
+    const SHORT all[] = {512, 513, 514, 515, 516, 517, 518, 519, 520, 521, 522};
+    EXPECT_EQ(CustPaper_FreeId(all, 11), 0);
+}
+
+// The sheet's lists from the model's papers, the record's papers and the spooler's forms, with ids and
+// acceptance worked out here from the model's limits (widths 90 to 320 mm, lengths 148 to 457 mm, long
+// lengths to 1200 mm, never wider than long).
+TEST_F(CustPaperDialogTest, TheListsHoldTheModelsPapersTheRecordsPapersAndTheAcceptedForms) {
+    CUSTOMPAPERDATA rec = RecordOf({{u"Small", 100000, 150000, 512}, {u"Tall A3", 297000, 420000, 513}});
+    const std::vector<std::pair<std::u16string, std::pair<LONG, LONG>>> added = {
+        {u"Good form", {100000, 200000}},
+        {u"Zero form", {0, 0}},
+        {u"Wide form", {250000, 200000}},
+        {u"Board", {257000, 364000}},
+        {u"user defined size", {120000, 180000}},
+        {u"Huge form", {0x7FFFFFFF, 0x7FFFFFFF}},
+        {u"Negative", {-100, -200}}};
+    for (const auto& f : added)
+        PutForm(f.first, f.second.first, f.second.second, false);
+    // The positions of the spooler's enumeration (forms it already had come first).
+    std::vector<std::u16string> order;
+    {
+        DWORD cb = 0, n = 0;
+        EnumFormsW(admin_, 1, nullptr, 0, &cb, &n);
+        std::vector<BYTE> buf(cb);
+        ASSERT_TRUE(EnumFormsW(admin_, 1, buf.data(), cb, &cb, &n));
+        for (DWORD i = 0; i < n; i++)
+            order.emplace_back(reinterpret_cast<const FORM_INFO_1W*>(buf.data())[i].pName);
+    }
+    auto idOf = [&](const std::u16string& name) {
+        for (size_t i = 0; i < order.size(); i++)
+            if (order[i] == name)
+                return static_cast<DWORD>((i + 1) | 0x1000);
+        return 0u;
+    };
+    const CMNDCDATA* cmn = GetCmnDcData();
+    INT nModel = 0, nModelOut = 0;
+    while (cmn->pPaperSize[nModel].head.szKey[0] != 0)
+        nModel++;
+    while (cmn->pOutPaperSize[nModelOut].head.szKey[0] != 0)
+        nModelOut++;
+    PDEVOPTION options = UiGetDevOption(sheetCore_->Ctx());
+    ASSERT_NE(options, nullptr);
+    // With the A3 unit installed, and without it (the longest user length is then 355.6 mm).
+    for (const bool a3 : {true, false}) {
+        SCOPED_TRACE(a3 ? "A3 unit" : "no A3 unit");
+        const DEVOPTITEM* items = GetDevOptItemTable();
+        for (INT i = 0; items[i].szKey[0] != 0; i++)
+            if (std::string(items[i].szKey) == "OpA3Unit")
+                options->nOptionIndex[items[i].nIndex] = a3 ? 1 : 0;
+        PPAPERLISTITEM paper = nullptr, out = nullptr;
+        const std::u16string printer = PrinterName();
+        const INT n = CustPaper_BuildPaperSizeList(printer.c_str(), &rec, TRUE, &paper, options);
+        const INT nOut = CustPaper_BuildOutPaperSizeList(&rec, paper, n, &out, options);
+        const INT nCustom = a3 ? 2 : 1;
+        ASSERT_GE(n, nModel + nCustom);
+        for (INT i = 0; i <= n; i++)
+            EXPECT_EQ(paper[i].cbSize, i < n ? 188u : 0u) << i;
+        for (INT i = 0; i < nModel; i++)
+            EXPECT_EQ(paper[i].nPaperId, static_cast<DWORD>(cmn->pPaperSize[i].head.nId)) << i;
+        EXPECT_EQ(std::u16string(paper[nModel].szName), u"Small");
+        EXPECT_EQ(std::string(paper[nModel].szKey), "CustomPaper");
+        EXPECT_EQ(paper[nModel].nPaperId, 512u);
+        EXPECT_EQ(paper[nModel].nWidth, 1000);
+        EXPECT_EQ(paper[nModel].nLength, 1500);
+        EXPECT_EQ(paper[nModel].nPreciseWidth, 100000);
+        if (a3) {
+            EXPECT_EQ(std::u16string(paper[nModel + 1].szName), u"Tall A3");
+        }
+        // Every entry after the custom papers is a form, under the id of its position among all forms.
+        std::vector<std::u16string> ours;
+        for (INT i = nModel + nCustom; i < n; i++) {
+            const std::u16string name(paper[i].szName);
+            EXPECT_EQ(std::string(paper[i].szKey), "OutServerPaper");
+            EXPECT_EQ(paper[i].nPaperId, idOf(name)) << "its position among every form";
+            for (const auto& f : added)
+                if (f.first == name)
+                    ours.push_back(name);
+        }
+        std::sort(ours.begin(), ours.end());
+        EXPECT_EQ(ours, (std::vector<std::u16string>{u"Board", u"Good form", u"user defined size"}))
+            << "a name differing from the model's in case only is another name";
+        // Output sizes: the model's, the custom papers, then the forms of a custom size. Without the A3 unit
+        // the B4-sized form (364 mm) is longer than custom papers may be and is taken only for its equal in
+        // the model's table: not as an output size. (The spooler itself holds form names in any case once:
+        // "a4" could not be added beside "A4".)
+        ASSERT_GE(nOut, nModelOut + nCustom);
+        EXPECT_EQ(std::string(out[nModelOut].szKey), "OutCustomPaper");
+        EXPECT_EQ(out[nOut].cbSize, 0u);
+        int good = 0, b4 = 0;
+        for (INT i = nModelOut + nCustom; i < nOut; i++) {
+            good += std::u16string(out[i].szName) == u"Good form";
+            b4 += std::u16string(out[i].szName) == u"Board";
+        }
+        EXPECT_EQ(good, 1);
+        EXPECT_EQ(b4, a3 ? 1 : 0);
+        LocalFree(paper);
+        LocalFree(out);
+    }
 }
 
 } // namespace
