@@ -42,12 +42,17 @@ class CustPaperDialogTest : public ustart::PageSheetTest {
 protected:
     void SetUp() override {
         PageSheetTest::SetUp();
+        if (!Edits().empty()) {
+            ASSERT_TRUE(ustart::CompileShippedWithAll(folder_, Edits()));
+        }
         LoadProbe();
         MakeCoreRecord();
         ASSERT_NE(LoadDefaultDevOption(sheetCore_->Ctx()), nullptr);
         DeletePrinterDataW(admin_, const_cast<LPWSTR>(u"CustomPaperData"));
         winplat::user::ClearMessageBoxes();
     }
+    // Texts of the description sources replaced before the library loads (none: the shipped model).
+    virtual std::vector<std::pair<std::string, std::string>> Edits() { return {}; }
     void TearDown() override {
         winplat::SetRegistryWriteHook({});
         PageSheetTest::TearDown();
@@ -581,6 +586,36 @@ TEST_F(CustPaperDialogTest, TheListsHoldTheModelsPapersTheRecordsPapersAndTheAcc
         LocalFree(paper);
         LocalFree(out);
     }
+}
+
+// A model whose custom papers print within the printable width (CustomPaperType "TYPE3"), 297 mm on both of
+// its machines, and whose user widths run to 431.8 mm.
+class CustPaperType3Test : public CustPaperDialogTest {
+protected:
+    std::vector<std::pair<std::string, std::string>> Edits() override {
+        return {{"pair CustomPaperType \"TYPE1\"", "pair CustomPaperType \"TYPE3\""},
+                {"item PrintableWidth \"2870\"", "item PrintableWidth \"2970\""},
+                {"item PrintableWidth \"2870\"", "item PrintableWidth \"2970\""},
+                {"width=900 length=1480 maxwidth=3200", "width=900 length=1480 maxwidth=4318"},
+                {"values lengthkind=102 minlength=1 maxlength=6 min=900 max=3200 default=2100",
+                 "values lengthkind=102 minlength=1 maxlength=6 min=900 max=4318 default=2100"}};
+    }
+};
+
+TEST_F(CustPaperType3Test, APaperWiderThanThePrintableWidthIsRegisteredWithItsImageableAreaClipped) {
+    Store({{u"Wide", 330000, 400000, 512}, {u"Narrow", 200000, 300000, 513}});
+    RunDialog({}, IDOK);
+    const auto forms = Forms();
+    ASSERT_EQ(forms.count(u"Wide"), 1u);
+    const FORM_INFO_1W& wide = forms.at(u"Wide");
+    EXPECT_EQ(wide.Size.cx, 330000) << "the form keeps the paper's size";
+    EXPECT_EQ(wide.ImageableArea.left, 0);
+    EXPECT_EQ(wide.ImageableArea.right, 297000);
+    EXPECT_EQ(wide.ImageableArea.top, 4200);
+    ASSERT_EQ(forms.count(u"Narrow"), 1u);
+    EXPECT_EQ(forms.at(u"Narrow").ImageableArea.left, 4200) << "a paper within the width keeps its margins";
+    EXPECT_EQ(forms.at(u"Narrow").ImageableArea.right, 195800);
+    EXPECT_EQ(+StoredRecord().Papers[0].nImageLeft, 4200) << "the record keeps the paper's own margins";
 }
 
 } // namespace
