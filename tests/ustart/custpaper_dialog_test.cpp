@@ -588,6 +588,24 @@ TEST_F(CustPaperDialogTest, TheListsHoldTheModelsPapersTheRecordsPapersAndTheAcc
     }
 }
 
+TEST_F(CustPaperDialogTest, AnEmptiedSizeFieldStoresZeroAndAUnitSwitchMovesItToTheMinimum) {
+    Store({{u"Card", 100000, 150000, 512}});
+    RunDialog({[&](testkit::Ui& ui, HWND d) {
+                  ui.SetText(d, 1555, u"");
+                  EXPECT_EQ(Lines(d)[0], u"Card\t(90 x 150mm)")
+                      << "the list holds the line within the limits";
+                  // A size not above the minimum shows the minimum in inches (100 mm would show 3.94).
+                  ui.ClickItem(d, 1241);
+                  EXPECT_EQ(TextOf(GetDlgItem(d, 1555)), u"3.55");
+                  // Back in millimetres the size outside the limits becomes the minimum.
+                  ui.ClickItem(d, 1240);
+                  EXPECT_EQ(TextOf(GetDlgItem(d, 1555)), u"90");
+                  EXPECT_EQ(Lines(d)[0], u"Card\t(90 x 150mm)");
+              }},
+              IDOK);
+    EXPECT_EQ(+StoredRecord().Papers[0].nWidth, 90000);
+}
+
 // A model whose custom papers print within the printable width (CustomPaperType "TYPE3"), 297 mm on both of
 // its machines, and whose user widths run to 431.8 mm.
 class CustPaperType3Test : public CustPaperDialogTest {
