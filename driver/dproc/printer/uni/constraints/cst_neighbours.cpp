@@ -10,13 +10,13 @@
 #include "../framework/uisheetwork.h"
 #include "../framework/uidlgctl.h"
 #include "../overlay/ovlsheet.h"
+#include "../printer/custpaperdlg.h"
 #include "../quality/fetchdesk.h"
 
-// The selection index the Custom Paper Setting dialog keeps for its list 1547.
-// TODO(printer pages): the Custom Paper Setting dialog keeps it; until that dialog exists it is -1.
+// The line of list 1547 the Custom Paper Setting dialog edits.
 static INT CustPaper_KeptSelection(HWND hDlg) {
     UNREFERENCED_PARAMETER(hDlg);
-    return -1;
+    return CustPaper_GetEditedIndex();
 }
 
 const CUSTOMPAPER* CustPaper_GetSelectedEntry(HWND hDlg, LPVOID pSheetWork) {

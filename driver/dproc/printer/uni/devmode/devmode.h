@@ -57,8 +57,16 @@ BOOL GetPaperListSize(const DEVMODEW* pdm, const OEMDEV* pOemDev, const DEVDMODE
 BOOL GetPaperListMargins(const DEVMODEW* pdm, const OEMDEV* pOemDev, LPVOID pReserved, INT nIndex,
                          LONG* pMargins);
 void GetUserPaperMargins(LONG* pMargins);
-// The custom paper list of a printer (zeroed first); TRUE when read.
+// The custom paper list of a printer (zeroed first); TRUE when read. What was read is normalised
+// (CustPaper_Normalize); a value longer than the record reads as empty with FALSE.
 BOOL ReadCustomPaperData(HANDLE hPrinter, PCUSTOMPAPERDATA pData);
+// The stored record's reader and writer ("CustomPaperData", REG_BINARY, 1,002 bytes). The writer stores a
+// normalised copy; TRUE when the spooler took it.
+BOOL CustPaper_ReadPrinterData(HANDLE hPrinter, PCUSTOMPAPERDATA pData);
+BOOL CustPaper_WritePrinterData(HANDLE hPrinter, const CUSTOMPAPERDATA* pData);
+// A record of which cbStored bytes were stored: the count held within 0 to 10 and within the whole entries
+// stored, every name NUL-terminated, the entries from the count on zeroed.
+void CustPaper_Normalize(PCUSTOMPAPERDATA pData, DWORD cbStored);
 
 // One of the four N-up option tables (with or without the poster rows; full UI, or the NT 4.0 plug-in UI for
 // a plug-in sheet on NT 4.0); null for a null sheet or when start-up has no such table.

@@ -166,14 +166,52 @@ BOOL ReadCustomPaperData(HANDLE hPrinter, PCUSTOMPAPERDATA pData) {
     ZeroMemory(pData, sizeof(*pData));
     DWORD dwType = 0;
     DWORD cbGot = 0;
+    // A value longer than the record does not fit the buffer and fails the read: the record stays empty.
     if (!hPrinter ||
         GetPrinterDataW(hPrinter, const_cast<LPWSTR>(TEXT("CustomPaperData")), &dwType,
-                        reinterpret_cast<LPBYTE>(pData), sizeof(*pData), &cbGot) != ERROR_SUCCESS) {
+                        reinterpret_cast<LPBYTE>(pData), sizeof(*pData), &cbGot) != ERROR_SUCCESS ||
+        cbGot > sizeof(*pData)) {
         ZeroMemory(pData, sizeof(*pData));
         return FALSE;
     }
-    // A record shorter than its count claims reads as zeros beyond what was stored.
+    CustPaper_Normalize(pData, cbGot);
     return TRUE;
+}
+
+void CustPaper_Normalize(PCUSTOMPAPERDATA pData, DWORD cbStored) {
+    if (!pData) {
+        return;
+    }
+    // The count never claims more papers than ten, nor more than the value holds whole entries for.
+    const DWORD cbEntries = cbStored > sizeof(pData->nCount) ? cbStored - sizeof(pData->nCount) : 0;
+    const INT nStored = static_cast<INT>(cbEntries / sizeof(CUSTOMPAPER));
+    INT n = pData->nCount;
+    n = n < 0 ? 0 : (n > CUSTOMPAPER_COUNT ? CUSTOMPAPER_COUNT : n);
+    n = n > nStored ? nStored : n;
+    pData->nCount = static_cast<SHORT>(n);
+    for (INT i = 0; i < CUSTOMPAPER_COUNT; ++i) {
+        if (i >= n) {
+            ZeroMemory(&pData->Papers[i], sizeof(CUSTOMPAPER));
+        } else {
+            // An unterminated name ends at its 35th character.
+            pData->Papers[i].szName[ARRAYSIZE(pData->Papers[i].szName) - 1] = 0;
+        }
+    }
+}
+
+BOOL CustPaper_ReadPrinterData(HANDLE hPrinter, PCUSTOMPAPERDATA pData) {
+    return ReadCustomPaperData(hPrinter, pData);
+}
+
+BOOL CustPaper_WritePrinterData(HANDLE hPrinter, const CUSTOMPAPERDATA* pData) {
+    if (!hPrinter || !pData) {
+        return FALSE;
+    }
+    CUSTOMPAPERDATA rec;
+    CopyMemory(&rec, pData, sizeof(rec));
+    CustPaper_Normalize(&rec, sizeof(rec));
+    return SetPrinterDataW(hPrinter, const_cast<LPWSTR>(TEXT("CustomPaperData")), REG_BINARY,
+                           reinterpret_cast<LPBYTE>(&rec), sizeof(rec)) == ERROR_SUCCESS;
 }
 
 INT GetPaperListCount(const DEVMODEW* pdm, const OEMDEV* pOemDev, const DEVDMODE* pDevDMode, LPVOID pReserved,

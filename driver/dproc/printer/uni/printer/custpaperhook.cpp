@@ -227,7 +227,7 @@ void CustPaper_BuildSheetLists(LPCPROPSHEETPAGEW pSheet) {
     memset(&custom, 0, sizeof(custom));
     const BOOL bCore = UiIsCoreSheet(pSheet) != 0;
     if (bCore)
-        ReadCustomPaperData(UiGetPrinterHandle(pSheet), &custom);
+        CustPaper_ReadPrinterData(UiGetPrinterHandle(pSheet), &custom);
     SheetWork_Write(pWork, SHEETWORK_CUSTOMPAPERDATA, custom);
     const DEVOPTION* pDevOption = UiGetDevOption(pSheet);
     const BOOL bForms = UiGetSheetHostFlag(pSheet) == 0 && pDevOption && pDevOption->nUseServerForm != 0;

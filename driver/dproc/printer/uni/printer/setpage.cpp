@@ -26,6 +26,7 @@
 #include "../pages/pagepattern.h"
 #include "../startup/uniglobals.h"
 #include "../view/viewframe.h"
+#include "custpaperdlg.h"
 
 namespace {
 
@@ -237,8 +238,10 @@ INT_PTR Command(HWND hPage, LPCPROPSHEETPAGEW pSheet, WPARAM wParam) {
         }
         break;
     }
+    case 1232:
+        DlgBox_CustomPaper(hPage, pSheet);
+        break;
     default:
-        // TODO(custom papers): 1232 opens the Custom Paper Setting dialog (115, DlgBox_CustomPaper).
         break;
     }
     return FALSE;

@@ -765,6 +765,16 @@ const DLGDISPSTR kProperty_11_0[] = {
 };
 const DLGDISPSTR kDlg_CustomPaper_0[] = {
     {{115}, TEXT(""), "Dlg_CustomPaper"},
+    {{1546}, TEXT(""), "CustomPaperList"},
+    {{1549}, TEXT(""), "Paper_Add"},
+    {{1550}, TEXT(""), "Paper_Del"},
+    {{1551}, TEXT(""), "Paper_Setting"},
+    {{1552}, TEXT(""), "Paper_Name"},
+    {{1554}, TEXT(""), "Paper_Width"},
+    {{1558}, TEXT(""), "Paper_Length"},
+    {{1409}, TEXT(""), "Paper_Unit"},
+    {{1240}, TEXT(""), "Paper_MM"},
+    {{1241}, TEXT(""), "Paper_Inch"},
 };
 const DLGDISPSTR kCopyProtectDrvEdit[] = {
     {{3270}, TEXT(""), "Dlg_CopyProtectDrvEdit"},
@@ -859,7 +869,7 @@ DLGDISPSTR s_Dlg_EmailAddressSetting_0[3];
 DLGDISPSTR s_Property_10_0[25];
 DLGDISPSTR s_Dlg_AcquisitionSetting_0[5];
 DLGDISPSTR s_Property_11_0[13];
-DLGDISPSTR s_Dlg_CustomPaper_0[2];
+DLGDISPSTR s_Dlg_CustomPaper_0[12];
 
 const DispTableDef kTables[] = {
     {"Property_0", nullptr, 0, 1130, TABLE(kProperty_0_0, s_Property_0_0)},
