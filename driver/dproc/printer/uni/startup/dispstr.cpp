@@ -402,7 +402,18 @@ const DLGDISPSTR kDlg_ManageOvlForm_0[] = {
     {{-1}, TEXT("Location"), "OvlForm_LocationList"},
 };
 const DLGDISPSTR kDlg_OverlayInfo_0[] = {
-    {{119}, TEXT(""), "Dlg_OverlayInfo"},           {{-1}, TEXT("Overlay Name:"), "OvlInfo_FormName"},
+    {{119}, TEXT(""), "Dlg_OverlayInfo"},
+    {{2122}, TEXT(""), "Ovl_SelectForm"},
+    {{1277}, TEXT(""), "Ovl_Browse"},
+    {{1278}, TEXT(""), "Ovl_Del"},
+    {{3168}, TEXT(""), "Ovl_OtherPages"},
+    {{1435}, TEXT(""), "OvlInfo_Info"},
+    {{1143}, TEXT(""), "Ovl_ManageForm"},
+    {{1210}, TEXT(""), "Ovl_Download"},
+    {{2123}, TEXT(""), "Ovl_PrintMethod"},
+    {{1271}, TEXT(""), "Ovl_Pages"},
+    {{1274}, TEXT(""), "Ovl_Placement"},
+    {{1032}, TEXT(""), "Ovl_Default"},           {{-1}, TEXT("Overlay Name:"), "OvlInfo_FormName"},
     {{-1}, TEXT("File Name:"), "OvlInfo_FileName"}, {{-1}, TEXT("Folder:"), "OvlInfo_Folder"},
     {{-1}, TEXT("Paper Size:"), "OvlInfo_Paper"},   {{-1}, TEXT("Orientation:"), "OvlInfo_Orientation"},
     {{-1}, TEXT("Color:"), "OvlInfo_Color"},        {{-1}, TEXT("Resolution:"), "OvlInfo_Resolution"},
@@ -852,7 +863,7 @@ DLGDISPSTR s_Dlg_CopyProtect2Edit_0[24];
 DLGDISPSTR s_Dlg_CreateOvlForm_0[2];
 DLGDISPSTR s_Dlg_ImportOvlForm_0[2];
 DLGDISPSTR s_Dlg_ManageOvlForm_0[5];
-DLGDISPSTR s_Dlg_OverlayInfo_0[11];
+DLGDISPSTR s_Dlg_OverlayInfo_0[22];
 DLGDISPSTR s_Dlg_DevOverlayInfo_0[67];
 DLGDISPSTR s_Dlg_DevOvlDevFile_0[10];
 DLGDISPSTR s_Dlg_Watermark_0[28];
