@@ -17,6 +17,7 @@
 #include <commctrl.h>
 
 #include <testkit/emulated_printer.hpp>
+#include <winplat/hooks.hpp>
 #include <winplat/user.hpp>
 
 #include "framework/uisheetwork.h"
@@ -421,6 +422,29 @@ TEST_F(DevOvlDialogTest, OnlyAWholePermutationIsUsedAsTheStoredOrder) {
         EXPECT_EQ(combo, c.listed) << c.what;
         EXPECT_EQ(file, c.listed) << c.what;
     }
+}
+
+// An order that cannot be stored is told and the file list stays open; Cancel then leaves the number.
+TEST_F(DevOvlDialogTest, AnOrderThatCannotBeStoredIsToldAndTheListStays) {
+    Printer(kOverlays);
+    Open();
+    winplat::user::ClearMessageBoxes();
+    bool stayed = false;
+    ui_->Script(kFile, {[&](testkit::Ui& ui, HWND f) {
+                    winplat::SetRegistryWriteHook(
+                        [](const std::u16string& name) -> long { return name == u"Order" ? 5 : 0; });
+                    ui.ClickItem(f, IDOK);
+                    stayed = IsWindow(f) != FALSE;
+                    winplat::SetRegistryWriteHook({});
+                }},
+                IDCANCEL);
+    Run({[&](testkit::Ui& ui, HWND d) { ui.ClickItem(d, 3117); }}, IDOK);
+    EXPECT_TRUE(stayed);
+    const auto boxes = winplat::user::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, u"The order of the printer's overlays cannot be saved.");
+    EXPECT_TRUE(StoredOrder().empty());
+    EXPECT_EQ(CoreDev()->DevOvlInfo.DevOvlSurface.nDevOvlNo, 1);
 }
 
 // Pictures of the information dialog with the printer's records, looked at.
