@@ -1143,9 +1143,7 @@ INT_PTR FileOnOk(HWND hDlg) {
     return TRUE;
 }
 
-void FileOnDefault(HWND) {}
-
-const STAMPDLGFRAME kFileFrame = {kFileHelp, kFileHelpTopic, FileOnInit, FileOnOk, nullptr, FileOnDefault};
+const STAMPDLGFRAME kFileFrame = {kFileHelp, kFileHelpTopic, FileOnInit, FileOnOk, nullptr, nullptr};
 
 } // namespace
 
@@ -1158,7 +1156,7 @@ INT_PTR CALLBACK Dlg_DevOvlDevFileProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPAR
     INT_PTR nTaken = 0;
     if (Dlg_RunHook(kFile, hDlg, uMsg, wParam, lParam, &nTaken))
         return nTaken;
-    if (uMsg == WM_COMMAND && (!Sheet(hDlg) || wParam == 1032))
+    if (uMsg == WM_COMMAND && !Sheet(hDlg))
         return FALSE;
     if (Stamp_RunDlgFrame(kFileFrame, hDlg, uMsg, wParam, lParam, &nTaken))
         return nTaken;
