@@ -17,6 +17,7 @@
 
 #include "description_variant.hpp"
 #include "framing_fixture.hpp"
+#include "pjlreader.h"
 #include "sheetsummary.h"
 
 namespace {
@@ -394,6 +395,39 @@ TEST_F(OverlayDcTest, AFormThatCannotBeLoadedLeavesThePagesAsTheyAre) {
     CheckFrame(r, 2);
     EXPECT_TRUE(r.streams.empty());
     EXPECT_EQ(xldec::MarkerList(xldec::SummariseSides(r)), "1|2");
+}
+
+// Printer-stored overlays are the printer's to lay: a job that chooses them (with a form registered and its
+// position set) carries no form of its own, prints its pages as they are, and its PJL header is the one of a
+// job without overlays, as the command file has no line for them.
+TEST_F(OverlayDcTest, PrinterStoredOverlaysAddNoFormToTheJobAndLeaveItsHeaderAsItIs) {
+    CreateForm();
+    const auto device = Devmode([](DEVMODEW*, OEMDEV* o) {
+        o->nOverlay_Switch_op = 3;
+        o->nFormListPos = 0;
+        o->DevOvlInfo.bDevOvlSurfacePrint = 1;
+        o->DevOvlInfo.DevOvlSurface.nDevOvlNo = 7;
+        o->DevOvlInfo.bDevOvlBackPrint = 1;
+        o->DevOvlInfo.DevOvlBack.nDevOvlNo = 2;
+        o->DevOvlInfo.bDevOvlSameSurface = 0;
+    });
+    const auto read = [](const std::string& job) {
+        return pjldec::ReadJob(std::vector<uint8_t>(job.begin(), job.end()));
+    };
+    const pjldec::Job plain = read(Job(Devmode(), 2));
+    const pjldec::Job chosen = read(Job(device, 2));
+    ASSERT_TRUE(plain.ok) << plain.error;
+    ASSERT_TRUE(chosen.ok) << chosen.error;
+    CheckFrame(chosen.pcl, 2);
+    EXPECT_TRUE(chosen.pcl.streams.empty());
+    EXPECT_EQ(xldec::MarkerList(xldec::SummariseSides(chosen.pcl)), "1|2");
+    ASSERT_EQ(chosen.header.size(), plain.header.size()) << chosen.Listing();
+    for (size_t i = 0; i < plain.header.size(); ++i) {
+        EXPECT_EQ(chosen.header[i].variable, plain.header[i].variable);
+        if (plain.header[i].variable != "ORVJOBDATE" && plain.header[i].variable != "ORVDRIVERJOBID") {
+            EXPECT_EQ(chosen.header[i].text, plain.header[i].text);
+        }
+    }
 }
 
 TEST_F(OverlayDcTest, OnlyAWritableDiskFileIsTakenAsTheFormFile) {

@@ -398,8 +398,10 @@ TEST_F(Controls, EveryIdOfTheBuiltInDisplayStringTablesIsInItsTemplate) {
     const std::regex record(R"(\{\{(-?\d+)\})");
     // The common items go on every page that has them; the forms of a page share its table, and the My Tab
     // page's table relabels its hosted area (802) too. The copy-protect editors' tables relabel their child
-    // pages: 2124's print-items and composite pages (192 on models of dialog type 2), 215's two tabs.
+    // pages: 2124's print-items and composite pages (192 on models of dialog type 2), 215's two tabs. The
+    // overlay information table relabels its three templates (119, 212 and the driver forms' 195).
     const std::map<int, std::vector<int>> forms = {{100, {100, 200}},
+                                                   {119, {119, 212, 195}},
                                                    {187, {187, 206}},
                                                    {800, {800, 802}},
                                                    {2124, {2124, 2126, 2145, 192}},

@@ -14,10 +14,14 @@
 #include "overlay/ovldrvforms.h"
 #include "overlay/ovlinfodlg.h"
 #include "overlay/ovlmanagedlg.h"
+#include "overlay/ovlsection.h"
 #include "overlay/ovlsheet.h"
 #include "startup/uniglobals.h"
 
 #include <commctrl.h>
+#include <winplat/user.hpp>
+
+#include <optional>
 
 namespace {
 
@@ -284,6 +288,158 @@ TEST_F(OvlManageTest, TheDriverFormsInformationDialogOpensItAndStoresTheList) {
     EXPECT_EQ(Listed(),
               (std::vector<Row>{
                   {"inv.prn", "Invoice", 0, 1}, {"memo.prn", "Memo", 0, 1}, {"dev.prn", "Stored", 0, 1}}));
+}
+
+} // namespace
+
+namespace {
+
+// The driver forms' Overlay Information dialog (template 195).
+class DrvInfoDialogTest : public OvlManageTest {
+protected:
+    static std::vector<std::u16string> Items(HWND dlg) {
+        std::vector<std::u16string> v;
+        for (LRESULT i = 0, n = SendDlgItemMessageW(dlg, 1326, LB_GETCOUNT, 0, 0); i < n; i++) {
+            WCHAR t[300] = {};
+            SendDlgItemMessageW(dlg, 1326, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t));
+            v.push_back(t);
+        }
+        return v;
+    }
+    std::u16string Location() {
+        WCHAR t[64] = {};
+        Ovl_GetFormLocationText(loc_, t, 64);
+        return t;
+    }
+    void Answer(std::vector<int> answers) {
+        answers_ = std::move(answers);
+        winplat::user::ClearMessageBoxes();
+        winplat::user::SetMessageBoxAnswer(
+            [this](const winplat::user::MessageBoxRecord&) -> std::optional<int> {
+                if (answers_.empty())
+                    return std::nullopt;
+                const int a = answers_.front();
+                answers_.erase(answers_.begin());
+                return a;
+            });
+    }
+    std::vector<int> answers_;
+};
+
+// Registered forms only, "name (file) location"; Delete asks naming the file and the form, acts on Yes only,
+// stores the list at once; Cancel after a delete keeps the list, puts the pages back and answers IDOK.
+TEST_F(DrvInfoDialogTest, TheRegisteredFormsAreListedAndDeleteActsOnYesOnly) {
+    Answer({IDNO, IDYES});
+    CoreDev()->nOverlay = 2;
+    std::vector<std::u16string> before, afterNo, afterYes;
+    LRESULT selAfter = -2;
+    ui_->Script(195, {[&](testkit::Ui& ui, HWND d) {
+                    before = Items(d);
+                    ui.Select(d, 1326, 1);
+                    ui.ClickItem(d, 1278);
+                    afterNo = Items(d);
+                    ui.ClickItem(d, 1278);
+                    afterYes = Items(d);
+                    selAfter = SendDlgItemMessageW(d, 1326, LB_GETCURSEL, 0, 0);
+                    ui.Select(d, 1272, 1); // another pages choice, then Cancel
+                }},
+                IDCANCEL);
+    EXPECT_EQ(DlgBox_OverlayInfo(nullptr, Ctx()), IDOK) << "the list changed: the page lists again";
+    const std::u16string at = Location();
+    EXPECT_FALSE(at.empty());
+    EXPECT_EQ(before, (std::vector<std::u16string>{u"Invoice (inv.prn) " + at, u"Memo (memo.prn) " + at}));
+    EXPECT_EQ(afterNo, before);
+    EXPECT_EQ(afterYes, (std::vector<std::u16string>{u"Invoice (inv.prn) " + at}));
+    EXPECT_EQ(selAfter, 0);
+    const auto boxes = winplat::user::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].text.find(u"Overlay file: memo.prn"), std::u16string::npos);
+    EXPECT_NE(boxes[0].text.find(u"Form name: Memo"), std::u16string::npos);
+    EXPECT_EQ(CoreDev()->nOverlay, 2) << "Cancel puts the pages back";
+    EXPECT_EQ(CoreDev()->nFormListPos, 0);
+    Ovl_FreeSheetFormList(Ctx());
+    Ovl_LoadSheetFormList(Ctx());
+    list_ = Ovl_GetSheetDrvList(Ctx());
+    EXPECT_EQ(Listed(), (std::vector<Row>{{"inv.prn", "Invoice", 0, 1}})) << "stored at once";
+}
+
+// The last form deleted: the list empty, its controls off, the driver form name cleared and the location
+// back to its default; the pages choice, Default and OK; the download tool's button follows its feature.
+TEST_F(DrvInfoDialogTest, DeletingTheLastFormPagesDefaultOkAndTheDownloadButton) {
+    Answer({IDYES, IDYES});
+    cmn_->Feature.fgPrinterOverlay_FDesk = 0;
+    std::u16string name = u"Invoice";
+    std::copy(name.begin(), name.end(), CoreDev()->szOvlFname_PS);
+    const LONG defaultSrc = [&] {
+        OEMDEV d{};
+        GetDefaultOEMDev(module_, GetCmnDcData(), &d, admin_);
+        return static_cast<LONG>(d.dwOvlSrcType);
+    }();
+    bool listOn = true, deleteOn = true, pagesOn = true, downloadShown = true;
+    HWND focus = nullptr, manage = nullptr;
+    ui_->Script(195, {[&](testkit::Ui& ui, HWND d) {
+                    downloadShown = IsWindowVisible(GetDlgItem(d, 1210)) != FALSE;
+                    ui.ClickItem(d, 1278);
+                    ui.ClickItem(d, 1278);
+                    listOn = On(d, 1326);
+                    deleteOn = On(d, 1278);
+                    pagesOn = On(d, 1272);
+                    focus = GetFocus();
+                    manage = GetDlgItem(d, 1143);
+                }},
+                IDOK);
+    DlgBox_OverlayInfo(nullptr, Ctx());
+    EXPECT_FALSE(downloadShown) << "a model that offers no download tool here";
+    EXPECT_FALSE(listOn);
+    EXPECT_FALSE(deleteOn);
+    EXPECT_FALSE(pagesOn);
+    EXPECT_EQ(focus, manage);
+    EXPECT_EQ(CoreDev()->szOvlFname_PS[0], 0);
+    EXPECT_EQ(static_cast<LONG>(CoreDev()->dwOvlSrcType), defaultSrc);
+    EXPECT_EQ(CoreDev()->nFormListPos, -1);
+
+    // With forms again: the pages choice is kept by OK, Default puts the default back.
+    ASSERT_NE(Ovl_AddDrvForm(list_, "a.prn", loc_), nullptr);
+    Ovl_GetDrvFormListHead(list_)->bRegistered = 1;
+    cmn_->Feature.fgPrinterOverlay_FDesk = 1;
+    bool downloadOn = true;
+    int pagesAfterDefault = -1;
+    winplat::user::ClearMessageBoxes();
+    ui_->Script(195, {[&](testkit::Ui& ui, HWND d) {
+                    downloadShown = IsWindowVisible(GetDlgItem(d, 1210)) != FALSE;
+                    downloadOn = On(d, 1210);
+                    SendMessageW(d, WM_COMMAND, MAKEWPARAM(1210, BN_CLICKED), 0); // the tool will not start
+                    ui.Select(d, 1272, 1);
+                    ui.ClickItem(d, 1032);
+                    pagesAfterDefault = CoreDev()->nOverlay;
+                    ui.Select(d, 1272, 2);
+                }},
+                IDOK);
+    EXPECT_EQ(DlgBox_OverlayInfo(nullptr, Ctx()), IDOK);
+    EXPECT_TRUE(downloadShown);
+    EXPECT_FALSE(downloadOn) << "not installed";
+    const auto boxes = winplat::user::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(u"The download tool cannot be started."), std::u16string::npos);
+    OEMDEV d{};
+    GetDefaultOEMDev(module_, GetCmnDcData(), &d, admin_);
+    EXPECT_EQ(pagesAfterDefault, d.nOverlay);
+    EXPECT_EQ(CoreDev()->nOverlay, 4) << "the third entry: even pages";
+    EXPECT_EQ(CoreDev()->nFormListPos, 0);
+}
+
+TEST_F(DrvInfoDialogTest, PictureOfTheDriverFormsDialog) {
+    cmn_->Feature.fgPrinterOverlay_FDesk = 1;
+    ui_->Script(195, {[&](testkit::Ui& ui, HWND d) {
+                    ui.Select(d, 1326, 0);
+                    ui_->SaveWindowPng(d, USTART_PICTURE_DIR "/ovl_info_195.png");
+                    std::string why;
+                    EXPECT_TRUE(testkit::Ui::MatchesGolden(ui_->WindowPicture(d),
+                                                           USTART_GOLDEN_DIR "/ovl_info_195.png", &why))
+                        << why;
+                }},
+                IDCANCEL);
+    DlgBox_OverlayInfo(nullptr, Ctx());
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 //   2: the rest is the printer's overlay answer: a 32-bit count and 288-byte entries of any bytes, merged
 //      into a driver form list and purged again;
 //   3: the rest is the printer's stored-overlay answer (a 16-bit count and 184-byte records) of any length,
-//      turned into the display table.
+//      turned into the display table;
+//   4: the rest is a stored order of the device overlay file list (400 bytes when sound) of any length.
 // Aborts on a result outside the parts' promises. Needs an emulated machine (part 0 writes a file).
 #pragma once
 

@@ -9,6 +9,7 @@
 
 #include <formfile.h>
 
+#include "overlay/ovldevdlgs.h"
 #include "overlay/ovldevlist.h"
 #include "overlay/ovldrvforms.h"
 #include "overlay/ovlformlist.h"
@@ -141,12 +142,42 @@ void DevicePart(const uint8_t* data, size_t size, void (*feature)(uint32_t)) {
     Feature(feature, 500 + present);
 }
 
+// A stored order of the device overlay file list of any bytes and length: used only when it is exactly 400
+// bytes forming a permutation of 1..100, else the identity; either way a permutation.
+void OrderPart(const uint8_t* data, size_t size, void (*feature)(uint32_t)) {
+    std::vector<uint8_t> value(data, data + size);
+    INT order[DEVOVL_NUMBERS];
+    memset(order, 0x7F, sizeof(order));
+    const BOOL bUsed = DevOvl_ParseFileOrder(value.empty() ? nullptr : value.data(),
+                                             static_cast<DWORD>(value.size()), order);
+    bool bPermutation = size == DEVOVL_ORDER_BYTES;
+    bool seen[DEVOVL_NUMBERS + 1] = {};
+    for (size_t i = 0; bPermutation && i < DEVOVL_NUMBERS; i++) {
+        uint32_t n = 0;
+        memcpy(&n, data + 4 * i, 4);
+        bPermutation = n >= 1 && n <= DEVOVL_NUMBERS && !seen[n];
+        if (bPermutation)
+            seen[n] = true;
+    }
+    Require(!!bUsed == bPermutation);
+    bool out[DEVOVL_NUMBERS + 1] = {};
+    for (size_t i = 0; i < DEVOVL_NUMBERS; i++) {
+        Require(order[i] >= 1 && order[i] <= static_cast<INT>(DEVOVL_NUMBERS) && !out[order[i]]);
+        out[order[i]] = true;
+        uint32_t n = 0;
+        if (bUsed)
+            memcpy(&n, data + 4 * i, 4);
+        Require(order[i] == (bUsed ? static_cast<INT>(n) : static_cast<INT>(i + 1)));
+    }
+    Feature(feature, bUsed ? 601 : 600 + (size == DEVOVL_ORDER_BYTES ? 2 : 0));
+}
+
 } // namespace
 
 int OvlFormsFuzzOne(const uint8_t* data, size_t size, void (*feature)(uint32_t)) {
     if (size == 0)
         return 0;
-    switch (data[0] % 4) {
+    switch (data[0] % 5) {
     case 0:
         HeaderPart(data + 1, size - 1, feature);
         break;
@@ -156,8 +187,11 @@ int OvlFormsFuzzOne(const uint8_t* data, size_t size, void (*feature)(uint32_t))
     case 2:
         AnswerPart(data + 1, size - 1, feature);
         break;
-    default:
+    case 3:
         DevicePart(data + 1, size - 1, feature);
+        break;
+    default:
+        OrderPart(data + 1, size - 1, feature);
         break;
     }
     return 0;

@@ -579,7 +579,7 @@ TEST_F(OvlFormsTest, TheSheetsListFeedsTheEnginesQuestionAndAnEmptyListSwitchesT
 TEST_F(OvlFormsTest, TheKeptFuzzInputsReplay) {
     EXPECT_GE(testkit::ReplayCorpus(USTART_OVLFORMS_CORPUS,
                                     [](const uint8_t* d, size_t n) { return OvlFormsFuzzOne(d, n); }),
-              15u);
+              18u);
 }
 
 } // namespace

@@ -205,6 +205,11 @@ inline void SheetWork_SetViewOverrides(PSHEETWORK pWork, const VIEWOVERRIDE& ovr
 // printer's list was fetched for the sheet (i32).
 #define SHEETWORK_OVL_DEVDISP 73776u
 #define SHEETWORK_OVL_DEVFETCHED 73784u
+// The overlay number handed to and taken back from the device overlay file order dialog (i32), in the free
+// room after the fetched flag.
+#define SHEETWORK_OVL_DEVFILESEL 73788u
+static_assert(SHEETWORK_OVL_DEVFILESEL == SHEETWORK_OVL_DEVFETCHED + sizeof(INT) &&
+              SHEETWORK_OVL_DEVFILESEL + sizeof(INT) <= SHEETWORK_WO_OPENPAGES);
 static_assert(SHEETWORK_OVL_FORMLIST >= SHEETWORK_FLAGS + sizeof(DWORD) &&
               SHEETWORK_OVL_DEVFETCHED + sizeof(INT) <= SHEETWORK_CFG_APPLIED);
 static_assert(SHEETWORK_WO_CUSTCOLORS + 16 * sizeof(COLORREF) <= SHEETWORK_WO_TOOLWND &&

@@ -19,6 +19,7 @@
 
 #include "../constraints/cstentry.h"
 #include "../framework/uicombo.h"
+#include "../framework/uidlgcancel.h"
 #include "../framework/uidispstr.h"
 #include "../framework/uidlgbox.h"
 #include "../framework/uidlgctl.h"
@@ -32,11 +33,13 @@
 #include "../framework/uistopicontips.h"
 #include "../pages/pagepattern.h"
 #include "../presets/easysethooks.h"
+#include "../quality/fetchdesk.h"
 #include "../stamps/stampcombo.h"
 #include "../startup/uniglobals.h"
 #include "ovlformdlg.h"
 #include "ovlformlist.h"
 #include "ovlmanagedlg.h"
+#include "ovlsection.h"
 #include "ovlsheet.h"
 
 namespace {
@@ -992,33 +995,328 @@ INT_PTR CALLBACK Dlg_OverlayInformationProc(HWND hDlg, UINT uMsg, WPARAM wParam,
 
 namespace {
 
-// The driver forms' variant: Manage Form File edits the sheet's driver form list; after its OK the list is
-// written back and the sheet marked changed.
-INT_PTR CALLBACK DriverFormInfoProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (uMsg == WM_COMMAND && LOWORD(wParam) == 1143 && HIWORD(wParam) == BN_CLICKED) {
-        LPCPROPSHEETPAGEW pSheet = UiGetSheetContext(hDlg);
-        if (pSheet && DlgBox_ManageOvlForm(hDlg, pSheet) == 1) {
-            Ovl_SaveDrvFormList(Ovl_GetSheetDrvList(pSheet));
-            UiMarkSheetChanged(pSheet);
-        }
-        return TRUE;
+// ---- The driver forms' variant (template 195) -----------------------------------------------------------
+
+constexpr INT kDrvHookId = 195;
+constexpr INT kManage = 1143, kDownload = 1210;
+constexpr UINT kDownloadFailedMessage = 410;
+
+POVLDRVFORM DrvFirst(LPCPROPSHEETPAGEW pSheet) {
+    PSHEETWORK pWork = Work(pSheet);
+    return pWork ? SheetWork_Read<POVLDRVFORM>(pWork, SHEETWORK_OVL_FIRSTFORM) : nullptr;
+}
+void SetDrvFirst(LPCPROPSHEETPAGEW pSheet, POVLDRVFORM p) {
+    if (PSHEETWORK pWork = Work(pSheet))
+        SheetWork_Write<POVLDRVFORM>(pWork, SHEETWORK_OVL_FIRSTFORM, p);
+}
+// The record of an item of the list when it is still one of the sheet's list.
+POVLDRVFORM DrvNodeOf(LPCPROPSHEETPAGEW pSheet, LPARAM data) {
+    for (POVLDRVFORM p = Ovl_GetDrvFormListHead(Ovl_GetSheetDrvList(pSheet)); p; p = p->pNext)
+        if (reinterpret_cast<LPARAM>(p) == data)
+            return p;
+    return nullptr;
+}
+void AnsiText(LPCSTR psz, INT cb, LPWSTR pszOut, INT cch) {
+    CHAR sz[OVLDRV_OVLNAME_BYTES + 1] = {};
+    memcpy(sz, psz, static_cast<size_t>(cb < OVLDRV_OVLNAME_BYTES ? cb : OVLDRV_OVLNAME_BYTES));
+    pszOut[0] = 0;
+    MultiByteToWideChar(CP_ACP, 0, sz, -1, pszOut, cch);
+    pszOut[cch - 1] = 0;
+}
+
+// List 1326: one item for each registered form, "name (file) location", or "name location" without a file.
+void FillDrvList(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    HWND h = GetDlgItem(hDlg, kList);
+    if (!h)
+        return;
+    SendMessageW(h, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(h, LB_RESETCONTENT, 0, 0);
+    for (POVLDRVFORM p = Ovl_GetDrvFormListHead(Ovl_GetSheetDrvList(pSheet)); p; p = p->pNext) {
+        if (!p->bRegistered)
+            continue;
+        WCHAR szName[OVLDRV_OVLNAME_BYTES + 1], szFile[OVLDRV_FILENAME_BYTES + 1], szLocation[64] = {};
+        AnsiText(p->szOvlName, OVLDRV_OVLNAME_BYTES, szName, ARRAYSIZE(szName));
+        AnsiText(p->szFileName, OVLDRV_FILENAME_BYTES, szFile, ARRAYSIZE(szFile));
+        if (!Ovl_GetFormLocationText(p->nLocation, szLocation, ARRAYSIZE(szLocation)))
+            szLocation[0] = 0;
+        WCHAR szItem[OVLDRV_OVLNAME_BYTES + OVLDRV_FILENAME_BYTES + 72];
+        if (szFile[0])
+            _snwprintf(szItem, ARRAYSIZE(szItem), TEXT("%s (%s) %s"), szName, szFile, szLocation);
+        else
+            _snwprintf(szItem, ARRAYSIZE(szItem), TEXT("%s %s"), szName, szLocation);
+        szItem[ARRAYSIZE(szItem) - 1] = 0;
+        const LRESULT n = SendMessageW(h, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(szItem));
+        if (n >= 0)
+            SendMessageW(h, LB_SETITEMDATA, static_cast<WPARAM>(n), reinterpret_cast<LPARAM>(p));
     }
-    return Page_PendingDialogProc(hDlg, uMsg, wParam, lParam);
+    SendMessageW(h, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(h, nullptr, TRUE);
+}
+// The item of the current form selected; when the current form is no longer listed, the first item becomes
+// the current one.
+void SelectDrvFirst(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    HWND h = GetDlgItem(hDlg, kList);
+    const LRESULT n = h ? SendMessageW(h, LB_GETCOUNT, 0, 0) : 0;
+    LRESULT at = -1;
+    for (LRESULT i = 0; i < n && at < 0; i++)
+        if (ItemData(h, i) == reinterpret_cast<LPARAM>(DrvFirst(pSheet)) && DrvFirst(pSheet))
+            at = i;
+    if (at < 0 && n > 0) {
+        at = 0;
+        SetDrvFirst(pSheet, DrvNodeOf(pSheet, ItemData(h, 0)));
+    } else if (n <= 0) {
+        SetDrvFirst(pSheet, nullptr);
+    }
+    if (h)
+        SendMessageW(h, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
+}
+
+void DrvRefreshEnable(HWND hDlg) {
+    const bool bForms = SendDlgItemMessageW(hDlg, kList, LB_GETCOUNT, 0, 0) > 0;
+    for (INT nId : {2122, kList, kDelete, 1271, kPages})
+        DlgEnableVisibleItem(hDlg, nId, bForms);
+}
+
+void DrvStorePositions(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    if (POEMDEV p = Dev(pSheet)) {
+        const LRESULT n = Selection(hDlg, kList);
+        p->nFormListPos = static_cast<SHORT>(n == LB_ERR ? -1 : n);
+    }
+}
+
+void DrvChanged(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    Post(hDlg, pSheet);
+    DrvRefreshEnable(hDlg);
+    DlgInvalidate(hDlg);
+}
+
+void DrvOnInit(HWND hDlg, LPARAM lParam) {
+    LPCPROPSHEETPAGEW pSheet = Dlg_InitCommon(hDlg, kDrvHookId, "Dlg_OverlayInfo", lParam);
+    s_hToolWnd = CreateToolWnd(hDlg);
+    StoreStopIconRectExp(hDlg);
+    if (PSHEETWORK pWork = Work(pSheet))
+        SheetWork_Write<INT>(pWork, SHEETWORK_OVL_LISTCHANGED, 0);
+    FillDrvList(hDlg, pSheet);
+    FillPages(hDlg, pSheet);
+    SelectDrvFirst(hDlg, pSheet);
+    if (!IsInstalledFetchDesk())
+        DlgEnableVisibleItem(hDlg, kDownload, FALSE);
+    DoConstraints(0, hDlg, s_hToolWnd, 0, -1, 0);
+    DrvRefreshEnable(hDlg);
+    DoConstraints(0, hDlg, s_hToolWnd, 0, -1, 0);
+    if (pSheet && !UiCanModifyDocSettings(pSheet))
+        for (INT nId : kNoPermission)
+            DlgEnableVisibleItem(hDlg, nId, FALSE);
+    if (!GetCmnDcFeatures().fgPrinterOverlay_FDesk)
+        DlgShowItem(hDlg, kDownload, FALSE);
+}
+
+void DrvOnPages(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    POEMDEV p = Dev(pSheet);
+    if (!p)
+        return;
+    const BYTE kept = p->nOverlay;
+    const INT v = OptionValue(hDlg, kPages);
+    if (v >= 0)
+        p->nOverlay = static_cast<BYTE>(v);
+    const INT r = DoConstraints(0, hDlg, s_hToolWnd, static_cast<WORD>(kPages), -1, 0);
+    if (r == 100 || r == 101) {
+        p->nOverlay = kept;
+        ShowOption(hDlg, kPages, kept);
+    }
+    if (p->nOverlay != kept)
+        Post(hDlg, pSheet);
+    DrvRefreshEnable(hDlg);
+    DlgInvalidate(hDlg);
+}
+
+// Delete: the selected form out of the list (and its store) on Yes only; its file on the printer stays.
+void DrvOnDelete(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    POVLDRVFORMLIST pList = Ovl_GetSheetDrvList(pSheet);
+    const LRESULT nSel = Selection(hDlg, kList);
+    POVLDRVFORM pForm = nSel == LB_ERR ? nullptr : DrvNodeOf(pSheet, ItemData(GetDlgItem(hDlg, kList), nSel));
+    if (!pList || !pForm)
+        return;
+    WCHAR szName[OVLDRV_OVLNAME_BYTES + 1], szFile[OVLDRV_FILENAME_BYTES + 1];
+    AnsiText(pForm->szOvlName, OVLDRV_OVLNAME_BYTES, szName, ARRAYSIZE(szName));
+    AnsiText(pForm->szFileName, OVLDRV_FILENAME_BYTES, szFile, ARRAYSIZE(szFile));
+    // The question names the file first and the form second, as its text labels them.
+    if (UiMessageBoxMsgStr(hDlg, 5, 6, 310, MB_ICONQUESTION | MB_YESNO, szFile, szName) != IDYES)
+        return;
+    MarkListChanged(pSheet);
+    if (Ovl_RemoveDrvForm(pList, pForm)) {
+        SendDlgItemMessageW(hDlg, kList, LB_DELETESTRING, static_cast<WPARAM>(nSel), 0);
+        Ovl_SaveDrvFormList(pList);
+    }
+    POEMDEV p = Dev(pSheet);
+    if (SendDlgItemMessageW(hDlg, kList, LB_GETCOUNT, 0, 0) > 0) {
+        SendDlgItemMessageW(hDlg, kList, LB_SETCURSEL, 0, 0);
+        DlgSetFocusItem(hDlg, kList);
+        SetDrvFirst(pSheet, DrvNodeOf(pSheet, ItemData(GetDlgItem(hDlg, kList), 0)));
+    } else {
+        auto d = std::make_unique<OEMDEV>();
+        if (p) {
+            memset(p->szOvlFname_PS, 0, sizeof(p->szOvlFname_PS));
+            memset(d.get(), 0, sizeof(OEMDEV));
+            if (GetDefaultOEMDev(GetModuleInstance(), GetCmnDcData(), d.get(), UiGetPrinterHandle(pSheet)))
+                p->dwOvlSrcType = d->dwOvlSrcType;
+        }
+        DlgSetFocusItem(hDlg, kManage);
+        SetDrvFirst(pSheet, nullptr);
+    }
+    DrvStorePositions(hDlg, pSheet);
+    DrvChanged(hDlg, pSheet);
+}
+
+void DrvOnManage(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    if (DlgBox_ManageOvlForm(hDlg, pSheet) != 1)
+        return;
+    FillDrvList(hDlg, pSheet);
+    SelectDrvFirst(hDlg, pSheet);
+    FillPages(hDlg, pSheet);
+    Ovl_SaveDrvFormList(Ovl_GetSheetDrvList(pSheet));
+    DrvChanged(hDlg, pSheet);
+}
+
+void DrvOnDownload(HWND hDlg) {
+    if (!Quality_StartFetchDesk())
+        UiMessageBoxMsg(hDlg, 8, kDownloadFailedMessage, 0, MB_ICONWARNING, 0, 0);
+    DlgInvalidate(hDlg);
+}
+
+void DrvOnDefault(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    DlgEnsureFocus(hDlg, kDefault);
+    POEMDEV p = Dev(pSheet);
+    auto d = std::make_unique<OEMDEV>();
+    memset(d.get(), 0, sizeof(OEMDEV));
+    if (!p || !GetDefaultOEMDev(GetModuleInstance(), GetCmnDcData(), d.get(), UiGetPrinterHandle(pSheet)))
+        return;
+    const bool bChanged =
+        p->nOverlay != d->nOverlay || p->nFormLaying != d->nFormLaying || p->bEnable2p != d->bEnable2p;
+    p->nOverlay = d->nOverlay;
+    p->nFormLaying = d->nFormLaying;
+    p->bEnable2p = d->bEnable2p;
+    DrvRefreshEnable(hDlg);
+    if (bChanged) {
+        DoConstraints(0, hDlg, s_hToolWnd, 0, -1, 0);
+        FillPages(hDlg, pSheet);
+        Post(hDlg, pSheet);
+    }
+    DlgInvalidate(hDlg);
+}
+
+INT_PTR DrvOnOk(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    DrvStorePositions(hDlg, pSheet);
+    const INT v = OptionValue(hDlg, kPages);
+    if (v < 0)
+        return TRUE;
+    if (POEMDEV p = Dev(pSheet))
+        p->nOverlay = static_cast<BYTE>(v);
+    EndDialog(hDlg, IDOK);
+    return TRUE;
+}
+
+// Cancel: everything back, unless the list was changed here: then the list stays in force, only the pages,
+// the placement and the second-form switch go back, and the page is told (IDOK) to list again.
+INT_PTR DrvOnCancel(HWND hDlg, LPCPROPSHEETPAGEW pSheet) {
+    if (!ListChanged(pSheet))
+        return Dlg_CancelRestoreDMode(hDlg, pSheet);
+    POEMDEV p = Dev(pSheet);
+    const OEMDEV* b = UiGetDlgBackupDevmode(pSheet);
+    if (p && b) {
+        p->nFormLaying = b->nFormLaying;
+        p->nOverlay = b->nOverlay;
+        p->bEnable2p = b->bEnable2p;
+    }
+    EndDialog(hDlg, IDOK);
+    return TRUE;
+}
+
+INT_PTR CALLBACK DriverFormInfoProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    INT_PTR nTaken = 0;
+    if (Dlg_RunHook(kDrvHookId, hDlg, uMsg, wParam, lParam, &nTaken))
+        return nTaken;
+    LPCPROPSHEETPAGEW pSheet = Context(hDlg);
+    switch (uMsg) {
+    case WM_INITDIALOG:
+        DrvOnInit(hDlg, lParam);
+        return TRUE;
+    case WM_DESTROY:
+        s_hToolWnd = nullptr;
+        return FALSE;
+    case WM_MEASUREITEM: {
+        auto* pm = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        if (pm && pm->CtlID == kPages) {
+            pm->itemHeight = 16;
+            return TRUE;
+        }
+        return FALSE;
+    }
+    case WM_DRAWITEM: {
+        const auto* pItem = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (!pItem)
+            return FALSE;
+        if (pItem->CtlID == kPages) {
+            DrawOptionItem(hDlg, pItem);
+            return TRUE;
+        }
+        if (pItem->CtlID == 1192 || pItem->CtlID == 1197) {
+            ReqDrawStopInfoIconExp(hDlg, static_cast<INT>(pItem->CtlID), pItem);
+            return TRUE;
+        }
+        return Dlg_DrawHintItem(hDlg, wParam, pItem);
+    }
+    case WM_HELP:
+    case WM_CONTEXTMENU:
+        return Dlg_ShowHelp(uMsg, wParam, lParam, kHelp);
+    case WM_COMMAND:
+        if (!pSheet)
+            return FALSE;
+        switch (wParam) {
+        case MAKEWPARAM(kList, LBN_SELCHANGE): {
+            const LRESULT n = Selection(hDlg, kList);
+            if (n != LB_ERR)
+                SetDrvFirst(pSheet, DrvNodeOf(pSheet, ItemData(GetDlgItem(hDlg, kList), n)));
+            DrvRefreshEnable(hDlg);
+            return TRUE;
+        }
+        case MAKEWPARAM(kPages, CBN_SELENDOK):
+            DrvOnPages(hDlg, pSheet);
+            return TRUE;
+        case MAKEWPARAM(kDelete, BN_CLICKED):
+            DrvOnDelete(hDlg, pSheet);
+            return TRUE;
+        case MAKEWPARAM(kManage, BN_CLICKED):
+            DrvOnManage(hDlg, pSheet);
+            return TRUE;
+        case MAKEWPARAM(kDownload, BN_CLICKED):
+            DrvOnDownload(hDlg);
+            return TRUE;
+        case MAKEWPARAM(kDefault, BN_CLICKED):
+            DrvOnDefault(hDlg, pSheet);
+            return TRUE;
+        case MAKEWPARAM(IDOK, BN_CLICKED):
+            return DrvOnOk(hDlg, pSheet);
+        case MAKEWPARAM(IDCANCEL, BN_CLICKED):
+            return DrvOnCancel(hDlg, pSheet);
+        case MAKEWPARAM(9, BN_CLICKED):
+            UiShowHelp(hDlg, HELP_CONTEXT, 4010);
+            return TRUE;
+        default:
+            return FALSE;
+        }
+    default:
+        return FALSE;
+    }
 }
 
 } // namespace
 
 INT_PTR DlgBox_OverlayInfo(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     const INT nTemplate = DlgBox_OverlayInfoTemplate();
-    if (nTemplate == 195) {
-        // TODO(driver-form overlay information dialog): the driver forms' list 1326, Delete, the pages
-        // choice and the download tool of this variant; till then its template opens with its texts, Manage
-        // Form File runs the management dialog, OK keeps and Cancel restores the settings.
-        return Page_RunSubDialog(hPage, pSheet, nTemplate, DriverFormInfoProc,
-                                 reinterpret_cast<LPARAM>(pSheet));
-    }
     UiSetSubDlgOpen(pSheet, 1);
-    const INT_PTR nResult = MyDialogBox(GetDlgResInst(), hPage, nTemplate, Dlg_OverlayInformationProc,
+    const INT_PTR nResult = MyDialogBox(GetDlgResInst(), hPage, nTemplate,
+                                        nTemplate == 195 ? DriverFormInfoProc : Dlg_OverlayInformationProc,
                                         reinterpret_cast<LPARAM>(pSheet));
     UiSetSubDlgOpen(pSheet, 0);
     return nResult;

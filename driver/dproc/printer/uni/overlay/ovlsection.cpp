@@ -23,6 +23,7 @@
 #include "../presets/easysethooks.h"
 #include "../stamps/stampcombo.h"
 #include "../startup/uniglobals.h"
+#include "ovldevdlgs.h"
 #include "ovldevlist.h"
 #include "ovlinfodlg.h"
 #include "ovlsheet.h"
@@ -296,8 +297,13 @@ void OnInformation(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
         return;
     const INT nType = Ovl_GetDlgType();
     if (nType == 2 && p->nOverlay_Switch_op == 3) {
-        // TODO(device overlay dialogs): the device overlay dialog (3108); after its OK the summary is
-        // rebuilt.
+        const DEVOVLINFO kept = p->DevOvlInfo;
+        if (DlgBox_DevOverlayInfo(hPage, pSheet) != 1)
+            return;
+        Ovl_ShowSummary(hPage, pSheet);
+        if (memcmp(&kept, &p->DevOvlInfo, sizeof(kept)) != 0)
+            Page_MarkChanged(hPage, pSheet);
+        Wo_UpdateControlStates(hPage, pSheet);
         return;
     }
     HWND hList = GetDlgItem(hPage, 1326);

@@ -92,6 +92,10 @@ extern "C" __declspec(dllexport) BOOL WINAPI IsInstalledFetchDesk(void) {
 INT Quality_RunFetchDesk(void) {
     if (!GetCmnDcFeatures().fgColorSetting_FDesk)
         return 1;
+    return Quality_StartFetchDesk();
+}
+
+INT Quality_StartFetchDesk(void) {
     if (!IsInstalledFetchDesk())
         return 0;
     WCHAR szPath[FETCHDESK_PATH_CHARS];

@@ -15,3 +15,6 @@ void Quality_GetFetchDeskPath(LPWSTR pszPath, DWORD cch);
 // 1 without starting anything when the model does not offer the tool here; 0 when it is not installed or
 // does not start; non-zero when it was started (the caller does not wait for it).
 INT Quality_RunFetchDesk(void);
+// The tool started whatever the model's colour setting offers: 0 when it is not installed or does not start,
+// non-zero when it was started.
+INT Quality_StartFetchDesk(void);

@@ -201,6 +201,8 @@ BOOL Stamp_RunDlgFrame(const STAMPDLGFRAME& frame, HWND hDlg, UINT uMsg, WPARAM 
             *pnResult = TRUE;
             return TRUE;
         case 1032:
+            if (!frame.pfnDefault)
+                return FALSE;
             frame.pfnDefault(hDlg);
             *pnResult = TRUE;
             return TRUE;

@@ -17,7 +17,7 @@ BOOL Stamp_GetDefaults(LPCPROPSHEETPAGEW pSheet, POEMDEV pOut);
 // What every stamp dialog answers alike: WM_INITDIALOG (pfnInit, the focus left to it), context help from
 // the help table, and OK, Cancel, Help (the topic) and Default (1032). Cancel puts the private settings back
 // from pBackup (the copy the dialog took at its start) and ends the dialog with 2, or, without pBackup,
-// restores the sheet's backup (Dlg_CancelRestoreDMode).
+// restores the sheet's backup (Dlg_CancelRestoreDMode). A dialog without Default gives no pfnDefault.
 struct STAMPDLGFRAME {
     const DWORD* pdwHelp;
     UINT nHelpTopic;

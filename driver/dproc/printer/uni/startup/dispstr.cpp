@@ -402,7 +402,18 @@ const DLGDISPSTR kDlg_ManageOvlForm_0[] = {
     {{-1}, TEXT("Location"), "OvlForm_LocationList"},
 };
 const DLGDISPSTR kDlg_OverlayInfo_0[] = {
-    {{119}, TEXT(""), "Dlg_OverlayInfo"},           {{-1}, TEXT("Overlay Name:"), "OvlInfo_FormName"},
+    {{119}, TEXT(""), "Dlg_OverlayInfo"},
+    {{2122}, TEXT(""), "Ovl_SelectForm"},
+    {{1277}, TEXT(""), "Ovl_Browse"},
+    {{1278}, TEXT(""), "Ovl_Del"},
+    {{3168}, TEXT(""), "Ovl_OtherPages"},
+    {{1435}, TEXT(""), "OvlInfo_Info"},
+    {{1143}, TEXT(""), "Ovl_ManageForm"},
+    {{1210}, TEXT(""), "Ovl_Download"},
+    {{2123}, TEXT(""), "Ovl_PrintMethod"},
+    {{1271}, TEXT(""), "Ovl_Pages"},
+    {{1274}, TEXT(""), "Ovl_Placement"},
+    {{1032}, TEXT(""), "Ovl_Default"},           {{-1}, TEXT("Overlay Name:"), "OvlInfo_FormName"},
     {{-1}, TEXT("File Name:"), "OvlInfo_FileName"}, {{-1}, TEXT("Folder:"), "OvlInfo_Folder"},
     {{-1}, TEXT("Paper Size:"), "OvlInfo_Paper"},   {{-1}, TEXT("Orientation:"), "OvlInfo_Orientation"},
     {{-1}, TEXT("Color:"), "OvlInfo_Color"},        {{-1}, TEXT("Resolution:"), "OvlInfo_Resolution"},
@@ -410,6 +421,30 @@ const DLGDISPSTR kDlg_OverlayInfo_0[] = {
 };
 const DLGDISPSTR kDlg_DevOverlayInfo_0[] = {
     {{3108}, TEXT(""), "Dlg_DevOverlayInfo"},
+    {{3109}, TEXT(""), "DevOverlayInfoList"},
+    {{3111}, TEXT(""), "DevOvlGetDevInfo"},
+    {{3112}, TEXT(""), "DevOvlSurfaceGroup"},
+    {{3113}, TEXT(""), "DevOvlBackGroup"},
+    {{3114}, TEXT(""), "DevOvlSurfacePrint"},
+    {{3115}, TEXT(""), "DevOvlSurfaceNo"},
+    {{3117}, TEXT(""), "DevOvlSurfaceDev"},
+    {{3118}, TEXT(""), "DevOvlSurfaceColorLabel"},
+    {{3120}, TEXT(""), "DevOvlSurfaceDensity"},
+    {{3124}, TEXT(""), "DevOvlSurfacePlacementLabel"},
+    {{3126}, TEXT(""), "DevOvlbackPrint"},
+    {{3127}, TEXT(""), "DevOvlBackNo"},
+    {{3129}, TEXT(""), "DevOvlbackDev"},
+    {{3130}, TEXT(""), "DevOvlBackColorLabel"},
+    {{3132}, TEXT(""), "DevOvlBackDensity"},
+    {{3136}, TEXT(""), "DevOvlBackPlacementLabel"},
+    {{3138}, TEXT(""), "DevOvlSameSurface"},
+    {{3139}, TEXT(""), "DevOvlPagesLabel"},
+    {{-1}, TEXT("Overlay Name"), "DevOvlName"},
+    {{-1}, TEXT("Paper Size"), "DevOvlPaper"},
+    {{-1}, TEXT("Orientation"), "DevOvlOrientation"},
+    {{-1}, TEXT("Color"), "DevOvlColor"},
+    {{-1}, TEXT("Resolution"), "DevOvlResolution"},
+    {{-1}, TEXT("Date"), "DevOvlDate"},
     {{-1}, TEXT("OFF"), "DevOvl_OFF"},
     {{-1}, TEXT("Unknown"), "DevOvl_Unknown"},
     {{-1}, TEXT("Front"), "DevOvlSurface"},
@@ -453,6 +488,14 @@ const DLGDISPSTR kDlg_DevOverlayInfo_0[] = {
 };
 const DLGDISPSTR kDlg_DevOvlDevFile_0[] = {
     {{3141}, TEXT(""), "Dlg_DevOvlDevFile"},
+    {{3142}, TEXT(""), "DevOvlDevFileList"},
+    {{-1}, TEXT("No."), "DevOvlDevListNO"},
+    {{-1}, TEXT("Overlay Name"), "DevOvlDevListName"},
+    {{-1}, TEXT("Paper Size"), "DevOvlDevListPaper"},
+    {{-1}, TEXT("Orientation"), "DevOvlDevListOrientation"},
+    {{-1}, TEXT("Color"), "DevOvlDevListColor"},
+    {{-1}, TEXT("Resolution"), "DevOvlDevListResolution"},
+    {{-1}, TEXT("Date"), "DevOvlDevListDate"},
 };
 const DLGDISPSTR kDlg_Watermark_0[] = {
     {{111}, TEXT(""), "Dlg_Watermark"},
@@ -830,9 +873,9 @@ DLGDISPSTR s_Dlg_CopyProtect2Edit_0[24];
 DLGDISPSTR s_Dlg_CreateOvlForm_0[2];
 DLGDISPSTR s_Dlg_ImportOvlForm_0[2];
 DLGDISPSTR s_Dlg_ManageOvlForm_0[5];
-DLGDISPSTR s_Dlg_OverlayInfo_0[11];
-DLGDISPSTR s_Dlg_DevOverlayInfo_0[42];
-DLGDISPSTR s_Dlg_DevOvlDevFile_0[2];
+DLGDISPSTR s_Dlg_OverlayInfo_0[22];
+DLGDISPSTR s_Dlg_DevOverlayInfo_0[67];
+DLGDISPSTR s_Dlg_DevOvlDevFile_0[10];
 DLGDISPSTR s_Dlg_Watermark_0[28];
 DLGDISPSTR s_Dlg_DateTimeFormat_0[5];
 DLGDISPSTR s_Dlg_DateTimePageEdit_0[2];
@@ -1096,7 +1139,9 @@ void TakeTexts(LPCSTR pszSection, const DLGDISPSTR* pTable) {
 void ResetDispStrTables(void) {
     for (const DispTableDef& d : kTables) {
         memset(d.pTable, 0, d.nCapacity * sizeof(DLGDISPSTR));
-        memcpy(d.pTable, d.pBuiltin, d.nBuiltin * sizeof(DLGDISPSTR));
+        // The storage keeps an ending row after the built-in rows.
+        const UINT nRows = d.nBuiltin < d.nCapacity ? d.nBuiltin : (d.nCapacity ? d.nCapacity - 1 : 0);
+        memcpy(d.pTable, d.pBuiltin, nRows * sizeof(DLGDISPSTR));
     }
     for (const TakenText& t : kTaken)
         lstrcpynW(t.pszDst, t.pszBuiltin, static_cast<int>(t.cchDst));
