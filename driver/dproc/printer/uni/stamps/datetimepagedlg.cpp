@@ -190,10 +190,10 @@ void OnInit(HWND hDlg, LPARAM lParam) {
         ShowSettings(hDlg, form, p, true);
     UpdateControls(hDlg);
     if (form.nType == 1) {
-        for (INT n : form.nPageStyle == 1
-                         ? std::initializer_list<INT>{2548, kSample, kSampleEdit}
-                         : std::initializer_list<INT>{1606, kStartNum, kStartNumSpin, kStartNumRange})
-            DlgShowItem(hDlg, n, FALSE);
+        static const INT kSampleIds[] = {2548, kSample, kSampleEdit, 0};
+        static const INT kStartNumIds[] = {1606, kStartNum, kStartNumSpin, kStartNumRange, 0};
+        for (const INT* pn = form.nPageStyle == 1 ? kSampleIds : kStartNumIds; *pn > 0; pn++)
+            DlgShowItem(hDlg, *pn, FALSE);
     }
     if (!form.bColors) {
         for (INT n : {2063, kDateColor, 2079, kPageColor})
