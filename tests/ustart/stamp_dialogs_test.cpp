@@ -726,3 +726,61 @@ TEST_F(HeaderFooterDialogTest, PictureWithAFetchedList) {
     });
     RunDetail({}, IDCANCEL);
 }
+
+namespace {
+
+// The first row of the setting list as the detail dialog of the current sheet shows it.
+std::u16string FirstSettingRow(testkit::Ui* ui, HWND page) {
+    std::u16string row;
+    ui->Script(185, {[&](testkit::Ui&, HWND d) {
+                   WCHAR t[64] = {};
+                   SendDlgItemMessageW(d, 2244, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(t));
+                   row = t;
+               }},
+               IDCANCEL);
+    ui->ClickItem(page, 1162);
+    ui->Pump();
+    return row;
+}
+
+} // namespace
+
+TEST_F(HeaderFooterDialogTest, EachPrinterKeepsTheSettingNamesOfItsOwnList) {
+    testkit::PrinterSetup second = Installed();
+    second.printerName = u"ORVANTE Q8450N Lab";
+    second.portName.clear();
+    std::string message;
+    ASSERT_EQ(testkit::InstallPrinter(second, &message), 0u) << message;
+    HANDLE lab = nullptr;
+    std::u16string labName = testkit::QueueNameOf(second);
+    ASSERT_TRUE(OpenPrinterW(labName.data(), &lab, nullptr));
+    auto reopen = [&](HANDLE printer, std::vector<BYTE>* list) {
+        if (sheet_) {
+            DestroyWindow(sheet_);
+            sheet_ = nullptr;
+        }
+        sheetCore_ = std::make_unique<sheettest::CoreSheet>();
+        sheetCore_->record.Put<HANDLE>(UDCCTX_PRINTER_HANDLE, printer);
+        sheetCore_->record.Put<DWORD>(UDCCTX_MAY_CHANGE, 1);
+        ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), CoreDev(), admin_), nullptr);
+        Dev()->bHeadFooter = 1;
+        if (list)
+            GiveDeviceList(*list);
+        OpenWoPage();
+    };
+    std::vector<BYTE> office = DeviceList(1);
+    PutEntry(office, 0, "On", "Office", "Date1", "", "", {"", "", "", ""}, "", {"", "", "", ""});
+    std::vector<BYTE> labList = DeviceList(1);
+    PutEntry(labList, 0, "On", "Lab", "Date1", "", "", {"", "", "", ""}, "", {"", "", "", ""});
+
+    reopen(admin_, &office);
+    EXPECT_EQ(FirstSettingRow(ui_.get(), page_), u"Office");
+    reopen(lab, &labList);
+    EXPECT_EQ(FirstSettingRow(ui_.get(), page_), u"Lab");
+    // The first printer's sheet, opened again without a fetch, still names its own setting.
+    reopen(admin_, nullptr);
+    EXPECT_EQ(FirstSettingRow(ui_.get(), page_), u"Office");
+    DestroyWindow(sheet_);
+    sheet_ = nullptr;
+    ClosePrinter(lab);
+}

@@ -16,6 +16,7 @@
 #include "../auth/dlgcombo.h"
 #include "../auth/hfcomm.h"
 #include "../constraints/cstentry.h"
+#include "../devmode/devmode.h"
 #include "../framework/uidlgbox.h"
 #include "../framework/uidlgcancel.h"
 #include "../framework/uidlgctl.h"
@@ -90,11 +91,14 @@ void Set(POEMDEV p, const Combo& c, INT n) {
     }
 }
 
-// The rows of a start-up list (of any record size) into a combo, each item carrying its row.
+// The rows of a start-up list (of any record size) into a combo, each item carrying its row; the setting
+// list as the sheet's printer names its settings.
 void FillRows(HWND hDlg, const Combo& c) {
     DlgResetCombo(hDlg, c.nCtrlId);
     DWORD cb = 0;
-    const BYTE* pb = static_cast<const BYTE*>(GetStartupOptionList(c.pszList, 0, &cb));
+    const BYTE* pb = c.nCtrlId == kSetting
+                         ? Hf_GetDevSettingRows(Stamp_DlgSheet(hDlg), &cb)
+                         : static_cast<const BYTE*>(GetStartupOptionList(c.pszList, 0, &cb));
     for (; pb && cb >= sizeof(OPTLISTITEM) && pb[offsetof(OPTLISTITEM, szKey)] != 0; pb += cb) {
         WCHAR szText[49] = {};
         Stamp_RowText(pb, szText);
@@ -169,7 +173,7 @@ void FillDetail(HWND hDlg, bool bCreate) {
         // The entry of the first setting row with the document's setting id (entry 0 without one).
         INT nEntry = 0;
         DWORD cb = 0;
-        const BYTE* pb = static_cast<const BYTE*>(GetStartupOptionList("HFE_SelectDevSetting", 0, &cb));
+        const BYTE* pb = Hf_GetDevSettingRows(pSheet, &cb);
         for (INT i = 0; pb && cb >= sizeof(OPTLISTITEM) && pb[offsetof(OPTLISTITEM, szKey)] != 0 &&
                         i < static_cast<INT>(HFDEV_ENTRIES);
              i++, pb += cb) {
@@ -178,7 +182,7 @@ void FillDetail(HWND hDlg, bool bCreate) {
                 break;
             }
         }
-        const HFDEVENTRY& e = Hf_GetDeviceTable()[nEntry];
+        const HFDEVENTRY& e = Hf_GetDeviceTable(pSheet)[nEntry];
         if (!e.bOn) {
             all(DispString("HFE_Detail_OFF"));
         } else {
@@ -362,7 +366,7 @@ void OnNumberEdit(HWND hDlg) {
 
 void OnReflect(HWND hDlg) {
     LPCPROPSHEETPAGEW pSheet = Stamp_DlgSheet(hDlg);
-    // TODO(device communication): the printer's host address resolved into the sheet first.
+    GetPrinterHostCtx(nullptr, pSheet);
     if (!Wo_GetDeviceHeaderFooterList(hDlg, pSheet, TRUE))
         return;
     ShowAll(hDlg, true);
