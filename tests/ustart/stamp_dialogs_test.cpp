@@ -7,12 +7,18 @@
 #include <drvdefaults.h>
 #include <drvrecords.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <testkit/gdi.hpp>
+
+#include "auth/dlgcombo.h"
 #include "framework/uisheetwork.h"
+#include "stamps/hfdevlist.h"
+#include "stamps/stampdlgutil.h"
 #include "stamps/stamptext.h"
 #include "startup/uniglobals.h"
 
@@ -783,4 +789,150 @@ TEST_F(HeaderFooterDialogTest, EachPrinterKeepsTheSettingNamesOfItsOwnList) {
     DestroyWindow(sheet_);
     sheet_ = nullptr;
     ClosePrinter(lab);
+}
+
+// ---- What the owner-drawn items draw -----------------------------------------------------------------
+
+namespace {
+
+// An owner-drawn combo item of 200 x h pixels on a memory bitmap, drawn as an unselected whole item.
+struct ItemCanvas {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap;
+    HGDIOBJ old;
+    DRAWITEMSTRUCT dis{};
+    explicit ItemCanvas(int h) {
+        HDC screen = GetDC(nullptr);
+        bitmap = CreateCompatibleBitmap(screen, 200, h);
+        ReleaseDC(nullptr, screen);
+        old = SelectObject(dc, bitmap);
+        dis.CtlType = ODT_COMBOBOX;
+        dis.itemID = 0;
+        dis.itemAction = ODA_DRAWENTIRE;
+        dis.hDC = dc;
+        dis.rcItem = {0, 0, 200, h};
+    }
+    ~ItemCanvas() {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+};
+
+std::vector<BYTE> Row(LONG id, const std::u16string& text) {
+    std::vector<BYTE> row(146, 0);
+    memcpy(row.data() + offsetof(OPTLISTITEM, szKey), "Row", 3);
+    memcpy(row.data() + offsetof(OPTLISTITEM, nId), &id, sizeof(id));
+    memcpy(row.data() + offsetof(OPTLISTITEM, szText), text.data(), text.size() * 2);
+    return row;
+}
+
+// The destination of the masked picture: the first StretchBlt with SRCAND (the mask), then the picture's
+// SRCINVERT at the same place. {-1, -1} when the calls are not there.
+POINT MaskedBlt(const std::vector<std::string>& calls, int size) {
+    for (size_t i = 0; i + 1 < calls.size(); i++) {
+        int x = 0, y = 0, w = 0, h = 0;
+        if (sscanf(calls[i].c_str(), "StretchBlt(%d,%d,%d,%d,", &x, &y, &w, &h) != 4 || w != size ||
+            h != size || calls[i].find("0x8800c6") == std::string::npos)
+            continue;
+        for (size_t j = i + 1; j < calls.size(); j++) {
+            char expect[64];
+            snprintf(expect, sizeof(expect), "StretchBlt(%d,%d,%d,%d,", x, y, w, h);
+            if (calls[j].rfind(expect, 0) == 0 && calls[j].find("0x660046") != std::string::npos)
+                return {x, y};
+        }
+    }
+    return {-1, -1};
+}
+
+// Every pixel of the drawn cell as the mask and picture give it over the background: (background AND mask)
+// XOR picture, the picture's cell starting at row `top` of its bitmap.
+void ExpectMaskedCell(const testkit::Picture& drawn, POINT at, int size, UINT picture, UINT mask, int top,
+                      COLORREF background) {
+    HBITMAP hp = LoadBitmapW(GetImgResInst(), MAKEINTRESOURCEW(picture));
+    HBITMAP hm = LoadBitmapW(GetImgResInst(), MAKEINTRESOURCEW(mask));
+    ASSERT_NE(hp, nullptr) << picture;
+    ASSERT_NE(hm, nullptr) << mask;
+    const testkit::Picture p = testkit::Snapshot(hp), m = testkit::Snapshot(hm);
+    DeleteObject(hp);
+    DeleteObject(hm);
+    int wrong = 0;
+    for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++) {
+            const COLORREF expect = (background & m.At(x, top + y)) ^ p.At(x, top + y);
+            wrong += drawn.At(at.x + x, at.y + y) != expect;
+        }
+    EXPECT_EQ(wrong, 0) << "bitmap " << picture << " row " << top;
+}
+
+std::vector<std::string> Record(const std::function<void()>& draw) {
+    testkit::GdiRecording rec;
+    draw();
+    return rec.Calls();
+}
+
+} // namespace
+
+TEST_F(StampDialogTest, ColourItemsDrawTheSwatchOfTheirIdThroughTheSwatchMask) {
+    SetImgResInst(module_); // the image library the fixture loaded
+    struct Case {
+        LONG id;
+        UINT other;
+        UINT swatch; // 0: none
+    };
+    // Magenta, black, and an id of no colour: black in the stamp dialogs, nothing in the header/footer's.
+    for (const Case& c : {Case{6, STAMP_SWATCH_BLACK, 1071}, Case{1, STAMP_SWATCH_BLACK, 1068},
+                          Case{9, STAMP_SWATCH_BLACK, 1068}, Case{9, 0, 0}, Case{4, 0, 1067}}) {
+        SCOPED_TRACE(testing::Message() << "id " << c.id << ", other " << c.other);
+        ItemCanvas item(20);
+        const std::vector<BYTE> row = Row(c.id, u"Colour");
+        item.dis.itemData = reinterpret_cast<ULONG_PTR>(row.data());
+        const auto calls = Record([&] { Stamp_DrawColorListItem(&item.dis, c.other); });
+        const POINT at = MaskedBlt(calls, 16);
+        if (c.swatch == 0) {
+            EXPECT_EQ(at.x, -1) << "no swatch";
+            continue;
+        }
+        ASSERT_GE(at.x, 0);
+        ExpectMaskedCell(testkit::Snapshot(item.dc), at, 16, c.swatch, 1063, 0, GetSysColor(COLOR_WINDOW));
+    }
+    SetImgResInst(nullptr);
+}
+
+TEST_F(StampDialogTest, APositionItemDrawsTheCellOfItsIdAndItsText) {
+    SetImgResInst(module_);
+    ItemCanvas item(32);
+    const std::vector<BYTE> row = Row(4, u"Left");
+    item.dis.itemData = reinterpret_cast<ULONG_PTR>(row.data());
+    const auto calls = Record([&] { Stamp_DrawPositionComboItem(nullptr, &item.dis); });
+    const POINT at = MaskedBlt(calls, 32);
+    ASSERT_GE(at.x, 0);
+    // Position 4: cell (4 - 1) * 2 = 6 of the strip, 32 pixels a cell.
+    ExpectMaskedCell(testkit::Snapshot(item.dc), at, 32, 1064, 1065, 6 * 32, GetSysColor(COLOR_WINDOW));
+    bool text = false;
+    for (const std::string& c : calls)
+        text = text || (c.rfind("ExtTextOutW", 0) == 0 && c.find(",Left") != std::string::npos);
+    EXPECT_TRUE(text);
+    SetImgResInst(nullptr);
+}
+
+TEST_F(HeaderFooterDialogTest, ASettingOfThePrintersListIsDrawnWithAStar) {
+    std::vector<BYTE> list = DeviceList(3);
+    PutEntry(list, 2, "On", "Office", "Date1", "", "", {"", "", "", ""}, "", {"", "", "", ""});
+    GiveDeviceList(list);
+    Hf_LoadDeviceList(nullptr, sheetCore_->Ctx());
+    DWORD cb = 0;
+    const BYTE* rows = Hf_GetDevSettingRows(sheetCore_->Ctx(), &cb);
+    ASSERT_NE(rows, nullptr);
+    for (int r : {2, 1}) {
+        ItemCanvas item(16);
+        item.dis.itemData = reinterpret_cast<ULONG_PTR>(rows + r * cb);
+        const auto calls = Record([&] { Dlg_DrawIconComboItem(nullptr, &item.dis); });
+        std::string text;
+        for (const std::string& c : calls)
+            if (c.rfind("ExtTextOutW", 0) == 0)
+                text = c.substr(c.find(',', c.find(',', c.find(',') + 1) + 1) + 1);
+        text.pop_back(); // the closing parenthesis
+        EXPECT_EQ(text, r == 2 ? "*Office" : Ascii(src_.Text("HFE_SelectDevSetting", "HFE_DevSetting02")));
+    }
 }
