@@ -9,10 +9,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <testkit/emulated_printer.hpp>
 #include <testkit/gdi.hpp>
 
 #include "auth/dlgcombo.h"
@@ -45,6 +48,7 @@ class StampDialogTest : public ustart::PageSheetTest {
 protected:
     void SetUp() override {
         PageSheetTest::SetUp();
+        PrepareFolder();
         LoadProbe();
         MakeCoreRecord();
         ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), CoreDev(), admin_), nullptr);
@@ -52,6 +56,8 @@ protected:
         // The date stamp on, so the page's date/time button is enabled.
         CoreDev()->DateTimePageNo.bDateTime = 1;
     }
+    // What a fixture puts into the driver folder before the build is loaded.
+    virtual void PrepareFolder() {}
     void OpenWoPage() { OpenPage(190, "Prc_DocWOProc"); }
     POEMDEV Dev() { return CoreDev(); }
     std::vector<BYTE> Bytes() {
@@ -935,4 +941,98 @@ TEST_F(HeaderFooterDialogTest, ASettingOfThePrintersListIsDrawnWithAStar) {
         text.pop_back(); // the closing parenthesis
         EXPECT_EQ(text, r == 2 ? "*Office" : Ascii(src_.Text("HFE_SelectDevSetting", "HFE_DevSetting02")));
     }
+}
+
+namespace {
+
+class HeaderFooterFetchTest : public HeaderFooterDialogTest {
+protected:
+    void SetUp() override {
+        HeaderFooterDialogTest::SetUp();
+        device_ = testkit::EmulatedPrinterFolder("q8450n");
+        std::filesystem::create_directories(device_);
+        buffer_.assign(HFDEV_LIST_SIZE, 0);
+        PSHEETWORK w = UiGetSheetWork(sheetCore_->Ctx());
+        SheetWork_Write<const BYTE*>(w, SHEETWORK_HEADERFOOTER, buffer_.data());
+        SheetWork_Write<DWORD>(w, SHEETWORK_HEADERFOOTER_SIZE, static_cast<DWORD>(buffer_.size()));
+        // The printer reached at its address, and asked on its own.
+        PDEVOPTION dev = UiGetDevOption(sheetCore_->Ctx());
+        ASSERT_NE(dev, nullptr);
+        dev->nDestCustomize = 2;
+        dev->nAutoAcquisition = 1;
+        const std::u16string host = u"127.0.0.1";
+        std::copy(host.begin(), host.end(), dev->szHostAddress);
+    }
+    // The printer's web-service client beside the build.
+    void PrepareFolder() override {
+        ASSERT_TRUE(testkit::CopyHostFile(testkit::DriverDir() + "/WDRX7T_O.DLL", folder_ + "/WDRX7T_O.DLL"));
+    }
+    void Device(const std::string& text) { std::ofstream(device_ + "/state", std::ios::binary) << text; }
+    std::string device_;
+    std::vector<BYTE> buffer_;
+};
+
+const char kOfficeDevice[] =
+    "ADDRESS=127.0.0.1\n"
+    "HEADERFOOTER=On;Office;Date1;Time1;Quarterly;On;Off;Off;Off;Footnote;Off;Off;Off;Off\n";
+
+} // namespace
+
+TEST_F(HeaderFooterFetchTest, SwitchingTheStampOnFetchesThePrintersListOnce) {
+    Device(kOfficeDevice);
+    Dev()->bHeadFooter = 0;
+    OpenWoPage();
+    ui_->Check(page_, 1202);
+    EXPECT_TRUE(winplat::user::MessageBoxes().empty()) << "silent";
+    EXPECT_NE(SheetWork_GetInt(UiGetSheetWork(sheetCore_->Ctx()), SHEETWORK_HF_DEVICE), 0);
+    // Off and on again: the list is not asked for a second time.
+    Device("ADDRESS=127.0.0.1\nHEADERFOOTER=On;Other\n");
+    ui_->Check(page_, 1202, false);
+    ui_->Check(page_, 1202, true);
+    std::vector<std::vector<std::u16string>> cells;
+    std::u16string row;
+    RunDetail({[&](testkit::Ui&, HWND d) {
+                  cells = Cells(GetDlgItem(d, 2245));
+                  WCHAR t[64] = {};
+                  SendDlgItemMessageW(d, 2244, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(t));
+                  row = t;
+              }},
+              IDCANCEL);
+    EXPECT_EQ(row, u"Office");
+    ASSERT_EQ(cells.size(), 5u);
+    EXPECT_EQ(cells[0][1], u"Quarterly");
+    EXPECT_EQ(cells[4][1], D("HFE_Detail_ON"));
+}
+
+TEST_F(HeaderFooterFetchTest, ReflectThatFailsChangesNothingAndOneThatSucceedsKeepsTheSetting) {
+    Dev()->bHeadFooter = 1;
+    Dev()->nHFE_DevSetting = 3;
+    OpenWoPage();
+    std::vector<std::vector<std::u16string>> failed, fetched;
+    std::u16string rowAfterFailure, rowAfterFetch;
+    LRESULT selected = -1;
+    RunDetail({[&](testkit::Ui&, HWND d) {
+                  // No printer answers: a message, and the dialog as it was.
+                  SendMessageW(d, WM_COMMAND, 2582, 0);
+                  failed = Cells(GetDlgItem(d, 2245));
+                  WCHAR t[64] = {};
+                  SendDlgItemMessageW(d, 2244, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(t));
+                  rowAfterFailure = t;
+                  Device(kOfficeDevice);
+                  SendMessageW(d, WM_COMMAND, 2582, 0);
+                  fetched = Cells(GetDlgItem(d, 2245));
+                  SendDlgItemMessageW(d, 2244, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(t));
+                  rowAfterFetch = t;
+                  selected = SendDlgItemMessageW(d, 2244, CB_GETCURSEL, 0, 0);
+              }},
+              IDOK);
+    EXPECT_FALSE(winplat::user::MessageBoxes().empty()) << "the failed fetch is reported";
+    EXPECT_EQ(rowAfterFailure, src_.Text("HFE_SelectDevSetting", "HFE_DevSetting01"));
+    ASSERT_EQ(failed.size(), 5u);
+    EXPECT_EQ(failed[0][1], D("HFE_Detail_Unknown"));
+    EXPECT_EQ(rowAfterFetch, u"Office");
+    EXPECT_EQ(selected, 2) << "the third setting stays chosen";
+    ASSERT_EQ(fetched.size(), 5u);
+    EXPECT_EQ(fetched[0][1], D("HFE_Detail_OFF")) << "setting 3 is not in the printer's list";
+    EXPECT_EQ(V(Dev()->nHFE_DevSetting), 3);
 }
