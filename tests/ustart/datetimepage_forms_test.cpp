@@ -284,15 +284,13 @@ TEST_F(DtpFormsTest, TheSampleDialogSetsTheStartNumberAndTheHiddenEditIsNeverRea
     Open({kFull});
     Dev()->DateTimePageNo.nPN_PrintCover = 1; // a row of the cover list
     std::u16string sample;
-    ui_->Script(2551,
-                {[&](testkit::Ui& ui, HWND d) {
+    ui_->Script(2551, {[&](testkit::Ui& ui, HWND d) {
                     ui.Select(d, 2553, 4);
                     ui.SetText(d, 2555, u"3");
                     ui.SetText(d, 2241, u"12");
                 }},
                 IDOK);
-    RunDtp(2055,
-           {[&](testkit::Ui& ui, HWND d) {
+    RunDtp(2055, {[&](testkit::Ui& ui, HWND d) {
                ui.Check(d, 2239);
                ui.SetText(d, 2241, u"55"); // hidden: the sample dialog owns the number
                ui.ClickItem(d, 2550);
