@@ -1,6 +1,7 @@
 // The stamp settings from the printing preferences to the job: the Watermark/Overlay page of the installed
-// printer's sheet (DocumentPropertiesW with a prompt), its date/time/page stamp dialog driven as a user
-// drives it, then a page printed with the DEVMODE the sheet returned and its PJL header read back.
+// printer's sheet (DocumentPropertiesW with a prompt), its date/time/page stamp dialog and its header/footer
+// detail dialog (with the share number dialog it opens) driven as a user drives them, then a page printed
+// with the DEVMODE the sheet returned and its PJL header read back.
 #include <gtest/gtest.h>
 #include <testkit/ui.hpp>
 
@@ -23,16 +24,27 @@ class StampPrintTest : public FramingTest {};
 TEST_F(StampPrintTest, TheStampDialogsSettingsReachTheJobHeader) {
     testkit::Ui ui([](const std::string& s) { ADD_FAILURE() << s; });
     InitCommonControls();
-    // The header's share number printed with its eight digits: the fields of the header/footer detail
-    // dialog, which the sheet does not open yet, are given in the DEVMODE the sheet starts from.
+    // The sheet starts from settings without the header's share number and with its needed digits only.
     std::vector<BYTE> in = Devmode([](DEVMODEW*, OEMDEV* o) {
-        o->bHFE_PrintHeader = 1;
-        o->bHFE_Digit = 0;
+        o->bHFE_PrintHeader = 0;
+        o->bHFE_Digit = 1;
     });
     std::vector<BYTE> out(in.size());
     HANDLE printer = nullptr;
     ASSERT_TRUE(OpenPrinterW(queue_.data(), &printer, nullptr));
-    bool sawDialog = false;
+    bool sawDialog = false, sawDetail = false, sawShareNumber = false;
+    // The header's share number printed with its eight digits.
+    ui.Script(185, {[&](testkit::Ui& u, HWND d) {
+                  sawDetail = true;
+                  u.Check(d, 2247);
+                  u.ClickItem(d, 2251);
+              }},
+              IDOK);
+    ui.Script(183, {[&](testkit::Ui& u, HWND d) {
+                  sawShareNumber = true;
+                  u.ClickItem(d, 2167);
+              }},
+              IDOK);
     ui.Script(224, {[&](testkit::Ui& u, HWND d) {
                   sawDialog = true;
                   u.Check(d, 2602);
@@ -47,6 +59,7 @@ TEST_F(StampPrintTest, TheStampDialogsSettingsReachTheJobHeader) {
                   u.Check(page, 1202);
                   u.Check(page, 2113);
                   u.ClickItem(page, 2115);
+                  u.ClickItem(page, 1162);
               }},
               IDOK);
     EXPECT_EQ(DocumentPropertiesW(nullptr, printer, queue_.data(), reinterpret_cast<PDEVMODEW>(out.data()),
@@ -55,6 +68,8 @@ TEST_F(StampPrintTest, TheStampDialogsSettingsReachTheJobHeader) {
               IDOK);
     ClosePrinter(printer);
     EXPECT_TRUE(sawDialog);
+    EXPECT_TRUE(sawDetail);
+    EXPECT_TRUE(sawShareNumber);
     const std::string job = Print(out, 1);
     const pjldec::Job read = pjldec::ReadJob(std::vector<uint8_t>(job.begin(), job.end()));
     ASSERT_TRUE(read.ok) << read.error;

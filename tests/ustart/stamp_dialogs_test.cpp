@@ -7,12 +7,21 @@
 #include <drvdefaults.h>
 #include <drvrecords.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <testkit/emulated_printer.hpp>
+#include <testkit/gdi.hpp>
+
+#include "auth/dlgcombo.h"
 #include "framework/uisheetwork.h"
+#include "stamps/hfdevlist.h"
+#include "stamps/stampdlgutil.h"
 #include "stamps/stamptext.h"
 #include "startup/uniglobals.h"
 
@@ -39,6 +48,7 @@ class StampDialogTest : public ustart::PageSheetTest {
 protected:
     void SetUp() override {
         PageSheetTest::SetUp();
+        PrepareFolder();
         LoadProbe();
         MakeCoreRecord();
         ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), CoreDev(), admin_), nullptr);
@@ -46,6 +56,8 @@ protected:
         // The date stamp on, so the page's date/time button is enabled.
         CoreDev()->DateTimePageNo.bDateTime = 1;
     }
+    // What a fixture puts into the driver folder before the build is loaded.
+    virtual void PrepareFolder() {}
     void OpenWoPage() { OpenPage(190, "Prc_DocWOProc"); }
     POEMDEV Dev() { return CoreDev(); }
     std::vector<BYTE> Bytes() {
@@ -725,4 +737,302 @@ TEST_F(HeaderFooterDialogTest, PictureWithAFetchedList) {
         }
     });
     RunDetail({}, IDCANCEL);
+}
+
+namespace {
+
+// The first row of the setting list as the detail dialog of the current sheet shows it.
+std::u16string FirstSettingRow(testkit::Ui* ui, HWND page) {
+    std::u16string row;
+    ui->Script(185, {[&](testkit::Ui&, HWND d) {
+                   WCHAR t[64] = {};
+                   SendDlgItemMessageW(d, 2244, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(t));
+                   row = t;
+               }},
+               IDCANCEL);
+    ui->ClickItem(page, 1162);
+    ui->Pump();
+    return row;
+}
+
+} // namespace
+
+TEST_F(HeaderFooterDialogTest, EachPrinterKeepsTheSettingNamesOfItsOwnList) {
+    testkit::PrinterSetup second = Installed();
+    second.printerName = u"ORVANTE Q8450N Lab";
+    second.portName.clear();
+    std::string message;
+    ASSERT_EQ(testkit::InstallPrinter(second, &message), 0u) << message;
+    HANDLE lab = nullptr;
+    std::u16string labName = testkit::QueueNameOf(second);
+    ASSERT_TRUE(OpenPrinterW(labName.data(), &lab, nullptr));
+    auto reopen = [&](HANDLE printer, std::vector<BYTE>* list) {
+        if (sheet_) {
+            DestroyWindow(sheet_);
+            sheet_ = nullptr;
+        }
+        sheetCore_ = std::make_unique<sheettest::CoreSheet>();
+        sheetCore_->record.Put<HANDLE>(UDCCTX_PRINTER_HANDLE, printer);
+        sheetCore_->record.Put<DWORD>(UDCCTX_MAY_CHANGE, 1);
+        ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), CoreDev(), admin_), nullptr);
+        Dev()->bHeadFooter = 1;
+        if (list)
+            GiveDeviceList(*list);
+        OpenWoPage();
+    };
+    std::vector<BYTE> office = DeviceList(1);
+    PutEntry(office, 0, "On", "Office", "Date1", "", "", {"", "", "", ""}, "", {"", "", "", ""});
+    std::vector<BYTE> labList = DeviceList(1);
+    PutEntry(labList, 0, "On", "Lab", "Date1", "", "", {"", "", "", ""}, "", {"", "", "", ""});
+
+    reopen(admin_, &office);
+    EXPECT_EQ(FirstSettingRow(ui_.get(), page_), u"Office");
+    reopen(lab, &labList);
+    EXPECT_EQ(FirstSettingRow(ui_.get(), page_), u"Lab");
+    // The first printer's sheet, opened again without a fetch, still names its own setting.
+    reopen(admin_, nullptr);
+    EXPECT_EQ(FirstSettingRow(ui_.get(), page_), u"Office");
+    DestroyWindow(sheet_);
+    sheet_ = nullptr;
+    ClosePrinter(lab);
+}
+
+// ---- What the owner-drawn items draw -----------------------------------------------------------------
+
+namespace {
+
+// An owner-drawn combo item of 200 x h pixels on a memory bitmap, drawn as an unselected whole item.
+struct ItemCanvas {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap;
+    HGDIOBJ old;
+    DRAWITEMSTRUCT dis{};
+    explicit ItemCanvas(int h) {
+        HDC screen = GetDC(nullptr);
+        bitmap = CreateCompatibleBitmap(screen, 200, h);
+        ReleaseDC(nullptr, screen);
+        old = SelectObject(dc, bitmap);
+        dis.CtlType = ODT_COMBOBOX;
+        dis.itemID = 0;
+        dis.itemAction = ODA_DRAWENTIRE;
+        dis.hDC = dc;
+        dis.rcItem = {0, 0, 200, h};
+    }
+    ~ItemCanvas() {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+};
+
+std::vector<BYTE> Row(LONG id, const std::u16string& text) {
+    std::vector<BYTE> row(146, 0);
+    memcpy(row.data() + offsetof(OPTLISTITEM, szKey), "Row", 3);
+    memcpy(row.data() + offsetof(OPTLISTITEM, nId), &id, sizeof(id));
+    memcpy(row.data() + offsetof(OPTLISTITEM, szText), text.data(), text.size() * 2);
+    return row;
+}
+
+// The destination of the masked picture: the first StretchBlt with SRCAND (the mask), then the picture's
+// SRCINVERT at the same place. {-1, -1} when the calls are not there.
+POINT MaskedBlt(const std::vector<std::string>& calls, int size) {
+    for (size_t i = 0; i + 1 < calls.size(); i++) {
+        int x = 0, y = 0, w = 0, h = 0;
+        if (sscanf(calls[i].c_str(), "StretchBlt(%d,%d,%d,%d,", &x, &y, &w, &h) != 4 || w != size ||
+            h != size || calls[i].find("0x8800c6") == std::string::npos)
+            continue;
+        for (size_t j = i + 1; j < calls.size(); j++) {
+            char expect[64];
+            snprintf(expect, sizeof(expect), "StretchBlt(%d,%d,%d,%d,", x, y, w, h);
+            if (calls[j].rfind(expect, 0) == 0 && calls[j].find("0x660046") != std::string::npos)
+                return {x, y};
+        }
+    }
+    return {-1, -1};
+}
+
+// Every pixel of the drawn cell as the mask and picture give it over the background: (background AND mask)
+// XOR picture, the picture's cell starting at row `top` of its bitmap.
+void ExpectMaskedCell(const testkit::Picture& drawn, POINT at, int size, UINT picture, UINT mask, int top,
+                      COLORREF background) {
+    HBITMAP hp = LoadBitmapW(GetImgResInst(), MAKEINTRESOURCEW(picture));
+    HBITMAP hm = LoadBitmapW(GetImgResInst(), MAKEINTRESOURCEW(mask));
+    ASSERT_NE(hp, nullptr) << picture;
+    ASSERT_NE(hm, nullptr) << mask;
+    const testkit::Picture p = testkit::Snapshot(hp), m = testkit::Snapshot(hm);
+    DeleteObject(hp);
+    DeleteObject(hm);
+    int wrong = 0;
+    for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++) {
+            const COLORREF expect = (background & m.At(x, top + y)) ^ p.At(x, top + y);
+            wrong += drawn.At(at.x + x, at.y + y) != expect;
+        }
+    EXPECT_EQ(wrong, 0) << "bitmap " << picture << " row " << top;
+}
+
+std::vector<std::string> Record(const std::function<void()>& draw) {
+    testkit::GdiRecording rec;
+    draw();
+    return rec.Calls();
+}
+
+} // namespace
+
+TEST_F(StampDialogTest, ColourItemsDrawTheSwatchOfTheirIdThroughTheSwatchMask) {
+    SetImgResInst(module_); // the image library the fixture loaded
+    struct Case {
+        LONG id;
+        UINT other;
+        UINT swatch; // 0: none
+    };
+    // Magenta, black, and an id of no colour: black in the stamp dialogs, nothing in the header/footer's.
+    for (const Case& c : {Case{6, STAMP_SWATCH_BLACK, 1071}, Case{1, STAMP_SWATCH_BLACK, 1068},
+                          Case{9, STAMP_SWATCH_BLACK, 1068}, Case{9, 0, 0}, Case{4, 0, 1067}}) {
+        SCOPED_TRACE(testing::Message() << "id " << c.id << ", other " << c.other);
+        ItemCanvas item(20);
+        const std::vector<BYTE> row = Row(c.id, u"Colour");
+        item.dis.itemData = reinterpret_cast<ULONG_PTR>(row.data());
+        const auto calls = Record([&] { Stamp_DrawColorListItem(&item.dis, c.other); });
+        const POINT at = MaskedBlt(calls, 16);
+        if (c.swatch == 0) {
+            EXPECT_EQ(at.x, -1) << "no swatch";
+            continue;
+        }
+        ASSERT_GE(at.x, 0);
+        ExpectMaskedCell(testkit::Snapshot(item.dc), at, 16, c.swatch, 1063, 0, GetSysColor(COLOR_WINDOW));
+    }
+    SetImgResInst(nullptr);
+}
+
+TEST_F(StampDialogTest, APositionItemDrawsTheCellOfItsIdAndItsText) {
+    SetImgResInst(module_);
+    ItemCanvas item(32);
+    const std::vector<BYTE> row = Row(4, u"Left");
+    item.dis.itemData = reinterpret_cast<ULONG_PTR>(row.data());
+    const auto calls = Record([&] { Stamp_DrawPositionComboItem(nullptr, &item.dis); });
+    const POINT at = MaskedBlt(calls, 32);
+    ASSERT_GE(at.x, 0);
+    // Position 4: cell (4 - 1) * 2 = 6 of the strip, 32 pixels a cell.
+    ExpectMaskedCell(testkit::Snapshot(item.dc), at, 32, 1064, 1065, 6 * 32, GetSysColor(COLOR_WINDOW));
+    bool text = false;
+    for (const std::string& c : calls)
+        text = text || (c.rfind("ExtTextOutW", 0) == 0 && c.find(",Left") != std::string::npos);
+    EXPECT_TRUE(text);
+    SetImgResInst(nullptr);
+}
+
+TEST_F(HeaderFooterDialogTest, ASettingOfThePrintersListIsDrawnWithAStar) {
+    std::vector<BYTE> list = DeviceList(3);
+    PutEntry(list, 2, "On", "Office", "Date1", "", "", {"", "", "", ""}, "", {"", "", "", ""});
+    GiveDeviceList(list);
+    Hf_LoadDeviceList(nullptr, sheetCore_->Ctx());
+    DWORD cb = 0;
+    const BYTE* rows = Hf_GetDevSettingRows(sheetCore_->Ctx(), &cb);
+    ASSERT_NE(rows, nullptr);
+    for (int r : {2, 1}) {
+        ItemCanvas item(16);
+        item.dis.itemData = reinterpret_cast<ULONG_PTR>(rows + r * cb);
+        const auto calls = Record([&] { Dlg_DrawIconComboItem(nullptr, &item.dis); });
+        std::string text;
+        for (const std::string& c : calls)
+            if (c.rfind("ExtTextOutW", 0) == 0)
+                text = c.substr(c.find(',', c.find(',', c.find(',') + 1) + 1) + 1);
+        text.pop_back(); // the closing parenthesis
+        EXPECT_EQ(text, r == 2 ? "*Office" : Ascii(src_.Text("HFE_SelectDevSetting", "HFE_DevSetting02")));
+    }
+}
+
+namespace {
+
+class HeaderFooterFetchTest : public HeaderFooterDialogTest {
+protected:
+    void SetUp() override {
+        HeaderFooterDialogTest::SetUp();
+        device_ = testkit::EmulatedPrinterFolder("q8450n");
+        std::filesystem::create_directories(device_);
+        buffer_.assign(HFDEV_LIST_SIZE, 0);
+        PSHEETWORK w = UiGetSheetWork(sheetCore_->Ctx());
+        SheetWork_Write<const BYTE*>(w, SHEETWORK_HEADERFOOTER, buffer_.data());
+        SheetWork_Write<DWORD>(w, SHEETWORK_HEADERFOOTER_SIZE, static_cast<DWORD>(buffer_.size()));
+        // The printer reached at its address, and asked on its own.
+        PDEVOPTION dev = UiGetDevOption(sheetCore_->Ctx());
+        ASSERT_NE(dev, nullptr);
+        dev->nDestCustomize = 2;
+        dev->nAutoAcquisition = 1;
+        const std::u16string host = u"127.0.0.1";
+        std::copy(host.begin(), host.end(), dev->szHostAddress);
+    }
+    // The printer's web-service client beside the build.
+    void PrepareFolder() override {
+        ASSERT_TRUE(testkit::CopyHostFile(testkit::DriverDir() + "/WDRX7T_O.DLL", folder_ + "/WDRX7T_O.DLL"));
+    }
+    void Device(const std::string& text) { std::ofstream(device_ + "/state", std::ios::binary) << text; }
+    std::string device_;
+    std::vector<BYTE> buffer_;
+};
+
+const char kOfficeDevice[] =
+    "ADDRESS=127.0.0.1\n"
+    "HEADERFOOTER=On;Office;Date1;Time1;Quarterly;On;Off;Off;Off;Footnote;Off;Off;Off;Off\n";
+
+} // namespace
+
+TEST_F(HeaderFooterFetchTest, SwitchingTheStampOnFetchesThePrintersListOnce) {
+    Device(kOfficeDevice);
+    Dev()->bHeadFooter = 0;
+    OpenWoPage();
+    ui_->Check(page_, 1202);
+    EXPECT_TRUE(winplat::user::MessageBoxes().empty()) << "silent";
+    EXPECT_NE(SheetWork_GetInt(UiGetSheetWork(sheetCore_->Ctx()), SHEETWORK_HF_DEVICE), 0);
+    // Off and on again: the list is not asked for a second time.
+    Device("ADDRESS=127.0.0.1\nHEADERFOOTER=On;Other\n");
+    ui_->Check(page_, 1202, false);
+    ui_->Check(page_, 1202, true);
+    std::vector<std::vector<std::u16string>> cells;
+    std::u16string row;
+    RunDetail({[&](testkit::Ui&, HWND d) {
+                  cells = Cells(GetDlgItem(d, 2245));
+                  WCHAR t[64] = {};
+                  SendDlgItemMessageW(d, 2244, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(t));
+                  row = t;
+              }},
+              IDCANCEL);
+    EXPECT_EQ(row, u"Office");
+    ASSERT_EQ(cells.size(), 5u);
+    EXPECT_EQ(cells[0][1], u"Quarterly");
+    EXPECT_EQ(cells[4][1], D("HFE_Detail_ON"));
+}
+
+TEST_F(HeaderFooterFetchTest, ReflectThatFailsChangesNothingAndOneThatSucceedsKeepsTheSetting) {
+    Dev()->bHeadFooter = 1;
+    Dev()->nHFE_DevSetting = 3;
+    OpenWoPage();
+    std::vector<std::vector<std::u16string>> failed, fetched;
+    std::u16string rowAfterFailure, rowAfterFetch;
+    LRESULT selected = -1;
+    RunDetail({[&](testkit::Ui&, HWND d) {
+                  // No printer answers: a message, and the dialog as it was.
+                  SendMessageW(d, WM_COMMAND, 2582, 0);
+                  failed = Cells(GetDlgItem(d, 2245));
+                  WCHAR t[64] = {};
+                  SendDlgItemMessageW(d, 2244, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(t));
+                  rowAfterFailure = t;
+                  Device(kOfficeDevice);
+                  SendMessageW(d, WM_COMMAND, 2582, 0);
+                  fetched = Cells(GetDlgItem(d, 2245));
+                  SendDlgItemMessageW(d, 2244, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(t));
+                  rowAfterFetch = t;
+                  selected = SendDlgItemMessageW(d, 2244, CB_GETCURSEL, 0, 0);
+              }},
+              IDOK);
+    EXPECT_FALSE(winplat::user::MessageBoxes().empty()) << "the failed fetch is reported";
+    EXPECT_EQ(rowAfterFailure, src_.Text("HFE_SelectDevSetting", "HFE_DevSetting01"));
+    ASSERT_EQ(failed.size(), 5u);
+    EXPECT_EQ(failed[0][1], D("HFE_Detail_Unknown"));
+    EXPECT_EQ(rowAfterFetch, u"Office");
+    EXPECT_EQ(selected, 2) << "the third setting stays chosen";
+    ASSERT_EQ(fetched.size(), 5u);
+    EXPECT_EQ(fetched[0][1], D("HFE_Detail_OFF")) << "setting 3 is not in the printer's list";
+    EXPECT_EQ(V(Dev()->nHFE_DevSetting), 3);
 }

@@ -211,7 +211,8 @@ TEST_F(PanelTest, HeaderAndFooterFollowTheDeviceList) {
     SheetWork_SetInt(work, SHEETWORK_HF_LISTEMPTY, 1);
     EXPECT_EQ(Cell(core_.Ctx(), d, 2, 4)->hints, std::vector<INT>{229});
     SheetWork_SetInt(work, SHEETWORK_HF_LISTEMPTY, 0);
-    HFDEVENTRY* table = Hf_GetDeviceTable();
+    HFDEVENTRY* table = Hf_GetDeviceTable(core_.Ctx());
+    ASSERT_NE(table, nullptr);
     std::memset(table, 0, sizeof(HFDEVENTRY) * HFDEV_ENTRIES);
     table[2].abHeader[3] = 1;
     d->nHFE_DevSetting = 3;

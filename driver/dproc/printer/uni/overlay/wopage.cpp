@@ -354,8 +354,15 @@ void OnHeadFooterCheck(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     }
     DispHintControl(hPage, pSheet, kPage);
     if (p->bHeadFooter != bKept) {
-        // TODO(header and footer stamps): switched on with automatic acquisition and no list fetched yet, the
-        // printer's header/footer list is fetched silently (Wo_GetDeviceHeaderFooterList).
+        // Switched on with automatic acquisition and no list fetched yet: the printer's list, fetched
+        // silently (only a failed login is reported).
+        const DEVOPTION* pDevOpt = UiGetDevOption(pSheet);
+        if (p->bHeadFooter && pDevOpt && pDevOpt->nAutoAcquisition != 0 &&
+            SheetWork_GetInt(UiGetSheetWork(pSheet), SHEETWORK_HF_DEVICE) == 0) {
+            const HCURSOR hOld = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+            Wo_GetDeviceHeaderFooterList(hPage, pSheet, FALSE);
+            SetCursor(hOld);
+        }
         Page_MarkChanged(hPage, pSheet);
         ShowWatermarkPreview(hPage, pSheet);
     }

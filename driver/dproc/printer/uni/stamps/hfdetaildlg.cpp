@@ -16,6 +16,7 @@
 #include "../auth/dlgcombo.h"
 #include "../auth/hfcomm.h"
 #include "../constraints/cstentry.h"
+#include "../devmode/devmode.h"
 #include "../framework/uidlgbox.h"
 #include "../framework/uidlgcancel.h"
 #include "../framework/uidlgctl.h"
@@ -43,11 +44,20 @@ HWND s_hToolWnd = nullptr;
 
 const INT kLocked[] = {2243, 2244, 2245, 2246, 2247, 2248, 2249, 2250, 2252, 2253,
                        2254, 2255, 2564, 2565, 2566, 2567, 2582, 1032, 0};
+const INT kLockedDist[] = {2246, 2247, 2248, 2249, 2250, 2252, 2253, 2254, 2255, 1032, 0};
 const INT kMono[] = {2254, 2255, 0};
 const DWORD kHelp[] = {185,  4600, 2243, 4690, 2244, 4610, 2245, 4610, 2246, 4620, 2247, 4630,
                        2283, 4630, 2248, 4640, 2284, 4640, 2249, 4650, 2250, 4650, 2251, 4660,
                        2252, 4670, 2253, 4670, 2254, 4680, 2255, 4680, 2285, 4680, 2564, 4682,
                        2565, 4682, 2566, 4684, 2567, 4684, 2582, 4685, 1032, 9510, 0,    0};
+const DWORD kHelpDist[] = {223,  4600, 2246, 4620, 2247, 4630, 2283, 4630, 2248, 4640, 2284,
+                           4640, 2249, 4650, 2250, 4650, 2251, 4660, 2252, 4670, 2253, 4670,
+                           2254, 4680, 2255, 4680, 2285, 4680, 1032, 9510, 0,    0};
+
+// The distribution-number form has no device setting.
+bool DistForm(HWND hDlg) {
+    return !DlgHasItem(hDlg, kSetting);
+}
 
 // A combo of the dialog and the field it shows (u8, or i16 for the setting and the colour).
 struct Combo {
@@ -81,11 +91,14 @@ void Set(POEMDEV p, const Combo& c, INT n) {
     }
 }
 
-// The rows of a start-up list (of any record size) into a combo, each item carrying its row.
+// The rows of a start-up list (of any record size) into a combo, each item carrying its row; the setting
+// list as the sheet's printer names its settings.
 void FillRows(HWND hDlg, const Combo& c) {
     DlgResetCombo(hDlg, c.nCtrlId);
     DWORD cb = 0;
-    const BYTE* pb = static_cast<const BYTE*>(GetStartupOptionList(c.pszList, 0, &cb));
+    const BYTE* pb = c.nCtrlId == kSetting
+                         ? Hf_GetDevSettingRows(Stamp_DlgSheet(hDlg), &cb)
+                         : static_cast<const BYTE*>(GetStartupOptionList(c.pszList, 0, &cb));
     for (; pb && cb >= sizeof(OPTLISTITEM) && pb[offsetof(OPTLISTITEM, szKey)] != 0; pb += cb) {
         WCHAR szText[49] = {};
         Stamp_RowText(pb, szText);
@@ -160,7 +173,7 @@ void FillDetail(HWND hDlg, bool bCreate) {
         // The entry of the first setting row with the document's setting id (entry 0 without one).
         INT nEntry = 0;
         DWORD cb = 0;
-        const BYTE* pb = static_cast<const BYTE*>(GetStartupOptionList("HFE_SelectDevSetting", 0, &cb));
+        const BYTE* pb = Hf_GetDevSettingRows(pSheet, &cb);
         for (INT i = 0; pb && cb >= sizeof(OPTLISTITEM) && pb[offsetof(OPTLISTITEM, szKey)] != 0 &&
                         i < static_cast<INT>(HFDEV_ENTRIES);
              i++, pb += cb) {
@@ -169,7 +182,7 @@ void FillDetail(HWND hDlg, bool bCreate) {
                 break;
             }
         }
-        const HFDEVENTRY& e = Hf_GetDeviceTable()[nEntry];
+        const HFDEVENTRY& e = Hf_GetDeviceTable(pSheet)[nEntry];
         if (!e.bOn) {
             all(DispString("HFE_Detail_OFF"));
         } else {
@@ -209,6 +222,8 @@ void ShowAll(HWND hDlg, bool bFill) {
     if (!p)
         return;
     for (const Combo& c : kCombos) {
+        if (!DlgHasItem(hDlg, c.nCtrlId))
+            continue;
         if (bFill)
             FillRows(hDlg, c);
         Stamp_SelectById(hDlg, c.nCtrlId, Get(p, c));
@@ -220,10 +235,8 @@ void ShowAll(HWND hDlg, bool bFill) {
 
 void UpdateControls(HWND hDlg) {
     LPCPROPSHEETPAGEW pSheet = Stamp_DlgSheet(hDlg);
-    Stamp_ApplyNoPermission(hDlg, pSheet, kLocked);
-    WCHAR szName[260] = {};
-    HANDLE hPrinter = pSheet ? UiGetPrinterHandle(pSheet) : nullptr;
-    if (hPrinter && Cmn_GetPrinterName(hPrinter, szName, 260) && IsMonoDriver(hPrinter, szName) == 1)
+    Stamp_ApplyNoPermission(hDlg, pSheet, DistForm(hDlg) ? kLockedDist : kLocked);
+    if (Stamp_IsMonoPrinter(pSheet))
         Stamp_EnableItems(hDlg, kMono, FALSE);
 }
 
@@ -247,6 +260,17 @@ void OnInit(HWND hDlg, LPARAM lParam) {
     }
     if (VXLK_GetDeviceApiVersion(pSheet) == 0)
         DlgShowItem(hDlg, kReflect, FALSE);
+}
+
+void OnInitDist(HWND hDlg, LPARAM lParam) {
+    LPCPROPSHEETPAGEW pSheet = Dlg_InitTexts(hDlg, HF_DLG_DISTNUMBER, "Dlg_HeaderFooterEdit", lParam);
+    StoreStopIconRectExp(hDlg);
+    s_hToolWnd = CreateToolWnd(hDlg);
+    ShowAll(hDlg, true);
+    UiBackupDlgDevmode(pSheet);
+    DoConstraints(0, hDlg, s_hToolWnd, 0, -1, 0);
+    UpdateControls(hDlg);
+    // The model's header/footer text colour is always offered: no description key withdraws it.
 }
 
 void OnChange(HWND hDlg, INT nCtrlId) {
@@ -285,7 +309,10 @@ void OnChange(HWND hDlg, INT nCtrlId) {
 INT_PTR OnOk(HWND hDlg) {
     POEMDEV p = Stamp_DlgDev(hDlg);
     if (p) {
+        const bool bDist = DistForm(hDlg);
         for (INT nCtrlId : {kSetting, kHeader, kFooter, kPages, kColor, kHeaderPos, kFooterPos}) {
+            if (bDist && (nCtrlId == kSetting || nCtrlId == kHeaderPos || nCtrlId == kFooterPos))
+                continue;
             if (nCtrlId == kHeader || nCtrlId == kFooter) {
                 (nCtrlId == kHeader ? p->bHFE_PrintHeader : p->bHFE_PrintFooter) =
                     DlgGetCheck(hDlg, nCtrlId) == BST_CHECKED ? 1 : 0;
@@ -339,71 +366,18 @@ void OnNumberEdit(HWND hDlg) {
 
 void OnReflect(HWND hDlg) {
     LPCPROPSHEETPAGEW pSheet = Stamp_DlgSheet(hDlg);
-    // TODO(device communication): the printer's host address resolved into the sheet first.
+    GetPrinterHostCtx(nullptr, pSheet);
     if (!Wo_GetDeviceHeaderFooterList(hDlg, pSheet, TRUE))
         return;
     ShowAll(hDlg, true);
     FillDetail(hDlg, false);
 }
 
-void DrawColorItem(const DRAWITEMSTRUCT* pd) {
-    if (pd->itemID != static_cast<UINT>(-1) && (pd->itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) {
-        DlgFillItemBackground(pd, 0);
-        if (const BYTE* pRow = reinterpret_cast<const BYTE*>(pd->itemData)) {
-            WCHAR szText[49] = {};
-            Stamp_RowText(pRow, szText);
-            DWORD dwIconFlag = 0;
-            WORD wIcon = 0;
-            memcpy(&dwIconFlag, pRow + offsetof(OPTLISTITEM, dwReserved40), sizeof(dwIconFlag));
-            memcpy(&wIcon, pRow + offsetof(OPTLISTITEM, wIconId), sizeof(wIcon));
-            static const UINT kSwatch[] = {0, 1068, 1072, 1070, 1067, 1073, 1071, 1069};
-            const LONG nId = Stamp_RowId(pRow);
-            if (dwIconFlag)
-                DlgDrawItemIconText(pd, wIcon, szText);
-            else
-                DlgDrawItemIconBitmapText(pd, 0xFFFF, nId >= 1 && nId <= 7 ? kSwatch[nId] : 0, 1063, 0,
-                                          szText, 16, 16);
-        }
-    }
-    if (pd->itemID == static_cast<UINT>(-1) || (pd->itemAction & ODA_FOCUS) ||
-        ((pd->itemState & ODS_FOCUS) && GetFocus() == pd->hwndItem))
-        DlgDrawItemFocus(pd, 0);
-}
-
 const STAMPDLGFRAME kFrame = {kHelp, 4600, OnInit, OnOk, nullptr, OnDefault};
+const STAMPDLGFRAME kFrameDist = {kHelpDist, 4600, OnInitDist, OnOk, nullptr, OnDefault};
 
-} // namespace
-
-BOOL Wo_GetDeviceHeaderFooterList(HWND hWnd, LPCPROPSHEETPAGEW pSheet, BOOL bMessages) {
-    PSHEETWORK pWork = pSheet ? UiGetSheetWork(pSheet) : nullptr;
-    if (!pWork || !SheetWork_Read<const BYTE*>(pWork, SHEETWORK_HEADERFOOTER) ||
-        SheetWork_Read<DWORD>(pWork, SHEETWORK_HEADERFOOTER_SIZE) < HFDEV_LIST_SIZE)
-        return FALSE;
-    if (!(bMessages ? VXLK_GetHeaderFooterListMsg(hWnd, pSheet) : VXLK_GetHeaderFooterList(hWnd, pSheet)))
-        return FALSE;
-    SheetWork_SetInt(pWork, SHEETWORK_HF_DEVICE, 1);
-    Hf_LoadDeviceList(hWnd, pSheet);
-    return TRUE;
-}
-
-DLGPROC Hf_HeaderFooterEditProc(void) {
-    if (DlgBox_HeaderFooterEditTemplate() == kDialog)
-        return Hf_DetailDlgProc;
-    // TODO(header/footer detail dialog, distribution-number form 223): its own procedure; till then the
-    // template opens with its texts and hint area, OK keeps and Cancel restores the settings.
-    return Page_PendingDialogProc;
-}
-
-INT_PTR DlgBox_HeaderFooterEdit(HWND hParent, LPCPROPSHEETPAGEW pSheet) {
-    return MyDialogBox(GetDlgResInst(), hParent, DlgBox_HeaderFooterEditTemplate(), Hf_HeaderFooterEditProc(),
-                       reinterpret_cast<LPARAM>(pSheet));
-}
-
-INT_PTR CALLBACK Hf_DetailDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    INT_PTR nTaken = 0;
-    if (Dlg_RunHook(kDialog, hDlg, uMsg, wParam, lParam, &nTaken) ||
-        Stamp_RunDlgFrame(kFrame, hDlg, uMsg, wParam, lParam, &nTaken))
-        return nTaken;
+// What both forms answer alike after their hook and frame.
+INT_PTR Messages(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     switch (uMsg) {
     case WM_MEASUREITEM: {
         MEASUREITEMSTRUCT* pm = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
@@ -422,7 +396,7 @@ INT_PTR CALLBACK Hf_DetailDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lP
             Dlg_DrawIconComboItem(hDlg, pd);
             return TRUE;
         case kColor:
-            DrawColorItem(pd);
+            Stamp_DrawColorListItem(pd, 0);
             return TRUE;
         case kPages:
         case kHeaderPos:
@@ -450,7 +424,8 @@ INT_PTR CALLBACK Hf_DetailDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lP
             OnNumberEdit(hDlg);
             return TRUE;
         case kReflect:
-            OnReflect(hDlg);
+            if (!DistForm(hDlg))
+                OnReflect(hDlg);
             return TRUE;
         default:
             for (const Combo& c : kCombos) {
@@ -464,4 +439,44 @@ INT_PTR CALLBACK Hf_DetailDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lP
     default:
         return FALSE;
     }
+}
+
+} // namespace
+
+BOOL Wo_GetDeviceHeaderFooterList(HWND hWnd, LPCPROPSHEETPAGEW pSheet, BOOL bMessages) {
+    PSHEETWORK pWork = pSheet ? UiGetSheetWork(pSheet) : nullptr;
+    if (!pWork || !SheetWork_Read<const BYTE*>(pWork, SHEETWORK_HEADERFOOTER) ||
+        SheetWork_Read<DWORD>(pWork, SHEETWORK_HEADERFOOTER_SIZE) < HFDEV_LIST_SIZE)
+        return FALSE;
+    if (!(bMessages ? VXLK_GetHeaderFooterListMsg(hWnd, pSheet) : VXLK_GetHeaderFooterList(hWnd, pSheet)))
+        return FALSE;
+    SheetWork_SetInt(pWork, SHEETWORK_HF_DEVICE, 1);
+    Hf_LoadDeviceList(hWnd, pSheet);
+    return TRUE;
+}
+
+DLGPROC Hf_HeaderFooterEditProc(void) {
+    return DlgBox_HeaderFooterEditTemplate() == HF_DLG_DISTNUMBER ? Hf_DetailDistNumDlgProc
+                                                                  : Hf_DetailDlgProc;
+}
+
+INT_PTR DlgBox_HeaderFooterEdit(HWND hParent, LPCPROPSHEETPAGEW pSheet) {
+    return MyDialogBox(GetDlgResInst(), hParent, DlgBox_HeaderFooterEditTemplate(), Hf_HeaderFooterEditProc(),
+                       reinterpret_cast<LPARAM>(pSheet));
+}
+
+INT_PTR CALLBACK Hf_DetailDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    INT_PTR nTaken = 0;
+    if (Dlg_RunHook(kDialog, hDlg, uMsg, wParam, lParam, &nTaken) ||
+        Stamp_RunDlgFrame(kFrame, hDlg, uMsg, wParam, lParam, &nTaken))
+        return nTaken;
+    return Messages(hDlg, uMsg, wParam, lParam);
+}
+
+INT_PTR CALLBACK Hf_DetailDistNumDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    INT_PTR nTaken = 0;
+    if (Dlg_RunHook(HF_DLG_DISTNUMBER, hDlg, uMsg, wParam, lParam, &nTaken) ||
+        Stamp_RunDlgFrame(kFrameDist, hDlg, uMsg, wParam, lParam, &nTaken))
+        return nTaken;
+    return Messages(hDlg, uMsg, wParam, lParam);
 }

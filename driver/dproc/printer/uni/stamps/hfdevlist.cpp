@@ -3,6 +3,13 @@
 
 #include <udccontext.h>
 
+#include <printerkey.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
 #include <stddef.h>
 #include <string.h>
 
@@ -10,8 +17,6 @@
 #include "../startup/uniglobals.h"
 
 namespace {
-
-HFDEVENTRY s_aDevice[HFDEV_ENTRIES] = {};
 
 constexpr size_t kRowSize = 145;
 constexpr size_t kRowText = 48; // the row's display text, 48 characters
@@ -76,16 +81,79 @@ void Convert(const BYTE* pEntry, HFDEVENTRY* pOut) {
     }
 }
 
-} // namespace
+// What one printer shows: its converted settings and its setting list's rows (the description's rows and
+// their ending row).
+constexpr size_t kMaxRows = 64;
+struct PrinterHf {
+    HFDEVENTRY aDevice[HFDEV_ENTRIES] = {};
+    BYTE abRows[(kMaxRows + 1) * kRowSize] = {};
+};
 
-PHFDEVENTRY Hf_GetDeviceTable(void) {
-    return s_aDevice;
+std::mutex& StoreLock() {
+    static std::mutex m;
+    return m;
+}
+// Entries are never removed, so a row pointer that a combo keeps stays valid.
+std::map<std::u16string, std::unique_ptr<PrinterHf>>& Store() {
+    static std::map<std::u16string, std::unique_ptr<PrinterHf>> s;
+    return s;
 }
 
-const HFDEVENTRY* Hf_GetDeviceEntry(INT nSetting) {
+std::u16string PrinterKey(LPCPROPSHEETPAGEW pSheet) {
+    WCHAR szName[260] = {};
+    HANDLE hPrinter = UiGetPrinterHandle(pSheet);
+    if (!hPrinter || hPrinter == INVALID_HANDLE_VALUE || !Cmn_GetPrinterName(hPrinter, szName, 260))
+        szName[0] = 0;
+    szName[259] = 0;
+    return std::u16string(szName);
+}
+
+// The description's setting rows into the printer's copy: texts and device marks as the description has
+// them.
+void ResetRows(PrinterHf& hf) {
+    memset(hf.abRows, 0, sizeof(hf.abRows));
+    DWORD cb = 0;
+    const BYTE* pFrom = static_cast<const BYTE*>(GetStartupOptionList("HFE_SelectDevSetting_Copy", 0, &cb));
+    if (!pFrom || cb != kRowSize)
+        pFrom = static_cast<const BYTE*>(GetStartupOptionList("HFE_SelectDevSetting", 0, &cb));
+    if (!pFrom || cb != kRowSize)
+        return;
+    for (size_t i = 0; i < kMaxRows && pFrom[i * kRowSize + offsetof(OPTLISTITEM, szKey)] != 0; i++)
+        memcpy(hf.abRows + i * kRowSize, pFrom + i * kRowSize, kRowSize);
+}
+
+PrinterHf* ForSheet(LPCPROPSHEETPAGEW pSheet) {
+    if (!pSheet)
+        return nullptr;
+    const std::u16string key = PrinterKey(pSheet);
+    std::lock_guard<std::mutex> lock(StoreLock());
+    std::unique_ptr<PrinterHf>& p = Store()[key];
+    if (!p) {
+        p = std::make_unique<PrinterHf>();
+        ResetRows(*p);
+    }
+    return p.get();
+}
+
+} // namespace
+
+PHFDEVENTRY Hf_GetDeviceTable(LPCPROPSHEETPAGEW pSheet) {
+    PrinterHf* p = ForSheet(pSheet);
+    return p ? p->aDevice : nullptr;
+}
+
+const HFDEVENTRY* Hf_GetDeviceEntry(LPCPROPSHEETPAGEW pSheet, INT nSetting) {
     if (nSetting < 1 || nSetting > static_cast<INT>(HFDEV_ENTRIES))
         return nullptr;
-    return &s_aDevice[nSetting - 1];
+    PHFDEVENTRY pTable = Hf_GetDeviceTable(pSheet);
+    return pTable ? &pTable[nSetting - 1] : nullptr;
+}
+
+const BYTE* Hf_GetDevSettingRows(LPCPROPSHEETPAGEW pSheet, DWORD* pcbRow) {
+    PrinterHf* p = ForSheet(pSheet);
+    if (pcbRow)
+        *pcbRow = p ? static_cast<DWORD>(kRowSize) : 0;
+    return p ? p->abRows : nullptr;
 }
 
 INT Hf_IsDeviceListUsed(LPCPROPSHEETPAGEW pSheet) {
@@ -132,20 +200,6 @@ INT Hf_ConvertDeviceList(const BYTE* pList, DWORD cbList, PHFDEVENTRY pTable, LP
     return nCount < 1 ? -1 : nRead;
 }
 
-void Hf_RestoreDevSettingList(void) {
-    DWORD cbRows = 0, cbCopy = 0;
-    LPBYTE pRows = static_cast<LPBYTE>(GetStartupOptionList("HFE_SelectDevSetting", 0, &cbRows));
-    const BYTE* pCopy =
-        static_cast<const BYTE*>(GetStartupOptionList("HFE_SelectDevSetting_Copy", 0, &cbCopy));
-    if (!pRows || !pCopy || cbRows != kRowSize || cbCopy != kRowSize)
-        return;
-    for (size_t i = 0; i <= HFDEV_ENTRIES; i++) {
-        memcpy(pRows + i * kRowSize + offsetof(OPTLISTITEM, szText),
-               pCopy + i * kRowSize + offsetof(OPTLISTITEM, szText), kRowText * sizeof(WCHAR));
-        pRows[i * kRowSize + kRowFromDevice] = pCopy[i * kRowSize + kRowFromDevice];
-    }
-}
-
 void Hf_LoadDeviceList(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     (void)hPage;
     PSHEETWORK pWork = pSheet ? UiGetSheetWork(pSheet) : nullptr;
@@ -153,12 +207,11 @@ void Hf_LoadDeviceList(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
         return;
     const BYTE* pList = SheetWork_Read<const BYTE*>(pWork, SHEETWORK_HEADERFOOTER);
     const DWORD cbList = SheetWork_Read<DWORD>(pWork, SHEETWORK_HEADERFOOTER_SIZE);
-    if (!pList)
+    PrinterHf* pHf = ForSheet(pSheet);
+    if (!pList || !pHf)
         return;
-    Hf_RestoreDevSettingList();
-    DWORD cbRows = 0;
-    LPBYTE pRows = static_cast<LPBYTE>(GetStartupOptionList("HFE_SelectDevSetting", 0, &cbRows));
-    const INT n = Hf_ConvertDeviceList(pList, cbList < HFDEV_LIST_SIZE ? cbList : HFDEV_LIST_SIZE, s_aDevice,
-                                       cbRows == kRowSize ? pRows : nullptr);
+    ResetRows(*pHf);
+    const INT n = Hf_ConvertDeviceList(pList, cbList < HFDEV_LIST_SIZE ? cbList : HFDEV_LIST_SIZE,
+                                       pHf->aDevice, pHf->abRows);
     SheetWork_SetInt(pWork, SHEETWORK_HF_LISTEMPTY, n < 0 ? 1 : 0);
 }

@@ -23,10 +23,15 @@ typedef struct _HFDEVENTRY {
     BYTE abFooter[4];    // printed in the footer, the same order
 } HFDEVENTRY, *PHFDEVENTRY;
 
-// The display table (HFDEV_ENTRIES entries, setting n at n - 1).
-PHFDEVENTRY Hf_GetDeviceTable(void);
-// Entry of setting number n (1 to HFDEV_ENTRIES); null outside that range.
-const HFDEVENTRY* Hf_GetDeviceEntry(INT nSetting);
+// The display table of the sheet's printer (HFDEV_ENTRIES entries, setting n at n - 1): each printer has its
+// own, empty until a list of that printer is loaded. Null without a sheet.
+PHFDEVENTRY Hf_GetDeviceTable(LPCPROPSHEETPAGEW pSheet);
+// Entry of setting number n (1 to HFDEV_ENTRIES) of the sheet's printer; null outside that range.
+const HFDEVENTRY* Hf_GetDeviceEntry(LPCPROPSHEETPAGEW pSheet, INT nSetting);
+// The setting list as the sheet's printer shows it (145-byte rows, ended by a row without key): the
+// description's rows, the first HFDEV_ENTRIES renamed after that printer's settings in use. Rows stay where
+// they are while the process lives (a combo may keep them). *pcbRow takes the row size.
+const BYTE* Hf_GetDevSettingRows(LPCPROPSHEETPAGEW pSheet, DWORD* pcbRow);
 // The sheet work area's device flag (a list was fetched) and list-empty flag.
 INT Hf_IsDeviceListUsed(LPCPROPSHEETPAGEW pSheet);
 INT Hf_IsDeviceListEmpty(LPCPROPSHEETPAGEW pSheet);
@@ -37,8 +42,6 @@ INT Hf_IsDeviceListEmpty(LPCPROPSHEETPAGEW pSheet);
 // takes the name of each entry in use (pRows: 145-byte rows, null: none). The count read, or -1 for a count
 // below 1 (the list is empty).
 INT Hf_ConvertDeviceList(const BYTE* pList, DWORD cbList, PHFDEVENTRY pTable, LPBYTE pRows);
-// The setting list's texts and device marks back from its start-up copy.
-void Hf_RestoreDevSettingList(void);
-// Reads the sheet's fetched device list into the display table and the setting list; nothing when the sheet
-// has fetched none.
+// Reads the sheet's fetched device list into its printer's display table and setting list (the list's texts
+// and device marks first put back from the description's rows); nothing when the sheet has fetched none.
 void Hf_LoadDeviceList(HWND hPage, LPCPROPSHEETPAGEW pSheet);

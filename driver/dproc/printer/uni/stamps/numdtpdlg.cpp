@@ -40,6 +40,8 @@ constexpr INT kPageCheck = 2239, kStartEdit = 2241, kStartSpin = 1378, kStartRan
 constexpr WORD kDateRuleId = 2113, kPageRuleId = 2114;
 
 HWND s_hToolWnd = nullptr;
+// The tooltip window of the open date/time/page stamp dialog, whichever form it has.
+HWND s_hParentToolWnd = nullptr;
 // Set while the dialog writes its own edits: their change notices are not the user's.
 bool s_bShowing = false;
 
@@ -104,6 +106,7 @@ void ShowSettings(HWND hDlg, const OEMDEV* p) {
 void OnInit(HWND hDlg, LPARAM lParam) {
     LPCPROPSHEETPAGEW pSheet = Dlg_InitCommon(hDlg, kDialog, nullptr, lParam);
     s_hToolWnd = CreateToolWnd(hDlg);
+    Stamp_SetParentToolWnd(s_hToolWnd);
     StoreStopIconRectExp(hDlg);
     DoConstraints(0, hDlg, nullptr, 0, -1, 0);
     DispHintControl(hDlg, pSheet, kDialog);
@@ -360,15 +363,17 @@ INT_PTR Command(HWND hDlg, WPARAM wParam) {
 } // namespace
 
 HWND Stamp_ParentToolWnd(void) {
-    return s_hToolWnd;
+    return s_hParentToolWnd;
+}
+
+void Stamp_SetParentToolWnd(HWND hToolWnd) {
+    s_hParentToolWnd = hToolWnd;
 }
 
 DLGPROC Stamp_DateTimePageEditProc(void) {
     if (DlgBox_DateTimePageEditTemplate() == kDialog)
         return Stamp_NumDateTimePageDlgProc;
-    // TODO(date, time and page stamp dialog, forms 2055 and 191): Stamp_DateTimePageDlgProc; till then the
-    // template opens with the texts and hint area, OK keeps and Cancel restores the settings.
-    return Page_PendingDialogProc;
+    return Stamp_DateTimePageDlgProc;
 }
 
 INT_PTR DlgBox_DateTimePageEdit(HWND hParent, LPCPROPSHEETPAGEW pSheet) {

@@ -26,11 +26,14 @@ void Stamp_SetPageNumStartBounds(INT nMin, INT nMax);
 INT_PTR DlgBox_PageNumStartNum(HWND hParent, LPCPROPSHEETPAGEW pSheet);
 // The tooltip window of the open date/time/page stamp dialog (null when none is open).
 HWND Stamp_ParentToolWnd(void);
+void Stamp_SetParentToolWnd(HWND hToolWnd);
 
 // The procedure of the template DlgBox_DateTimePageEditTemplate names.
 DLGPROC Stamp_DateTimePageEditProc(void);
 
 INT_PTR CALLBACK Stamp_DateTimeDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+// The full (template 2055) and short (template 191) forms of the date/time/page stamp dialog.
+INT_PTR CALLBACK Stamp_DateTimePageDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK Stamp_NumDateTimePageDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK Stamp_NumberingDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK Stamp_PageNumStartNumDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);

@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <drvdefaults.h>
+#include <printerkey.h>
 
 #include <memory>
 
@@ -212,4 +213,40 @@ BOOL Stamp_RunDlgFrame(const STAMPDLGFRAME& frame, HWND hDlg, UINT uMsg, WPARAM 
     default:
         return FALSE;
     }
+}
+
+UINT Stamp_ColorSwatchBitmap(LONG nId, UINT uOther) {
+    static const UINT kSwatch[] = {STAMP_SWATCH_BLACK, 1072, 1070, 1067, 1073, 1071, 1069};
+    return nId >= 1 && nId <= 7 ? kSwatch[nId - 1] : uOther;
+}
+
+void Stamp_DrawColorListItem(const DRAWITEMSTRUCT* pItem, UINT uOtherSwatch) {
+    if (!pItem)
+        return;
+    if (pItem->itemID != static_cast<UINT>(-1) && (pItem->itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) {
+        DlgFillItemBackground(pItem, 0);
+        if (const BYTE* pRow = reinterpret_cast<const BYTE*>(pItem->itemData)) {
+            WCHAR szText[49] = {};
+            Stamp_RowText(pRow, szText);
+            DWORD dwIconFlag = 0;
+            WORD wIcon = 0;
+            memcpy(&dwIconFlag, pRow + offsetof(OPTLISTITEM, dwReserved40), sizeof(dwIconFlag));
+            memcpy(&wIcon, pRow + offsetof(OPTLISTITEM, wIconId), sizeof(wIcon));
+            if (dwIconFlag)
+                DlgDrawItemIconText(pItem, wIcon, szText);
+            else
+                DlgDrawItemIconBitmapText(pItem, 0xFFFF,
+                                          Stamp_ColorSwatchBitmap(Stamp_RowId(pRow), uOtherSwatch), 1063, 0,
+                                          szText, 16, 16);
+        }
+    }
+    if (pItem->itemID == static_cast<UINT>(-1) || (pItem->itemAction & ODA_FOCUS) ||
+        ((pItem->itemState & ODS_FOCUS) && GetFocus() == pItem->hwndItem))
+        DlgDrawItemFocus(pItem, 0);
+}
+
+BOOL Stamp_IsMonoPrinter(LPCPROPSHEETPAGEW pSheet) {
+    WCHAR szName[260] = {};
+    HANDLE hPrinter = pSheet ? UiGetPrinterHandle(pSheet) : nullptr;
+    return hPrinter && Cmn_GetPrinterName(hPrinter, szName, 260) && IsMonoDriver(hPrinter, szName) == 1;
 }

@@ -70,3 +70,13 @@ void Stamp_RangeMessage(HWND hDlg, UINT nMessage, INT nMin, INT nMax, INT nFocus
 // WM_DRAWITEM of a position list (item data: its row): cell (id - 1) * 2 of the bitmap strip 1064 through the
 // mask strip 1065, then the row's text.
 void Stamp_DrawPositionComboItem(HWND hDlg, const DRAWITEMSTRUCT* pItem);
+// WM_DRAWITEM of a colour list (item data: its row): a row with its icon flag set shows its icon and text,
+// any other the 16 x 16 swatch of its id (through the mask bitmap 1063) and its text; an id of no colour
+// shows uOtherSwatch (0: no swatch).
+void Stamp_DrawColorListItem(const DRAWITEMSTRUCT* pItem, UINT uOtherSwatch);
+// The swatch bitmap of a colour row's id (1 to 7: black, red, green, blue, yellow, magenta, cyan), else
+// uOther.
+UINT Stamp_ColorSwatchBitmap(LONG nId, UINT uOther);
+#define STAMP_SWATCH_BLACK 1068u
+// TRUE when the sheet's printer uses the mono driver.
+BOOL Stamp_IsMonoPrinter(LPCPROPSHEETPAGEW pSheet);

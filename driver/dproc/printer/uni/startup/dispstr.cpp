@@ -535,6 +535,22 @@ const DLGDISPSTR kDlg_DateTimeFormat_0[] = {
 };
 const DLGDISPSTR kDlg_DateTimePageEdit_0[] = {
     {{2055}, TEXT(""), "Dlg_DateTimePageEdit"},
+    {{2237}, TEXT(""), "DPE_DateTime"},
+    {{2058}, TEXT(""), "DPE_DateTimeFormat"},
+    {{2060}, TEXT(""), "DPE_DateTimeEdit"},
+    {{1041}, TEXT(""), "DPE_DateTimePagetoPrint"},
+    {{2063}, TEXT(""), "DPE_DateTimeColor"},
+    {{2065}, TEXT(""), "DPE_DateTimePosition"},
+    {{2239}, TEXT(""), "DPE_PageNumber"},
+    {{1604}, TEXT(""), "DPE_PageNumStartPage"},
+    {{1390}, TEXT(""), "DPE_PageNumStartPageRange"},
+    {{1606}, TEXT(""), "DPE_PageNumStartNum"},
+    {{1392}, TEXT(""), "DPE_PageNumStartNumRange"},
+    {{2548}, TEXT(""), "DPE_PageNumStartNum2"},
+    {{2550}, TEXT(""), "DPE_PageNumStartNum2Edit"},
+    {{2077}, TEXT(""), "DPE_PageNumPrintCover"},
+    {{2079}, TEXT(""), "DPE_PageNumColor"},
+    {{2081}, TEXT(""), "DPE_PageNumPosition"},
 };
 const DLGDISPSTR kDlg_DateTimePageEdit_1[] = {
     {{224}, TEXT(""), "Dlg_DateTimePageEdit"},
@@ -554,6 +570,14 @@ const DLGDISPSTR kDlg_DateTimePageEdit_1[] = {
 };
 const DLGDISPSTR kDlg_DateTimePageEdit_2[] = {
     {{191}, TEXT(""), "Dlg_DateTimePageEdit"},
+    {{2237}, TEXT(""), "DPE_DateTime"},
+    {{1041}, TEXT(""), "DPE_DateTimePagetoPrint"},
+    {{2239}, TEXT(""), "DPE_PageNumber"},
+    {{1604}, TEXT(""), "DPE_PageNumStartPage"},
+    {{1390}, TEXT(""), "DPE_PageNumStartPageRange"},
+    {{1606}, TEXT(""), "DPE_PageNumStartNum"},
+    {{1392}, TEXT(""), "DPE_PageNumStartNumRange"},
+    {{2573}, TEXT(""), "DPE_PageNumSkipPages"},
 };
 const DLGDISPSTR kDlg_PageNumStartNum_0[] = {
     {{2551}, TEXT(""), "Dlg_PageNumStartNum"}, {{2552}, TEXT(""), "DPE_PN_PageNumFormat"},
@@ -878,9 +902,9 @@ DLGDISPSTR s_Dlg_DevOverlayInfo_0[67];
 DLGDISPSTR s_Dlg_DevOvlDevFile_0[10];
 DLGDISPSTR s_Dlg_Watermark_0[28];
 DLGDISPSTR s_Dlg_DateTimeFormat_0[5];
-DLGDISPSTR s_Dlg_DateTimePageEdit_0[2];
+DLGDISPSTR s_Dlg_DateTimePageEdit_0[18];
 DLGDISPSTR s_Dlg_DateTimePageEdit_1[15];
-DLGDISPSTR s_Dlg_DateTimePageEdit_2[2];
+DLGDISPSTR s_Dlg_DateTimePageEdit_2[10];
 DLGDISPSTR s_Dlg_PageNumStartNum_0[9];
 DLGDISPSTR s_Dlg_CPE_CP_ColorSetting_0[9];
 DLGDISPSTR s_Dlg_CPE_SS_ColorSetting_0[6];

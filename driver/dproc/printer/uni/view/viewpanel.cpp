@@ -195,7 +195,7 @@ void AddHeaderFooter(Cells& cells, LPCPROPSHEETPAGEW pSheet, const OEMDEV* d) {
     }
     bool bHeader = d->bHFE_PrintHeader != 0;
     bool bFooter = d->bHFE_PrintFooter != 0;
-    if (const HFDEVENTRY* e = Hf_GetDeviceEntry(d->nHFE_DevSetting)) {
+    if (const HFDEVENTRY* e = Hf_GetDeviceEntry(pSheet, d->nHFE_DevSetting)) {
         for (INT i = 0; i < 4; i++) {
             bHeader = bHeader || e->abHeader[i] != 0;
             bFooter = bFooter || e->abFooter[i] != 0;
