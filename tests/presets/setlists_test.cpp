@@ -193,6 +193,8 @@ TEST_F(ListSections, BadSectionsChangeNothing) {
     } rows[] = {
         {"count past the room", u"[WatermarkUser]\r\nnCount=21\r\n", ERROR_INVALID_DATA},
         {"negative count", u"[WatermarkUser]\r\nnCount=-1\r\n", ERROR_INVALID_DATA},
+        {"more records than entries", u"[WatermarkUser]\r\nnCount=3\r\nWmkInfo[0].wSize=1\r\n",
+         ERROR_INVALID_DATA},
         {"key too long for its ANSI field",
          u"[WatermarkUser]\r\nnCount=1\r\nWmkInfo[0].szKey=\"" + std::u16string(40, u'K') + u"\"\r\n",
          ERROR_INSUFFICIENT_BUFFER},

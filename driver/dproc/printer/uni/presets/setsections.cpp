@@ -560,7 +560,14 @@ bool TransferRecords(bool bWrite, PSETDOC pDoc, LPCWSTR pszSection, const ListSh
             *pdwError = GetLastError();
             return false;
         }
-        if (n < 0 || static_cast<DWORD>(n) > nRoom) {
+        // Every record the count covers has at least one key of its own: a count beyond the section's
+        // entries is damaged (and would make a small text claim thousands of records).
+        DWORD nEntries = 0;
+        if (const SETDOCSECTION* pSection = SetFile_FindSection(pDoc, pszSection)) {
+            for (const SETDOCLINE* l = pSection->pFirst; l && nEntries <= nRoom; l = l->pNext)
+                nEntries += l->dwKind == 1 ? 1u : 0u;
+        }
+        if (n < 0 || static_cast<DWORD>(n) > nRoom || static_cast<DWORD>(n) > nEntries) {
             *pdwError = ERROR_INVALID_DATA;
             return false;
         }

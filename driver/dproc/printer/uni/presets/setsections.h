@@ -93,7 +93,8 @@ BOOL SetFile_TransferDevOption(INT bWrite, PSETDOC pDoc, PDEVOPTION pDevOption);
 // one key per field named "<record>[i].<field>" (the records "Form", "WmkInfo", "WmOrder", "Profile",
 // "ISPerPage"). bWrite non-zero: *pdwCount records into the section (its old keys replaced). 0: the section
 // into the array: every record the count covers starts zero-filled and takes the keys it has; a count below
-// 0 or above nRoom refuses the section (ERROR_INVALID_DATA). A failing key refuses it too, with that key's
+// 0, above nRoom or above the section's entries (every record has at least one key) refuses the section
+// (ERROR_INVALID_DATA). A failing key refuses it too, with that key's
 // last error. A refused section or a document without it leaves the array and *pdwCount unchanged.
 
 // One registered overlay form file of a settings text.
