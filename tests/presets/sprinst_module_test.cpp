@@ -20,6 +20,8 @@
 #include "presets/sprinst.h"
 #include "quality/profilelists.h"
 #include "devmode/devmode.h"
+#include "../ustart/ovl_forms_fixture.hpp"
+#include "overlay/ovlformlist.h"
 #include "presets_support.hpp"
 
 using namespace presets_test;
@@ -330,6 +332,38 @@ TEST_F(SprinstModuleTest, TheListsTravelInTheirSections) {
     Quality_LoadProfiles(h, PROFILE_SIMULATION, &pProf, &nProf);
     EXPECT_EQ(nProf, 1u);
     LocalFree(pProf);
+    ClosePrinter(h);
+}
+
+// The registered overlay forms travel by path; an import keeps only the forms whose files read as forms.
+TEST_F(SprinstModuleTest, TheOverlayFormsTravelByPath) {
+    HANDLE h = OpenQueue();
+    ASSERT_NE(h, nullptr);
+    const std::u16string letter = testkit::WinPath(Machine().Root() + "/Letter head.QFO");
+    const std::u16string missing = testkit::WinPath(Machine().Root() + "/gone.QFO");
+    ustart::RegisterForms(ustart::FormListKey(h), {{letter, "LETTER"}});
+    const std::string host = Machine().Root() + "/forms.qsf";
+    ASSERT_EQ(Call("SPRINST_SettingExport", WinA(host)), SPRINST_OK);
+    EXPECT_EQ(Python("records " + host + " OverlayForms nCount Form szPath"),
+              "1\n" + testkit::U8(letter) + "\n");
+
+    // The file names a second form whose file is gone; the store is emptied before the import.
+    PSETDOC pDoc = SetFile_Load(testkit::WinPath(host).c_str());
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_TRUE(SetFile_SetInt(pDoc, u"OverlayForms", u"nCount", 2));
+    ASSERT_TRUE(SetFile_SetString(pDoc, u"OverlayForms", u"Form[1].szPath", missing.c_str()));
+    ASSERT_TRUE(SetFile_Save(pDoc, testkit::WinPath(host).c_str()));
+    SetFile_Destroy(pDoc);
+    ustart::RegisterForms(ustart::FormListKey(h), {});
+    ASSERT_EQ(Call("SPRINST_SettingImport", WinA(host)), SPRINST_OK);
+    const std::u16string printer = setup_.printerName;
+    POVLFORMFILELIST pList = Ovl_LoadFormFileList(u"ORVANTE", printer.c_str(), u"ORVANTE Q8450N PCL XL");
+    ASSERT_NE(pList, nullptr);
+    std::vector<std::u16string> paths;
+    for (POVLFORMFILE p = Ovl_GetFormFileListHead(pList); p; p = p->pNext)
+        paths.push_back(p->pszPath);
+    Ovl_FreeFormFileList(pList);
+    EXPECT_EQ(paths, std::vector<std::u16string>{letter});
     ClosePrinter(h);
 }
 
