@@ -1,7 +1,7 @@
 // Fuzz target of the settings document: arbitrary bytes as preset text (UTF-16) parsed, serialised and parsed
-// again (the second text must equal the first), then read into the preset header and the private settings by
-// the section transfers and checked as an imported file's header. Every buffer has its exact size, so a read
-// past a text or value is caught by AddressSanitizer.
+// again (the second text must equal the first), then read into the preset header, the private settings and
+// the list records by the section transfers and checked as an imported file's header. Every buffer has its
+// exact size, so a read past a text or value is caught by AddressSanitizer.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +53,68 @@ void CheckRoundTrip(const SETDOC* pDoc) {
     SetFile_MemFree(p1);
 }
 
+// Every list section into arrays of their exact room; what was read writes back into a document of its own.
+template <typename T, typename Read, typename Write>
+void CheckList(PSETDOC pDoc, DWORD nRoom, uint32_t feature, Read read, Write write) {
+    auto* p = static_cast<T*>(std::calloc(nRoom ? nRoom : 1, sizeof(T)));
+    DWORD n = 0;
+    const BOOL ok = read(pDoc, p, &n, nRoom);
+    if (ok && n > nRoom)
+        std::abort();
+    Feature(feature + (ok ? 1u : 0u) + (n ? 2u : 0u));
+    PSETDOC pOut = SetFile_Create();
+    if (ok && pOut && !write(pOut, p, &n, n))
+        std::abort();
+    SetFile_Destroy(pOut);
+    std::free(p);
+}
+
+void CheckLists(PSETDOC pDoc) {
+    CheckList<SETFILEFORM>(
+        pDoc, 4, 0x900,
+        [](PSETDOC d, SETFILEFORM* p, DWORD* n, DWORD r) { return SetFile_TransferForms(0, d, p, n, r); },
+        [](PSETDOC d, SETFILEFORM* p, DWORD* n, DWORD r) { return SetFile_TransferForms(1, d, p, n, r); });
+    for (INT bPublic = 0; bPublic < 2; bPublic++) {
+        CheckList<WMINFO>(
+            pDoc, 3, 0x910 + 4 * static_cast<uint32_t>(bPublic),
+            [bPublic](PSETDOC d, WMINFO* p, DWORD* n, DWORD r) {
+                return SetFile_TransferWatermarks(0, d, bPublic, p, n, r);
+            },
+            [bPublic](PSETDOC d, WMINFO* p, DWORD* n, DWORD r) {
+                return SetFile_TransferWatermarks(1, d, bPublic, p, n, r);
+            });
+    }
+    CheckList<WMORDER>(
+        pDoc, 5, 0x920,
+        [](PSETDOC d, WMORDER* p, DWORD* n, DWORD r) { return SetFile_TransferWmOrder(0, d, p, n, r); },
+        [](PSETDOC d, WMORDER* p, DWORD* n, DWORD r) { return SetFile_TransferWmOrder(1, d, p, n, r); });
+    for (INT k = 0; k < SETDOC_PROFILE_KINDS; k++) {
+        CheckList<PROFILEITEM>(
+            pDoc, 2, 0x930 + 4 * static_cast<uint32_t>(k),
+            [k](PSETDOC d, PROFILEITEM* p, DWORD* n, DWORD r) {
+                return SetFile_TransferProfiles(0, d, k, p, n, r);
+            },
+            [k](PSETDOC d, PROFILEITEM* p, DWORD* n, DWORD r) {
+                return SetFile_TransferProfiles(1, d, k, p, n, r);
+            });
+    }
+    for (INT nList = 1; nList <= SETDOC_PERPAGE_LISTS; nList++) {
+        auto* pList = static_cast<PINTERSHEETLIST>(GlobalAlloc(GPTR, sizeof(INTERSHEETLIST)));
+        if (!pList)
+            return;
+        const BOOL ok = SetFile_TransferPerPageList(0, pDoc, nList, pList);
+        const DWORD nPages = pList->ISPageListNum;
+        if (nPages > SETDOC_PERPAGE_MAX || (nPages && !pList->pPages))
+            std::abort();
+        Feature(0x940 + 4 * static_cast<uint32_t>(nList) + (ok ? 1u : 0u) + (nPages ? 2u : 0u));
+        PSETDOC pOut = SetFile_Create();
+        if (ok && pOut && !SetFile_TransferPerPageList(1, pOut, nList, pList))
+            std::abort();
+        SetFile_Destroy(pOut);
+        FreeInterSheetList(pList);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -85,6 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     SetFile_Destroy(pOut);
     std::free(pOemDev);
+    CheckLists(pDoc);
     SetFile_Destroy(pDoc);
     return 0;
 }

@@ -5,6 +5,9 @@ Usage:
   setdocref.py dump DIR        every DIR/*.in (UTF-16LE text) -> DIR/*.dump
   setdocref.py load FILE       FILE read as a settings file (UTF-8, byte-order mark optional) -> dump on stdout
   setdocref.py get FILE SECTION KEY   the raw value of a key of a settings file (empty when missing)
+  setdocref.py records FILE SECTION COUNTKEY RECORD FIELD...
+                               the records of a list section: the count, then one line per record with its
+                               fields' values joined by "|" (texts unquoted and unescaped)
 
 A dump has one line per node, every string as hexadecimal UTF-16 code units (4 digits each):
   S <name>                       a section (the unnamed leading section has an empty name)
@@ -114,6 +117,48 @@ def get_raw(doc, section, key):
     return ""
 
 
+ESCAPES = {"n": "\n", "r": "\r", '"': '"', "'": "'", "\\": "\\"}
+
+
+def unquote(raw):
+    s = raw
+    if s.startswith('"'):
+        s = s[1:]
+        if len(raw) >= 2 and s.endswith('"'):
+            s = s[:-1]
+    out = []
+    i = 0
+    while i < len(s):
+        c = s[i]
+        if c == "\\":
+            if i + 1 < len(s) and s[i + 1] in ESCAPES:
+                out.append(ESCAPES[s[i + 1]])
+            i += 2
+            continue
+        out.append(c)
+        i += 1
+    return "".join(out)
+
+
+def records(doc, section, count_key, record, fields):
+    raw = get_raw(doc, section, count_key)
+    digits = ""
+    t = raw.lstrip(" \t")
+    if t and t[0] in "+-":
+        digits, t = t[:1], t[1:]
+    while t and t[0] in "0123456789":
+        digits, t = digits + t[:1], t[1:]
+    n = int(digits) if digits.strip("+-") else 0
+    rows = [str(n)]
+    for i in range(n):
+        vals = []
+        for f in fields:
+            v = get_raw(doc, section, "%s[%d].%s" % (record, i, f))
+            vals.append(unquote(v) if v.startswith('"') else v)
+        rows.append("|".join(vals))
+    return "\n".join(rows) + "\n"
+
+
 def main():
     if sys.argv[1] == "dump":
         d = sys.argv[2]
@@ -127,6 +172,10 @@ def main():
         sys.stdout.write(dump(load(sys.argv[2])))
     elif sys.argv[1] == "get":
         sys.stdout.buffer.write(get_raw(load(sys.argv[2]), sys.argv[3], sys.argv[4]).encode("utf-8"))
+    elif sys.argv[1] == "records":
+        doc = load(sys.argv[2])
+        out = records(doc, sys.argv[3], sys.argv[4], sys.argv[5], sys.argv[6:])
+        sys.stdout.buffer.write(out.encode("utf-8"))
     else:
         raise SystemExit("unknown command")
 

@@ -10,12 +10,18 @@
 
 #include <drvdefaults.h>
 #include <drvrecords.h>
+#include <wmstore.h>
+#include <udcprinter.h>
 
 #include <testkit/fixture.hpp>
 #include <testkit/printer.hpp>
 
 #include "presets/easyset.h"
 #include "presets/sprinst.h"
+#include "quality/profilelists.h"
+#include "devmode/devmode.h"
+#include "../ustart/ovl_forms_fixture.hpp"
+#include "overlay/ovlformlist.h"
 #include "presets_support.hpp"
 
 using namespace presets_test;
@@ -225,6 +231,186 @@ TEST_F(SprinstModuleTest, TheDeviceSettingsTravelInTheirOwnSection) {
     EXPECT_EQ(std::memcmp(got.byDevicePassword, dev.byDevicePassword, sizeof(dev.byDevicePassword)), 0);
     EXPECT_EQ(got.nDevicePasswordLen, 6);
     EXPECT_EQ(std::string(got.TraySetting[0].szTrayKey), std::string(dev.TraySetting[0].szTrayKey));
+}
+
+// The user's lists travel in their sections: exported from the stores as the reference reads them, imported
+// back into emptied stores equal to what they were; a list section that does not read refuses the file.
+TEST_F(SprinstModuleTest, TheListsTravelInTheirSections) {
+    HANDLE h = OpenQueue();
+    ASSERT_NE(h, nullptr);
+    WMINFO wm[2] = {};
+    const char16_t* const titles[] = {u"Draft \"A\"", u"社外秘"};
+    for (int i = 0; i < 2; i++) {
+        std::memcpy(wm[i].szWmkTitle, titles[i], std::char_traits<char16_t>::length(titles[i]) * 2);
+        std::memcpy(wm[i].szWmkStr, u"Not for\nrelease", 30);
+        std::memcpy(wm[i].szFontName, u"Arial", 10);
+        wm[i].wSize = static_cast<WORD>(36 + 12 * i);
+        wm[i].nStyle = 1;
+        wm[i].crColor = 0x00C0C0C0;
+    }
+    ASSERT_TRUE(Wm_WriteUserList(h, wm, 2));
+    WMORDER order[2] = {};
+    for (int i = 0; i < 2; i++)
+        std::memcpy(order[i].szName, wm[1 - i].szWmkTitle, sizeof(order[i].szName));
+    ASSERT_TRUE(Wm_WriteOrderList(h, order, 2));
+    PROFILEITEM prof = {};
+    std::memcpy(prof.szProfileName, u"Proof", 10);
+    std::memcpy(prof.szDownloadName, u"proof.icc", 18);
+    prof.dwSrcType = 2;
+    ASSERT_EQ(Quality_SaveProfiles(h, PROFILE_SIMULATION, &prof, 1), 0);
+    const std::u16string printer = setup_.printerName;
+    const char16_t driver[] = u"ORVANTE Q8450N PCL XL";
+    ISPERPAGE page = {};
+    std::memcpy(page.szPageNumber, u"2,5", 6);
+    page.nPaperSource = 3;
+    INTERSHEETLIST list = {};
+    std::memcpy(list.InterSheetListName, u"Chapters", 16);
+    list.ISPageListNum = 1;
+    list.pPages = &page;
+    ASSERT_EQ(SaveInterSheetList(WM_STORE_COMPANY, printer.c_str(), driver, 3, &list), 1);
+
+    const std::string host = Machine().Root() + "/lists.qsf";
+    ASSERT_EQ(Call("SPRINST_SettingExport", WinA(host)), SPRINST_OK);
+    EXPECT_EQ(Python("records " + host + " WatermarkUser nCount WmkInfo szWmkTitle szWmkStr wSize"),
+              "2\nDraft \"A\"|Not for\nrelease|36\n社外秘|Not for\nrelease|48\n");
+    // The order: the stored entries first, then the public list's watermarks no entry names.
+    const std::string orderRows = Python("records " + host + " WatermarkOrder nCount WmOrder bPublic szName");
+    const std::string firstRows = "0|社外秘\n0|Draft \"A\"\n";
+    EXPECT_EQ(orderRows.substr(orderRows.find('\n') + 1, firstRows.size()), firstRows);
+    EXPECT_EQ(Python("records " + host + " WatermarkPublic nCount WmkInfo szKey").substr(0, 2), "6\n");
+    EXPECT_EQ(Python("records " + host + " PerPageList3 ISPageListNum ISPerPage szPageNumber nPaperSource"),
+              "1\n2,5|3\n");
+    EXPECT_EQ(Python("get " + host + " PerPageList3 InterSheetListName"), "\"Chapters\"");
+    EXPECT_EQ(
+        Python("records " + host + " ColorProfile1 nCount Profile szProfileName szDownloadName dwSrcType"),
+        "1\nProof|proof.icc|2\n");
+    EXPECT_EQ(Python("get " + host + " ColorProfile0 nCount"), "0");
+    EXPECT_EQ(Python("get " + host + " OverlayForms nCount"), "0");
+
+    // Emptied stores take the file's lists back.
+    ASSERT_TRUE(Wm_WriteUserList(h, wm, 0));
+    ASSERT_TRUE(Wm_WriteOrderList(h, order, 0));
+    ASSERT_EQ(Quality_SaveProfiles(h, PROFILE_SIMULATION, &prof, 0), 0);
+    INTERSHEETLIST emptyList = {};
+    ASSERT_EQ(SaveInterSheetList(WM_STORE_COMPANY, printer.c_str(), driver, 3, &emptyList), 1);
+    ASSERT_EQ(Call("SPRINST_SettingImport", WinA(host)), SPRINST_OK);
+    WMINFO* pUser = nullptr;
+    ASSERT_EQ(Wm_ReadUserList(h, &pUser), 2u);
+    EXPECT_EQ(std::memcmp(pUser, wm, sizeof(wm)), 0);
+    LocalFree(pUser);
+    PPROFILEITEM pProf = nullptr;
+    DWORD nProf = 0;
+    Quality_LoadProfiles(h, PROFILE_SIMULATION, &pProf, &nProf);
+    ASSERT_EQ(nProf, 1u);
+    EXPECT_EQ(std::memcmp(pProf, &prof, sizeof(prof)), 0);
+    LocalFree(pProf);
+    PINTERSHEETLIST pBack = LoadInterSheetList(WM_STORE_COMPANY, printer.c_str(), driver, 3, FALSE);
+    ASSERT_NE(pBack, nullptr);
+    char16_t name[17];
+    std::memcpy(name, &pBack->InterSheetListName, sizeof(name));
+    EXPECT_EQ(std::u16string(name), u"Chapters");
+    const DWORD nPages = pBack->ISPageListNum;
+    PISPERPAGE pPages = pBack->pPages;
+    ASSERT_EQ(nPages, 1u);
+    EXPECT_EQ(std::memcmp(pPages, &page, sizeof(page)), 0);
+    FreeInterSheetList(pBack);
+
+    // A list count past its room refuses the whole file: neither the settings nor the lists change.
+    PSETDOC pDoc = SetFile_Load(testkit::WinPath(host).c_str());
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_TRUE(SetFile_SetInt(pDoc, u"OEMDEV", u"nCopies", 4));
+    ASSERT_TRUE(SetFile_SetInt(pDoc, u"ColorProfile1", u"nCount", 0));
+    ASSERT_TRUE(SetFile_SetInt(pDoc, u"WatermarkUser", u"nCount", 999));
+    ASSERT_TRUE(SetFile_Save(pDoc, testkit::WinPath(host).c_str()));
+    SetFile_Destroy(pDoc);
+    OEMDEV before;
+    ASSERT_TRUE(UserOemDev(&before));
+    EXPECT_EQ(Call("SPRINST_SettingImport", WinA(host)), SPRINST_ERR_VALUE);
+    OEMDEV after;
+    ASSERT_TRUE(UserOemDev(&after));
+    EXPECT_EQ(after.nCopies, before.nCopies);
+    Quality_LoadProfiles(h, PROFILE_SIMULATION, &pProf, &nProf);
+    EXPECT_EQ(nProf, 1u);
+    LocalFree(pProf);
+    ClosePrinter(h);
+}
+
+// The registered overlay forms travel by path; an import keeps only the forms whose files read as forms.
+TEST_F(SprinstModuleTest, TheOverlayFormsTravelByPath) {
+    HANDLE h = OpenQueue();
+    ASSERT_NE(h, nullptr);
+    const std::u16string letter = testkit::WinPath(Machine().Root() + "/Letter head.QFO");
+    const std::u16string missing = testkit::WinPath(Machine().Root() + "/gone.QFO");
+    ustart::RegisterForms(ustart::FormListKey(h), {{letter, "LETTER"}});
+    const std::string host = Machine().Root() + "/forms.qsf";
+    ASSERT_EQ(Call("SPRINST_SettingExport", WinA(host)), SPRINST_OK);
+    EXPECT_EQ(Python("records " + host + " OverlayForms nCount Form szPath"),
+              "1\n" + testkit::U8(letter) + "\n");
+
+    // The file names a second form whose file is gone; the store is emptied before the import.
+    PSETDOC pDoc = SetFile_Load(testkit::WinPath(host).c_str());
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_TRUE(SetFile_SetInt(pDoc, u"OverlayForms", u"nCount", 2));
+    ASSERT_TRUE(SetFile_SetString(pDoc, u"OverlayForms", u"Form[1].szPath", missing.c_str()));
+    ASSERT_TRUE(SetFile_Save(pDoc, testkit::WinPath(host).c_str()));
+    SetFile_Destroy(pDoc);
+    ustart::RegisterForms(ustart::FormListKey(h), {});
+    ASSERT_EQ(Call("SPRINST_SettingImport", WinA(host)), SPRINST_OK);
+    const std::u16string printer = setup_.printerName;
+    POVLFORMFILELIST pList = Ovl_LoadFormFileList(u"ORVANTE", printer.c_str(), u"ORVANTE Q8450N PCL XL");
+    ASSERT_NE(pList, nullptr);
+    std::vector<std::u16string> paths;
+    for (POVLFORMFILE p = Ovl_GetFormFileListHead(pList); p; p = p->pNext)
+        paths.push_back(p->pszPath);
+    Ovl_FreeFormFileList(pList);
+    EXPECT_EQ(paths, std::vector<std::u16string>{letter});
+    ClosePrinter(h);
+}
+
+// The UI core serves the user's default settings from its machine-wide cache; an import empties it, so the
+// next sheet starts from the imported settings.
+TEST_F(SprinstModuleTest, TheNextSheetShowsTheImportedSettings) {
+    HANDLE h = OpenQueue();
+    ASSERT_NE(h, nullptr);
+    std::u16string printer = setup_.printerName;
+    auto sheetDefault = [&](DEVMODEW* pPublic, OEMDEV* pOemDev) {
+        const LONG cb = DocumentPropertiesW(nullptr, h, printer.data(), nullptr, nullptr, 0);
+        std::vector<BYTE> dm(static_cast<size_t>(cb > 0 ? cb : 0));
+        if (cb <= 0 ||
+            DocumentPropertiesW(nullptr, h, printer.data(), reinterpret_cast<DEVMODEW*>(dm.data()), nullptr,
+                                DM_OUT_BUFFER) != IDOK ||
+            dm.size() < offsetof(DRVDEVMODE, OemDev) + OEMDEV_SIZE)
+            return false;
+        std::memcpy(pPublic, dm.data(), sizeof(DEVMODEW));
+        std::memcpy(pOemDev, dm.data() + offsetof(DRVDEVMODE, OemDev), OEMDEV_SIZE);
+        return true;
+    };
+    const std::string host = Machine().Root() + "/copies.qsf";
+    ASSERT_EQ(Call("SPRINST_SettingExport", WinA(host)), SPRINST_OK);
+    auto importCopies = [&](int copies) {
+        PSETDOC pDoc = SetFile_Load(testkit::WinPath(host).c_str());
+        ASSERT_NE(pDoc, nullptr);
+        ASSERT_TRUE(SetFile_SetInt(pDoc, u"OEMDEV", u"nCopies", copies));
+        ASSERT_TRUE(SetFile_Save(pDoc, testkit::WinPath(host).c_str()));
+        SetFile_Destroy(pDoc);
+        ASSERT_EQ(Call("SPRINST_SettingImport", WinA(host)), SPRINST_OK);
+    };
+    // A first import gives the user a default of his own, which a sheet then reads into the cache.
+    importCopies(2);
+    DEVMODEW pub;
+    OEMDEV rec;
+    ASSERT_TRUE(sheetDefault(&pub, &rec));
+    ASSERT_EQ(rec.nCopies, 2);
+    ASSERT_TRUE(Udc_IsPrinterInfoCached());
+    importCopies(3);
+    EXPECT_FALSE(Udc_IsPrinterInfoCached());
+    OEMDEV stored;
+    ASSERT_TRUE(UserOemDev(&stored));
+    EXPECT_TRUE(CheckOemDevChecksum(&stored)) << "the stored default is whole";
+    ASSERT_TRUE(sheetDefault(&pub, &rec));
+    EXPECT_EQ(rec.nCopies, 3);
+    EXPECT_EQ(pub.dmCopies, 3);
+    ClosePrinter(h);
 }
 
 TEST_F(SprinstModuleTest, PersonalInfoNamesAreChecked) {

@@ -294,6 +294,13 @@ BOOL ApplyText(const EASYSETITEM* pItem, POEMDEV pOemDev, const FIXSETTING* pFix
 PEASYSETITEM EasySet_CreateFromSettings(LPCWSTR pszName, LPCWSTR pszComment, const BYTE* pbyRestore,
                                         WORD wFixed, WORD wIconOn, WORD wIconNo, LPCWSTR pszDriverName,
                                         const OEMDEV* pOemDev) {
+    return EasySet_CreateFromSheet(pszName, pszComment, pbyRestore, wFixed, wIconOn, wIconNo, pszDriverName,
+                                   pOemDev, nullptr);
+}
+
+PEASYSETITEM EasySet_CreateFromSheet(LPCWSTR pszName, LPCWSTR pszComment, const BYTE* pbyRestore, WORD wFixed,
+                                     WORD wIconOn, WORD wIconNo, LPCWSTR pszDriverName, const OEMDEV* pOemDev,
+                                     LPCPROPSHEETPAGEW pSheet) {
     if (!pOemDev || !pszDriverName) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -314,7 +321,8 @@ PEASYSETITEM EasySet_CreateFromSettings(LPCWSTR pszName, LPCWSTR pszComment, con
     memcpy(&copy, pOemDev, sizeof(copy));
     PEASYSETITEM pItem = nullptr;
     if (SetFile_TransferDriverInfo(1, pDoc, nullptr, &h, nullptr) &&
-        SetFile_TransferOEMDev(1, pDoc, 0, &copy, kNoRestore, nullptr))
+        SetFile_TransferOEMDev(1, pDoc, 0, &copy, kNoRestore, nullptr) &&
+        (!pSheet || EasySet_WriteSheetLists(pDoc, pSheet)))
         pItem = ItemFromDoc(h, pDoc);
     SetFile_Destroy(pDoc);
     return pItem;
@@ -775,9 +783,17 @@ void EasySet_ApplyPreset(const EASYSETITEM* pItem, LPCPROPSHEETPAGEW pSheet) {
         hPrinter != INVALID_HANDLE_VALUE && ReadFixSetting(hPrinter, &fix) ? &fix : nullptr;
     if (!EasySet_ApplyToOemDev(pItem, pOemDev, pFix))
         return;
-    // TODO(settings file lists): the lists of restore bytes 3 to 7 (overlay forms, per-page lists,
-    // watermarks, colour profiles) come with the list sections of the settings text, which presets do not
-    // carry yet; the sheet's lists stay as they are.
+    // The lists of restore bytes 3 to 6 from the preset's text.
+    if (pItem->pszText && pItem->Header.dwTextBytes >= 2) {
+        DWORD cbText;
+        memcpy(&cbText, &pItem->Header.dwTextBytes, sizeof(cbText));
+        if (PSETDOC pDoc = SetFile_ParseBytes(pItem->pszText, cbText)) {
+            BYTE restore[EASYSET_RESTORE_ITEMS];
+            memcpy(restore, pItem->Header.byRestoreItem, sizeof(restore));
+            EasySet_RestoreSheetLists(pDoc, restore, pSheet);
+            SetFile_Destroy(pDoc);
+        }
+    }
     // The working watermark fits the sheet's lists again, and the public part follows the private settings.
     Wm_SyncDModeWatermark(pSheet, pOemDev);
     if (PDEVMODEW pdm = UiGetPublicDevmode(pSheet)) {

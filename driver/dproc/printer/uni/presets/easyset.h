@@ -136,8 +136,28 @@ void EasySet_SetSheetList(LPCPROPSHEETPAGEW pSheet, PEASYSETLIST pList);
 // The sheet's list loaded from the printer's stores, the state's preset selected when it reproduces the
 // working settings; null on failure.
 PEASYSETLIST EasySet_LoadList(LPCPROPSHEETPAGEW pSheet, LPCWSTR pszCompany);
-// The preset over the sheet's working settings with the printer's pinned settings; the sheet marked changed.
+// The preset over the sheet's working settings with the printer's pinned settings, then the sheet's lists as
+// the preset's restore bytes allow (EasySet_RestoreSheetLists); the sheet marked changed.
 void EasySet_ApplyPreset(const EASYSETITEM* pItem, LPCPROPSHEETPAGEW pSheet);
+// A new preset of the sheet's settings (EasySet_CreateFromSettings) whose text also carries the sheet's
+// lists (EasySet_WriteSheetLists).
+PEASYSETITEM EasySet_CreateFromSheet(LPCWSTR pszName, LPCWSTR pszComment, const BYTE* pbyRestore, WORD wFixed,
+                                     WORD wIconOn, WORD wIconNo, LPCWSTR pszDriverName, const OEMDEV* pOemDev,
+                                     LPCPROPSHEETPAGEW pSheet);
+
+// ---- The sheet's lists in presets ------------------------------------------------------------------------
+// The sheet's per-page list n (1 to 10) in its work area; null when the sheet holds none.
+PINTERSHEETLIST EasySet_GetSheetPerPageList(LPCPROPSHEETPAGEW pSheet, INT nList);
+void EasySet_SetSheetPerPageList(LPCPROPSHEETPAGEW pSheet, INT nList, PINTERSHEETLIST pList);
+// The lists the sheet holds into the document: its host overlay forms, its watermark lists and order, its
+// per-page lists. FALSE with the document's last error when a key cannot be written.
+BOOL EasySet_WriteSheetLists(PSETDOC pDoc, LPCPROPSHEETPAGEW pSheet);
+// The document's lists over the sheet's, as the restore bytes allow: byte 3 the host overlay forms, byte 4
+// the per-page lists, byte 5 the user's watermark list and the order, byte 6 (with byte 5) the public
+// watermark list for a user who may administer the printer. Byte 7 is not used: presets bring no
+// colour-profile list back. A list section that does not read, or that the document lacks, leaves the sheet's
+// list as it is; the watermark lists are cut to the sheet's room.
+void EasySet_RestoreSheetLists(PSETDOC pDoc, const BYTE* pbyRestore, LPCPROPSHEETPAGEW pSheet);
 
 // ---- Imported files --------------------------------------------------------------------------------------
 // What a settings or preset file's header says of the running driver.

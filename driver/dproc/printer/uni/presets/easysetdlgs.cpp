@@ -185,8 +185,8 @@ void SaveOk(HWND hDlg) {
     PrinterAndDriver(pSheet, szPrinter, szDriver);
     GetCompanyName(szCompany, MAX_PATH);
     static const BYTE kNone[EASYSET_RESTORE_ITEMS] = {};
-    PEASYSETITEM pItem = EasySet_CreateFromSettings(szName, szComment, kNone, 0, wIconOn, wIconNo, szDriver,
-                                                    UiGetPrivDevmode(pSheet));
+    PEASYSETITEM pItem = EasySet_CreateFromSheet(szName, szComment, kNone, 0, wIconOn, wIconNo, szDriver,
+                                                 UiGetPrivDevmode(pSheet), pSheet);
     if (!pItem || !pList)
         return EasySet_FreeItem(pItem);
     if (!EasySet_Append(pList, pItem, bPerUser))

@@ -447,3 +447,272 @@ BOOL SetFile_TransferDevOption(INT bWrite, PSETDOC pDoc, PDEVOPTION pDevOption) 
     }
     return TRUE;
 }
+
+// ---- List sections ---------------------------------------------------------------------------------------
+
+namespace {
+
+#define LIST_KEY(record, key, type, field)                                                                   \
+    {                                                                                                        \
+        key, 1, type, static_cast<WORD>(sizeof(record::field)), static_cast<WORD>(offsetof(record, field)),  \
+            0, OEMDEVKEY_ALWAYS                                                                              \
+    }
+constexpr OEMDEVKEY kFormKeys[] = {
+    LIST_KEY(SETFILEFORM, "szPath", OEMDEVFIELD_WIDE, szPath),
+};
+constexpr OEMDEVKEY kWmKeys[] = {
+    LIST_KEY(WMINFO, "szKey", OEMDEVFIELD_ANSI, szKey),
+    LIST_KEY(WMINFO, "szWmkTitle", OEMDEVFIELD_WIDE, szWmkTitle),
+    LIST_KEY(WMINFO, "szWmkStr", OEMDEVFIELD_WIDE, szWmkStr),
+    LIST_KEY(WMINFO, "szFontName", OEMDEVFIELD_WIDE, szFontName),
+    LIST_KEY(WMINFO, "nStyle", OEMDEVFIELD_I16, nStyle),
+    LIST_KEY(WMINFO, "wSize", OEMDEVFIELD_U16, wSize),
+    LIST_KEY(WMINFO, "crColor", OEMDEVFIELD_I32, crColor),
+    LIST_KEY(WMINFO, "nAngle", OEMDEVFIELD_I16, nAngle),
+    LIST_KEY(WMINFO, "ptWmkPos.x", OEMDEVFIELD_I32, ptWmkPos.x),
+    LIST_KEY(WMINFO, "ptWmkPos.y", OEMDEVFIELD_I32, ptWmkPos.y),
+    LIST_KEY(WMINFO, "ptStrPOS.x", OEMDEVFIELD_I32, ptStrPOS.x),
+    LIST_KEY(WMINFO, "ptStrPOS.y", OEMDEVFIELD_I32, ptStrPOS.y),
+    LIST_KEY(WMINFO, "wFrame", OEMDEVFIELD_U16, wFrame),
+    LIST_KEY(WMINFO, "bBkGrnd", OEMDEVFIELD_U8, bBkGrnd),
+    LIST_KEY(WMINFO, "bFstPg", OEMDEVFIELD_U8, bFstPg),
+    LIST_KEY(WMINFO, "bMultiStamp", OEMDEVFIELD_U8, bMultiStamp),
+};
+constexpr OEMDEVKEY kWmOrderKeys[] = {
+    LIST_KEY(WMORDER, "szKey", OEMDEVFIELD_ANSI, szKey),
+    LIST_KEY(WMORDER, "bPublic", OEMDEVFIELD_I32, bPublic),
+    LIST_KEY(WMORDER, "szName", OEMDEVFIELD_WIDE, szName),
+};
+constexpr OEMDEVKEY kProfileKeys[] = {
+    LIST_KEY(PROFILEITEM, "szProfileName", OEMDEVFIELD_WIDE, szProfileName),
+    LIST_KEY(PROFILEITEM, "szDownloadName", OEMDEVFIELD_WIDE, szDownloadName),
+    LIST_KEY(PROFILEITEM, "dwSrcType", OEMDEVFIELD_I32, dwSrcType),
+};
+constexpr OEMDEVKEY kPageKeys[] = {
+    LIST_KEY(ISPERPAGE, "szPageNumber", OEMDEVFIELD_WIDE, szPageNumber),
+    LIST_KEY(ISPERPAGE, "nPrintType", OEMDEVFIELD_I32, nPrintType),
+    LIST_KEY(ISPERPAGE, "nPaperSource", OEMDEVFIELD_I32, nPaperSource),
+    LIST_KEY(ISPERPAGE, "nStaple", OEMDEVFIELD_I16, nStaple),
+    LIST_KEY(ISPERPAGE, "nHolePunch", OEMDEVFIELD_I16, nHolePunch),
+    LIST_KEY(ISPERPAGE, "fgStapleEnd", OEMDEVFIELD_I32, fgStapleEnd),
+    LIST_KEY(ISPERPAGE, "fgUseTabPaper", OEMDEVFIELD_I32, fgUseTabPaper),
+    LIST_KEY(ISPERPAGE, "TabText.szText", OEMDEVFIELD_WIDE, TabText.szText),
+    LIST_KEY(ISPERPAGE, "TabText.nTabPos", OEMDEVFIELD_I32, TabText.nTabPos),
+    LIST_KEY(ISPERPAGE, "TabText.nOrient", OEMDEVFIELD_I32, TabText.nOrient),
+    LIST_KEY(ISPERPAGE, "TabText.nPositionV", OEMDEVFIELD_I32, TabText.nPositionV),
+    LIST_KEY(ISPERPAGE, "TabText.nPositionH", OEMDEVFIELD_I32, TabText.nPositionH),
+    LIST_KEY(ISPERPAGE, "TabText.szFontName", OEMDEVFIELD_WIDE, TabText.szFontName),
+    LIST_KEY(ISPERPAGE, "TabText.nStyle", OEMDEVFIELD_I32, TabText.nStyle),
+    LIST_KEY(ISPERPAGE, "TabText.dwSize", OEMDEVFIELD_I32, TabText.dwSize),
+    LIST_KEY(ISPERPAGE, "TabText.nRealTabPos", OEMDEVFIELD_I32, TabText.nRealTabPos),
+    LIST_KEY(ISPERPAGE, "nIndex", OEMDEVFIELD_I32, nIndex),
+    LIST_KEY(ISPERPAGE, "wSkipMark", OEMDEVFIELD_U16, wSkipMark),
+};
+constexpr OEMDEVKEY kTabKeys[] = {
+    LIST_KEY(INTERSHEETLIST, "TabSettingData.nPaperSize", OEMDEVFIELD_I32, TabSettingData.nPaperSize),
+    LIST_KEY(INTERSHEETLIST, "TabSettingData.cx", OEMDEVFIELD_I32, TabSettingData.cx),
+    LIST_KEY(INTERSHEETLIST, "TabSettingData.cy", OEMDEVFIELD_I32, TabSettingData.cy),
+    LIST_KEY(INTERSHEETLIST, "TabSettingData.ofsHorzTab", OEMDEVFIELD_I32, TabSettingData.ofsHorzTab),
+    LIST_KEY(INTERSHEETLIST, "TabSettingData.nNumberOfTab", OEMDEVFIELD_I32, TabSettingData.nNumberOfTab),
+    LIST_KEY(INTERSHEETLIST, "TabSettingData.nSpaceAbove", OEMDEVFIELD_I32, TabSettingData.nSpaceAbove),
+    LIST_KEY(INTERSHEETLIST, "TabSettingData.nSpaceBelow", OEMDEVFIELD_I32, TabSettingData.nSpaceBelow),
+    LIST_KEY(INTERSHEETLIST, "TabSettingData.nGap", OEMDEVFIELD_I32, TabSettingData.nGap),
+    LIST_KEY(INTERSHEETLIST, "TabSettingData.nTextPosition", OEMDEVFIELD_I32, TabSettingData.nTextPosition),
+};
+constexpr OEMDEVKEY kListNameKey =
+    LIST_KEY(INTERSHEETLIST, "InterSheetListName", OEMDEVFIELD_WIDE, InterSheetListName);
+#undef LIST_KEY
+
+template <size_t N> constexpr size_t Count(const OEMDEVKEY (&)[N]) {
+    return N;
+}
+
+void WideKey(LPCSTR psz, WCHAR (&szKey)[80]) {
+    UINT n = 0;
+    for (; psz[n] && n < 79; n++)
+        szKey[n] = static_cast<WCHAR>(static_cast<BYTE>(psz[n]));
+    szKey[n] = 0;
+}
+
+struct ListShape {
+    LPCSTR pszRecord; // "WmkInfo" ...
+    LPCWSTR pszCount; // the count's key
+    const OEMDEVKEY* pKeys;
+    size_t nKeys;
+    size_t cbRecord;
+};
+
+// The records at pRecords under their keys (writing), or the section's records into a new zero-filled array
+// (reading; *pOut with *pdwRead records, freed by the caller with LocalFree).
+bool TransferRecords(bool bWrite, PSETDOC pDoc, LPCWSTR pszSection, const ListShape& shape, BYTE* pRecords,
+                     DWORD dwCount, DWORD nRoom, BYTE** pOut, DWORD* pdwRead, DWORD* pdwError) {
+    Transfer t{pDoc, bWrite, pszSection};
+    BYTE* pWork = pRecords;
+    if (bWrite) {
+        if (!SetFile_SetInt(pDoc, pszSection, shape.pszCount, static_cast<INT>(dwCount))) {
+            *pdwError = GetLastError();
+            return false;
+        }
+    } else {
+        INT n = 0;
+        if (SetFile_HasValue(pDoc, pszSection, shape.pszCount) &&
+            !SetFile_GetInt(pDoc, pszSection, shape.pszCount, &n)) {
+            *pdwError = GetLastError();
+            return false;
+        }
+        // Every record the count covers has at least one key of its own: a count beyond the section's
+        // entries is damaged (and would make a small text claim thousands of records).
+        DWORD nEntries = 0;
+        if (const SETDOCSECTION* pSection = SetFile_FindSection(pDoc, pszSection)) {
+            for (const SETDOCLINE* l = pSection->pFirst; l && nEntries <= nRoom; l = l->pNext)
+                nEntries += l->dwKind == 1 ? 1u : 0u;
+        }
+        if (n < 0 || static_cast<DWORD>(n) > nRoom || static_cast<DWORD>(n) > nEntries) {
+            *pdwError = ERROR_INVALID_DATA;
+            return false;
+        }
+        dwCount = static_cast<DWORD>(n);
+        pWork = static_cast<BYTE*>(LocalAlloc(LPTR, (dwCount + 1) * shape.cbRecord));
+        if (!pWork) {
+            *pdwError = ERROR_NOT_ENOUGH_MEMORY;
+            return false;
+        }
+    }
+    CHAR sz[96];
+    WCHAR szKey[80];
+    for (DWORD i = 0; i < dwCount && !t.failed; i++) {
+        for (size_t k = 0; k < shape.nKeys && !t.failed; k++) {
+            const OEMDEVKEY& key = shape.pKeys[k];
+            wsprintfA(sz, "%s[%u].%s", shape.pszRecord, static_cast<UINT>(i), key.pszKey);
+            WideKey(sz, szKey);
+            t.Key(key, szKey, pWork + i * shape.cbRecord + key.wOffset);
+        }
+    }
+    if (t.failed) {
+        *pdwError = t.dwError;
+        if (!bWrite)
+            LocalFree(pWork);
+        return false;
+    }
+    if (!bWrite) {
+        *pOut = pWork;
+        *pdwRead = dwCount;
+    }
+    return true;
+}
+
+// One list section between a caller's array of nRoom records and the document.
+BOOL TransferList(INT bWrite, PSETDOC pDoc, LPCWSTR pszSection, const ListShape& shape, void* pList,
+                  DWORD* pdwCount, DWORD nRoom) {
+    if (!pDoc || !pdwCount || (!pList && (bWrite ? *pdwCount != 0 : nRoom != 0)) ||
+        (bWrite && *pdwCount > nRoom)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!bWrite && !SetFile_FindSection(pDoc, pszSection))
+        return TRUE;
+    DWORD dwError = 0;
+    BYTE* pRead = nullptr;
+    DWORD dwRead = 0;
+    if (!TransferRecords(bWrite != 0, pDoc, pszSection, shape, static_cast<BYTE*>(pList), *pdwCount, nRoom,
+                         &pRead, &dwRead, &dwError)) {
+        SetLastError(dwError);
+        return FALSE;
+    }
+    if (!bWrite) {
+        if (dwRead)
+            memcpy(pList, pRead, dwRead * shape.cbRecord);
+        *pdwCount = dwRead;
+        LocalFree(pRead);
+    }
+    return TRUE;
+}
+
+} // namespace
+
+BOOL SetFile_TransferForms(INT bWrite, PSETDOC pDoc, PSETFILEFORM pForms, DWORD* pdwCount, DWORD nRoom) {
+    const ListShape shape{"Form", TEXT("nCount"), kFormKeys, Count(kFormKeys), sizeof(SETFILEFORM)};
+    return TransferList(bWrite, pDoc, SETDOC_SECTION_FORMS, shape, pForms, pdwCount, nRoom);
+}
+
+BOOL SetFile_TransferWatermarks(INT bWrite, PSETDOC pDoc, INT bPublic, WMINFO* pList, DWORD* pdwCount,
+                                DWORD nRoom) {
+    const ListShape shape{"WmkInfo", TEXT("nCount"), kWmKeys, Count(kWmKeys), sizeof(WMINFO)};
+    return TransferList(bWrite, pDoc, bPublic ? SETDOC_SECTION_WMPUBLIC : SETDOC_SECTION_WMUSER, shape, pList,
+                        pdwCount, nRoom);
+}
+
+BOOL SetFile_TransferWmOrder(INT bWrite, PSETDOC pDoc, WMORDER* pList, DWORD* pdwCount, DWORD nRoom) {
+    const ListShape shape{"WmOrder", TEXT("nCount"), kWmOrderKeys, Count(kWmOrderKeys), sizeof(WMORDER)};
+    return TransferList(bWrite, pDoc, SETDOC_SECTION_WMORDER, shape, pList, pdwCount, nRoom);
+}
+
+BOOL SetFile_TransferProfiles(INT bWrite, PSETDOC pDoc, INT nKind, PROFILEITEM* pList, DWORD* pdwCount,
+                              DWORD nRoom) {
+    if (nKind < 0 || nKind >= SETDOC_PROFILE_KINDS) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    WCHAR szSection[32];
+    wsprintfW(szSection, SETDOC_SECTION_PROFILES, nKind);
+    const ListShape shape{"Profile", TEXT("nCount"), kProfileKeys, Count(kProfileKeys), sizeof(PROFILEITEM)};
+    return TransferList(bWrite, pDoc, szSection, shape, pList, pdwCount, nRoom);
+}
+
+BOOL SetFile_TransferPerPageList(INT bWrite, PSETDOC pDoc, INT nList, PINTERSHEETLIST pList) {
+    if (!pDoc || !pList || nList < 1 || nList > SETDOC_PERPAGE_LISTS ||
+        (bWrite && (pList->ISPageListNum > SETDOC_PERPAGE_MAX || (pList->ISPageListNum && !pList->pPages)))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    WCHAR szSection[32];
+    wsprintfW(szSection, SETDOC_SECTION_PERPAGE, nList);
+    if (!bWrite && !SetFile_FindSection(pDoc, szSection))
+        return TRUE;
+    // The list's own keys on a copy of the record, taken only when the pages were read too.
+    INTERSHEETLIST head;
+    memcpy(&head, pList, sizeof(head));
+    BYTE* pHead = reinterpret_cast<BYTE*>(&head);
+    Transfer t{pDoc, bWrite != 0, szSection};
+    WCHAR szKey[80];
+    WideKey(kListNameKey.pszKey, szKey);
+    t.Key(kListNameKey, szKey, pHead + kListNameKey.wOffset);
+    for (const OEMDEVKEY& k : kTabKeys) {
+        WideKey(k.pszKey, szKey);
+        t.Key(k, szKey, pHead + k.wOffset);
+    }
+    if (t.failed) {
+        SetLastError(t.dwError);
+        return FALSE;
+    }
+    const ListShape shape{"ISPerPage", TEXT("ISPageListNum"), kPageKeys, Count(kPageKeys), sizeof(ISPERPAGE)};
+    DWORD dwError = 0;
+    BYTE* pRead = nullptr;
+    DWORD dwRead = 0;
+    if (!TransferRecords(bWrite != 0, pDoc, szSection, shape, reinterpret_cast<BYTE*>(pList->pPages),
+                         pList->ISPageListNum, SETDOC_PERPAGE_MAX, &pRead, &dwRead, &dwError)) {
+        SetLastError(dwError);
+        return FALSE;
+    }
+    if (bWrite)
+        return TRUE;
+    PISPERPAGE pPages = nullptr;
+    if (dwRead) {
+        pPages = static_cast<PISPERPAGE>(GlobalAlloc(GPTR, dwRead * sizeof(ISPERPAGE)));
+        if (!pPages) {
+            LocalFree(pRead);
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return FALSE;
+        }
+        memcpy(pPages, pRead, dwRead * sizeof(ISPERPAGE));
+    }
+    LocalFree(pRead);
+    if (pList->pPages)
+        GlobalFree(pList->pPages);
+    memcpy(pList->InterSheetListName, head.InterSheetListName, sizeof(head.InterSheetListName));
+    pList->InterSheetListName[16] = 0;
+    pList->TabSettingData = head.TabSettingData;
+    pList->pPages = pPages;
+    pList->ISPageListNum = dwRead;
+    return TRUE;
+}

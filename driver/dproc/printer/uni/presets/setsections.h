@@ -7,12 +7,28 @@
 #include <drvdefaults.h>
 #include <drvrecords.h>
 
+#include "../devmode/devmode.h"
 #include "setdoc.h"
 
 #define SETDOC_SECTION_DRIVERINFO TEXT("DriverInfo")
 #define SETDOC_SECTION_EASYSETNAME TEXT("EasySetName")
 #define SETDOC_SECTION_OEMDEV TEXT("OEMDEV")
 #define SETDOC_SECTION_DEVOPTION TEXT("DEVOPTION")
+// The list sections: the host overlay forms, the two watermark lists and their order, the ten per-page lists
+// ("PerPageList1".."PerPageList10") and the three colour-profile lists ("ColorProfile0".."ColorProfile2":
+// RGB source, simulation, destination).
+#define SETDOC_SECTION_FORMS TEXT("OverlayForms")
+#define SETDOC_SECTION_WMPUBLIC TEXT("WatermarkPublic")
+#define SETDOC_SECTION_WMUSER TEXT("WatermarkUser")
+#define SETDOC_SECTION_WMORDER TEXT("WatermarkOrder")
+#define SETDOC_SECTION_PERPAGE TEXT("PerPageList%d")
+#define SETDOC_SECTION_PROFILES TEXT("ColorProfile%d")
+#define SETDOC_PERPAGE_LISTS 10
+#define SETDOC_PROFILE_KINDS 3
+// No per-page list of a settings text holds more pages than the list store reads.
+#define SETDOC_PERPAGE_MAX 4096u
+// Overlay forms a settings text holds at most.
+#define SETDOC_FORMS_MAX 999u
 
 // Defaults of a preset list entry for a file without name or comment.
 typedef struct _EASYSETDEFAULTS {
@@ -71,3 +87,30 @@ BOOL SetFile_TransferOEMDev(INT bWrite, PSETDOC pDoc, INT bFullFile, POEMDEV pOe
 // password's cipher never has a key. A failing key leaves the record unchanged and the result FALSE with
 // that key's last error.
 BOOL SetFile_TransferDevOption(INT bWrite, PSETDOC pDoc, PDEVOPTION pDevOption);
+
+// ---- List sections -------------------------------------------------------------------------------------
+// Each list section holds its count ("nCount"; "ISPageListNum" for a per-page list) and, record by record,
+// one key per field named "<record>[i].<field>" (the records "Form", "WmkInfo", "WmOrder", "Profile",
+// "ISPerPage"). bWrite non-zero: *pdwCount records into the section (its old keys replaced). 0: the section
+// into the array: every record the count covers starts zero-filled and takes the keys it has; a count below
+// 0, above nRoom or above the section's entries (every record has at least one key) refuses the section
+// (ERROR_INVALID_DATA). A failing key refuses it too, with that key's
+// last error. A refused section or a document without it leaves the array and *pdwCount unchanged.
+
+// One registered overlay form file of a settings text.
+typedef struct _SETFILEFORM {
+    WCHAR szPath[MAX_PATH];
+} SETFILEFORM, *PSETFILEFORM;
+
+BOOL SetFile_TransferForms(INT bWrite, PSETDOC pDoc, PSETFILEFORM pForms, DWORD* pdwCount, DWORD nRoom);
+// bPublic non-zero: section WatermarkPublic, else WatermarkUser.
+BOOL SetFile_TransferWatermarks(INT bWrite, PSETDOC pDoc, INT bPublic, WMINFO* pList, DWORD* pdwCount,
+                                DWORD nRoom);
+BOOL SetFile_TransferWmOrder(INT bWrite, PSETDOC pDoc, WMORDER* pList, DWORD* pdwCount, DWORD nRoom);
+// nKind 0 to 2. The record's dwKind (what a printer reported for a resident profile) has no key.
+BOOL SetFile_TransferProfiles(INT bWrite, PSETDOC pDoc, INT nKind, PROFILEITEM* pList, DWORD* pdwCount,
+                              DWORD nRoom);
+// nList 1 to 10. Besides the pages, the list's name ("InterSheetListName") and its tab paper settings
+// ("TabSettingData.<field>"). Reading replaces the list's name, tab settings and pages (a GlobalAlloc'ed
+// array, the old one freed) only when the whole section was read; at most SETDOC_PERPAGE_MAX pages.
+BOOL SetFile_TransferPerPageList(INT bWrite, PSETDOC pDoc, INT nList, PINTERSHEETLIST pList);

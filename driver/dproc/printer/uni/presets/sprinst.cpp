@@ -6,6 +6,7 @@
 #include <drvdefaults.h>
 #include <drvrecords.h>
 #include <printerkey.h>
+#include <udcprinter.h>
 #include <winspool.h>
 
 #include <vector>
@@ -18,6 +19,7 @@
 #include "../startup/startup_internal.h"
 #include "../startup/uniglobals.h"
 #include "easyset.h"
+#include "setfilelists.h"
 #include "setsections.h"
 #include "sprinst_messages.h"
 
@@ -162,11 +164,15 @@ bool ValuesAccepted(const SETDOC* pDoc, LPCWSTR pszSection, const RuledKey* pKey
 }
 
 // Reads and checks a settings file into pOemDev (full form, every restore byte) and, when pDevOption is
-// given and the file has a DEVOPTION section, that section into pDevOption (*pbDevOption 1).
+// given and the file has a DEVOPTION section, that section into pDevOption (*pbDevOption 1); with ppLists,
+// its list sections into *ppLists (the public watermark list with bPublicLists). Nothing is stored here.
 DWORD ReadSettingsFile(LPCWSTR pszPath, HANDLE hPrinter, POEMDEV pOemDev, PDEVOPTION pDevOption = nullptr,
-                       BOOL* pbDevOption = nullptr) {
+                       BOOL* pbDevOption = nullptr, PSETFILELISTS* ppLists = nullptr,
+                       BOOL bPublicLists = FALSE) {
     if (pbDevOption)
         *pbDevOption = FALSE;
+    if (ppLists)
+        *ppLists = nullptr;
     PSETDOC pDoc = SetFile_Load(pszPath);
     if (!pDoc)
         return GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? SPRINST_ERR_MEMORY : SPRINST_ERR_READ;
@@ -190,8 +196,24 @@ DWORD ReadSettingsFile(LPCWSTR pszPath, HANDLE hPrinter, POEMDEV pOemDev, PDEVOP
         else if (pbDevOption)
             *pbDevOption = TRUE;
     }
+    if (code == SPRINST_OK && ppLists) {
+        *ppLists = SetFile_ReadLists(pDoc, bPublicLists);
+        if (!*ppLists)
+            code = GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? SPRINST_ERR_MEMORY : SPRINST_ERR_VALUE;
+    }
+    // TODO(custom papers store): the custom-paper record's section is read here once its store exists.
     SetFile_Destroy(pDoc);
     return code;
+}
+
+// TRUE when the caller may administer the printer.
+BOOL MayAdminister(LPCWSTR pszPrinter) {
+    PRINTER_DEFAULTSW pd = {nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
+    HANDLE h = nullptr;
+    if (!OpenPrinterW(const_cast<LPWSTR>(pszPrinter), &h, &pd))
+        return FALSE;
+    ClosePrinter(h);
+    return TRUE;
 }
 
 // The user's default DEVMODE with pOemDev in its private part, stored as printer level 9.
@@ -207,8 +229,19 @@ DWORD StoreUserDefault(HANDLE hPrinter, std::vector<BYTE>& dm, const OEMDEV& oem
     WCHAR szName[MAX_PATH];
     Prc_UpdateCmnDModeArea(pdm, reinterpret_cast<POEMDEV>(dm.data() + at), nullptr, nullptr,
                            Cmn_GetPrinterName(hPrinter, szName, MAX_PATH) ? szName : nullptr);
+    // The private settings carry their checksum again: without it the UI core and the rendering core take
+    // the stored default for damaged and fall back to the printer's.
+    OEMDEV signedDev;
+    memcpy(&signedDev, dm.data() + at, sizeof(signedDev));
+    SetOemDevChecksum(&signedDev);
+    memcpy(dm.data() + at, &signedDev, sizeof(signedDev));
     PRINTER_INFO_9W info = {pdm};
-    return SetPrinterW(hPrinter, 9, reinterpret_cast<LPBYTE>(&info), 0) ? SPRINST_OK : SPRINST_ERR_STORE;
+    if (!SetPrinterW(hPrinter, 9, reinterpret_cast<LPBYTE>(&info), 0))
+        return SPRINST_ERR_STORE;
+    // The UI core serves the user's default from its machine-wide cache: emptied, so that the next sheet or
+    // conversion reads the imported settings.
+    Udc_ClearPrinterInfoCache();
+    return SPRINST_OK;
 }
 
 HANDLE OpenNamed(LPCWSTR pszPrinter, ACCESS_MASK access) {
@@ -246,13 +279,13 @@ DWORD WINAPI SPRINST_SettingExport(LPCSTR pszPrinter, LPCSTR pszPath) {
         lstrcpynW(h.system, UiGetPlatformName(nullptr), 32);
         lstrcpynW(h.language, UiGetDriverLanguageTag(), 8);
         lstrcpynW(h.name, SPRINST_FILE_NAME, 32);
-        // TODO(settings file lists): the list sections (forms, per-page lists, watermarks and their order,
-        // profiles) and the custom-paper record follow DEVOPTION here once their transfers exist.
         DEVOPTION devOption;
         FillDefaultDevOption(hPrinter, &devOption);
+        // TODO(custom papers store): the custom-paper record's section follows the lists once its store
+        // exists.
         if (!SetFile_TransferDriverInfo(1, pDoc, nullptr, &h, nullptr) ||
             !SetFile_TransferOEMDev(1, pDoc, 1, &oemDev, kAllRestore, nullptr) ||
-            !SetFile_TransferDevOption(1, pDoc, &devOption))
+            !SetFile_TransferDevOption(1, pDoc, &devOption) || !SetFile_WritePrinterLists(pDoc, hPrinter))
             code = SPRINST_ERR_MEMORY;
         else if (!SetFile_Save(pDoc, szPath))
             code = SPRINST_ERR_WRITE;
@@ -278,9 +311,16 @@ DWORD WINAPI SPRINST_SettingImport(LPCSTR pszPrinter, LPCSTR pszPath) {
     // the file's DEVOPTION section only for the My Tab arrangement's permissions and stores none of it.
     DEVOPTION devOption;
     FillDefaultDevOption(hPrinter, &devOption);
-    DWORD code = ReadSettingsFile(szPath, hPrinter, &oemDev, &devOption);
+    // The file's lists replace the user's (the public watermarks only for a user who may administer the
+    // printer), after the settings.
+    PSETFILELISTS pLists = nullptr;
+    DWORD code =
+        ReadSettingsFile(szPath, hPrinter, &oemDev, &devOption, nullptr, &pLists, MayAdminister(szPrinter));
     if (code == SPRINST_OK)
         code = StoreUserDefault(hPrinter, dm, oemDev);
+    if (code == SPRINST_OK && !SetFile_StoreLists(pLists, hPrinter))
+        code = SPRINST_ERR_STORE;
+    SetFile_FreeLists(pLists);
     if (code == SPRINST_OK)
         MyTabImportIni(hPrinter, hPrinter, szPath, &devOption);
     ClosePrinter(hPrinter);

@@ -9,7 +9,9 @@
 
 #include "../framework/uisheet.h"
 #include "../framework/uisheetwork.h"
+#include "../framework/uipagehooks.h"
 #include "../overlay/ovlsheet.h"
+#include "easyset.h"
 
 namespace {
 
@@ -72,6 +74,42 @@ WMINFO* WithSurplus(const WMINFO* pSheetList, INT nSheet, UINT nRoom, const WMIN
     return p;
 }
 
+// The ten per-page lists from the user's store, each named from the description when the store has none.
+void LoadPerPageLists(LPCPROPSHEETPAGEW pSheet) {
+    HANDLE hPrinter = UiGetPrinterHandle(pSheet);
+    WCHAR szPrinter[PRINTERKEY_NAME_CHARS] = {}, szDriver[PRINTERKEY_NAME_CHARS] = {};
+    if (!hPrinter || hPrinter == INVALID_HANDLE_VALUE ||
+        !Cmn_GetPrinterName(hPrinter, szPrinter, PRINTERKEY_NAME_CHARS) ||
+        !Cmn_GetDriverName(hPrinter, szDriver, PRINTERKEY_NAME_CHARS))
+        return;
+    for (INT nList = 1; nList <= SETDOC_PERPAGE_LISTS; nList++) {
+        if (EasySet_GetSheetPerPageList(pSheet, nList))
+            continue;
+        PINTERSHEETLIST pList = LoadInterSheetList(WM_STORE_COMPANY, szPrinter, szDriver, nList, FALSE);
+        if (!pList)
+            continue;
+        UiInitPerPageList(pList, nList);
+        EasySet_SetSheetPerPageList(pSheet, nList, pList);
+    }
+}
+
+BOOL SavePerPageLists(LPCPROPSHEETPAGEW pSheet) {
+    HANDLE hPrinter = UiGetPrinterHandle(pSheet);
+    WCHAR szPrinter[PRINTERKEY_NAME_CHARS] = {}, szDriver[PRINTERKEY_NAME_CHARS] = {};
+    BOOL bOk = TRUE;
+    for (INT nList = 1; nList <= SETDOC_PERPAGE_LISTS; nList++) {
+        PINTERSHEETLIST pList = EasySet_GetSheetPerPageList(pSheet, nList);
+        if (!pList)
+            continue;
+        if (!szPrinter[0] && (!Cmn_GetPrinterName(hPrinter, szPrinter, PRINTERKEY_NAME_CHARS) ||
+                              !Cmn_GetDriverName(hPrinter, szDriver, PRINTERKEY_NAME_CHARS)))
+            return FALSE;
+        if (!SaveInterSheetList(WM_STORE_COMPANY, szPrinter, szDriver, nList, pList))
+            bOk = FALSE;
+    }
+    return bOk;
+}
+
 } // namespace
 
 WMSHEETLISTS Wm_GetSheetLists(LPCPROPSHEETPAGEW pSheet) {
@@ -100,8 +138,9 @@ BOOL EasySet_LoadSheetLists(LPCPROPSHEETPAGEW pSheet) {
     PSHEETWORK pWork = Work(pSheet);
     if (!pWork)
         return FALSE;
-    // The overlay form list, once per sheet, as the watermark lists.
+    // The overlay form list and the per-page lists, once per sheet, as the watermark lists.
     Ovl_LoadSheetFormList(pSheet);
+    LoadPerPageLists(pSheet);
     if (SheetWork_Read<WMINFO*>(pWork, SHEETWORK_WM_PUBLIC) ||
         SheetWork_Read<WMINFO*>(pWork, SHEETWORK_WM_USER) ||
         SheetWork_Read<WMORDER*>(pWork, SHEETWORK_WM_ORDER))
@@ -148,7 +187,7 @@ BOOL EasySet_LoadSheetLists(LPCPROPSHEETPAGEW pSheet) {
 BOOL EasySet_SaveSheetLists(LPCPROPSHEETPAGEW pSheet) {
     PSHEETWORK pWork = Work(pSheet);
     const WMSHEETLISTS l = Wm_GetSheetLists(pSheet);
-    const BOOL bOvlOk = Ovl_SaveSheetFormList(pSheet);
+    const BOOL bOvlOk = Ovl_SaveSheetFormList(pSheet) & SavePerPageLists(pSheet);
     if (!pWork || !l.pPublic || !l.pUser || !l.pOrder)
         return bOvlOk;
     HANDLE hPrinter = UiGetPrinterHandle(pSheet);
@@ -193,6 +232,10 @@ void EasySet_FreeSheetLists(LPCPROPSHEETPAGEW pSheet) {
     if (!pWork)
         return;
     Ovl_FreeSheetFormList(pSheet);
+    for (INT nList = 1; nList <= SETDOC_PERPAGE_LISTS; nList++) {
+        FreeInterSheetList(EasySet_GetSheetPerPageList(pSheet, nList));
+        EasySet_SetSheetPerPageList(pSheet, nList, nullptr);
+    }
     for (size_t at : {SHEETWORK_WM_PUBLIC, SHEETWORK_WM_USER, SHEETWORK_WM_ORDER}) {
         if (LPVOID p = SheetWork_Read<LPVOID>(pWork, at))
             LocalFree(p);

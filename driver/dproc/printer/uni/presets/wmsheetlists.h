@@ -22,14 +22,15 @@ WMSHEETLISTS Wm_GetSheetLists(LPCPROPSHEETPAGEW pSheet);
 // Stores the counts (each within its list's room; the arrays stay where they are).
 void Wm_SetSheetCounts(LPCPROPSHEETPAGEW pSheet, INT nPublic, INT nUser, INT nOrder);
 
-// Loads the three lists once per sheet: at most 30 public records, 20 per-user records (each font-checked)
-// and 50 order entries, then fits the working settings' watermark to them. FALSE when the arrays cannot be
-// had (the sheet then has no lists).
+// Loads the lists once per sheet: the overlay forms, the ten per-page lists (named from the description when
+// the store has no name), and the watermark lists: at most 30 public records, 20 per-user records (each
+// font-checked) and 50 order entries, then fits the working settings' watermark to them. FALSE when the
+// arrays cannot be had (the sheet then has no lists).
 BOOL EasySet_LoadSheetLists(LPCPROPSHEETPAGEW pSheet);
-// Writes the lists back: the public list unless the sheet is an application's and the printer a
-// connection (it needs administrator access and fails silently without), the per-user list and the order.
-// Records a store held beyond the sheet's room are kept after the sheet's records. FALSE when a write
-// failed.
+// Writes the lists back: the overlay forms, the per-page lists, the public watermark list unless the sheet is
+// an application's and the printer a connection (it needs administrator access and fails silently without),
+// the per-user list and the order. Records a store held beyond the sheet's room are kept after the sheet's
+// records. FALSE when a write failed.
 BOOL EasySet_SaveSheetLists(LPCPROPSHEETPAGEW pSheet);
 void EasySet_FreeSheetLists(LPCPROPSHEETPAGEW pSheet);
 
