@@ -217,6 +217,66 @@ TEST_F(QualityPageTest, ADeclinedQuestionAndARefusalPutTheChoiceBack) {
     EXPECT_FALSE(ApplyEnabled());
 }
 
+// The pattern combo (1307) over the three answers of the rules: Fine (the default is Coarse) with no rule on
+// it (199) stays, marks the page and makes the preset "Untitled" (byte 7540 = 3); a question the user
+// declines (100) and a refusal (101) put Coarse back in the setting and the combo and leave the page and the
+// preset as they were.
+TEST_F(QualityPageTest, ThePatternComboKeepsOnlyAnUnrefusedChoiceAndOnlyThenUntitlesThePreset) {
+    struct Case {
+        const char* name;
+        const char* rule; // empty: no rule on the pattern
+        int answer;       // the question's answer (100 only)
+        BYTE pattern;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"199: no rule", "", 0, 0, true},
+        {"100: declined",
+         "rule force item=Pattern target=Pattern:Pattern_Coarse\n  when Pattern = Pattern_Fine\n  change "
+         "22\nend\n",
+         IDNO, 1, false},
+        {"101: refused",
+         "rule exclude item=Pattern target=Pattern:Pattern_Fine\n  when Copies > 0\n  warn 24\nend\n", 0, 1,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string rules = std::string("xpd constraints\nversion Ver_Cst \"1.00\"\n") + c.rule;
+        std::ofstream(folder_ + "/rules.xpds", std::ios::binary | std::ios::trunc) << rules;
+        const std::string command =
+            std::string(USTART_XPDC) + " '" + folder_ + "/rules.xpds' -o '" + folder_ + "/WDRX7T_C.XPD' 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        Load();
+        POEMDEV p = Dev();
+        UiGetDevOption(sheetCore_->Ctx())->nDisplayConstMsg = 1; // the printer asks before a rule changes
+        OpenSheet();
+        ASSERT_EQ(p->nColorPattern, 1);
+        ASSERT_EQ(Sel(1307), 1);
+        const BYTE preset = p->nPresetKind;
+        ASSERT_NE(preset, 3);
+        const int answer = c.answer;
+        winplat::user::SetMessageBoxAnswer(
+            [answer](const winplat::user::MessageBoxRecord&) -> std::optional<int> {
+                return answer ? std::optional<int>(answer) : std::nullopt;
+            });
+        const size_t boxes = ui_->MessageBoxes().size();
+        ui_->Select(page_, 1307, 0);
+        ui_->Pump();
+        EXPECT_EQ(ui_->MessageBoxes().size(), boxes + (c.rule[0] ? 1 : 0)) << "the question or the refusal";
+        EXPECT_EQ(p->nColorPattern, c.pattern);
+        EXPECT_EQ(Sel(1307), c.pattern);
+        EXPECT_EQ(ApplyEnabled(), c.changed);
+        EXPECT_EQ(p->nPresetKind, c.changed ? 3 : preset);
+        DestroyWindow(plain_);
+        DestroyWindow(sheet_);
+        plain_ = sheet_ = nullptr;
+        FreeLibrary(templates_);
+        FreeLibrary(probe_);
+        templates_ = probe_ = nullptr;
+        MakeCoreRecord();
+    }
+}
+
 TEST_F(QualityPageTest, FullColorWarnsAfterTheChangeMarkAndEveryTimeItIsChosen) {
     Load();
     OpenSheet();
