@@ -1146,6 +1146,62 @@ TEST_F(QualityPageTest, TheExcelSwitchChangesOnlyInTheShellAndApplyStoresItForTh
     EXPECT_EQ(value, static_cast<DWORD>(before == 0 ? 1 : 0));
 }
 
+// Every tip text the tooltip windows of the process hold.
+std::vector<std::u16string> AllTips() {
+    std::vector<std::u16string> tips;
+    for (HWND tip = FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr); tip;
+         tip = FindWindowExW(nullptr, tip, TOOLTIPS_CLASSW, nullptr)) {
+        const LRESULT n = SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; i++) {
+            TTTOOLINFOW ti{};
+            ti.cbSize = sizeof(ti);
+            if (!SendMessageW(tip, TTM_ENUMTOOLSW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&ti)))
+                continue;
+            WCHAR text[1024] = {};
+            ti.lpszText = text;
+            SendMessageW(tip, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&ti));
+            tips.emplace_back(text);
+        }
+    }
+    return tips;
+}
+
+// The switch the user sets on the Other page in the shell is what the rules read in the spreadsheet program:
+// with it on, the Basics page of the same sheet shows the copies stop icon (2260) with the tip that the
+// program's job control sets the copies; with it off, no icon and no such tip.
+TEST_F(QualityPageTest, TheExcelSwitchSetOnTheOtherPageGivesTheSpreadsheetsCopiesTheirTip) {
+    const std::u16string tip = u"The number of copies is set by the spreadsheet program's job control.";
+    // The shipped rules beside the library: the stop icons are shown by their evaluation.
+    ASSERT_TRUE(testkit::CopyHostFile(testkit::DriverDir() + "/WDRX7T_C.XPD", folder_ + "/WDRX7T_C.XPD"));
+    Load();
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on ? "switch on" : "switch off");
+        Machine().Set("image", "C:\\Windows\\explorer.exe");
+        OpenSheet(187, "Prc_DocOtherProc");
+        ASSERT_TRUE(Enabled(2263));
+        if (Checked(2263) != on)
+            ui_->Check(page_, 2263, on);
+        ASSERT_EQ(SheetWork_GetExcelJobCtrl(UiGetSheetWork(sheetCore_->Ctx())), on ? 1 : 0);
+        DestroyWindow(plain_);
+        DestroyWindow(sheet_);
+        plain_ = sheet_ = nullptr;
+        Machine().Set("image", "C:\\Program Files\\Office\\EXCEL.EXE");
+        OpenPage(100, "Prc_DocPaper1Proc");
+        RedrawWindow(sheet_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        // A stop icon that no rule shows is drawn away to no size.
+        RECT icon{};
+        GetWindowRect(GetDlgItem(page_, 2260), &icon);
+        EXPECT_EQ(Visible(2260) && icon.right > icon.left, on);
+        const auto tips = AllTips();
+        const bool found = std::any_of(tips.begin(), tips.end(), [&](const std::u16string& t) {
+            return t.find(tip) != std::u16string::npos;
+        });
+        EXPECT_EQ(found, on);
+        DestroyWindow(sheet_);
+        sheet_ = nullptr;
+    }
+}
+
 TEST_F(QualityPageTest, TheExcelSwitchIsFixedInsideAnApplication) {
     Machine().Set("image", "C:\\Program Files\\Office\\EXCEL.EXE");
     Load();
