@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -1236,6 +1237,67 @@ TEST_F(QualityPageTest, TheVersionDialogListsThePartsWithAlignedValues) {
 // The Version page (106) on the UI core record: its texts from the page's table; with a device-dependent
 // library beside it whose dialog procedure takes the page's messages, the page leaves them to it and its
 // controls keep the template's texts.
+// Labels of 4, 3 and 11 characters give the list a tab stop of 4 x 11 + 4 = 48 dialog units: each value
+// (its ": ") starts at that stop from the edit's text origin, whatever the width of its label.
+TEST_F(QualityPageTest, TheVersionListsValuesStartAtTheTabStopOfItsLongestLabel) {
+    std::vector<std::pair<std::string, std::string>> edits;
+    for (const auto& [key, from, to] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"Version_Core", "Core Module", "Core"},
+             {"Version_Sub", "Sub Module", "Sub"},
+             {"Version_XPD", "Description File", "Description"}})
+        for (int source = 0; source < 2; source++) // the model's entry, then the UI text's
+            edits.push_back({"entry " + key + " \"" + from + "\"", "entry " + key + " \"" + to + "\""});
+    Load(edits);
+    OpenSheet(187, "Prc_DocOtherProc");
+    ui_->Script(186, {[&](testkit::Ui& ui, HWND d) {
+                    HWND edit = GetDlgItem(d, 2227);
+                    ASSERT_NE(edit, nullptr);
+                    WCHAR text[400] = {};
+                    GetWindowTextW(edit, text, 400);
+                    ASSERT_EQ(std::u16string(text).rfind(
+                                  u"Core\t: 2.05.167-0.12a\r\nSub\t: 1.0.0.0\r\nDescription\t: ", 0),
+                              0u);
+                    RECT stop{0, 0, 48, 0};
+                    MapDialogRect(d, &stop);
+                    // The edit's text origin in the picture of the dialog's window: its client area, less
+                    // one.
+                    RECT window{};
+                    GetWindowRect(d, &window);
+                    POINT origin{0, 0};
+                    ClientToScreen(edit, &origin);
+                    const int x0 = origin.x - window.left + 1, y0 = origin.y - window.top;
+                    const testkit::Picture picture = ui.WindowPicture(d);
+                    HDC dc = GetDC(edit);
+                    HGDIOBJ old =
+                        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(edit, WM_GETFONT, 0, 0)));
+                    TEXTMETRICW tm{};
+                    GetTextMetricsW(dc, &tm);
+                    const char16_t* labels[] = {u"Core", u"Sub", u"Description"};
+                    for (int line = 0; line < 3; line++) {
+                        SIZE label{};
+                        GetTextExtentPoint32W(dc, labels[line], lstrlenW(labels[line]), &label);
+                        ASSERT_LT(label.cx + 2, stop.right);
+                        // The first dark column after the label is the value's colon, at the stop.
+                        int first = -1;
+                        for (int x = x0 + label.cx + 2; x < x0 + stop.right + 8 && first < 0; x++)
+                            for (int y = y0 + line * tm.tmHeight; y < y0 + (line + 1) * tm.tmHeight; y++) {
+                                const COLORREF c = picture.At(x, y);
+                                if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 200) {
+                                    first = x;
+                                    break;
+                                }
+                            }
+                        EXPECT_GE(first, x0 + stop.right) << "line " << line;
+                        EXPECT_LE(first, x0 + stop.right + 2) << "line " << line;
+                    }
+                    SelectObject(dc, old);
+                    ReleaseDC(edit, dc);
+                }},
+                2265);
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1865, BN_CLICKED), 0);
+    EXPECT_EQ(ui_->OpenedTemplates(), (std::vector<int>{186}));
+}
+
 TEST_F(QualityPageTest, TheVersionPageFillsItsTextsUnlessTheDeviceLibraryTakesItsMessages) {
     for (bool taken : {false, true}) {
         SCOPED_TRACE(taken ? "taken" : "own");
