@@ -93,7 +93,30 @@ void Paint(HWND h, HDC dc) {
     if (!enabled)
         SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     SetBkMode(dc, TRANSPARENT);
-    if (Multi(*w)) {
+    if (Multi(*w) && !st->tabStops.empty() && text.find(u'\t') != std::u16string::npos) {
+        // Tab stops set by EM_SETTABSTOPS, in dialog template units of the dialog the edit is in: each line
+        // on its own, a tab moving on to the next stop.
+        std::vector<INT> stops;
+        for (int unit : st->tabStops) {
+            RECT d{0, 0, unit, 0};
+            HWND parent = GetParent(h);
+            if (!parent || !MapDialogRect(parent, &d))
+                d.right = MulDiv(unit, LOWORD(GetDialogBaseUnits()), 4);
+            stops.push_back(d.right);
+        }
+        TEXTMETRICW tm{};
+        GetTextMetricsW(dc, &tm);
+        int y = t.top;
+        for (size_t start = 0; start <= text.size() && y < t.bottom; y += tm.tmHeight) {
+            size_t end = text.find(u"\r\n", start);
+            const size_t stop = end == std::u16string::npos ? text.size() : end;
+            TabbedTextOutW(dc, t.left, y, text.c_str() + start, static_cast<int>(stop - start),
+                           static_cast<int>(stops.size()), stops.data(), t.left);
+            if (end == std::u16string::npos)
+                break;
+            start = end + 2;
+        }
+    } else if (Multi(*w)) {
         UINT fmt = DT_EDITCONTROL | DT_EXPANDTABS | DT_NOPREFIX | DT_LEFT;
         if (!(w->style & ES_AUTOHSCROLL) && !(w->style & WS_HSCROLL))
             fmt |= DT_WORDBREAK;

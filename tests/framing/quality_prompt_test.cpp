@@ -141,4 +141,56 @@ TEST_F(QualityPromptTest, TheBasicsPageHandsBackItsSettingsOnOkAndLeavesTheAppli
     EXPECT_EQ(in_, before);
 }
 
+// An application's DEVMODE whose private part is too short (64 bytes where the driver keeps thousands, and
+// those 64 of no meaning): the sheet opens on sane settings with the application's public fields (four
+// copies, landscape), and OK hands back a whole DEVMODE that keeps them; nothing of the short part is read
+// as settings.
+TEST_F(QualityPromptTest, AShortPrivatePartOpensOnSaneSettingsAndKeepsThePublicFields) {
+    std::vector<BYTE> defaults = in_;
+    const WORD publicSize = Dm(in_)->dmSize;
+    ASSERT_GT(Dm(in_)->dmDriverExtra, 64);
+    std::vector<BYTE> shortDm(in_.begin(), in_.begin() + publicSize);
+    shortDm.resize(publicSize + 64, 0xAB);
+    Dm(shortDm)->dmDriverExtra = 64;
+    Dm(shortDm)->dmCopies = 4;
+    Dm(shortDm)->dmOrientation = DMORIENT_LANDSCAPE;
+    Dm(shortDm)->dmFields |= DM_COPIES | DM_ORIENTATION;
+    BOOL number = FALSE;
+    UINT shownCopies = 0;
+    bool landscape = false, portrait = true;
+    LRESULT paper = CB_ERR;
+    ui_->Steps({[&](testkit::Ui& u, HWND sheet) {
+                    u.ClickTab(sheet, 1);
+                    HWND page = testkit::Ui::CurrentPage(sheet);
+                    shownCopies = GetDlgItemInt(page, 1011, &number, FALSE);
+                    landscape = IsDlgButtonChecked(page, 1023) == BST_CHECKED;
+                    portrait = IsDlgButtonChecked(page, 1020) == BST_CHECKED;
+                    paper = SendDlgItemMessageW(page, 1000, CB_GETCURSEL, 0, 0);
+                },
+                [](testkit::Ui& u, HWND sheet) { u.PressSheetButton(sheet, PSBTN_OK); }});
+    out_.assign(in_.size(), 0);
+    const std::vector<BYTE> given = shortDm;
+    ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, queue_.data(), Dm(out_), Dm(shortDm),
+                                  DM_IN_BUFFER | DM_OUT_BUFFER | DM_IN_PROMPT),
+              IDOK);
+    EXPECT_EQ(ui_->StepsLeft(), 0u);
+    EXPECT_TRUE(number);
+    EXPECT_EQ(shownCopies, 4u);
+    EXPECT_TRUE(landscape);
+    EXPECT_FALSE(portrait);
+    EXPECT_GE(paper, 0) << "a listed paper size";
+    EXPECT_EQ(shortDm, given) << "the input is never written";
+    // A whole DEVMODE with the public fields and settings of the driver's own, not the 0xAB bytes.
+    EXPECT_EQ(Dm(out_)->dmSize, publicSize);
+    EXPECT_EQ(Dm(out_)->dmDriverExtra, Dm(defaults)->dmDriverExtra);
+    EXPECT_EQ(Dm(out_)->dmCopies, 4);
+    EXPECT_EQ(Dm(out_)->dmOrientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(Oem(out_).nCopies, 4);
+    EXPECT_EQ(Oem(out_).nOrientation, 2);
+    EXPECT_EQ(Oem(out_).nPaperSize, Oem(defaults).nPaperSize);
+    EXPECT_EQ(Oem(out_).nScale, Oem(defaults).nScale);
+    EXPECT_EQ(Oem(out_).nDefaultSource, Oem(defaults).nDefaultSource);
+    EXPECT_EQ(Oem(out_).nColorMode, Oem(defaults).nColorMode);
+}
+
 } // namespace

@@ -301,6 +301,48 @@ TEST_F(ControlsTest, OwnerDrawMeasuresAndDrawsItems) {
 
 // A list box shows no partial item: it is made as tall as the whole items that fit in the height asked
 // for, again after a new font, item height or size; LBS_NOINTEGRALHEIGHT keeps the height asked for.
+// A multi-line edit puts the text after a tab at the next of the stops EM_SETTABSTOPS set, in dialog units of
+// its dialog: "a\tX" and "abcdef\tX" draw their X at the same column, 40 units from the text's start.
+TEST_F(ControlsTest, AMultiLineEditAlignsTabbedTextAtItsTabStops) {
+    HWND edit = CreateWindowExW(0, u"Edit", nullptr, WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY, 5, 5,
+                                180, 40, dlg_, nullptr, Module(), nullptr);
+    ASSERT_NE(edit, nullptr);
+    SendMessageW(edit, WM_SETFONT, SendMessageW(dlg_, WM_GETFONT, 0, 0), FALSE);
+    const INT stop = 40;
+    EXPECT_TRUE(SendMessageW(edit, EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&stop)));
+    SetWindowTextW(edit, u"a\tX\r\nabcdef\tX");
+    RECT units{0, 0, stop, 0};
+    MapDialogRect(dlg_, &units);
+    HDC dc = GetDC(edit);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(edit, WM_GETFONT, 0, 0)));
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    SIZE label{};
+    GetTextExtentPoint32W(dc, u"abcdef", 6, &label);
+    SelectObject(dc, old);
+    ReleaseDC(edit, dc);
+    ASSERT_LT(label.cx + 2, units.right);
+    const testkit::Picture picture = Kit().WindowPicture(dlg_);
+    const RECT at = testkit::Ui::PictureRect(edit);
+    // The first dark column of each line to the right of its label.
+    auto firstInk = [&](int line, int from) {
+        for (int x = from; x < at.right; x++)
+            for (int y = at.top + line * tm.tmHeight; y < at.top + (line + 1) * tm.tmHeight; y++) {
+                const COLORREF c = picture.At(x, y);
+                if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 200)
+                    return x;
+            }
+        return -1;
+    };
+    const int origin = at.left + 1;
+    const int first = firstInk(0, origin + tm.tmAveCharWidth + 2),
+              second = firstInk(1, origin + label.cx + 2);
+    EXPECT_GE(first, origin + units.right);
+    EXPECT_LE(first, origin + units.right + 2);
+    EXPECT_EQ(first, second);
+    DestroyWindow(edit);
+}
+
 TEST_F(ControlsTest, ListBoxesShowWholeItems) {
     struct Case {
         DWORD style;

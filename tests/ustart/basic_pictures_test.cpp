@@ -40,4 +40,29 @@ TEST_F(BasicPageTest, PicturesOfTheUserDefinedPaperDialogInMillimetresAndInches)
     EXPECT_EQ(ui_->OpenedTemplates(), std::vector<int>{151});
 }
 
+// The longest text the shipped size lists start with, "Same as Paper Size", fits the closed field of the
+// Output Size list beside its drop-down button: the text's extent in the list's font and the item's
+// indent of a few pixels are no wider than the field inside its frame, less the button.
+TEST_F(BasicPageTest, TheOutputSizeListShowsItsWholeDefaultText) {
+    OpenSheet();
+    HWND list = GetDlgItem(page_, 1040);
+    ASSERT_NE(list, nullptr);
+    const LRESULT sel = SendMessageW(list, CB_GETCURSEL, 0, 0);
+    ASSERT_GE(sel, 0);
+    std::u16string text(static_cast<size_t>(SendMessageW(list, CB_GETLBTEXTLEN, sel, 0)) + 1, u'\0');
+    text.resize(
+        static_cast<size_t>(SendMessageW(list, CB_GETLBTEXT, sel, reinterpret_cast<LPARAM>(text.data()))));
+    ASSERT_EQ(text, u"Same as Paper Size");
+    HDC dc = GetDC(list);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(list, dc);
+    RECT client{};
+    GetClientRect(list, &client);
+    const LONG room = client.right - client.left - 2 * 2 - GetSystemMetrics(SM_CXVSCROLL);
+    EXPECT_LE(size.cx + 8, room) << "the text needs " << size.cx << " pixels";
+}
+
 } // namespace

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -215,6 +216,66 @@ TEST_F(QualityPageTest, ADeclinedQuestionAndARefusalPutTheChoiceBack) {
     EXPECT_TRUE(std::equal(opened.begin(), opened.end(), reinterpret_cast<BYTE*>(p)))
         << "the colour mode and the resolution's four fields as they were";
     EXPECT_FALSE(ApplyEnabled());
+}
+
+// The pattern combo (1307) over the three answers of the rules: Fine (the default is Coarse) with no rule on
+// it (199) stays, marks the page and makes the preset "Untitled" (byte 7540 = 3); a question the user
+// declines (100) and a refusal (101) put Coarse back in the setting and the combo and leave the page and the
+// preset as they were.
+TEST_F(QualityPageTest, ThePatternComboKeepsOnlyAnUnrefusedChoiceAndOnlyThenUntitlesThePreset) {
+    struct Case {
+        const char* name;
+        const char* rule; // empty: no rule on the pattern
+        int answer;       // the question's answer (100 only)
+        BYTE pattern;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"199: no rule", "", 0, 0, true},
+        {"100: declined",
+         "rule force item=Pattern target=Pattern:Pattern_Coarse\n  when Pattern = Pattern_Fine\n  change "
+         "22\nend\n",
+         IDNO, 1, false},
+        {"101: refused",
+         "rule exclude item=Pattern target=Pattern:Pattern_Fine\n  when Copies > 0\n  warn 24\nend\n", 0, 1,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string rules = std::string("xpd constraints\nversion Ver_Cst \"1.00\"\n") + c.rule;
+        std::ofstream(folder_ + "/rules.xpds", std::ios::binary | std::ios::trunc) << rules;
+        const std::string command =
+            std::string(USTART_XPDC) + " '" + folder_ + "/rules.xpds' -o '" + folder_ + "/WDRX7T_C.XPD' 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        Load();
+        POEMDEV p = Dev();
+        UiGetDevOption(sheetCore_->Ctx())->nDisplayConstMsg = 1; // the printer asks before a rule changes
+        OpenSheet();
+        ASSERT_EQ(p->nColorPattern, 1);
+        ASSERT_EQ(Sel(1307), 1);
+        const BYTE preset = p->nPresetKind;
+        ASSERT_NE(preset, 3);
+        const int answer = c.answer;
+        winplat::user::SetMessageBoxAnswer(
+            [answer](const winplat::user::MessageBoxRecord&) -> std::optional<int> {
+                return answer ? std::optional<int>(answer) : std::nullopt;
+            });
+        const size_t boxes = ui_->MessageBoxes().size();
+        ui_->Select(page_, 1307, 0);
+        ui_->Pump();
+        EXPECT_EQ(ui_->MessageBoxes().size(), boxes + (c.rule[0] ? 1 : 0)) << "the question or the refusal";
+        EXPECT_EQ(p->nColorPattern, c.pattern);
+        EXPECT_EQ(Sel(1307), c.pattern);
+        EXPECT_EQ(ApplyEnabled(), c.changed);
+        EXPECT_EQ(p->nPresetKind, c.changed ? 3 : preset);
+        DestroyWindow(plain_);
+        DestroyWindow(sheet_);
+        plain_ = sheet_ = nullptr;
+        FreeLibrary(templates_);
+        FreeLibrary(probe_);
+        templates_ = probe_ = nullptr;
+        MakeCoreRecord();
+    }
 }
 
 TEST_F(QualityPageTest, FullColorWarnsAfterTheChangeMarkAndEveryTimeItIsChosen) {
@@ -1086,6 +1147,62 @@ TEST_F(QualityPageTest, TheExcelSwitchChangesOnlyInTheShellAndApplyStoresItForTh
     EXPECT_EQ(value, static_cast<DWORD>(before == 0 ? 1 : 0));
 }
 
+// Every tip text the tooltip windows of the process hold.
+std::vector<std::u16string> AllTips() {
+    std::vector<std::u16string> tips;
+    for (HWND tip = FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr); tip;
+         tip = FindWindowExW(nullptr, tip, TOOLTIPS_CLASSW, nullptr)) {
+        const LRESULT n = SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; i++) {
+            TTTOOLINFOW ti{};
+            ti.cbSize = sizeof(ti);
+            if (!SendMessageW(tip, TTM_ENUMTOOLSW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&ti)))
+                continue;
+            WCHAR text[1024] = {};
+            ti.lpszText = text;
+            SendMessageW(tip, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&ti));
+            tips.emplace_back(text);
+        }
+    }
+    return tips;
+}
+
+// The switch the user sets on the Other page in the shell is what the rules read in the spreadsheet program:
+// with it on, the Basics page of the same sheet shows the copies stop icon (2260) with the tip that the
+// program's job control sets the copies; with it off, no icon and no such tip.
+TEST_F(QualityPageTest, TheExcelSwitchSetOnTheOtherPageGivesTheSpreadsheetsCopiesTheirTip) {
+    const std::u16string tip = u"The number of copies is set by the spreadsheet program's job control.";
+    // The shipped rules beside the library: the stop icons are shown by their evaluation.
+    ASSERT_TRUE(testkit::CopyHostFile(testkit::DriverDir() + "/WDRX7T_C.XPD", folder_ + "/WDRX7T_C.XPD"));
+    Load();
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on ? "switch on" : "switch off");
+        Machine().Set("image", "C:\\Windows\\explorer.exe");
+        OpenSheet(187, "Prc_DocOtherProc");
+        ASSERT_TRUE(Enabled(2263));
+        if (Checked(2263) != on)
+            ui_->Check(page_, 2263, on);
+        ASSERT_EQ(SheetWork_GetExcelJobCtrl(UiGetSheetWork(sheetCore_->Ctx())), on ? 1 : 0);
+        DestroyWindow(plain_);
+        DestroyWindow(sheet_);
+        plain_ = sheet_ = nullptr;
+        Machine().Set("image", "C:\\Program Files\\Office\\EXCEL.EXE");
+        OpenPage(100, "Prc_DocPaper1Proc");
+        RedrawWindow(sheet_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        // A stop icon that no rule shows is drawn away to no size.
+        RECT icon{};
+        GetWindowRect(GetDlgItem(page_, 2260), &icon);
+        EXPECT_EQ(Visible(2260) && icon.right > icon.left, on);
+        const auto tips = AllTips();
+        const bool found = std::any_of(tips.begin(), tips.end(), [&](const std::u16string& t) {
+            return t.find(tip) != std::u16string::npos;
+        });
+        EXPECT_EQ(found, on);
+        DestroyWindow(sheet_);
+        sheet_ = nullptr;
+    }
+}
+
 TEST_F(QualityPageTest, TheExcelSwitchIsFixedInsideAnApplication) {
     Machine().Set("image", "C:\\Program Files\\Office\\EXCEL.EXE");
     Load();
@@ -1120,6 +1237,67 @@ TEST_F(QualityPageTest, TheVersionDialogListsThePartsWithAlignedValues) {
 // The Version page (106) on the UI core record: its texts from the page's table; with a device-dependent
 // library beside it whose dialog procedure takes the page's messages, the page leaves them to it and its
 // controls keep the template's texts.
+// Labels of 4, 3 and 11 characters give the list a tab stop of 4 x 11 + 4 = 48 dialog units: each value
+// (its ": ") starts at that stop from the edit's text origin, whatever the width of its label.
+TEST_F(QualityPageTest, TheVersionListsValuesStartAtTheTabStopOfItsLongestLabel) {
+    std::vector<std::pair<std::string, std::string>> edits;
+    for (const auto& [key, from, to] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"Version_Core", "Core Module", "Core"},
+             {"Version_Sub", "Sub Module", "Sub"},
+             {"Version_XPD", "Description File", "Description"}})
+        for (int source = 0; source < 2; source++) // the model's entry, then the UI text's
+            edits.push_back({"entry " + key + " \"" + from + "\"", "entry " + key + " \"" + to + "\""});
+    Load(edits);
+    OpenSheet(187, "Prc_DocOtherProc");
+    ui_->Script(186, {[&](testkit::Ui& ui, HWND d) {
+                    HWND edit = GetDlgItem(d, 2227);
+                    ASSERT_NE(edit, nullptr);
+                    WCHAR text[400] = {};
+                    GetWindowTextW(edit, text, 400);
+                    ASSERT_EQ(std::u16string(text).rfind(
+                                  u"Core\t: 2.05.167-0.12a\r\nSub\t: 1.0.0.0\r\nDescription\t: ", 0),
+                              0u);
+                    RECT stop{0, 0, 48, 0};
+                    MapDialogRect(d, &stop);
+                    // The edit's text origin in the picture of the dialog's window: its client area, less
+                    // one.
+                    RECT window{};
+                    GetWindowRect(d, &window);
+                    POINT origin{0, 0};
+                    ClientToScreen(edit, &origin);
+                    const int x0 = origin.x - window.left + 1, y0 = origin.y - window.top;
+                    const testkit::Picture picture = ui.WindowPicture(d);
+                    HDC dc = GetDC(edit);
+                    HGDIOBJ old =
+                        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(edit, WM_GETFONT, 0, 0)));
+                    TEXTMETRICW tm{};
+                    GetTextMetricsW(dc, &tm);
+                    const char16_t* labels[] = {u"Core", u"Sub", u"Description"};
+                    for (int line = 0; line < 3; line++) {
+                        SIZE label{};
+                        GetTextExtentPoint32W(dc, labels[line], lstrlenW(labels[line]), &label);
+                        ASSERT_LT(label.cx + 2, stop.right);
+                        // The first dark column after the label is the value's colon, at the stop.
+                        int first = -1;
+                        for (int x = x0 + label.cx + 2; x < x0 + stop.right + 8 && first < 0; x++)
+                            for (int y = y0 + line * tm.tmHeight; y < y0 + (line + 1) * tm.tmHeight; y++) {
+                                const COLORREF c = picture.At(x, y);
+                                if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 200) {
+                                    first = x;
+                                    break;
+                                }
+                            }
+                        EXPECT_GE(first, x0 + stop.right) << "line " << line;
+                        EXPECT_LE(first, x0 + stop.right + 2) << "line " << line;
+                    }
+                    SelectObject(dc, old);
+                    ReleaseDC(edit, dc);
+                }},
+                2265);
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1865, BN_CLICKED), 0);
+    EXPECT_EQ(ui_->OpenedTemplates(), (std::vector<int>{186}));
+}
+
 TEST_F(QualityPageTest, TheVersionPageFillsItsTextsUnlessTheDeviceLibraryTakesItsMessages) {
     for (bool taken : {false, true}) {
         SCOPED_TRACE(taken ? "taken" : "own");

@@ -13,6 +13,9 @@
 
 #include <drvdefaults.h>
 
+#include <testkit/printer.hpp>
+
+#include "framework/uisheet.h"
 #include "startup/uniglobals.h"
 
 namespace {
@@ -161,6 +164,67 @@ TEST_F(WoStatesTest, ABookletLayoutDisablesTheOverlayCheckBoxWhereTheModelPrints
         DestroyWindow(sheet_);
         sheet_ = nullptr;
     }
+}
+
+// The 32-bit printing host cannot carry a watermark on an application's own (plug-in) sheet of a connection
+// printer: there the switch is disabled and the watermark cleared, also when the setting comes back on before
+// the next refresh. A local printer, another host and the UI core's own sheet keep both. The sheet's notices
+// are off, so what is seen is the page's own rule.
+TEST_F(WoStatesTest, AConnectionsPluginSheetInThe32BitHostHasNoWatermark) {
+    testkit::PrinterSetup remote = Installed();
+    remote.server = u"PRINTSRV";
+    remote.printerName = u"Floor 3";
+    std::string message;
+    ASSERT_EQ(testkit::InstallPrinter(remote, &message), 0u) << message;
+    std::u16string remoteName = testkit::QueueNameOf(remote);
+    HANDLE hRemote = nullptr;
+    ASSERT_TRUE(OpenPrinterW(remoteName.data(), &hRemote, nullptr));
+    LoadProbe();
+    struct Case {
+        const char* name;
+        bool plugin, connection;
+        const char* image;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"plug-in sheet, connection, 32-bit host", true, true, "C:\\Windows\\SysWOW64\\SPLWOW64.EXE", false},
+        {"plug-in sheet, local printer, 32-bit host", true, false, "C:\\Windows\\SysWOW64\\SPLWOW64.EXE",
+         true},
+        {"plug-in sheet, connection, another host", true, true, "C:\\Program Files\\App\\WORDPAD.EXE", true},
+        {"core sheet, connection, 32-bit host", false, true, "C:\\Windows\\SysWOW64\\SPLWOW64.EXE", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine().Set("image", c.image);
+        MakeCoreRecord();
+        sheettest::PluginDocSheet plugin;
+        HANDLE hPrinter = c.connection ? hRemote : admin_;
+        POEMDEV p = c.plugin ? plugin.oem.get() : CoreDev();
+        ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), p, admin_), nullptr);
+        if (c.plugin)
+            plugin.host.uips.Put<HANDLE>(16, hPrinter);
+        else
+            sheetCore_->record.Put<HANDLE>(UDCCTX_PRINTER_HANDLE, hPrinter);
+        LPCPROPSHEETPAGEW ctx = c.plugin ? plugin.Ctx() : sheetCore_->Ctx();
+        if (PDEVOPTION dev = UiGetDevOption(ctx))
+            dev->nDisplayConstMsg = 0;
+        p->bWmk = 1;
+        OpenPage(190, "Prc_DocWOProc", c.plugin ? reinterpret_cast<LPARAM>(plugin.record.Bytes()) : 0);
+        EXPECT_TRUE(Visible(1208));
+        EXPECT_EQ(Enabled(1208), c.kept);
+        EXPECT_EQ(p->bWmk, c.kept ? 1 : 0);
+        EXPECT_EQ(Checked(1208), c.kept);
+        EXPECT_EQ(Enabled(1280), c.kept) << "the watermark list follows the setting";
+        // The setting back on: the next refresh of the page clears it again.
+        p->bWmk = 1;
+        Notify(PSN_SETACTIVE);
+        ui_->Pump();
+        EXPECT_EQ(p->bWmk, c.kept ? 1 : 0);
+        EXPECT_EQ(Enabled(1208), c.kept);
+        DestroyWindow(sheet_);
+        sheet_ = nullptr;
+    }
+    ClosePrinter(hRemote);
 }
 
 } // namespace

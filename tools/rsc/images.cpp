@@ -131,6 +131,14 @@ void Draw(Canvas& c, const std::string& kind, const std::string& param, int x, i
     } else if (kind == "line" || kind == "fold") {
         c.Line(x + m, cy, x + w - 1 - m, cy, kGrey);
         c.Line(cx, y + m, cx, y + h - 1 - m, kGrey);
+    } else if (kind == "paper" && (param == "portrait" || param == "landscape")) {
+        // An upright or a lying sheet in the middle of the picture, its short side three quarters of its
+        // long one.
+        const int side = std::min(w, h) - 2 * m, shorter = side * 3 / 4;
+        if (param == "portrait")
+            Paper(c, cx - shorter / 2, cy - side / 2, shorter, side, true);
+        else
+            Paper(c, cx - side / 2, cy - shorter / 2, side, shorter, true);
     } else if (kind == "paper" || kind == "document") {
         Paper(c, x + m, y + m, w - 2 * m, h - 2 * m, true);
     } else if (kind == "outline") {

@@ -130,6 +130,9 @@ void Wo_UpdateControlStates(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     if (bConnection && !bCore && bSplWow) {
         DlgEnableVisibleItem(hPage, 1208, FALSE);
         p->bWmk = 0;
+        // The box shows the setting the job gets, not the one the sheet came with.
+        if (DlgHasItem(hPage, 1208))
+            DlgShowCheck(hPage, 1208, FALSE);
     }
     if (HWND hList = GetDlgItem(hPage, 1280))
         EnableWindow(hList, p->bWmk ? TRUE : FALSE);

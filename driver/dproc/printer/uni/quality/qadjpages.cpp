@@ -11,6 +11,7 @@
 #include <string.h>
 
 #include <memory>
+#include <span>
 
 #include "../constraints/cstentry.h"
 #include "../constraints/cstpasses.h"
@@ -313,7 +314,7 @@ void ComboChange(HWND hPage, const PAGEDEF& d, LPCPROPSHEETPAGEW pSheet, INT nId
     QAdj_UpdateParentLayout(hPage, pSheet, FALSE);
 }
 
-INT_PTR MeasureItem(LPARAM lParam, std::initializer_list<INT> ids) {
+INT_PTR MeasureItem(LPARAM lParam, std::span<const INT> ids) {
     MEASUREITEMSTRUCT* p = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
     if (!p)
         return FALSE;
@@ -1037,6 +1038,26 @@ void DrawProfileItem(HWND hPage, LPCPROPSHEETPAGEW pSheet, const DRAWITEMSTRUCT*
 // ---- The procedures
 // -----------------------------------------------------------------------------------------
 
+// A page's own handlers. The frame runs what every page shares around them: the combo hook, help and the
+// end of the page, the start with its context, the Default button and the parent's two messages.
+struct PAGEPROCS {
+    const PAGEDEF* pDef;
+    bool bCheckAtStart;  // the rules run once the page has started
+    bool bNeedsSettings; // after the start the page answers only with private settings
+    // After the common start; the context may be null. May be null.
+    void (*pfnStart)(HWND hPage, LPCPROPSHEETPAGEW pSheet);
+    void (*pfnDefault)(HWND hPage, LPCPROPSHEETPAGEW pSheet);
+    // A WM_COMMAND other than the Default button; TRUE when taken.
+    bool (*pfnCommand)(HWND hPage, LPCPROPSHEETPAGEW pSheet, INT nId, WORD wCode);
+    // WM_HSCROLL of a slider; null when the page has none.
+    void (*pfnScroll)(HWND hPage, LPCPROPSHEETPAGEW pSheet, HWND hBar);
+    std::span<const INT> measured; // owner-drawn combos, 16 pixels high
+    INT_PTR (*pfnDraw)(HWND hPage, LPCPROPSHEETPAGEW pSheet, const DRAWITEMSTRUCT* pDraw);
+    // The parent's store: FALSE keeps the dialog open.
+    bool (*pfnStore)(HWND hPage, LPCPROPSHEETPAGEW pSheet);
+    void (*pfnRefresh)(HWND hPage, LPCPROPSHEETPAGEW pSheet);
+};
+
 INT_PTR CommonMessage(const PAGEDEF& d, HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam, bool* pbTaken) {
     *pbTaken = true;
     switch (uMsg) {
@@ -1052,323 +1073,316 @@ INT_PTR CommonMessage(const PAGEDEF& d, HWND hPage, UINT uMsg, WPARAM wParam, LP
     }
 }
 
+INT_PTR RunPage(const PAGEPROCS& h, HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    const PAGEDEF& d = *h.pDef;
+    UiComboDlgHook(hPage, uMsg, wParam, lParam);
+    bool bTaken = false;
+    const INT_PTR nCommon = CommonMessage(d, hPage, uMsg, wParam, lParam, &bTaken);
+    if (bTaken)
+        return nCommon;
+    if (uMsg == WM_INITDIALOG) {
+        InitPage(hPage, d, lParam, h.bCheckAtStart);
+        if (h.pfnStart)
+            h.pfnStart(hPage, reinterpret_cast<LPCPROPSHEETPAGEW>(lParam));
+        return TRUE;
+    }
+    LPCPROPSHEETPAGEW pSheet = Context(hPage);
+    if (!pSheet || (h.bNeedsSettings && !Dev(pSheet)))
+        return FALSE;
+    switch (uMsg) {
+    case WM_COMMAND: {
+        const INT nId = LOWORD(wParam);
+        const WORD wCode = HIWORD(wParam);
+        if (nId == 1032 && wCode == BN_CLICKED) {
+            h.pfnDefault(hPage, pSheet);
+            return TRUE;
+        }
+        return h.pfnCommand(hPage, pSheet, nId, wCode) ? TRUE : FALSE;
+    }
+    case WM_HSCROLL:
+        if (!h.pfnScroll)
+            return FALSE;
+        h.pfnScroll(hPage, pSheet, reinterpret_cast<HWND>(lParam));
+        return TRUE;
+    case WM_MEASUREITEM:
+        return MeasureItem(lParam, h.measured);
+    case WM_DRAWITEM:
+        return lParam ? h.pfnDraw(hPage, pSheet, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)) : FALSE;
+    case WM_QADJ_STORE:
+        return Answer(hPage, h.pfnStore(hPage, pSheet) ? 1 : 0);
+    case WM_QADJ_REFRESH:
+        h.pfnRefresh(hPage, pSheet);
+        return Answer(hPage, 1);
+    default:
+        return FALSE;
+    }
+}
+
+// -- Page 147
+
+// Outside the core's sheets the value rows stay hidden with their stop icons.
+void MatchStart(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    if (!pSheet || UiIsCoreSheet(pSheet))
+        return;
+    for (const ROW& r : kMatchRows)
+        for (INT nId : {r.nLabel, r.nTrack, r.nMin, r.nMax, r.nEdit, r.nUpDown, r.nPreview}) {
+            DlgShowItem(hPage, nId, FALSE);
+            EnableWindow(GetDlgItem(hPage, nId), FALSE);
+        }
+    for (INT nId : {2231, 2232, 2233}) {
+        DlgShowItem(hPage, nId, FALSE);
+        EnableWindow(GetDlgItem(hPage, nId), FALSE);
+    }
+}
+
+bool MatchCommand(HWND hPage, LPCPROPSHEETPAGEW pSheet, INT nId, WORD wCode) {
+    if (nId == 1744 && wCode == CBN_SELENDOK) {
+        MatchTypeChanged(hPage, pSheet);
+        return true;
+    }
+    INT an[3][2];
+    MatchRanges(an);
+    for (INT i = 0; i < 3; i++)
+        if (nId == kMatchRows[i].nEdit && wCode == EN_CHANGE) {
+            NumberChanged(hPage, pSheet, kMatchRows[i], an[i][0], an[i][1]);
+            return true;
+        }
+    return false;
+}
+
+void MatchScroll(HWND hPage, LPCPROPSHEETPAGEW pSheet, HWND hBar) {
+    INT an[3][2];
+    MatchRanges(an);
+    for (INT i = 0; i < 3; i++)
+        if (hBar == GetDlgItem(hPage, kMatchRows[i].nTrack))
+            Slid(hPage, pSheet, kMatchRows[i], an[i][0], an[i][1]);
+}
+
+bool MatchStore(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    INT an[3][2];
+    MatchRanges(an);
+    if (!StoreRows(hPage, pSheet, kMatchRows, 3, an, true))
+        return false;
+    INT nValue = 0;
+    if (BYTE* pGroup = Group(pSheet); pGroup && SelectedValue(hPage, 1744, &nValue))
+        pGroup[kType] = static_cast<BYTE>(nValue);
+    return true;
+}
+
+const INT kMatchMeasured[] = {1744};
+const PAGEPROCS kMatchingProcs = {.pDef = &kMatching,
+                                  .bCheckAtStart = true,
+                                  .bNeedsSettings = false,
+                                  .pfnStart = MatchStart,
+                                  .pfnDefault = MatchDefault,
+                                  .pfnCommand = MatchCommand,
+                                  .pfnScroll = MatchScroll,
+                                  .measured = kMatchMeasured,
+                                  .pfnDraw = MatchDraw,
+                                  .pfnStore = MatchStore,
+                                  .pfnRefresh = MatchRefresh};
+
+// -- Page 148
+
+bool BalanceCommand(HWND hPage, LPCPROPSHEETPAGEW pSheet, INT nId, WORD wCode) {
+    for (const ROW& r : kBalanceRows)
+        if (nId == r.nEdit && wCode == EN_CHANGE) {
+            NumberChanged(hPage, pSheet, r, -9, 9);
+            return true;
+        }
+    return false;
+}
+
+void BalanceScroll(HWND hPage, LPCPROPSHEETPAGEW pSheet, HWND hBar) {
+    for (const ROW& r : kBalanceRows)
+        if (hBar == GetDlgItem(hPage, r.nTrack))
+            Slid(hPage, pSheet, r, -9, 9);
+}
+
+INT_PTR BalanceDraw(HWND hPage, LPCPROPSHEETPAGEW, const DRAWITEMSTRUCT* pDraw) {
+    static const INT kSwatches[4][2] = {{1778, 457}, {1593, 459}, {1596, 461}, {1598, 455}};
+    for (const auto& s : kSwatches)
+        if (pDraw->CtlID == static_cast<UINT>(s[0])) {
+            DrawSwatch(pDraw, s[1]);
+            return TRUE;
+        }
+    if (pDraw->CtlID == 2226)
+        return Quality_DrawStopIconItem(hPage, pDraw);
+    return FALSE;
+}
+
+bool BalanceStore(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    return StoreRows(hPage, pSheet, kBalanceRows, 4, kBalanceRange, true);
+}
+
+const PAGEPROCS kBalanceProcs = {.pDef = &kBalance,
+                                 .bCheckAtStart = false,
+                                 .bNeedsSettings = false,
+                                 .pfnDefault = BalanceDefault,
+                                 .pfnCommand = BalanceCommand,
+                                 .pfnScroll = BalanceScroll,
+                                 .pfnDraw = BalanceDraw,
+                                 .pfnStore = BalanceStore,
+                                 .pfnRefresh = BalanceRefresh};
+
+// -- Page 149
+
+bool OtherCommand(HWND hPage, LPCPROPSHEETPAGEW pSheet, INT nId, WORD wCode) {
+    for (const OTHERCOMBO& c : kOtherCombos)
+        if (nId == c.nId && wCode == CBN_SELENDOK) {
+            BYTE* pGroup = Group(pSheet);
+            ComboChange(hPage, kOther, pSheet, nId, pGroup ? pGroup + c.nField : nullptr);
+            return true;
+        }
+    return false;
+}
+
+INT_PTR OtherDraw(HWND hPage, LPCPROPSHEETPAGEW, const DRAWITEMSTRUCT* pDraw) {
+    if (pDraw->CtlID == 1748 || pDraw->CtlID == 1752 || pDraw->CtlID == 1777) {
+        Stamp_DrawIconComboItem(hPage, pDraw);
+        return TRUE;
+    }
+    if (pDraw->CtlID == 2221 || pDraw->CtlID == 2282) {
+        ReqDrawStopInfoIcon(hPage, static_cast<INT>(pDraw->CtlID), pDraw, UiGetStopIconTable());
+        return TRUE;
+    }
+    return FALSE;
+}
+
+bool OtherStore(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    if (BYTE* pGroup = Group(pSheet))
+        for (const OTHERCOMBO& c : kOtherCombos) {
+            INT nValue = 0;
+            if (SelectedValue(hPage, c.nId, &nValue))
+                pGroup[c.nField] = static_cast<BYTE>(nValue);
+        }
+    return true;
+}
+
+const INT kOtherMeasured[] = {1748, 1752, 1777};
+const PAGEPROCS kOtherProcs = {.pDef = &kOther,
+                               .bCheckAtStart = true,
+                               .bNeedsSettings = false,
+                               .pfnDefault = OtherDefault,
+                               .pfnCommand = OtherCommand,
+                               .measured = kOtherMeasured,
+                               .pfnDraw = OtherDraw,
+                               .pfnStore = OtherStore,
+                               .pfnRefresh = OtherRefresh};
+
+// -- Page 162
+
+bool FigureCommand(HWND hPage, LPCPROPSHEETPAGEW pSheet, INT nId, WORD wCode) {
+    if ((nId != 1887 && nId != 1889) || wCode != CBN_SELENDOK)
+        return false;
+    POEMDEV p = Dev(pSheet);
+    ComboChange(hPage, kFigure, pSheet, nId,
+                reinterpret_cast<BYTE*>(nId == 1887 ? &p->ColorAdjustMFP.EachEtc.nMatchBalance
+                                                    : &p->ColorAdjustMFP.EachEtc.nScreenSmooth));
+    return true;
+}
+
+INT_PTR FigureDraw(HWND hPage, LPCPROPSHEETPAGEW, const DRAWITEMSTRUCT* pDraw) {
+    if (pDraw->CtlID == 1887 || pDraw->CtlID == 1889) {
+        Stamp_DrawIconComboItem(hPage, pDraw);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+bool FigureStore(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    POEMDEV p = Dev(pSheet);
+    INT nValue = 0;
+    if (SelectedValue(hPage, 1887, &nValue))
+        p->ColorAdjustMFP.EachEtc.nMatchBalance =
+            static_cast<decltype(p->ColorAdjustMFP.EachEtc.nMatchBalance)>(nValue);
+    if (SelectedValue(hPage, 1889, &nValue))
+        p->ColorAdjustMFP.EachEtc.nScreenSmooth =
+            static_cast<decltype(p->ColorAdjustMFP.EachEtc.nScreenSmooth)>(nValue);
+    return true;
+}
+
+const INT kFigureMeasured[] = {1887, 1889};
+const PAGEPROCS kFigureProcs = {.pDef = &kFigure,
+                                .bCheckAtStart = true,
+                                .bNeedsSettings = true,
+                                .pfnDefault = FigureDefault,
+                                .pfnCommand = FigureCommand,
+                                .measured = kFigureMeasured,
+                                .pfnDraw = FigureDraw,
+                                .pfnStore = FigureStore,
+                                .pfnRefresh = FigureRefresh};
+
+// -- Page 189
+
+bool IccCommand(HWND hPage, LPCPROPSHEETPAGEW pSheet, INT nId, WORD wCode) {
+    if (((nId == 2268 || nId == 2270 || nId == 2273 || nId == 2276) && wCode == CBN_SELENDOK) ||
+        (nId == 2274 && wCode == BN_CLICKED)) {
+        IccChange(hPage, pSheet, nId);
+        return true;
+    }
+    return false;
+}
+
+INT_PTR IccDraw(HWND hPage, LPCPROPSHEETPAGEW pSheet, const DRAWITEMSTRUCT* pDraw) {
+    switch (pDraw->CtlID) {
+    case 2268:
+    case 2270:
+    case 2273:
+        DrawProfileItem(hPage, pSheet, pDraw);
+        return TRUE;
+    case 2276:
+        Stamp_DrawIconComboItem(hPage, pDraw);
+        return TRUE;
+    case 2271:
+    case 2518:
+    case 2519:
+    case 2520:
+    case 2521:
+        return Quality_DrawStopIconItem(hPage, pDraw);
+    default:
+        return FALSE;
+    }
+}
+
+bool IccStore(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    if (Dev(pSheet)->ColorAdjustMFP.nMatchSettings == 1)
+        for (INT nId : {2268, 2270, 2273, 2276, 2274})
+            IccStoreControl(hPage, pSheet, nId);
+    return true;
+}
+
+const INT kIccMeasured[] = {2268, 2270, 2273, 2276};
+const PAGEPROCS kIccProcs = {.pDef = &kIcc,
+                             .bCheckAtStart = true,
+                             .bNeedsSettings = true,
+                             .pfnDefault = IccDefault,
+                             .pfnCommand = IccCommand,
+                             .measured = kIccMeasured,
+                             .pfnDraw = IccDraw,
+                             .pfnStore = IccStore,
+                             .pfnRefresh = IccRefresh};
+
 } // namespace
 
 INT_PTR CALLBACK QAdj_MatchingPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    UiComboDlgHook(hPage, uMsg, wParam, lParam);
-    bool bTaken = false;
-    const INT_PTR nCommon = CommonMessage(kMatching, hPage, uMsg, wParam, lParam, &bTaken);
-    if (bTaken)
-        return nCommon;
-    if (uMsg == WM_INITDIALOG) {
-        InitPage(hPage, kMatching, lParam, true);
-        LPCPROPSHEETPAGEW pSheet = reinterpret_cast<LPCPROPSHEETPAGEW>(lParam);
-        if (pSheet && !UiIsCoreSheet(pSheet)) {
-            for (const ROW& r : kMatchRows)
-                for (INT nId : {r.nLabel, r.nTrack, r.nMin, r.nMax, r.nEdit, r.nUpDown, r.nPreview}) {
-                    DlgShowItem(hPage, nId, FALSE);
-                    EnableWindow(GetDlgItem(hPage, nId), FALSE);
-                }
-            for (INT nId : {2231, 2232, 2233}) {
-                DlgShowItem(hPage, nId, FALSE);
-                EnableWindow(GetDlgItem(hPage, nId), FALSE);
-            }
-        }
-        return TRUE;
-    }
-    LPCPROPSHEETPAGEW pSheet = Context(hPage);
-    if (!pSheet)
-        return FALSE;
-    INT an[3][2];
-    MatchRanges(an);
-    switch (uMsg) {
-    case WM_COMMAND: {
-        const INT nId = LOWORD(wParam);
-        const WORD wCode = HIWORD(wParam);
-        if (nId == 1032 && wCode == BN_CLICKED) {
-            MatchDefault(hPage, pSheet);
-            return TRUE;
-        }
-        if (nId == 1744 && wCode == CBN_SELENDOK) {
-            MatchTypeChanged(hPage, pSheet);
-            return TRUE;
-        }
-        for (INT i = 0; i < 3; i++)
-            if (nId == kMatchRows[i].nEdit && wCode == EN_CHANGE) {
-                NumberChanged(hPage, pSheet, kMatchRows[i], an[i][0], an[i][1]);
-                return TRUE;
-            }
-        return FALSE;
-    }
-    case WM_HSCROLL:
-        for (INT i = 0; i < 3; i++)
-            if (reinterpret_cast<HWND>(lParam) == GetDlgItem(hPage, kMatchRows[i].nTrack))
-                Slid(hPage, pSheet, kMatchRows[i], an[i][0], an[i][1]);
-        return TRUE;
-    case WM_MEASUREITEM:
-        return MeasureItem(lParam, {1744});
-    case WM_DRAWITEM:
-        return lParam ? MatchDraw(hPage, pSheet, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)) : FALSE;
-    case WM_QADJ_STORE: {
-        if (!StoreRows(hPage, pSheet, kMatchRows, 3, an, true))
-            return Answer(hPage, 0);
-        INT nValue = 0;
-        if (BYTE* pGroup = Group(pSheet); pGroup && SelectedValue(hPage, 1744, &nValue))
-            pGroup[kType] = static_cast<BYTE>(nValue);
-        return Answer(hPage, 1);
-    }
-    case WM_QADJ_REFRESH:
-        MatchRefresh(hPage, pSheet);
-        return Answer(hPage, 1);
-    default:
-        return FALSE;
-    }
+    return RunPage(kMatchingProcs, hPage, uMsg, wParam, lParam);
 }
 
 INT_PTR CALLBACK QAdj_BalancePageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    UiComboDlgHook(hPage, uMsg, wParam, lParam);
-    bool bTaken = false;
-    const INT_PTR nCommon = CommonMessage(kBalance, hPage, uMsg, wParam, lParam, &bTaken);
-    if (bTaken)
-        return nCommon;
-    if (uMsg == WM_INITDIALOG) {
-        InitPage(hPage, kBalance, lParam, false);
-        return TRUE;
-    }
-    LPCPROPSHEETPAGEW pSheet = Context(hPage);
-    if (!pSheet)
-        return FALSE;
-    switch (uMsg) {
-    case WM_COMMAND: {
-        const INT nId = LOWORD(wParam);
-        const WORD wCode = HIWORD(wParam);
-        if (nId == 1032 && wCode == BN_CLICKED) {
-            BalanceDefault(hPage, pSheet);
-            return TRUE;
-        }
-        for (const ROW& r : kBalanceRows)
-            if (nId == r.nEdit && wCode == EN_CHANGE) {
-                NumberChanged(hPage, pSheet, r, -9, 9);
-                return TRUE;
-            }
-        return FALSE;
-    }
-    case WM_HSCROLL:
-        for (const ROW& r : kBalanceRows)
-            if (reinterpret_cast<HWND>(lParam) == GetDlgItem(hPage, r.nTrack))
-                Slid(hPage, pSheet, r, -9, 9);
-        return TRUE;
-    case WM_DRAWITEM: {
-        const DRAWITEMSTRUCT* pDraw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-        if (!pDraw)
-            return FALSE;
-        static const INT kSwatches[4][2] = {{1778, 457}, {1593, 459}, {1596, 461}, {1598, 455}};
-        for (const auto& s : kSwatches)
-            if (pDraw->CtlID == static_cast<UINT>(s[0])) {
-                DrawSwatch(pDraw, s[1]);
-                return TRUE;
-            }
-        if (pDraw->CtlID == 2226)
-            return Quality_DrawStopIconItem(hPage, pDraw);
-        return FALSE;
-    }
-    case WM_QADJ_STORE:
-        return Answer(hPage, StoreRows(hPage, pSheet, kBalanceRows, 4, kBalanceRange, true) ? 1 : 0);
-    case WM_QADJ_REFRESH:
-        BalanceRefresh(hPage, pSheet);
-        return Answer(hPage, 1);
-    default:
-        return FALSE;
-    }
+    return RunPage(kBalanceProcs, hPage, uMsg, wParam, lParam);
 }
 
 INT_PTR CALLBACK QAdj_OtherPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    UiComboDlgHook(hPage, uMsg, wParam, lParam);
-    bool bTaken = false;
-    const INT_PTR nCommon = CommonMessage(kOther, hPage, uMsg, wParam, lParam, &bTaken);
-    if (bTaken)
-        return nCommon;
-    if (uMsg == WM_INITDIALOG) {
-        InitPage(hPage, kOther, lParam, true);
-        return TRUE;
-    }
-    LPCPROPSHEETPAGEW pSheet = Context(hPage);
-    if (!pSheet)
-        return FALSE;
-    switch (uMsg) {
-    case WM_COMMAND: {
-        const INT nId = LOWORD(wParam);
-        const WORD wCode = HIWORD(wParam);
-        if (nId == 1032 && wCode == BN_CLICKED) {
-            OtherDefault(hPage, pSheet);
-            return TRUE;
-        }
-        for (const OTHERCOMBO& c : kOtherCombos)
-            if (nId == c.nId && wCode == CBN_SELENDOK) {
-                BYTE* pGroup = Group(pSheet);
-                ComboChange(hPage, kOther, pSheet, nId, pGroup ? pGroup + c.nField : nullptr);
-                return TRUE;
-            }
-        return FALSE;
-    }
-    case WM_MEASUREITEM:
-        return MeasureItem(lParam, {1748, 1752, 1777});
-    case WM_DRAWITEM: {
-        const DRAWITEMSTRUCT* pDraw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-        if (!pDraw)
-            return FALSE;
-        if (pDraw->CtlID == 1748 || pDraw->CtlID == 1752 || pDraw->CtlID == 1777) {
-            Stamp_DrawIconComboItem(hPage, pDraw);
-            return TRUE;
-        }
-        if (pDraw->CtlID == 2221 || pDraw->CtlID == 2282) {
-            ReqDrawStopInfoIcon(hPage, static_cast<INT>(pDraw->CtlID), pDraw, UiGetStopIconTable());
-            return TRUE;
-        }
-        return FALSE;
-    }
-    case WM_QADJ_STORE:
-        if (BYTE* pGroup = Group(pSheet))
-            for (const OTHERCOMBO& c : kOtherCombos) {
-                INT nValue = 0;
-                if (SelectedValue(hPage, c.nId, &nValue))
-                    pGroup[c.nField] = static_cast<BYTE>(nValue);
-            }
-        return Answer(hPage, 1);
-    case WM_QADJ_REFRESH:
-        OtherRefresh(hPage, pSheet);
-        return Answer(hPage, 1);
-    default:
-        return FALSE;
-    }
+    return RunPage(kOtherProcs, hPage, uMsg, wParam, lParam);
 }
 
 INT_PTR CALLBACK QAdj_FigurePageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    UiComboDlgHook(hPage, uMsg, wParam, lParam);
-    bool bTaken = false;
-    const INT_PTR nCommon = CommonMessage(kFigure, hPage, uMsg, wParam, lParam, &bTaken);
-    if (bTaken)
-        return nCommon;
-    if (uMsg == WM_INITDIALOG) {
-        InitPage(hPage, kFigure, lParam, true);
-        return TRUE;
-    }
-    LPCPROPSHEETPAGEW pSheet = Context(hPage);
-    POEMDEV p = Dev(pSheet);
-    if (!p)
-        return FALSE;
-    switch (uMsg) {
-    case WM_COMMAND: {
-        const INT nId = LOWORD(wParam);
-        const WORD wCode = HIWORD(wParam);
-        if (nId == 1032 && wCode == BN_CLICKED) {
-            FigureDefault(hPage, pSheet);
-            return TRUE;
-        }
-        if ((nId == 1887 || nId == 1889) && wCode == CBN_SELENDOK) {
-            ComboChange(hPage, kFigure, pSheet, nId,
-                        reinterpret_cast<BYTE*>(nId == 1887 ? &p->ColorAdjustMFP.EachEtc.nMatchBalance
-                                                            : &p->ColorAdjustMFP.EachEtc.nScreenSmooth));
-            return TRUE;
-        }
-        return FALSE;
-    }
-    case WM_MEASUREITEM:
-        return MeasureItem(lParam, {1887, 1889});
-    case WM_DRAWITEM: {
-        const DRAWITEMSTRUCT* pDraw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-        if (pDraw && (pDraw->CtlID == 1887 || pDraw->CtlID == 1889)) {
-            Stamp_DrawIconComboItem(hPage, pDraw);
-            return TRUE;
-        }
-        return FALSE;
-    }
-    case WM_QADJ_STORE: {
-        INT nValue = 0;
-        if (SelectedValue(hPage, 1887, &nValue))
-            p->ColorAdjustMFP.EachEtc.nMatchBalance =
-                static_cast<decltype(p->ColorAdjustMFP.EachEtc.nMatchBalance)>(nValue);
-        if (SelectedValue(hPage, 1889, &nValue))
-            p->ColorAdjustMFP.EachEtc.nScreenSmooth =
-                static_cast<decltype(p->ColorAdjustMFP.EachEtc.nScreenSmooth)>(nValue);
-        return Answer(hPage, 1);
-    }
-    case WM_QADJ_REFRESH:
-        FigureRefresh(hPage, pSheet);
-        return Answer(hPage, 1);
-    default:
-        return FALSE;
-    }
+    return RunPage(kFigureProcs, hPage, uMsg, wParam, lParam);
 }
 
 INT_PTR CALLBACK QAdj_IccPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    UiComboDlgHook(hPage, uMsg, wParam, lParam);
-    bool bTaken = false;
-    const INT_PTR nCommon = CommonMessage(kIcc, hPage, uMsg, wParam, lParam, &bTaken);
-    if (bTaken)
-        return nCommon;
-    if (uMsg == WM_INITDIALOG) {
-        InitPage(hPage, kIcc, lParam, true);
-        return TRUE;
-    }
-    LPCPROPSHEETPAGEW pSheet = Context(hPage);
-    POEMDEV p = Dev(pSheet);
-    if (!p)
-        return FALSE;
-    switch (uMsg) {
-    case WM_COMMAND: {
-        const INT nId = LOWORD(wParam);
-        const WORD wCode = HIWORD(wParam);
-        if (nId == 1032 && wCode == BN_CLICKED) {
-            IccDefault(hPage, pSheet);
-            return TRUE;
-        }
-        if ((nId == 2268 || nId == 2270 || nId == 2273 || nId == 2276) && wCode == CBN_SELENDOK) {
-            IccChange(hPage, pSheet, nId);
-            return TRUE;
-        }
-        if (nId == 2274 && wCode == BN_CLICKED) {
-            IccChange(hPage, pSheet, nId);
-            return TRUE;
-        }
-        return FALSE;
-    }
-    case WM_MEASUREITEM:
-        return MeasureItem(lParam, {2268, 2270, 2273, 2276});
-    case WM_DRAWITEM: {
-        const DRAWITEMSTRUCT* pDraw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-        if (!pDraw)
-            return FALSE;
-        switch (pDraw->CtlID) {
-        case 2268:
-        case 2270:
-        case 2273:
-            DrawProfileItem(hPage, pSheet, pDraw);
-            return TRUE;
-        case 2276:
-            Stamp_DrawIconComboItem(hPage, pDraw);
-            return TRUE;
-        case 2271:
-        case 2518:
-        case 2519:
-        case 2520:
-        case 2521:
-            return Quality_DrawStopIconItem(hPage, pDraw);
-        default:
-            return FALSE;
-        }
-    }
-    case WM_QADJ_STORE:
-        if (p->ColorAdjustMFP.nMatchSettings == 1)
-            for (INT nId : {2268, 2270, 2273, 2276, 2274})
-                IccStoreControl(hPage, pSheet, nId);
-        return Answer(hPage, 1);
-    case WM_QADJ_REFRESH:
-        IccRefresh(hPage, pSheet);
-        return Answer(hPage, 1);
-    default:
-        return FALSE;
-    }
+    return RunPage(kIccProcs, hPage, uMsg, wParam, lParam);
 }
 
 // ---- The enable routines
