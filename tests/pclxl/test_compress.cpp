@@ -362,3 +362,43 @@ TEST(EncodersAtEveryLevel, GiveThePlainBytes) {
     EXPECT_EQ(XlRleEncode(a.data(), noise.data(), 1000), XlRleEncodePlain(b.data(), noise.data(), 1000));
     EXPECT_EQ(a, b);
 }
+
+// One changed span in an otherwise unchanged row, at every length around the encoders' piece and batch
+// sizes, after gaps on both sides of the one-byte offset limit and ending at or near the row's end: every
+// level gives the plain bytes, from a row and into an output of exactly their sizes.
+TEST(EncodersAtEveryLevel, OneSpanOfEveryLengthAndPlace) {
+    std::vector<XLSIMD> levels = {XLSIMD_SSE2};
+    if (XlSimdLevel() == XLSIMD_AVX2) {
+        levels.push_back(XLSIMD_AVX2);
+    }
+    std::vector<DWORD> lengths;
+    for (DWORD n = 1; n <= 49; n++) {
+        lengths.push_back(n);
+    }
+    for (DWORD n : {63u, 64u, 65u, 1016u, 1023u, 1024u, 1025u, 1033u, 3000u}) {
+        lengths.push_back(n);
+    }
+    for (DWORD len : lengths) {
+        for (DWORD gap : {0u, 1u, 29u, 30u, 31u, 32u, 285u, 286u}) {
+            for (DWORD tail : {0u, 1u, 6u, 7u, 8u, 39u, 40u, 41u, 100u}) {
+                // Two spans: the first one is followed by the gap, so the second's offset is the gap.
+                const DWORD width = 3 + len + gap + len + tail;
+                Bytes seed(width, 0x55);
+                Bytes row = seed;
+                for (DWORD k = 0; k < len; k++) {
+                    row[1 + k] = static_cast<BYTE>(k + 1);
+                    row[1 + len + gap + k] = static_cast<BYTE>(k + 2);
+                }
+                Bytes plain(XlDeltaRowBound(width));
+                plain.resize(XlDeltaRowEncodePlain(row.data(), seed.data(), plain.data(), width));
+                for (XLSIMD level : levels) {
+                    Bytes out(plain.size());
+                    EXPECT_EQ(XlDeltaRowEncodeAt(level, row.data(), seed.data(), out.data(), width),
+                              plain.size())
+                        << "length " << len << " gap " << gap << " tail " << tail << " level " << level;
+                    EXPECT_EQ(out, plain) << "length " << len << " gap " << gap << " tail " << tail;
+                }
+            }
+        }
+    }
+}

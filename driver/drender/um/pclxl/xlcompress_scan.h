@@ -143,8 +143,20 @@ inline DWORD PutDeltaCommand(BYTE* pOut, DWORD o, DWORD cBytes, DWORD dwOffset) 
 
 // Each longest span of changed bytes goes out in pieces of eight from its start, the last piece shorter;
 // the first piece's offset counts from the end of the span before.
+//
+// Spans whose packets fit are gathered in a small area of the function's own, where each piece is written
+// with one eight-byte move whatever its length (a piece of no bytes leaves the position where it was, so
+// what it wrote is written over or never copied out); the area goes to pOut when it fills and at the end.
+// So only bytes of the row are read and only the packets are written to pOut.
 template <class Cmp>
 inline DWORD DeltaRowEncode(const BYTE* pRow, const BYTE* pSeed, BYTE* pOut, DWORD cbRow) {
+    constexpr DWORD kShortSpan = 40;  // a span up to this long: its five pieces always written
+    constexpr DWORD kLongSpan = 1024; // a longer one up to this: a piece at a time
+    constexpr DWORD kFill = 2048;     // the area goes out once it holds this much
+    constexpr DWORD kRoom = kFill + kLongSpan + kLongSpan / 8 + 16;
+    static_assert(kShortSpan / 8 * 9 <= kLongSpan + kLongSpan / 8 + 8);
+    BYTE abArea[kRoom];
+    DWORD a = 0; // bytes in the area
     Scanner<Cmp, false> changed(pRow, pSeed, cbRow);
     DWORD o = 0;
     DWORD dwLast = 0;
@@ -156,22 +168,66 @@ inline DWORD DeltaRowEncode(const BYTE* pRow, const BYTE* pSeed, BYTE* pOut, DWO
         }
         DWORD e = changed.NextClear(s + 1, cbRow);
         DWORD dwOffset = s - dwLast;
-        while (e - s >= 8) {
-            o = PutDeltaCommand(pOut, o, 8, dwOffset);
-            std::memcpy(pOut + o, pRow + s, 8);
-            o += 8;
-            s += 8;
-            dwOffset = 0;
-        }
-        if (s != e) {
-            o = PutDeltaCommand(pOut, o, e - s, dwOffset);
-            CopyShort(pOut + o, pRow + s, e - s);
-            o += e - s;
-        }
+        DWORD cSpan = e - s;
         dwLast = e;
         p = e;
+        if (dwOffset <= 30 && cSpan <= kShortSpan && s + kShortSpan <= cbRow) [[likely]] {
+            DWORD cLeft = cSpan;
+            DWORD bOffset = dwOffset;
+            for (DWORD k = 0; k < kShortSpan / 8; k++) {
+                DWORD n = cLeft < 8 ? cLeft : 8;
+                uint64_t w;
+                std::memcpy(&w, pRow + s + 8 * k, 8);
+                abArea[a] = static_cast<BYTE>(((n - 1) << 5) | bOffset);
+                std::memcpy(abArea + a + 1, &w, 8);
+                a += (n != 0) + n;
+                cLeft -= n;
+                bOffset = 0;
+            }
+        } else if (dwOffset <= 30 && cSpan <= kLongSpan && e + 7 <= cbRow) {
+            DWORD bOffset = dwOffset;
+            do {
+                DWORD n = cSpan < 8 ? cSpan : 8;
+                uint64_t w;
+                std::memcpy(&w, pRow + s, 8);
+                abArea[a] = static_cast<BYTE>(((n - 1) << 5) | bOffset);
+                std::memcpy(abArea + a + 1, &w, 8);
+                a += 1 + n;
+                s += n;
+                cSpan -= n;
+                bOffset = 0;
+            } while (cSpan != 0);
+        } else {
+            // A far offset, a very long span or the row's last bytes: straight to the output.
+            if (a != 0) {
+                std::memcpy(pOut + o, abArea, a);
+                o += a;
+                a = 0;
+            }
+            while (e - s >= 8) {
+                o = PutDeltaCommand(pOut, o, 8, dwOffset);
+                std::memcpy(pOut + o, pRow + s, 8);
+                o += 8;
+                s += 8;
+                dwOffset = 0;
+            }
+            if (s != e) {
+                o = PutDeltaCommand(pOut, o, e - s, dwOffset);
+                CopyShort(pOut + o, pRow + s, e - s);
+                o += e - s;
+            }
+            continue;
+        }
+        if (a >= kFill) {
+            std::memcpy(pOut + o, abArea, a);
+            o += a;
+            a = 0;
+        }
     }
-    return o;
+    if (a != 0) {
+        std::memcpy(pOut + o, abArea, a);
+    }
+    return o + a;
 }
 
 } // namespace
