@@ -56,6 +56,61 @@ int64_t Scale(int64_t a, int64_t b, int64_t c) {
     return static_cast<int64_t>(static_cast<__int128>(a) * b / c);
 }
 
+// The source copy (ROP4 0xCCCC) without combining, as Run below draws it pixel by pixel: each destination
+// pixel takes its one source pixel, translated, where that lies inside the source surface, and is left
+// where it does not. Which source column each destination column reads is worked out once per rectangle;
+// rows of the same format without translation or stretching are copied whole.
+void CopySource(const Transfer& t, const Target& src, const std::vector<RECTL>& area, const RECTL& d,
+                bool mirrorX, bool mirrorY, Translator& translate) {
+    const int64_t dw = static_cast<int64_t>(d.right) - d.left, dh = static_cast<int64_t>(d.bottom) - d.top;
+    const int64_t sw = t.srcRight - t.srcLeft, sh = t.srcBottom - t.srcTop;
+    const gdi::Bitmap& sb = *src.bitmap;
+    const gdi::Bitmap& db = *t.dst.bitmap;
+    // Whole bytes per pixel in both, the same layout, and every bit of a pixel kept as it is.
+    const ULONG wholeMask = db.bpp == 32 ? 0xFFFFFFFFu : (1u << (db.bpp & 31)) - 1;
+    const bool sameBytes = t.xlate == nullptr && src.format == t.dst.format && sb.bpp == db.bpp &&
+                           (db.bpp == 8 || db.bpp == 16 || db.bpp == 24 || db.bpp == 32) &&
+                           src.mask == wholeMask && t.dst.mask == wholeMask;
+    std::vector<int> column; // the source x of each destination x of the rectangle, -1 for none
+    for (const RECTL& r : area) {
+        column.assign(static_cast<size_t>(r.right - r.left), -1);
+        bool straight = true; // the source columns run on one by one from the first
+        for (LONG x = r.left; x < r.right; ++x) {
+            const int64_t i =
+                mirrorX ? static_cast<int64_t>(d.right) - 1 - x : static_cast<int64_t>(x) - d.left;
+            const int64_t px = t.srcLeft + Scale(i, sw, dw);
+            if (px >= 0 && px < src.width) {
+                column[static_cast<size_t>(x - r.left)] = static_cast<int>(px);
+            }
+            if (column[static_cast<size_t>(x - r.left)] != column[0] + (x - r.left)) {
+                straight = false;
+            }
+        }
+        const bool wholeRows = sameBytes && straight && !column.empty() && column[0] >= 0;
+        for (LONG y = r.top; y < r.bottom; ++y) {
+            const int64_t j =
+                mirrorY ? static_cast<int64_t>(d.bottom) - 1 - y : static_cast<int64_t>(y) - d.top;
+            const int64_t py = t.srcTop + Scale(j, sh, dh);
+            if (py < 0 || py >= src.height) {
+                continue; // outside the source surface
+            }
+            if (wholeRows) {
+                const size_t bytes = static_cast<size_t>(db.bpp / 8);
+                std::memmove(db.Row(y) + bytes * static_cast<size_t>(r.left),
+                             sb.Row(static_cast<int>(py)) + bytes * static_cast<size_t>(column[0]),
+                             bytes * column.size());
+                continue;
+            }
+            for (LONG x = r.left; x < r.right; ++x) {
+                const int px = column[static_cast<size_t>(x - r.left)];
+                if (px >= 0) {
+                    t.dst.Set(x, y, translate(src.Get(px, static_cast<int>(py))) & t.dst.mask);
+                }
+            }
+        }
+    }
+}
+
 // Runs a transfer into the destination rectangle `to` (may be unordered: the picture is mirrored).
 bool Run(Transfer& t, CLIPOBJ* pco, const RECTL& to) {
     const bool mirrorX = to.right < to.left, mirrorY = to.bottom < to.top;
@@ -84,6 +139,10 @@ bool Run(Transfer& t, CLIPOBJ* pco, const RECTL& to) {
     // Shrinking in the AND and OR modes combines the source pixels that fall on one destination pixel.
     const bool combine = (sw > dw || sh > dh) && (t.mode == BLACKONWHITE || t.mode == WHITEONBLACK);
     Translator translate(t.xlate);
+    if (fore == 0xCC && back == 0xCC && !combine) {
+        CopySource(t, src, area, d, mirrorX, mirrorY, translate);
+        return true;
+    }
     for (const RECTL& r : area) {
         for (LONG y = r.top; y < r.bottom; ++y) {
             const int64_t j =
