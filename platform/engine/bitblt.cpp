@@ -59,7 +59,8 @@ int64_t Scale(int64_t a, int64_t b, int64_t c) {
 // The source copy (ROP4 0xCCCC) without combining, as Run below draws it pixel by pixel: each destination
 // pixel takes its one source pixel, translated, where that lies inside the source surface, and is left
 // where it does not. Which source column each destination column reads is worked out once per rectangle;
-// rows of the same format without translation or stretching are copied whole.
+// pixels of the same format without translation are copied as bytes, and whole rows where the columns run
+// on one by one.
 void CopySource(const Transfer& t, const Target& src, const std::vector<RECTL>& area, const RECTL& d,
                 bool mirrorX, bool mirrorY, Translator& translate) {
     const int64_t dw = static_cast<int64_t>(d.right) - d.left, dh = static_cast<int64_t>(d.bottom) - d.top;
@@ -99,6 +100,18 @@ void CopySource(const Transfer& t, const Target& src, const std::vector<RECTL>& 
                 std::memmove(db.Row(y) + bytes * static_cast<size_t>(r.left),
                              sb.Row(static_cast<int>(py)) + bytes * static_cast<size_t>(column[0]),
                              bytes * column.size());
+                continue;
+            }
+            if (sameBytes) {
+                const size_t bytes = static_cast<size_t>(db.bpp / 8);
+                const BYTE* from = sb.Row(static_cast<int>(py));
+                BYTE* into = db.Row(y) + bytes * static_cast<size_t>(r.left);
+                for (const int px : column) {
+                    if (px >= 0) {
+                        std::memcpy(into, from + bytes * static_cast<size_t>(px), bytes);
+                    }
+                    into += bytes;
+                }
                 continue;
             }
             for (LONG x = r.left; x < r.right; ++x) {
