@@ -239,6 +239,16 @@ int Sign(int v) {
     return v < 0 ? -1 : (v > 0 ? 1 : 0);
 }
 
+// The groups of the first comparison level: symbols, then digits, then letters.
+int GroupOf(const CaseTables& t, WCHAR c) {
+    uint8_t k = t.cls[c];
+    if (k & kDigit)
+        return 1;
+    if (k & (kAlpha | kAlnum))
+        return 2;
+    return 0;
+}
+
 // Returns <0, 0, >0.
 int CompareTexts(std::u16string_view a0, std::u16string_view b0, DWORD flags) {
     const CaseTables& t = Tables();
@@ -292,14 +302,7 @@ int CompareTexts(std::u16string_view a0, std::u16string_view b0, DWORD flags) {
     }
     const bool wordSort = !(flags & SORT_STRINGSORT);
     const bool ignoreCase = flags & (NORM_IGNORECASE | LINGUISTIC_IGNORECASE);
-    auto group = [&](WCHAR c) {
-        uint8_t k = t.cls[c];
-        if (k & kDigit)
-            return 1;
-        if (k & (kAlpha | kAlnum))
-            return 2;
-        return 0;
-    };
+    auto group = [&](WCHAR c) { return GroupOf(t, c); };
     auto skip = [&](WCHAR c) { return wordSort && (c == u'-' || c == u'\''); };
 
     // Level 1: characters without case.
@@ -373,6 +376,27 @@ int CompareTexts(std::u16string_view a0, std::u16string_view b0, DWORD flags) {
 constexpr DWORD kCompareFlags = NORM_IGNORECASE | NORM_IGNORENONSPACE | NORM_IGNORESYMBOLS |
                                 NORM_IGNOREKANATYPE | NORM_IGNOREWIDTH | SORT_STRINGSORT |
                                 LINGUISTIC_IGNORECASE;
+
+// Two texts of ASCII without a hyphen or an apostrophe (the characters word sort passes over), compared as
+// CompareTexts compares them widened with NORM_IGNORECASE: its first level decides at the first difference
+// or where one text ends, and the later ones find nothing more to tell apart. kUndecided as soon as a byte
+// of another kind is met before the answer is known.
+constexpr int kUndecided = 2;
+int CompareAsciiNoCase(const char* a, const char* b) {
+    const CaseTables& t = Tables();
+    for (size_t i = 0;; ++i) {
+        const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 0x80 || y >= 0x80 || x == '-' || x == '\'' || y == '-' || y == '\'')
+            return kUndecided;
+        if (x == 0 || y == 0)
+            return x == y ? 0 : (x != 0 ? 1 : -1);
+        const WCHAR ca = t.lower[x], cb = t.lower[y];
+        if (ca != cb) {
+            const int ga = GroupOf(t, ca), gb = GroupOf(t, cb);
+            return Sign(ga != gb ? ga - gb : static_cast<int>(ca) - static_cast<int>(cb));
+        }
+    }
+}
 
 int LstrCompare(LPCWSTR a, LPCWSTR b, DWORD flags) {
     if (!a && !b)
@@ -536,6 +560,10 @@ int WINAPI lstrcmpA(LPCSTR lpString1, LPCSTR lpString2) {
 int WINAPI lstrcmpiA(LPCSTR lpString1, LPCSTR lpString2) {
     if (!lpString1 || !lpString2)
         return LstrCompare(lpString1 ? u"" : nullptr, lpString2 ? u"" : nullptr, 0);
+    // Texts of ASCII on a page that maps it to itself: compared where they lie.
+    if (const int r = CompareAsciiNoCase(lpString1, lpString2);
+        r != kUndecided && winplat::AsciiIsIdentity(CP_ACP))
+        return r;
     {
         // Short texts of ASCII on a page that maps it to itself: widened on the stack, compared the same way.
         char16_t a[64], b[64];

@@ -95,6 +95,28 @@ TEST_F(Strings, LstrCompares) {
     }
 }
 
+// lstrcmpiA takes ASCII texts its own way; every answer is the one CompareStringA gives the same texts
+// with NORM_IGNORECASE: case, the order of symbols, digits and letters, prefixes, the characters word sort
+// passes over (hyphen, apostrophe) anywhere, bytes above 0x7F, texts longer than 64 characters.
+TEST_F(Strings, LstrcmpiAAgreesWithCompareString) {
+    const std::string longA(70, 'k'), longB = std::string(69, 'K') + "l";
+    const std::vector<std::string> texts = {
+        "",          "a",      "A",    "b",     "B",    "Z",          "_",          "~",
+        "9",         "a1",     "aa",   "abc",   "ABD",  "ab",         "abc ",       "a_",
+        "aZ",        "co-op",  "coop", "con",   "-",    "--",         "a-",         "a'",
+        "it's",      "its",    "Its",  "a\x01", "\x7F", "Option_Key", "OPTION_KEY", "\xE9t\xE9",
+        "\xC9T\xC9", "ab\xE9", "ab",   longA,   longB,  longA + "-",
+    };
+    for (const std::string& a : texts) {
+        for (const std::string& b : texts) {
+            const int expected =
+                CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) -
+                CSTR_EQUAL;
+            EXPECT_EQ(lstrcmpiA(a.c_str(), b.c_str()), expected) << "\"" << a << "\" / \"" << b << "\"";
+        }
+    }
+}
+
 TEST_F(Strings, CompareStringFlags) {
     struct Case {
         const char16_t* a;
