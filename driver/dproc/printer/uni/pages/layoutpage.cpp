@@ -3,6 +3,7 @@
 // fill, show, read and change steps of its pages-per-sheet, combination, page-option, two-sided and binding
 // controls.
 #include "layoutpage.h"
+#include "finishpage.h"
 
 #include <commctrl.h>
 #include <compstui.h>
@@ -1496,14 +1497,8 @@ extern "C" INT_PTR CALLBACK Prc_DocPaper2Proc(HWND hDlg, UINT uMsg, WPARAM wPara
         return DrawItem(hDlg, pSheet, lParam);
     case WM_MEASUREITEM:
         return MeasureItem(lParam);
-    case WM_PAINT: {
-        // TODO(finishing page): Finish_PagePaint, the page paint the finishing work builds, calls the same.
-        PAINTSTRUCT ps;
-        BeginPaint(hDlg, &ps);
-        Layout_PaintLogo(hDlg, &ps);
-        EndPaint(hDlg, &ps);
-        return TRUE;
-    }
+    case WM_PAINT:
+        return Finish_PagePaint(hDlg);
     case WM_DESTROY:
         MyTabFreeCtrlRects(hDlg, pSheet, kPage);
         return TRUE;

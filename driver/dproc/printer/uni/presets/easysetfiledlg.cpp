@@ -10,6 +10,7 @@
 #include "../framework/uieditrules.h"
 #include "../framework/uiident.h"
 #include "../framework/uimsgbox.h"
+#include "../overlay/ovlformdlg.h"
 #include "../pages/pagepattern.h"
 #include "../startup/uniglobals.h"
 #include "easyset.h"
@@ -305,8 +306,7 @@ UINT_PTR CALLBACK EasySet_FileDlgHookProc(HWND hDlg, UINT uMsg, WPARAM wParam, L
         Init(hDlg, lParam);
         return 1;
     case WM_SHOWWINDOW:
-        // TODO(overlay forms, the form file dialog): FileDlgHook_BringToFront of the form file dialog's hook
-        // brings the common dialog in front once that dialog's work provides it.
+        FileDlgHook_BringToFront(hDlg, static_cast<BOOL>(wParam));
         return 0;
     case WM_COMMAND:
         if (HIWORD(wParam) == EN_UPDATE && (LOWORD(wParam) == kName || LOWORD(wParam) == kComment)) {
