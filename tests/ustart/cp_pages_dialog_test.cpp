@@ -297,8 +297,15 @@ TEST_F(CpPagesDialogTest, PicturesOfBothPages) {
     RunEditor(
         {[&](testkit::Ui& ui, HWND d) {
             EXPECT_TRUE(ui.SaveWindowPng(d, std::string(USTART_PICTURE_DIR) + "/copyprotect_2124_2126.png"));
+            std::string why;
+            EXPECT_TRUE(testkit::Ui::MatchesGolden(
+                ui.WindowPicture(d), std::string(USTART_GOLDEN_DIR) + "/copyprotect_2124_2126.png", &why))
+                << why;
             ui.Select(d, 2125, 1);
             EXPECT_TRUE(ui.SaveWindowPng(d, std::string(USTART_PICTURE_DIR) + "/copyprotect_2124_2145.png"));
+            EXPECT_TRUE(testkit::Ui::MatchesGolden(
+                ui.WindowPicture(d), std::string(USTART_GOLDEN_DIR) + "/copyprotect_2124_2145.png", &why))
+                << why;
         }},
         IDCANCEL);
 }

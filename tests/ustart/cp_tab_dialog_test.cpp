@@ -322,8 +322,15 @@ TEST_F(CpTabDialogTest, PicturesOfBothTabs) {
     RunEditor(
         {[&](testkit::Ui& ui, HWND d) {
             EXPECT_TRUE(ui.SaveWindowPng(d, std::string(USTART_PICTURE_DIR) + "/copyprotect_215_213.png"));
+            std::string why;
+            EXPECT_TRUE(testkit::Ui::MatchesGolden(
+                ui.WindowPicture(d), std::string(USTART_GOLDEN_DIR) + "/copyprotect_215_213.png", &why))
+                << why;
             ui.Select(d, 3177, 1);
             EXPECT_TRUE(ui.SaveWindowPng(d, std::string(USTART_PICTURE_DIR) + "/copyprotect_215_214.png"));
+            EXPECT_TRUE(testkit::Ui::MatchesGolden(
+                ui.WindowPicture(d), std::string(USTART_GOLDEN_DIR) + "/copyprotect_215_214.png", &why))
+                << why;
         }},
         IDCANCEL);
 }
