@@ -8,7 +8,9 @@
 #include <drvrecords.h>
 
 #include <commctrl.h>
+#include <uxtheme.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include <winplat/comctl.hpp>
 #include <winplat/user.hpp>
 
 namespace {
@@ -313,6 +316,25 @@ TEST_F(CpTabDialogTest, TheColourAdjustDialogOfTheDetailTabDisablesTheContrastFo
               IDOK);
     EXPECT_EQ(enabled, (std::vector<bool>{true, true, false, false}));
     EXPECT_EQ(Dev()->nCPE_CP_Density, -1);
+}
+
+// Both tab pages draw the tab control's themed background: each gets the dialog texture with the tab flag.
+TEST_F(CpTabDialogTest, BothTabPagesGetTheTabTexture) {
+    Load();
+    std::vector<std::pair<HWND, DWORD>> textures;
+    HWND pages[2] = {};
+    RunEditor({[&](testkit::Ui&, HWND d) {
+                  pages[0] = Tab(d, 0);
+                  pages[1] = Tab(d, 1);
+                  textures = winplat::comctl::ThemeDialogTextures();
+              }},
+              IDCANCEL);
+    ASSERT_NE(pages[0], nullptr);
+    ASSERT_NE(pages[1], nullptr);
+    for (HWND page : pages)
+        EXPECT_NE(std::find(textures.begin(), textures.end(),
+                            std::pair<HWND, DWORD>{page, static_cast<DWORD>(ETDT_ENABLETAB)}),
+                  textures.end());
 }
 
 TEST_F(CpTabDialogTest, PicturesOfBothTabs) {
