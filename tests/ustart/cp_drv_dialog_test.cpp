@@ -187,6 +187,10 @@ TEST_F(CpDrvDialogTest, Picture) {
     Open();
     RunEditor({[&](testkit::Ui& ui, HWND d) {
                   EXPECT_TRUE(ui.SaveWindowPng(d, std::string(USTART_PICTURE_DIR) + "/copyprotect_3270.png"));
+                  std::string why;
+                  EXPECT_TRUE(testkit::Ui::MatchesGolden(
+                      ui.WindowPicture(d), std::string(USTART_GOLDEN_DIR) + "/copyprotect_3270.png", &why))
+                      << why;
               }},
               IDCANCEL);
 }

@@ -10,6 +10,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -229,6 +230,66 @@ TEST_F(CpPagesDialogTest, WithAutomaticAcquisitionThePrintersStampNamesShowWhenI
         << "a stamp that is off keeps its text";
 }
 
+// Default on the composite-method page takes the default settings' method, pattern, placements, colours and
+// densities; OK keeps them.
+TEST_F(CpPagesDialogTest, DefaultOnTheCompositePageResetsTheDensitiesAndContrast) {
+    Load("TYPE1");
+    OEMDEV defaults{};
+    ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), &defaults, admin_), nullptr);
+    Dev()->bCompositeMethod = 1;
+    Dev()->nCPE_CP_Density = static_cast<SHORT>(defaults.nCPE_CP_Density == 2 ? -1 : 2);
+    Dev()->nCPE_CP_Contrast = static_cast<SHORT>(defaults.nCPE_CP_Contrast == 2 ? -1 : 2);
+    Dev()->nCPE_SS_Density = static_cast<SHORT>(defaults.nCPE_SS_Density == 2 ? -1 : 2);
+    EXPECT_EQ(RunEditor({[&](testkit::Ui& ui, HWND d) {
+                            ui.Select(d, 2125, 1);
+                            ui.ClickItem(Page(d, 1), 1032);
+                        }},
+                        IDOK),
+              1);
+    EXPECT_EQ(Dev()->nCPE_CP_Density, defaults.nCPE_CP_Density);
+    EXPECT_EQ(Dev()->nCPE_CP_Contrast, defaults.nCPE_CP_Contrast);
+    EXPECT_EQ(Dev()->nCPE_SS_Density, defaults.nCPE_SS_Density);
+    EXPECT_EQ(Dev()->bCompositeMethod, defaults.bCompositeMethod);
+}
+
+// A rule file of the probe folder refusing the cyan copy-guard colour with warning 24 (in place of the
+// shipped rules): choosing it on the composite-method page warns once and puts the previous colour back, in
+// the list and in the settings; a colour the rules allow is taken and OK stores it.
+TEST_F(CpPagesDialogTest, ARefusedColourReselectsThePreviousOneAndAnAllowedOneIsStored) {
+    const std::string rules = "xpd constraints\n"
+                              "version Ver_Cst \"1.00\"\n"
+                              "rule exclude item=CPE_CP_Color target=CPE_CP_Color:CPE_CP_Cyan\n"
+                              "  when Copies > 0\n"
+                              "  warn 24\n"
+                              "end\n";
+    std::ofstream(folder_ + "/rules.xpds", std::ios::binary) << rules;
+    const std::string command =
+        std::string(USTART_XPDC) + " '" + folder_ + "/rules.xpds' -o '" + folder_ + "/WDRX7T_C.XPD' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    Load("TYPE1");
+    Dev()->nCopies = 2;
+    Dev()->bCompositeMethod = 1;
+    Dev()->nCPE_CP_Color = 1;
+    winplat::user::ClearMessageBoxes();
+    int afterRefusal = -2;
+    SHORT storedMeanwhile = 0;
+    EXPECT_EQ(RunEditor({[&](testkit::Ui& ui, HWND d) {
+                            ui.Select(d, 2125, 1);
+                            HWND composite = Page(d, 1);
+                            ui.Select(composite, 2157, 2);
+                            afterRefusal =
+                                static_cast<int>(SendDlgItemMessageW(composite, 2157, CB_GETCURSEL, 0, 0));
+                            storedMeanwhile = Dev()->nCPE_CP_Color;
+                            ui.Select(composite, 2157, 1);
+                        }},
+                        IDOK),
+              1);
+    EXPECT_EQ(winplat::user::MessageBoxes().size(), 1u) << "the rule's warning";
+    EXPECT_EQ(afterRefusal, 0) << "black again";
+    EXPECT_EQ(storedMeanwhile, 1);
+    EXPECT_EQ(Dev()->nCPE_CP_Color, 6) << "magenta";
+}
+
 TEST_F(CpPagesDialogTest, PicturesOfBothPages) {
     Load("TYPE1");
     Dev()->bStamp = 1;
@@ -236,8 +297,15 @@ TEST_F(CpPagesDialogTest, PicturesOfBothPages) {
     RunEditor(
         {[&](testkit::Ui& ui, HWND d) {
             EXPECT_TRUE(ui.SaveWindowPng(d, std::string(USTART_PICTURE_DIR) + "/copyprotect_2124_2126.png"));
+            std::string why;
+            EXPECT_TRUE(testkit::Ui::MatchesGolden(
+                ui.WindowPicture(d), std::string(USTART_GOLDEN_DIR) + "/copyprotect_2124_2126.png", &why))
+                << why;
             ui.Select(d, 2125, 1);
             EXPECT_TRUE(ui.SaveWindowPng(d, std::string(USTART_PICTURE_DIR) + "/copyprotect_2124_2145.png"));
+            EXPECT_TRUE(testkit::Ui::MatchesGolden(
+                ui.WindowPicture(d), std::string(USTART_GOLDEN_DIR) + "/copyprotect_2124_2145.png", &why))
+                << why;
         }},
         IDCANCEL);
 }

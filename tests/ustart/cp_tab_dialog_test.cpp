@@ -8,7 +8,9 @@
 #include <drvrecords.h>
 
 #include <commctrl.h>
+#include <uxtheme.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include <winplat/comctl.hpp>
 #include <winplat/user.hpp>
 
 namespace {
@@ -315,6 +318,25 @@ TEST_F(CpTabDialogTest, TheColourAdjustDialogOfTheDetailTabDisablesTheContrastFo
     EXPECT_EQ(Dev()->nCPE_CP_Density, -1);
 }
 
+// Both tab pages draw the tab control's themed background: each gets the dialog texture with the tab flag.
+TEST_F(CpTabDialogTest, BothTabPagesGetTheTabTexture) {
+    Load();
+    std::vector<std::pair<HWND, DWORD>> textures;
+    HWND pages[2] = {};
+    RunEditor({[&](testkit::Ui&, HWND d) {
+                  pages[0] = Tab(d, 0);
+                  pages[1] = Tab(d, 1);
+                  textures = winplat::comctl::ThemeDialogTextures();
+              }},
+              IDCANCEL);
+    ASSERT_NE(pages[0], nullptr);
+    ASSERT_NE(pages[1], nullptr);
+    for (HWND page : pages)
+        EXPECT_NE(std::find(textures.begin(), textures.end(),
+                            std::pair<HWND, DWORD>{page, static_cast<DWORD>(ETDT_ENABLETAB)}),
+                  textures.end());
+}
+
 TEST_F(CpTabDialogTest, PicturesOfBothTabs) {
     Load();
     Dev()->bStamp = 1;
@@ -322,8 +344,15 @@ TEST_F(CpTabDialogTest, PicturesOfBothTabs) {
     RunEditor(
         {[&](testkit::Ui& ui, HWND d) {
             EXPECT_TRUE(ui.SaveWindowPng(d, std::string(USTART_PICTURE_DIR) + "/copyprotect_215_213.png"));
+            std::string why;
+            EXPECT_TRUE(testkit::Ui::MatchesGolden(
+                ui.WindowPicture(d), std::string(USTART_GOLDEN_DIR) + "/copyprotect_215_213.png", &why))
+                << why;
             ui.Select(d, 3177, 1);
             EXPECT_TRUE(ui.SaveWindowPng(d, std::string(USTART_PICTURE_DIR) + "/copyprotect_215_214.png"));
+            EXPECT_TRUE(testkit::Ui::MatchesGolden(
+                ui.WindowPicture(d), std::string(USTART_GOLDEN_DIR) + "/copyprotect_215_214.png", &why))
+                << why;
         }},
         IDCANCEL);
 }
