@@ -459,6 +459,26 @@ TEST_F(IconRowsTest, EachRowShowsItsIconWithItsTipInOrder) {
     }
 }
 
+// A printer sheet has no document settings: the icons of its pages and of the Custom Paper Setting dialog
+// still get their tips, and the rows that read the document's settings are left as they are.
+TEST_F(IconRowsTest, APrinterSheetWithoutDocumentSettingsStillShowsItsOwnIcons) {
+    Cst_GetSheet()->pOemDev = nullptr;
+    CustomPapers(10);
+    Run();
+    EXPECT_EQ(Icon(1548)->dwShow, 1u);
+    EXPECT_EQ(testkit::U8(Icon(1548)->szText), "T292");
+    EXPECT_EQ(Icon(2222)->dwShow, 1u);
+    EXPECT_EQ(testkit::U8(Icon(2222)->szText), "T282");
+    // With document settings the overlay row shows T158 on this dialog; here it is not looked at.
+    EXPECT_EQ(Icon(1219)->dwShow, 0u);
+    EXPECT_EQ(testkit::U8(Icon(1219)->szText), "");
+    Reset();
+    Cst_GetSheet()->pOemDev = nullptr;
+    CustomPapers(9);
+    Run();
+    EXPECT_EQ(Icon(1548)->dwShow, 0u);
+}
+
 TEST_F(IconRowsTest, ChapterPreviewShowsInEveryRunWithTheTipOfTheChapterNumbersState) {
     const INT row = Cst_FindItemRow(table_, 2555);
     ASSERT_GE(row, 0);

@@ -159,6 +159,33 @@ TEST_F(HintsTest, ADialogWithoutHintsHidesItsAreaAndShowsItAgainWhereItWas) {
     EXPECT_TRUE(Same(Place(HINT_TEXT_ID), RECT{60, 240, 390, 290})) << "measured before it was hidden";
 }
 
+// Two templates of one dialog id in one process: each dialog shows its hint area where its own template put
+// it, also when the first dialog shows it again after the second.
+TEST_F(HintsTest, ASecondTemplateOfTheSameDialogShowsTheHintAreaAtItsOwnPlaces) {
+    List(102, {44});
+    HintDispDialogHint(dialog_, nullptr, 102, FALSE);
+    ASSERT_TRUE(Same(Place(HINT_TEXT_ID), RECT{60, 240, 390, 290}));
+    HWND first = dialog_;
+    dialog_ = CreateWindowExW(0, u"HintsTestDialog", u"", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                              nullptr, nullptr, nullptr);
+    ASSERT_NE(dialog_, nullptr);
+    Child(u"EDIT", HINT_TEXT_ID, RECT{20, 10, 220, 40}, ES_MULTILINE | ES_READONLY);
+    Child(u"BUTTON", HINT_ICON_ID, RECT{0, 10, 16, 26}, BS_OWNERDRAW);
+    HintDispDialogHint(dialog_, nullptr, 102, FALSE);
+    EXPECT_TRUE(Same(Place(HINT_TEXT_ID), RECT{20, 10, 220, 40}));
+    RECT bulb = Place(HINT_ICON_ID);
+    EXPECT_EQ((bulb.left + bulb.right) / 2, 8);
+    EXPECT_EQ((bulb.top + bulb.bottom) / 2, 18);
+    // Hidden and shown again, the second dialog keeps its places.
+    HintDispDialogHint(dialog_, nullptr, 100, FALSE);
+    HintDispDialogHint(dialog_, nullptr, 102, FALSE);
+    EXPECT_TRUE(Same(Place(HINT_TEXT_ID), RECT{20, 10, 220, 40}));
+    std::swap(first, dialog_);
+    HintDispDialogHint(dialog_, nullptr, 102, FALSE);
+    EXPECT_TRUE(Same(Place(HINT_TEXT_ID), RECT{60, 240, 390, 290}));
+    DestroyWindow(first);
+}
+
 TEST_F(HintsTest, WhileHostedOnMyTabTheHintAreaIsLeftAloneAndTheStopIconGoesToItsHostedPlace) {
     sheettest::CoreSheet core;
     MYTABSTATE state{};

@@ -762,6 +762,10 @@ TEST_F(SettingsPageTest, TheSecurityBoxesOfTheLargerTemplatesAreAlwaysHiddenAndL
     GetDlgItemTextW(page_, 1106, text, 96);
     EXPECT_EQ(std::u16string(text), u"Display Constraint Message");
     EXPECT_TRUE(ui_->SaveWindowPng(sheet_, std::string(USTART_PICTURE_DIR) + "/settings_107.png"));
+    std::string why;
+    EXPECT_TRUE(
+        testkit::Ui::MatchesGolden(ui_->WindowPicture(sheet_), USTART_GOLDEN_DIR "/settings_107.png", &why))
+        << why;
 }
 
 TEST_F(SettingsPageTest, WithoutTheRightToChangeThePrinterTheSwitchesAreDisabled) {

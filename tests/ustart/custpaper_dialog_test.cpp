@@ -290,6 +290,40 @@ TEST_F(CustPaperDialogTest, SwitchingTheUnitShowsTheStoredSizeWithoutChangingIt)
     EXPECT_EQ(+rec.Papers[0].wUnit, 0);
 }
 
+// A click on an arrow of an up-down control steps its field by one shown unit, held within the limits, and
+// the paper takes the stepped size.
+TEST_F(CustPaperDialogTest, AnArrowStepsTheSizeByOneShownUnitWithinTheLimits) {
+    Store({{u"Card", 100000, 150000, 512}, {u"Top", 320000, 400000, 513}});
+    RunDialog({[&](testkit::Ui& ui, HWND d) {
+                  auto arrow = [&](INT spin, bool up) {
+                      RECT rc = {};
+                      GetClientRect(GetDlgItem(d, spin), &rc);
+                      ui.ClickAt(GetDlgItem(d, spin), POINT{rc.right / 2, up ? 1 : rc.bottom - 2});
+                  };
+                  arrow(1556, true);
+                  EXPECT_EQ(TextOf(GetDlgItem(d, 1555)), u"101");
+                  arrow(1560, false);
+                  EXPECT_EQ(TextOf(GetDlgItem(d, 1559)), u"149");
+                  EXPECT_EQ(Lines(d)[0], u"Card\t(101 x 149mm)");
+                  ui.Select(d, 1547, 1);
+                  arrow(1556, true);
+                  EXPECT_EQ(TextOf(GetDlgItem(d, 1555)), u"320") << "held at the largest width";
+                  // In inches a step is a hundredth: 12.59 is the largest width shown.
+                  ui.ClickItem(d, 1241);
+                  EXPECT_EQ(TextOf(GetDlgItem(d, 1555)), u"12.59");
+                  arrow(1556, false);
+                  EXPECT_EQ(TextOf(GetDlgItem(d, 1555)), u"12.58");
+              }},
+              IDOK);
+    EXPECT_TRUE(winplat::user::MessageBoxes().empty());
+    const CUSTOMPAPERDATA rec = StoredRecord();
+    EXPECT_EQ(+rec.Papers[0].nWidth, 101000);
+    EXPECT_EQ(+rec.Papers[0].nLength, 149000);
+    EXPECT_EQ(+rec.Papers[1].nWidth, 319532) << "12.58 inches";
+    EXPECT_EQ(+rec.Papers[1].nLength, 400000);
+    EXPECT_EQ(+rec.Papers[1].wUnit, 1);
+}
+
 TEST_F(CustPaperDialogTest, ARefusedWriteLeavesRecordAndFormsAndTellsTheUser) {
     Store({{u"First", 100000, 150000, 512}});
     PutForm(u"First", 100000, 150000);

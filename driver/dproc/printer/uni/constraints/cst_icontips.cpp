@@ -88,7 +88,7 @@ struct Facts {
     const CMNDCDATA* dc;
     const CMNDCFEATURE& f;
     const CSTCONTEXT& c;
-    OEMDEV* o;
+    OEMDEV* o; // null on a printer sheet: only the rows of ReadsNoDocumentSettings run
     const DEVOPTION* d;
     HWND hDlg;
     BOOL bCore, bVista, bConn, bAdmin, bMono, bSplWow, bHost, bExcel, bEmfDev;
@@ -646,11 +646,27 @@ void ApplyRow(Tip& t, DWORD dwIcon, Facts& x) {
     }
 }
 
+// The rows whose conditions read no document settings: the icons of the printer sheet's pages and of the
+// Custom Paper Setting dialog, which a sheet without an OEMDEV record still shows.
+BOOL ReadsNoDocumentSettings(DWORD dwIcon) {
+    switch (dwIcon) {
+    case 1548:
+    case 2222:
+    case 2502:
+    case 2503:
+    case 2504:
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
 } // namespace
 
 INT Cst_ApplyBuiltinRules(HWND hDlg, PSTOPICONINFO pIcons) {
-    if (pIcons == NULL || Cst_GetSheet()->pOemDev == NULL)
+    if (pIcons == NULL)
         return 1;
+    const BOOL bDocument = Cst_GetSheet()->pOemDev != NULL;
     HGLOBAL hTable = GetToolChipStrTable();
     LPCWSTR pTable = hTable != NULL ? (LPCWSTR)GlobalLock(hTable) : NULL;
     const CSTCONTEXT& c = *Cst_GetContext();
@@ -676,6 +692,8 @@ INT Cst_ApplyBuiltinRules(HWND hDlg, PSTOPICONINFO pIcons) {
                *Cst_GetNeighbours()};
     for (INT k = 0; pIcons[k].dwCtrlId != 0; k++) {
         if (!DlgHasItem(hDlg, (INT)pIcons[k].dwCtrlId))
+            continue;
+        if (!bDocument && !ReadsNoDocumentSettings(pIcons[k].dwCtrlId))
             continue;
         Tip t(pTable, pIcons[k]);
         ApplyRow(t, pIcons[k].dwCtrlId, x);

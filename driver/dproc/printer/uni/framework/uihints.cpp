@@ -119,8 +119,8 @@ void MoveArea(HWND hDlg, INT nDialogId, BOOL bShow) {
 }
 
 // The sheet work area's fields read by the conditional hints.
-constexpr size_t kWorkCustomPaperCount = 363;                // i16 count of the sheet's user-defined papers
-constexpr size_t kWorkProfileCounts[3] = { // u32 counts of the saved profile lists
+constexpr size_t kWorkCustomPaperCount = 363; // i16 count of the sheet's user-defined papers
+constexpr size_t kWorkProfileCounts[3] = {    // u32 counts of the saved profile lists
     SHEETWORK_PROFILE_SAVED + SHEETWORK_PROFILE_COUNT_AT,
     SHEETWORK_PROFILE_SAVED + SHEETWORK_PROFILE_PAIR + SHEETWORK_PROFILE_COUNT_AT,
     SHEETWORK_PROFILE_SAVED + 2 * SHEETWORK_PROFILE_PAIR + SHEETWORK_PROFILE_COUNT_AT};
@@ -204,6 +204,25 @@ BOOL AddPresetHints(HWND hDlg, LPCPROPSHEETPAGEW pSheet, LPWSTR pszBuffer, LPCWS
     return bAdded;
 }
 
+// Several templates share one dialog id (the Configure page's forms): a dialog whose hint controls have a
+// size and stand where no show of the measured places put them was laid out by another template, and its
+// places are measured again. Controls that a hide moved away, or a show put on the measured places, keep
+// the measurement.
+BOOL PlacedElsewhere(HWND hDlg, const HINTAREA& area) {
+    const struct {
+        INT nId;
+        const RECT* pMeasured;
+    } controls[] = {{HINT_TEXT_ID, &area.rcText}, {HINT_ICON_ID, &area.rcIcon}};
+    for (const auto& c : controls) {
+        RECT rc = {};
+        if (!ControlRect(hDlg, c.nId, TRUE, &rc) || rc.right <= rc.left || rc.bottom <= rc.top)
+            continue;
+        const RECT& m = *c.pMeasured;
+        return rc.left != m.left || rc.top != m.top || rc.right != m.right || rc.bottom != m.bottom;
+    }
+    return FALSE;
+}
+
 } // namespace
 
 // ---- The hint area ---------------------------------------------------------------------------------------
@@ -238,6 +257,8 @@ void HintComputeArea(HWND hDlg, LPCPROPSHEETPAGEW pSheet, INT nDialogId) {
     PHINTAREA pArea = static_cast<PHINTAREA>(GlobalLock(hBlock));
     if (pArea == NULL)
         return;
+    if (pArea->bComputed && PlacedElsewhere(hDlg, *pArea))
+        pArea->bComputed = 0;
     if (!pArea->bComputed) {
         ControlRect(hDlg, HINT_TEXT_ID, FALSE, &pArea->rcText);
         RECT rc = {};
