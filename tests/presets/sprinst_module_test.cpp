@@ -13,6 +13,8 @@
 #include <drvrecords.h>
 #include <wmstore.h>
 #include <udcprinter.h>
+#include <authreg.h>
+#include <uicrypt.h>
 
 #include <testkit/fixture.hpp>
 #include <testkit/printer.hpp>
@@ -539,6 +541,32 @@ TEST_F(SprinstModuleTest, PersonalInfoPasswordsAreStoredEnciphered) {
     EXPECT_EQ(
         std::vector<BYTE>(rec.byDepartmentPassword, rec.byDepartmentPassword + rec.nDepartmentPasswordLen),
         enciphered("5678", sizeof(rec.byDepartmentPassword)));
+    // The user's authentication store holds the same cipher: the UI core's reader of the store gives it
+    // back, and it deciphers to the file's text.
+    {
+        HANDLE h = OpenQueue();
+        OEMDEV fromStore;
+        std::memcpy(&fromStore, GetBuiltinDefaultOEMDev(), sizeof(fromStore));
+        EXPECT_TRUE(Udc_LoadAuthSetting(h, u"ORVANTE", &fromStore, 0, GetBuiltinDefaultDevOption(), nullptr));
+        EXPECT_EQ(std::vector<BYTE>(fromStore.byAuthPassword,
+                                    fromStore.byAuthPassword + fromStore.nAuthPasswordLen),
+                  std::vector<BYTE>(rec.byAuthPassword, rec.byAuthPassword + rec.nAuthPasswordLen));
+        auto plain = [&](const BYTE* pCipher, INT cbCipher, size_t cbField) {
+            std::vector<CHAR> text(cbField + 1, 0);
+            std::memcpy(text.data(), pCipher, cbField);
+            // The Q8450N's description names AES under key id 1, model id 0 of the key file.
+            const INT n =
+                UiCrypt_DecryptAes(text.data(), cbCipher, static_cast<INT>(text.size()), nullptr, 1, 0);
+            return std::string(text.data(), static_cast<size_t>(n > 0 ? n : 0));
+        };
+        EXPECT_EQ(
+            plain(fromStore.byAuthPassword, fromStore.nAuthPasswordLen, sizeof(fromStore.byAuthPassword)),
+            "s3cret");
+        EXPECT_EQ(plain(fromStore.byDepartmentPassword, fromStore.nDepartmentPasswordLen,
+                        sizeof(fromStore.byDepartmentPassword)),
+                  "5678");
+        ClosePrinter(h);
+    }
     // A DES password ending in '+' cannot be told from the padding: refused, the stored one kept.
     WriteHost(host, "\xEF\xBB\xBF[PersonalInfo]\r\nRecipientPassword=\"abc+\"\r\n");
     OEMDEV again;
