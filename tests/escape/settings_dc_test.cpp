@@ -15,7 +15,9 @@
 #include <testkit/machine.hpp>
 #include <testkit/printer.hpp>
 
+#include "framing_fixture.hpp"
 #include "pjlreader.h"
+#include "sheetsummary.h"
 
 namespace {
 
@@ -100,6 +102,14 @@ TEST_F(SettingsDcTest, AnImportedFileReachesTheNextJob) {
         sheets += op.name == "BeginPage" && op.Find(0x26) != nullptr;
     EXPECT_EQ(sheets, 3) << read.Listing();
     EXPECT_EQ(read.Setting("QTY"), "1");
+    // The strict decoder reads the same: three front sides in duplex (long-edge binding, DuplexPageMode 0),
+    // the blank back sides between them.
+    const xldec::Result xl = framingtest::DecodeJob(job);
+    ASSERT_TRUE(xl.ok) << xl.error << "\n" << xl.Listing();
+    std::string duplexModes;
+    for (const xldec::Side& side : xldec::SummariseSides(xl))
+        duplexModes += std::to_string(side.duplex) + " ";
+    EXPECT_EQ(duplexModes, "0 -1 0 -1 0 ") << xl.Listing();
 }
 
 TEST_F(SettingsDcTest, RefusalsGiveTheirCodesAndTexts) {

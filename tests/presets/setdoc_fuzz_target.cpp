@@ -113,6 +113,35 @@ void CheckLists(PSETDOC pDoc) {
         SetFile_Destroy(pOut);
         FreeInterSheetList(pList);
     }
+    // The custom paper record: a refused section leaves the record as it was; an accepted one is whole
+    // (count within 10, names terminated, ids of custom papers) and reads back equal from what it writes.
+    auto* pPapers = static_cast<PCUSTOMPAPERDATA>(std::malloc(sizeof(CUSTOMPAPERDATA)));
+    auto* pKept = static_cast<PCUSTOMPAPERDATA>(std::malloc(sizeof(CUSTOMPAPERDATA)));
+    std::memset(pPapers, 0x5A, sizeof(CUSTOMPAPERDATA));
+    std::memcpy(pKept, pPapers, sizeof(CUSTOMPAPERDATA));
+    const BOOL okPapers = SetFile_TransferCustomPapers(0, pDoc, pPapers);
+    const bool hasPapers = SetFile_FindSection(pDoc, SETDOC_SECTION_CUSTOMPAPER) != nullptr;
+    if ((!okPapers || !hasPapers) && std::memcmp(pPapers, pKept, sizeof(CUSTOMPAPERDATA)) != 0)
+        std::abort();
+    if (okPapers && hasPapers) {
+        if (pPapers->nCount < 0 || pPapers->nCount > CUSTOMPAPER_COUNT)
+            std::abort();
+        for (SHORT i = 0; i < pPapers->nCount; i++) {
+            const CUSTOMPAPER& e = pPapers->Papers[i];
+            if (e.szName[35] != 0 || e.nPaperId < 512 || e.nPaperId > 522 || e.nWidth <= 0 || e.nLength <= 0)
+                std::abort();
+        }
+        PSETDOC pOut = SetFile_Create();
+        std::memset(pKept, 0, sizeof(CUSTOMPAPERDATA));
+        if (pOut && (!SetFile_TransferCustomPapers(1, pOut, pPapers) ||
+                     !SetFile_TransferCustomPapers(0, pOut, pKept) ||
+                     std::memcmp(pPapers, pKept, sizeof(CUSTOMPAPERDATA)) != 0))
+            std::abort();
+        SetFile_Destroy(pOut);
+    }
+    Feature(0x9A0 + (okPapers ? 1u : 0u) + (hasPapers ? 2u : 0u));
+    std::free(pKept);
+    std::free(pPapers);
 }
 
 } // namespace

@@ -8,6 +8,9 @@ Usage:
   setdocref.py records FILE SECTION COUNTKEY RECORD FIELD...
                                the records of a list section: the count, then one line per record with its
                                fields' values joined by "|" (texts unquoted and unescaped)
+  setdocref.py custompaper FILE  the custom paper record of section CustomPaper as the printer stores it
+                               (1,002 bytes, hexadecimal): i16 count, then ten 100-byte entries of a
+                               UTF-16 name[36], six i32 (width, length, four margins), i16 id, u16 unit
 
 A dump has one line per node, every string as hexadecimal UTF-16 code units (4 digits each):
   S <name>                       a section (the unnamed leading section has an empty name)
@@ -15,6 +18,7 @@ A dump has one line per node, every string as hexadecimal UTF-16 code units (4 d
   T <serialised text>            the text the document serialises to
 """
 import os
+import struct
 import sys
 
 CRLF = "\r\n"
@@ -159,6 +163,35 @@ def records(doc, section, count_key, record, fields):
     return "\n".join(rows) + "\n"
 
 
+def leading_int(raw):
+    t = raw.lstrip(" \t")
+    digits = ""
+    if t and t[0] in "+-":
+        digits, t = t[:1], t[1:]
+    while t and t[0] in "0123456789":
+        digits, t = digits + t[:1], t[1:]
+    return int(digits) if digits.strip("+-") else 0
+
+
+def custompaper(doc):
+    sec = "CustomPaper"
+    n = leading_int(get_raw(doc, sec, "nCount"))
+    out = struct.pack("<h", n)
+    for i in range(10):
+        if i >= n:
+            out += bytes(100)
+            continue
+        key = "Papers[%d].%%s" % i
+        raw = get_raw(doc, sec, key % "szName")
+        name = (unquote(raw) if raw.startswith('"') else raw).encode("utf-16-le")[:70]
+        out += name + bytes(72 - len(name))
+        for f in ("nWidth", "nLength", "nImageLeft", "nImageTop", "nImageRight", "nImageBottom"):
+            out += struct.pack("<i", leading_int(get_raw(doc, sec, key % f)))
+        out += struct.pack("<hH", leading_int(get_raw(doc, sec, key % "nPaperId")),
+                           leading_int(get_raw(doc, sec, key % "wUnit")))
+    return out.hex()
+
+
 def main():
     if sys.argv[1] == "dump":
         d = sys.argv[2]
@@ -176,6 +209,8 @@ def main():
         doc = load(sys.argv[2])
         out = records(doc, sys.argv[3], sys.argv[4], sys.argv[5], sys.argv[6:])
         sys.stdout.buffer.write(out.encode("utf-8"))
+    elif sys.argv[1] == "custompaper":
+        sys.stdout.write(custompaper(load(sys.argv[2])))
     else:
         raise SystemExit("unknown command")
 

@@ -1,6 +1,7 @@
 // The settings exports and the shipped presets through the built modules on an installed Q8450N.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,8 @@
 #include <drvrecords.h>
 #include <wmstore.h>
 #include <udcprinter.h>
+#include <authreg.h>
+#include <uicrypt.h>
 
 #include <testkit/fixture.hpp>
 #include <testkit/printer.hpp>
@@ -367,6 +370,85 @@ TEST_F(SprinstModuleTest, TheOverlayFormsTravelByPath) {
     ClosePrinter(h);
 }
 
+// The printer's custom paper record travels in its own section: exported as stored (read back by the
+// reference into the stored bytes), imported into the printer by a user who may administer it only.
+TEST_F(SprinstModuleTest, TheCustomPapersTravelInTheirSection) {
+    HANDLE h = OpenQueue();
+    ASSERT_NE(h, nullptr);
+    CUSTOMPAPERDATA rec = {};
+    rec.nCount = 2;
+    const char16_t* const names[] = {u"Postcard \"A\"", u"長尺 1200"};
+    for (int i = 0; i < 2; i++) {
+        std::memcpy(rec.Papers[i].szName, names[i], std::char_traits<char16_t>::length(names[i]) * 2);
+        rec.Papers[i].nWidth = 100000 + 110000 * i;
+        rec.Papers[i].nLength = 148000 + 1052000 * i;
+        rec.Papers[i].nImageLeft = 4200;
+        rec.Papers[i].nImageBottom = -1;
+        rec.Papers[i].nPaperId = static_cast<SHORT>(512 + i);
+        rec.Papers[i].wUnit = static_cast<WORD>(i);
+    }
+    ASSERT_TRUE(CustPaper_WritePrinterData(h, &rec));
+    const std::vector<BYTE> stored = Data(u"CustomPaperData");
+    ASSERT_EQ(stored.size(), sizeof(CUSTOMPAPERDATA));
+    auto hex = [](const std::vector<BYTE>& v) {
+        std::string out;
+        char b[3];
+        for (BYTE c : v) {
+            std::snprintf(b, sizeof(b), "%02x", c);
+            out += b;
+        }
+        return out;
+    };
+    const std::string host = Machine().Root() + "/papers.qsf";
+    ASSERT_EQ(Call("SPRINST_SettingExport", WinA(host)), SPRINST_OK);
+    EXPECT_EQ(Python("custompaper " + host), hex(stored));
+    EXPECT_EQ(Python("records " + host + " CustomPaper nCount Papers szName nPaperId"),
+              "2\nPostcard \"A\"|512\n長尺 1200|513\n");
+
+    // A user who may not administer the printer imports the rest of the file and leaves the papers.
+    const CUSTOMPAPERDATA empty = {};
+    ASSERT_TRUE(CustPaper_WritePrinterData(h, &empty));
+    const std::vector<BYTE> emptied = Data(u"CustomPaperData");
+    Machine().Set("admin", "0");
+    EXPECT_EQ(Call("SPRINST_SettingImport", WinA(host)), SPRINST_OK);
+    Machine().Set("admin", "1");
+    EXPECT_EQ(Data(u"CustomPaperData"), emptied);
+    ASSERT_EQ(Call("SPRINST_SettingImport", WinA(host)), SPRINST_OK);
+    EXPECT_EQ(Data(u"CustomPaperData"), stored);
+
+    // A damaged record refuses the whole file: neither the settings nor the papers change.
+    struct Bad {
+        const char* what;
+        const char16_t* key;
+        const char16_t* value;
+    } const bad[] = {
+        {"count above ten", u"nCount", u"11"},
+        {"count below 0", u"nCount", u"-1"},
+        {"a third paper without keys", u"nCount", u"3"},
+        {"name of 36 characters", u"Papers[1].szName", u"\"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789\""},
+        {"paper id outside the custom papers", u"Papers[0].nPaperId", u"600"},
+        {"no width", u"Papers[1].nWidth", u"0"},
+    };
+    ASSERT_TRUE(CustPaper_WritePrinterData(h, &empty));
+    OEMDEV before;
+    ASSERT_TRUE(UserOemDev(&before));
+    for (const Bad& b : bad) {
+        PSETDOC pDoc = SetFile_Load(testkit::WinPath(host).c_str());
+        ASSERT_NE(pDoc, nullptr);
+        ASSERT_TRUE(SetFile_SetInt(pDoc, u"OEMDEV", u"nCopies", before.nCopies + 4));
+        ASSERT_TRUE(SetFile_SetRaw(pDoc, u"CustomPaper", b.key, b.value));
+        const std::string badHost = Machine().Root() + "/bad_papers.qsf";
+        ASSERT_TRUE(SetFile_Save(pDoc, testkit::WinPath(badHost).c_str()));
+        SetFile_Destroy(pDoc);
+        EXPECT_EQ(Call("SPRINST_SettingImport", WinA(badHost)), SPRINST_ERR_VALUE) << b.what;
+        EXPECT_EQ(Data(u"CustomPaperData"), emptied) << b.what;
+        OEMDEV after;
+        ASSERT_TRUE(UserOemDev(&after));
+        EXPECT_EQ(after.nCopies, before.nCopies) << b.what;
+    }
+    ClosePrinter(h);
+}
+
 // The UI core serves the user's default settings from its machine-wide cache; an import empties it, so the
 // next sheet starts from the imported settings.
 TEST_F(SprinstModuleTest, TheNextSheetShowsTheImportedSettings) {
@@ -459,6 +541,32 @@ TEST_F(SprinstModuleTest, PersonalInfoPasswordsAreStoredEnciphered) {
     EXPECT_EQ(
         std::vector<BYTE>(rec.byDepartmentPassword, rec.byDepartmentPassword + rec.nDepartmentPasswordLen),
         enciphered("5678", sizeof(rec.byDepartmentPassword)));
+    // The user's authentication store holds the same cipher: the UI core's reader of the store gives it
+    // back, and it deciphers to the file's text.
+    {
+        HANDLE h = OpenQueue();
+        OEMDEV fromStore;
+        std::memcpy(&fromStore, GetBuiltinDefaultOEMDev(), sizeof(fromStore));
+        EXPECT_TRUE(Udc_LoadAuthSetting(h, u"ORVANTE", &fromStore, 0, GetBuiltinDefaultDevOption(), nullptr));
+        EXPECT_EQ(std::vector<BYTE>(fromStore.byAuthPassword,
+                                    fromStore.byAuthPassword + fromStore.nAuthPasswordLen),
+                  std::vector<BYTE>(rec.byAuthPassword, rec.byAuthPassword + rec.nAuthPasswordLen));
+        auto plain = [&](const BYTE* pCipher, INT cbCipher, size_t cbField) {
+            std::vector<CHAR> text(cbField + 1, 0);
+            std::memcpy(text.data(), pCipher, cbField);
+            // The Q8450N's description names AES under key id 1, model id 0 of the key file.
+            const INT n =
+                UiCrypt_DecryptAes(text.data(), cbCipher, static_cast<INT>(text.size()), nullptr, 1, 0);
+            return std::string(text.data(), static_cast<size_t>(n > 0 ? n : 0));
+        };
+        EXPECT_EQ(
+            plain(fromStore.byAuthPassword, fromStore.nAuthPasswordLen, sizeof(fromStore.byAuthPassword)),
+            "s3cret");
+        EXPECT_EQ(plain(fromStore.byDepartmentPassword, fromStore.nDepartmentPasswordLen,
+                        sizeof(fromStore.byDepartmentPassword)),
+                  "5678");
+        ClosePrinter(h);
+    }
     // A DES password ending in '+' cannot be told from the padding: refused, the stored one kept.
     WriteHost(host, "\xEF\xBB\xBF[PersonalInfo]\r\nRecipientPassword=\"abc+\"\r\n");
     OEMDEV again;

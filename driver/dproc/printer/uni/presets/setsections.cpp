@@ -519,6 +519,17 @@ constexpr OEMDEVKEY kTabKeys[] = {
     LIST_KEY(INTERSHEETLIST, "TabSettingData.nGap", OEMDEVFIELD_I32, TabSettingData.nGap),
     LIST_KEY(INTERSHEETLIST, "TabSettingData.nTextPosition", OEMDEVFIELD_I32, TabSettingData.nTextPosition),
 };
+constexpr OEMDEVKEY kCustomPaperKeys[] = {
+    LIST_KEY(CUSTOMPAPER, "szName", OEMDEVFIELD_WIDE, szName),
+    LIST_KEY(CUSTOMPAPER, "nWidth", OEMDEVFIELD_I32, nWidth),
+    LIST_KEY(CUSTOMPAPER, "nLength", OEMDEVFIELD_I32, nLength),
+    LIST_KEY(CUSTOMPAPER, "nImageLeft", OEMDEVFIELD_I32, nImageLeft),
+    LIST_KEY(CUSTOMPAPER, "nImageTop", OEMDEVFIELD_I32, nImageTop),
+    LIST_KEY(CUSTOMPAPER, "nImageRight", OEMDEVFIELD_I32, nImageRight),
+    LIST_KEY(CUSTOMPAPER, "nImageBottom", OEMDEVFIELD_I32, nImageBottom),
+    LIST_KEY(CUSTOMPAPER, "nPaperId", OEMDEVFIELD_I16, nPaperId),
+    LIST_KEY(CUSTOMPAPER, "wUnit", OEMDEVFIELD_U16, wUnit),
+};
 constexpr OEMDEVKEY kListNameKey =
     LIST_KEY(INTERSHEETLIST, "InterSheetListName", OEMDEVFIELD_WIDE, InterSheetListName);
 #undef LIST_KEY
@@ -714,5 +725,64 @@ BOOL SetFile_TransferPerPageList(INT bWrite, PSETDOC pDoc, INT nList, PINTERSHEE
     pList->TabSettingData = head.TabSettingData;
     pList->pPages = pPages;
     pList->ISPageListNum = dwRead;
+    return TRUE;
+}
+
+BOOL SetFile_TransferCustomPapers(INT bWrite, PSETDOC pDoc, PCUSTOMPAPERDATA pData) {
+    if (!pDoc || !pData) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!bWrite && !SetFile_FindSection(pDoc, SETDOC_SECTION_CUSTOMPAPER))
+        return TRUE;
+    const ListShape shape{"Papers", TEXT("nCount"), kCustomPaperKeys, Count(kCustomPaperKeys),
+                          sizeof(CUSTOMPAPER)};
+    DWORD dwError = 0;
+    if (bWrite) {
+        CUSTOMPAPERDATA rec;
+        memcpy(&rec, pData, sizeof(rec));
+        CustPaper_Normalize(&rec, sizeof(rec));
+        if (!TransferRecords(true, pDoc, SETDOC_SECTION_CUSTOMPAPER, shape,
+                             reinterpret_cast<BYTE*>(rec.Papers), static_cast<DWORD>(rec.nCount),
+                             CUSTOMPAPER_COUNT, nullptr, nullptr, &dwError)) {
+            SetLastError(dwError);
+            return FALSE;
+        }
+        return TRUE;
+    }
+    BYTE* pRead = nullptr;
+    DWORD dwRead = 0;
+    if (!TransferRecords(false, pDoc, SETDOC_SECTION_CUSTOMPAPER, shape, nullptr, 0, CUSTOMPAPER_COUNT,
+                         &pRead, &dwRead, &dwError)) {
+        SetLastError(dwError);
+        return FALSE;
+    }
+    CUSTOMPAPERDATA rec;
+    memset(&rec, 0, sizeof(rec));
+    rec.nCount = static_cast<SHORT>(dwRead);
+    if (dwRead)
+        memcpy(rec.Papers, pRead, dwRead * sizeof(CUSTOMPAPER));
+    LocalFree(pRead);
+    // A name the record cannot hold is refused rather than cut, and so is a paper without a size or with an
+    // id outside the custom papers' range.
+    for (DWORD i = 0; i < dwRead; i++) {
+        WCHAR szKey[80];
+        CHAR sz[96];
+        wsprintfA(sz, "Papers[%u].szName", static_cast<UINT>(i));
+        WideKey(sz, szKey);
+        WCHAR szName[SETDOC_MAX_VALUE + 1] = {};
+        if (SetFile_HasValue(pDoc, SETDOC_SECTION_CUSTOMPAPER, szKey) &&
+            !SetFile_GetString(pDoc, SETDOC_SECTION_CUSTOMPAPER, szKey, szName, SETDOC_MAX_VALUE + 1)) {
+            return FALSE;
+        }
+        const CUSTOMPAPER& e = rec.Papers[i];
+        if (lstrlenW(szName) >= static_cast<INT>(ARRAYSIZE(e.szName)) || e.nWidth <= 0 || e.nLength <= 0 ||
+            e.nPaperId < 512 || e.nPaperId > 522) {
+            SetLastError(ERROR_INVALID_DATA);
+            return FALSE;
+        }
+    }
+    CustPaper_Normalize(&rec, sizeof(rec));
+    memcpy(pData, &rec, sizeof(rec));
     return TRUE;
 }

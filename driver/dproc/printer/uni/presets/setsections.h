@@ -23,6 +23,8 @@
 #define SETDOC_SECTION_WMORDER TEXT("WatermarkOrder")
 #define SETDOC_SECTION_PERPAGE TEXT("PerPageList%d")
 #define SETDOC_SECTION_PROFILES TEXT("ColorProfile%d")
+// The printer's custom paper record.
+#define SETDOC_SECTION_CUSTOMPAPER TEXT("CustomPaper")
 #define SETDOC_PERPAGE_LISTS 10
 #define SETDOC_PROFILE_KINDS 3
 // No per-page list of a settings text holds more pages than the list store reads.
@@ -114,3 +116,12 @@ BOOL SetFile_TransferProfiles(INT bWrite, PSETDOC pDoc, INT nKind, PROFILEITEM* 
 // ("TabSettingData.<field>"). Reading replaces the list's name, tab settings and pages (a GlobalAlloc'ed
 // array, the old one freed) only when the whole section was read; at most SETDOC_PERPAGE_MAX pages.
 BOOL SetFile_TransferPerPageList(INT bWrite, PSETDOC pDoc, INT nList, PINTERSHEETLIST pList);
+
+// The custom paper record in section CustomPaper: its count ("nCount") and, for each paper the count covers,
+// "Papers[i].<field>" (szName, nWidth, nLength, nImageLeft, nImageTop, nImageRight, nImageBottom, nPaperId,
+// wUnit). bWrite non-zero: the record (normalised first) into the section, its old keys replaced. 0: the
+// section into the record, which is then normalised; the section is refused (ERROR_INVALID_DATA, record
+// unchanged) for a count below 0, above 10 or above its entries, a name longer than 35 characters, a width or
+// length not above 0, or a paper id outside 512 to 522; a failing key refuses it with that key's last error.
+// A document without the section leaves the record unchanged.
+BOOL SetFile_TransferCustomPapers(INT bWrite, PSETDOC pDoc, PCUSTOMPAPERDATA pData);

@@ -165,14 +165,18 @@ bool ValuesAccepted(const SETDOC* pDoc, LPCWSTR pszSection, const RuledKey* pKey
 
 // Reads and checks a settings file into pOemDev (full form, every restore byte) and, when pDevOption is
 // given and the file has a DEVOPTION section, that section into pDevOption (*pbDevOption 1); with ppLists,
-// its list sections into *ppLists (the public watermark list with bPublicLists). Nothing is stored here.
+// its list sections into *ppLists (the public watermark list with bPublicLists); with pPapers and a
+// CustomPaper section, the custom paper record into pPapers (*pbPapers 1). Nothing is stored here.
 DWORD ReadSettingsFile(LPCWSTR pszPath, HANDLE hPrinter, POEMDEV pOemDev, PDEVOPTION pDevOption = nullptr,
                        BOOL* pbDevOption = nullptr, PSETFILELISTS* ppLists = nullptr,
-                       BOOL bPublicLists = FALSE) {
+                       BOOL bPublicLists = FALSE, PCUSTOMPAPERDATA pPapers = nullptr,
+                       BOOL* pbPapers = nullptr) {
     if (pbDevOption)
         *pbDevOption = FALSE;
     if (ppLists)
         *ppLists = nullptr;
+    if (pbPapers)
+        *pbPapers = FALSE;
     PSETDOC pDoc = SetFile_Load(pszPath);
     if (!pDoc)
         return GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? SPRINST_ERR_MEMORY : SPRINST_ERR_READ;
@@ -201,7 +205,12 @@ DWORD ReadSettingsFile(LPCWSTR pszPath, HANDLE hPrinter, POEMDEV pOemDev, PDEVOP
         if (!*ppLists)
             code = GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? SPRINST_ERR_MEMORY : SPRINST_ERR_VALUE;
     }
-    // TODO(custom papers store): the custom-paper record's section is read here once its store exists.
+    if (code == SPRINST_OK && pPapers && SetFile_FindSection(pDoc, SETDOC_SECTION_CUSTOMPAPER)) {
+        if (!SetFile_TransferCustomPapers(0, pDoc, pPapers))
+            code = GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? SPRINST_ERR_MEMORY : SPRINST_ERR_VALUE;
+        else if (pbPapers)
+            *pbPapers = TRUE;
+    }
     SetFile_Destroy(pDoc);
     return code;
 }
@@ -281,11 +290,13 @@ DWORD WINAPI SPRINST_SettingExport(LPCSTR pszPrinter, LPCSTR pszPath) {
         lstrcpynW(h.name, SPRINST_FILE_NAME, 32);
         DEVOPTION devOption;
         FillDefaultDevOption(hPrinter, &devOption);
-        // TODO(custom papers store): the custom-paper record's section follows the lists once its store
-        // exists.
+        // The custom paper record follows the lists; a printer without one exports none (count 0).
+        CUSTOMPAPERDATA papers;
+        CustPaper_ReadPrinterData(hPrinter, &papers);
         if (!SetFile_TransferDriverInfo(1, pDoc, nullptr, &h, nullptr) ||
             !SetFile_TransferOEMDev(1, pDoc, 1, &oemDev, kAllRestore, nullptr) ||
-            !SetFile_TransferDevOption(1, pDoc, &devOption) || !SetFile_WritePrinterLists(pDoc, hPrinter))
+            !SetFile_TransferDevOption(1, pDoc, &devOption) || !SetFile_WritePrinterLists(pDoc, hPrinter) ||
+            !SetFile_TransferCustomPapers(1, pDoc, &papers))
             code = SPRINST_ERR_MEMORY;
         else if (!SetFile_Save(pDoc, szPath))
             code = SPRINST_ERR_WRITE;
@@ -313,14 +324,27 @@ DWORD WINAPI SPRINST_SettingImport(LPCSTR pszPrinter, LPCSTR pszPath) {
     FillDefaultDevOption(hPrinter, &devOption);
     // The file's lists replace the user's (the public watermarks only for a user who may administer the
     // printer), after the settings.
+    // The custom papers are the printer's, defined by its administrator: the file's record (read and checked
+    // for everyone) replaces the printer's only for a user who may administer it.
     PSETFILELISTS pLists = nullptr;
+    const BOOL bAdmin = MayAdminister(szPrinter);
+    CUSTOMPAPERDATA papers;
+    memset(&papers, 0, sizeof(papers));
+    BOOL bPapers = FALSE;
     DWORD code =
-        ReadSettingsFile(szPath, hPrinter, &oemDev, &devOption, nullptr, &pLists, MayAdminister(szPrinter));
+        ReadSettingsFile(szPath, hPrinter, &oemDev, &devOption, nullptr, &pLists, bAdmin, &papers, &bPapers);
     if (code == SPRINST_OK)
         code = StoreUserDefault(hPrinter, dm, oemDev);
     if (code == SPRINST_OK && !SetFile_StoreLists(pLists, hPrinter))
         code = SPRINST_ERR_STORE;
     SetFile_FreeLists(pLists);
+    if (code == SPRINST_OK && bPapers && bAdmin) {
+        HANDLE hAdmin = OpenNamed(szPrinter, PRINTER_ACCESS_ADMINISTER);
+        if (!hAdmin || !CustPaper_WritePrinterData(hAdmin, &papers))
+            code = SPRINST_ERR_STORE;
+        if (hAdmin)
+            ClosePrinter(hAdmin);
+    }
     if (code == SPRINST_OK)
         MyTabImportIni(hPrinter, hPrinter, szPath, &devOption);
     ClosePrinter(hPrinter);
