@@ -167,6 +167,39 @@ TEST_F(OvlPageTest, ThePrinterStoredOverlaysSummaryNamesFrontAndBack) {
     EXPECT_EQ(Summary(), u"Front\r\n  " + std::u16string(name5) + u"\r\nBack\r\n  " + name5);
 }
 
+// At page start, making a form for the shared folder stays chosen only while sharing is on and its folder
+// can be written; otherwise the switch falls back to making a form of one's own. Other choices stay.
+TEST_F(OvlPageTest, MakingASharedFormNeedsSharingOnAndAWritableFolder) {
+    std::filesystem::create_directories(Machine().Root() + "/unc/srv/ovl");
+    std::filesystem::create_directories(Machine().Root() + "/unc/srv/ro");
+    std::filesystem::permissions(Machine().Root() + "/unc/srv/ro",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    struct Case {
+        BYTE sw;
+        DWORD shared;
+        const char16_t* folder;
+        BYTE after;
+    } cases[] = {{4, 1, u"\\\\srv\\ovl", 4},
+                 {4, 0, u"\\\\srv\\ovl", 1},
+                 {4, 1, u"\\\\srv\\ro", 1},
+                 {4, 1, u"\\\\srv\\missing", 1},
+                 {1, 0, u"", 1},
+                 {0, 0, u"\\\\srv\\ro", 0}};
+    for (const Case& c : cases) {
+        PDEVOPTION opt = UiGetDevOption(sheetCore_->Ctx());
+        ASSERT_NE(opt, nullptr);
+        opt->nOverlayShared = c.shared;
+        lstrcpyW(opt->szSharedFolder, c.folder);
+        CoreDev()->nOverlay_Switch_op = c.sw;
+        Open();
+        EXPECT_EQ(CoreDev()->nOverlay_Switch_op, c.after)
+            << int(c.sw) << " " << c.shared << " " << std::string(c.folder, c.folder + lstrlenW(c.folder));
+        DestroyWindow(sheet_);
+        sheet_ = nullptr;
+    }
+    std::filesystem::permissions(Machine().Root() + "/unc/srv/ro", std::filesystem::perms::owner_all);
+}
+
 TEST_F(OvlPageTest, LeavingToPrintWithAHostFormWithoutFormsIsRefused) {
     Open();
     EXPECT_TRUE(Lines().empty());
