@@ -12,6 +12,7 @@
 #include <drvdefaults.h>
 #include <printerkey.h>
 
+#include "framework/uimsgbox.h"
 #include "overlay/ovlinfodlg.h"
 #include "startup/uniglobals.h"
 
@@ -209,6 +210,13 @@ TEST_F(OvlPageTest, LeavingToPrintWithAHostFormWithoutFormsIsRefused) {
     const auto boxes = winplat::user::MessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
+    WCHAR text[400] = {}, caption[200] = {};
+    UiGetMessageText(295, text, 400);
+    UiGetMessageText(7, caption, 200);
+    EXPECT_NE(text[0], 0);
+    EXPECT_NE(caption[0], 0);
+    EXPECT_EQ(boxes[0].text, std::u16string(text)) << "message 295";
+    EXPECT_EQ(boxes[0].caption, std::u16string(caption)) << "message 7";
     EXPECT_EQ(GetWindowLongPtrW(page_, DWLP_MSGRESULT), TRUE);
     CoreDev()->nOverlay_Switch_op = 0;
     EXPECT_EQ(Notify(PSN_KILLACTIVE), FALSE);
