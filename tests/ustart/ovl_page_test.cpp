@@ -201,6 +201,37 @@ TEST_F(OvlPageTest, MakingASharedFormNeedsSharingOnAndAWritableFolder) {
     std::filesystem::permissions(Machine().Root() + "/unc/srv/ro", std::filesystem::perms::owner_all);
 }
 
+// The information dialog of a model whose form dialogs are of the first type: its own template 119, pictured
+// with the chosen form's information.
+TEST_F(OvlPageTest, PictureOfTheFirstTypesInformationDialog) {
+    FreeLibrary(templates_);
+    FreeLibrary(probe_);
+    templates_ = probe_ = nullptr;
+    ASSERT_TRUE(ustart::CompileShippedWithAll(
+        folder_, {{"pair SoftOverlay_DlgType \"TYPE2\"", "pair SoftOverlay_DlgType \"TYPE1\""}}));
+    LoadProbe();
+    MakeCoreRecord();
+    ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), CoreDev(), admin_), nullptr);
+    Register({{u"C:\\Forms\\a.QFO", "Invoice"}, {u"C:\\Forms\\b.qfo", "Letter"}});
+    CoreDev()->nOverlay_Switch_op = 2;
+    CoreDev()->bOverlay = 1;
+    CoreDev()->nFormListPos = 0;
+    CoreDev()->nOverlay = 2;
+    Open();
+    bool shown = false;
+    ui_->Script(119, {[&](testkit::Ui&, HWND dlg) {
+                    shown = ui_->SaveWindowPng(dlg, USTART_PICTURE_DIR "/ovl_info_119.png");
+                    std::string why;
+                    EXPECT_TRUE(testkit::Ui::MatchesGolden(ui_->WindowPicture(dlg),
+                                                           USTART_GOLDEN_DIR "/ovl_info_119.png", &why))
+                        << why;
+                }},
+                IDCANCEL);
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1279, BN_CLICKED), 0);
+    ui_->Pump();
+    EXPECT_TRUE(shown);
+}
+
 TEST_F(OvlPageTest, LeavingToPrintWithAHostFormWithoutFormsIsRefused) {
     Open();
     EXPECT_TRUE(Lines().empty());
