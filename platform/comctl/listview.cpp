@@ -523,11 +523,9 @@ void Paint(HWND h, HDC dc) {
     auto st = StateOf(h);
     if (!w || !st)
         return;
+    // The background is left to WM_ERASEBKGND: painting draws the items over it.
     RECT client;
     GetClientRect(h, &client);
-    HBRUSH bk = CreateSolidBrush(Bk(*st));
-    FillRect(dc, &client, bk);
-    DeleteObject(bk);
     NMLVCUSTOMDRAW cd{};
     cd.nmcd.hdc = dc;
     cd.nmcd.rc = client;
@@ -1107,6 +1105,18 @@ LRESULT CALLBACK ListViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (ScrollTo(wParam, pos, line, page, end))
             Changed(h);
         return 0;
+    }
+    case WM_ERASEBKGND: {
+        // The control's background colour over the client; without one (CLR_NONE) the class's default
+        // erasing, which leaves the background to whoever draws it.
+        if (st->bk == CLR_NONE || !wParam)
+            return DefWindowProcW(h, msg, wParam, lParam);
+        RECT client;
+        GetClientRect(h, &client);
+        HBRUSH bk = CreateSolidBrush(Bk(*st));
+        FillRect(reinterpret_cast<HDC>(wParam), &client, bk);
+        DeleteObject(bk);
+        return 1;
     }
     case WM_SETFOCUS:
     case WM_KILLFOCUS:

@@ -272,6 +272,42 @@ TEST_F(ListViewTest, CustomDrawStagesAndColours) {
     EXPECT_FALSE(ink);
 }
 
+WNDPROC listProc = nullptr;
+
+LRESULT CALLBACK GreenErase(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_ERASEBKGND) {
+        RECT r;
+        GetClientRect(h, &r);
+        HBRUSH b = CreateSolidBrush(RGB(0, 160, 0));
+        FillRect(reinterpret_cast<HDC>(wParam), &r, b);
+        DeleteObject(b);
+        return 1;
+    }
+    return CallWindowProcW(listProc, h, msg, wParam, lParam);
+}
+
+// The background is the business of WM_ERASEBKGND (the control's background colour), and painting draws the
+// items over it: a window that erases its own way keeps its background below and beside the items.
+TEST_F(ListViewTest, TheBackgroundComesFromEraseAndPaintingDrawsOnlyTheItems) {
+    RECT onPicture = testkit::Ui::PictureRect(list_);
+    RECT row3 = ItemRect(3, LVIR_BOUNDS);
+    const int belowY = onPicture.top + 1 + row3.bottom + 10;
+    SendMessageW(list_, LVM_SETBKCOLOR, 0, RGB(0, 0, 200));
+    SendMessageW(list_, LVM_SETTEXTBKCOLOR, 0, RGB(255, 255, 255));
+    auto pic = Kit().WindowPicture(parent_);
+    EXPECT_EQ(pic.At(onPicture.left + 1 + 20, belowY), RGB(0, 0, 200));
+    listProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(list_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(GreenErase)));
+    InvalidateRect(list_, nullptr, TRUE);
+    pic = Kit().WindowPicture(parent_);
+    EXPECT_EQ(pic.At(onPicture.left + 1 + 20, belowY), RGB(0, 160, 0)) << "below the items";
+    EXPECT_EQ(pic.At(onPicture.left + 1 + 200, onPicture.top + 1 + row3.top + 2), RGB(0, 160, 0))
+        << "right of the last column";
+    EXPECT_EQ(pic.At(onPicture.left + 1 + 130, onPicture.top + 1 + row3.top + 2), RGB(255, 255, 255))
+        << "a cell in its text background";
+    SetWindowLongPtrW(list_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(listProc));
+}
+
 Lines drawn;
 
 LRESULT CALLBACK OwnerParent(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -300,9 +300,12 @@ TEST_F(UStartLoaderTest, TheDriverSideCopyProtectTableReplacesTheEditTable) {
 
 // ---- Option texts and ordered lists ----
 
-TEST_F(UStartLoaderTest, OptionTextsGoToTheFirstItemThatTheKeyMatches) {
+// An entry goes to the item of its own key; an entry whose key no item has goes to the first item that
+// matches over the shorter key.
+TEST_F(UStartLoaderTest, OptionTextsGoToTheirOwnItemElseTheFirstItemThatTheKeyMatches) {
     std::string t60 = Repeat('t', 60);
     File file = Open("section DevOvlSurfaceSelName entries\n  entry DevOvlDevSetting100 \"Hundred\"\n"
+                     "  entry DevOvlDevSetting10 \"Ten\"\n  entry DevOvlDevSetting2 \"Twenty\"\n"
                      "  entry DevOvlDevSetting05 \"Five\"\n  entry NotAnItem \"X\"\n"
                      "section WM_Box entries\n  entry WM_Circle \"" +
                      t60 + "\"\n  entry WM_Square -\n");
@@ -314,9 +317,10 @@ TEST_F(UStartLoaderTest, OptionTextsGoToTheFirstItemThatTheKeyMatches) {
     EXPECT_EQ(LoadItemTexts(file.get(), "WM_Box", pBox, cbBox), 1);
     std::vector<Item> names = List("DevOvlSurfaceSelName");
     ASSERT_EQ(names.size(), 100u);
-    EXPECT_EQ(names[9], (Item{"DevOvlDevSetting10", 10, u"Hundred"}));
+    EXPECT_EQ(names[9], (Item{"DevOvlDevSetting10", 10, u"Ten"}));
     EXPECT_EQ(names[4].text, u"Five");
-    EXPECT_EQ(names[99], (Item{"DevOvlDevSetting100", 100, u""}));
+    EXPECT_EQ(names[19], (Item{"DevOvlDevSetting20", 20, u"Twenty"}));
+    EXPECT_EQ(names[99], (Item{"DevOvlDevSetting100", 100, u"Hundred"}));
     std::vector<Item> box = List("WM_Box");
     EXPECT_EQ(box[1].text, testkit::W(t60.substr(0, 47)));
     EXPECT_EQ(box[2].text, u"");

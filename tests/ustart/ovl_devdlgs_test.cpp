@@ -215,6 +215,60 @@ TEST_F(DevOvlDialogTest, TheTableShowsTheChosenNumbersAndTheBackFollowsTheFrontW
     EXPECT_TRUE(ApplyEnabled());
 }
 
+// Numbers 10 and 100 each keep their own default name: in the number list and, unreported by the printer, in
+// the table.
+TEST_F(DevOvlDialogTest, NumbersTenAndAHundredShowTheirOwnDefaultNames) {
+    Printer(kOverlays);
+    FetchOnTheSwitch();
+    std::u16string row10, row100, table100;
+    Run({[&](testkit::Ui& ui, HWND d) {
+            WCHAR t[64] = {};
+            SendDlgItemMessageW(d, 3116, CB_GETLBTEXT, 9, reinterpret_cast<LPARAM>(t));
+            row10 = t;
+            SendDlgItemMessageW(d, 3116, CB_GETLBTEXT, 99, reinterpret_cast<LPARAM>(t));
+            row100 = t;
+            ui.Select(d, 3116, 99);
+            table100 = Cell(d, 3110, 0, 1);
+        }},
+        IDCANCEL);
+    EXPECT_EQ(row10, u"Device Overlay 10");
+    EXPECT_EQ(row100, u"Device Overlay 100");
+    EXPECT_EQ(table100, u"Device Overlay 100");
+}
+
+// Without the right to change the document's settings every setting control is off and OK and Cancel stay;
+// on the monochrome form of the driver only the two colour labels and lists are off.
+TEST_F(DevOvlDialogTest, NoPermissionAndTheMonoDriverTurnOffTheirControls) {
+    Printer(kOverlays);
+    Open();
+    const std::vector<int> ids = {3110, 3114, 3116, 3117, 3118, 3119, 3121, 3125, 3126,    3128,
+                                  3129, 3130, 3131, 3133, 3138, 3140, 1032, IDOK, IDCANCEL};
+    auto states = [&] {
+        std::vector<bool> v;
+        Run({[&](testkit::Ui&, HWND d) {
+                for (int id : ids)
+                    v.push_back(On(d, id));
+            }},
+            IDCANCEL);
+        return v;
+    };
+    std::vector<bool> all(ids.size(), true), none(ids.size(), false), mono(ids.size(), true);
+    none[ids.size() - 2] = none[ids.size() - 1] = true;
+    for (size_t i : {4u, 5u, 11u, 12u}) // 3118, 3119, 3130, 3131
+        mono[i] = false;
+    CoreDev()->DevOvlInfo.bDevOvlSurfacePrint = 1;
+    CoreDev()->DevOvlInfo.bDevOvlBackPrint = 1;
+    EXPECT_EQ(states(), all);
+    sheetCore_->record.Put<DWORD>(UDCCTX_MAY_CHANGE, 0);
+    EXPECT_EQ(states(), none);
+    sheetCore_->record.Put<DWORD>(UDCCTX_MAY_CHANGE, 1);
+    HANDLE hMono = AddPrinter(u"ORVANTE Q8450N Mono", u"ORVANTE Q8450N PCL XL Mono");
+    ASSERT_NE(hMono, nullptr);
+    sheetCore_->record.Put<HANDLE>(UDCCTX_PRINTER_HANDLE, hMono);
+    EXPECT_EQ(states(), mono);
+    sheetCore_->record.Put<HANDLE>(UDCCTX_PRINTER_HANDLE, admin_);
+}
+
 // The enable rules and OK's checks: placement 2 on a printed side locks its density; a pasted "9a5" keeps
 // the 9 and stores nothing, 45 is stored (and copied to the back while same); neither side ticked gives 296
 // and the dialog stays; a printed side's density out of range refuses OK at its edit.
@@ -370,16 +424,16 @@ TEST_F(DevOvlDialogTest, TheFileListSortsByAColumnAndOkStoresTheOrderTheCombosTh
     EXPECT_EQ(titles, (std::vector<std::u16string>{u"No.", u"Overlay Name", u"Paper Size", u"Orientation",
                                                    u"Color", u"Resolution", u"Date"}));
     ASSERT_EQ(asc.size(), 100u);
-    // Number 100's name is empty (its display entry lands on number 10, as the start-up keys match); then
-    // "*Invoice" 7, "*Letter" 2 and 4, "*Zeta" 9 before the "Device Overlay n" names.
-    EXPECT_EQ(std::vector<int>(asc.begin(), asc.begin() + 5), (std::vector<int>{100, 7, 2, 4, 9}));
-    EXPECT_EQ(std::vector<int>(desc.end() - 5, desc.end()), (std::vector<int>{9, 2, 4, 7, 100}));
+    // "*Invoice" 7, "*Letter" 2 and 4, "*Zeta" 9 before the "Device Overlay n" names, of which
+    // "Device Overlay 1" comes first.
+    EXPECT_EQ(std::vector<int>(asc.begin(), asc.begin() + 5), (std::vector<int>{7, 2, 4, 9, 1}));
+    EXPECT_EQ(std::vector<int>(desc.end() - 5, desc.end()), (std::vector<int>{1, 9, 2, 4, 7}));
     EXPECT_EQ(back, Identity());
     const std::vector<int> stored = StoredOrder();
     EXPECT_EQ(stored, asc);
-    EXPECT_EQ(frontAfter, 7) << "the second row was selected";
+    EXPECT_EQ(frontAfter, 2) << "the second row was selected";
     EXPECT_EQ(comboAfter, asc) << "both number combos list the stored order";
-    EXPECT_EQ(CoreDev()->DevOvlInfo.DevOvlSurface.nDevOvlNo, 7);
+    EXPECT_EQ(CoreDev()->DevOvlInfo.DevOvlSurface.nDevOvlNo, 2);
 }
 
 // The stored order is used only as 400 bytes forming a permutation of 1 to 100: short, repeated or

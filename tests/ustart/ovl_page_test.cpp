@@ -12,6 +12,7 @@
 #include <drvdefaults.h>
 #include <printerkey.h>
 
+#include "framework/uimsgbox.h"
 #include "overlay/ovlinfodlg.h"
 #include "startup/uniglobals.h"
 
@@ -167,6 +168,70 @@ TEST_F(OvlPageTest, ThePrinterStoredOverlaysSummaryNamesFrontAndBack) {
     EXPECT_EQ(Summary(), u"Front\r\n  " + std::u16string(name5) + u"\r\nBack\r\n  " + name5);
 }
 
+// At page start, making a form for the shared folder stays chosen only while sharing is on and its folder
+// can be written; otherwise the switch falls back to making a form of one's own. Other choices stay.
+TEST_F(OvlPageTest, MakingASharedFormNeedsSharingOnAndAWritableFolder) {
+    std::filesystem::create_directories(Machine().Root() + "/unc/srv/ovl");
+    std::filesystem::create_directories(Machine().Root() + "/unc/srv/ro");
+    std::filesystem::permissions(Machine().Root() + "/unc/srv/ro",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    struct Case {
+        BYTE sw;
+        DWORD shared;
+        const char16_t* folder;
+        BYTE after;
+    } cases[] = {{4, 1, u"\\\\srv\\ovl", 4},
+                 {4, 0, u"\\\\srv\\ovl", 1},
+                 {4, 1, u"\\\\srv\\ro", 1},
+                 {4, 1, u"\\\\srv\\missing", 1},
+                 {1, 0, u"", 1},
+                 {0, 0, u"\\\\srv\\ro", 0}};
+    for (const Case& c : cases) {
+        PDEVOPTION opt = UiGetDevOption(sheetCore_->Ctx());
+        ASSERT_NE(opt, nullptr);
+        opt->nOverlayShared = c.shared;
+        lstrcpyW(opt->szSharedFolder, c.folder);
+        CoreDev()->nOverlay_Switch_op = c.sw;
+        Open();
+        EXPECT_EQ(CoreDev()->nOverlay_Switch_op, c.after)
+            << int(c.sw) << " " << c.shared << " " << std::string(c.folder, c.folder + lstrlenW(c.folder));
+        DestroyWindow(sheet_);
+        sheet_ = nullptr;
+    }
+    std::filesystem::permissions(Machine().Root() + "/unc/srv/ro", std::filesystem::perms::owner_all);
+}
+
+// The information dialog of a model whose form dialogs are of the first type: its own template 119, pictured
+// with the chosen form's information.
+TEST_F(OvlPageTest, PictureOfTheFirstTypesInformationDialog) {
+    FreeLibrary(templates_);
+    FreeLibrary(probe_);
+    templates_ = probe_ = nullptr;
+    ASSERT_TRUE(ustart::CompileShippedWithAll(
+        folder_, {{"pair SoftOverlay_DlgType \"TYPE2\"", "pair SoftOverlay_DlgType \"TYPE1\""}}));
+    LoadProbe();
+    MakeCoreRecord();
+    ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), CoreDev(), admin_), nullptr);
+    Register({{u"C:\\Forms\\a.QFO", "Invoice"}, {u"C:\\Forms\\b.qfo", "Letter"}});
+    CoreDev()->nOverlay_Switch_op = 2;
+    CoreDev()->bOverlay = 1;
+    CoreDev()->nFormListPos = 0;
+    CoreDev()->nOverlay = 2;
+    Open();
+    bool shown = false;
+    ui_->Script(119, {[&](testkit::Ui&, HWND dlg) {
+                    shown = ui_->SaveWindowPng(dlg, USTART_PICTURE_DIR "/ovl_info_119.png");
+                    std::string why;
+                    EXPECT_TRUE(testkit::Ui::MatchesGolden(ui_->WindowPicture(dlg),
+                                                           USTART_GOLDEN_DIR "/ovl_info_119.png", &why))
+                        << why;
+                }},
+                IDCANCEL);
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1279, BN_CLICKED), 0);
+    ui_->Pump();
+    EXPECT_TRUE(shown);
+}
+
 TEST_F(OvlPageTest, LeavingToPrintWithAHostFormWithoutFormsIsRefused) {
     Open();
     EXPECT_TRUE(Lines().empty());
@@ -176,6 +241,13 @@ TEST_F(OvlPageTest, LeavingToPrintWithAHostFormWithoutFormsIsRefused) {
     const auto boxes = winplat::user::MessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
+    WCHAR text[400] = {}, caption[200] = {};
+    UiGetMessageText(295, text, 400);
+    UiGetMessageText(7, caption, 200);
+    EXPECT_NE(text[0], 0);
+    EXPECT_NE(caption[0], 0);
+    EXPECT_EQ(boxes[0].text, std::u16string(text)) << "message 295";
+    EXPECT_EQ(boxes[0].caption, std::u16string(caption)) << "message 7";
     EXPECT_EQ(GetWindowLongPtrW(page_, DWLP_MSGRESULT), TRUE);
     CoreDev()->nOverlay_Switch_op = 0;
     EXPECT_EQ(Notify(PSN_KILLACTIVE), FALSE);

@@ -122,6 +122,35 @@ TEST_F(WoStatesTest, ASheetThatMayNotChangeSettingsDisablesTheListedControls) {
         EXPECT_TRUE(Enabled(id)) << id;
 }
 
+// On a model with the form-file check boxes: ticking the overlay with no form chosen chooses the first form
+// listed; ticking "make a form" takes the overlay check box away while the form is being made.
+TEST_F(WoStatesTest, TheOverlayCheckChoosesTheFirstFormAndMakingAFormDisablesIt) {
+    CreateDirectoryW(u"C:\\Forms", nullptr);
+    ustart::RegisterForms(ustart::FormListKey(admin_),
+                          {{u"C:\\Forms\\a.QFO", "Invoice"}, {u"C:\\Forms\\b.QFO", "Letter"}});
+    prepare_ = [](POEMDEV p) {
+        p->bOverlay = 0;
+        p->bCreateForm = 0;
+        p->nFormListPos = -1;
+    };
+    Open({{"pair Overlay_DlgType \"SoftAndPrinter2Overlay\"", "pair Overlay_DlgType \"SoftOverlay\""}});
+    ASSERT_EQ(SendDlgItemMessageW(page_, 1326, LB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(SendDlgItemMessageW(page_, 1326, LB_GETCURSEL, 0, 0), LB_ERR);
+    ASSERT_TRUE(Enabled(1205));
+    ui_->ClickItem(page_, 1205);
+    EXPECT_EQ(CoreDev()->bOverlay, 1);
+    EXPECT_EQ(CoreDev()->nFormListPos, 0);
+    EXPECT_EQ(SendDlgItemMessageW(page_, 1326, LB_GETCURSEL, 0, 0), 0);
+    ui_->ClickItem(page_, 1205);
+    ASSERT_EQ(CoreDev()->bOverlay, 0);
+    ui_->ClickItem(page_, 1276);
+    EXPECT_EQ(CoreDev()->bCreateForm, 1);
+    EXPECT_FALSE(Enabled(1205));
+    ui_->ClickItem(page_, 1276);
+    EXPECT_EQ(CoreDev()->bCreateForm, 0);
+    EXPECT_TRUE(Enabled(1205));
+}
+
 // A booklet layout takes the overlay away where the model prints booklets: on a model with form-file
 // overlays and a registered form, the overlay check box is enabled for one- and two-sided printing and
 // disabled for both booklet layouts; a model without booklet printing leaves it enabled.

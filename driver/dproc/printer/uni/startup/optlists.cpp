@@ -430,15 +430,20 @@ void WriteRecord(LPBYTE pRecord, DWORD cbRecord, LPCSTR pszPrefix, LPCSTR pszKey
         SetRecordText(pRecord, cbRecord, pszText);
 }
 
-// The first record of the list whose key matches; null when none does.
+// The record of the same key when the list has one, else the first record whose key matches over the
+// shorter of the two (so "DevOvlDevSetting100" reaches its own record, not "DevOvlDevSetting10"); null when
+// none matches.
 LPBYTE FindMatchingRecord(LPBYTE pList, DWORD cbRecord, LPCSTR pszKey) {
+    LPBYTE pFirst = nullptr;
     for (LPBYTE p = pList;; p += cbRecord) {
         CHAR szItemKey[33] = {};
         memcpy(szItemKey, p + 4, 32);
         if (szItemKey[0] == 0)
-            return nullptr;
-        if (KeyMatchPrefix(szItemKey, pszKey))
+            return pFirst;
+        if (lstrcmpiA(szItemKey, pszKey) == 0)
             return p;
+        if (pFirst == nullptr && KeyMatchPrefix(szItemKey, pszKey))
+            pFirst = p;
     }
 }
 
