@@ -514,6 +514,53 @@ TEST_F(StampDialogTest, AChapterOutOfRangeIsRefusedAtOkOnTheChapterEdit) {
     EXPECT_EQ(focus, edit);
 }
 
+// The chapter page the settings hold is previewed while the rules leave the chapter free.
+TEST_F(StampDialogTest, AFreeChapterPreviewsTheChapterPage) {
+    const std::u16string page = u"Part 3";
+    std::copy(page.begin(), page.end(), Dev()->szChapterPage);
+    OpenWoPage();
+    std::u16string shown;
+    bool enabled = false;
+    OpenStamp(2551, 0, {[&](testkit::Ui&, HWND d) {
+                  shown = TextOf(GetDlgItem(d, 2562));
+                  enabled = IsWindowEnabled(GetDlgItem(d, 2562)) != FALSE;
+              }},
+              IDCANCEL);
+    EXPECT_EQ(shown, page);
+    EXPECT_TRUE(enabled);
+}
+
+// Fixture rules in the probe folder's rule file: the chapter number locked while copies are set.
+class StampRulesTest : public StampDialogTest {
+protected:
+    void PrepareFolder() override {
+        const std::string rules = "xpd constraints\n"
+                                  "version Ver_Cst \"1.00\"\n"
+                                  "rule force item=DPE_PN_ChapterNum target=DPE_PN_ChapterNum:1\n"
+                                  "  when Copies > 0\n  disable\nend\n";
+        std::ofstream(folder_ + "/rules.xpds", std::ios::binary) << rules;
+        const std::string command =
+            std::string(USTART_XPDC) + " '" + folder_ + "/rules.xpds' -o '" + folder_ + "/WDRX7T_C.XPD' 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+};
+
+TEST_F(StampRulesTest, ALockedChapterEmptiesAndDisablesTheChapterPreview) {
+    const std::u16string page = u"Part 3";
+    std::copy(page.begin(), page.end(), Dev()->szChapterPage);
+    Dev()->nCopies = 2;
+    OpenWoPage();
+    std::u16string shown = u"unread";
+    bool enabled = true;
+    OpenStamp(2551, 0, {[&](testkit::Ui&, HWND d) {
+                  shown = TextOf(GetDlgItem(d, 2562));
+                  enabled = IsWindowEnabled(GetDlgItem(d, 2562)) != FALSE;
+              }},
+              IDCANCEL);
+    EXPECT_EQ(shown, u"");
+    EXPECT_FALSE(enabled);
+}
+
 // ---- Pictures ------------------------------------------------------------------------------------------
 
 TEST_F(StampDialogTest, PicturesOfTheStampDialogs) {
