@@ -129,12 +129,16 @@ const std::set<std::tuple<int, uint32_t, uint32_t>> kDeclaredOverlaps = {
     {105, 3156, 1301},
     {105, 3157, 1301},
     {105, 3158, 1301},
-    // the Watermark/Overlay page: the overlay check box with its list and button, or the overlay switch with
-    // its list or summary and its own button, in one place
+    // the Watermark/Overlay page (both layouts): the overlay check box with its list and button, or the
+    // overlay switch with its list or summary and its own button, in one place
     {190, 1205, 3103},
     {190, 1219, 3105},
     {190, 1326, 3106},
     {190, 1279, 3107},
+    {104, 1205, 3103},
+    {104, 1219, 3105},
+    {104, 1326, 3106},
+    {104, 1279, 3107},
     // the Style Setting dialog: the posters' paste border in the place of the page layout label
     {116, 1404, 1580},
     // the Consumables dialog: each row shows either its status text or its level bar, in one place

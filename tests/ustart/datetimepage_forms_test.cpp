@@ -250,6 +250,35 @@ TEST_F(DtpFormsTest, TheFullFormStoresColoursAtOnceAndEveryListAtOk) {
     EXPECT_TRUE(ApplyEnabled());
 }
 
+// A printer on the monochrome driver offers no stamp colour: the colour lists of the full form and of the
+// header/footer dialog are disabled, the other lists stay.
+TEST_F(DtpFormsTest, AMonoDriverDisablesTheColourListsOfTheStampDialogs) {
+    Open({kFull, kTypedStart});
+    Dev()->DateTimePageNo.bPageNo = 1;
+    auto states = [&] {
+        std::vector<bool> v;
+        RunDtp(2055, {[&](testkit::Ui&, HWND d) {
+                   for (int id : {2064, 2080, 2066, 2082})
+                       v.push_back(On(d, id));
+               }},
+               IDCANCEL);
+        ui_->Script(185, {[&](testkit::Ui&, HWND d) {
+                        for (int id : {2255, 2253})
+                            v.push_back(On(d, id));
+                    }},
+                    IDCANCEL);
+        ui_->ClickItem(page_, 1162);
+        ui_->Pump();
+        return v;
+    };
+    EXPECT_EQ(states(), std::vector<bool>(6, true));
+    HANDLE mono = AddPrinter(u"ORVANTE Q8450N Mono", u"ORVANTE Q8450N PCL XL Mono");
+    ASSERT_NE(mono, nullptr);
+    sheetCore_->record.Put<HANDLE>(UDCCTX_PRINTER_HANDLE, mono);
+    EXPECT_EQ(states(), (std::vector<bool>{false, false, true, true, false, true}));
+    sheetCore_->record.Put<HANDLE>(UDCCTX_PRINTER_HANDLE, admin_);
+}
+
 TEST_F(DtpFormsTest, AnEmptyStartPageIsRefusedWithPageNumbersOnAndRefilledWithThemOff) {
     Open({kFull, kTypedStart});
     const std::vector<BYTE> before = Bytes();
@@ -331,8 +360,11 @@ TEST_F(DtpFormsTest, TheShortFormStoresTheSkippedPagesAndNoCoverSwitch) {
     Open({kShort2});
     Dev()->DateTimePageNo.bPN_PrintCoverCK = 1;
     HWND focus = nullptr, edit = nullptr;
+    bool labelOff = true, labelOn = false;
     RunDtp(191, {[&](testkit::Ui& ui, HWND d) {
+               labelOff = On(d, 2573);
                ui.Check(d, 2239);
+               labelOn = On(d, 2573) && On(d, 1051);
                ui.Select(d, 1051, 2); // first and last pages
                ui.SetText(d, 2241, u"");
                ui.ClickItem(d, IDOK);
@@ -343,6 +375,8 @@ TEST_F(DtpFormsTest, TheShortFormStoresTheSkippedPagesAndNoCoverSwitch) {
            IDOK);
     ExpectOneRangeBox("MSG_098", 1, 9999);
     EXPECT_EQ(focus, edit);
+    EXPECT_FALSE(labelOff) << "page numbers off: the skip list's label is disabled with it";
+    EXPECT_TRUE(labelOn);
     EXPECT_EQ(V(Dev()->DateTimePageNo.nPN_PrintCover), 2);
     EXPECT_EQ(V(Dev()->DateTimePageNo.bPN_PrintCoverCK), 0);
     EXPECT_EQ(V(Dev()->DateTimePageNo.nPN_StartNum), 9999);

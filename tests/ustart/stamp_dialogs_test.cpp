@@ -514,6 +514,53 @@ TEST_F(StampDialogTest, AChapterOutOfRangeIsRefusedAtOkOnTheChapterEdit) {
     EXPECT_EQ(focus, edit);
 }
 
+// The chapter page the settings hold is previewed while the rules leave the chapter free.
+TEST_F(StampDialogTest, AFreeChapterPreviewsTheChapterPage) {
+    const std::u16string page = u"Part 3";
+    std::copy(page.begin(), page.end(), Dev()->szChapterPage);
+    OpenWoPage();
+    std::u16string shown;
+    bool enabled = false;
+    OpenStamp(2551, 0, {[&](testkit::Ui&, HWND d) {
+                  shown = TextOf(GetDlgItem(d, 2562));
+                  enabled = IsWindowEnabled(GetDlgItem(d, 2562)) != FALSE;
+              }},
+              IDCANCEL);
+    EXPECT_EQ(shown, page);
+    EXPECT_TRUE(enabled);
+}
+
+// Fixture rules in the probe folder's rule file: the chapter number locked while copies are set.
+class StampRulesTest : public StampDialogTest {
+protected:
+    void PrepareFolder() override {
+        const std::string rules = "xpd constraints\n"
+                                  "version Ver_Cst \"1.00\"\n"
+                                  "rule force item=DPE_PN_ChapterNum target=DPE_PN_ChapterNum:1\n"
+                                  "  when Copies > 0\n  disable\nend\n";
+        std::ofstream(folder_ + "/rules.xpds", std::ios::binary) << rules;
+        const std::string command =
+            std::string(USTART_XPDC) + " '" + folder_ + "/rules.xpds' -o '" + folder_ + "/WDRX7T_C.XPD' 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+};
+
+TEST_F(StampRulesTest, ALockedChapterEmptiesAndDisablesTheChapterPreview) {
+    const std::u16string page = u"Part 3";
+    std::copy(page.begin(), page.end(), Dev()->szChapterPage);
+    Dev()->nCopies = 2;
+    OpenWoPage();
+    std::u16string shown = u"unread";
+    bool enabled = true;
+    OpenStamp(2551, 0, {[&](testkit::Ui&, HWND d) {
+                  shown = TextOf(GetDlgItem(d, 2562));
+                  enabled = IsWindowEnabled(GetDlgItem(d, 2562)) != FALSE;
+              }},
+              IDCANCEL);
+    EXPECT_EQ(shown, u"");
+    EXPECT_FALSE(enabled);
+}
+
 // ---- Pictures ------------------------------------------------------------------------------------------
 
 TEST_F(StampDialogTest, PicturesOfTheStampDialogs) {
@@ -671,6 +718,50 @@ TEST_F(HeaderFooterDialogTest, TheChosenDeviceSettingsTableAndAnEntryThatIsOff) 
         for (size_t c = 1; c < 3; c++)
             EXPECT_EQ(off[r][c], D("HFE_Detail_OFF")) << r << " " << c;
     EXPECT_EQ(V(Dev()->nHFE_DevSetting), 4);
+}
+
+// The page's wide layout lists the settings beside the header/footer switch: the printer's names, the
+// document's setting chosen, a choice stored, the list governed by the switch and refreshed by the dialog.
+TEST_F(HeaderFooterDialogTest, TheWideLayoutsSettingsListShowsThePrintersNamesAndStoresTheChoice) {
+    std::vector<BYTE> list = DeviceList(3);
+    PutEntry(list, 2, "On", "Office", "Date1", "", "", {"", "", "", ""}, "", {"", "", "", ""});
+    GiveDeviceList(list);
+    Dev()->bHeadFooter = 1;
+    Dev()->nHFE_DevSetting = 3;
+    OpenPage(104, "Prc_DocWOProc");
+    auto text = [&](int i) {
+        WCHAR t[64] = {};
+        SendDlgItemMessageW(page_, 2116, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t));
+        return std::u16string(t);
+    };
+    auto selected = [&] { return SendDlgItemMessageW(page_, 2116, CB_GETCURSEL, 0, 0); };
+    EXPECT_EQ(SendDlgItemMessageW(page_, 2116, CB_GETCOUNT, 0, 0), 20);
+    EXPECT_EQ(text(2), u"Office");
+    EXPECT_EQ(text(1), src_.Text("HFE_SelectDevSetting", "HFE_DevSetting02"));
+    EXPECT_EQ(selected(), 2);
+    EXPECT_TRUE(Enabled(2116));
+    EXPECT_FALSE(ApplyEnabled());
+    ui_->Pump();
+    EXPECT_TRUE(ui_->SaveWindowPng(page_, std::string(USTART_PICTURE_DIR) + "/wo_104_hfsettings.png"));
+    ui_->Select(page_, 2116, 5);
+    EXPECT_EQ(V(Dev()->nHFE_DevSetting), 6);
+    EXPECT_TRUE(ApplyEnabled());
+    ui_->Check(page_, 1202, false);
+    EXPECT_FALSE(Enabled(2116)) << "header/footer off";
+    ui_->Check(page_, 1202, true);
+    EXPECT_TRUE(Enabled(2116));
+    RunDetail({[&](testkit::Ui& ui, HWND d) { ui.Select(d, 2244, 3); }}, IDOK);
+    EXPECT_EQ(V(Dev()->nHFE_DevSetting), 4);
+    EXPECT_EQ(selected(), 3) << "the dialog's choice is shown in the list";
+}
+
+TEST_F(HeaderFooterDialogTest, TheWideLayoutsSettingsListSelectsNothingForASettingOfNoRow) {
+    Dev()->bHeadFooter = 1;
+    Dev()->nHFE_DevSetting = 99;
+    OpenPage(104, "Prc_DocWOProc");
+    EXPECT_EQ(SendDlgItemMessageW(page_, 2116, CB_GETCOUNT, 0, 0), 20);
+    EXPECT_EQ(SendDlgItemMessageW(page_, 2116, CB_GETCURSEL, 0, 0), CB_ERR);
+    EXPECT_EQ(V(Dev()->nHFE_DevSetting), 99);
 }
 
 TEST_F(HeaderFooterDialogTest, AFetchedEmptyListLeavesEveryCellEmpty) {
@@ -1035,4 +1126,30 @@ TEST_F(HeaderFooterFetchTest, ReflectThatFailsChangesNothingAndOneThatSucceedsKe
     ASSERT_EQ(fetched.size(), 5u);
     EXPECT_EQ(fetched[0][1], D("HFE_Detail_OFF")) << "setting 3 is not in the printer's list";
     EXPECT_EQ(V(Dev()->nHFE_DevSetting), 3);
+}
+
+// A Reflect the printer does not answer keeps the list fetched before: the page's next opening loads it
+// again.
+TEST_F(HeaderFooterFetchTest, AFailedReflectKeepsTheListFetchedBeforeForTheNextOpening) {
+    Device(kOfficeDevice);
+    Dev()->bHeadFooter = 0;
+    OpenWoPage();
+    ui_->Check(page_, 1202);
+    ASSERT_NE(SheetWork_GetInt(UiGetSheetWork(sheetCore_->Ctx()), SHEETWORK_HF_DEVICE), 0);
+    const std::vector<BYTE> fetched = buffer_;
+    std::filesystem::remove(device_ + "/state");
+    RunDetail({[&](testkit::Ui&, HWND d) { SendMessageW(d, WM_COMMAND, 2582, 0); }}, IDCANCEL);
+    EXPECT_FALSE(winplat::user::MessageBoxes().empty()) << "the failed fetch is reported";
+    winplat::user::ClearMessageBoxes();
+    EXPECT_TRUE(buffer_ == fetched) << "the sheet's list buffer is as the last answer left it";
+    Hf_LoadDeviceList(page_, sheetCore_->Ctx());
+    std::u16string row;
+    RunDetail({[&](testkit::Ui&, HWND d) {
+                  WCHAR t[64] = {};
+                  SendDlgItemMessageW(d, 2244, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(t));
+                  row = t;
+              }},
+              IDCANCEL);
+    EXPECT_EQ(row, u"Office");
+    EXPECT_EQ(Hf_IsDeviceListEmpty(sheetCore_->Ctx()), 0);
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <vector>
 
 #include <authcomm.h>
 #include <uicrypt.h>
@@ -165,10 +166,12 @@ INT OverlayList(HWND hWnd, HANDLE hPrinter, const DEVOPTION* pDevOption, const O
     return 1;
 }
 
-// The header/footer settings into the sheet's list buffer (zero-filled first; a 16-bit count and entries of
-// 1,000 bytes), the fetched flag set when the printer answered. Each of the client's texts is one setting,
+// The header/footer settings into the sheet's list buffer (a 16-bit count and entries of 1,000 bytes, the
+// rest zero), the fetched flag set when the printer answered. Each of the client's texts is one setting,
 // its fields separated by ';': state, name, date format, time format, header text, its four switches (user
-// name, date and time, serial number, job number), footer text, its four switches. 1 on success.
+// name, date and time, serial number, job number), footer text, its four switches. The answer is built
+// aside and replaces the buffer only on success: a failed request keeps the last list and its flag. 1 on
+// success.
 INT HeaderFooterList(HWND hWnd, HANDLE hPrinter, const DEVOPTION* pDevOption, const OEMDEV* pOemDev,
                      LPBYTE pSheetWork, BOOL bEvery) {
     constexpr DWORD kListBytes = 20004, kEntryBytes = 1000;
@@ -184,8 +187,7 @@ INT HeaderFooterList(HWND hWnd, HANDLE hPrinter, const DEVOPTION* pDevOption, co
     const DWORD cb = SheetWork_Read<DWORD>(pWork, SHEETWORK_HEADERFOOTER_SIZE);
     if (!pList || cb < kListBytes)
         return 0;
-    ZeroMemory(pList, kListBytes);
-    SheetWork_Write<INT>(pWork, SHEETWORK_WO_HFFETCHED, 0);
+    std::vector<BYTE> answer(kListBytes, 0);
     INT n = 0;
     INT nResult = VXO_UNREACHABLE;
     {
@@ -201,7 +203,7 @@ INT HeaderFooterList(HWND hWnd, HANDLE hPrinter, const DEVOPTION* pDevOption, co
             const INT nMax = nCount < 0 ? 0 : nCount > kEntries ? kEntries : nCount;
             // The list ends with an empty text; the count stops it earlier.
             for (const CHAR* p = pTexts; n < nMax && *p; p += strlen(p) + 1, ++n) {
-                BYTE* pEntry = pList + 4 + static_cast<size_t>(n) * kEntryBytes;
+                BYTE* pEntry = answer.data() + 4 + static_cast<size_t>(n) * kEntryBytes;
                 const CHAR* pField = p;
                 for (const auto& f : kFields) {
                     const CHAR* pEnd = strchr(pField, ';');
@@ -217,12 +219,13 @@ INT HeaderFooterList(HWND hWnd, HANDLE hPrinter, const DEVOPTION* pDevOption, co
             if (auto pfnFree = VXLK_Entry<PFN_Vxo_Free>(VXO_FREE))
                 pfnFree(pTexts);
     }
-    const SHORT nStored = static_cast<SHORT>(n);
-    memcpy(pList, &nStored, sizeof(nStored));
     if (nResult != VXO_OK) {
         ShowFailure(hWnd, nResult, bEvery);
         return 0;
     }
+    const SHORT nStored = static_cast<SHORT>(n);
+    memcpy(answer.data(), &nStored, sizeof(nStored));
+    memcpy(pList, answer.data(), kListBytes);
     SheetWork_Write<INT>(pWork, SHEETWORK_WO_HFFETCHED, 1);
     return 1;
 }

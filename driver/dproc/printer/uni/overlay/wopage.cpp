@@ -16,6 +16,7 @@
 
 #include <memory>
 
+#include "../auth/dlgcombo.h"
 #include "../constraints/cstentry.h"
 #include "../constraints/cstneighbours.h"
 #include "../devmode/devmode.h"
@@ -40,7 +41,9 @@
 #include "../startup/uniglobals.h"
 #include "../stamps/cpdlgs.h"
 #include "../stamps/hfdetaildlg.h"
+#include "../stamps/hfdevlist.h"
 #include "../stamps/stampdlgs.h"
+#include "../stamps/stampdlgutil.h"
 #include "../view/viewfit.h"
 #include "../view/viewframe.h"
 #include "../view/viewwmark.h"
@@ -154,6 +157,38 @@ BOOL ReadHeadFooter(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     POEMDEV p = Dev(pSheet);
     return ReadCheckInto(hPage, 1202, p ? &p->bHeadFooter : nullptr);
 }
+
+// The header/footer settings list 2116 (template 104): the sheet's setting rows in their order, named as the
+// printer names its settings, each item carrying its row.
+void FillHfDevSettings(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    if (!DlgHasItem(hPage, 2116))
+        return;
+    DlgResetCombo(hPage, 2116);
+    DWORD cb = 0;
+    const BYTE* pb = Hf_GetDevSettingRows(pSheet, &cb);
+    for (INT i = 0; pb && cb >= sizeof(OPTLISTITEM) && pb[offsetof(OPTLISTITEM, szKey)] != 0 &&
+                    i < static_cast<INT>(HFDEV_ENTRIES);
+         i++, pb += cb) {
+        WCHAR szText[49] = {};
+        Stamp_RowText(pb, szText);
+        const LRESULT n = DlgAddComboString(hPage, 2116, 0, szText);
+        if (n >= 0)
+            DlgSetComboItemData(hPage, 2116, static_cast<INT>(n), reinterpret_cast<LPARAM>(pb));
+    }
+}
+// The item whose row carries the document's setting; none: no selection.
+void ShowHfDevSetting(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    POEMDEV p = Dev(pSheet);
+    if (p && DlgHasItem(hPage, 2116))
+        Stamp_SelectById(hPage, 2116, p->nHFE_DevSetting);
+}
+BOOL ReadHfDevSetting(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    POEMDEV p = Dev(pSheet);
+    INT nId = 0;
+    if (p && Stamp_GetSelectedId(hPage, 2116, &nId))
+        p->nHFE_DevSetting = static_cast<SHORT>(nId);
+    return TRUE;
+}
 BOOL ReadCopyProtect(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     POEMDEV p = Dev(pSheet);
     return ReadCheckInto(hPage, 1164, p ? &p->bCopyProtect : nullptr);
@@ -242,9 +277,10 @@ void ShowSections(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     // TODO(copy protection): the option list 3175 of template 104 (Cp_FillCopyProtectCombo,
     // Cp_FixDefaultOption, Cp_SelectCopyProtectOp).
     Ovl_ShowSection(hPage, pSheet);
-    // TODO(header and footer stamps): the header/footer device list 2116 (Hf_LoadDeviceList).
+    FillHfDevSettings(hPage, pSheet);
     ShowDateTime(hPage, pSheet);
     ShowPageNo(hPage, pSheet);
+    ShowHfDevSetting(hPage, pSheet);
 }
 
 INT_PTR SetActive(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
@@ -418,8 +454,9 @@ void OnStampDialog(HWND hPage, LPCPROPSHEETPAGEW pSheet, bool bDateTimePage) {
 void OnHeaderFooterEdit(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     if (Page_RunSubDialog(hPage, pSheet, DlgBox_HeaderFooterEditTemplate(), Hf_HeaderFooterEditProc(),
                           reinterpret_cast<LPARAM>(pSheet)) == 1) {
-        // TODO(header and footer stamps): the chosen setting selected in the device list 2116 once it is
-        // filled.
+        // The dialog may have fetched the printer's names: the list again, with the chosen setting.
+        FillHfDevSettings(hPage, pSheet);
+        ShowHfDevSetting(hPage, pSheet);
         EasySet_MarkUntitled(hPage, Dev(pSheet));
         Wo_UpdateControlStates(hPage, pSheet);
     }
@@ -547,9 +584,14 @@ INT_PTR Command(HWND hPage, LPCPROPSHEETPAGEW pSheet, WPARAM wParam) {
     case 3107:
         return Ovl_OnCommand(hPage, pSheet, wParam);
     case MAKEWPARAM(3175, CBN_SELENDOK):
-    case MAKEWPARAM(2116, CBN_SELENDOK):
-        // TODO(copy protection, 18): the copy-protect option and the device header/footer setting.
+        // TODO(copy protection): the copy-protect option.
         return TRUE;
+    case MAKEWPARAM(2116, CBN_SELENDOK): {
+        const PAGESETTING s = {
+            2116, offsetof(OEMDEV, nHFE_DevSetting), sizeof(SHORT), ReadHfDevSetting, ShowHfDevSetting, 0};
+        Page_ChangeSetting(hPage, pSheet, ToolWnd(pSheet), kPage, s, Wo_UpdateControlStates);
+        return TRUE;
+    }
     case 1133:
     case 1134:
         Wo_UpdateControlStates(hPage, pSheet);
@@ -626,7 +668,7 @@ INT_PTR DrawItem(HWND hPage, LPCPROPSHEETPAGEW pSheet, LPARAM lParam) {
         DrawWatermarkItem(hPage, pItem);
         return TRUE;
     case 2116:
-        Stamp_DrawIconComboItem(hPage, pItem);
+        Dlg_DrawIconComboItem(hPage, pItem);
         return TRUE;
     case 1326:
     case 3104:

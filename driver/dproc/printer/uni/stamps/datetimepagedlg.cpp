@@ -124,10 +124,10 @@ void UpdateControls(HWND hDlg) {
     else
         Bind(hDlg, form, kSample, bPage, {2548, kSampleEdit});
     // The cover pages' check box governs the cover list; the short form has none, its state is still
-    // computed and governs the skip list.
+    // computed and governs the skip list and its label.
     const INT nCover = Bind(hDlg, form, kCoverCheck, bPage, {});
     const BOOL bCoverList = nCover != 0 && (form.nType != 1 || DlgGetCheck(hDlg, kCoverCheck) == BST_CHECKED);
-    Bind(hDlg, form, kCover, bCoverList, {});
+    Bind(hDlg, form, kCover, bCoverList, {2573});
     if (form.nType == 1) {
         Bind(hDlg, form, kPageColor, bPage, {2079});
         Bind(hDlg, form, kPagePos, bPage, {2081});
