@@ -21,6 +21,8 @@
 #include <winplat/comctl.hpp>
 #include <winplat/user.hpp>
 
+#include "framework/uisheetwork.h"
+
 namespace {
 
 std::u16string TextOf(HWND d, int id) {
@@ -53,7 +55,7 @@ protected:
         MakeCoreRecord();
         ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), CoreDev(), admin_), nullptr);
         CoreDev()->bCopyProtect = 1;
-        OpenPage(190, "Prc_DocWOProc");
+        OpenPage(pageTemplate_, "Prc_DocWOProc");
     }
     POEMDEV Dev() { return CoreDev(); }
     std::vector<BYTE> Bytes() {
@@ -87,6 +89,7 @@ protected:
         ADD_FAILURE() << "no option " << id;
     }
     ustart::SourceText src_;
+    int pageTemplate_ = 190;
 };
 
 TEST_F(CpTabDialogTest, LeavingThePrintItemsWithNoneOnShowsTheMessageAndReChecksTheLastOne) {
@@ -358,3 +361,109 @@ TEST_F(CpTabDialogTest, PicturesOfBothTabs) {
 }
 
 } // namespace
+
+// The page's own option list (the page template with list 3175) and check box: the password-protected option,
+// chosen or switched on with a stored password one character shorter than the password rule's minimum, asks
+// for a password in the tabbed editor (told so by the sheet's request flag); Cancel takes the choice back, OK
+// keeps it, and a password exactly as long as the minimum asks nothing.
+TEST_F(CpTabDialogTest, APasswordBelowTheRulesMinimumIsAskedForAndCancelTakesTheChoiceBack) {
+    pageTemplate_ = 104;
+    Load({{"section CSE_Password\n  values lengthkind=102 minlength=0",
+           "section CSE_Password\n  values lengthkind=102 minlength=4"}});
+    ASSERT_NE(GetDlgItem(page_, 3175), nullptr);
+    // Passwords of 3 and 4 characters stored the way the editor stores them (with an option that needs none,
+    // so the rule's minimum does not stop its OK).
+    struct Stored {
+        std::vector<BYTE> cipher;
+        SHORT len = 0;
+    };
+    auto store = [&](const char16_t* text) {
+        RunEditor({[&](testkit::Ui& ui, HWND d) {
+                      ChooseOption(ui, d, 1);
+                      SetDlgItemTextW(d, 3174, text);
+                  }},
+                  IDOK);
+        Stored s{std::vector<BYTE>(Dev()->byCopyProtectPassword, Dev()->byCopyProtectPassword + 73),
+                 Dev()->nCopyProtectPasswordLen};
+        EXPECT_GT(s.len, 0);
+        return s;
+    };
+    const Stored below = store(u"abc"), atMin = store(u"abcd");
+    auto use = [&](const Stored& s) {
+        memcpy(Dev()->byCopyProtectPassword, s.cipher.data(), 73);
+        Dev()->nCopyProtectPasswordLen = s.len;
+    };
+    auto selectedOption = [&]() -> LONG {
+        const LRESULT i = SendDlgItemMessageW(page_, 3175, CB_GETCURSEL, 0, 0);
+        if (i < 0)
+            return -1;
+        const BYTE* row =
+            reinterpret_cast<const BYTE*>(SendDlgItemMessageW(page_, 3175, CB_GETITEMDATA, i, 0));
+        LONG id = 0;
+        memcpy(&id, row + offsetof(OPTLISTITEM, nId), sizeof(id));
+        return id;
+    };
+    // The model's availability rules hide the switch on this kind of model (its tabbed editor switches copy
+    // protection); the page still answers the switch's click as a layout that shows it would send it.
+    auto switchCopyProtect = [&](bool on) {
+        SendDlgItemMessageW(page_, 1164, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+        SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1164, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(page_, 1164)));
+        ui_->Pump();
+    };
+    int opened = 0;
+    INT flagWhileOpen = -1, focusWhileOpen = 0;
+    ui_->OnOpen([&](HWND, int id) {
+        if (id == 215)
+            opened++;
+    });
+    auto asked = [&](int end, std::vector<testkit::UiAction> more = {}) {
+        more.insert(more.begin(), [&](testkit::Ui&, HWND d) {
+            flagWhileOpen = SheetWork_Read<INT>(UiGetSheetWork(sheetCore_->Ctx()), SHEETWORK_WO_CPPWREQUEST);
+            focusWhileOpen = GetDlgCtrlID(GetFocus());
+            (void)d;
+        });
+        ui_->Script(215, std::move(more), end);
+    };
+
+    // The option list, copy protection on, option 1, a password one below the minimum: Cancel puts 1 back.
+    use(below);
+    ChooseOption(*ui_, page_, 1);
+    ASSERT_EQ(Dev()->nCSE_CopyProtectOp, 1);
+    ASSERT_EQ(opened, 0);
+    asked(IDCANCEL);
+    ChooseOption(*ui_, page_, 2);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(flagWhileOpen, 1) << "the editor is told it was opened for the password";
+    EXPECT_EQ(focusWhileOpen, 3174);
+    EXPECT_EQ(SheetWork_Read<INT>(UiGetSheetWork(sheetCore_->Ctx()), SHEETWORK_WO_CPPWREQUEST), 0);
+    EXPECT_EQ(Dev()->nCSE_CopyProtectOp, 1);
+    EXPECT_EQ(selectedOption(), 1);
+
+    // The same with a password typed in the editor and OK: the option stays.
+    asked(IDOK, {[&](testkit::Ui& ui, HWND d) { ui.SetText(d, 3174, u"wxyz"); }});
+    ChooseOption(*ui_, page_, 2);
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(Dev()->nCSE_CopyProtectOp, 2);
+    EXPECT_EQ(selectedOption(), 2);
+
+    // The check box, switched on with option 2 and a password one below: Cancel switches it off again.
+    ASSERT_EQ(IsDlgButtonChecked(page_, 1164), BST_CHECKED);
+    switchCopyProtect(false);
+    ASSERT_EQ(Dev()->bCopyProtect, 0);
+    EXPECT_EQ(opened, 2) << "switching off asks nothing";
+    use(below);
+    asked(IDCANCEL);
+    switchCopyProtect(true);
+    EXPECT_EQ(opened, 3);
+    EXPECT_EQ(Dev()->bCopyProtect, 0);
+    EXPECT_NE(IsDlgButtonChecked(page_, 1164), BST_CHECKED);
+    EXPECT_EQ(Dev()->nCSE_CopyProtectOp, 2);
+
+    // A password exactly as long as the minimum: on at once, nothing asked.
+    use(atMin);
+    switchCopyProtect(true);
+    EXPECT_EQ(opened, 3);
+    EXPECT_EQ(Dev()->bCopyProtect, 1);
+    EXPECT_EQ(IsDlgButtonChecked(page_, 1164), BST_CHECKED);
+}

@@ -273,6 +273,28 @@ TEST_F(WoPageTest, OkWritesTheSheetsListsBackAndCancelLeavesTheStores) {
     LocalFree(read);
 }
 
+// A store holding more of the user's own watermarks than the sheet has room for: the sheet edits its first
+// ones, and OK writes them back followed by the records beyond its room, none lost.
+TEST_F(WoPageTest, RecordsBeyondTheSheetsRoomAreKeptAfterItsOwnAtOk) {
+    const DWORD stored = WM_USER_MAX + 2;
+    std::vector<WMINFO> mine;
+    for (DWORD i = 0; i < stored; i++)
+        mine.push_back(Own((u"Own " + std::u16string(1, static_cast<char16_t>(u'A' + i))).c_str()));
+    ASSERT_TRUE(Wm_WriteUserList(admin_, mine.data(), stored));
+    OpenSheet();
+    ASSERT_EQ(SheetWork_Read<INT>(Work(), SHEETWORK_WM_USER_COUNT), static_cast<INT>(WM_USER_MAX));
+    WMINFO* user = SheetWork_Read<WMINFO*>(Work(), SHEETWORK_WM_USER);
+    ASSERT_NE(user, nullptr);
+    user[0] = Own(u"Edited");
+    ui_->PressSheetButton(sheet_, PSBTN_OK);
+    WMINFO* read = nullptr;
+    ASSERT_EQ(Wm_ReadUserList(admin_, &read), stored);
+    EXPECT_EQ(Title(read[0]), u"Edited");
+    for (DWORD i = 1; i < stored; i++)
+        EXPECT_EQ(Title(read[i]), Title(mine[i])) << i;
+    LocalFree(read);
+}
+
 TEST_F(WoPageTest, PicturesWithTheWatermarkOffAndOn) {
     RegisterDefaults();
     Dev()->bWmk = 0;

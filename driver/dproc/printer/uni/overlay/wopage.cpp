@@ -39,7 +39,9 @@
 #include "../presets/easysethooks.h"
 #include "../presets/wmsheetlists.h"
 #include "../startup/uniglobals.h"
+#include "../framework/uieditrules.h"
 #include "../stamps/cpdlgs.h"
+#include "../stamps/cplists.h"
 #include "../stamps/hfdetaildlg.h"
 #include "../stamps/hfdevlist.h"
 #include "../stamps/stampdlgs.h"
@@ -105,6 +107,17 @@ bool NumberingIsPrn() {
 
 BYTE* NumberingField(POEMDEV p) {
     return NumberingIsPrn() ? &p->DateTimePageNo.bNumberingPRN : &p->bNumbering;
+}
+
+// Models of copy-protect kind 2 offer the option list 3175 (on the page templates that carry it); only they
+// know the password-protected option.
+constexpr BYTE kPasswordCopy = 2;
+bool OffersCopyProtectOptions() {
+    const CMNDCFEATURE* f = Features();
+    return f && f->nCopyProtect == 2;
+}
+bool HasCopyProtectOptions(HWND hPage) {
+    return OffersCopyProtectOptions() && DlgHasItem(hPage, 3175);
 }
 
 // ---- Show and read steps ----------------------------------------------------------------------------------
@@ -274,8 +287,11 @@ void ShowSections(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     ShowHeadFooter(hPage, pSheet);
     ShowCopyProtect(hPage, pSheet);
     ShowNumbering(hPage, pSheet);
-    // TODO(copy protection): the option list 3175 of template 104 (Cp_FillCopyProtectCombo,
-    // Cp_FixDefaultOption, Cp_SelectCopyProtectOp).
+    if (HasCopyProtectOptions(hPage)) {
+        Cp_FillCopyProtectCombo(hPage, pSheet, 3175);
+        Cp_FixDefaultOption(hPage, pSheet);
+        Cp_SelectCopyProtectOp(hPage, pSheet, 3175);
+    }
     Ovl_ShowSection(hPage, pSheet);
     FillHfDevSettings(hPage, pSheet);
     ShowDateTime(hPage, pSheet);
@@ -369,12 +385,54 @@ void OnWatermarkEdit(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
 // ---- Stamp commands ---------------------------------------------------------------------------------------
 
 void OnCopyProtectCheck(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
-    // TODO(copy protection): with the password option (2), Cp_EnsurePassword before the change is kept.
-    const PAGESETTING s = {1164, offsetof(OEMDEV, bCopyProtect), 1, ReadCopyProtect, ShowCopyProtect, 0};
-    const BYTE bKept = Dev(pSheet) ? Dev(pSheet)->bCopyProtect : 0;
-    Page_ChangeSetting(hPage, pSheet, ToolWnd(pSheet), kPage, s, Wo_UpdateControlStates);
-    if (Dev(pSheet) && Dev(pSheet)->bCopyProtect != bKept)
+    POEMDEV p = Dev(pSheet);
+    if (!p)
+        return;
+    const BYTE bKept = p->bCopyProtect;
+    ReadCopyProtect(hPage, pSheet);
+    const INT nResult = DoConstraints(0, hPage, ToolWnd(pSheet), 1164, -1, 0);
+    if (nResult == 100 || nResult == 101) {
+        p->bCopyProtect = bKept;
+        ShowCopyProtect(hPage, pSheet);
+    }
+    // Switched on with the password-protected option: a password long enough, or the switch goes off.
+    if (p->bCopyProtect && !bKept && OffersCopyProtectOptions() && p->nCSE_CopyProtectOp == kPasswordCopy &&
+        !Cp_EnsurePassword(hPage, pSheet)) {
+        p->bCopyProtect = 0;
+        ShowCopyProtect(hPage, pSheet);
+    }
+    DispHintControl(hPage, pSheet, kPage);
+    if (p->bCopyProtect != bKept) {
+        Page_MarkChanged(hPage, pSheet);
         ShowWatermarkPreview(hPage, pSheet);
+    }
+    Wo_UpdateControlStates(hPage, pSheet);
+    DlgInvalidate(hPage);
+}
+
+void OnCopyProtectOption(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    POEMDEV p = Dev(pSheet);
+    if (!p)
+        return;
+    const BYTE nKept = p->nCSE_CopyProtectOp;
+    if (!Cp_ReadCopyProtectOp(hPage, pSheet, 3175))
+        return;
+    const INT nResult = DoConstraints(0, hPage, ToolWnd(pSheet), 3175, -1, 0);
+    if (nResult == 100 || nResult == 101) {
+        p->nCSE_CopyProtectOp = nKept;
+        Cp_SelectCopyProtectOp(hPage, pSheet, 3175);
+    }
+    // The password-protected option chosen: a password long enough, or the old option back.
+    if (p->nCSE_CopyProtectOp == kPasswordCopy && nKept != kPasswordCopy &&
+        !Cp_EnsurePassword(hPage, pSheet)) {
+        p->nCSE_CopyProtectOp = nKept;
+        Cp_SelectCopyProtectOp(hPage, pSheet, 3175);
+    }
+    DispHintControl(hPage, pSheet, kPage);
+    if (p->nCSE_CopyProtectOp != nKept)
+        Page_MarkChanged(hPage, pSheet);
+    Wo_UpdateControlStates(hPage, pSheet);
+    DlgInvalidate(hPage);
 }
 
 void OnHeadFooterCheck(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
@@ -584,7 +642,7 @@ INT_PTR Command(HWND hPage, LPCPROPSHEETPAGEW pSheet, WPARAM wParam) {
     case 3107:
         return Ovl_OnCommand(hPage, pSheet, wParam);
     case MAKEWPARAM(3175, CBN_SELENDOK):
-        // TODO(copy protection): the copy-protect option.
+        OnCopyProtectOption(hPage, pSheet);
         return TRUE;
     case MAKEWPARAM(2116, CBN_SELENDOK): {
         const PAGESETTING s = {
@@ -673,8 +731,10 @@ INT_PTR DrawItem(HWND hPage, LPCPROPSHEETPAGEW pSheet, LPARAM lParam) {
     case 1326:
     case 3104:
         return Ovl_DrawItem(hPage, pSheet, pItem);
+    case 3175:
+        Cp_DrawOptionComboItem(hPage, pItem);
+        return TRUE;
     default:
-        // TODO(copy protection): the copy-protect options (3175).
         return FALSE;
     }
 }
@@ -1009,4 +1069,66 @@ extern "C" INT_PTR CALLBACK Prc_DocWOProc(HWND hDlg, UINT uMsg, WPARAM wParam, L
     default:
         return FALSE;
     }
+}
+
+// ---- The copy-protect password and option --------------------------------------------------------------
+
+INT Cp_EnsurePassword(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    POEMDEV p = Dev(pSheet);
+    if (!p)
+        return 0;
+    const EDITRULE* pRule = UiEditRuleFind(3174);
+    const UINT nMin = pRule ? static_cast<UINT>(pRule->dwMinLength) : 0;
+    constexpr INT kField = static_cast<INT>(sizeof(p->byCopyProtectPassword));
+    UINT nLen = 0;
+    {
+        WCHAR szText[kField] = {};
+        Cp_DecryptPassword(UiGetPrinterHandle(pSheet), p->byCopyProtectPassword, p->nCopyProtectPasswordLen,
+                           kField, szText);
+        while (nLen < static_cast<UINT>(kField) && szText[nLen] != 0)
+            nLen++;
+        SecureZeroMemory(szText, sizeof(szText));
+    }
+    if (nLen >= nMin)
+        return 1;
+    // Too short: the tabbed editor, told that it is asked for the password.
+    PSHEETWORK pWork = Work(pSheet);
+    if (pWork)
+        SheetWork_Write<INT>(pWork, SHEETWORK_WO_CPPWREQUEST, 1);
+    const INT_PTR nResult = DlgBox_CopyProtect2Edit(hPage, pSheet);
+    if (pWork)
+        SheetWork_Write<INT>(pWork, SHEETWORK_WO_CPPWREQUEST, 0);
+    if (nResult != 1)
+        return 0;
+    if (DlgHasItem(hPage, 3175))
+        Cp_SelectCopyProtectOp(hPage, pSheet, 3175);
+    return 1;
+}
+
+INT Cp_FixDefaultOption(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    POEMDEV p = Dev(pSheet);
+    const CMNDCFEATURE* f = Features();
+    const DEVOPTION* pDevOpt = pSheet ? UiGetDevOption(pSheet) : nullptr;
+    if (!p || !f || !pDevOpt)
+        return 0;
+    if (!UiIsCoreSheet(pSheet) || UiIsVistaOrLater() || !IsConnectionPrinter(UiGetPrinterHandle(pSheet)) ||
+        !f->fgEMFSpool || f->nCopyProtect != 2 || !DlgHasItem(hPage, 3175) || pDevOpt->nEmfSpool == 0 ||
+        p->bCopyProtect || p->nCSE_CopyProtectOp != kPasswordCopy)
+        return 0;
+    HWND hList = GetDlgItem(hPage, 3175);
+    const LRESULT nItems = SendMessageW(hList, CB_GETCOUNT, 0, 0);
+    bool bOffered = false;
+    for (LRESULT i = 0; i < nItems && !bOffered; i++) {
+        const LRESULT data = SendMessageW(hList, CB_GETITEMDATA, static_cast<WPARAM>(i), 0);
+        bOffered =
+            data != 0 && data != CB_ERR && Cp_RowId(reinterpret_cast<const void*>(data)) == kPasswordCopy;
+    }
+    if (!bOffered)
+        return 0;
+    auto pDefault = std::make_unique<OEMDEV>();
+    memset(pDefault.get(), 0, sizeof(OEMDEV));
+    if (!GetDefaultOEMDev(GetModuleInstance(), GetCmnDcData(), pDefault.get(), UiGetPrinterHandle(pSheet)))
+        return 0;
+    p->nCSE_CopyProtectOp = pDefault->nCSE_CopyProtectOp;
+    return 1;
 }

@@ -26,6 +26,13 @@ void Wm_FitFontPerResolution(LPCPROPSHEETPAGEW pSheet, POEMDEV pDev);
 // The size at which the text fits at one resolution (dots per inch), from wSize down to 1; 0 when no font
 // could be made.
 INT Wm_FitSizeAt(HDC hdc, const OEMDEV* pDev, const LOGFONTW& face, INT nDpi);
+// The copy-protect password: 1 when the stored one deciphers to at least the minimum length of the password
+// edit's rule, or when the user has just supplied one in the tabbed copy-protect editor (opened with the
+// sheet's password-request flag set); 0 when the user cancelled that editor.
+INT Cp_EnsurePassword(HWND hPage, LPCPROPSHEETPAGEW pSheet);
+// On a pre-Vista connection printer spooling EMF, a copy protection that is off with the password-protected
+// option offered and chosen takes the default option instead; 1 when it did.
+INT Cp_FixDefaultOption(HWND hPage, LPCPROPSHEETPAGEW pSheet);
 // Default of the public list: every public entry's built-in record (by key, any case) is put back.
 void Wm_RestoreBuiltIns(HWND hPage, LPCPROPSHEETPAGEW pSheet);
 // PSN_APPLY: Page_OnApply (pages/pagepattern.h); the sheet's settings and lists are stored by the UI core
