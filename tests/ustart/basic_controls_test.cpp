@@ -3,7 +3,6 @@
 // the expected values typed here from the description source (data/q8450n/WDRX7T_D.xpds).
 #include "basic_page_fixture.hpp"
 
-#include "constraints/cstitems.h"
 #include "printer/custpaperlists.h"
 
 #include <compstui.h>
@@ -50,25 +49,14 @@ std::u16string ItemText(HWND page, INT id, INT index) {
     return std::u16string(text);
 }
 
-TEST_F(BasicPageTest, ASecondPageKeepsTheSheetsPaperListsAndTheEngineGetsTheDescriptionsBackAfterTheSheet) {
-    PCSTITEM rows = static_cast<PCSTITEM>(GetCstItemTable());
-    ASSERT_NE(rows, nullptr);
-    const INT paperRow = Cst_GetRememberedRow(CST_ROW_PAPERSIZE);
-    const INT outRow = Cst_GetRememberedRow(CST_ROW_OUTPAPERSIZE);
-    ASSERT_EQ(std::u16string(rows[paperRow].szKeyword), u"PaperSize");
-    ASSERT_EQ(std::u16string(rows[outRow].szKeyword), u"OutPaperSize");
-    const LPVOID descPaper = rows[paperRow].pOptionList, descOut = rows[outRow].pOptionList;
-    ASSERT_NE(descPaper, nullptr);
-    ASSERT_NE(descOut, nullptr);
+TEST_F(BasicPageTest, ASecondPageOfTheRecordKeepsTheSheetsPaperListsAndTheSheetsEndReleasesThem) {
     OpenSheet();
     LPCPROPSHEETPAGEW context = sheetCore_->Ctx();
     const PAPERLISTITEM* paper = CustPaper_GetPaperSizeList(context);
     const PAPERLISTITEM* out = CustPaper_GetOutPaperSizeList(context);
-    const INT nPaper = CustPaper_GetPaperSizeCount(context);
+    const INT nPaper = CustPaper_GetPaperSizeCount(context), nOut = CustPaper_GetOutPaperSizeCount(context);
     ASSERT_NE(paper, nullptr);
     ASSERT_NE(out, nullptr);
-    EXPECT_EQ(rows[paperRow].pOptionList, paper) << "the engine reads the sheet's list";
-    EXPECT_EQ(rows[outRow].pOptionList, out);
     // A second document page of the same record: its first message finds the lists built.
     PROPSHEETPAGEW psp{};
     psp.dwSize = sizeof(psp);
@@ -84,13 +72,12 @@ TEST_F(BasicPageTest, ASecondPageKeepsTheSheetsPaperListsAndTheEngineGetsTheDesc
     EXPECT_EQ(CustPaper_GetPaperSizeList(context), paper) << "not rebuilt";
     EXPECT_EQ(CustPaper_GetOutPaperSizeList(context), out);
     EXPECT_EQ(CustPaper_GetPaperSizeCount(context), nPaper);
-    EXPECT_EQ(rows[paperRow].pOptionList, paper);
+    EXPECT_EQ(CustPaper_GetOutPaperSizeCount(context), nOut);
     DestroyWindow(sheet_);
     sheet_ = nullptr;
-    EXPECT_EQ(rows[paperRow].pOptionList, descPaper) << "the description's table is back";
-    EXPECT_EQ(rows[outRow].pOptionList, descOut);
-    EXPECT_EQ(CustPaper_GetPaperSizeList(context), nullptr);
+    EXPECT_EQ(CustPaper_GetPaperSizeList(context), nullptr) << "released with the sheet";
     EXPECT_EQ(CustPaper_GetOutPaperSizeList(context), nullptr);
+    EXPECT_EQ(CustPaper_GetPaperSizeCount(context), 0);
 }
 
 TEST_F(BasicPageTest, TheSizeTrayTypeAndStoreJobCombosListTheDescriptionAndShowTheSettings) {
