@@ -49,6 +49,37 @@ std::u16string ItemText(HWND page, INT id, INT index) {
     return std::u16string(text);
 }
 
+TEST_F(BasicPageTest, ASecondPageOfTheRecordKeepsTheSheetsPaperListsAndTheSheetsEndReleasesThem) {
+    OpenSheet();
+    LPCPROPSHEETPAGEW context = sheetCore_->Ctx();
+    const PAPERLISTITEM* paper = CustPaper_GetPaperSizeList(context);
+    const PAPERLISTITEM* out = CustPaper_GetOutPaperSizeList(context);
+    const INT nPaper = CustPaper_GetPaperSizeCount(context), nOut = CustPaper_GetOutPaperSizeCount(context);
+    ASSERT_NE(paper, nullptr);
+    ASSERT_NE(out, nullptr);
+    // A second document page of the same record: its first message finds the lists built.
+    PROPSHEETPAGEW psp{};
+    psp.dwSize = sizeof(psp);
+    psp.hInstance = templates_;
+    psp.pszTemplate = MAKEINTRESOURCEW(100);
+    psp.pfnDlgProc = reinterpret_cast<DLGPROC>(GetProcAddress(probe_, "Prc_DocPaper1Proc"));
+    psp.lParam = reinterpret_cast<LPARAM>(sheetCore_->record.Bytes());
+    ASSERT_TRUE(
+        SendMessageW(sheet_, PSM_ADDPAGE, 0, reinterpret_cast<LPARAM>(CreatePropertySheetPageW(&psp))));
+    SendMessageW(sheet_, PSM_SETCURSEL, 1, 0);
+    ui_->Pump();
+    ASSERT_NE(testkit::Ui::CurrentPage(sheet_), page_) << "the second page is made";
+    EXPECT_EQ(CustPaper_GetPaperSizeList(context), paper) << "not rebuilt";
+    EXPECT_EQ(CustPaper_GetOutPaperSizeList(context), out);
+    EXPECT_EQ(CustPaper_GetPaperSizeCount(context), nPaper);
+    EXPECT_EQ(CustPaper_GetOutPaperSizeCount(context), nOut);
+    DestroyWindow(sheet_);
+    sheet_ = nullptr;
+    EXPECT_EQ(CustPaper_GetPaperSizeList(context), nullptr) << "released with the sheet";
+    EXPECT_EQ(CustPaper_GetOutPaperSizeList(context), nullptr);
+    EXPECT_EQ(CustPaper_GetPaperSizeCount(context), 0);
+}
+
 TEST_F(BasicPageTest, TheSizeTrayTypeAndStoreJobCombosListTheDescriptionAndShowTheSettings) {
     POEMDEV p = Dev();
     p->nDefaultSource = 258;

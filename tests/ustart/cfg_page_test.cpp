@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,10 +46,13 @@ class CfgPageTest : public ustart::PageSheetTest {
 protected:
     void SetUp() override {
         PageSheetTest::SetUp();
+        ASSERT_TRUE(PrepareFolder());
         LoadProbe();
         MakeCoreRecord();
         ASSERT_NE(LoadDefaultDevOption(sheetCore_->Ctx()), nullptr);
     }
+    // A variant's chance to change the probe folder (its rule file) before the library loads.
+    virtual bool PrepareFolder() { return true; }
     PDEVOPTION Opt() { return UiGetDevOption(sheetCore_->Ctx()); }
     LONG& Index(const char* key) {
         const DEVOPTITEM* p = GetDevOptItemTable();
@@ -181,6 +185,61 @@ TEST_F(CfgPageTest, TheTrayChainFollowsTheNumbersAndTheValuePrefixInAnyCase) {
     // Nothing at all for missing arguments.
     Cfg_ApplyTrayChain(nullptr, items, "OpInTray3", "EnaOpInTray3");
     Cfg_ApplyTrayChain(Opt(), nullptr, "OpInTray3", "EnaOpInTray3");
+}
+
+// Fixture rules in a rule file of the probe folder: installing Tray 3 and removing Tray 2 are refused
+// (warning 24) while the standard memory is fitted.
+class CfgRefusingRulesTest : public CfgPageTest {
+protected:
+    bool PrepareFolder() override {
+        const std::string rules = "xpd constraints\n"
+                                  "version Ver_Cst \"1.00\"\n"
+                                  "rule exclude item=OpInTray3 target=OpInTray3:EnaOpInTray3\n"
+                                  "  when OpMemory = OpMemory2GB\n"
+                                  "  warn 24\n"
+                                  "end\n"
+                                  "rule exclude item=OpInTray2 target=OpInTray2:DisOpInTray2\n"
+                                  "  when OpMemory = OpMemory2GB\n"
+                                  "  warn 24\n"
+                                  "end\n";
+        std::ofstream(folder_ + "/rules.xpds", std::ios::binary) << rules;
+        const std::string command =
+            std::string(USTART_XPDC) + " '" + folder_ + "/rules.xpds' -o '" + folder_ + "/WDRX7T_C.XPD' 2>&1";
+        return std::system(command.c_str()) == 0;
+    }
+};
+
+TEST_F(CfgRefusingRulesTest, ARefusedTrayChoiceRestoresEveryTrayTheChainHadChanged) {
+    const char* trays[] = {"OpInTray2", "OpInTray3", "OpInTray4", "OpInTray5"};
+    const struct {
+        const char16_t* row;
+        int slot, value;          // the row's place among Trays 2 to 5, the value clicked
+        std::vector<LONG> before; // Trays 2 to 5; the chain would change the ones the choice reaches
+    } cases[] = {
+        {u"Tray 3", 1, 1, {0, 0, 0, 0}}, // installing 3 would install 2
+        {u"Tray 2", 0, 0, {1, 1, 1, 1}}, // removing 2 would remove 3, 4 and the large capacity tray
+    };
+    Index("OpMemory") = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        for (int i = 0; i < 4; i++)
+            Index(trays[i]) = c.before[i];
+        OpenSheet();
+        const std::vector<std::u16string> rowsBefore = Rows();
+        const size_t boxes = winplat::user::MessageBoxes().size();
+        Choose(c.row, c.value);
+        EXPECT_EQ(winplat::user::MessageBoxes().size(), boxes + 1) << "the rule's warning";
+        std::vector<LONG> after;
+        for (const char* t : trays)
+            after.push_back(Index(t));
+        EXPECT_EQ(after, c.before);
+        EXPECT_EQ(Rows(), rowsBefore) << "the list shows the kept values";
+        EXPECT_EQ(SendDlgItemMessageW(page_, 1081, CB_GETCURSEL, 0, 0), c.before[c.slot])
+            << "the kept value is chosen again";
+        EXPECT_FALSE(ApplyEnabled());
+        DestroyWindow(sheet_);
+        sheet_ = nullptr;
+    }
 }
 
 TEST_F(CfgPageTest, TheUtilityIsStoredOnLeavingAndNoChoiceStillLetsThePageBeLeft) {
