@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -47,5 +48,26 @@ INSTANTIATE_TEST_SUITE_P(Files, VersionDriverLineTest,
                          ::testing::Values(std::pair{"entry Ver_driver \"4.3.21\"", u"Driver Version 4.3.21"},
                                            std::pair{"entry Ver_other \"4.3.21\"", u"Driver Version 1.2.6"},
                                            std::pair{"entry Ver_driver \"\"", u"Driver Version 1.2.6"}));
+
+// The Version page on a plug-in sheet of the host: its own texts, as on the UI core record, and no setting
+// of the sheet changes.
+TEST_F(QualityPageTest, TheVersionPageOnAPluginSheetShowsTheDriverAndItsParts) {
+    Load();
+    sheettest::PluginDocSheet doc;
+    ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), doc.oem.get(), admin_), nullptr);
+    const std::vector<BYTE> before(reinterpret_cast<const BYTE*>(doc.oem.get()),
+                                   reinterpret_cast<const BYTE*>(doc.oem.get()) + sizeof(OEMDEV));
+    OpenPage(106, "Prc_DocVersionProc", reinterpret_cast<LPARAM>(doc.record.Bytes()));
+    WCHAR text[400] = {};
+    GetDlgItemTextW(page_, 1170, text, 400);
+    EXPECT_EQ(std::u16string(text), u"Driver Version 1.2.6");
+    GetDlgItemTextW(page_, 2227, text, 400);
+    EXPECT_EQ(std::u16string(text), u"Core Module\t: 2.05.167-0.12a\r\nSub Module\t: 1.0.0.0\r\n"
+                                    u"Description File\t: 6.6.6.6." +
+                                        std::u16string(szCstVersion));
+    const std::vector<BYTE> after(reinterpret_cast<const BYTE*>(doc.oem.get()),
+                                  reinterpret_cast<const BYTE*>(doc.oem.get()) + sizeof(OEMDEV));
+    EXPECT_EQ(after, before);
+}
 
 } // namespace
