@@ -78,4 +78,41 @@ TEST_F(PrinterNamesTest, TheExcelJobControlFallsBackToTheDescriptionDefault) {
     ClosePrinter(h);
 }
 
+// A stored value of another type or size than a 32-bit number is no value: the description default stands.
+TEST_F(PrinterNamesTest, AnExcelJobControlOfTheWrongTypeOrSizeIsNoValue) {
+    HANDLE h = Open();
+    ASSERT_NE(h, nullptr);
+    CMNDCDATA cap;
+    ZeroMemory(&cap, sizeof(cap));
+    cap.nExcelJobCtrl = 0;
+    ASSERT_TRUE(Udc_SetExcelJobCtrl(h, 1, u"ORVANTE"));
+    WCHAR path[PRINTERKEY_PATH_CHARS] = {};
+    ASSERT_TRUE(Udc_MakeUserPrinterKeyPath(h, u"ORVANTE", path));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    const BYTE one[8] = {1, 0, 0, 0, 0, 0, 0, 0};
+    const WCHAR text[] = u"1";
+    struct Case {
+        const char* name;
+        DWORD type;
+        const BYTE* data;
+        DWORD cb;
+    } cases[] = {
+        {"text", REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof(text)},
+        {"binary of four bytes", REG_BINARY, one, 4},
+        {"two bytes", REG_DWORD, one, 2},
+        {"eight bytes", REG_QWORD, one, 8},
+        {"empty", REG_DWORD, one, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(RegSetValueExW(key, u"ExcelJobCtrl", 0, c.type, c.data, c.cb), ERROR_SUCCESS);
+        DWORD value = 77;
+        EXPECT_FALSE(Udc_ReadExcelJobCtrl(h, &value, u"ORVANTE", &cap));
+        EXPECT_EQ(value, 0u);
+    }
+    RegCloseKey(key);
+    ClosePrinter(h);
+}
+
 } // namespace

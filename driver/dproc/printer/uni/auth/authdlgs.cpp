@@ -20,6 +20,7 @@
 #include "../framework/uihelp.h"
 #include "../framework/uihints.h"
 #include "../framework/uimsgbox.h"
+#include "../framework/uimytabpage.h"
 #include "../framework/uimytabstore.h"
 #include "../framework/uipopup.h"
 #include "../framework/uisheet.h"
@@ -538,8 +539,11 @@ INT_PTR DlgBox_AuthenticationSetting(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     UiSetSubDlgOpen(pSheet, 1);
     INT_PTR nResult = RunAuthentication(hPage, pWork);
     UiSetSubDlgOpen(pSheet, 0);
-    if (nResult == IDOK)
-        Page_MarkChanged(hPage, pSheet);
+    if (nResult == IDOK) {
+        // Credentials are no setting of a preset: the page changes, the preset keeps its name.
+        UiMarkPageChanged(hPage, pSheet);
+        MyTabSetChanged(hPage, pSheet, 1);
+    }
     FreeWorkBlock(pWork);
     return nResult;
 }

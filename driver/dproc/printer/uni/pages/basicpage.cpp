@@ -1288,27 +1288,6 @@ INT_PTR OnCopies(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     return TRUE;
 }
 
-// Whether the job's stored password deciphers to a non-empty text; both plain copies are wiped.
-bool HasStoredPassword(LPCPROPSHEETPAGEW pSheet, const OEMDEV* p) {
-    constexpr INT kChars = 73;
-    CHAR szCopy[kChars + 1] = {};
-    memcpy(szCopy, p->byJobPassword, kChars);
-    const SHORT nLen = p->nJobPasswordLen;
-    bool bStored = false;
-    if (nLen > 0 && nLen <= kChars) {
-        const INT nPlain = UiCrypt_DecryptPassword(UiGetPrinterHandle(pSheet), szCopy, nLen, kChars);
-        if (nPlain > 0 && nPlain < kChars) {
-            szCopy[nPlain] = 0;
-            WCHAR szWide[kChars + 1] = {};
-            const INT n = MultiByteToWideChar(1252, 0, szCopy, -1, szWide, kChars + 1);
-            bStored = n > 1 && szWide[0] != 0;
-            SecureZeroMemory(szWide, sizeof(szWide));
-        }
-    }
-    SecureZeroMemory(szCopy, sizeof(szCopy));
-    return bStored;
-}
-
 INT_PTR OpenUserSetting(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     return DlgBox_UserSetting(hPage, pSheet);
 }
@@ -1326,7 +1305,8 @@ INT_PTR ChangeStoreJob(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     }
     if (UiHintRefreshAllowed(hPage, pSheet))
         DispHintControl(hPage, pSheet, kPage);
-    if ((p->nOutputMethod == 3 || p->nOutputMethod == 17) && !HasStoredPassword(pSheet, p)) {
+    if ((p->nOutputMethod == 3 || p->nOutputMethod == 17) &&
+        !Basic_HasStoredPassword(UiGetPrinterHandle(pSheet), p)) {
         if (!(UiIsEnterKeyDown() && FlipEnterToggle(pSheet, 2) == 0)) {
             SetUserSettingReason(pSheet, 8);
             if (OpenUserSetting(hPage, pSheet) == 1) {
@@ -1369,8 +1349,7 @@ INT_PTR OnAuthentication(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
             DlgInvalidate(hPage);
             return TRUE;
         }
-    } else if (MsAuth_ShowAuthDialog(pSheet, hPage, Dev(pSheet), pDevOption, hPrinter, pCom, nullptr) !=
-               1) {
+    } else if (MsAuth_ShowAuthDialog(pSheet, hPage, Dev(pSheet), pDevOption, hPrinter, pCom, nullptr) != 1) {
         return TRUE;
     }
     UiMarkPageChanged(hPage, pSheet); // the preset is not marked "Untitled"
@@ -1754,8 +1733,12 @@ void Basic_UpdateEnable(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
         else
             Cst_EnableBoundControl(hPage, kPage, 2170, hItems, TRUE);
     }
-    if (f->fgJobRetention == 1 && DlgHasItem(hPage, 1138))
-        Cst_EnableBoundControl(hPage, kPage, 1138, hItems, TRUE);
+    if (DlgHasItem(hPage, 1138)) {
+        if (f->fgJobRetention == 1)
+            Cst_EnableBoundControl(hPage, kPage, 1138, hItems, TRUE);
+        else
+            DlgEnableVisibleItem(hPage, 1138, FALSE);
+    }
     DisableLocked(hPage, pSheet);
 }
 
@@ -1869,4 +1852,27 @@ extern "C" INT_PTR CALLBACK Prc_DocPaper1Proc(HWND hDlg, UINT uMsg, WPARAM wPara
     default:
         return FALSE;
     }
+}
+
+bool Basic_HasStoredPassword(HANDLE hPrinter, const OEMDEV* p, BASICPASSWORDWORK* pWork) {
+    BASICPASSWORDWORK local;
+    BASICPASSWORDWORK& w = pWork ? *pWork : local;
+    constexpr INT kChars = BASIC_JOBPASSWORD_CHARS;
+    memset(&w, 0, sizeof(w));
+    if (!p)
+        return false;
+    memcpy(w.szCopy, p->byJobPassword, kChars);
+    const SHORT nLen = p->nJobPasswordLen;
+    bool bStored = false;
+    if (nLen > 0 && nLen <= kChars) {
+        const INT nPlain = UiCrypt_DecryptPassword(hPrinter, w.szCopy, nLen, kChars);
+        if (nPlain > 0 && nPlain < kChars) {
+            w.szCopy[nPlain] = 0;
+            const INT n = MultiByteToWideChar(1252, 0, w.szCopy, -1, w.szWide, kChars + 1);
+            bStored = n > 1 && w.szWide[0] != 0;
+        }
+    }
+    SecureZeroMemory(w.szWide, sizeof(w.szWide));
+    SecureZeroMemory(w.szCopy, sizeof(w.szCopy));
+    return bStored;
 }

@@ -28,3 +28,13 @@ void Basic_UpdateOutPaperSize(LPCPROPSHEETPAGEW pSheet);
 void Basic_ClearOhpIfUncollated(HWND hPage, LPCPROPSHEETPAGEW pSheet);
 // A masked picture of the image library centred in an owner-drawn item: the mask ANDed, the picture XORed.
 void Basic_DrawItemBitmap(HWND hPage, const DRAWITEMSTRUCT* pItem, INT nImageId, INT nMaskId);
+
+// The room the store-job check deciphers the job password into: the ANSI copy and its wide form.
+#define BASIC_JOBPASSWORD_CHARS 73
+struct BASICPASSWORDWORK {
+    CHAR szCopy[BASIC_JOBPASSWORD_CHARS + 1];
+    WCHAR szWide[BASIC_JOBPASSWORD_CHARS + 1];
+};
+// Whether the job's stored password deciphers to a non-empty text. Both plain copies are wiped before the
+// answer; pWork (may be null) is the room they are made in.
+bool Basic_HasStoredPassword(HANDLE hPrinter, const OEMDEV* pOemDev, BASICPASSWORDWORK* pWork = nullptr);
