@@ -4,6 +4,8 @@
 // setting, an unreachable device, a refused password, and calls of two threads that never overlap.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include <drvdefaults.h>
 #include <testkit/emulated_printer.hpp>
 #include <testkit/ui.hpp>
+#include <winplat/hooks.hpp>
 #include <winplat/machine.hpp>
 #include <uicrypt.h>
 #include <vxlkapi.h>
@@ -306,6 +309,45 @@ TEST_F(WebServiceTest, ProfileListIsBoundedAndLaidOutAsTheRecordsAre) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, u"The password does not match the one the printer holds.");
     delete[] buf;
+}
+
+// A slow printer (a real 400 ms) is waited for behind the wait window of its own thread over the owner; the
+// window is gone when the list returns.
+TEST_F(WebServiceTest, AProfileListOfASlowPrinterIsReadBehindTheWaitWindow) {
+    Device(std::string(kDevice) + "DELAYMS=400\nPROFILE=PROOF.ICC;3000;PRTR;CMYK;FLASH\n");
+    typedef BOOL(WINAPI * PFN_List)(HWND, HANDLE, LPVOID, const DEVOPTION*, const OEMDEV*, LPBYTE, BYTE*);
+    auto list = Proc<PFN_List>("VXLK_GetProfileList");
+    DEVOPTION dev = *GetBuiltinDefaultDevOption();
+    dev.nDestCustomize = 2;
+    std::u16string host = u"127.0.0.1";
+    std::copy(host.begin(), host.end(), dev.szHostAddress);
+    OEMDEV oem = Job(u"alice", "s3cret");
+    HWND owner = CreateWindowExW(0, u"STATIC", u"page", WS_POPUP | WS_VISIBLE, 100, 100, 400, 300, nullptr,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    std::atomic<bool> done{false}, seen{false}, otherThread{false};
+    const DWORD caller = GetCurrentThreadId();
+    std::thread watcher([&] {
+        while (!done && !seen) {
+            HWND w = FindWindowW(u"WDRX7T_CommWait", nullptr);
+            if (w && IsWindowVisible(w)) {
+                seen = true;
+                otherThread = GetWindowThreadProcessId(w, nullptr) != caller;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    winplat::SetFixedClock(std::nullopt); // the delay is a real one
+    std::vector<BYTE> buf(5364, 0);
+    const BOOL read = list(owner, h_, nullptr, &dev, &oem, nullptr, buf.data());
+    done = true;
+    watcher.join();
+    EXPECT_EQ(read, TRUE);
+    EXPECT_EQ(buf[0] | buf[1] << 8, 1);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(otherThread);
+    EXPECT_EQ(FindWindowW(u"WDRX7T_CommWait", nullptr), nullptr);
+    DestroyWindow(owner);
 }
 
 // The stored overlays of the printer's one state file into the sheet's answer buffer: at most 100 records of

@@ -39,6 +39,9 @@ class StampDialogTest : public ustart::PageSheetTest {
 protected:
     void SetUp() override {
         PageSheetTest::SetUp();
+        if (const auto edits = DescriptionEdits(); !edits.empty()) {
+            ASSERT_TRUE(ustart::CompileShippedWithAll(folder_, edits));
+        }
         LoadProbe();
         MakeCoreRecord();
         ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), CoreDev(), admin_), nullptr);
@@ -46,6 +49,8 @@ protected:
         // The date stamp on, so the page's date/time button is enabled.
         CoreDev()->DateTimePageNo.bDateTime = 1;
     }
+    // Texts of the description sources replaced for the model the sheet uses; none: the shipped model.
+    virtual std::vector<std::pair<std::string, std::string>> DescriptionEdits() { return {}; }
     void OpenWoPage() { OpenPage(190, "Prc_DocWOProc"); }
     POEMDEV Dev() { return CoreDev(); }
     std::vector<BYTE> Bytes() {
@@ -617,6 +622,24 @@ TEST_F(HeaderFooterDialogTest, BeforeAnyFetchEveryCellIsUnknownAndReflectIsHidde
     }
     EXPECT_FALSE(reflectShown) << "the printer offers no device web service";
     EXPECT_TRUE(ApplyEnabled());
+}
+
+// The shipped Q8450N gives its machine a device web-service version.
+class VersionedMachineHeaderFooterTest : public HeaderFooterDialogTest {
+protected:
+    std::vector<std::pair<std::string, std::string>> DescriptionEdits() override {
+        return {{"    item EncryptionKey \"QX8400\"\n  group Q8440N",
+                 "    item EncryptionKey \"QX8400\"\n    item VXLKVersion \"4.5\"\n  group Q8440N"}};
+    }
+};
+
+TEST_F(VersionedMachineHeaderFooterTest, AMachineWithAWebServiceVersionShowsReflect) {
+    Dev()->bHeadFooter = 1;
+    OpenWoPage();
+    bool reflectShown = false;
+    RunDetail({[&](testkit::Ui&, HWND d) { reflectShown = IsWindowVisible(GetDlgItem(d, 2582)) != FALSE; }},
+              IDOK);
+    EXPECT_TRUE(reflectShown) << "the selected machine's description gives version 4.5";
 }
 
 TEST_F(HeaderFooterDialogTest, TheChosenDeviceSettingsTableAndAnEntryThatIsOff) {
