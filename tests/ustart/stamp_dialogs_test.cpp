@@ -642,6 +642,22 @@ TEST_F(VersionedMachineHeaderFooterTest, AMachineWithAWebServiceVersionShowsRefl
     EXPECT_TRUE(reflectShown) << "the selected machine's description gives version 4.5";
 }
 
+// Reflect resolves the printer's host address into the sheet before it asks the printer (here no web-service
+// client is installed, so the fetch fails and nothing else changes).
+TEST_F(VersionedMachineHeaderFooterTest, ReflectResolvesThePrintersHostIntoTheSheetFirst) {
+    PDEVOPTION opt = UiGetDevOption(sheetCore_->Ctx());
+    ASSERT_NE(opt, nullptr);
+    opt->nDestCustomize = 2;
+    memcpy(opt->szHostAddress, u"10.0.0.9", sizeof(u"10.0.0.9"));
+    Dev()->bHeadFooter = 1;
+    OpenWoPage();
+    PSHEETWORK w = UiGetSheetWork(sheetCore_->Ctx());
+    ASSERT_STREQ(w->szPrinterHost, "10.0.0.9");
+    memcpy(opt->szHostAddress, u"10.0.0.77", sizeof(u"10.0.0.77")); // the address changed since
+    RunDetail({[&](testkit::Ui& ui, HWND d) { ui.ClickItem(d, 2582); }}, IDOK);
+    EXPECT_STREQ(w->szPrinterHost, "10.0.0.77");
+}
+
 TEST_F(HeaderFooterDialogTest, TheChosenDeviceSettingsTableAndAnEntryThatIsOff) {
     std::vector<BYTE> list = DeviceList(25);
     PutEntry(list, 2, "On", "Office", "Date4", "Time2", "Quarterly", {"On", "", "On", ""}, "Footnote",

@@ -16,6 +16,7 @@
 #include "../auth/dlgcombo.h"
 #include "../auth/hfcomm.h"
 #include "../constraints/cstentry.h"
+#include "../devmode/devmode.h"
 #include "../framework/uidlgbox.h"
 #include "../framework/uidlgcancel.h"
 #include "../framework/uidlgctl.h"
@@ -339,7 +340,7 @@ void OnNumberEdit(HWND hDlg) {
 
 void OnReflect(HWND hDlg) {
     LPCPROPSHEETPAGEW pSheet = Stamp_DlgSheet(hDlg);
-    // TODO(device communication): the printer's host address resolved into the sheet first.
+    GetPrinterHostCtx(nullptr, pSheet);
     if (!Wo_GetDeviceHeaderFooterList(hDlg, pSheet, TRUE))
         return;
     ShowAll(hDlg, true);
