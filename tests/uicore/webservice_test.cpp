@@ -353,7 +353,7 @@ TEST_F(WebServiceTest, AProfileListOfASlowPrinterIsReadBehindTheWaitWindow) {
 // The stored overlays of the printer's one state file into the sheet's answer buffer: at most 100 records of
 // 184 bytes (number, registered flag, name, paper, orientation, colour at 0, 4, 5, 37, 69, 101; year, month,
 // day at 134, 136, 144; resolution at 152), fields ended inside their widths, the fetched flag set; a
-// buffer below 18,404 bytes is not asked for.
+// buffer below 18,404 bytes is not asked for; a count below zero is no records.
 TEST_F(WebServiceTest, OverlayListIsBoundedAndLaidOutAsTheRecordsAre) {
     std::string device = std::string(kDevice);
     device += "OVERLAY=FORM1.OVL;1024;7;A4;Lef;FullColor;Dpi600x600;2026/12/01\n";
@@ -409,6 +409,14 @@ TEST_F(WebServiceTest, OverlayListIsBoundedAndLaidOutAsTheRecordsAre) {
     EXPECT_EQ(rec(1)[134] | rec(1)[135] << 8, 0);
     EXPECT_EQ(text(99, 5), "F100.OVL");
     EXPECT_EQ(rec(99)[183], 0);
+
+    // A device that answers a count of -1 (every byte of its answers 0xFF): no records, the list read.
+    std::ofstream(folder_ + "/noise.bin", std::ios::binary) << std::string(4096, '\xFF');
+    Device("ADDRESS=127.0.0.1\nNOISE=noise.bin\n");
+    std::memset(answer, 0xEE, 18404);
+    ASSERT_EQ(list(nullptr, h_, nullptr, &dev, &oem, work.data()), 1);
+    EXPECT_EQ(answer[0] | answer[1] << 8, 0);
+    EXPECT_NE(Log().find("GetOverlayList noise = 0"), std::string::npos) << Log();
 
     testkit::Ui ui;
     dev.szHostAddress[0] = u'X'; // nothing answers there
