@@ -68,7 +68,7 @@ protected:
         fs::create_directories(device_);
         std::ofstream(device_ + "/state", std::ios::binary) << WebService();
         const LONG authValue = AuthValue();
-        StoreDeviceOptions(Machine(), queue_, [authValue](DEVOPTION* d) {
+        StoreDeviceOptions(Machine(), queue_, [this, authValue](DEVOPTION* d) {
             // What a fresh install stores: the description's installable options at their defaults.
             EXPECT_EQ(d->nOptionCount, 20u);
             EXPECT_EQ(d->nOptionIndex[kDuplexSlot], 1); // "EnaOpDuplex"
@@ -78,6 +78,7 @@ protected:
             memcpy(d->szHostAddress, u"127.0.0.1", sizeof(u"127.0.0.1"));
             d->nVerifyAuthentic = 1;
             d->nPopupAuthenticDlg = 1;
+            MoreOptions(d);
         });
     }
     void TearDown() override {
@@ -92,6 +93,8 @@ protected:
         return "ADDRESS=127.0.0.1\nAUTHTYPE=Device\nAPIVERSION=3.2\nUSER=alice;s3cret\n";
     }
     virtual LONG AuthValue() const { return 1; }
+    // Further installed options of a variant.
+    virtual void MoreOptions(DEVOPTION*) const {}
     std::string DeviceLog() {
         std::ifstream in(device_ + "/webservice.log", std::ios::binary);
         std::stringstream s;
@@ -140,6 +143,34 @@ TEST_F(AuthJobTest, ACancelledDialogCancelsTheJobAndDeliversNothing) {
     EXPECT_EQ(ui.OpenedTemplates(), std::vector<int>{kAuthDialog});
     EXPECT_EQ(testkit::ReadHostFile(Machine().Host(out)).find("@PJL"), std::string::npos);
     EXPECT_EQ(DeviceLog().find("LoginUser"), std::string::npos);
+}
+
+// Account track installed beside device authentication: the department typed into the same dialog at
+// StartDoc reaches the job, its password (digits only) as its cipher.
+class AccountTrackJobTest : public AuthJobTest {
+protected:
+    void MoreOptions(DEVOPTION* d) const override {
+        d->nOptionIndex[kAccountTrackSlot] = 1; // "DevAccountTrack_Ena"
+    }
+};
+
+TEST_F(AccountTrackJobTest, TheDepartmentAndTheCipherOfItsPasswordReachTheJob) {
+    testkit::Ui ui;
+    ui.Script(kAuthDialog,
+              {Credentials(u"alice", u"s3cret"),
+               [](testkit::Ui& u, HWND d) {
+                   u.TypeInto(d, 1870, u"LAB7");
+                   u.TypeInto(d, 2029, u"4821"); // digits: the rule of the field
+               }},
+              IDOK);
+    const std::string job = Print({}, 1);
+    EXPECT_EQ(ui.OpenedTemplates(), std::vector<int>{kAuthDialog});
+    ASSERT_FALSE(job.empty());
+    const pjldec::Job pjl = pjldec::ReadJob(std::vector<uint8_t>(job.begin(), job.end()));
+    ASSERT_TRUE(pjl.ok) << pjl.error;
+    EXPECT_EQ(pjl.Setting("ORVAUTHUSER"), "alice") << pjl.Listing();
+    EXPECT_EQ(pjl.Setting("ORVDEPARTMENT"), "LAB7") << pjl.Listing();
+    EXPECT_EQ(pjl.Setting("ORVDEPTPASSWORD"), RefAesField("TESTKEY-AES-3-7-efgh", "4821")) << pjl.Listing();
 }
 
 // A description variant that offers the middle server, selected in the device options: at StartDoc the

@@ -4,6 +4,8 @@
 // setting, an unreachable device, a refused password, and calls of two threads that never overlap.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include <drvdefaults.h>
 #include <testkit/emulated_printer.hpp>
 #include <testkit/ui.hpp>
+#include <winplat/hooks.hpp>
 #include <winplat/machine.hpp>
 #include <uicrypt.h>
 #include <vxlkapi.h>
@@ -308,10 +311,49 @@ TEST_F(WebServiceTest, ProfileListIsBoundedAndLaidOutAsTheRecordsAre) {
     delete[] buf;
 }
 
+// A slow printer (a real 400 ms) is waited for behind the wait window of its own thread over the owner; the
+// window is gone when the list returns.
+TEST_F(WebServiceTest, AProfileListOfASlowPrinterIsReadBehindTheWaitWindow) {
+    Device(std::string(kDevice) + "DELAYMS=400\nPROFILE=PROOF.ICC;3000;PRTR;CMYK;FLASH\n");
+    typedef BOOL(WINAPI * PFN_List)(HWND, HANDLE, LPVOID, const DEVOPTION*, const OEMDEV*, LPBYTE, BYTE*);
+    auto list = Proc<PFN_List>("VXLK_GetProfileList");
+    DEVOPTION dev = *GetBuiltinDefaultDevOption();
+    dev.nDestCustomize = 2;
+    std::u16string host = u"127.0.0.1";
+    std::copy(host.begin(), host.end(), dev.szHostAddress);
+    OEMDEV oem = Job(u"alice", "s3cret");
+    HWND owner = CreateWindowExW(0, u"STATIC", u"page", WS_POPUP | WS_VISIBLE, 100, 100, 400, 300, nullptr,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    std::atomic<bool> done{false}, seen{false}, otherThread{false};
+    const DWORD caller = GetCurrentThreadId();
+    std::thread watcher([&] {
+        while (!done && !seen) {
+            HWND w = FindWindowW(u"WDRX7T_CommWait", nullptr);
+            if (w && IsWindowVisible(w)) {
+                seen = true;
+                otherThread = GetWindowThreadProcessId(w, nullptr) != caller;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    winplat::SetFixedClock(std::nullopt); // the delay is a real one
+    std::vector<BYTE> buf(5364, 0);
+    const BOOL read = list(owner, h_, nullptr, &dev, &oem, nullptr, buf.data());
+    done = true;
+    watcher.join();
+    EXPECT_EQ(read, TRUE);
+    EXPECT_EQ(buf[0] | buf[1] << 8, 1);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(otherThread);
+    EXPECT_EQ(FindWindowW(u"WDRX7T_CommWait", nullptr), nullptr);
+    DestroyWindow(owner);
+}
+
 // The stored overlays of the printer's one state file into the sheet's answer buffer: at most 100 records of
 // 184 bytes (number, registered flag, name, paper, orientation, colour at 0, 4, 5, 37, 69, 101; year, month,
 // day at 134, 136, 144; resolution at 152), fields ended inside their widths, the fetched flag set; a
-// buffer below 18,404 bytes is not asked for.
+// buffer below 18,404 bytes is not asked for; a count below zero is no records.
 TEST_F(WebServiceTest, OverlayListIsBoundedAndLaidOutAsTheRecordsAre) {
     std::string device = std::string(kDevice);
     device += "OVERLAY=FORM1.OVL;1024;7;A4;Lef;FullColor;Dpi600x600;2026/12/01\n";
@@ -367,6 +409,14 @@ TEST_F(WebServiceTest, OverlayListIsBoundedAndLaidOutAsTheRecordsAre) {
     EXPECT_EQ(rec(1)[134] | rec(1)[135] << 8, 0);
     EXPECT_EQ(text(99, 5), "F100.OVL");
     EXPECT_EQ(rec(99)[183], 0);
+
+    // A device that answers a count of -1 (every byte of its answers 0xFF): no records, the list read.
+    std::ofstream(folder_ + "/noise.bin", std::ios::binary) << std::string(4096, '\xFF');
+    Device("ADDRESS=127.0.0.1\nNOISE=noise.bin\n");
+    std::memset(answer, 0xEE, 18404);
+    ASSERT_EQ(list(nullptr, h_, nullptr, &dev, &oem, work.data()), 1);
+    EXPECT_EQ(answer[0] | answer[1] << 8, 0);
+    EXPECT_NE(Log().find("GetOverlayList noise = 0"), std::string::npos) << Log();
 
     testkit::Ui ui;
     dev.szHostAddress[0] = u'X'; // nothing answers there

@@ -4,6 +4,8 @@
 
 #include <authreg.h>
 
+#include <memory>
+
 #include "auth/authexports.h"
 #include "mytab_store_fixture.hpp"
 
@@ -72,6 +74,24 @@ TEST_F(AuthValuesTest, MiddleServerValuesAndTheTypes) {
     BYTE back[MSINTERIMUI_SIZE];
     EXPECT_FALSE(Udc_GetInterimUI(admin_, u"ORVANTE", back));
     EXPECT_FALSE(Udc_GetInterimUITmp(admin_, u"ORVANTE", back));
+    // A stored record of another size or type is not taken, and the read stays inside the record's buffer.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, (UserKey() + ms).c_str(), 0, KEY_WRITE, &key), ERROR_SUCCESS);
+    const struct {
+        size_t cb;
+        DWORD type;
+    } kWrong[] = {{MSINTERIMUI_SIZE + 1, REG_BINARY},
+                  {MSINTERIMUI_SIZE - 1, REG_BINARY},
+                  {1, REG_BINARY},
+                  {MSINTERIMUI_SIZE, REG_SZ}};
+    for (const auto& w : kWrong) {
+        Bytes stored(w.cb, 0x33);
+        ASSERT_EQ(RegSetValueExW(key, u"InterimUI", 0, w.type, stored.data(), static_cast<DWORD>(w.cb)),
+                  ERROR_SUCCESS);
+        auto exact = std::make_unique<BYTE[]>(MSINTERIMUI_SIZE); // ASan reports a write beyond it
+        EXPECT_FALSE(Udc_GetInterimUI(admin_, u"ORVANTE", exact.get())) << w.cb << " " << w.type;
+    }
+    RegCloseKey(key);
     EXPECT_TRUE(MsReg_DeleteControlInfo(admin_));
     EXPECT_TRUE(MsReg_DeleteRenewalFlag(admin_));
 

@@ -49,6 +49,9 @@ protected:
     void SetUp() override {
         PageSheetTest::SetUp();
         PrepareFolder();
+        if (const auto edits = DescriptionEdits(); !edits.empty()) {
+            ASSERT_TRUE(ustart::CompileShippedWithAll(folder_, edits));
+        }
         LoadProbe();
         MakeCoreRecord();
         ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), CoreDev(), admin_), nullptr);
@@ -58,6 +61,8 @@ protected:
     }
     // What a fixture puts into the driver folder before the build is loaded.
     virtual void PrepareFolder() {}
+    // Texts of the description sources replaced for the model the sheet uses; none: the shipped model.
+    virtual std::vector<std::pair<std::string, std::string>> DescriptionEdits() { return {}; }
     void OpenWoPage() { OpenPage(190, "Prc_DocWOProc"); }
     POEMDEV Dev() { return CoreDev(); }
     std::vector<BYTE> Bytes() {
@@ -676,6 +681,40 @@ TEST_F(HeaderFooterDialogTest, BeforeAnyFetchEveryCellIsUnknownAndReflectIsHidde
     }
     EXPECT_FALSE(reflectShown) << "the printer offers no device web service";
     EXPECT_TRUE(ApplyEnabled());
+}
+
+// The shipped Q8450N gives its machine a device web-service version.
+class VersionedMachineHeaderFooterTest : public HeaderFooterDialogTest {
+protected:
+    std::vector<std::pair<std::string, std::string>> DescriptionEdits() override {
+        return {{"    item EncryptionKey \"QX8400\"\n  group Q8440N",
+                 "    item EncryptionKey \"QX8400\"\n    item VXLKVersion \"4.5\"\n  group Q8440N"}};
+    }
+};
+
+TEST_F(VersionedMachineHeaderFooterTest, AMachineWithAWebServiceVersionShowsReflect) {
+    Dev()->bHeadFooter = 1;
+    OpenWoPage();
+    bool reflectShown = false;
+    RunDetail({[&](testkit::Ui&, HWND d) { reflectShown = IsWindowVisible(GetDlgItem(d, 2582)) != FALSE; }},
+              IDOK);
+    EXPECT_TRUE(reflectShown) << "the selected machine's description gives version 4.5";
+}
+
+// Reflect resolves the printer's host address into the sheet before it asks the printer (here no web-service
+// client is installed, so the fetch fails and nothing else changes).
+TEST_F(VersionedMachineHeaderFooterTest, ReflectResolvesThePrintersHostIntoTheSheetFirst) {
+    PDEVOPTION opt = UiGetDevOption(sheetCore_->Ctx());
+    ASSERT_NE(opt, nullptr);
+    opt->nDestCustomize = 2;
+    memcpy(opt->szHostAddress, u"10.0.0.9", sizeof(u"10.0.0.9"));
+    Dev()->bHeadFooter = 1;
+    OpenWoPage();
+    PSHEETWORK w = UiGetSheetWork(sheetCore_->Ctx());
+    ASSERT_STREQ(w->szPrinterHost, "10.0.0.9");
+    memcpy(opt->szHostAddress, u"10.0.0.77", sizeof(u"10.0.0.77")); // the address changed since
+    RunDetail({[&](testkit::Ui& ui, HWND d) { ui.ClickItem(d, 2582); }}, IDOK);
+    EXPECT_STREQ(w->szPrinterHost, "10.0.0.77");
 }
 
 TEST_F(HeaderFooterDialogTest, TheChosenDeviceSettingsTableAndAnEntryThatIsOff) {

@@ -19,6 +19,7 @@
 #include "../pages/pagepattern.h"
 #include "../startup/uniglobals.h"
 #include "authdlgs.h"
+#include "hfcomm.h"
 
 namespace {
 
@@ -330,8 +331,8 @@ const DialogKind kEmail = {EMAILDLG_TEMPLATE, "Dlg_EmailAddressSetting", EmailIn
 
 } // namespace
 
-INT Acq_MachineSupportsDrvLogin(LPCPROPSHEETPAGEW pSheet) {
-    const DEVOPTION* pDev = UiGetDevOption(pSheet);
+double VXLK_GetDeviceApiVersion(LPCPROPSHEETPAGEW pSheet) {
+    const DEVOPTION* pDev = pSheet ? UiGetDevOption(pSheet) : nullptr;
     const DEVOPTITEM* pItems = GetDevOptItemTable();
     LPCSTR pszMachine = SelectedValue(pDev, pItems, "OpMachine");
     if (!pszMachine)
@@ -339,7 +340,11 @@ INT Acq_MachineSupportsDrvLogin(LPCPROPSHEETPAGEW pSheet) {
     LPCSTR pszPhase = VXLK_HasVersionPhases(VXLK_GetVersionAttr(GetCmnDcData(), pszMachine))
                           ? SelectedValue(pDev, pItems, "OpMachinePhase")
                           : nullptr;
-    return VXLK_IsDrvLoginVersion(VXLK_GetMachineVersion(GetCmnDcData(), pItems, pszMachine, pszPhase));
+    return VXLK_GetMachineVersion(GetCmnDcData(), pItems, pszMachine, pszPhase);
+}
+
+INT Acq_MachineSupportsDrvLogin(LPCPROPSHEETPAGEW pSheet) {
+    return VXLK_IsDrvLoginVersion(VXLK_GetDeviceApiVersion(pSheet));
 }
 
 INT VXLK_GetDrvLoginSupported(LPCPROPSHEETPAGEW pSheet) {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include <authcomm.h>
@@ -14,6 +15,7 @@
 #include "bidi.h"
 #include "devlists.h"
 #include "vxlk_binding.h"
+#include "waitwnd.h"
 
 #include "../framework/uimsgbox.h"
 #include "../framework/uisheet.h"
@@ -82,28 +84,35 @@ template <size_t M, size_t N> void TakeField(CHAR (&dst)[N], const CHAR (&src)[M
 }
 
 // A file-information list of the device: fill(entry, index) for at most nMax of the client's entries (a
-// negative count is none). The client's result; the failure's message shown.
+// negative count is none). With bWait the wait window shows over hWnd while the device is asked, when the
+// web-service client is there. The client's result; the failure's message shown after the window is gone.
 template <typename Fill>
 INT FileInfoList(HWND hWnd, HANDLE hPrinter, const DEVOPTION* pDevOption, const OEMDEV* pOemDev,
-                 VXOENTRY nEntry, INT nMax, BOOL bEvery, INT* pnTaken, Fill fill) {
+                 VXOENTRY nEntry, INT nMax, BOOL bEvery, BOOL bWait, INT* pnTaken, Fill fill) {
     *pnTaken = 0;
-    ListSession s(hPrinter, pDevOption, pOemDev);
-    INT nResult = s.Result();
-    VXOFILEINFO* pItems = nullptr;
-    INT nCount = 0;
-    if (nResult == VXO_OK) {
-        auto pfn = VXLK_Entry<PFN_Vxo_GetFileInfoList>(nEntry);
-        nResult = pfn ? pfn(s.Handle(), &pItems, &nCount) : VXO_REQUEST_FAILED;
+    INT nResult = VXO_UNREACHABLE;
+    {
+        std::optional<VxlkWaitWindow> wait;
+        if (bWait && VXLK_GetLibrary())
+            wait.emplace(hWnd);
+        ListSession s(hPrinter, pDevOption, pOemDev);
+        nResult = s.Result();
+        VXOFILEINFO* pItems = nullptr;
+        INT nCount = 0;
+        if (nResult == VXO_OK) {
+            auto pfn = VXLK_Entry<PFN_Vxo_GetFileInfoList>(nEntry);
+            nResult = pfn ? pfn(s.Handle(), &pItems, &nCount) : VXO_REQUEST_FAILED;
+        }
+        if (nResult == VXO_OK && pItems) {
+            const INT n = nCount < 0 ? 0 : nCount > nMax ? nMax : nCount;
+            for (INT i = 0; i < n; ++i)
+                fill(pItems[i], i);
+            *pnTaken = n;
+        }
+        if (pItems)
+            if (auto pfnFree = VXLK_Entry<PFN_Vxo_Free>(VXO_FREE))
+                pfnFree(pItems);
     }
-    if (nResult == VXO_OK && pItems) {
-        const INT n = nCount < 0 ? 0 : nCount > nMax ? nMax : nCount;
-        for (INT i = 0; i < n; ++i)
-            fill(pItems[i], i);
-        *pnTaken = n;
-    }
-    if (pItems)
-        if (auto pfnFree = VXLK_Entry<PFN_Vxo_Free>(VXO_FREE))
-            pfnFree(pItems);
     if (nResult != VXO_OK)
         ShowFailure(hWnd, nResult, bEvery);
     return nResult;
@@ -115,12 +124,13 @@ INT CopyProtectList(HWND hWnd, HANDLE hPrinter, const DEVOPTION* pDevOption, con
         return 0;
     ZeroMemory(pList, sizeof(*pList));
     INT n = 0;
-    const INT nResult = FileInfoList(hWnd, hPrinter, pDevOption, pOemDev, VXO_GET_COPYPROTECT_LIST,
-                                     DEVCPLIST_ENTRIES, bEvery, &n, [&](const VXOFILEINFO& item, INT i) {
-                                         pList->aEntries[i].dwNumber = item.dwNumber;
-                                         pList->aEntries[i].bOn = item.bOn ? 1 : 0;
-                                         TakeField(pList->aEntries[i].szName, item.szName);
-                                     });
+    const INT nResult =
+        FileInfoList(hWnd, hPrinter, pDevOption, pOemDev, VXO_GET_COPYPROTECT_LIST, DEVCPLIST_ENTRIES, bEvery,
+                     FALSE, &n, [&](const VXOFILEINFO& item, INT i) {
+                         pList->aEntries[i].dwNumber = item.dwNumber;
+                         pList->aEntries[i].bOn = item.bOn ? 1 : 0;
+                         TakeField(pList->aEntries[i].szName, item.szName);
+                     });
     pList->nCount = static_cast<SHORT>(n);
     return nResult == VXO_OK ? 1 : 0;
 }
@@ -145,7 +155,7 @@ INT OverlayList(HWND hWnd, HANDLE hPrinter, const DEVOPTION* pDevOption, const O
     };
     INT n = 0;
     const INT nResult = FileInfoList(hWnd, hPrinter, pDevOption, pOemDev, VXO_GET_OVERLAY_LIST,
-                                     DEVOVL_NUMBERS, bEvery, &n, [&](const VXOFILEINFO& item, INT i) {
+                                     DEVOVL_NUMBERS, bEvery, FALSE, &n, [&](const VXOFILEINFO& item, INT i) {
                                          BYTE* r = pAnswer + 4 + static_cast<size_t>(i) * DEVOVL_RECORD_BYTES;
                                          memcpy(r, &item.dwNumber, sizeof(item.dwNumber));
                                          r[4] = item.bOn ? 1 : 0;
@@ -256,10 +266,9 @@ extern "C" __declspec(dllexport) BOOL WINAPI
     if (!pList)
         return FALSE;
     ZeroMemory(pList, sizeof(*pList));
-    // TODO(device communication wait window): the wait window is shown around the request once it exists.
     INT n = 0;
     const INT nResult = FileInfoList(hWnd, hPrinter, pDevOption, pOemDev, VXO_GET_PROFILE_LIST,
-                                     DEVPROFILE_MAX, FALSE, &n, [&](const VXOFILEINFO& item, INT i) {
+                                     DEVPROFILE_MAX, FALSE, TRUE, &n, [&](const VXOFILEINFO& item, INT i) {
                                          DEVPROFILE& p = pList->aProfiles[i];
                                          memcpy(p.szStatus, item.bOn ? "On" : "Off", item.bOn ? 3 : 4);
                                          TakeField(p.szProfileName, item.szName);

@@ -5,12 +5,6 @@
 
 #include "../framework/uisheet.h"
 
-INT VXLK_GetDeviceApiVersion(LPCPROPSHEETPAGEW pSheet) {
-    // TODO(device communication): the version the printer's web service reports. Every Q8450N answers 0.
-    (void)pSheet;
-    return 0;
-}
-
 BOOL VXLK_GetHeaderFooterListMsg(HWND hOwner, LPCPROPSHEETPAGEW pSheet) {
     return pSheet && VXLK_GetHeaderFooterListMsg(hOwner, UiGetPrinterHandle(pSheet), nullptr,
                                                  UiGetDevOption(pSheet), UiGetPrivDevmode(pSheet),
