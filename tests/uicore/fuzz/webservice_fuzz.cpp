@@ -170,9 +170,16 @@ int WebServiceFuzzOne(const uint8_t* data, size_t size) {
     const DWORD cbHf = 20004;
     memcpy(work.data() + 8484, &pHf, sizeof(pHf));
     memcpy(work.data() + 8480, &cbHf, sizeof(cbHf));
-    Proc<PFN_Overlays>("VXLK_GetHeaderFooterListMsg")(nullptr, g_printer, pCom, &dev, &oem, work.data());
+    const INT bHf =
+        Proc<PFN_Overlays>("VXLK_GetHeaderFooterListMsg")(nullptr, g_printer, pCom, &dev, &oem, work.data());
     hf.Check();
+    // A failed request keeps the last list: the buffer is as it was handed in.
+    const std::vector<BYTE> untouched(20004, kGuard);
+    if (!bHf && memcmp(hf.data(), untouched.data(), untouched.size()) != 0)
+        std::abort();
     memcpy(&nCount, hf.data(), sizeof(nCount));
+    if (!bHf)
+        nCount = 0;
     if (nCount < 0 || nCount > 20)
         std::abort();
     const struct {
