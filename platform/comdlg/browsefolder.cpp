@@ -12,43 +12,30 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include <winplat/comdlg.hpp>
 #include <winplat/user.hpp>
 
+#include "scripted.hpp"
+
 namespace winplat::comdlg {
 
 namespace {
 
-std::mutex& Lock() {
-    static auto* m = new std::mutex();
-    return *m;
-}
-FolderAnswerHook& Hook() {
-    static auto* h = new FolderAnswerHook();
-    return *h;
-}
-std::vector<FolderRequest>& Requests() {
-    static auto* r = new std::vector<FolderRequest>();
-    return *r;
-}
+using Answers = ScriptedAnswers<FolderRequest, FolderAnswerHook>;
 
 } // namespace
 
 void SetFolderAnswer(FolderAnswerHook hook) {
-    std::lock_guard<std::mutex> g(Lock());
-    Hook() = std::move(hook);
+    Answers::Get().SetHook(std::move(hook));
 }
 std::vector<FolderRequest> FolderRequests() {
-    std::lock_guard<std::mutex> g(Lock());
-    return Requests();
+    return Answers::Get().Requests();
 }
 void ClearFolderRequests() {
-    std::lock_guard<std::mutex> g(Lock());
-    Requests().clear();
+    Answers::Get().Clear();
 }
 
 } // namespace winplat::comdlg
@@ -299,11 +286,7 @@ extern "C" PIDLIST_ABSOLUTE WINAPI SHBrowseForFolderW(LPBROWSEINFOW lpbi) {
     b.request.flags = lpbi->ulFlags;
     if (lpbi->pidlRoot && !PathOf(lpbi->pidlRoot, b.request.root))
         b.request.root.clear();
-    {
-        std::lock_guard<std::mutex> g(winplat::comdlg::Lock());
-        winplat::comdlg::Requests().push_back(b.request);
-        b.answers = winplat::comdlg::Hook();
-    }
+    b.answers = winplat::comdlg::Answers::Get().Record(b.request);
     DialogTemplate t;
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER | DS_3DLOOK;
     t.pointSize = 8;

@@ -4,41 +4,28 @@
 
 #include <commdlg.h>
 
-#include <mutex>
 
 #include <winplat/comdlg.hpp>
+
+#include "scripted.hpp"
 
 namespace winplat::comdlg {
 
 namespace {
 
-std::mutex& Lock() {
-    static auto* m = new std::mutex();
-    return *m;
-}
-ColorAnswerHook& Hook() {
-    static auto* h = new ColorAnswerHook();
-    return *h;
-}
-std::vector<ColorRequest>& Requests() {
-    static auto* r = new std::vector<ColorRequest>();
-    return *r;
-}
+using Answers = ScriptedAnswers<ColorRequest, ColorAnswerHook>;
 thread_local DWORD t_lastError = 0;
 
 } // namespace
 
 void SetColorAnswer(ColorAnswerHook hook) {
-    std::lock_guard<std::mutex> g(Lock());
-    Hook() = std::move(hook);
+    Answers::Get().SetHook(std::move(hook));
 }
 std::vector<ColorRequest> ColorRequests() {
-    std::lock_guard<std::mutex> g(Lock());
-    return Requests();
+    return Answers::Get().Requests();
 }
 void ClearColorRequests() {
-    std::lock_guard<std::mutex> g(Lock());
-    Requests().clear();
+    Answers::Get().Clear();
 }
 void SetDialogError(DWORD error) {
     t_lastError = error;
@@ -69,12 +56,7 @@ extern "C" BOOL WINAPI ChooseColorW(LPCHOOSECOLORW lpcc) {
     req.flags = lpcc->Flags;
     for (size_t i = 0; i < 16; i++)
         req.custom[i] = lpcc->lpCustColors[i];
-    ColorAnswerHook hook;
-    {
-        std::lock_guard<std::mutex> g(Lock());
-        Requests().push_back(req);
-        hook = Hook();
-    }
+    const ColorAnswerHook hook = Answers::Get().Record(req);
     const std::optional<ColorAnswer> answer = hook ? hook(req) : std::nullopt;
     if (!answer)
         return FALSE;

@@ -20,36 +20,24 @@
 #include <winplat/resources.hpp>
 #include <winplat/user.hpp>
 
+#include "scripted.hpp"
+
 namespace winplat::comdlg {
 
 namespace {
 
-std::mutex& Lock() {
-    static auto* m = new std::mutex();
-    return *m;
-}
-FileAnswerHook& Hook() {
-    static auto* h = new FileAnswerHook();
-    return *h;
-}
-std::vector<FileRequest>& Requests() {
-    static auto* r = new std::vector<FileRequest>();
-    return *r;
-}
+using Answers = ScriptedAnswers<FileRequest, FileAnswerHook>;
 
 } // namespace
 
 void SetFileAnswer(FileAnswerHook hook) {
-    std::lock_guard<std::mutex> g(Lock());
-    Hook() = std::move(hook);
+    Answers::Get().SetHook(std::move(hook));
 }
 std::vector<FileRequest> FileRequests() {
-    std::lock_guard<std::mutex> g(Lock());
-    return Requests();
+    return Answers::Get().Requests();
 }
 void ClearFileRequests() {
-    std::lock_guard<std::mutex> g(Lock());
-    Requests().clear();
+    Answers::Get().Clear();
 }
 
 } // namespace winplat::comdlg
@@ -792,11 +780,7 @@ BOOL Run(LPOPENFILENAMEW ofn, bool save) {
     d.request.folder = d.folder;
     d.childTemplate = hasChild ? &child : nullptr;
     d.childInstance = childInstance;
-    {
-        std::lock_guard<std::mutex> g(winplat::comdlg::Lock());
-        winplat::comdlg::Requests().push_back(d.request);
-        d.answers = winplat::comdlg::Hook();
-    }
+    d.answers = winplat::comdlg::Answers::Get().Record(d.request);
 
     HWND owner = ofn->hwndOwner ? GetAncestor(ofn->hwndOwner, GA_ROOT) : nullptr;
     DialogTemplate frame = FrameTemplate(d);
