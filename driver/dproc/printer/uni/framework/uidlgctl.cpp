@@ -594,3 +594,57 @@ HIMAGELIST UiCreateCheckImageList(void) {
     DeleteBitmap(hMasks);
     return hList;
 }
+
+// ---- List views -------------------------------------------------------------------------------------------
+
+INT DlgGetListViewCount(HWND hDlg, INT nId) {
+    HWND h = GetDlgItem(hDlg, nId);
+    return h ? static_cast<INT>(SendMessageW(h, LVM_GETITEMCOUNT, 0, 0)) : 0;
+}
+INT DlgGetListViewSel(HWND hDlg, INT nId) {
+    HWND h = GetDlgItem(hDlg, nId);
+    return h ? static_cast<INT>(SendMessageW(h, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED))
+             : -1;
+}
+void DlgGetListViewText(HWND hDlg, INT nId, INT nRow, INT nCol, LPWSTR psz, INT cch) {
+    if (cch <= 0)
+        return;
+    psz[0] = 0;
+    if (HWND h = GetDlgItem(hDlg, nId))
+        ListViewText(h, nRow, nCol, psz, cch);
+}
+void DlgSetListViewText(HWND hDlg, INT nId, INT nRow, INT nCol, LPCWSTR psz) {
+    LVITEMW item{};
+    item.iSubItem = nCol;
+    item.pszText = const_cast<LPWSTR>(psz);
+    SendDlgItemMessageW(hDlg, nId, LVM_SETITEMTEXTW, static_cast<WPARAM>(nRow),
+                        reinterpret_cast<LPARAM>(&item));
+}
+LPARAM DlgGetListViewData(HWND hDlg, INT nId, INT nRow) {
+    if (nRow < 0)
+        return 0;
+    LVITEMW item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = nRow;
+    if (!SendDlgItemMessageW(hDlg, nId, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)))
+        return 0;
+    return item.lParam;
+}
+void DlgClearListViewSel(HWND hDlg, INT nId) {
+    LVITEMW item{};
+    item.stateMask = LVIS_SELECTED;
+    item.state = 0;
+    SendDlgItemMessageW(hDlg, nId, LVM_SETITEMSTATE, static_cast<WPARAM>(-1),
+                        reinterpret_cast<LPARAM>(&item));
+}
+void DlgSelectListViewRow(HWND hDlg, INT nId, INT nRow) {
+    DlgClearListViewSel(hDlg, nId);
+    if (nRow < 0)
+        return;
+    LVITEMW item{};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendDlgItemMessageW(hDlg, nId, LVM_SETITEMSTATE, static_cast<WPARAM>(nRow),
+                        reinterpret_cast<LPARAM>(&item));
+    SendDlgItemMessageW(hDlg, nId, LVM_ENSUREVISIBLE, static_cast<WPARAM>(nRow), FALSE);
+}

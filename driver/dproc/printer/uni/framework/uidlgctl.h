@@ -84,6 +84,20 @@ void DlgInvalidateItem(HWND hDlg, INT nId);
 BOOL UiIsKeyDown(INT nVirtKey);
 BOOL UiIsEnterKeyDown(void);
 
+// ---- List views (report mode) -----------------------------------------------------------------------------
+// The row count (0 without the control), the first selected row (-1 without one).
+INT DlgGetListViewCount(HWND hDlg, INT nId);
+INT DlgGetListViewSel(HWND hDlg, INT nId);
+// A cell's text, at most cch - 1 characters and always terminated; empty when there is no such cell.
+void DlgGetListViewText(HWND hDlg, INT nId, INT nRow, INT nCol, LPWSTR psz, INT cch);
+void DlgSetListViewText(HWND hDlg, INT nId, INT nRow, INT nCol, LPCWSTR psz);
+// The row's item data, 0 for a row the list does not have.
+LPARAM DlgGetListViewData(HWND hDlg, INT nId, INT nRow);
+// Every row unselected; then the one row selected, focused and scrolled into view (a negative row only
+// clears).
+void DlgClearListViewSel(HWND hDlg, INT nId);
+void DlgSelectListViewRow(HWND hDlg, INT nId, INT nRow);
+
 // ---- Owner-drawn items -----------------------------------------------------------------------------------
 // The item rectangle inflated by d, in the system colour of the item's state.
 void DlgFillItemBackground(const DRAWITEMSTRUCT* pItem, INT d);

@@ -113,56 +113,26 @@ HWND List(HWND hDlg, INT nId) {
     return GetDlgItem(hDlg, nId);
 }
 INT Count(HWND hDlg, INT nId) {
-    HWND h = List(hDlg, nId);
-    return h ? static_cast<INT>(SendMessageW(h, LVM_GETITEMCOUNT, 0, 0)) : 0;
+    return DlgGetListViewCount(hDlg, nId);
 }
 INT Selected(HWND hDlg, INT nId) {
-    HWND h = List(hDlg, nId);
-    return h ? static_cast<INT>(SendMessageW(h, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED))
-             : -1;
+    return DlgGetListViewSel(hDlg, nId);
 }
 POVLDRVFORM Entry(HWND hDlg, INT nId, INT i) {
-    if (i < 0 || !List(hDlg, nId))
-        return nullptr;
-    LVITEMW item{};
-    item.mask = LVIF_PARAM;
-    item.iItem = i;
-    if (!SendMessageW(List(hDlg, nId), LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)))
-        return nullptr;
-    return reinterpret_cast<POVLDRVFORM>(item.lParam);
+    return reinterpret_cast<POVLDRVFORM>(DlgGetListViewData(hDlg, nId, i));
 }
 void Text(HWND hDlg, INT nId, INT i, INT nCol, LPWSTR psz, INT cch) {
-    psz[0] = 0;
-    LVITEMW item{};
-    item.iSubItem = nCol;
-    item.pszText = psz;
-    item.cchTextMax = cch;
-    SendMessageW(List(hDlg, nId), LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-    psz[cch - 1] = 0;
+    DlgGetListViewText(hDlg, nId, i, nCol, psz, cch);
 }
 void SetText(HWND hDlg, INT nId, INT i, INT nCol, LPCWSTR psz) {
-    LVITEMW item{};
-    item.iSubItem = nCol;
-    item.pszText = const_cast<LPWSTR>(psz);
-    SendMessageW(List(hDlg, nId), LVM_SETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    DlgSetListViewText(hDlg, nId, i, nCol, psz);
 }
 void ClearSelection(HWND hDlg, INT nId) {
-    if (!List(hDlg, nId))
-        return;
-    LVITEMW item{};
-    item.stateMask = LVIS_SELECTED;
-    item.state = 0;
-    SendMessageW(List(hDlg, nId), LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
+    DlgClearListViewSel(hDlg, nId);
 }
 void Select(HWND hDlg, INT nId, INT i) {
-    if (!List(hDlg, nId) || i < 0)
-        return;
-    ClearSelection(hDlg, nId);
-    LVITEMW item{};
-    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    item.state = LVIS_SELECTED | LVIS_FOCUSED;
-    SendMessageW(List(hDlg, nId), LVM_SETITEMSTATE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-    SendMessageW(List(hDlg, nId), LVM_ENSUREVISIBLE, static_cast<WPARAM>(i), FALSE);
+    if (i >= 0)
+        DlgSelectListViewRow(hDlg, nId, i);
 }
 
 // Appends a copy of the entry (owned by the row: freed at LVN_DELETEITEM) with its three texts.

@@ -129,36 +129,19 @@ HWND List(HWND hPage, INT nId) {
     return GetDlgItem(hPage, nId);
 }
 INT Count(HWND hPage, INT nId) {
-    HWND h = List(hPage, nId);
-    return h ? static_cast<INT>(SendMessageW(h, LVM_GETITEMCOUNT, 0, 0)) : 0;
+    return DlgGetListViewCount(hPage, nId);
 }
 INT Selected(HWND hPage, INT nId) {
-    HWND h = List(hPage, nId);
-    return h ? static_cast<INT>(SendMessageW(h, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED))
-             : -1;
+    return DlgGetListViewSel(hPage, nId);
 }
 void Text(HWND hPage, INT nId, INT i, INT nCol, LPWSTR psz, INT cch) {
-    psz[0] = 0;
-    LVITEMW item{};
-    item.iSubItem = nCol;
-    item.pszText = psz;
-    item.cchTextMax = cch;
-    SendMessageW(List(hPage, nId), LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-    psz[cch - 1] = 0;
+    DlgGetListViewText(hPage, nId, i, nCol, psz, cch);
 }
 void SetText(HWND hPage, INT nId, INT i, INT nCol, LPCWSTR psz) {
-    LVITEMW item{};
-    item.iSubItem = nCol;
-    item.pszText = const_cast<LPWSTR>(psz);
-    SendMessageW(List(hPage, nId), LVM_SETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    DlgSetListViewText(hPage, nId, i, nCol, psz);
 }
-void ClearSelection(HWND hPage, INT nId);
 LPARAM Data(HWND hPage, INT nId, INT i) {
-    LVITEMW item{};
-    item.mask = LVIF_PARAM;
-    item.iItem = i;
-    SendMessageW(List(hPage, nId), LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
-    return item.lParam;
+    return DlgGetListViewData(hPage, nId, i);
 }
 INT Append(HWND hPage, INT nId, LPCWSTR c0, LPCWSTR c1, LPCWSTR c2, LPARAM lData) {
     LVITEMW item{};
@@ -175,21 +158,10 @@ INT Append(HWND hPage, INT nId, LPCWSTR c0, LPCWSTR c1, LPCWSTR c2, LPARAM lData
     return i;
 }
 void Select(HWND hPage, INT nId, INT i) {
-    ClearSelection(hPage, nId);
-    LVITEMW item{};
-    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    item.state = LVIS_SELECTED | LVIS_FOCUSED;
-    SendMessageW(List(hPage, nId), LVM_SETITEMSTATE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-    SendMessageW(List(hPage, nId), LVM_ENSUREVISIBLE, static_cast<WPARAM>(i), FALSE);
+    DlgSelectListViewRow(hPage, nId, i);
 }
 void ClearSelection(HWND hPage, INT nId) {
-    if (!List(hPage, nId))
-        return;
-    LVITEMW item{};
-    item.stateMask = LVIS_SELECTED;
-    item.state = 0;
-    SendMessageW(List(hPage, nId), LVM_SETITEMSTATE, static_cast<WPARAM>(-1),
-                 reinterpret_cast<LPARAM>(&item));
+    DlgClearListViewSel(hPage, nId);
 }
 void Delete(HWND hPage, INT nId, INT i) {
     SendMessageW(List(hPage, nId), LVM_DELETEITEM, static_cast<WPARAM>(i), 0);
