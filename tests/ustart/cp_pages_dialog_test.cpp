@@ -252,6 +252,26 @@ TEST_F(CpPagesDialogTest, DefaultOnTheCompositePageResetsTheDensitiesAndContrast
     EXPECT_EQ(Dev()->bCompositeMethod, defaults.bCompositeMethod);
 }
 
+// Default on the print-items page takes the default settings' items, start number and angle, and leaves what
+// only the composite-method page shows (its densities) as they were.
+TEST_F(CpPagesDialogTest, DefaultOnTheItemsPageResetsOnlyTheItemsFields) {
+    Load("TYPE1");
+    OEMDEV defaults{};
+    ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), &defaults, admin_), nullptr);
+    Dev()->bTimeDate = static_cast<decltype(Dev()->bTimeDate)>(!defaults.bTimeDate);
+    Dev()->bJobNumber = static_cast<decltype(Dev()->bJobNumber)>(!defaults.bJobNumber);
+    Dev()->dwStartNumber = defaults.dwStartNumber + 7;
+    Dev()->nAngle = static_cast<decltype(Dev()->nAngle)>(defaults.nAngle == 45 ? 0 : 45);
+    const SHORT density = static_cast<SHORT>(defaults.nCPE_CP_Density == 2 ? -1 : 2);
+    Dev()->nCPE_CP_Density = density;
+    EXPECT_EQ(RunEditor({[&](testkit::Ui& ui, HWND d) { ui.ClickItem(Page(d, 0), 1032); }}, IDOK), 1);
+    EXPECT_EQ(Dev()->bTimeDate, defaults.bTimeDate);
+    EXPECT_EQ(Dev()->bJobNumber, defaults.bJobNumber);
+    EXPECT_EQ(Dev()->dwStartNumber, defaults.dwStartNumber);
+    EXPECT_EQ(Dev()->nAngle, defaults.nAngle);
+    EXPECT_EQ(Dev()->nCPE_CP_Density, density) << "the composite page's field is not the items page's";
+}
+
 // A rule file of the probe folder refusing the cyan copy-guard colour with warning 24 (in place of the
 // shipped rules): choosing it on the composite-method page warns once and puts the previous colour back, in
 // the list and in the settings; a colour the rules allow is taken and OK stores it.

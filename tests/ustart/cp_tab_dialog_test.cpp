@@ -221,6 +221,29 @@ TEST_F(CpTabDialogTest, RepeatableStampDisablesThePatternAndEffectOfTheDetailTab
     EXPECT_EQ(Dev()->nCSE_CopyProtectOp, 4);
 }
 
+// Default on a tab takes the default settings of that tab's fields only: the stamp items on the first, the
+// size, angle and pattern on the detail tab.
+TEST_F(CpTabDialogTest, DefaultOnATabResetsThatTabsFieldsAndLeavesTheOthers) {
+    Load();
+    OEMDEV defaults{};
+    ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), &defaults, admin_), nullptr);
+    const DWORD start = defaults.dwStartNumber + 7;
+    const auto angle = static_cast<decltype(defaults.nAngle)>(defaults.nAngle == 45 ? 0 : 45);
+    for (int tab : {0, 1}) {
+        SCOPED_TRACE(tab);
+        Dev()->dwStartNumber = start;
+        Dev()->nAngle = angle;
+        EXPECT_EQ(RunEditor({[&](testkit::Ui& ui, HWND d) {
+                                ui.Select(d, 3177, tab);
+                                ui.ClickItem(Tab(d, tab), 1032);
+                            }},
+                            IDOK),
+                  1);
+        EXPECT_EQ(Dev()->dwStartNumber, tab == 0 ? defaults.dwStartNumber : start);
+        EXPECT_EQ(Dev()->nAngle, tab == 1 ? defaults.nAngle : angle);
+    }
+}
+
 // A rule that holds the effect locked keeps its label and list disabled whatever option is chosen; the
 // pattern beside them follows the option alone.
 TEST_F(CpTabDialogTest, AnEffectTheRulesHoldLockedStaysDisabledWithItsLabel) {

@@ -240,26 +240,18 @@ void ItemsStampChange(HWND hPage) {
     ItemsEnable(hPage);
 }
 
+const DEVFIELD kItemsDefaults[] = {
+    STAMP_DEVFIELD(bStamp),       STAMP_DEVFIELD(nStampType),          STAMP_DEVFIELD(nFixedStamp),
+    STAMP_DEVFIELD(nRecordStamp), STAMP_DEVFIELD(bTimeDate),           STAMP_DEVFIELD(CP_DateTime),
+    STAMP_DEVFIELD(bSerialNo),    STAMP_DEVFIELD(bDistributionNumber), STAMP_DEVFIELD(dwStartNumber),
+    STAMP_DEVFIELD(bDigit),       STAMP_DEVFIELD(bJobNumber),          STAMP_DEVFIELD(nPatternSize),
+    STAMP_DEVFIELD(nAngle)};
 void ItemsDefault(HWND hPage) {
     DlgEnsureFocus(hPage, 1032);
     LPCPROPSHEETPAGEW pSheet = Stamp_DlgSheet(hPage);
     POEMDEV p = Stamp_DlgDev(hPage);
-    auto d = std::make_unique<OEMDEV>();
-    if (!p || !Stamp_GetDefaults(pSheet, d.get()))
+    if (!Stamp_RestoreDefaultFields(pSheet, p, kItemsDefaults, ARRAYSIZE(kItemsDefaults)))
         return;
-    p->bStamp = d->bStamp;
-    p->nStampType = d->nStampType;
-    p->nFixedStamp = d->nFixedStamp;
-    p->nRecordStamp = d->nRecordStamp;
-    p->bTimeDate = d->bTimeDate;
-    p->CP_DateTime = d->CP_DateTime;
-    p->bSerialNo = d->bSerialNo;
-    p->bDistributionNumber = d->bDistributionNumber;
-    p->dwStartNumber = d->dwStartNumber;
-    p->bDigit = d->bDigit;
-    p->bJobNumber = d->bJobNumber;
-    p->nPatternSize = d->nPatternSize;
-    p->nAngle = d->nAngle;
     ItemsShow(hPage);
     DoConstraints(0, hPage, PageToolWnd(pSheet), 0, -1, 0);
     ItemsEnable(hPage);
@@ -421,23 +413,17 @@ void CompositePatternChange(HWND hPage) {
     CompositeEnable(hPage);
 }
 
+const DEVFIELD kCompositeDefaults[] = {STAMP_DEVFIELD(bCompositeMethod), STAMP_DEVFIELD(nPattern),
+                                       STAMP_DEVFIELD(nBackPattern),     STAMP_DEVFIELD(nCPE_CP_Placement),
+                                       STAMP_DEVFIELD(nCPE_CP_Color),    STAMP_DEVFIELD(nCPE_SS_Placement),
+                                       STAMP_DEVFIELD(nCPE_SS_Color),    STAMP_DEVFIELD(nCPE_CP_Density),
+                                       STAMP_DEVFIELD(nCPE_CP_Contrast), STAMP_DEVFIELD(nCPE_SS_Density)};
 void CompositeDefault(HWND hPage) {
     DlgEnsureFocus(hPage, 1032);
     LPCPROPSHEETPAGEW pSheet = Stamp_DlgSheet(hPage);
     POEMDEV p = Stamp_DlgDev(hPage);
-    auto d = std::make_unique<OEMDEV>();
-    if (!p || !Stamp_GetDefaults(pSheet, d.get()))
+    if (!Stamp_RestoreDefaultFields(pSheet, p, kCompositeDefaults, ARRAYSIZE(kCompositeDefaults)))
         return;
-    p->bCompositeMethod = d->bCompositeMethod;
-    p->nPattern = d->nPattern;
-    p->nBackPattern = d->nBackPattern;
-    p->nCPE_CP_Placement = d->nCPE_CP_Placement;
-    p->nCPE_CP_Color = d->nCPE_CP_Color;
-    p->nCPE_SS_Placement = d->nCPE_SS_Placement;
-    p->nCPE_SS_Color = d->nCPE_SS_Color;
-    p->nCPE_CP_Density = d->nCPE_CP_Density;
-    p->nCPE_CP_Contrast = d->nCPE_CP_Contrast;
-    p->nCPE_SS_Density = d->nCPE_SS_Density;
     CompositeShow(hPage);
     DoConstraints(0, hPage, PageToolWnd(pSheet), 0, -1, 0);
     if (DlgType() == 1)

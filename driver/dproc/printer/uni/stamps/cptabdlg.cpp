@@ -251,22 +251,16 @@ void TypeStampChange(HWND hPage) {
     TypeEnable(hPage);
 }
 
+const DEVFIELD kTypeDefaults[] = {
+    STAMP_DEVFIELD(bStamp),        STAMP_DEVFIELD(nFixedStamp), STAMP_DEVFIELD(bTimeDate),
+    STAMP_DEVFIELD(CP_DateTime),   STAMP_DEVFIELD(bSerialNo),   STAMP_DEVFIELD(bDistributionNumber),
+    STAMP_DEVFIELD(dwStartNumber), STAMP_DEVFIELD(bDigit),      STAMP_DEVFIELD(bJobNumber)};
 void TypeDefault(HWND hPage) {
     DlgEnsureFocus(hPage, 1032);
     LPCPROPSHEETPAGEW pSheet = Sheet(hPage);
     POEMDEV p = Stamp_DlgDev(hPage);
-    auto d = std::make_unique<OEMDEV>();
-    if (!p || !Stamp_GetDefaults(pSheet, d.get()))
+    if (!Stamp_RestoreDefaultFields(pSheet, p, kTypeDefaults, ARRAYSIZE(kTypeDefaults)))
         return;
-    p->bStamp = d->bStamp;
-    p->nFixedStamp = d->nFixedStamp;
-    p->bTimeDate = d->bTimeDate;
-    p->CP_DateTime = d->CP_DateTime;
-    p->bSerialNo = d->bSerialNo;
-    p->bDistributionNumber = d->bDistributionNumber;
-    p->dwStartNumber = d->dwStartNumber;
-    p->bDigit = d->bDigit;
-    p->bJobNumber = d->bJobNumber;
     TypeRefresh(hPage, TRUE);
 }
 
@@ -422,18 +416,14 @@ void DetailPatternChange(HWND hPage) {
     DetailEnable(hPage);
 }
 
+const DEVFIELD kDetailDefaults[] = {STAMP_DEVFIELD(nPatternSize),      STAMP_DEVFIELD(nAngle),
+                                    STAMP_DEVFIELD(nPattern),          STAMP_DEVFIELD(nBackPattern),
+                                    STAMP_DEVFIELD(nCPE_CP_Placement), STAMP_DEVFIELD(nCPE_CP_Color)};
 void DetailDefault(HWND hPage) {
     DlgEnsureFocus(hPage, 1032);
     POEMDEV p = Stamp_DlgDev(hPage);
-    auto d = std::make_unique<OEMDEV>();
-    if (!p || !Stamp_GetDefaults(Sheet(hPage), d.get()))
+    if (!Stamp_RestoreDefaultFields(Sheet(hPage), p, kDetailDefaults, ARRAYSIZE(kDetailDefaults)))
         return;
-    p->nPatternSize = d->nPatternSize;
-    p->nAngle = d->nAngle;
-    p->nPattern = d->nPattern;
-    p->nBackPattern = d->nBackPattern;
-    p->nCPE_CP_Placement = d->nCPE_CP_Placement;
-    p->nCPE_CP_Color = d->nCPE_CP_Color;
     DetailShow(hPage);
     DoConstraints(0, hPage, s_tabbed.hDetailToolWnd, 0, -1, 0);
     DetailEnable(hPage);

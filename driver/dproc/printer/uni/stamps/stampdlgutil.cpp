@@ -38,6 +38,19 @@ BOOL Stamp_GetDefaults(LPCPROPSHEETPAGEW pSheet, POEMDEV pOut) {
     return GetDefaultOEMDev(GetModuleInstance(), GetCmnDcData(), pOut, UiGetPrinterHandle(pSheet)) != nullptr;
 }
 
+BOOL Stamp_RestoreDefaultFields(LPCPROPSHEETPAGEW pSheet, POEMDEV p, const DEVFIELD* pFields,
+                                size_t nFields) {
+    auto d = std::make_unique<OEMDEV>();
+    if (!p || !Stamp_GetDefaults(pSheet, d.get()))
+        return FALSE;
+    for (size_t i = 0; i < nFields; i++) {
+        if (pFields[i].cbOffset + pFields[i].cb <= sizeof(OEMDEV))
+            memcpy(reinterpret_cast<BYTE*>(p) + pFields[i].cbOffset,
+                   reinterpret_cast<const BYTE*>(d.get()) + pFields[i].cbOffset, pFields[i].cb);
+    }
+    return TRUE;
+}
+
 void Stamp_FillList(HWND hDlg, INT nCtrlId, LPCSTR pszList) {
     if (!DlgHasItem(hDlg, nCtrlId))
         return;

@@ -8,11 +8,24 @@
 
 #include <drvrecords.h>
 
+#include <stddef.h>
+
 // The sheet context the dialog keeps (null before WM_INITDIALOG) and its working private settings.
 LPCPROPSHEETPAGEW Stamp_DlgSheet(HWND hDlg);
 POEMDEV Stamp_DlgDev(HWND hDlg);
 // The sheet's default private settings into *pOut; FALSE when they cannot be built.
 BOOL Stamp_GetDefaults(LPCPROPSHEETPAGEW pSheet, POEMDEV pOut);
+// A field of the private settings: where it lies and how many bytes it takes.
+struct DEVFIELD {
+    size_t cbOffset;
+    size_t cb;
+};
+#define STAMP_DEVFIELD(name)                                                                                 \
+    DEVFIELD {                                                                                               \
+        offsetof(OEMDEV, name), sizeof(OEMDEV::name)                                                         \
+    }
+// The listed fields of *p set from the sheet's defaults; FALSE, and nothing changed, without them.
+BOOL Stamp_RestoreDefaultFields(LPCPROPSHEETPAGEW pSheet, POEMDEV p, const DEVFIELD* pFields, size_t nFields);
 
 // What every stamp dialog answers alike: WM_INITDIALOG (pfnInit, the focus left to it), context help from
 // the help table, and OK, Cancel, Help (the topic) and Default (1032). Cancel puts the private settings back
