@@ -9,6 +9,7 @@
 #include <testkit/ui.hpp>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -35,6 +36,8 @@
 #include "devmode/sheet_fixture.hpp"
 #include "framework/uisheetwork.h"
 #include "overlay/wopage.h"
+#include "printer/custpaperhook.h"
+#include "printer/custpaperlists.h"
 #include "presets/easyset.h"
 #include "startup/startup_internal.h"
 #include "startup/uniglobals.h"
@@ -1126,5 +1129,86 @@ void BM_ConfigureOptionChange(benchmark::State& state) {
     DestroyWindow(sheet);
 }
 BENCHMARK(BM_ConfigureOptionChange)->Unit(benchmark::kMillisecond);
+
+// ---- The sheets' paper lists -----------------------------------------------------------------------------
+
+// Both paper lists as a document sheet's first page builds them and its last page frees them: the printer's
+// custom-paper record read, the spooler's forms enumerated and checked, the PaperSize list (the model's
+// papers, the custom papers, the accepted forms) and the OutPaperSize list, attached to the constraint
+// engine. The installed printer holds 10 custom papers and 50 forms of the user's.
+void BM_SheetPaperLists10Custom50Forms(benchmark::State& state) {
+    PageBench bench;
+    if (!bench.ReadyFor(state))
+        return;
+    testkit::PrinterSetup setup;
+    setup.driverDir = testkit::DriverDir();
+    std::string message;
+    bench.Machine().Set("admin", "1");
+    if (testkit::InstallPrinter(setup, &message) != 0) {
+        state.SkipWithError(("the printer cannot be installed: " + message).c_str());
+        return;
+    }
+    std::u16string queue = testkit::QueueNameOf(setup);
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(queue.data(), &printer, &defaults)) {
+        state.SkipWithError("the printer cannot be opened");
+        return;
+    }
+    bench.UsePrinter(printer);
+    PDEVOPTION pOpt = LoadDefaultDevOption(bench.Ctx());
+    bool ready = pOpt != nullptr;
+    if (pOpt)
+        pOpt->nUseServerForm = 1;
+    // Ten custom papers from 100 x 150 mm up, and fifty forms of sizes inside the user-paper ranges.
+    CUSTOMPAPERDATA custom;
+    std::memset(&custom, 0, sizeof(custom));
+    custom.nCount = CUSTOMPAPER_COUNT;
+    for (INT i = 0; i < CUSTOMPAPER_COUNT; i++) {
+        CUSTOMPAPER& c = custom.Papers[i];
+        const std::u16string name = u"Custom " + testkit::W(std::to_string(i + 1));
+        std::memcpy(c.szName, name.data(), name.size() * sizeof(char16_t));
+        c.nWidth = 100000 + i * 10000;
+        c.nLength = 150000 + i * 10000;
+        c.nImageLeft = c.nImageTop = 4200;
+        c.nImageRight = c.nWidth - 4200;
+        c.nImageBottom = c.nLength - 4200;
+        c.nPaperId = static_cast<SHORT>(512 + i);
+    }
+    ready = ready && SetPrinterDataW(printer, const_cast<LPWSTR>(u"CustomPaperData"), REG_BINARY,
+                                     reinterpret_cast<LPBYTE>(&custom), sizeof(custom)) == ERROR_SUCCESS;
+    for (INT i = 0; ready && i < 50; i++) {
+        std::u16string name = u"Form " + testkit::W(std::to_string(i + 1));
+        FORM_INFO_1W form{};
+        form.pName = name.data();
+        form.Size = {static_cast<LONG>(95000 + i * 2000), static_cast<LONG>(160000 + i * 2000)};
+        form.ImageableArea = {0, 0, form.Size.cx, form.Size.cy};
+        ready = AddFormW(printer, 1, reinterpret_cast<LPBYTE>(&form)) != FALSE;
+    }
+    if (!ready) {
+        bench.UsePrinter(nullptr);
+        ClosePrinter(printer);
+        state.SkipWithError("the custom papers or the forms cannot be stored");
+        return;
+    }
+    INT nPaper = 0, nOut = 0;
+    for (auto _ : state) {
+        CustPaper_BuildSheetLists(bench.Ctx());
+        nPaper = CustPaper_GetPaperSizeCount(bench.Ctx());
+        nOut = CustPaper_GetOutPaperSizeCount(bench.Ctx());
+        CustPaper_FreeSheetLists(bench.Ctx());
+    }
+    bench.UsePrinter(nullptr);
+    ClosePrinter(printer);
+    // Every custom paper and form is in the PaperSize list.
+    INT nModel = 0;
+    while (GetCmnDcData()->pPaperSize[nModel].head.szKey[0] != 0)
+        nModel++;
+    if (nPaper < nModel + CUSTOMPAPER_COUNT + 50)
+        state.SkipWithError("the PaperSize list lacks custom papers or forms");
+    state.counters["papers"] = nPaper;
+    state.counters["output sizes"] = nOut;
+}
+BENCHMARK(BM_SheetPaperLists10Custom50Forms)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

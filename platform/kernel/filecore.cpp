@@ -79,6 +79,7 @@ bool SlotHeld(int fd, uint64_t key, unsigned slot) {
 
 std::mutex g_hookMutex;
 WriteFileHook g_writeHook;
+FileTransferHook g_transferHook;
 
 } // namespace
 
@@ -420,6 +421,23 @@ DWORD AskWriteFileHook(const std::u16string& path, DWORD bytes) {
         hook = g_writeHook;
     }
     return hook ? hook(path, bytes) : 0;
+}
+
+void SetFileTransferHook(FileTransferHook hook) {
+    std::lock_guard lock(g_hookMutex);
+    g_transferHook = std::move(hook);
+}
+
+DWORD AskFileTransferHook(bool write, const std::u16string& path, DWORD bytes) {
+    FileTransferHook hook;
+    {
+        std::lock_guard lock(g_hookMutex);
+        hook = g_transferHook;
+    }
+    if (!hook)
+        return bytes;
+    std::optional<DWORD> answer = hook(write, path, bytes);
+    return answer && *answer < bytes ? *answer : bytes;
 }
 
 } // namespace winplat

@@ -404,6 +404,7 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, 
         return Fail(ERROR_ACCESS_DENIED);
     if (nNumberOfBytesToRead && !lpBuffer)
         return Fail(ERROR_INVALID_PARAMETER);
+    nNumberOfBytesToRead = AskFileTransferHook(false, file->path, nNumberOfBytesToRead);
     std::lock_guard lock(file->mutex);
     ssize_t n;
     if (lpOverlapped) {
@@ -452,6 +453,7 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
         return Fail(ERROR_INVALID_PARAMETER);
     if (DWORD err = AskWriteFileHook(file->path, nNumberOfBytesToWrite))
         return Fail(err);
+    nNumberOfBytesToWrite = AskFileTransferHook(true, file->path, nNumberOfBytesToWrite);
     std::lock_guard lock(file->mutex);
     ssize_t n;
     if (lpOverlapped) {

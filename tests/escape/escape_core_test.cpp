@@ -1,6 +1,6 @@
 // The escapes on render contexts of the render core library: page records made with the page-store
-// functions, the settings import and export forwarded to stand-ins of the procedure library, and the copy
-// count.
+// functions, the queries of the settings escapes with a procedure library that lacks an export and with
+// none, and the copy count.
 #include <gtest/gtest.h>
 
 #include <testkit/fixture.hpp>
@@ -136,23 +136,15 @@ protected:
         EXPECT_TRUE(CreateDirectoryW(WinPath(folder).c_str(), nullptr));
         EXPECT_TRUE(testkit::CopyHostFile(testkit::DriverDir() + "/WDRX7T_J.DLL", folder + "/WDRX7T_J.DLL"));
         if (!standIn.empty()) {
-            library_ = folder + "/WDRX7T_U.DLL";
-            EXPECT_TRUE(
-                testkit::CopyHostFile(testkit::TestLibDir() + "/" + standIn + "/WDRX7T_U.DLL", library_));
+            EXPECT_TRUE(testkit::CopyHostFile(testkit::TestLibDir() + "/" + standIn + "/WDRX7T_U.DLL",
+                                              folder + "/WDRX7T_U.DLL"));
         }
         HMODULE h = LoadLibraryW(WinPath(folder + "/WDRX7T_J.DLL").c_str());
         EXPECT_NE(h, nullptr);
         return h;
     }
-    // The stand-in, held by the test for reading what it recorded.
-    HMODULE Hold() { return LoadLibraryW(WinPath(library_).c_str()); }
-
-    ULONG Forward(HMODULE anchor, ULONG code, ULONG cjIn, const VOID* in, ULONG cjOut, VOID* out) {
-        return RdForwardSettingEscape(anchor, RD_SETTINGS_LIBRARY, pdev_.get(), code, cjIn, in, cjOut, out);
-    }
 
     PdevPtr pdev_ = NewPdev();
-    std::string library_;
 };
 
 Bytes SettingInput(const std::string& path, const std::string& printer) {
@@ -162,74 +154,14 @@ Bytes SettingInput(const std::string& path, const std::string& printer) {
     return in;
 }
 
-TEST_F(ForwardTest, SettingCodesCallTheExportWithTheDcsPrinterFirst) {
-    HMODULE anchor = Anchor("escape_settings_all");
-    HMODULE held = Hold();
-    ASSERT_NE(held, nullptr);
-    auto setResult = reinterpret_cast<VOID(WINAPI*)(DWORD)>(GetProcAddress(held, "TestSetResult"));
-    auto calls =
-        reinterpret_cast<LONG(WINAPI*)(LPCSTR*, LPCSTR*, DWORD*)>(GetProcAddress(held, "TestGetCalls"));
-    ASSERT_TRUE(setResult != nullptr && calls != nullptr);
-    LPCSTR first = nullptr;
-    LPCSTR second = nullptr;
-    DWORD code = 0;
-    for (ULONG esc = RDESC_SETTING_EXPORT; esc <= RDESC_DEFAULT_SETTING; ++esc) {
-        SCOPED_TRACE(esc);
-        setResult(esc - 9990);
-        Bytes in = SettingInput("C:\\Settings\\office.dat", "orvante q8450n");
-        DWORD out = 0;
-        EXPECT_EQ(Forward(anchor, esc, 8191, in.data(), 4, &out), 0u); // short input
-        EXPECT_EQ(Forward(anchor, esc, 8192, in.data(), 2, &out), 0u); // short output
-        EXPECT_EQ(calls(&first, &second, &code), 0);
-        EXPECT_EQ(Forward(anchor, esc, 8192, in.data(), 4, &out), 1u);
-        EXPECT_EQ(out, esc - 9990);
-        ASSERT_EQ(calls(&first, &second, &code), 1);
-        EXPECT_STREQ(first, "ORVANTE Q8450N");
-        EXPECT_STREQ(second, "C:\\Settings\\office.dat");
-        // Another printer is refused; no name means the DC's.
-        Bytes other = SettingInput("C:\\x.dat", "ANOTHER");
-        EXPECT_EQ(Forward(anchor, esc, 8192, other.data(), 4, &out), 0u);
-        Bytes unnamed = SettingInput("C:\\y.dat", "");
-        EXPECT_EQ(Forward(anchor, esc, 8192, unnamed.data(), 4, &out), 1u);
-        EXPECT_EQ(calls(&first, &second, &code), 2);
-        EXPECT_STREQ(first, "ORVANTE Q8450N");
-    }
-    // Unterminated strings stay inside their fields.
-    setResult(0);
-    Bytes wild(8192, 'A');
-    memcpy(wild.data() + 4096, "ORVANTE Q8450N", 15);
-    DWORD out = 7;
-    EXPECT_EQ(Forward(anchor, RDESC_SETTING_IMPORT, 8192, wild.data(), 4, &out), 1u);
-    ASSERT_EQ(calls(&first, &second, &code), 1);
-    EXPECT_EQ(strlen(second), 4095u);
-    // The load count is back: once the test lets go, the library is gone.
-    FreeLibrary(held);
-    EXPECT_EQ(GetModuleHandleW(WinPath(library_).c_str()), nullptr);
-    FreeLibrary(anchor);
-}
-
-TEST_F(ForwardTest, ErrorMessageIsCutToTheOutput) {
-    HMODULE anchor = Anchor("escape_settings_all");
-    DWORD err = 3;
-    char one[1] = {'x'};
-    EXPECT_EQ(Forward(anchor, RDESC_GET_ERROR_MSG, 4, &err, 1, one), 1u);
-    EXPECT_EQ(one[0], 0);
-    char text[12];
-    memset(text, 'x', sizeof(text));
-    EXPECT_EQ(Forward(anchor, RDESC_GET_ERROR_MSG, 4, &err, sizeof(text), text), 1u);
-    EXPECT_STREQ(text, "The setting");
-    EXPECT_EQ(Forward(anchor, RDESC_GET_ERROR_MSG, 3, &err, sizeof(text), text), 0u);
-    EXPECT_EQ(Forward(anchor, RDESC_GET_ERROR_MSG, 4, &err, 0, text), 0u);
-    FreeLibrary(anchor);
-}
-
+// The real library on a printer DC of the installed printer answers the settings codes themselves (see
+// settings_dc_test.cpp); a library without one export and no library at all are played here.
 TEST_F(ForwardTest, QueriesFollowTheExportsAndNoLibraryAnswersNothing) {
     struct Case {
         const char* standIn;
         int answers[5];
     };
-    for (Case c : {Case{"escape_settings_all", {1, 1, 1, 1, 1}},
-                   Case{"escape_settings_partial", {1, 1, 0, 1, 1}}, Case{"", {0, 0, 0, 0, 0}}}) {
+    for (Case c : {Case{"escape_settings_partial", {1, 1, 0, 1, 1}}, Case{"", {0, 0, 0, 0, 0}}}) {
         SCOPED_TRACE(c.standIn);
         HMODULE anchor = Anchor(c.standIn);
         RdSetModuleHandle(anchor);

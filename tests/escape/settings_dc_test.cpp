@@ -6,7 +6,9 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -133,5 +135,96 @@ TEST_F(SettingsDcTest, RefusalsGiveTheirCodesAndTexts) {
     HDC hdc = CreateDCW(nullptr, queue_.c_str(), nullptr, nullptr);
     for (WORD esc = 10000; esc <= 10004; ++esc)
         EXPECT_EQ(ExtEscape(hdc, QUERYESCSUPPORT, 2, reinterpret_cast<LPCSTR>(&esc), 0, nullptr), 1) << esc;
+    DeleteDC(hdc);
+}
+
+TEST_F(SettingsDcTest, EachCodeReachesItsExportWithTheDcsPrinter) {
+    // A normal user: each export answers a code of its own for the same exported file (the default needs the
+    // right to manage the printer; for the personal import a file without a personal section is not one of
+    // its files).
+    const std::string host = Machine().Root() + "/mine.qsf";
+    DWORD code = 0;
+    ASSERT_EQ(Settings(10000, Win(host), &code), 1);
+    ASSERT_EQ(code, 0u) << Text(code);
+    const std::string exported = testkit::ReadHostFile(host);
+    Machine().Set("admin", "0");
+    std::string lower = testkit::U8(queue_);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    struct Row {
+        int esc;
+        DWORD answer;
+    } rows[] = {{10000, 0}, {10001, 0}, {10002, 6}, {10003, 3}};
+    const std::string fresh = Machine().Root() + "/fresh.qsf";
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.esc);
+        // The export writes the path it was given, the others read the exported file.
+        const std::string path = r.esc == 10000 ? fresh : host;
+        std::filesystem::remove(fresh);
+        const std::string winPath = Win(path);
+        std::vector<char> in(8192, 0);
+        std::memcpy(in.data(), winPath.data(), winPath.size());
+        HDC hdc = CreateDCW(nullptr, queue_.c_str(), nullptr, nullptr);
+        ASSERT_NE(hdc, nullptr);
+        DWORD out = 99;
+        // Short input or output, or another printer named: no call.
+        EXPECT_EQ(ExtEscape(hdc, r.esc, 8191, in.data(), 4, reinterpret_cast<LPSTR>(&out)), 0);
+        EXPECT_EQ(ExtEscape(hdc, r.esc, 8192, in.data(), 2, reinterpret_cast<LPSTR>(&out)), 0);
+        std::memcpy(in.data() + 4096, "ANOTHER", 8);
+        EXPECT_EQ(ExtEscape(hdc, r.esc, 8192, in.data(), 4, reinterpret_cast<LPSTR>(&out)), 0);
+        EXPECT_EQ(out, 99u);
+        EXPECT_FALSE(std::filesystem::exists(fresh));
+        // The DC's printer in any case, or no name: the export's code.
+        std::memset(in.data() + 4096, 0, 4096);
+        std::memcpy(in.data() + 4096, lower.data(), lower.size());
+        EXPECT_EQ(ExtEscape(hdc, r.esc, 8192, in.data(), 4, reinterpret_cast<LPSTR>(&out)), 1);
+        EXPECT_EQ(out, r.answer) << Text(out);
+        std::memset(in.data() + 4096, 0, 4096);
+        out = 99;
+        EXPECT_EQ(ExtEscape(hdc, r.esc, 8192, in.data(), 4, reinterpret_cast<LPSTR>(&out)), 1);
+        EXPECT_EQ(out, r.answer) << Text(out);
+        DeleteDC(hdc);
+        if (r.esc == 10000) {
+            EXPECT_EQ(testkit::ReadHostFile(fresh).substr(0, 3), "\xEF\xBB\xBF");
+        }
+        // The library is loaded for the call only.
+        EXPECT_EQ(GetModuleHandleW(u"WDRX7T_U.DLL"), nullptr);
+    }
+    EXPECT_EQ(testkit::ReadHostFile(host), exported);
+}
+
+TEST_F(SettingsDcTest, UnterminatedStringsStayInsideTheirFields) {
+    // A path of 4,096 "A"s reaches the import cut inside its field: a file that cannot be read.
+    std::vector<char> in(8192, 'A');
+    std::memset(in.data() + 4096, 0, 4096);
+    HDC hdc = CreateDCW(nullptr, queue_.c_str(), nullptr, nullptr);
+    ASSERT_NE(hdc, nullptr);
+    DWORD out = 99;
+    EXPECT_EQ(ExtEscape(hdc, 10001, 8192, in.data(), 4, reinterpret_cast<LPSTR>(&out)), 1);
+    EXPECT_EQ(out, 4u) << Text(out);
+    // An unterminated printer name is another printer.
+    std::memset(in.data() + 4096, 'A', 4096);
+    out = 99;
+    EXPECT_EQ(ExtEscape(hdc, 10001, 8192, in.data(), 4, reinterpret_cast<LPSTR>(&out)), 0);
+    EXPECT_EQ(out, 99u);
+    DeleteDC(hdc);
+}
+
+TEST_F(SettingsDcTest, TheErrorTextIsCutToTheOutput) {
+    const std::string whole = Text(3);
+    ASSERT_GT(whole.size(), 11u);
+    HDC hdc = CreateDCW(nullptr, queue_.c_str(), nullptr, nullptr);
+    ASSERT_NE(hdc, nullptr);
+    DWORD code = 3;
+    char text[12];
+    std::memset(text, 'x', sizeof(text));
+    EXPECT_EQ(ExtEscape(hdc, 10004, 4, reinterpret_cast<LPCSTR>(&code), 1, text), 1);
+    EXPECT_EQ(text[0], 0);
+    EXPECT_EQ(text[1], 'x');
+    EXPECT_EQ(ExtEscape(hdc, 10004, 4, reinterpret_cast<LPCSTR>(&code), sizeof(text), text), 1);
+    EXPECT_EQ(std::string(text), whole.substr(0, 11));
+    // Too short an input, or no room for the text: no call.
+    EXPECT_EQ(ExtEscape(hdc, 10004, 3, reinterpret_cast<LPCSTR>(&code), sizeof(text), text), 0);
+    EXPECT_EQ(ExtEscape(hdc, 10004, 4, reinterpret_cast<LPCSTR>(&code), 0, text), 0);
     DeleteDC(hdc);
 }

@@ -5,6 +5,7 @@
 #include <winplat/files.hpp>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -498,6 +499,35 @@ TEST_F(Files, AFullDiskCanBePlayed) {
     CloseHandle(h);
     winplat::SetWriteFileHook({});
     EXPECT_EQ(ReadHostFile(HostOf(u"C:\\Data\\full.bin")), "");
+}
+
+TEST_F(Files, ShortTransfersCanBePlayed) {
+    // The hook caps the bytes of each call: a write takes two of three, a read then moves one, then none.
+    std::vector<DWORD> asked;
+    winplat::SetFileTransferHook([&](bool write, const std::u16string&, DWORD bytes) -> std::optional<DWORD> {
+        asked.push_back(bytes);
+        return write ? 2u : asked.size() == 2 ? 1u : 0u;
+    });
+    HANDLE h = Create(u"C:\\Data\\short.bin");
+    DWORD n = 7;
+    EXPECT_TRUE(WriteFile(h, "abc", 3, &n, nullptr));
+    EXPECT_EQ(n, 2u);
+    CloseHandle(h);
+    EXPECT_EQ(ReadHostFile(HostOf(u"C:\\Data\\short.bin")), "ab");
+    h = CreateFileW(u"C:\\Data\\short.bin", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    char buf[4] = {};
+    EXPECT_TRUE(ReadFile(h, buf, 4, &n, nullptr));
+    EXPECT_EQ(n, 1u);
+    EXPECT_EQ(buf[0], 'a');
+    EXPECT_TRUE(ReadFile(h, buf, 4, &n, nullptr));
+    EXPECT_EQ(n, 0u);
+    winplat::SetFileTransferHook({});
+    EXPECT_TRUE(ReadFile(h, buf, 4, &n, nullptr));
+    EXPECT_EQ(n, 1u);
+    EXPECT_EQ(buf[0], 'b');
+    CloseHandle(h);
+    EXPECT_EQ(asked, (std::vector<DWORD>{3, 4, 4}));
 }
 
 TEST_F(Files, HandlesAreSharedThroughDuplicateHandle) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <random>
 
 #include <winplat/files.hpp>
@@ -312,6 +313,68 @@ TEST_F(SetDocTest, AFailedWriteLeavesTheOldFile) {
     }
     ASSERT_TRUE(SetFile_Save(pDoc, reinterpret_cast<LPCWSTR>(path.c_str())));
     EXPECT_EQ(testkit::ReadHostFile(host), "\xEF\xBB\xBF[OEMDEV]\r\nnCopies=5\r\n");
+    SetFile_Destroy(pDoc);
+}
+
+TEST_F(SetDocTest, ATransferThatMovesNothingFails) {
+    // Reads and writes that succeed having moved fewer bytes than asked: one byte at a time is read and
+    // written whole, a call that moves none fails the load or the save, and nothing is lost.
+    const std::string root = Machine().Root();
+    const std::string host = root + "/moves.qsf";
+    const std::string before = "\xEF\xBB\xBF[OEMDEV]\r\nnCopies=1\r\n";
+    const std::string after = "\xEF\xBB\xBF[OEMDEV]\r\nnCopies=5\r\n";
+    const std::u16string winPath = testkit::WinPath(host);
+    PSETDOC pDoc = ParseText(u"[OEMDEV]\r\nnCopies=5\r\n");
+    struct Row {
+        bool write;
+        DWORD cap;
+        DWORD error; // 0: the call succeeds
+    } rows[] = {{false, 1, 0}, {false, 0, ERROR_HANDLE_EOF}, {true, 1, 0}, {true, 0, ERROR_WRITE_FAULT}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << (r.write ? "write" : "read") << " capped at " << r.cap);
+        WriteHost(host, before);
+        DWORD calls = 0;
+        winplat::SetFileTransferHook([&](bool write, const std::u16string&, DWORD) -> std::optional<DWORD> {
+            if (write != r.write)
+                return std::nullopt;
+            calls++;
+            return r.cap;
+        });
+        const size_t live = winplat::LiveMemoryBlockCount();
+        SetLastError(0);
+        if (!r.write) {
+            PSETDOC pRead = SetFile_Load(reinterpret_cast<LPCWSTR>(winPath.c_str()));
+            winplat::SetFileTransferHook({});
+            if (r.error) {
+                EXPECT_EQ(pRead, nullptr);
+                EXPECT_EQ(GetLastError(), r.error);
+                EXPECT_EQ(winplat::LiveMemoryBlockCount(), live);
+            } else {
+                ASSERT_NE(pRead, nullptr);
+                EXPECT_EQ(Dump(pRead), Python("load " + host));
+                EXPECT_EQ(calls, before.size()); // one call per byte
+                SetFile_Destroy(pRead);
+            }
+            EXPECT_EQ(testkit::ReadHostFile(host), before);
+            continue;
+        }
+        BOOL saved = SetFile_Save(pDoc, reinterpret_cast<LPCWSTR>(winPath.c_str()));
+        const DWORD err = GetLastError();
+        winplat::SetFileTransferHook({});
+        if (r.error) {
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(err, r.error);
+            EXPECT_EQ(testkit::ReadHostFile(host), before);
+        } else {
+            EXPECT_TRUE(saved);
+            EXPECT_EQ(testkit::ReadHostFile(host), after);
+            EXPECT_EQ(calls, after.size()); // one call per byte
+        }
+        EXPECT_EQ(winplat::LiveMemoryBlockCount(), live);
+        // No temporary file stays behind.
+        for (const auto& e : std::filesystem::directory_iterator(root))
+            EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+    }
     SetFile_Destroy(pDoc);
 }
 

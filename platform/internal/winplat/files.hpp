@@ -150,4 +150,14 @@ void SetWriteFileHook(WriteFileHook hook);
 // The hook's answer for one write (0 when no hook is set).
 DWORD AskWriteFileHook(const std::u16string& path, DWORD bytes);
 
+// Asked before every ReadFile and WriteFile of a file with the bytes the call asks to move: an answer
+// below that makes the call move only that many and succeed (a read that moves 0 bytes, as at the end of
+// a file; a write that takes fewer bytes than it was given); std::nullopt leaves the call as it is. An
+// empty function clears it.
+using FileTransferHook =
+    std::function<std::optional<DWORD>(bool write, const std::u16string& path, DWORD bytes)>;
+void SetFileTransferHook(FileTransferHook hook);
+// The bytes one call moves: `bytes`, or the hook's smaller answer.
+DWORD AskFileTransferHook(bool write, const std::u16string& path, DWORD bytes);
+
 } // namespace winplat
