@@ -2,6 +2,7 @@
 // and the debugger lines of each form, typed from the line forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -233,6 +234,68 @@ TEST_F(ClipTestTest, DropDownItemsOfTheTestedCombosOnlyAreMeasured) {
     ReleaseDC(parent_, hdc);
     ShowWindow(tested, SW_HIDE);
     EXPECT_EQ(UiComboItemTextFits(tested, dropped, wide.c_str()), 1) << "hidden";
+}
+
+// A screen's rows: the banners around one check per row, the kind deciding caption or items, and the
+// extra margin of each row: its pixels, plus the dialog base unit (or that unit rounded down to even),
+// plus for a list whose items end at a column heading the part of the list right of that heading.
+TEST_F(ClipTestTest, AScreensRowsAreCheckedInOrderWithTheirExtraMargins) {
+    ASSERT_NE(Parent(), nullptr);
+    Child(u"BUTTON", u"&OK", BS_PUSHBUTTON, 80, 1);
+    HWND combo = Child(u"COMBOBOX", u"", CBS_DROPDOWNLIST, 200, 12);
+    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"A4"));
+    HWND list = Child(u"LISTBOX", u"", 0, 200, 13);
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Arial"));
+    HWND heading = Child(u"STATIC", u"Printer Font", 0, 60, 14);
+    SetWindowPos(heading, nullptr, 130, 40, 60, 20, SWP_NOZORDER);
+    Child(u"STATIC", u"Hidden", 0, 60, 15);
+    ShowWindow(GetDlgItem(parent_, 15), SW_HIDE);
+    const INT units = static_cast<INT>(LOWORD(GetDialogBaseUnits()));
+    const CLIPTESTROW rows[] = {
+        {1, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+        {12, CLIPTEST_COMBOITEMS, u"Paper Combo", 32, CLIPTEST_UNITS, 0},
+        {12, CLIPTEST_COMBOITEMS, u"EasySet Combo", 34, CLIPTEST_EVENUNITS, 0},
+        {13, CLIPTEST_LISTITEMS, u"Font List", 0, 0, 14},
+        {15, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    };
+    ClipTest_CheckRows(parent_, u"Some Dialog", rows, 5, 3);
+    const std::string lines = Lines();
+    auto extraOf = [&](const std::string& label) {
+        const size_t at = lines.find(label);
+        EXPECT_NE(at, std::string::npos) << label << "\n" << lines;
+        const size_t add = lines.find("MrgnAdd: ", at);
+        return std::stoi(lines.substr(add + 9));
+    };
+    EXPECT_EQ(lines.rfind("********** Some Dialog Start  ********************\nOk      \"OK\"", 0), 0u)
+        << lines;
+    EXPECT_EQ(extraOf("\"OK\""), 0);
+    EXPECT_EQ(extraOf("Paper Combo -- \"A4\""), units + 32);
+    EXPECT_EQ(extraOf("EasySet Combo -- \"A4\""), (units / 2) * 2 + 34);
+    EXPECT_EQ(extraOf("Font List -- \"Arial\""), 200 - 130) << "the list right of its heading";
+    EXPECT_EQ(lines.find("Hidden"), std::string::npos);
+    const std::string finish = "********** Some Dialog Finish ********************\n";
+    EXPECT_EQ(lines.substr(lines.size() - finish.size()), finish);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 6);
+}
+
+// A Help button's switch: off, it reports nothing and answers FALSE so the caller shows help.
+TEST_F(ClipTestTest, TheHelpSwitchRunsTheRowsOnlyWhenTheTestIsOn) {
+    HANDLE h = Printer();
+    ASSERT_NE(Parent(), nullptr);
+    Child(u"BUTTON", u"Help", BS_PUSHBUTTON, 80, 9);
+    const CLIPTESTROW rows[] = {{9, CLIPTEST_BUTTON, nullptr, 0, 0, 0}};
+    Hold({VK_LSHIFT, VK_LCONTROL, VK_LMENU});
+    EXPECT_FALSE(ClipTest_RunOnHelp(parent_, h, u"Some Dialog", rows)) << "no printer data";
+    WCHAR name[] = u"ClipTest";
+    DWORD mode = 1;
+    ASSERT_EQ(SetPrinterDataW(h, name, REG_DWORD, reinterpret_cast<LPBYTE>(&mode), 4), 0u);
+    EXPECT_EQ(Lines(), "");
+    EXPECT_TRUE(ClipTest_RunOnHelp(parent_, h, u"Some Dialog", rows));
+    EXPECT_EQ(Lines(), "********** Some Dialog Start  ********************\nOk      \"Help\"\n"
+                       "********** Some Dialog Finish ********************\n");
+    Hold({VK_LSHIFT}, false);
+    EXPECT_FALSE(ClipTest_RunOnHelp(parent_, h, u"Some Dialog", rows));
+    EXPECT_EQ(Lines(), "");
 }
 
 } // namespace

@@ -186,6 +186,51 @@ void ClipTest_CheckListBox(HWND hDlg, INT nId, LPCWSTR pszLabel, INT nExtraMargi
     CheckItems(hDlg, nId, CLIPTEST_LISTITEMS, pszLabel, nExtraMargin, dwMode);
 }
 
+namespace {
+
+INT RowMargin(HWND hDlg, const CLIPTESTROW& r) {
+    const INT nUnits = static_cast<INT>(LOWORD(GetDialogBaseUnits()));
+    INT nMargin = r.nExtraMargin;
+    if (r.nUnits == CLIPTEST_UNITS)
+        nMargin += nUnits;
+    else if (r.nUnits == CLIPTEST_EVENUNITS)
+        nMargin += nUnits & ~1;
+    HWND hColumn = r.nColumnId != 0 ? GetDlgItem(hDlg, r.nColumnId) : nullptr;
+    HWND hList = GetDlgItem(hDlg, r.nId);
+    if (hColumn != nullptr && hList != nullptr) {
+        RECT rcColumn = {0, 0, 0, 0}, rcList = {0, 0, 0, 0};
+        GetWindowRect(hColumn, &rcColumn);
+        GetWindowRect(hList, &rcList);
+        if (rcColumn.left > rcList.left && rcColumn.left < rcList.right)
+            nMargin += rcList.right - rcColumn.left;
+    }
+    return nMargin;
+}
+
+} // namespace
+
+void ClipTest_CheckRows(HWND hDlg, LPCWSTR pszScreen, const CLIPTESTROW* pRows, INT nRows, DWORD dwMode) {
+    ClipTest_Banner(pszScreen, TRUE);
+    for (INT i = 0; pRows != nullptr && i < nRows; i++) {
+        const CLIPTESTROW& r = pRows[i];
+        if (r.nKind == CLIPTEST_COMBOITEMS)
+            ClipTest_CheckCombo(hDlg, r.nId, r.pszLabel, RowMargin(hDlg, r), dwMode);
+        else if (r.nKind == CLIPTEST_LISTITEMS)
+            ClipTest_CheckListBox(hDlg, r.nId, r.pszLabel, RowMargin(hDlg, r), dwMode);
+        else
+            ClipTest_CheckCtrl(hDlg, r.nId, r.nKind, RowMargin(hDlg, r), dwMode);
+    }
+    ClipTest_Banner(pszScreen, FALSE);
+}
+
+BOOL ClipTest_RunOnHelp(HWND hDlg, HANDLE hPrinter, LPCWSTR pszScreen, const CLIPTESTROW* pRows, INT nRows) {
+    const DWORD dwMode = ClipTest_IsEnabled(hDlg, hPrinter);
+    if (dwMode == 0)
+        return FALSE;
+    ClipTest_CheckRows(hDlg, pszScreen, pRows, nRows, dwMode);
+    return TRUE;
+}
+
 INT UiTextFitsWidth(INT nKind, INT nWidth, INT nTextWidth, INT nMargin, INT nExtraMargin) {
     UNREFERENCED_PARAMETER(nKind);
     INT nAvailable = nWidth - nMargin - nExtraMargin;

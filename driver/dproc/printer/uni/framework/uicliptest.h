@@ -26,6 +26,32 @@ INT ClipTest_IsHidden(HWND hDlg, INT nId);
 // The 95 % rule and the output line; 1 when the text fits.
 INT ClipTest_Report(INT nKind, LPCWSTR pszLabel, INT nCtrlWidth, INT nTextWidth, INT nMargin,
                     INT nExtraMargin, LPCWSTR pszText, DWORD dwMode);
+
+// Extra-margin forms of a screen's check row (added to its pixel margin).
+#define CLIPTEST_UNITS 1     // the horizontal dialog base unit
+#define CLIPTEST_EVENUNITS 2 // the horizontal dialog base unit rounded down to even
+
+// One control of a screen's fit check. Kinds 6 and 7 test every item of a combo box or list box under
+// the row's label; the other kinds test the control's caption.
+typedef struct _CLIPTESTROW {
+    INT nId;
+    INT nKind;
+    LPCWSTR pszLabel;
+    INT nExtraMargin; // pixels
+    INT nUnits;       // 0, CLIPTEST_UNITS or CLIPTEST_EVENUNITS
+    INT nColumnId;    // kinds 6 and 7: the items end at this control's left edge (0: at the list's right)
+} CLIPTESTROW;
+
+// The screen's banner, one check per row (hidden controls write nothing), the closing banner.
+void ClipTest_CheckRows(HWND hDlg, LPCWSTR pszScreen, const CLIPTESTROW* pRows, INT nRows, DWORD dwMode);
+// A Help button's switch: when the test is on for the printer, runs the screen's rows and answers TRUE
+// (the caller then shows no help); FALSE otherwise.
+BOOL ClipTest_RunOnHelp(HWND hDlg, HANDLE hPrinter, LPCWSTR pszScreen, const CLIPTESTROW* pRows, INT nRows);
+template <INT N>
+BOOL ClipTest_RunOnHelp(HWND hDlg, HANDLE hPrinter, LPCWSTR pszScreen, const CLIPTESTROW (&rows)[N]) {
+    return ClipTest_RunOnHelp(hDlg, hPrinter, pszScreen, rows, N);
+}
+
 // The variant rule of drop-down items: only the 4-pixel floor is kept back.
 INT UiTextFitsWidth(INT nKind, INT nWidth, INT nTextWidth, INT nMargin, INT nExtraMargin);
 // 1 when the item text fits the drop-down list, or the combo box is not one of the tested ones.

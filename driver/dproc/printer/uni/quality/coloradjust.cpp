@@ -11,9 +11,11 @@
 #include <stddef.h>
 #include <string.h>
 
+#include <iterator>
 #include <memory>
 
 #include "../constraints/cstentry.h"
+#include "../framework/uicliptest.h"
 #include "../framework/uidispstr.h"
 #include "../framework/uidlgcancel.h"
 #include "../framework/uidlgctl.h"
@@ -48,15 +50,53 @@ const DWORD kHelp[] = {2357, 6201, 2363, 6201, 2358, 6201, 2359, 6201, 2362, 620
                        1453, 6200, 1454, 6200, 1455, 6200, 1458, 6210, 1734, 6210, 1462, 6210, 1463, 6210,
                        2365, 6210, 1459, 6210, 1460, 6210, 1461, 6210, 1032, 9510, 0,    0};
 
-// One form of the dialog: its id, its groups from the top and its density unit label.
+// The label-clipping self-test of either form: each group's labels from the top, then the buttons (the
+// groups a form hides write nothing; the density unit labels carry no text).
+const CLIPTESTROW kClipT1[] = {
+    {2357, CLIPTEST_STATIC, nullptr, 0, 0, 0}, {2358, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {2362, CLIPTEST_STATIC, nullptr, 0, 0, 0}, {2359, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1452, CLIPTEST_STATIC, nullptr, 0, 0, 0}, {1455, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1456, CLIPTEST_STATIC, nullptr, 0, 0, 0}, {2364, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1457, CLIPTEST_STATIC, nullptr, 0, 0, 0}, {1458, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1461, CLIPTEST_STATIC, nullptr, 0, 0, 0}, {1462, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {2365, CLIPTEST_STATIC, nullptr, 0, 0, 0}, {1463, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1, CLIPTEST_BUTTON, nullptr, 0, 0, 0},    {2, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+    {1032, CLIPTEST_BUTTON, nullptr, 0, 0, 0}, {9, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+};
+const CLIPTESTROW kClipSimple[] = {
+    {1452, CLIPTEST_STATIC, nullptr, 0, 0, 0}, {1455, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1456, CLIPTEST_STATIC, nullptr, 0, 0, 0}, {2364, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1457, CLIPTEST_STATIC, nullptr, 0, 0, 0}, {1458, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1461, CLIPTEST_STATIC, nullptr, 0, 0, 0}, {1462, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {2365, CLIPTEST_STATIC, nullptr, 0, 0, 0}, {1463, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {2357, CLIPTEST_STATIC, nullptr, 0, 0, 0}, {2358, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {2362, CLIPTEST_STATIC, nullptr, 0, 0, 0}, {2359, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1, CLIPTEST_BUTTON, nullptr, 0, 0, 0},    {2, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+    {1032, CLIPTEST_BUTTON, nullptr, 0, 0, 0}, {9, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+};
+
+// One form of the dialog: its id, its groups from the top, its density unit label, its display table and
+// its self-test rows.
 struct FORM {
     INT nDialogId;
     INT aOrder[kGroups];
     INT nUnitLabel;
     LPCSTR pszTable;
+    const CLIPTESTROW* pClipRows;
+    INT nClipRows;
 };
-const FORM kT1 = {COLORADJUST_DLG_T1, {kDensity, kBrightness, kContrast}, 2366, "Dlg_ColorAdjust_T1"};
-const FORM kSimple = {COLORADJUST_DLG_SIMPLE, {kBrightness, kContrast, kDensity}, 3307, "Dlg_ColorAdjust"};
+const FORM kT1 = {COLORADJUST_DLG_T1,
+                  {kDensity, kBrightness, kContrast},
+                  2366,
+                  "Dlg_ColorAdjust_T1",
+                  kClipT1,
+                  static_cast<INT>(std::size(kClipT1))};
+const FORM kSimple = {COLORADJUST_DLG_SIMPLE,
+                      {kBrightness, kContrast, kDensity},
+                      3307,
+                      "Dlg_ColorAdjust",
+                      kClipSimple,
+                      static_cast<INT>(std::size(kClipSimple))};
 
 INT UnitLabel(const FORM& form, INT nGroup) {
     return nGroup == kDensity ? form.nUnitLabel : nGroup == kBrightness ? 1455 : 1461;
@@ -339,7 +379,9 @@ INT_PTR Command(HWND hDlg, const FORM& form, WPARAM wParam) {
     case IDCANCEL:
         return Dlg_CancelRestoreDMode(hDlg, pSheet);
     case 9:
-        UiShowHelp(hDlg, HELP_CONTEXT, 6150);
+        if (!ClipTest_RunOnHelp(hDlg, UiGetPrinterHandle(pSheet), u"Color Adjustment Dialog", form.pClipRows,
+                                form.nClipRows))
+            UiShowHelp(hDlg, HELP_CONTEXT, 6150);
         return TRUE;
     case 1032:
         return OnDefault(hDlg, form, pSheet);

@@ -15,6 +15,7 @@
 
 #include "../constraints/cstentry.h"
 #include "../framework/uicombo.h"
+#include "../framework/uicliptest.h"
 #include "../framework/uidispstr.h"
 #include "../framework/uidlgcancel.h"
 #include "../framework/uidlgctl.h"
@@ -48,6 +49,26 @@ const INT kReadOnly[] = {1490, 1491, 1492, 1493, 1494, 1495, 1497, 1498, 1499, 1
 const DWORD kHelp[] = {1490, 6400, 1491, 6400, 1492, 6410,      1493, 6420, 1494, 6430,
                        1495, 6440, 1496, 6450, 1497, 6460,      1498, 6460, 1499, 6460,
                        1500, 6460, 1283, 6460, 1069, (DWORD)-1, 1032, 9510, 0,    0};
+
+// The label-clipping self-test of the dialog (the table's controls, hidden on plug-in sheets, write
+// nothing there). A row's face name is drawn left of the printer-font column that heading 1495 places.
+const CLIPTESTROW kClipRows[] = {
+    {1490, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1491, CLIPTEST_COMBOITEMS, u"FontDownload Combo", 32, CLIPTEST_UNITS, 0},
+    {1492, CLIPTEST_CHECKBOX, nullptr, 0, 0, 0},
+    {1493, CLIPTEST_GROUPBOX, nullptr, 0, 0, 0},
+    {1494, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1495, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1496, CLIPTEST_LISTITEMS, u"TrueTypeFont List", 0, 0, 1495},
+    {1497, CLIPTEST_GROUPBOX, nullptr, 0, 0, 0},
+    {1498, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1500, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1283, CLIPTEST_COMBOITEMS, u"PrinterFont Combo", 0, 0, 0},
+    {1, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+    {2, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+    {1032, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+    {9, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+};
 
 LPCPROPSHEETPAGEW Context(HWND hDlg) {
     return reinterpret_cast<LPCPROPSHEETPAGEW>(GetWindowLongPtrW(hDlg, DWLP_USER));
@@ -557,7 +578,8 @@ INT_PTR Command(HWND hDlg, WPARAM wParam) {
     case IDCANCEL:
         return Cp_CancelDialog(hDlg, pSheet);
     case 9:
-        UiShowHelp(hDlg, HELP_CONTEXT, 6350);
+        if (!ClipTest_RunOnHelp(hDlg, UiGetPrinterHandle(pSheet), u"Font Setting Dialog", kClipRows))
+            UiShowHelp(hDlg, HELP_CONTEXT, 6350);
         return TRUE;
     case 1032:
         return OnDefault(hDlg, pSheet);

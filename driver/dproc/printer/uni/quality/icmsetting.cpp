@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "../constraints/cstentry.h"
+#include "../framework/uicliptest.h"
 #include "../framework/uidispstr.h"
 #include "../framework/uidlgcancel.h"
 #include "../framework/uidlgctl.h"
@@ -36,6 +37,17 @@ HWND s_hToolWnd = nullptr;
 
 const DWORD kHelp[] = {1464, 6525, 1381, 6525, 1355, 6530, 1356, 6535, 1357,      6540, 1382, 6545, 1358,
                        6550, 1359, 6555, 1360, 6560, 1361, 6565, 1069, (DWORD)-1, 1032, 9510, 0,    0};
+
+// The label-clipping self-test of the dialog.
+const CLIPTESTROW kClipRows[] = {
+    {1381, CLIPTEST_GROUPBOX, nullptr, 0, 0, 0}, {1355, CLIPTEST_RADIO, nullptr, 0, 0, 0},
+    {1356, CLIPTEST_RADIO, nullptr, 0, 0, 0},    {1357, CLIPTEST_RADIO, nullptr, 0, 0, 0},
+    {1382, CLIPTEST_GROUPBOX, nullptr, 0, 0, 0}, {1358, CLIPTEST_RADIO, nullptr, 0, 0, 0},
+    {1359, CLIPTEST_RADIO, nullptr, 0, 0, 0},    {1360, CLIPTEST_RADIO, nullptr, 0, 0, 0},
+    {1361, CLIPTEST_RADIO, nullptr, 0, 0, 0},    {1, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+    {2, CLIPTEST_BUTTON, nullptr, 0, 0, 0},      {1032, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+    {9, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+};
 
 // The method buttons with their methods, and the intent buttons with their intents, in reading order.
 struct BUTTON {
@@ -165,7 +177,8 @@ INT_PTR Command(HWND hDlg, WPARAM wParam) {
     case IDCANCEL:
         return Cp_CancelDialog(hDlg, pSheet);
     case 9:
-        UiShowHelp(hDlg, HELP_CONTEXT, 6520);
+        if (!ClipTest_RunOnHelp(hDlg, UiGetPrinterHandle(pSheet), u"ICM Setting Dialog", kClipRows))
+            UiShowHelp(hDlg, HELP_CONTEXT, 6520);
         return TRUE;
     case 1032:
         return OnDefault(hDlg, pSheet);

@@ -13,6 +13,7 @@
 
 #include "../constraints/cstentry.h"
 #include "../devmode/devmode.h"
+#include "../framework/uicliptest.h"
 #include "../framework/uictrlavail.h"
 #include "../framework/uidispstr.h"
 #include "../framework/uidlgctl.h"
@@ -39,6 +40,25 @@
 namespace {
 
 constexpr INT kPage = OTHER_PAGE_ID;
+
+// The label-clipping self-test of the page: its captions and lists in the template's order.
+const CLIPTESTROW kClipRows[] = {
+    {1131, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1132, CLIPTEST_COMBOITEMS, u"EasySet Combo", 34, CLIPTEST_EVENUNITS, 0},
+    {1133, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+    {1134, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+    {2263, CLIPTEST_CHECKBOX, nullptr, 0, 0, 0},
+    {2261, CLIPTEST_CHECKBOX, nullptr, 0, 0, 0},
+    {1218, CLIPTEST_CHECKBOX, nullptr, 0, 0, 0},
+    {2527, CLIPTEST_CHECKBOX, nullptr, 0, 0, 0},
+    {2592, CLIPTEST_CHECKBOX, nullptr, 0, 0, 0},
+    {2597, CLIPTEST_CHECKBOX, nullptr, 0, 0, 0},
+    {2598, CLIPTEST_COMBOITEMS, u"ChkBlankRatio Combo", 32, CLIPTEST_UNITS, 0},
+    {1865, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+    {1032, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+    {1130, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+    {1201, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+};
 
 HWND s_hToolWnd = nullptr;
 
@@ -726,7 +746,8 @@ extern "C" INT_PTR CALLBACK Prc_DocOtherProc(HWND hDlg, UINT uMsg, WPARAM wParam
             return KillActive(hDlg, pSheet);
         if (code == static_cast<UINT>(PSN_APPLY))
             return Apply(pSheet);
-        if (code == static_cast<UINT>(PSN_HELP))
+        if (code == static_cast<UINT>(PSN_HELP) &&
+            !ClipTest_RunOnHelp(hDlg, UiGetPrinterHandle(pSheet), u"Other Tab", kClipRows))
             UiShowHelp(hDlg, HELP_CONTEXT, 9200);
         return 0;
     }

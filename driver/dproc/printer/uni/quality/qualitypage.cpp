@@ -18,6 +18,7 @@
 
 #include "../constraints/cstentry.h"
 #include "../devmode/devmode.h"
+#include "../framework/uicliptest.h"
 #include "../framework/uidispstr.h"
 #include "../framework/uidlgbox.h"
 #include "../framework/uidlgctl.h"
@@ -44,6 +45,47 @@
 namespace {
 
 constexpr INT kPage = QUALITY_PAGE_ID;
+
+// The label-clipping self-test of the page: its captions and lists in the template's order.
+const CLIPTESTROW kClipRows[] = {
+    {1131, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1132, CLIPTEST_COMBOITEMS, u"EasySet Combo", 34, CLIPTEST_EVENUNITS, 0},
+    {1133, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+    {1134, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+    {1292, CLIPTEST_GROUPBOX, nullptr, 0, 0, 0},
+    {1060, CLIPTEST_RADIO, nullptr, 0, 0, 0},
+    {1061, CLIPTEST_RADIO, nullptr, 0, 0, 0},
+    {1832, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1833, CLIPTEST_COMBOITEMS, u"SelectColor Combo", 32, CLIPTEST_UNITS, 0},
+    {1834, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1835, CLIPTEST_COMBOITEMS, u"TwoColors Combo", 32, CLIPTEST_UNITS, 0},
+    {2355, CLIPTEST_CHECKBOX, nullptr, 0, 0, 0},
+    {2356, CLIPTEST_COMBOITEMS, u"PrintWithBlack Combo", 32, CLIPTEST_UNITS, 0},
+    {1295, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+    {1019, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1028, CLIPTEST_LISTITEMS, u"ColorMatching List", 16, CLIPTEST_EVENUNITS, 0},
+    {1007, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+    {1165, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1013, CLIPTEST_COMBOITEMS, u"Resolution Combo", 32, CLIPTEST_UNITS, 0},
+    {1304, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1307, CLIPTEST_COMBOITEMS, u"Pattern Combo", 32, CLIPTEST_UNITS, 0},
+    {1299, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1300, CLIPTEST_COMBOITEMS, u"ImageCompression Combo", 32, CLIPTEST_UNITS, 0},
+    {1298, CLIPTEST_CHECKBOX, nullptr, 0, 0, 0},
+    {1310, CLIPTEST_CHECKBOX, nullptr, 0, 0, 0},
+    {1009, CLIPTEST_CHECKBOX, nullptr, 0, 0, 0},
+    {2256, CLIPTEST_CHECKBOX, nullptr, 0, 0, 0},
+    {2258, CLIPTEST_CHECKBOX, nullptr, 0, 0, 0},
+    {2347, CLIPTEST_CHECKBOX, nullptr, 0, 0, 0},
+    {2348, CLIPTEST_COMBOITEMS, u"EdgeType Combo", 32, CLIPTEST_UNITS, 0},
+    {3156, CLIPTEST_CHECKBOX, nullptr, 0, 0, 0},
+    {3157, CLIPTEST_CHECKBOX, nullptr, 0, 0, 0},
+    {3158, CLIPTEST_COMBOITEMS, u"BlackOverPrint Combo", 32, CLIPTEST_UNITS, 0},
+    {1301, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+    {1032, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+    {1130, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+    {1201, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+};
 
 HWND s_hToolWnd = nullptr;
 BOOL s_bMono = FALSE;
@@ -1010,7 +1052,8 @@ extern "C" INT_PTR CALLBACK Prc_DocQualityProc(HWND hDlg, UINT uMsg, WPARAM wPar
             return KillActive(hDlg, pSheet);
         if (code == static_cast<UINT>(PSN_APPLY))
             return Quality_PageApply(hDlg, pSheet);
-        if (code == static_cast<UINT>(PSN_HELP))
+        if (code == static_cast<UINT>(PSN_HELP) &&
+            !ClipTest_RunOnHelp(hDlg, UiGetPrinterHandle(pSheet), u"Quality Tab", kClipRows))
             UiShowHelp(hDlg, HELP_CONTEXT, 6000);
         return FALSE;
     }

@@ -6,6 +6,7 @@
 
 #include <string.h>
 
+#include "../framework/uicliptest.h"
 #include "../framework/uidispstr.h"
 #include "../framework/uidlgbox.h"
 #include "../framework/uidlgctl.h"
@@ -23,13 +24,20 @@ const DWORD kDialogHelp[] = {1224, (DWORD)-1, 1225, (DWORD)-1, 1226, (DWORD)-1,
                              1170, (DWORD)-1, 1171, (DWORD)-1, 1172, (DWORD)-1,
                              1174, (DWORD)-1, 2265, 9110,      0,    0};
 
+// The label-clipping self-test of the page: the driver name, the version line and the notice lines (the
+// logo's placeholder and the empty line carry no text; the version list is an edit).
+const CLIPTESTROW kClipRows[] = {
+    {1225, CLIPTEST_STATIC, nullptr, 0, 0, 0}, {1170, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1171, CLIPTEST_STATIC, nullptr, 0, 0, 0}, {1172, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1174, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+};
+
 // Appends pszText to the buffer, cut to the room left.
 void Append(LPWSTR pszBuffer, INT cchBuffer, LPCWSTR pszText) {
     const INT n = lstrlenW(pszBuffer);
     if (n < cchBuffer - 1 && pszText)
         lstrcpynW(pszBuffer + n, pszText, cchBuffer - n);
 }
-
 
 } // namespace
 
@@ -139,7 +147,10 @@ extern "C" INT_PTR CALLBACK Prc_DocVersionProc(HWND hDlg, UINT uMsg, WPARAM wPar
         if (!pHdr)
             return 0;
         if (pHdr->code == static_cast<UINT>(PSN_HELP)) {
-            UiShowHelp(hDlg, HELP_CONTEXT, 9000);
+            LPCPROPSHEETPAGEW pSheet =
+                reinterpret_cast<LPCPROPSHEETPAGEW>(GetWindowLongPtrW(hDlg, DWLP_USER));
+            if (!pSheet || !ClipTest_RunOnHelp(hDlg, UiGetPrinterHandle(pSheet), u"Version Tab", kClipRows))
+                UiShowHelp(hDlg, HELP_CONTEXT, 9000);
         } else if (pHdr->code == static_cast<UINT>(PSN_SETACTIVE)) {
             HWND hSheet = GetParent(hDlg);
             PostMessageW(hSheet, WM_NEXTDLGCTL,
