@@ -9,6 +9,7 @@
 #include <testkit/ui.hpp>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -36,6 +37,7 @@
 #include "framework/uisheetwork.h"
 #include "overlay/wopage.h"
 #include "presets/easyset.h"
+#include "printer/custpaperhook.h"
 #include "startup/startup_internal.h"
 #include "startup/uniglobals.h"
 #include "framework/uisheet.h"
@@ -1126,5 +1128,78 @@ void BM_ConfigureOptionChange(benchmark::State& state) {
     DestroyWindow(sheet);
 }
 BENCHMARK(BM_ConfigureOptionChange)->Unit(benchmark::kMillisecond);
+
+// ---- The sheet's paper lists ------------------------------------------------------------------------------
+
+// Both paper lists of a sheet built from the description's papers, ten custom papers and the print server's
+// 50 forms (none of them a description or custom name): the PaperSize list with the forms' enumeration and
+// their checks, then the OutPaperSize list from it; both freed.
+void BM_CustomPaperBothLists(benchmark::State& state) {
+    PageBench bench;
+    if (!bench.ReadyFor(state))
+        return;
+    testkit::PrinterSetup setup;
+    setup.driverDir = testkit::DriverDir();
+    std::string message;
+    if (testkit::InstallPrinter(setup, &message) != 0) {
+        state.SkipWithError(("the printer cannot be installed: " + message).c_str());
+        return;
+    }
+    std::u16string queue = testkit::QueueNameOf(setup);
+    bench.Machine().Set("admin", "1");
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(queue.data(), &printer, &defaults)) {
+        state.SkipWithError("the printer cannot be opened");
+        return;
+    }
+    for (int k = 0; k < 50; k++) {
+        std::u16string name = u"Bench Form " + std::u16string(1, static_cast<char16_t>(u'A' + k / 10)) +
+                              std::u16string(1, static_cast<char16_t>(u'0' + k % 10));
+        const LONG cx = 100000 + 1000 * k, cy = 150000 + 1000 * k;
+        FORM_INFO_1W form{0, name.data(), {cx, cy}, {0, 0, cx, cy}};
+        AddFormW(printer, 1, reinterpret_cast<LPBYTE>(&form));
+    }
+    bench.UsePrinter(printer);
+    PDEVOPTION pOpt = LoadDefaultDevOption(bench.Ctx());
+    if (!pOpt) {
+        bench.UsePrinter(nullptr);
+        ClosePrinter(printer);
+        state.SkipWithError("the sheet has no device options");
+        return;
+    }
+    pOpt->nUseServerForm = 1;
+    CUSTOMPAPERDATA custom{};
+    custom.nCount = CUSTOMPAPER_COUNT;
+    for (int i = 0; i < CUSTOMPAPER_COUNT; i++) {
+        CUSTOMPAPER& c = custom.Papers[i];
+        const std::u16string name = u"Custom " + std::u16string(1, static_cast<char16_t>(u'0' + i));
+        std::memcpy(c.szName, name.data(), name.size() * sizeof(char16_t));
+        c.nWidth = 120000 + 1000 * i;
+        c.nLength = 180000 + 1000 * i;
+        c.nImageLeft = c.nImageTop = 4200;
+        c.nImageRight = c.nWidth - 4200;
+        c.nImageBottom = c.nLength - 4200;
+        c.nPaperId = static_cast<SHORT>(512 + i);
+    }
+    INT nPaper = 0, nOut = 0;
+    for (auto _ : state) {
+        PPAPERLISTITEM pPaper = nullptr, pOut = nullptr;
+        nPaper = CustPaper_BuildPaperSizeList(queue.c_str(), &custom, TRUE, &pPaper, pOpt);
+        nOut = CustPaper_BuildOutPaperSizeList(&custom, pPaper, nPaper, &pOut, pOpt);
+        benchmark::DoNotOptimize(pOut);
+        if (pOut)
+            LocalFree(pOut);
+        if (pPaper)
+            LocalFree(pPaper);
+    }
+    state.counters["paper_entries"] = nPaper;
+    state.counters["out_entries"] = nOut;
+    bench.UsePrinter(nullptr);
+    ClosePrinter(printer);
+    if (nPaper < 60)
+        state.SkipWithError("the PaperSize list lacks the custom papers or the forms");
+}
+BENCHMARK(BM_CustomPaperBothLists)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
