@@ -39,6 +39,7 @@
 #include "printer/custpaperhook.h"
 #include "printer/custpaperlists.h"
 #include "presets/easyset.h"
+#include "printer/custpaperhook.h"
 #include "startup/startup_internal.h"
 #include "startup/uniglobals.h"
 #include "framework/uisheet.h"

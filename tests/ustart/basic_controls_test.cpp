@@ -3,7 +3,9 @@
 // the expected values typed here from the description source (data/q8450n/WDRX7T_D.xpds).
 #include "basic_page_fixture.hpp"
 
+#include "constraints/cstitems.h"
 #include "printer/custpaperlists.h"
+#include "probe/probe.h"
 
 #include <compstui.h>
 #include <drvrecords.h>
@@ -15,6 +17,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <string_view>
 
 namespace {
 
@@ -78,6 +81,46 @@ TEST_F(BasicPageTest, ASecondPageOfTheRecordKeepsTheSheetsPaperListsAndTheSheets
     EXPECT_EQ(CustPaper_GetPaperSizeList(context), nullptr) << "released with the sheet";
     EXPECT_EQ(CustPaper_GetOutPaperSizeList(context), nullptr);
     EXPECT_EQ(CustPaper_GetPaperSizeCount(context), 0);
+}
+
+// The option list of the engine's row of a keyword in the library's own item table (read through the probe
+// build's state, as the engine of the loaded library holds it); null when the row is missing.
+const void* EngineList(HMODULE probe, const char16_t* keyword, const void** pDescription) {
+    USTARTSTATE s = {};
+    reinterpret_cast<PFN_PROBE_STATE>(reinterpret_cast<void*>(GetProcAddress(probe, "Probe_State")))(&s);
+    const auto* dc = static_cast<const CMNDCDATA*>(s.pCmnDc);
+    *pDescription = dc == nullptr ? nullptr
+                    : std::u16string_view(keyword) == u"PaperSize"
+                        ? static_cast<const void*>(dc->pPaperSize)
+                        : static_cast<const void*>(dc->pOutPaperSize);
+    const CSTITEM* rows = static_cast<const CSTITEM*>(s.hCstItems);
+    for (INT i = 0; rows != nullptr && rows[i].szKeyword[0] != 0; i++)
+        if (std::u16string_view(rows[i].szKeyword) == keyword)
+            return rows[i].pOptionList;
+    return nullptr;
+}
+
+// The engine checks the sheet's papers (the description's, the custom ones and the server's forms) while
+// the sheet is open, and the description's own tables once it has closed, so a later sheet or a job's
+// check never reads the freed lists.
+TEST_F(BasicPageTest, TheEnginesPaperItemsCheckTheSheetsListsAndTheDescriptionsTablesAfterTheSheet) {
+    const void* paperTable = nullptr;
+    const void* outTable = nullptr;
+    ASSERT_NE(EngineList(probe_, u"PaperSize", &paperTable), nullptr);
+    EXPECT_EQ(EngineList(probe_, u"PaperSize", &paperTable), paperTable) << "before any sheet";
+    EXPECT_EQ(EngineList(probe_, u"OutPaperSize", &outTable), outTable);
+    OpenSheet();
+    LPCPROPSHEETPAGEW context = sheetCore_->Ctx();
+    ASSERT_NE(CustPaper_GetPaperSizeList(context), nullptr);
+    EXPECT_EQ(EngineList(probe_, u"PaperSize", &paperTable), CustPaper_GetPaperSizeList(context));
+    EXPECT_EQ(EngineList(probe_, u"OutPaperSize", &outTable), CustPaper_GetOutPaperSizeList(context));
+    EXPECT_NE(paperTable, CustPaper_GetPaperSizeList(context));
+    DestroyWindow(sheet_);
+    sheet_ = nullptr;
+    ASSERT_NE(paperTable, nullptr);
+    EXPECT_EQ(EngineList(probe_, u"PaperSize", &paperTable), paperTable) << "the description's table back";
+    EXPECT_EQ(EngineList(probe_, u"OutPaperSize", &outTable), outTable);
+    ASSERT_NE(outTable, nullptr);
 }
 
 TEST_F(BasicPageTest, TheSizeTrayTypeAndStoreJobCombosListTheDescriptionAndShowTheSettings) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@
 #include "framework/uisheet.h"
 #include "framework/uisheetwork.h"
 #include "printer/cfgpage.h"
+#include "probe/probe.h"
 #include "startup/uniglobals.h"
 
 namespace {
@@ -135,6 +137,24 @@ TEST_F(CfgPageTest, ThePageIsLabelledFromTheDescriptionAndItsPictureShowsEveryCa
     std::string why;
     EXPECT_TRUE(
         testkit::Ui::MatchesGolden(ui_->WindowPicture(sheet_), USTART_GOLDEN_DIR "/configure_102.png", &why))
+        << why;
+}
+
+// The full form (template 207): the device options, the tray information, the key and the utility, each
+// caption whole and inside its group, the list and tray rows filled from the description.
+TEST_F(CfgPageTest, TheFullFormShowsTheTrayGroupKeyAndUtilityWithEveryCaptionWhole) {
+    OpenSheet(207);
+    for (INT id : {1078, 1844, 1847, 1062, 1858, 2187, 2188, 1841, 1842})
+        EXPECT_TRUE(Visible(id)) << id;
+    EXPECT_FALSE(Rows().empty());
+    EXPECT_GT(SendDlgItemMessageW(page_, 1844, LVM_GETITEMCOUNT, 0, 0), 0);
+    WCHAR text[64] = {};
+    GetDlgItemTextW(page_, 1845, text, 64);
+    EXPECT_EQ(std::u16string(text), u"Tray Information");
+    EXPECT_TRUE(ui_->SaveWindowPng(sheet_, std::string(USTART_PICTURE_DIR) + "/configure_207.png"));
+    std::string why;
+    EXPECT_TRUE(
+        testkit::Ui::MatchesGolden(ui_->WindowPicture(sheet_), USTART_GOLDEN_DIR "/configure_207.png", &why))
         << why;
 }
 
@@ -825,6 +845,103 @@ TEST_F(SettingsPageTest, TheSecurityBoxesOfTheLargerTemplatesAreAlwaysHiddenAndL
     EXPECT_TRUE(
         testkit::Ui::MatchesGolden(ui_->WindowPicture(sheet_), USTART_GOLDEN_DIR "/settings_107.png", &why))
         << why;
+}
+
+// The My Tab Setting button: shown only with the description's My Tab management on and the permission
+// value of the user's access "on" (1): "MyTab_Open" for a user who may administer the printer, else
+// "MyTab_Open_User"; "only" (2) and anything else hide it. Shown, it opens the My Tab Setting dialog.
+TEST_F(SettingsPageTest, TheMyTabButtonFollowsTheManagementSwitchAndThePermissionOfTheUsersAccess) {
+    USTARTSTATE s = {};
+    reinterpret_cast<PFN_PROBE_STATE>(reinterpret_cast<void*>(GetProcAddress(probe_, "Probe_State")))(&s);
+    auto* dc = static_cast<CMNDCDATA*>(s.pCmnDc);
+    ASSERT_NE(dc, nullptr);
+    const CMNDCFEATURE kept = dc->Feature;
+    const struct {
+        INT management;
+        BYTE open, openUser;
+        bool administrator, shown;
+    } cases[] = {
+        {1, 1, 0, true, true},   {1, 2, 1, true, false},  {1, 0, 1, true, false}, {1, 0, 1, false, true},
+        {1, 1, 2, false, false}, {1, 1, 0, false, false}, {0, 1, 1, true, false}, {0, 1, 1, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        dc->Feature.fgMyTab_Management = c.management;
+        dc->Feature.byMyTab_Open = c.open;
+        dc->Feature.byMyTab_Open_User = c.openUser;
+        Machine().Set("admin", c.administrator ? "1" : "0");
+        Open();
+        EXPECT_EQ(Visible(860), c.shown);
+        if (c.shown) {
+            ui_->Script(861, {}, IDCANCEL);
+            ui_->ClickItem(page_, 860);
+            EXPECT_EQ(ui_->OpenedTemplates().back(), 861);
+        }
+        DestroyWindow(sheet_);
+        sheet_ = nullptr;
+    }
+    Machine().Set("admin", "0");
+    dc->Feature = kept;
+}
+
+// A rule file in the probe folder (the engine evaluates a change only with one), with a rule of the document
+// settings that the Settings page never meets.
+class SettingsRulesTest : public SettingsPageTest {
+protected:
+    bool PrepareFolder() override {
+        const std::string rules = "xpd constraints\n"
+                                  "version Ver_Cst \"1.00\"\n"
+                                  "rule force item=Collate target=Collate:CollateOn\n"
+                                  "  when Collate = CollateOff AND Copies > 5\n"
+                                  "  change 14\n"
+                                  "end\n";
+        std::ofstream(folder_ + "/rules.xpds", std::ios::binary) << rules;
+        const std::string command =
+            std::string(USTART_XPDC) + " '" + folder_ + "/rules.xpds' -o '" + folder_ + "/WDRX7T_C.XPD' 2>&1";
+        return std::system(command.c_str()) == 0;
+    }
+};
+
+// EMF spooling switched on asks whether the blank-page check may go (the engine's question 166, declined:
+// 100). Declined, the whole device option record is put back as it was before the click; answered Yes, the
+// switch stays and the page is changed.
+TEST_F(SettingsRulesTest, TheEmfSwitchDeclinedAtTheEnginesQuestionPutsTheWholeRecordBack) {
+    WCHAR question[400] = {};
+    ASSERT_TRUE(reinterpret_cast<PFN_PROBE_MESSAGE>(
+        reinterpret_cast<void*>(GetProcAddress(probe_, "Probe_Message")))(1, 166, question));
+    ASSERT_EQ(std::u16string(question), u"Without EMF spooling blank pages cannot be skipped. Continue?");
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDNO ? "declined" : "accepted");
+        Opt()->nEmfSpool = 0;
+        Opt()->nOverlayShared = 1;
+        Opt()->nSharedFolderAccess = 17;
+        lstrcpyW(Opt()->szSharedFolder, u"\\\\srv\\ovl");
+        Opt()->nDisplayConstMsg = 1;
+        Open();
+        ASSERT_TRUE(Visible(2266));
+        DEVOPTION before;
+        memcpy(&before, Opt(), sizeof(before));
+        winplat::user::SetMessageBoxAnswer(
+            [answer](const winplat::user::MessageBoxRecord&) -> std::optional<int> { return answer; });
+        const size_t boxes = winplat::user::MessageBoxes().size();
+        ui_->ClickItem(page_, 2266);
+        const auto shown = winplat::user::MessageBoxes();
+        ASSERT_EQ(shown.size(), boxes + 1) << "the engine's question";
+        EXPECT_NE(shown.back().text.find(question), std::u16string::npos);
+        if (answer == IDNO) {
+            EXPECT_EQ(memcmp(Opt(), &before, sizeof(before)), 0) << "the whole record back";
+            EXPECT_FALSE(Checked(2266));
+            EXPECT_FALSE(ApplyEnabled());
+        } else {
+            EXPECT_EQ(Opt()->nEmfSpool, 1);
+            EXPECT_EQ(Opt()->nOverlayShared, 1);
+            EXPECT_TRUE(Checked(2266));
+            EXPECT_TRUE(ApplyEnabled());
+        }
+        winplat::user::SetMessageBoxAnswer({});
+        DestroyWindow(sheet_);
+        sheet_ = nullptr;
+    }
 }
 
 TEST_F(SettingsPageTest, WithoutTheRightToChangeThePrinterTheSwitchesAreDisabled) {
