@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "probe.h"
+#include "constraints/cstentry.h"
 #include "constraints/cstneighbours.h"
 #include "pages/layoutdlgs.h"
 #include "pages/paperset.h"
@@ -187,4 +188,9 @@ extern "C" __declspec(dllexport) INT_PTR WINAPI
     default:
         return -1;
     }
+}
+
+// How many evaluations of the rules the library has run (its engine's own count).
+extern "C" __declspec(dllexport) LONG WINAPI Probe_ConstraintPasses(void) {
+    return Cst_GetEvaluationCount();
 }
