@@ -1309,7 +1309,10 @@ TEST_F(HeaderFooterFetchTest, AFailedReflectKeepsTheListFetchedBeforeForTheNextO
     EXPECT_FALSE(winplat::user::MessageBoxes().empty()) << "the failed fetch is reported";
     winplat::user::ClearMessageBoxes();
     EXPECT_TRUE(buffer_ == fetched) << "the sheet's list buffer is as the last answer left it";
-    Hf_LoadDeviceList(page_, sheetCore_->Ctx());
+    // The library's own load, as the page's view hook runs it at the next opening.
+    auto load = reinterpret_cast<PFN_PROBE_LOADDEVICELIST>(GetProcAddress(probe_, "Probe_LoadDeviceList"));
+    ASSERT_NE(load, nullptr);
+    load(page_, sheetCore_->Ctx());
     std::u16string row;
     RunDetail({[&](testkit::Ui&, HWND d) {
                   WCHAR t[64] = {};
