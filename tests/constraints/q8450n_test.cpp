@@ -481,6 +481,16 @@ TEST_F(Q8450NSheetTest, ModeOneEvaluatesNothingButBindsAndACacheFailureChangesNo
     EXPECT_EQ(Cst_GetContext()->pLookupCache, nullptr);
 }
 
+// The evaluation count the dialog tests read: one per evaluation of the rules, none for a binding only.
+TEST_F(Q8450NSheetTest, OnlyAnEvaluationOfTheRulesIsCounted) {
+    const LONG before = Cst_GetEvaluationCount();
+    EXPECT_EQ(Cst_EvaluateSheet(1, nullptr, nullptr, 0, nullptr, &state_), 0u);
+    EXPECT_EQ(Cst_GetEvaluationCount(), before);
+    EXPECT_EQ(Cst_EvaluateSheet(0, nullptr, nullptr, 0, nullptr, &state_), 199u);
+    EXPECT_EQ(Cst_EvaluateSheet(0, nullptr, nullptr, 0, nullptr, &state_), 199u);
+    EXPECT_EQ(Cst_GetEvaluationCount(), before + 2);
+}
+
 TEST_F(Q8450NSheetTest, TheFixedBindingsNameTheSettingsFilesFields) {
     UINT n = 0;
     const CSTFIELDBINDING* b = Cst_GetOemDevBindings(&n);

@@ -1,6 +1,6 @@
 // The printer's header/footer list converted into the driver's display table and setting rows, on crafted
 // lists: the count, the states, the texts within their fields, the date and time keys; the kept inputs of
-// the list's fuzz body are replayed by every build.
+// the list's fuzz body, and of the detail dialog's on a sheet, are replayed by every build.
 #include <gtest/gtest.h>
 
 #include <testkit/fuzz_replay.hpp>
@@ -12,6 +12,7 @@
 
 #include <drvrecords.h>
 
+#include "hf_sheet_fuzz.hpp"
 #include "hfdevlist_fuzz.hpp"
 #include "stamps/hfdevlist.h"
 
@@ -141,6 +142,18 @@ TEST(HfDevListTest, TextsFillingTheirFieldsAreCutAndTerminated) {
     const std::u16string footer = Text(table[0].szFooter);
     EXPECT_LE(footer.size(), 127u);
     EXPECT_EQ(footer.substr(0, 53), std::u16string(53, u'\u3042'));
+}
+
+// The kept inputs of the detail dialog's target: each list loaded on the sheet as the page's view hook loads
+// it, the dialog opened on it and cancelled.
+class HfSheetFuzzTest : public hfsheettest::HfSheetFuzzReplay {};
+
+TEST_F(HfSheetFuzzTest, TheKeptInputsReplayOnTheDetailDialog) {
+    Load();
+    EXPECT_GE(testkit::ReplayCorpus(
+                  USTART_HFSHEET_CORPUS,
+                  [&](const uint8_t* d, size_t n) { return One(std::vector<uint8_t>(d, d + n)); }),
+              12u);
 }
 
 TEST(HfDevListFuzzTest, TheKeptInputsReplay) {

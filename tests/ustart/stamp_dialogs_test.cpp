@@ -19,6 +19,7 @@
 #include <testkit/gdi.hpp>
 
 #include "auth/dlgcombo.h"
+#include "probe/probe.h"
 #include "framework/uisheetwork.h"
 #include "stamps/hfdevlist.h"
 #include "stamps/stampdlgutil.h"
@@ -85,6 +86,20 @@ protected:
         return open(templateId, target, page_, sheetCore_->Ctx());
     }
     std::u16string Message(const std::string& key) { return src_.Text("MessageStr", key); }
+    // How many evaluations of the rules the probe build has run so far.
+    LONG Passes() {
+        auto passes =
+            reinterpret_cast<PFN_PROBE_CONSTRAINTPASSES>(GetProcAddress(probe_, "Probe_ConstraintPasses"));
+        EXPECT_NE(passes, nullptr);
+        return passes ? passes() : -1;
+    }
+    // The rule file of the driver folder compiled from the text (before the build is loaded).
+    void CompileRules(const std::string& rules) {
+        std::ofstream(folder_ + "/rules.xpds", std::ios::binary) << rules;
+        const std::string command =
+            std::string(USTART_XPDC) + " '" + folder_ + "/rules.xpds' -o '" + folder_ + "/WDRX7T_C.XPD' 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
     // Message nText's "%d to %d" with the two numbers, as the box shows it after general message 2.
     std::u16string Range(const std::string& key, int a, int b) {
         std::u16string t = Message(key);
@@ -415,6 +430,26 @@ TEST_F(StampDialogTest, TheNumberingDialogChecksItsFirstNumberAtOkAndStoresTheLi
     EXPECT_EQ(V(Dev()->bNumbering), V(defaults_.bNumbering)) << "the switch stays the page's";
 }
 
+// Default on the default values checks nothing; Default over a changed value runs one pass.
+TEST_F(StampDialogTest, TheNumberingDialogsDefaultChecksOnlyWhenAValueDiffered) {
+    OpenWoPage();
+    LONG onDefaults = -1, overAChange = -1;
+    OpenStamp(193, 0, {[&](testkit::Ui& ui, HWND d) {
+                  SetFocus(GetDlgItem(d, 1039));
+                  LONG before = Passes();
+                  ui.ClickItem(d, 1032);
+                  onDefaults = Passes() - before;
+                  ui.Select(d, 1039, 2);
+                  before = Passes();
+                  ui.ClickItem(d, 1032);
+                  overAChange = Passes() - before;
+              }},
+              IDOK);
+    EXPECT_EQ(onDefaults, 0);
+    EXPECT_EQ(overAChange, 1);
+    EXPECT_EQ(V(Dev()->nNumberingColor), V(defaults_.nNumberingColor));
+}
+
 TEST_F(StampDialogTest, TheShareNumberPreviewFollowsTheDigitsAndOnlyTheTargetsFieldsChange) {
     OpenWoPage();
     std::u16string fixed, needed, afterLetter;
@@ -525,28 +560,26 @@ TEST_F(StampDialogTest, AFreeChapterPreviewsTheChapterPage) {
     std::copy(page.begin(), page.end(), Dev()->szChapterPage);
     OpenWoPage();
     std::u16string shown;
-    bool enabled = false;
+    bool enabled = false, chapterEnabled = false;
     OpenStamp(2551, 0, {[&](testkit::Ui&, HWND d) {
                   shown = TextOf(GetDlgItem(d, 2562));
                   enabled = IsWindowEnabled(GetDlgItem(d, 2562)) != FALSE;
+                  chapterEnabled = IsWindowEnabled(GetDlgItem(d, 2555)) != FALSE;
               }},
               IDCANCEL);
     EXPECT_EQ(shown, page);
     EXPECT_TRUE(enabled);
+    EXPECT_TRUE(chapterEnabled);
 }
 
 // Fixture rules in the probe folder's rule file: the chapter number locked while copies are set.
 class StampRulesTest : public StampDialogTest {
 protected:
     void PrepareFolder() override {
-        const std::string rules = "xpd constraints\n"
-                                  "version Ver_Cst \"1.00\"\n"
-                                  "rule force item=DPE_PN_ChapterNum target=DPE_PN_ChapterNum:1\n"
-                                  "  when Copies > 0\n  disable\nend\n";
-        std::ofstream(folder_ + "/rules.xpds", std::ios::binary) << rules;
-        const std::string command =
-            std::string(USTART_XPDC) + " '" + folder_ + "/rules.xpds' -o '" + folder_ + "/WDRX7T_C.XPD' 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        CompileRules("xpd constraints\n"
+                     "version Ver_Cst \"1.00\"\n"
+                     "rule force item=DPE_PN_ChapterNum target=DPE_PN_ChapterNum:1\n"
+                     "  when Copies > 0\n  disable\nend\n");
     }
 };
 
@@ -556,14 +589,109 @@ TEST_F(StampRulesTest, ALockedChapterEmptiesAndDisablesTheChapterPreview) {
     Dev()->nCopies = 2;
     OpenWoPage();
     std::u16string shown = u"unread";
-    bool enabled = true;
+    bool enabled = true, chapterEnabled = true, startEnabled = true;
     OpenStamp(2551, 0, {[&](testkit::Ui&, HWND d) {
                   shown = TextOf(GetDlgItem(d, 2562));
                   enabled = IsWindowEnabled(GetDlgItem(d, 2562)) != FALSE;
+                  chapterEnabled = IsWindowEnabled(GetDlgItem(d, 2555)) != FALSE;
+                  startEnabled = IsWindowEnabled(GetDlgItem(d, 2241)) != FALSE;
               }},
               IDCANCEL);
     EXPECT_EQ(shown, u"");
     EXPECT_FALSE(enabled);
+    // The rule's lock greys the chapter edit itself (the engine's disable action on its item); the start
+    // number beside it stays free.
+    EXPECT_FALSE(chapterEnabled);
+    EXPECT_TRUE(startEnabled);
+}
+
+// Fixture rules: the chapter brought back to 1 for the chapter-and-number style.
+class StampChapterRulesTest : public StampDialogTest {
+protected:
+    void PrepareFolder() override {
+        CompileRules("xpd constraints\n"
+                     "version Ver_Cst \"1.00\"\n"
+                     "rule force item=DPE_PN_ChapterNum target=DPE_PN_ChapterNum:1\n"
+                     "  when DPE_PN_PageNumFormat = DPE_PN_PageNum_n-n\nend\n");
+    }
+};
+
+// The engine's chapter is shown and checked like a typed one; the next start number the user types is
+// still checked.
+TEST_F(StampChapterRulesTest, AForcedChapterLeavesTheNextStartNumberChecked) {
+    Dev()->DateTimePageNo.nPN_ChapterNum = 5;
+    OpenWoPage();
+    std::u16string chapter, sample;
+    LONG passes = -1;
+    OpenStamp(2551, 0, {[&](testkit::Ui& ui, HWND d) {
+                  ui.Select(d, 2553, 4);
+                  chapter = TextOf(GetDlgItem(d, 2555));
+                  const LONG before = Passes();
+                  ui.SetText(d, 2241, u"7");
+                  passes = Passes() - before;
+                  sample = TextOf(GetDlgItem(d, 2560));
+              }},
+              IDOK);
+    EXPECT_EQ(chapter, u"1");
+    EXPECT_EQ(passes, 1);
+    EXPECT_EQ(sample, u"1-7");
+    EXPECT_EQ(V(Dev()->DateTimePageNo.nPN_ChapterNum), 1);
+    EXPECT_EQ(V(Dev()->DateTimePageNo.nPN_StartNum), 7);
+}
+
+// Fixture rules for the numbering/date/time/page dialog: a first page number above 100 is brought back to
+// 100, and it switches the date stamp off and sets three copies.
+class NumDateTimePageRulesTest : public StampDialogTest {
+protected:
+    void PrepareFolder() override {
+        CompileRules("xpd constraints\n"
+                     "version Ver_Cst \"1.00\"\n"
+                     "rule force item=DPE_PageNumStartNum target=DPE_PageNumStartNum:100\n"
+                     "  when DPE_PageNumStartNum > 100\nend\n"
+                     "rule force item=DPE_DateTime target=DPE_DateTime:DPE_DateTimeOFF\n"
+                     "  when DPE_PageNumStartNum > 100\nend\n"
+                     "rule force item=Copies target=Copies:3\n"
+                     "  when DPE_PageNumStartNum > 100\nend\n");
+    }
+};
+
+// The engine's number is shown without a pass of its own; Cancel then puts back every byte, the settings
+// the rules changed (in the dialog and outside it) included.
+TEST_F(NumDateTimePageRulesTest, AForcedNumberRunsNoSecondPassAndCancelRestoresWhatTheRulesChanged) {
+    OpenWoPage();
+    std::vector<BYTE> opened;
+    ui_->OnOpen([&](HWND, int templateId) {
+        if (templateId == 224)
+            opened = Bytes();
+    });
+    LONG passes = -1;
+    std::u16string shown;
+    LONG start = 0;
+    BYTE date = 9;
+    WORD copies = 0;
+    bool dateChecked = true;
+    RunDateTimePage({[&](testkit::Ui& ui, HWND d) {
+                        ui.Check(d, 2602);
+                        ui.Check(d, 2239);
+                        const LONG before = Passes();
+                        ui.SetText(d, 2241, u"500");
+                        passes = Passes() - before;
+                        shown = TextOf(GetDlgItem(d, 2241));
+                        start = Dev()->DateTimePageNo.nPN_StartNum;
+                        date = Dev()->DateTimePageNo.bDateTime;
+                        copies = Dev()->nCopies;
+                        dateChecked = IsDlgButtonChecked(d, 2237) == BST_CHECKED;
+                    }},
+                    IDCANCEL);
+    EXPECT_EQ(passes, 1) << "the user's number is checked once, the engine's not again";
+    EXPECT_EQ(shown, u"100");
+    EXPECT_EQ(start, 100);
+    EXPECT_EQ(date, 0);
+    EXPECT_FALSE(dateChecked);
+    EXPECT_EQ(copies, 3);
+    ASSERT_EQ(opened.size(), OEMDEV_SIZE);
+    EXPECT_EQ(memcmp(opened.data(), Dev(), OEMDEV_SIZE), 0);
+    EXPECT_EQ(V(Dev()->nCopies), V(defaults_.nCopies));
 }
 
 // ---- Pictures ------------------------------------------------------------------------------------------
@@ -1181,7 +1309,10 @@ TEST_F(HeaderFooterFetchTest, AFailedReflectKeepsTheListFetchedBeforeForTheNextO
     EXPECT_FALSE(winplat::user::MessageBoxes().empty()) << "the failed fetch is reported";
     winplat::user::ClearMessageBoxes();
     EXPECT_TRUE(buffer_ == fetched) << "the sheet's list buffer is as the last answer left it";
-    Hf_LoadDeviceList(page_, sheetCore_->Ctx());
+    // The library's own load, as the page's view hook runs it at the next opening.
+    auto load = reinterpret_cast<PFN_PROBE_LOADDEVICELIST>(GetProcAddress(probe_, "Probe_LoadDeviceList"));
+    ASSERT_NE(load, nullptr);
+    load(page_, sheetCore_->Ctx());
     std::u16string row;
     RunDetail({[&](testkit::Ui&, HWND d) {
                   WCHAR t[64] = {};

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "probe.h"
+#include "constraints/cstentry.h"
 #include "constraints/cstneighbours.h"
 #include "pages/layoutdlgs.h"
 #include "pages/paperset.h"
@@ -11,6 +12,7 @@
 #include "startup/startup_internal.h"
 #include "framework/uisheetwork.h"
 #include "stamps/cpdlgs.h"
+#include "stamps/hfdevlist.h"
 #include "stamps/stampdlgs.h"
 #include "framework/uiunits.h"
 
@@ -187,4 +189,14 @@ extern "C" __declspec(dllexport) INT_PTR WINAPI
     default:
         return -1;
     }
+}
+
+// How many evaluations of the rules the library has run (its engine's own count).
+extern "C" __declspec(dllexport) LONG WINAPI Probe_ConstraintPasses(void) {
+    return Cst_GetEvaluationCount();
+}
+
+// The sheet's fetched header/footer list loaded as the page's view hook loads it when the page opens.
+extern "C" __declspec(dllexport) void WINAPI Probe_LoadDeviceList(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
+    Hf_LoadDeviceList(hPage, pSheet);
 }

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <prsht.h>
+
 #include <drvrecords.h>
 
 #define PROBE_TABLES 6u
@@ -36,6 +38,10 @@ typedef UINT(WINAPI* PFN_PROBE_ITEMCOUNT)(LPCSTR pszList, UINT nIndex);
 typedef BOOL(WINAPI* PFN_PROBE_MESSAGE)(UINT nTable, UINT nEntry, LPWSTR pszText);
 // Single values: 0 vendor, 1 page-number sample, 2 legal notice 1, 3 version label, 4 default preset name.
 typedef LPCWSTR(WINAPI* PFN_PROBE_VALUE)(UINT nWhich);
+// How many evaluations of the rules (DoConstraints passes) the library has run.
+typedef LONG(WINAPI* PFN_PROBE_CONSTRAINTPASSES)(void);
+// The library's load of the sheet's fetched header/footer list, as the page's view hook runs it.
+typedef void(WINAPI* PFN_PROBE_LOADDEVICELIST)(HWND hPage, LPCPROPSHEETPAGEW pSheet);
 
 // The text and key of the first row of a display-string table that names the control; null when none.
 typedef LPCWSTR(WINAPI* PFN_PROBE_DISPROWBYID)(LPCSTR pszSection, UINT nIndex, INT nId, LPSTR pszKey,

@@ -44,6 +44,7 @@ void EnsureLock(void) {
 }
 
 INT s_nCacheFailures = 0;
+LONG s_nEvaluations = 0;
 
 // The sheet of the evaluation under way: a message box pumps messages, and another evaluation on this thread
 // may bind the item table to another sheet meanwhile; the engine binds its own sheet again after each box.
@@ -80,6 +81,10 @@ void Cst_LeaveEngine(void) {
 
 void Cst_FailCacheAllocations(INT n) {
     s_nCacheFailures = n;
+}
+
+LONG Cst_GetEvaluationCount(void) {
+    return InterlockedCompareExchange(&s_nEvaluations, 0, 0);
 }
 
 CSTCACHESLOT* Cst_AllocLookupCache(HGLOBAL* phCache) {
@@ -235,6 +240,7 @@ void Cst_RebindSheet(void) {
 DWORD Cst_RunConstraints(HWND hDlg, HWND hTip, DWORD dwCtrlId, BOOL bPrinterSheet, BOOL bShowMessages,
                          LPCPROPSHEETPAGEW pSheet) {
     UNREFERENCED_PARAMETER(hTip);
+    InterlockedIncrement(&s_nEvaluations);
     CSTCONTEXT* c = Cst_GetContext();
     HANDLE hPrinter = pSheet != NULL ? UiGetPrinterHandle(pSheet) : INVALID_HANDLE_VALUE;
     WCHAR szPrinter[261] = {};

@@ -343,7 +343,7 @@ CSTITEMDEF s_aItemDefs[] = {
     {{2055, 191}, 2238, 1, "DPE_DateTimePagetoPrint", "", 0, {}, 0},
     {{2055, 191, 2551, 224}, 2241, 4, "DPE_PageNumStartNum", "", 0, {}, 0},
     {{2551}, 2553, 1, "DPE_PN_PageNumFormat", "", 0, {}, 0},
-    {{2551}, 2555, 1, "DPE_PN_ChapterNum", "", 0, {}, 0},
+    {{2551}, 2555, 4, "DPE_PN_ChapterNum", "", 0, {}, 0},
     {{2055, 191, 224}, 2237, 5, "DPE_DateTime", "", 0, {}, 0},
     {{2055, 191, 224}, 2239, 5, "DPE_PageNumber", "", 0, {}, 0},
     {{2126}, 2135, 1, "CPE_DistributionNumber", "", 0, {}, 0},

@@ -43,6 +43,9 @@ CSTCACHESLOT* Cst_AllocLookupCache(HGLOBAL* phCache);
 void Cst_FreeLookupCache(HGLOBAL hCache);
 // For tests: the next n cache allocations fail.
 void Cst_FailCacheAllocations(INT n);
+// For tests: how many evaluations of the rules (DoConstraints in mode 0 on a sheet) the process has run,
+// those inside another's message box or control notifications included.
+LONG Cst_GetEvaluationCount(void);
 
 void Cst_GetProcessFileName(LPWSTR pszBuffer, INT cchBuffer);
 INT Cst_IsSplWow64Host(void);

@@ -121,8 +121,12 @@ void OnStyle(HWND hDlg) {
 
 void OnChapter(HWND hDlg) {
     POEMDEV p = Stamp_DlgDev(hDlg);
-    if (!Stamp_DlgSheet(hDlg) || !p)
+    LPCPROPSHEETPAGEW pSheet = Stamp_DlgSheet(hDlg);
+    if (!pSheet || !p)
         return;
+    // The chapter is checked after every change, the engine's own number too; the engine's mark of that
+    // number is taken here all the same, so that it cannot make the start number skip the user's next one.
+    Stamp_TakeForcedNumberBit(pSheet);
     const LONG kept = p->DateTimePageNo.nPN_ChapterNum;
     INT n = 0;
     if (!Stamp_ReadSigned(hDlg, kChapter, &n) || n < UiGetChapterNumMin() || n > UiGetChapterNumMax())
