@@ -18,18 +18,24 @@
 namespace {
 
 // The printer read into the device options (and the work area when given): a BIDIINIT code, what the merge
-// changed in *pdwFlags.
+// changed in *pdwFlags. The read and the merge work on a copy, which replaces the device options only after
+// BIDIINIT_OK: a failed read leaves them byte for byte as they were.
 INT ReadAndMerge(HANDLE hPrinter, LPVOID pCom, PDEVOPTION pDevOption, POEMDEV pOemDev, PSHEETWORK pWork,
                  DWORD* pdwFlags) {
     *pdwFlags = 0;
+    DEVOPTION work;
+    memcpy(&work, pDevOption, sizeof(work));
     DEVOPTREQ req;
     DevOptReq_Init(&req);
     INT nResult = BIDIINIT_NOT_READ;
-    if (VXLK_GetDeviceOptions(nullptr, hPrinter, pCom, pDevOption, pOemDev, reinterpret_cast<LPBYTE>(pWork),
-                              &req))
-        nResult =
-            DevMerge_Read(hPrinter, pDevOption, pWork, &req, pdwFlags) ? BIDIINIT_OK : BIDIINIT_NOT_APPLIED;
+    if (VXLK_GetDeviceOptions(nullptr, hPrinter, pCom, &work, pOemDev, reinterpret_cast<LPBYTE>(pWork), &req))
+        nResult = DevMerge_Read(hPrinter, &work, pWork, &req, pdwFlags) ? BIDIINIT_OK : BIDIINIT_NOT_APPLIED;
     DevOptReq_Release(&req);
+    if (nResult == BIDIINIT_OK)
+        memcpy(pDevOption, &work, sizeof(work));
+    else
+        *pdwFlags = 0;
+    SecureZeroMemory(&work, sizeof(work)); // it holds the stored key's cipher bytes
     return nResult;
 }
 
