@@ -511,4 +511,93 @@ TEST_F(DeviceOptionFlowTest, ThePrinterInitialisationTakesTheReportedOptions) {
     EXPECT_NE(init(h_, u"Q8450N", nullptr, nullptr, nullptr), 0);
 }
 
+typedef INT(WINAPI* PFN_Encipher)(HANDLE, BYTE*, INT);
+
+// The device reads log in as the printer's web-service user with the stored password when one is stored:
+// the sheets with the password of their work area, the printer's initialisation with the printer's
+// enciphered record, deciphered only for the login. A printer that wants the login refuses its settings
+// without it; a refused login takes nothing of the web service. The password never reaches the log.
+TEST_F(DeviceOptionFlowTest, TheReadsLogInAsTheWebServiceUserWithTheStoredPassword) {
+    q8450n::State st = Printer();
+    st.service.push_back("DRIVERUSER=admin1");
+    st.service.push_back("DRIVERLOGIN=required");
+    testkit::EmulatedPrinter printer(st);
+    Install(printer.Port());
+    auto setPassword = [&](const std::u16string& text) {
+        auto* wide = reinterpret_cast<char16_t*>(work_.data() + SHEETWORK_PASSWORD_W);
+        std::fill(wide, wide + SHEETWORK_PASSWORD_W_CHARS, u'\0');
+        std::copy(text.begin(), text.end(), wide);
+    };
+    auto readWith = [&](const std::u16string& password) {
+        setPassword(password);
+        FreeRequest();
+        std::filesystem::remove(printer.Folder() + "/webservice.log");
+        DEVOPTION opt = {};
+        opt.nAutoAcquisition = 1;
+        EXPECT_EQ(read_(nullptr, h_, nullptr, &opt, nullptr, SheetBytes(), &req_), 1) << "the rows are read";
+        return ServiceLog(printer);
+    };
+
+    // No password stored: no login, and the printer keeps its encryption setting to itself.
+    std::string log = readWith(u"");
+    EXPECT_EQ(log.find("LoginDriverUser"), std::string::npos) << log;
+    EXPECT_NE(log.find("GetEncryptionSetting (no login) = 3"), std::string::npos) << log;
+    EXPECT_EQ(req_.bKeyRead, 0);
+
+    // The sheet's password: logged in, the key read, logged out.
+    log = readWith(u"admin1");
+    EXPECT_NE(log.find("LoginDriverUser ****** = 0\nGetAuthCapability Device = 0\nGetEncryptionSetting "
+                       "UserDefined ****** = 0\nLogout = 0\nClose = 0"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(req_.bKeyRead, 1);
+    EXPECT_EQ(std::string(static_cast<const char*>(req_.pKeyReply) + 32), "phrase");
+    EXPECT_EQ(Row("DevUserAuthentication"), "DevUserAuthentic_Engin");
+    EXPECT_EQ(log.find("admin1"), std::string::npos);
+
+    // A wrong password: refused, nothing of the web service taken, the session closed at once.
+    log = readWith(u"admin2");
+    EXPECT_NE(log.find("LoginDriverUser ****** = 4\nClose = 0"), std::string::npos) << log;
+    EXPECT_EQ(log.find("GetAuthCapability"), std::string::npos) << log;
+    EXPECT_EQ(req_.bKeyRead, 0);
+    EXPECT_EQ(Row("DevUserAuthentication"), "");
+    EXPECT_EQ(Row("OpMachine"), "Q8440N") << "the printer's own rows stay";
+
+    // The printer's initialisation has no work area: it deciphers the printer's stored record.
+    auto encipher = Proc<PFN_Encipher>("UiCrypt_EncryptPassword");
+    auto init = Proc<PFN_PrinterInit>("Bidi_PrnterEvent_Initialize");
+    ASSERT_TRUE(encipher && init);
+    BYTE record[76] = {};
+    std::memcpy(record, "admin1", 6);
+    const INT n = encipher(h_, record, 73);
+    ASSERT_GT(n, 6) << "the Q8450N enciphers";
+    ASSERT_EQ(std::memcmp(record, "admin1", 6) == 0, false);
+    const SHORT len = static_cast<SHORT>(n);
+    std::memcpy(record + 74, &len, sizeof(len));
+    Machine().Set("admin", "1"); // the Configure page's writer needs the printer's administration
+    HANDLE admin = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Q8450N"), &admin, &all));
+    const DWORD written = SetPrinterDataW(admin, const_cast<LPWSTR>(u"VexilinkDrvUserPass"), REG_BINARY,
+                                          record, sizeof(record));
+    ASSERT_EQ(written, DWORD(ERROR_SUCCESS));
+    std::filesystem::remove(printer.Folder() + "/webservice.log");
+    DEVOPTION opt = {};
+    opt.nAutoAcquisition = 1;
+    ASSERT_EQ(init(h_, u"Q8450N", nullptr, nullptr, &opt), 0);
+    log = ServiceLog(printer);
+    EXPECT_NE(log.find("LoginDriverUser ****** = 0"), std::string::npos) << log;
+    EXPECT_NE(log.find("GetEncryptionSetting UserDefined ****** = 0"), std::string::npos) << log;
+    EXPECT_EQ(log.find("admin1"), std::string::npos);
+    // Without a stored record it asks as the sheets do without a password.
+    const DWORD deleted = DeletePrinterDataW(admin, const_cast<LPWSTR>(u"VexilinkDrvUserPass"));
+    ClosePrinter(admin);
+    ASSERT_EQ(deleted, DWORD(ERROR_SUCCESS));
+    std::filesystem::remove(printer.Folder() + "/webservice.log");
+    ASSERT_EQ(init(h_, u"Q8450N", nullptr, nullptr, &opt), 0);
+    log = ServiceLog(printer);
+    EXPECT_EQ(log.find("LoginDriverUser"), std::string::npos) << log;
+    EXPECT_NE(log.find("GetEncryptionSetting (no login) = 3"), std::string::npos) << log;
+}
+
 } // namespace
