@@ -508,6 +508,12 @@ TEST_F(DeviceOptionFlowTest, ThePrinterInitialisationTakesTheReportedOptions) {
     const DEVOPTION unreadBefore = unread;
     EXPECT_NE(init(h_, u"Q8450N", nullptr, nullptr, &unread), 0);
     EXPECT_TRUE(SameOptions(unread, unreadBefore));
+    // A record without tray keys yet: the request the read built leaves none of them behind.
+    DEVOPTION fresh = {};
+    fresh.nAutoAcquisition = 1;
+    const DEVOPTION freshBefore = fresh;
+    EXPECT_NE(init(h_, u"Q8450N", nullptr, nullptr, &fresh), 0);
+    EXPECT_TRUE(SameOptions(fresh, freshBefore));
     EXPECT_NE(init(h_, u"Q8450N", nullptr, nullptr, nullptr), 0);
 }
 
