@@ -143,7 +143,7 @@ bool IsServiceKey(const std::string& key) {
     static const char* const kKeys[] = {"ADDRESS",      "AUTHTYPE",    "APIVERSION", "MACHINE",
                                         "USER",         "DRIVERUSER",  "ENCKEYTYPE", "ENCKEY",
                                         "HEADERFOOTER", "COPYPROTECT", "SCREEN",     "FAIL",
-                                        "ERRORNAME",    "NOISE",       "DELAYMS"};
+                                        "ERRORNAME",    "NOISE",       "DELAYMS",    "DRIVERLOGIN"};
     for (const char* k : kKeys)
         if (key == k)
             return true;

@@ -31,6 +31,7 @@ struct WsFile {
     int delayMs = 0;
     std::vector<std::pair<std::string, std::string>> users; // name, password
     std::string driverPassword;
+    bool driverLoginRequired = false; // the settings reads answer only after a login
     std::vector<std::string> options, trays, headerFooters;
     std::vector<std::string> screenItems; // the middle-server screen's input items, one line each
     std::vector<VXOFILEINFO> copyProtects, profiles, overlays;
@@ -167,6 +168,8 @@ WsFile Parse(const std::string& folder, const std::string& text) {
             f.users.emplace_back(at(0), at(1));
         else if (key == "DRIVERUSER")
             f.driverPassword = value;
+        else if (key == "DRIVERLOGIN")
+            f.driverLoginRequired = value == "required";
         else if (key == "OPTION")
             f.options.push_back(value);
         else if (key == "TRAY")
@@ -245,6 +248,15 @@ bool Failing(Session* s, const char* pszEntry) {
     return false;
 }
 
+// A device that wants a login before it tells its settings refuses the read of a session without one.
+bool Refused(Session* s, const char* pszEntry) {
+    if (!s->file.driverLoginRequired || s->loggedIn)
+        return false;
+    s->lastError = "LoginRequired";
+    Result(s, pszEntry, VXO_LOGIN_REFUSED, "(no login)");
+    return true;
+}
+
 INT Login(Session* s, const char* pszEntry, LPCSTR pszUser, LPCSTR pszPassword) {
     if (s == nullptr || pszUser == nullptr || pszPassword == nullptr)
         return VXO_BAD_ARGUMENT;
@@ -271,6 +283,8 @@ INT TextList(Session* s, const char* pszEntry, const std::vector<std::string>& i
         return VXO_BAD_ARGUMENT;
     *ppList = nullptr;
     *pnCount = 0;
+    if (Refused(s, pszEntry))
+        return VXO_LOGIN_REFUSED;
     if (Failing(s, pszEntry))
         return Result(s, pszEntry, VXO_REQUEST_FAILED);
     size_t cb = 1;
@@ -514,6 +528,8 @@ __declspec(dllexport) INT WINAPI
             Fill(s, pszPhrase, cbPhrase);
         return nResult;
     }
+    if (Refused(s, "GetEncryptionSetting"))
+        return VXO_LOGIN_REFUSED;
     if (Failing(s, "GetEncryptionSetting"))
         return Result(s, "GetEncryptionSetting", VXO_REQUEST_FAILED);
     Copy(pszKeyType, cbKeyType, s->file.encKeyType);

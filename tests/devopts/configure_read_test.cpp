@@ -70,19 +70,35 @@ protected:
 };
 
 TEST_F(ConfigureReadTest, ActivationShowsThePrinterAndOkStoresIt) {
-    std::vector<std::u16string> shown;
-    bool changed = false;
+    std::vector<std::u16string> shown, shownAfter;
+    bool changedAtOpen = true, changed = false;
     ui_->Script(0, {[&](testkit::Ui& ui, HWND sheet) {
                     HWND page = testkit::Ui::CurrentPage(sheet);
                     shown = Rows(page);
-                    changed = ApplyEnabled(sheet);
+                    // The sheet's start-up already brought the printer's answer into the stored options.
+                    changedAtOpen = ApplyEnabled(sheet);
                     EXPECT_TRUE(ui.SaveWindowPng(sheet, testkit::BinaryDir() + "/configure_read_102.png"));
+                    // The printer changes while the sheet is open: the next activation shows it.
+                    q8450n::State less = Fitted();
+                    less.memory = 2ull << 30;
+                    less.options.clear();
+                    device_.SetState(less);
+                    ui.ClickTab(sheet, 1);
+                    ui.ClickTab(sheet, 0);
+                    shownAfter = Rows(testkit::Ui::CurrentPage(sheet));
+                    changed = ApplyEnabled(sheet);
+                    device_.SetState(Fitted()); // OK stores what the printer answers now
+                    ui.ClickTab(sheet, 1);
+                    ui.ClickTab(sheet, 0);
                 }},
                 IDOK);
     PrinterPropertiesW(nullptr, printer_);
     ASSERT_FALSE(shown.empty());
     EXPECT_NE(std::find(shown.begin(), shown.end(), u"Memory\t4 GB"), shown.end());
     EXPECT_NE(std::find(shown.begin(), shown.end(), u"Tray 3\tInstalled"), shown.end());
+    EXPECT_FALSE(changedAtOpen);
+    EXPECT_NE(std::find(shownAfter.begin(), shownAfter.end(), u"Memory\t2 GB (Standard)"), shownAfter.end());
+    EXPECT_NE(std::find(shownAfter.begin(), shownAfter.end(), u"Tray 3\tNot Installed"), shownAfter.end());
     EXPECT_TRUE(changed) << "the printer's answer differs from the stored options";
     EXPECT_TRUE(ui_->MessageBoxes().empty());
 
@@ -149,7 +165,14 @@ TEST_F(ConfigureReadTest, RefreshAsksAndOnlyYesTakesThePrinterAnswer) {
 TEST_F(ConfigureReadTest, TheActivationAfterAnApplyReadsNothing) {
     size_t atOpen = 0, afterApply = 0, afterReactivation = 0, afterReturn = 0;
     ui_->Script(0, {[&](testkit::Ui& ui, HWND sheet) {
+                    // The printer differs from what the sheet's start-up stored: the page has a change.
+                    q8450n::State less = Fitted();
+                    less.memory = 2ull << 30;
+                    device_.SetState(less);
+                    ui.ClickTab(sheet, 1);
+                    ui.ClickTab(sheet, 0);
                     HWND page = testkit::Ui::CurrentPage(sheet);
+                    EXPECT_TRUE(ApplyEnabled(sheet));
                     atOpen = OptionRequests();
                     ui.ClickItem(sheet, 0x3021); // Apply
                     afterApply = OptionRequests();

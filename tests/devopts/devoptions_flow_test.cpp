@@ -394,4 +394,216 @@ TEST_F(DeviceOptionFlowTest, ASlowPrinterIsWaitedForBehindTheWaitWindow) {
     DestroyWindow(page);
 }
 
+typedef INT(WINAPI* PFN_PrinterInit)(HANDLE, LPCWSTR, LPVOID, POEMDEV, PDEVOPTION);
+typedef INT(WINAPI* PFN_DocInit)(HANDLE, LPCWSTR, LPVOID, PDEVOPTION, LPBYTE, POEMDEV);
+typedef INT(WINAPI* PFN_DevInit)(HANDLE, LPCWSTR, LPVOID, PDEVOPTION, LPBYTE, POEMDEV, DWORD*, DWORD*,
+                                 DWORD*);
+
+bool SameOptions(const DEVOPTION& a, const DEVOPTION& b) {
+    return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+// The sheets' start-up: the printer's options, tray paper and key merged into the caller's copy, the
+// flags telling what changed, the host name cleared and filled; a printer that cannot be read leaves the
+// copy; with automatic acquisition off only the host name.
+TEST_F(DeviceOptionFlowTest, TheSheetsStartUpMergesThePrinterIntoTheCopy) {
+    testkit::EmulatedPrinter printer(Printer());
+    Install(printer.Port());
+    auto devInit = Proc<PFN_DevInit>("Bidi_DevicePropertySheets_Init");
+    auto docInit = Proc<PFN_DocInit>("Bidi_DocumentPropertySheets_Init");
+    ASSERT_TRUE(devInit && docInit);
+    auto* host = reinterpret_cast<SHEETWORK*>(SheetBytes())->szPrinterHost;
+    std::strcpy(host, "stale.example");
+
+    DEVOPTION opt = {};
+    opt.nAutoAcquisition = 1;
+    DWORD f1 = 9, f2 = 9, f3 = 9;
+    ASSERT_EQ(devInit(h_, u"Q8450N", nullptr, &opt, SheetBytes(), nullptr, &f1, &f2, &f3), 0);
+    EXPECT_STREQ(Sheet()->szPrinterHost, "127.0.0.1");
+    EXPECT_EQ(Work(SHEETWORK_DEV_OPTIONSREAD), 1);
+    EXPECT_EQ(f1, 1u) << "the printer's memory and Tray 3 differ from an empty selection";
+    EXPECT_EQ(f2, 1u) << "Tray 1 holds A4 recycled paper";
+    EXPECT_NE(opt.TraySetting[0].nPaperSize, 0);
+    // The printer reported a user-defined key: the switch is on, the key shown is the printer's, and it
+    // differs from the (empty) stored key.
+    EXPECT_EQ(opt.nEncryptionKey, 1);
+    EXPECT_EQ(Work(SHEETWORK_CFG_KEYREAD), 1);
+    EXPECT_EQ(SheetWork_Read<SHORT>(Sheet(), SHEETWORK_CFG_KEYTYPE), 2);
+    EXPECT_STREQ(reinterpret_cast<const char*>(work_.data() + SHEETWORK_CFG_DEVKEY), "phrase");
+    EXPECT_EQ(f3, 1u);
+
+    // The same printer again: its options and trays are already the copy's.
+    const DEVOPTION merged = opt;
+    ASSERT_EQ(devInit(h_, u"Q8450N", nullptr, &opt, SheetBytes(), nullptr, &f1, &f2, &f3), 0);
+    EXPECT_EQ(f1, 0u);
+    EXPECT_EQ(f2, 0u);
+    EXPECT_TRUE(SameOptions(opt, merged));
+
+    // The document sheets' form merges the same into a fresh copy.
+    DEVOPTION doc = {};
+    doc.nAutoAcquisition = 1;
+    std::strcpy(host, "stale.example");
+    ASSERT_EQ(docInit(h_, u"Q8450N", nullptr, &doc, SheetBytes(), nullptr), 0);
+    EXPECT_TRUE(SameOptions(doc, merged));
+    EXPECT_STREQ(Sheet()->szPrinterHost, "127.0.0.1");
+
+    // Automatic acquisition off: the host name alone, the copy untouched.
+    DEVOPTION manual = {};
+    const DEVOPTION manualBefore = manual;
+    std::strcpy(host, "stale.example");
+    f1 = f2 = f3 = 9;
+    ASSERT_EQ(devInit(h_, u"Q8450N", nullptr, &manual, SheetBytes(), nullptr, &f1, &f2, &f3), 0);
+    EXPECT_TRUE(SameOptions(manual, manualBefore));
+    EXPECT_EQ(std::make_tuple(f1, f2, f3), std::make_tuple(0u, 0u, 0u));
+    EXPECT_STREQ(Sheet()->szPrinterHost, "127.0.0.1");
+
+    // A printer that does not answer: a failure, the copy and the flags as they were cleared.
+    q8450n::State silent = Printer();
+    silent.response = q8450n::Response::Silent;
+    printer.SetState(silent);
+    // (a copy whose selections a read would change)
+    DEVOPTION unread = merged;
+    std::memset(unread.nOptionIndex, 0, sizeof(unread.nOptionIndex));
+    const DEVOPTION unreadBefore = unread;
+    f1 = f2 = f3 = 9;
+    EXPECT_NE(devInit(h_, u"Q8450N", nullptr, &unread, SheetBytes(), nullptr, &f1, &f2, &f3), 0);
+    EXPECT_NE(docInit(h_, u"Q8450N", nullptr, &unread, SheetBytes(), nullptr), 0);
+    EXPECT_TRUE(SameOptions(unread, unreadBefore));
+    EXPECT_EQ(std::make_tuple(f1, f2, f3), std::make_tuple(0u, 0u, 0u));
+    // Without a work area nothing is asked.
+    EXPECT_NE(docInit(h_, u"Q8450N", nullptr, &unread, nullptr, nullptr), 0);
+}
+
+// The printer's initialisation: with automatic acquisition on the printer's options into the device
+// options (0), a printer that cannot be read leaves them (non-zero); with the switch off 0 and no request.
+TEST_F(DeviceOptionFlowTest, ThePrinterInitialisationTakesTheReportedOptions) {
+    testkit::EmulatedPrinter printer(Printer());
+    Install(printer.Port());
+    auto init = Proc<PFN_PrinterInit>("Bidi_PrnterEvent_Initialize");
+    auto devInit = Proc<PFN_DevInit>("Bidi_DevicePropertySheets_Init");
+    ASSERT_TRUE(init && devInit);
+    DEVOPTION expected = {};
+    expected.nAutoAcquisition = 1;
+    DWORD f1 = 0, f2 = 0, f3 = 0;
+    ASSERT_EQ(devInit(h_, u"Q8450N", nullptr, &expected, SheetBytes(), nullptr, &f1, &f2, &f3), 0);
+
+    DEVOPTION opt = {};
+    opt.nAutoAcquisition = 1;
+    ASSERT_EQ(init(h_, u"Q8450N", nullptr, nullptr, &opt), 0);
+    EXPECT_EQ(std::memcmp(opt.nOptionIndex, expected.nOptionIndex, sizeof(opt.nOptionIndex)), 0);
+    EXPECT_EQ(std::memcmp(opt.TraySetting, expected.TraySetting, sizeof(opt.TraySetting)), 0);
+
+    const size_t requests = printer.Requests().size();
+    DEVOPTION manual = {};
+    const DEVOPTION manualBefore = manual;
+    EXPECT_EQ(init(h_, u"Q8450N", nullptr, nullptr, &manual), 0);
+    EXPECT_TRUE(SameOptions(manual, manualBefore));
+    EXPECT_EQ(printer.Requests().size(), requests);
+
+    q8450n::State silent = Printer();
+    silent.response = q8450n::Response::Silent;
+    printer.SetState(silent);
+    DEVOPTION unread = expected;
+    std::memset(unread.nOptionIndex, 0, sizeof(unread.nOptionIndex));
+    const DEVOPTION unreadBefore = unread;
+    EXPECT_NE(init(h_, u"Q8450N", nullptr, nullptr, &unread), 0);
+    EXPECT_TRUE(SameOptions(unread, unreadBefore));
+    // A record without tray keys yet: the request the read built leaves none of them behind.
+    DEVOPTION fresh = {};
+    fresh.nAutoAcquisition = 1;
+    const DEVOPTION freshBefore = fresh;
+    EXPECT_NE(init(h_, u"Q8450N", nullptr, nullptr, &fresh), 0);
+    EXPECT_TRUE(SameOptions(fresh, freshBefore));
+    EXPECT_NE(init(h_, u"Q8450N", nullptr, nullptr, nullptr), 0);
+}
+
+typedef INT(WINAPI* PFN_Encipher)(HANDLE, BYTE*, INT);
+
+// The device reads log in as the printer's web-service user with the stored password when one is stored:
+// the sheets with the password of their work area, the printer's initialisation with the printer's
+// enciphered record, deciphered only for the login. A printer that wants the login refuses its settings
+// without it; a refused login takes nothing of the web service. The password never reaches the log.
+TEST_F(DeviceOptionFlowTest, TheReadsLogInAsTheWebServiceUserWithTheStoredPassword) {
+    q8450n::State st = Printer();
+    st.service.push_back("DRIVERUSER=admin1");
+    st.service.push_back("DRIVERLOGIN=required");
+    testkit::EmulatedPrinter printer(st);
+    Install(printer.Port());
+    auto setPassword = [&](const std::u16string& text) {
+        auto* wide = reinterpret_cast<char16_t*>(work_.data() + SHEETWORK_PASSWORD_W);
+        std::fill(wide, wide + SHEETWORK_PASSWORD_W_CHARS, u'\0');
+        std::copy(text.begin(), text.end(), wide);
+    };
+    auto readWith = [&](const std::u16string& password) {
+        setPassword(password);
+        FreeRequest();
+        std::filesystem::remove(printer.Folder() + "/webservice.log");
+        DEVOPTION opt = {};
+        opt.nAutoAcquisition = 1;
+        EXPECT_EQ(read_(nullptr, h_, nullptr, &opt, nullptr, SheetBytes(), &req_), 1) << "the rows are read";
+        return ServiceLog(printer);
+    };
+
+    // No password stored: no login, and the printer keeps its encryption setting to itself.
+    std::string log = readWith(u"");
+    EXPECT_EQ(log.find("LoginDriverUser"), std::string::npos) << log;
+    EXPECT_NE(log.find("GetEncryptionSetting (no login) = 3"), std::string::npos) << log;
+    EXPECT_EQ(req_.bKeyRead, 0);
+
+    // The sheet's password: logged in, the key read, logged out.
+    log = readWith(u"admin1");
+    EXPECT_NE(log.find("LoginDriverUser ****** = 0\nGetAuthCapability Device = 0\nGetEncryptionSetting "
+                       "UserDefined ****** = 0\nLogout = 0\nClose = 0"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(req_.bKeyRead, 1);
+    EXPECT_EQ(std::string(static_cast<const char*>(req_.pKeyReply) + 32), "phrase");
+    EXPECT_EQ(Row("DevUserAuthentication"), "DevUserAuthentic_Engin");
+    EXPECT_EQ(log.find("admin1"), std::string::npos);
+
+    // A wrong password: refused, nothing of the web service taken, the session closed at once.
+    log = readWith(u"admin2");
+    EXPECT_NE(log.find("LoginDriverUser ****** = 4\nClose = 0"), std::string::npos) << log;
+    EXPECT_EQ(log.find("GetAuthCapability"), std::string::npos) << log;
+    EXPECT_EQ(req_.bKeyRead, 0);
+    EXPECT_EQ(Row("DevUserAuthentication"), "");
+    EXPECT_EQ(Row("OpMachine"), "Q8440N") << "the printer's own rows stay";
+
+    // The printer's initialisation has no work area: it deciphers the printer's stored record.
+    auto encipher = Proc<PFN_Encipher>("UiCrypt_EncryptPassword");
+    auto init = Proc<PFN_PrinterInit>("Bidi_PrnterEvent_Initialize");
+    ASSERT_TRUE(encipher && init);
+    BYTE record[76] = {};
+    std::memcpy(record, "admin1", 6);
+    const INT n = encipher(h_, record, 73);
+    ASSERT_GT(n, 6) << "the Q8450N enciphers";
+    ASSERT_EQ(std::memcmp(record, "admin1", 6) == 0, false);
+    const SHORT len = static_cast<SHORT>(n);
+    std::memcpy(record + 74, &len, sizeof(len));
+    Machine().Set("admin", "1"); // the Configure page's writer needs the printer's administration
+    HANDLE admin = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Q8450N"), &admin, &all));
+    const DWORD written = SetPrinterDataW(admin, const_cast<LPWSTR>(u"VexilinkDrvUserPass"), REG_BINARY,
+                                          record, sizeof(record));
+    ASSERT_EQ(written, DWORD(ERROR_SUCCESS));
+    std::filesystem::remove(printer.Folder() + "/webservice.log");
+    DEVOPTION opt = {};
+    opt.nAutoAcquisition = 1;
+    ASSERT_EQ(init(h_, u"Q8450N", nullptr, nullptr, &opt), 0);
+    log = ServiceLog(printer);
+    EXPECT_NE(log.find("LoginDriverUser ****** = 0"), std::string::npos) << log;
+    EXPECT_NE(log.find("GetEncryptionSetting UserDefined ****** = 0"), std::string::npos) << log;
+    EXPECT_EQ(log.find("admin1"), std::string::npos);
+    // Without a stored record it asks as the sheets do without a password.
+    const DWORD deleted = DeletePrinterDataW(admin, const_cast<LPWSTR>(u"VexilinkDrvUserPass"));
+    ClosePrinter(admin);
+    ASSERT_EQ(deleted, DWORD(ERROR_SUCCESS));
+    std::filesystem::remove(printer.Folder() + "/webservice.log");
+    ASSERT_EQ(init(h_, u"Q8450N", nullptr, nullptr, &opt), 0);
+    log = ServiceLog(printer);
+    EXPECT_EQ(log.find("LoginDriverUser"), std::string::npos) << log;
+    EXPECT_NE(log.find("GetEncryptionSetting (no login) = 3"), std::string::npos) << log;
+}
+
 } // namespace

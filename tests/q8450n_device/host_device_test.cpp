@@ -164,8 +164,13 @@ TEST_F(HostDeviceTest, ServesTillStoppedAndTakesATestPageFromATcpPrinter) {
     EXPECT_THAT(bytes, HasSubstr("@PJL ENTER LANGUAGE=PCLXL"));
 
     EXPECT_EQ(device.Stop(), 0);
-    EXPECT_THAT(device.ReadUntil("stopped"), HasSubstr("stopped: 1 jobs, 1 requests"));
-    EXPECT_EQ(testkit::ReadHostFile(Root() + "/devices/q8450n/requests.log"), "1 @PJL INFO STATUS\n");
+    // Besides the query above, the printer was asked once more: installing it initialised it, and with
+    // automatic acquisition on (the Q8450N's factory setting) the initialisation read its model, options
+    // and tray paper in one dialogue (connection 3; connection 2 only looked whether it answers). The
+    // job itself asked nothing.
+    EXPECT_THAT(device.ReadUntil("stopped"), HasSubstr("stopped: 1 jobs, 4 requests"));
+    EXPECT_EQ(testkit::ReadHostFile(Root() + "/devices/q8450n/requests.log"),
+              "1 @PJL INFO STATUS\n3 @PJL INFO ID\n3 @PJL INFO CONFIG\n3 @PJL INFO ORVTRAYS\n");
 }
 
 TEST_F(HostDeviceTest, RefusesAnAddressThatIsNotLoopback) {

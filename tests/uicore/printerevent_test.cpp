@@ -3,6 +3,11 @@
 
 #include <winddiui.h>
 
+#include <testkit/emulated_printer.hpp>
+
+#include <cstring>
+#include <string>
+
 #include "dmcontainer_fixture.hpp"
 #include "uicore_test.hpp"
 #include "udcevent.h"
@@ -87,6 +92,86 @@ TEST_F(PrinterEventTest, InitializeStoresTheFactoryDeviceRecordAndMarksThePrinte
     EXPECT_EQ(ReadU32(Data(h, u"InitializeData"), 0), 0u);
     ASSERT_TRUE(event_(const_cast<LPWSTR>(Name()), PRINTER_EVENT_INITIALIZE, PRINTER_EVENT_FLAG_NO_UI, 0));
     initialised();
+}
+
+// The value key that the stored device options select for an installable option.
+std::string SelectedKey(const DEVOPTION& opt, const char* item) {
+    const DEVOPTITEM* items = Udc_GetDevOptItemTable();
+    for (DWORD i = 0; items && i < DEVOPTION_MAX_OPTIONS && items[i].szKey[0]; ++i) {
+        if (std::strcmp(items[i].szKey, item) != 0)
+            continue;
+        const LONG n = opt.nOptionIndex[i];
+        for (LONG j = 0; items[i].pValues && n >= 0 && items[i].pValues[j].szKey[0]; ++j)
+            if (j == n)
+                return items[i].pValues[j].szKey;
+        return "(none)";
+    }
+    return "(no item)";
+}
+
+// With automatic acquisition on (the Q8450N's factory setting) the initialisation asks a printer that
+// answers for its units and tray paper and stores them with the factory record; a printer that does not
+// answer leaves the stored record the factory one, byte for byte.
+TEST_F(PrinterEventTest, InitializeStoresWhatAnAnsweringPrinterReports) {
+    q8450n::State state;
+    state.memory = 4ull << 30;
+    state.options = {"LOWER TRAY 3"};
+    state.trays = {{"TRAY1", "A3", "RECYCLED", "", "", "", ""}};
+    testkit::EmulatedPrinter printer(state);
+    ASSERT_TRUE(printer.Running());
+    testkit::PrinterSetup office = setup_;
+    office.printerName = u"Q8450N Office";
+    office.host = u"127.0.0.1";
+    office.portNumber = printer.Port();
+    std::string message;
+    ASSERT_EQ(testkit::InstallPrinter(office, &message), 0u) << message;
+    HANDLE h = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(office.printerName.c_str()), &h, &all));
+    handles_.push_back(h);
+    Bytes factory = Container();
+    Udc_ResetAndSign(Self(factory), h, office.printerName.c_str());
+    ASSERT_EQ(Udc_GetDevicePart(Self(factory))->DevOption.nAutoAcquisition, 1);
+    auto stored = [&] {
+        Bytes got = factory;
+        Bytes one = Data(h, u"Private DevMode01"), two = Data(h, u"Private DevMode02");
+        EXPECT_EQ(one.size() + two.size(), size_t(DEVDMODE_SIZE));
+        if (one.size() + two.size() == DEVDMODE_SIZE) {
+            std::copy(one.begin(), one.end(), got.begin() + SELFDMODE_DEVDMODE_OFFSET);
+            std::copy(two.begin(), two.end(), got.begin() + SELFDMODE_DEVDMODE_OFFSET + one.size());
+        }
+        return got;
+    };
+
+    // Adding the printer initialised it from what the printer reports.
+    Bytes got = stored();
+    const DEVOPTION& read = Udc_GetDevicePart(Self(got))->DevOption;
+    const DEVOPTION& made = Udc_GetDevicePart(Self(factory))->DevOption;
+    EXPECT_EQ(SelectedKey(made, "OpInTray3"), "DisOpInTray3");
+    EXPECT_EQ(SelectedKey(read, "OpInTray3"), "EnaOpInTray3");
+    EXPECT_EQ(SelectedKey(read, "OpMemory"), "OpMemory4GB");
+    EXPECT_EQ(SelectedKey(read, "OpInTray2"), "DisOpInTray2");
+    // Tray 1 holds A3 recycled paper (the description's ids 8 and 261); the factory record says A4 plain.
+    EXPECT_EQ(std::make_pair(made.TraySetting[0].nPaperSize, made.TraySetting[0].nPaperType),
+              std::make_pair(WORD(9), WORD(257)));
+    EXPECT_EQ(std::make_pair(read.TraySetting[0].nPaperSize, read.TraySetting[0].nPaperType),
+              std::make_pair(WORD(8), WORD(261)));
+    bool asked = false;
+    for (const std::string& r : printer.Requests())
+        asked = asked || r.find("@PJL INFO CONFIG") != std::string::npos;
+    EXPECT_TRUE(asked);
+
+    // A printer that stopped answering: initialised again, the factory record is stored unchanged.
+    state.response = q8450n::Response::Silent;
+    printer.SetState(state);
+    for (const char16_t* value : {u"InitializeData", u"Private DevMode01", u"Private DevMode02"})
+        ASSERT_EQ(DeletePrinterDataW(h, const_cast<LPWSTR>(value)), DWORD(ERROR_SUCCESS));
+    ASSERT_TRUE(event_(const_cast<LPWSTR>(office.printerName.c_str()), PRINTER_EVENT_INITIALIZE,
+                       PRINTER_EVENT_FLAG_NO_UI, 0));
+    got = stored();
+    EXPECT_TRUE(std::equal(got.begin() + SELFDMODE_DEVDMODE_OFFSET,
+                           got.begin() + SELFDMODE_DEVDMODE_OFFSET + DEVDMODE_SIZE,
+                           factory.begin() + SELFDMODE_DEVDMODE_OFFSET));
 }
 
 TEST_F(PrinterEventTest, UpgradeAnswersTrueOnlyForLevelOneWithInformation) {

@@ -13,6 +13,8 @@
 #include <testkit/printer.hpp>
 #include <testkit/ui.hpp>
 
+#include "auth/devlists.h"
+
 namespace {
 
 HMODULE g_ui = nullptr;
@@ -118,9 +120,10 @@ int WebServiceFuzzOne(const uint8_t* data, size_t size) {
     }
     Proc<PFN_Bidi_PrintStart_GetEncryptionKey>("Bidi_PrintStart_GetEncryptionKey")(g_printer, "127.0.0.1",
                                                                                    pCom, &oem, &dev);
-    typedef INT(WINAPI * PFN_List)(HWND, HANDLE, LPVOID, const DEVOPTION*, const OEMDEV*, LPBYTE, BYTE*);
+    // Each export is called through its own declaration's type (a call through another type is undefined).
     Guarded list(kListSize);
-    Proc<PFN_List>("VXLK_GetCopyProtectList")(nullptr, g_printer, pCom, &dev, &oem, nullptr, list.data());
+    Proc<decltype(&VXLK_GetCopyProtectList)>("VXLK_GetCopyProtectList")(
+        nullptr, g_printer, pCom, &dev, &oem, nullptr, reinterpret_cast<PDEVCPLIST>(list.data()));
     list.Check();
     SHORT nCount = 0;
     memcpy(&nCount, list.data(), sizeof(nCount));
@@ -130,9 +133,9 @@ int WebServiceFuzzOne(const uint8_t* data, size_t size) {
         if (memchr(list.data() + 4 + 48 * i + 5, 0, 43) == nullptr)
             std::abort(); // every name ends inside its field
     // The resident profiles: a count of 0 to 20 and every field of every record ended inside its width.
-    typedef BOOL(WINAPI * PFN_Profiles)(HWND, HANDLE, LPVOID, const DEVOPTION*, const OEMDEV*, LPBYTE, BYTE*);
     Guarded profiles(5364);
-    Proc<PFN_Profiles>("VXLK_GetProfileList")(nullptr, g_printer, pCom, &dev, &oem, nullptr, profiles.data());
+    Proc<decltype(&VXLK_GetProfileList)>("VXLK_GetProfileList")(
+        nullptr, g_printer, pCom, &dev, &oem, nullptr, reinterpret_cast<DEVPROFILELIST*>(profiles.data()));
     profiles.Check();
     memcpy(&nCount, profiles.data(), sizeof(nCount));
     if (nCount < 0 || nCount > 20)
@@ -145,14 +148,14 @@ int WebServiceFuzzOne(const uint8_t* data, size_t size) {
             if (memchr(profiles.data() + 4 + 268 * i + f.at, 0, f.width) == nullptr)
                 std::abort();
     // The stored overlays into the sheet's answer buffer: at most 100 records of 184 bytes, texts ended.
-    typedef INT(WINAPI * PFN_Overlays)(HWND, HANDLE, LPVOID, const DEVOPTION*, const OEMDEV*, LPBYTE);
     Guarded overlays(18404);
     std::vector<BYTE> work(75320, 0);
     BYTE* pAnswer = overlays.data();
     const DWORD cbAnswer = 18404;
     memcpy(work.data() + 8504, &pAnswer, sizeof(pAnswer));
     memcpy(work.data() + 8500, &cbAnswer, sizeof(cbAnswer));
-    Proc<PFN_Overlays>("VXLK_GetOverlayListMsg")(nullptr, g_printer, pCom, &dev, &oem, work.data());
+    Proc<decltype(&VXLK_GetOverlayListMsg)>("VXLK_GetOverlayListMsg")(nullptr, g_printer, pCom, &dev, &oem,
+                                                                      work.data());
     overlays.Check();
     memcpy(&nCount, overlays.data(), sizeof(nCount));
     if (nCount < 0 || nCount > 100)
@@ -170,8 +173,8 @@ int WebServiceFuzzOne(const uint8_t* data, size_t size) {
     const DWORD cbHf = 20004;
     memcpy(work.data() + 8484, &pHf, sizeof(pHf));
     memcpy(work.data() + 8480, &cbHf, sizeof(cbHf));
-    const INT bHf =
-        Proc<PFN_Overlays>("VXLK_GetHeaderFooterListMsg")(nullptr, g_printer, pCom, &dev, &oem, work.data());
+    const INT bHf = Proc<decltype(&VXLK_GetHeaderFooterListMsg)>("VXLK_GetHeaderFooterListMsg")(
+        nullptr, g_printer, pCom, &dev, &oem, work.data());
     hf.Check();
     // A failed request keeps the last list: the buffer is as it was handed in.
     const std::vector<BYTE> untouched(20004, kGuard);

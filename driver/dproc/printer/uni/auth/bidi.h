@@ -43,3 +43,32 @@ __declspec(dllexport) INT WINAPI
     Bidi_PrintStart_GetEncryptionKey(HANDLE hPrinter, LPCSTR pszAddress, LPVOID pCom, POEMDEV pOem,
                                      PDEVOPTION pDevOption);
 }
+
+// Results of the start-up entries below.
+enum BIDIINITCODE {
+    BIDIINIT_OK = 0,
+    BIDIINIT_ARGUMENT = 1,    // no printer, device options or work area
+    BIDIINIT_NOT_READ = 2,    // the printer's address or options could not be read
+    BIDIINIT_NOT_APPLIED = 15 // the reported options could not be applied
+};
+
+extern "C" {
+// At printer initialisation, with automatic acquisition on: the printer's options and tray paper into the
+// device options. BIDIINIT_OK also with the switch off.
+__declspec(dllexport) INT WINAPI
+    Bidi_PrnterEvent_Initialize(HANDLE hPrinter, LPCWSTR pszPrinterName, LPVOID pCom, POEMDEV pOemDev,
+                                PDEVOPTION pDevOption);
+// When the document sheets open: the work area's host name cleared, then with automatic acquisition on the
+// printer read (host name, reachable, options-read and key fields of the work area) and its options, tray
+// paper and encryption setting merged into the copy; with the switch off only the host name. A BIDIINIT
+// code; the caller takes the copy only after BIDIINIT_OK.
+__declspec(dllexport) INT WINAPI
+    Bidi_DocumentPropertySheets_Init(HANDLE hPrinter, LPCWSTR pszPrinterName, LPVOID pCom,
+                                     PDEVOPTION pDevOption, LPBYTE pSheetWork, POEMDEV pOemDev);
+// The same for the device sheets; the flags (each set, 0 on failure): an option's selection changed, a
+// tray record's paper changed, the encryption setting changed.
+__declspec(dllexport) INT WINAPI
+    Bidi_DevicePropertySheets_Init(HANDLE hPrinter, LPCWSTR pszPrinterName, LPVOID pCom,
+                                   PDEVOPTION pDevOption, LPBYTE pSheetWork, POEMDEV pOemDev, DWORD* pdwFlag1,
+                                   DWORD* pdwFlag2, DWORD* pdwFlag3);
+}

@@ -9,6 +9,7 @@
 #include <authcomm.h>
 #include <drvdefaults.h>
 #include <printerkey.h>
+#include <uicrypt.h>
 
 #include "authdlgs.h"
 #include "devoptions.h"
@@ -85,14 +86,72 @@ PDEVOPTREQOPTION Row(PDEVOPTREQ pReq, LPCSTR pszItem) {
     return nullptr;
 }
 
-// The web service of a network printer: its authentication type into the item's row and the communication
-// record's capability cache, its encryption setting into the reply block. Nothing when it does not answer.
-void ReadWebService(LPCSTR pszHost, LPVOID pCom, const DEVOPTION* pDevOption, PDEVOPTREQ pReq) {
+constexpr DWORD kDrvUserPassBytes = 76; // printer data "VexilinkDrvUserPass": the cipher text, then its i16
+constexpr INT kDrvUserPassText = 74;    // length at 74
+constexpr INT kDrvUserPassRoom = 73;    // the deciphered text's room
+constexpr DWORD kLoginPasswordBytes = 4 * kDrvUserPassRoom; // the password in UTF-8
+
+// The password of the device's web-service user in UTF-8 (emptied first; the caller wipes it): the sheet's
+// plain copy when a work area is given, else the printer's stored record deciphered here, its plain bytes
+// wiped at once.
+void DrvUserPassword(HANDLE hPrinter, const SHEETWORK* pWork, CHAR (&szOut)[kLoginPasswordBytes]) {
+    SecureZeroMemory(szOut, sizeof(szOut));
+    WCHAR szWide[SHEETWORK_PASSWORD_W_CHARS + 1] = {};
+    if (pWork) {
+        memcpy(szWide, reinterpret_cast<const BYTE*>(pWork) + SHEETWORK_PASSWORD_W,
+               sizeof(WCHAR) * SHEETWORK_PASSWORD_W_CHARS);
+    } else {
+        BYTE abRecord[kDrvUserPassBytes] = {};
+        DWORD dwType = 0, cb = 0;
+        if (hPrinter &&
+            GetPrinterDataW(hPrinter, const_cast<LPWSTR>(TEXT("VexilinkDrvUserPass")), &dwType, abRecord,
+                            sizeof(abRecord), &cb) == ERROR_SUCCESS &&
+            cb == sizeof(abRecord)) {
+            SHORT nStored = 0;
+            memcpy(&nStored, abRecord + kDrvUserPassText, sizeof(nStored));
+            CHAR* pText = reinterpret_cast<CHAR*>(abRecord);
+            const INT n = nStored > 0 && nStored <= kDrvUserPassText
+                              ? UiCrypt_DecryptPassword(hPrinter, pText, nStored, kDrvUserPassRoom)
+                              : 0;
+            if (n > 0 && n < kDrvUserPassRoom)
+                MultiByteToWideChar(1252, 0, pText, n, szWide, SHEETWORK_PASSWORD_W_CHARS);
+        }
+        SecureZeroMemory(abRecord, sizeof(abRecord));
+    }
+    szWide[SHEETWORK_PASSWORD_W_CHARS] = 0;
+    if (szWide[0])
+        WideCharToMultiByte(CP_UTF8, 0, szWide, -1, szOut, sizeof(szOut) - 1, nullptr, nullptr);
+    szOut[sizeof(szOut) - 1] = 0;
+    SecureZeroMemory(szWide, sizeof(szWide));
+}
+
+// The web service of a network printer, logged in as the device's web-service user when a password is
+// stored: its authentication type into the item's row and the communication record's capability cache, its
+// encryption setting into the reply block. Nothing when it does not answer; after a refused login the
+// session is closed and nothing of the web service is taken.
+void ReadWebService(HANDLE hPrinter, LPCSTR pszHost, LPVOID pCom, const DEVOPTION* pDevOption,
+                    const SHEETWORK* pWork, PDEVOPTREQ pReq) {
     VxlkLock lock;
     auto pfnConnect = VXLK_Entry<PFN_Vxo_Connect>(VXO_CONNECT);
     HVXO h = nullptr;
     if (!pfnConnect || pfnConnect(pszHost, &h) != VXO_OK || !h)
         return;
+    auto pfnClose = VXLK_Entry<PFN_Vxo_Close>(VXO_CLOSE);
+    BOOL bLoggedIn = FALSE;
+    {
+        CHAR szPassword[kLoginPasswordBytes];
+        DrvUserPassword(hPrinter, pWork, szPassword);
+        if (szPassword[0]) {
+            auto pfnLogin = VXLK_Entry<PFN_Vxo_LoginDriverUser>(VXO_LOGIN_DRIVER_USER);
+            bLoggedIn = pfnLogin && pfnLogin(h, szPassword) == VXO_OK;
+            SecureZeroMemory(szPassword, sizeof(szPassword));
+            if (!bLoggedIn) {
+                if (pfnClose)
+                    pfnClose(h);
+                return;
+            }
+        }
+    }
     CHAR szType[VXLKCOM_CAP_AUTHTYPE_CHARS] = {};
     auto pfnType = VXLK_Entry<PFN_Vxo_GetAuthCapability>(VXO_GET_AUTH_CAPABILITY);
     if (pfnType && pfnType(h, szType, sizeof(szType)) == VXO_OK) {
@@ -125,7 +184,10 @@ void ReadWebService(LPCSTR pszHost, LPVOID pCom, const DEVOPTION* pDevOption, PD
         pReq->bKeyRead = 1;
     }
     SecureZeroMemory(szPhrase, sizeof(szPhrase));
-    if (auto pfnClose = VXLK_Entry<PFN_Vxo_Close>(VXO_CLOSE))
+    if (bLoggedIn)
+        if (auto pfnLogout = VXLK_Entry<PFN_Vxo_Logout>(VXO_LOGOUT))
+            pfnLogout(h);
+    if (pfnClose)
         pfnClose(h);
 }
 
@@ -188,7 +250,7 @@ Outcome ReadDevice(HWND hPage, HANDLE hPrinter, LPVOID pCom, PDEVOPTION pDevOpti
     if (pWork)
         SheetWork_Write<INT>(pWork, SHEETWORK_DEV_OPTIONSREAD, 1);
     if (!bUsb)
-        ReadWebService(szHost, pCom, pDevOption, pReq);
+        ReadWebService(hPrinter, szHost, pCom, pDevOption, pWork, pReq);
     out.stage = Stage::Read;
     return out;
 }

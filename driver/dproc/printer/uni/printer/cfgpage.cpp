@@ -2,6 +2,7 @@
 // list with the tray chain, the utility list and Start Up, the printer's web page, help and drawing.
 #include "cfgpage.h"
 #include "consumables.h"
+#include "devmerge.h"
 #include "devoptreq.h"
 #include "hostoptions.h"
 
@@ -257,15 +258,8 @@ void SetKeyRead(LPCPROPSHEETPAGEW pSheet, INT nValue) {
         SheetWork_Write<INT>(p, SHEETWORK_CFG_KEYREAD, nValue);
 }
 
-// A key text of the work area: at most 20 characters, terminated, the rest zeroed.
 void PutWorkKey(LPCPROPSHEETPAGEW pSheet, size_t cbOffset, LPCSTR pszText) {
-    PSHEETWORK p = Work(pSheet);
-    if (!p)
-        return;
-    BYTE* pField = reinterpret_cast<BYTE*>(p) + cbOffset;
-    SecureZeroMemory(pField, SHEETWORK_CFG_KEYCHARS);
-    if (pszText)
-        memcpy(pField, pszText, strnlen(pszText, SHEETWORK_CFG_KEYCHARS - 1));
+    DevMerge_PutWorkKey(Work(pSheet), cbOffset, pszText);
 }
 
 void GetWorkKey(LPCPROPSHEETPAGEW pSheet, size_t cbOffset, CHAR (&szOut)[SHEETWORK_CFG_KEYCHARS]) {
@@ -274,21 +268,8 @@ void GetWorkKey(LPCPROPSHEETPAGEW pSheet, size_t cbOffset, CHAR (&szOut)[SHEETWO
         memcpy(szOut, reinterpret_cast<const BYTE*>(p) + cbOffset, SHEETWORK_CFG_KEYCHARS - 1);
 }
 
-// The stored key deciphered (zeroed first; terminated): its length, 0 without a key.
 INT StoredKey(LPCPROPSHEETPAGEW pSheet, CHAR (&szOut)[kKeyField]) {
-    SecureZeroMemory(szOut, sizeof(szOut));
-    const DEVOPTION* pOpt = DevOpt(pSheet);
-    if (!pOpt || pOpt->nDevicePasswordLen <= 0 || pOpt->nDevicePasswordLen > kKeyField)
-        return 0;
-    memcpy(szOut, pOpt->byDevicePassword, kKeyField);
-    const INT n =
-        UiCrypt_DecryptPassword(UiGetPrinterHandle(pSheet), szOut, pOpt->nDevicePasswordLen, kKeyField);
-    if (n <= 0 || n >= kKeyField) {
-        SecureZeroMemory(szOut, sizeof(szOut));
-        return 0;
-    }
-    szOut[n] = 0;
-    return n;
+    return DevMerge_StoredKey(UiGetPrinterHandle(pSheet), DevOpt(pSheet), szOut);
 }
 
 // The key edit's text in the ANSI code page, at most 72 characters, in a zeroed 73-byte buffer.
@@ -494,7 +475,7 @@ void StoreTrayField(SRCTRAYSETTING& t, INT nField, LONG nId) {
 
 // The options the printer reported become the page's options; the list, the values and the hints follow.
 void MergeOptionValues(HWND hPage, LPCPROPSHEETPAGEW pSheet, const DEVOPTREQ* pReq) {
-    if (Cfg_MergeOptionRows(DevOpt(pSheet), GetDevOptItemTable(), pReq))
+    if (DevMerge_Options(DevOpt(pSheet), pReq))
         UiMarkPageChanged(hPage, pSheet);
     RefillOptionList(hPage, pSheet);
     FillValueCombo(hPage, pSheet);
@@ -502,10 +483,6 @@ void MergeOptionValues(HWND hPage, LPCPROPSHEETPAGEW pSheet, const DEVOPTREQ* pR
     DoConstraints(0, hPage, s_hToolTip, 0, pItem ? pItem->nIndex : -1, 0);
     DispHintControl(hPage, pSheet, kPage);
     UpdateControls(hPage, pSheet);
-}
-
-void MergeTrayMedia(LPCPROPSHEETPAGEW pSheet, const DEVOPTREQ* pReq) {
-    Cfg_MergeTrayRows(DevOpt(pSheet), pReq, GetMediaTypeListPtr(), GetCmnDcFeatures().nDlg_MediaType);
 }
 
 // The printer's encryption setting: its key type and key text are kept in the work area, a user-defined key
@@ -516,30 +493,10 @@ void MergeEncryptionKey(HWND hPage, LPCPROPSHEETPAGEW pSheet, const DEVOPTREQ* p
     PSHEETWORK pWork = Work(pSheet);
     if (!pOpt || !pReq)
         return;
-    bool bChanged = false;
-    if (KeyFeature() && pWork && pReq->pKeyReply && pReq->bKeyRead) {
-        const CHAR* pReply = static_cast<const CHAR*>(pReq->pKeyReply);
-        CHAR szType[32], szReplyKey[32];
-        RowText(pReply, szType);
-        RowText(pReply + 32, szReplyKey);
-        const SHORT nType = static_cast<SHORT>(VXLK_GetEncKeyType(szType));
-        CHAR szStored[kKeyField];
-        const INT nStored = StoredKey(pSheet, szStored);
-        SetKeyRead(pSheet, 1);
-        SheetWork_Write<SHORT>(pWork, SHEETWORK_CFG_KEYTYPE, nType);
-        PutWorkKey(pSheet, SHEETWORK_CFG_DEVKEY, szReplyKey);
-        const SHORT nBox = nType == 2 ? 1 : 0;
-        if (nBox != pOpt->nEncryptionKey) {
-            pOpt->nEncryptionKey = nBox;
-            if (DlgHasItem(hPage, 2187))
-                CheckDlgButton(hPage, 2187, nBox ? BST_CHECKED : BST_UNCHECKED);
-            bChanged = true;
-        }
-        if (static_cast<INT>(strlen(szReplyKey)) != nStored || lstrcmpiA(szReplyKey, szStored) != 0)
-            bChanged = true;
-        SecureZeroMemory(szStored, sizeof(szStored));
-        SecureZeroMemory(szReplyKey, sizeof(szReplyKey));
-    }
+    const DWORD dwKey = DevMerge_Key(UiGetPrinterHandle(pSheet), pOpt, pWork, pReq);
+    if ((dwKey & DEVMERGE_KEYBOX) && DlgHasItem(hPage, 2187))
+        CheckDlgButton(hPage, 2187, pOpt->nEncryptionKey ? BST_CHECKED : BST_UNCHECKED);
+    const bool bChanged = dwKey != 0;
     if (!pReq->bUiOptionsChanged && !pReq->bKeyRead) {
         DoConstraints(0, hPage, s_hToolTip, 1062, -1, 0);
         UpdateControls(hPage, pSheet);
@@ -593,7 +550,7 @@ void RefillTrayList(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
 
 // The printer's answer of a successful read: tray media, options and key, the key shown when it was read.
 void MergeRead(HWND hPage, LPCPROPSHEETPAGEW pSheet, const DEVOPTREQ* pReq) {
-    MergeTrayMedia(pSheet, pReq);
+    DevMerge_Trays(DevOpt(pSheet), pReq);
     RefillTrayList(hPage, pSheet);
     MergeOptionValues(hPage, pSheet, pReq);
     MergeEncryptionKey(hPage, pSheet, pReq);
@@ -687,7 +644,7 @@ void OnRefresh(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
             DoConstraints(0, hPage, s_hToolTip, 1078, pItem ? pItem->nIndex : -1, 0);
         }
         UpdateControls(hPage, pSheet);
-        MergeTrayMedia(pSheet, &req);
+        DevMerge_Trays(DevOpt(pSheet), &req);
     }
     DlgInvalidate(hPage);
     RefillTrayList(hPage, pSheet);
