@@ -1,7 +1,8 @@
-// A staple finisher the printer reports, from the printer's Configure page to the job: the installed Q8450N
-// on the emulated printer's port reads its options when the Configure page becomes active, OK stores them,
-// the next printing preferences offer stapling in the Finishing group that My Tab hosts, and a page printed
-// with the DEVMODE that sheet returned carries the staple line (read back by the independent PJL reader).
+// A staple finisher fitted after the printer was added, from the printer's Configure page to the job: the
+// installed Q8450N on the emulated printer's port reads its options when the Configure page becomes active
+// (and again when a document sheet opens), OK stores them, the next printing preferences offer stapling in
+// the Finishing group that My Tab hosts, and a page printed with the DEVMODE that sheet returned carries the
+// staple line (read back by the independent PJL reader).
 #include <gtest/gtest.h>
 #include <testkit/emulated_printer.hpp>
 #include <testkit/ui.hpp>
@@ -22,11 +23,12 @@ namespace {
 
 using namespace framingtest;
 
-// The printer of the test: a staple finisher fitted, A4 plain paper in Tray 1.
-q8450n::State WithFinisher() {
+// The printer of the test: A4 plain paper in Tray 1, and a staple finisher once it is fitted.
+q8450n::State Printer(bool finisher) {
     q8450n::State st;
     st.memory = 2ull << 30;
-    st.options = {"STAPLE FINISHER"};
+    if (finisher)
+        st.options = {"STAPLE FINISHER"};
     st.trays = {{"TRAY1", "A4", "PLAIN", "", "", "", ""}};
     return st;
 }
@@ -117,7 +119,7 @@ HWND StapleGroupOnMyTab(testkit::Ui& ui, HWND sheet) {
 class FinisherPrintTest : public FramingTest {
 protected:
     // The printer starts before the fixture's machine does (its port goes into the installation).
-    FinisherPrintTest() : device_(WithFinisher(), "finisher_" + std::to_string(GetCurrentProcessId())) {
+    FinisherPrintTest() : device_(Printer(false), "finisher_" + std::to_string(GetCurrentProcessId())) {
         setup_.tcp = true;
         setup_.portNumber = device_.Port();
     }
@@ -157,7 +159,7 @@ protected:
 
 TEST_F(FinisherPrintTest, AFinisherTheConfigurePageReadsIsOfferedForStaplingAndTheJobCarriesTheStaple) {
     InitCommonControls();
-    // Before the administrator's OK on Configure the stored options have no finisher: every staple
+    // The printer has no finisher yet (adding it and opening the preferences read its options): every staple
     // position is marked.
     std::vector<Position> before;
     bool enabledBefore = true, hostedBefore = true;
@@ -167,7 +169,9 @@ TEST_F(FinisherPrintTest, AFinisherTheConfigurePageReadsIsOfferedForStaplingAndT
     for (const Position& p : before)
         EXPECT_EQ(p.marked, p.key != "StapleOff") << p.key << " without the finisher";
 
-    // The printer's properties: Configure reads the printer as it becomes active; OK stores what it read.
+    // The finisher is fitted. The printer's properties: Configure reads the printer as it becomes active; OK
+    // stores what it read.
+    device_.SetState(Printer(true));
     Machine().Set("admin", "1");
     std::u16string row;
     ui_.Script(0, {[&](testkit::Ui&, HWND sheet) {
