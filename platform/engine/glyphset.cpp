@@ -1,12 +1,67 @@
 // EngComputeGlyphSet: the FD_GLYPHSET of a single-byte range of a code page, in one EngAllocMem block.
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <tuple>
 #include <vector>
 
 #include <winplat/engine.hpp>
 
 namespace {
 constexpr ULONG kGlyphSetTag = 0x74655347; // "GSet" in memory
+
+using GlyphMap = std::vector<std::pair<WCHAR, HGLYPH>>;
+
+// The sorted character -> code map of a range of a code page. Codes that are no character on their own
+// are left out; where two codes map to one character the lower code is kept.
+GlyphMap ComputeMap(UINT codePage, INT nFirstChar, INT cChars) {
+    GlyphMap map;
+    for (INT code = nFirstChar; code < nFirstChar + cChars; ++code) {
+        const CHAR byte = static_cast<CHAR>(code);
+        WCHAR wc = 0;
+        if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, &byte, 1, &wc, 1) == 1) {
+            map.emplace_back(wc, static_cast<HGLYPH>(code));
+        }
+    }
+    std::stable_sort(map.begin(), map.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    map.erase(
+        std::unique(map.begin(), map.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+        map.end());
+    return map;
+}
+
+// The maps already made, one per (code page, range): a driver asks for the same few with every PDEV. Code
+// page 0 is keyed by the ANSI code page it stands for, so a machine with another one gets its own; the
+// other symbolic code pages (1-3) are not kept. Bounded: the table is emptied when it is full.
+constexpr size_t kKeptMaps = 64;
+std::mutex g_mapsMutex;
+std::map<std::tuple<UINT, INT, INT>, GlyphMap>& KeptMaps() {
+    static auto* maps = new std::map<std::tuple<UINT, INT, INT>, GlyphMap>();
+    return *maps;
+}
+
+GlyphMap MapOf(INT nCodePage, INT nFirstChar, INT cChars) {
+    if (nCodePage >= 1 && nCodePage <= 3) {
+        return ComputeMap(static_cast<UINT>(nCodePage), nFirstChar, cChars);
+    }
+    const UINT codePage = nCodePage == 0 ? GetACP() : static_cast<UINT>(nCodePage);
+    const auto key = std::make_tuple(codePage, nFirstChar, cChars);
+    {
+        std::lock_guard lock(g_mapsMutex);
+        auto it = KeptMaps().find(key);
+        if (it != KeptMaps().end()) {
+            return it->second;
+        }
+    }
+    GlyphMap map = ComputeMap(codePage, nFirstChar, cChars);
+    std::lock_guard lock(g_mapsMutex);
+    if (KeptMaps().size() >= kKeptMaps) {
+        KeptMaps().clear();
+    }
+    KeptMaps().emplace(key, map);
+    return map;
+}
 } // namespace
 
 extern "C" {
@@ -20,22 +75,11 @@ FD_GLYPHSET* APIENTRY EngComputeGlyphSet(INT nCodePage, INT nFirstChar, INT cCha
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    std::vector<std::pair<WCHAR, HGLYPH>> map;
-    for (INT code = nFirstChar; code < nFirstChar + cChars; ++code) {
-        const CHAR byte = static_cast<CHAR>(code);
-        WCHAR wc = 0;
-        if (MultiByteToWideChar(static_cast<UINT>(nCodePage), MB_ERR_INVALID_CHARS, &byte, 1, &wc, 1) == 1) {
-            map.emplace_back(wc, static_cast<HGLYPH>(code));
-        }
-    }
+    const GlyphMap map = MapOf(nCodePage, nFirstChar, cChars);
     if (map.empty()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    std::stable_sort(map.begin(), map.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    map.erase(
-        std::unique(map.begin(), map.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-        map.end());
 
     std::vector<std::pair<size_t, size_t>> runs; // first index into map, length
     for (size_t i = 0; i < map.size(); ++i) {

@@ -1,5 +1,6 @@
 // The emulated machine: virtual root, identity profile and path mapping.
 #include <winplat/machine.hpp>
+#include <winplat/printdc.hpp>
 #include <winplat/text.hpp>
 
 #include <windows.h>
@@ -284,9 +285,13 @@ const Identity& CurrentIdentity() {
 }
 
 void ReloadMachine() {
-    std::lock_guard lock(g_mutex);
-    g_state = Load();
-    g_currentDirectory.clear();
+    {
+        std::lock_guard lock(g_mutex);
+        g_state = Load();
+        g_currentDirectory.clear();
+    }
+    // Driver modules kept from the machine before are not used on this one.
+    printdc::DropKeptDrivers();
 }
 
 std::u16string WindowsDirectory() {

@@ -18,6 +18,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 namespace winplat {
 #if defined(WINPLAT_MODULES_STAY_MAPPED)
@@ -40,7 +41,15 @@ struct Module {
     bool builtin = false;
     bool image = false;
     PDLL_MAIN_ENTRY entry = nullptr;
+    std::unordered_map<std::string, void*> exports; // GetProcAddress's answers by name (null: none)
 };
+
+// GetProcAddress's answers for the system libraries, by "<library>!<name>"; bounded like a module's own.
+constexpr size_t kKeptExports = 4096;
+std::unordered_map<std::string, void*>& BuiltinExports() {
+    static auto* exports = new std::unordered_map<std::string, void*>();
+    return *exports;
+}
 
 // Names of the system's libraries; their exports are the layer's own functions.
 const char16_t* const kSystemLibraries[] = {
@@ -390,19 +399,35 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
     }
-    void* sym = nullptr;
+    // What a name resolved to is kept: a module's exports do not change while it is loaded, and the system
+    // libraries are the layer's own, loaded for the life of the process.
+    std::string stem;
     if (m->builtin) {
-        // A system library's export whose name the C library also uses is the layer's
-        // "winplat_<library>_<name>" (e.g. ws2_32.dll's "socket" is winplat_ws2_32_socket).
-        std::string stem = Utf16ToUtf8(BaseName(m->winPath));
+        stem = Utf16ToUtf8(BaseName(m->winPath));
         stem = stem.substr(0, stem.find('.'));
-        sym = dlsym(m->dl, ("winplat_" + stem + "_" + lpProcName).c_str());
+    }
+    auto& resolved = m->builtin ? BuiltinExports() : m->exports;
+    const std::string key = m->builtin ? stem + "!" + lpProcName : std::string(lpProcName);
+    auto found = resolved.find(key);
+    void* sym = nullptr;
+    if (found != resolved.end()) {
+        sym = found->second;
+    } else {
+        if (m->builtin) {
+            // A system library's export whose name the C library also uses is the layer's
+            // "winplat_<library>_<name>" (e.g. ws2_32.dll's "socket" is winplat_ws2_32_socket).
+            sym = dlsym(m->dl, ("winplat_" + stem + "_" + lpProcName).c_str());
+            if (sym && !OwnSymbol(m->dl, sym))
+                sym = nullptr;
+        }
+        if (!sym)
+            sym = dlsym(m->dl, lpProcName);
         if (sym && !OwnSymbol(m->dl, sym))
             sym = nullptr;
+        if (resolved.size() < kKeptExports)
+            resolved.emplace(key, sym);
     }
-    if (!sym)
-        sym = dlsym(m->dl, lpProcName);
-    if (!sym || !OwnSymbol(m->dl, sym)) {
+    if (!sym) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
     }

@@ -25,6 +25,17 @@ struct DriverModule {
     int users = 0;
 };
 
+// ---- Driver modules kept loaded between DCs (kept_drivers.cpp) ------------------------------------------
+// The host folder of a Windows folder (empty when it cannot be mapped).
+std::string HostFolderOf(const std::u16string& windowsFolder);
+// The identities of every file in a host folder, as one text (empty when the folder cannot be read).
+std::string FolderStamp(const std::string& hostFolder);
+// Gives up the modules kept for a folder whose files no longer have the identities `stamp` tells.
+void DropChangedDriver(const std::string& hostFolder, const std::string& stamp);
+// Keeps a driver's user-interface module (by its path) loaded for the next DC; `stamp` is the folder's
+// stamp taken before it was loaded.
+void KeepDriver(const std::string& hostFolder, const std::string& stamp, const std::u16string& uiPath);
+
 struct Device {
     HANDLE printer = nullptr; // the spooler handle the driver writes the job through
     std::u16string name, port;

@@ -365,7 +365,15 @@ HDC CreatePrinterDc(LPCWSTR device, const DEVMODEW* devmode, bool infoOnly) {
 
     // The driver's user-interface module takes part in every DC (its document events); a driver that names
     // one that cannot be loaded makes no DC, rather than a DC without the module's settings.
-    if (auto ui = spool::DriverUiModule(d->printer)) {
+    auto ui = spool::DriverUiModule(d->printer);
+    // The driver's folder as it is now: modules kept from an earlier DC are given up when a file changed.
+    std::string keptFolder, keptStamp;
+    if (ui) {
+        keptFolder = HostFolderOf(Folder(*ui));
+        keptStamp = FolderStamp(keptFolder);
+        DropChangedDriver(keptFolder, keptStamp);
+    }
+    if (ui) {
         SetLastError(ERROR_SUCCESS);
         d->ui = LoadLibraryW(ui->c_str());
         if (!d->ui) {
@@ -420,6 +428,8 @@ HDC CreatePrinterDc(LPCWSTR device, const DEVMODEW* devmode, bool infoOnly) {
     if (!hdc)
         return fail(ERROR_NOT_ENOUGH_MEMORY);
     d->hdc = hdc;
+    if (ui)
+        KeepDriver(keptFolder, keptStamp, *ui);
     DocumentEvent(*d, hdc, DOCUMENTEVENT_CREATEDCPOST, sizeof replaced, &replaced);
     return hdc;
 }

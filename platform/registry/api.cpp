@@ -260,7 +260,11 @@ LONG OpenOrCreate(HKEY hKey, LPCWSTR lpSubKey, REGSAM sam, bool create, PHKEY ph
     }
     bool created = false;
     const bool mayCreate = (Allowed(where) & KEY_CREATE_SUB_KEY) != 0;
-    rc = WithHive(HiveFile(where), create, [&](Key& root, bool& changed) -> LONG {
+    // A key that exists is opened as a reader opens it: the exclusive lock is taken only to create one.
+    const bool exists = create && WithHive(HiveFile(where), false, [&](Key& root, bool&) -> LONG {
+                                      return Walk(root, where.path) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+                                  }) == ERROR_SUCCESS;
+    rc = exists ? ERROR_SUCCESS : WithHive(HiveFile(where), create, [&](Key& root, bool& changed) -> LONG {
         Key* k = &root;
         size_t i = 0;
         for (; i < where.path.size(); ++i) {
@@ -442,10 +446,16 @@ LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwTyp
         return rc;
     if (!(key.granted & KEY_SET_VALUE) || key.where.kind == HiveKind::UsersRoot)
         return ERROR_ACCESS_DENIED;
+    std::vector<BYTE> data = Bytes(lpData, cbData);
+    // A value set to what it holds is found so as a reader finds it, without the exclusive lock.
+    if (OnKey(key.where, false, [&](Key& k, bool&) -> LONG {
+            const Value* v = k.FindValue(View(lpValueName));
+            return v && v->type == dwType && v->data == data ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+        }) == ERROR_SUCCESS)
+        return ERROR_SUCCESS;
     return OnKey(key.where, true, [&](Key& k, bool& changed) -> LONG {
         std::u16string name(View(lpValueName));
         Value* v = k.FindValue(name);
-        std::vector<BYTE> data = Bytes(lpData, cbData);
         // A value set to what it holds changes nothing: the hive is not written again.
         if (v && v->type == dwType && v->data == data)
             return ERROR_SUCCESS;

@@ -17,9 +17,10 @@
 // exactly one NUL, "hex:" a REG_BINARY and "hex(T):" (T in hexadecimal) any other type or size; data is
 // kept byte for byte. The end line must close the file: a file cut short or garbled is refused.
 //
-// A save writes "<file>.tmp.<pid>", keeps the previous file as "<file>.bak" and renames the new one into
-// place, all under an exclusive lock on "<file>.lock"; readers take a shared lock and re-read the file
-// whenever its identity (inode, size, modification time) changed, so every process sees the last write.
+// A save writes the new hive beside the file, keeps the previous file as "<file>.bak" and renames the new
+// one into place, all under an exclusive lock on "<file>.lock" (see Save); readers take a shared lock and
+// re-read the file whenever its identity (inode, size, modification time) changed, so every process sees the
+// last write.
 #include "hive.hpp"
 
 #include <winplat/machine.hpp>
@@ -28,6 +29,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
@@ -50,8 +52,9 @@ void AppendHex4(std::string& out, char16_t c) {
     out += buf;
 }
 
-std::string QuoteText(std::u16string_view s) {
-    std::string out = "\"";
+// Appends the quoted form of a text.
+void AppendQuoted(std::string& out, std::u16string_view s) {
+    out += '"';
     std::u16string plain;
     auto flush = [&] {
         out += Utf16ToUtf8(plain);
@@ -66,12 +69,14 @@ std::string QuoteText(std::u16string_view s) {
             flush();
             out += "\\u";
             AppendHex4(out, c);
+        } else if (c < 0x80 && plain.empty()) {
+            out += static_cast<char>(c); // plain ASCII is its own UTF-8
         } else {
             plain += c;
         }
     }
     flush();
-    return out + "\"";
+    out += '"';
 }
 
 std::string KeyComponent(std::u16string_view s) {
@@ -112,10 +117,15 @@ std::u16string DataText(const Value& v) {
     return s;
 }
 
-void WriteKey(const Key& key, const std::string& path, std::string& out) {
-    out += "[" + path + "]\n";
+// Appends the key's lines and its subkeys'; `path` is the key's path and is given back as it came.
+void WriteKey(const Key& key, std::string& path, std::string& out) {
+    out += '[';
+    out += path;
+    out += "]\n";
+    static constexpr char kDigits[] = "0123456789abcdef";
     for (const auto& v : key.values) {
-        out += QuoteText(v.name) + "=";
+        AppendQuoted(out, v.name);
+        out += '=';
         char buf[32];
         if (v.type == REG_DWORD && v.data.size() == 4) {
             DWORD d;
@@ -123,7 +133,7 @@ void WriteKey(const Key& key, const std::string& path, std::string& out) {
             std::snprintf(buf, sizeof buf, "dword:%08x", d);
             out += buf;
         } else if (IsPlainText(v)) {
-            out += QuoteText(DataText(v));
+            AppendQuoted(out, DataText(v));
         } else {
             if (v.type == REG_BINARY) {
                 out += "hex:";
@@ -131,19 +141,28 @@ void WriteKey(const Key& key, const std::string& path, std::string& out) {
                 std::snprintf(buf, sizeof buf, "hex(%x):", v.type);
                 out += buf;
             }
-            static constexpr char kDigits[] = "0123456789abcdef";
-            out.reserve(out.size() + v.data.size() * 3);
-            for (size_t i = 0; i < v.data.size(); ++i) {
-                if (i)
-                    out += ',';
-                out += kDigits[v.data[i] >> 4];
-                out += kDigits[v.data[i] & 15];
+            if (!v.data.empty()) {
+                const size_t at = out.size();
+                out.resize(at + v.data.size() * 3 - 1);
+                char* p = out.data() + at;
+                for (size_t i = 0; i < v.data.size(); ++i) {
+                    if (i)
+                        *p++ = ',';
+                    *p++ = kDigits[v.data[i] >> 4];
+                    *p++ = kDigits[v.data[i] & 15];
+                }
             }
         }
-        out += "\n";
+        out += '\n';
     }
-    for (const auto& [folded, sub] : key.subkeys)
-        WriteKey(*sub, path.empty() ? KeyComponent(sub->name) : path + "\\" + KeyComponent(sub->name), out);
+    for (const auto& [folded, sub] : key.subkeys) {
+        const size_t length = path.size();
+        if (!path.empty())
+            path += '\\';
+        path += KeyComponent(sub->name);
+        WriteKey(*sub, path, out);
+        path.resize(length);
+    }
 }
 
 int HexDigit(char c) {
@@ -352,7 +371,8 @@ bool ReadWhole(const std::string& file, std::string& out) {
     return true;
 }
 
-bool WriteWhole(const std::string& file, const std::string& text) {
+// Writes a file whole, its modification time set to `mtime`.
+bool WriteWhole(const std::string& file, const std::string& text, const struct timespec& mtime) {
     int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
@@ -367,9 +387,27 @@ bool WriteWhole(const std::string& file, const std::string& text) {
         }
         done += static_cast<size_t>(n);
     }
+    const struct timespec times[2] = {{0, UTIME_OMIT}, mtime};
+    const bool timed = ::futimens(fd, times) == 0;
     // Not forced to the disk here: the file is renamed over the hive whole, so every reader sees the old or
     // the new hive, and RegFlushKey forces it to the disk, as the system's registry writes lazily.
-    return ::close(fd) == 0;
+    return ::close(fd) == 0 && timed;
+}
+
+// The modification time of a hive's next version: now, and always later than the version it replaces, so
+// that no two versions of a hive file have the same identity (the file's inode is used again, see Save).
+struct timespec NextVersionTime(const struct stat* replaced) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    if (replaced && (now.tv_sec < replaced->st_mtim.tv_sec ||
+                     (now.tv_sec == replaced->st_mtim.tv_sec && now.tv_nsec <= replaced->st_mtim.tv_nsec))) {
+        now = replaced->st_mtim;
+        if (++now.tv_nsec >= 1000000000) {
+            now.tv_nsec = 0;
+            ++now.tv_sec;
+        }
+    }
+    return now;
 }
 
 void Report(const std::string& file, const std::string& error) {
@@ -409,22 +447,36 @@ LONG Refresh(const std::string& file, CachedHive& hive) {
     return ERROR_SUCCESS;
 }
 
+// A save writes the new hive into "<file>.spare", keeps the file it replaces as "<file>.bak" and renames
+// the spare into place. The file that was "<file>.bak" becomes the next spare: the hive's three files are
+// used again from save to save rather than a new file made for each (which makes the file system look for
+// a free inode every time). Every step runs under the hive's exclusive lock, and the hive file and its
+// backup are never missing: each is replaced by a rename.
 LONG Save(const std::string& file, CachedHive& hive) {
-    std::string tmp = file + ".tmp." + std::to_string(::getpid());
-    if (!WriteWhole(tmp, Serialize(*hive.root))) {
-        ::unlink(tmp.c_str());
+    const std::string spare = file + ".spare", held = file + ".held", bak = file + ".bak",
+                      bakTmp = bak + ".tmp";
+    struct stat replaced {};
+    const bool replacing = hive.exists && ::stat(file.c_str(), &replaced) == 0;
+    if (!WriteWhole(spare, Serialize(*hive.root), NextVersionTime(replacing ? &replaced : nullptr))) {
+        ::unlink(spare.c_str());
         return ERROR_REGISTRY_IO_FAILED;
     }
-    if (hive.exists) {
-        std::string bak = file + ".bak", bakTmp = bak + ".tmp." + std::to_string(::getpid());
+    bool heldBackup = false;
+    if (replacing) {
+        ::unlink(held.c_str());
         ::unlink(bakTmp.c_str());
+        heldBackup = ::link(bak.c_str(), held.c_str()) == 0; // the old backup's file, for the next spare
         if (::link(file.c_str(), bakTmp.c_str()) == 0)
             ::rename(bakTmp.c_str(), bak.c_str());
     }
-    if (::rename(tmp.c_str(), file.c_str()) != 0) {
-        ::unlink(tmp.c_str());
+    if (::rename(spare.c_str(), file.c_str()) != 0) {
+        ::unlink(spare.c_str());
+        if (heldBackup)
+            ::unlink(held.c_str());
         return ERROR_REGISTRY_IO_FAILED;
     }
+    if (heldBackup)
+        ::rename(held.c_str(), spare.c_str());
     struct stat st {};
     hive.exists = ::stat(file.c_str(), &st) == 0;
     hive.identity = st;
@@ -472,7 +524,8 @@ bool Key::RemoveSubkey(std::u16string_view n) {
 
 std::string Serialize(const Key& root) {
     std::string out = std::string(kHeader) + "\n";
-    WriteKey(root, "", out);
+    std::string path;
+    WriteKey(root, path, out);
     return out + kEnd + "\n";
 }
 

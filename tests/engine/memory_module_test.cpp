@@ -1,5 +1,6 @@
 // Engine memory, font modules and computed glyph sets.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <testkit/fixture.hpp>
@@ -169,6 +170,36 @@ TEST_F(EngineGlyphSet, RangeLimits) {
     EXPECT_EQ(EngComputeGlyphSet(1252, 0, 0), nullptr);
     EXPECT_EQ(EngComputeGlyphSet(1252, 200, 57), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+// The sets of one range are made once per code page: code page 0 follows the machine's ANSI code page from
+// one call to the next, and each call's block is the caller's own.
+TEST_F(EngineGlyphSet, CodePageZeroFollowsTheMachinesAnsiCodePageFromCallToCall) {
+    for (const char* acp : {"932", "1252", "932", "1252"}) {
+        SCOPED_TRACE(acp);
+        Machine().Set("acp", acp);
+        const bool japanese = std::string(acp) == "932";
+        FD_GLYPHSET* first = EngComputeGlyphSet(0, 0, 256);
+        FD_GLYPHSET* second = EngComputeGlyphSet(0, 0, 256);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(HandleOf(first, u'\u00E9'), japanese ? HGLYPH_INVALID : 0xE9u);
+        EXPECT_EQ(HandleOf(first, u'\uFF71'), japanese ? 0xB1u : HGLYPH_INVALID);
+        ASSERT_NE(first, second);
+        ASSERT_EQ(first->cjThis, second->cjThis);
+        ASSERT_EQ(first->cRuns, second->cRuns);
+        EngFreeMem(first);
+        for (ULONG r = 0; r < second->cRuns; ++r) {
+            const WCRUN& run = second->awcrun[r];
+            for (USHORT g = 0; g < run.cGlyphs; ++g) {
+                WCHAR wc = 0;
+                const CHAR code = static_cast<CHAR>(run.phg[g]);
+                ASSERT_EQ(MultiByteToWideChar(0, MB_ERR_INVALID_CHARS, &code, 1, &wc, 1), 1);
+                EXPECT_EQ(wc, static_cast<WCHAR>(run.wcLow + g));
+            }
+        }
+        EngFreeMem(second);
+    }
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -589,6 +591,65 @@ TEST_F(PrinterDcTest, HostPrintsTheTestPageThroughTheRecordingDriver) {
                              "DrvGradientFill(", "DrvSendPage()", "DrvEndDoc(flags=0)"})
         EXPECT_THAT(all, HasSubstr(call));
     EXPECT_THAT(all, HasSubstr("世界"));
+}
+
+// The user-interface module stays loaded from one DC to the next while the driver's files are as they were:
+// a file of the driver's folder rewritten, added or removed, or the machine reloaded, and the next DC loads
+// the module afresh (what the module read at its start-up is read again).
+TEST_F(PrinterDcTest, TheUiModuleStaysLoadedUntilAFileOfTheDriverChanges) {
+    namespace fs = std::filesystem;
+    SetEnvironmentVariableW(u"WDRX7T_RECORDER_UI_LOADS", nullptr);
+    auto loads = [] {
+        WCHAR value[16] = {};
+        GetEnvironmentVariableW(u"WDRX7T_RECORDER_UI_LOADS", value, 16);
+        return std::atoi(testkit::U8(value).c_str());
+    };
+    auto job = [&] {
+        HDC hdc = Create();
+        ASSERT_NE(hdc, nullptr) << GetLastError();
+        DOCINFOW di{sizeof(DOCINFOW), u"kept", nullptr, nullptr, 0};
+        ASSERT_GT(StartDocW(hdc, &di), 0);
+        ASSERT_GT(EndDoc(hdc), 0);
+        ASSERT_TRUE(DeleteDC(hdc));
+    };
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(setup_.printerName.data(), &printer, nullptr));
+    DWORD needed = 0;
+    GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    ASSERT_TRUE(GetPrinterDriverW(printer, nullptr, 2, info.data(), needed, &needed));
+    ClosePrinter(printer);
+    std::u16string driverPath = reinterpret_cast<DRIVER_INFO_2W*>(info.data())->pDriverPath;
+    const fs::path folder = Machine().Host(driverPath.substr(0, driverPath.find_last_of(u'\\')));
+    ASSERT_TRUE(fs::exists(folder / "WDRX7T_D.XPD")) << folder;
+
+    job();
+    job();
+    EXPECT_EQ(loads(), 1) << "the second DC uses the module the first one loaded";
+    // The driver's DisableDriver still comes with the last DC of the graphics module.
+    EXPECT_EQ(Log().Calls("DrvDisableDriver").size(), 2u);
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    } changes[] = {
+        {"the description rewritten",
+         [&] { std::ofstream(folder / "WDRX7T_D.XPD", std::ios::binary) << "x"; }},
+        {"the description rewritten, same size",
+         [&] { std::ofstream(folder / "WDRX7T_D.XPD", std::ios::binary) << "y"; }},
+        {"a file added", [&] { std::ofstream(folder / "ADDED.DAT", std::ios::binary) << "added"; }},
+        {"a file removed", [&] { fs::remove(folder / "ADDED.DAT"); }},
+        {"the machine reloaded", [&] { Machine().Set("lcid", "1033"); }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.apply();
+        SetEnvironmentVariableW(u"WDRX7T_RECORDER_UI_LOADS", u"0");
+        job();
+        EXPECT_EQ(loads(), 1) << "the module is loaded afresh";
+        job();
+        EXPECT_EQ(loads(), 1) << "and kept again";
+    }
+    SetEnvironmentVariableW(u"WDRX7T_RECORDER_UI_LOADS", nullptr);
 }
 
 } // namespace

@@ -9,9 +9,12 @@
 #include <winreg.h>
 #include <sddl.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -417,6 +420,56 @@ TEST_F(RegistryTest, ADamagedHiveIsRefusedAndKept) {
         EXPECT_EQ(out, 2u);
     }
     RegCloseKey(key);
+}
+
+// Another process saves the hive one to four times in a row, each time a value of the same size, while
+// this one holds the version before in memory: the next read here sees the last save (the hive's files are
+// used again from save to save, and no two versions of the file share an identity). The backup is the
+// version before the last, and beside the hive only its own files are left.
+TEST_F(RegistryTest, SavesInARowFromAnotherProcessAreSeenAndBackedUp) {
+    HKEY key = Create(HKEY_CURRENT_USER, u"Software\\Turns");
+    const std::string file = HiveFile("HKU/" + testkit::U8(UserSid()) + ".reg");
+    auto read = [](HKEY k) {
+        DWORD out = 0, size = 4;
+        LONG rc = RegQueryValueExW(k, u"Turn", nullptr, nullptr, reinterpret_cast<BYTE*>(&out), &size);
+        return rc == ERROR_SUCCESS ? out : 0xFFFFFFFFu;
+    };
+    auto write = [](HKEY k, DWORD v) {
+        return RegSetValueExW(k, u"Turn", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4);
+    };
+    auto dword = [](DWORD v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "\"Turn\"=dword:%08x\n", v);
+        return std::string(text);
+    };
+    DWORD turn = 1;
+    ASSERT_EQ(write(key, turn), ERROR_SUCCESS);
+    for (int saves = 1; saves <= 4; ++saves) {
+        SCOPED_TRACE(saves);
+        ASSERT_EQ(read(key), turn);
+        const DWORD first = turn + 1;
+        ASSERT_EQ(InChild([&] {
+                      for (int i = 0; i < saves; ++i) {
+                          if (write(key, first + static_cast<DWORD>(i)) != ERROR_SUCCESS)
+                              return 1;
+                      }
+                      return 0;
+                  }),
+                  0);
+        turn += static_cast<DWORD>(saves);
+        EXPECT_EQ(read(key), turn) << "the last of the other process's saves";
+        EXPECT_NE(testkit::ReadHostFile(file).find(dword(turn)), std::string::npos);
+        EXPECT_NE(testkit::ReadHostFile(file + ".bak").find(dword(turn - 1)), std::string::npos)
+            << "the backup is the version before";
+    }
+    RegCloseKey(key);
+    std::set<std::string> beside;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(file).parent_path())) {
+        std::string name = e.path().filename().string();
+        if (name.rfind(std::filesystem::path(file).filename().string(), 0) == 0)
+            beside.insert(name.substr(std::filesystem::path(file).filename().string().size()));
+    }
+    EXPECT_EQ(beside, (std::set<std::string>{"", ".bak", ".lock", ".spare"}));
 }
 
 } // namespace

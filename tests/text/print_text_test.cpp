@@ -951,4 +951,31 @@ TEST_F(FontBudgetTest, ReachingTheBudgetRemovesEveryDownloadedFont) {
     EXPECT_EQ(texts, 7u);
 }
 
+// The jobs of a process run on the driver's modules kept loaded from the job before; a font added or
+// removed between two jobs is what the next job prints with.
+TEST_F(PrintTextTest, AFontAddedOrRemovedBetweenJobsIsWhatTheNextJobPrintsWith) {
+    const std::string path = Generated("sftest_short.ttf");
+    fontref::Face ref(fontref::ReadFile(path), 0);
+    const std::u16string face = ref.FamilyName(0x0411);
+    const std::string suffix = Narrow(face, 1252).substr(0, 40);
+    auto fontsOfTheFace = [&] {
+        xldec::Result r = Print([&](HDC hdc, int) { Draw(hdc, face, u"AB", 100, 100, 40); });
+        xlfont::Result fonts = xlfont::Read(r);
+        EXPECT_TRUE(fonts.ok) << fonts.error;
+        size_t n = 0;
+        for (const xlfont::Font& f : fonts.fonts) {
+            n += f.name.size() >= suffix.size() &&
+                 f.name.compare(f.name.size() - suffix.size(), suffix.size(), suffix) == 0;
+        }
+        return n;
+    };
+    EXPECT_EQ(fontsOfTheFace(), 0u) << "before the font is added";
+    EXPECT_NE(GetModuleHandleW(u"WDRX7T_U.DLL"), nullptr) << "the modules stay loaded after the job";
+    const std::u16string file = testkit::WinPath(path);
+    ASSERT_GT(AddFontResourceExW(file.c_str(), FR_PRIVATE, nullptr), 0);
+    EXPECT_EQ(fontsOfTheFace(), 1u) << "the job after the font was added";
+    ASSERT_TRUE(RemoveFontResourceExW(file.c_str(), FR_PRIVATE, nullptr));
+    EXPECT_EQ(fontsOfTheFace(), 0u) << "the job after the font was removed";
+}
+
 } // namespace

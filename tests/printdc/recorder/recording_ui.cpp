@@ -5,6 +5,9 @@
 
 #include "call_log.hpp"
 
+#include <cstdlib>
+#include <string>
+
 namespace {
 
 const char* EventName(int iEsc) {
@@ -43,6 +46,18 @@ const char* EventName(int iEsc) {
 }
 
 } // namespace
+
+// Every load of the module counts one up in WDRX7T_RECORDER_UI_LOADS, so that a test sees when the
+// module was loaded afresh.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD fdwReason, LPVOID) {
+    if (LOWORD(fdwReason) == DLL_PROCESS_ATTACH) {
+        std::string loads =
+            std::to_string(std::atoi(recorder::Setting(TEXT("WDRX7T_RECORDER_UI_LOADS")).c_str()) + 1);
+        std::u16string wide(loads.begin(), loads.end());
+        SetEnvironmentVariableW(TEXT("WDRX7T_RECORDER_UI_LOADS"), wide.c_str());
+    }
+    return TRUE;
+}
 
 extern "C" __declspec(dllexport) int WINAPI
     DrvDocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn, PVOID pvIn, ULONG cbOut, PVOID pvOut) {

@@ -1,0 +1,163 @@
+// Driver modules kept loaded between printer DCs.
+//
+// A process that prints loads its printer driver's user-interface module once: when the last DC of a driver
+// is deleted, the module (and what it loaded itself) stays loaded, one reference held here, for the next
+// DC, so that a job does not pay the module's start-up again. The graphics entry module is still disabled
+// and unloaded with the last DC that uses it (DrvDisableDriver). What the modules read at start-up
+// lies in the driver's folder (the description and command files, the rule and key files, the modules
+// themselves), so the kept module is given up as soon as any file of that folder was added, removed or
+// rewritten (a file's identity: inode, size, modification and change times), and the next DC loads them
+// afresh. Reloading the machine (another root, identity or locale) gives up every kept module. At most
+// kKeptDrivers drivers are kept; the one used longest ago goes first.
+#include "device.hpp"
+
+#include <winplat/machine.hpp>
+#include <winplat/text.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <dirent.h>
+#include <mutex>
+#include <sys/stat.h>
+
+namespace winplat::printdc {
+namespace {
+
+constexpr size_t kKeptDrivers = 4;
+
+struct Kept {
+    std::string folder; // the driver folder on the host
+    std::string stamp;  // its files' identities when the modules were loaded
+    HMODULE ui = nullptr;
+    uint64_t used = 0;
+};
+
+std::mutex& KeptMutex() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+std::vector<Kept>& KeptTable() {
+    static auto* t = new std::vector<Kept>;
+    return *t;
+}
+uint64_t g_clock = 0;
+
+// Gives the references up (outside the table's lock: a module's detach may create or delete DCs).
+void Release(std::vector<Kept>& gone) {
+    for (Kept& k : gone) {
+        if (k.ui)
+            FreeLibrary(k.ui);
+        k.ui = nullptr;
+    }
+    gone.clear();
+}
+
+} // namespace
+
+std::string HostFolderOf(const std::u16string& windowsFolder) {
+    auto host = HostPath(windowsFolder);
+    return host ? *host : std::string();
+}
+
+std::string FolderStamp(const std::string& hostFolder) {
+    if (hostFolder.empty())
+        return {};
+    DIR* dir = ::opendir(hostFolder.c_str());
+    if (!dir)
+        return {};
+    std::vector<std::string> lines;
+    while (dirent* e = ::readdir(dir)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), e->d_name, &st, 0) != 0)
+            continue;
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "|%llu:%llu:%lld:%lld.%09ld:%lld.%09ld\n",
+                      static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+                      static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+                      st.st_mtim.tv_nsec, static_cast<long long>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec);
+        lines.push_back(name + buf);
+    }
+    ::closedir(dir);
+    std::sort(lines.begin(), lines.end());
+    std::string stamp = "+"; // an empty folder still has a stamp
+    for (auto& l : lines)
+        stamp += l;
+    return stamp;
+}
+
+void DropChangedDriver(const std::string& hostFolder, const std::string& stamp) {
+    std::vector<Kept> gone;
+    {
+        std::lock_guard lock(KeptMutex());
+        auto& table = KeptTable();
+        for (auto it = table.begin(); it != table.end();) {
+            if (it->folder == hostFolder && it->stamp != stamp) {
+                gone.push_back(std::move(*it));
+                it = table.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    Release(gone);
+}
+
+void KeepDriver(const std::string& hostFolder, const std::string& stamp, const std::u16string& uiPath) {
+    if (hostFolder.empty() || stamp.empty() || uiPath.empty())
+        return;
+    {
+        std::lock_guard lock(KeptMutex());
+        for (Kept& k : KeptTable())
+            if (k.folder == hostFolder && k.stamp == stamp) {
+                k.used = ++g_clock;
+                return;
+            }
+    }
+    Kept fresh;
+    fresh.folder = hostFolder;
+    fresh.stamp = stamp;
+    fresh.ui = LoadLibraryW(uiPath.c_str());
+    if (!fresh.ui)
+        return;
+    std::vector<Kept> gone;
+    {
+        std::lock_guard lock(KeptMutex());
+        auto& table = KeptTable();
+        for (auto it = table.begin(); it != table.end();) {
+            if (it->folder == hostFolder) {
+                gone.push_back(std::move(*it));
+                it = table.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        fresh.used = ++g_clock;
+        table.push_back(std::move(fresh));
+        while (table.size() > kKeptDrivers) {
+            auto oldest = std::min_element(table.begin(), table.end(),
+                                           [](const Kept& a, const Kept& b) { return a.used < b.used; });
+            gone.push_back(std::move(*oldest));
+            table.erase(oldest);
+        }
+    }
+    Release(gone);
+}
+
+void DropKeptDrivers() {
+    std::vector<Kept> gone;
+    {
+        std::lock_guard lock(KeptMutex());
+        gone.swap(KeptTable());
+    }
+    Release(gone);
+}
+
+size_t KeptDriverCount() {
+    std::lock_guard lock(KeptMutex());
+    return KeptTable().size();
+}
+
+} // namespace winplat::printdc
