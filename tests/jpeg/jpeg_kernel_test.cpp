@@ -188,6 +188,86 @@ TEST(JpegKernels, VectorAndScalarEncodersWriteTheSameStream) {
     }
 }
 
+// Natural-order positions in zigzag order, walked along the anti-diagonals (independent of the coder's
+// own table).
+std::vector<int> ZigzagWalk() {
+    std::vector<int> order;
+    for (int d = 0; d < 15; d++) {
+        for (int i = 0; i <= d; i++) {
+            const int a = d % 2 == 0 ? d - i : i; // even diagonals run up and to the right
+            const int y = a;
+            const int x = d - a;
+            if (x < 8 && y < 8) {
+                order.push_back(8 * y + x);
+            }
+        }
+    }
+    return order;
+}
+
+// Both forms of the coder's AC view give the zigzag magnitudes, value bits and non-zero map, on
+// blocks of every shape: empty, full, single coefficients in every place, extremes and random ones,
+// read from unaligned places too.
+TEST(JpegKernels, AcViewOfEveryFormMatchesTheZigzagWalk) {
+    const std::vector<int> walk = ZigzagWalk();
+    ASSERT_EQ(walk.size(), 64u);
+    std::vector<std::vector<SHORT>> blocks;
+    blocks.emplace_back(64, 0);
+    blocks.emplace_back(64, -1);
+    for (SHORT v : {SHORT{1}, SHORT{-1}, SHORT{-2}, SHORT{1023}, SHORT{-1024}, SHORT{32767}, SHORT{-32768}}) {
+        for (int at = 0; at < 64; at++) {
+            std::vector<SHORT> b(64, 0);
+            b[at] = v;
+            blocks.push_back(b);
+        }
+    }
+    uint32_t seed = 12345;
+    for (int n = 0; n < 500; n++) {
+        std::vector<SHORT> b(64);
+        for (SHORT& c : b) {
+            seed = seed * 1664525u + 1013904223u;
+            const int range = 1 << (seed >> 28); // magnitudes of every category
+            c = (seed >> 8) % 3 == 0
+                    ? static_cast<SHORT>(static_cast<int>((seed >> 12) % (2 * range)) - range)
+                    : 0;
+        }
+        blocks.push_back(b);
+    }
+    const bool avx2 = JpegCpuHasAvx2();
+    std::vector<SHORT> buffer(64 + 3);
+    for (size_t i = 0; i < blocks.size(); i++) {
+        SCOPED_TRACE(testing::Message() << "block " << i);
+        const std::vector<SHORT>& b = blocks[i];
+        uint64_t nonZero = 0;
+        for (int k = 1; k < 64; k++) {
+            nonZero |= static_cast<uint64_t>(b[walk[k]] != 0) << k;
+        }
+        for (int form = 0; form < (avx2 ? 2 : 1); form++) {
+            for (int shift : {0, 1, 3}) {
+                SHORT* at = buffer.data() + shift;
+                std::memcpy(at, b.data(), 64 * sizeof(SHORT));
+                JPEGACBLOCK ac;
+                std::memset(&ac, 0xA5, sizeof(ac));
+                if (form == 0) {
+                    JpegPrepareAc(at, &ac);
+                } else {
+                    JpegPrepareAcAvx2(at, &ac);
+                }
+                ASSERT_EQ(ac.qwNonZero, nonZero) << "form " << form;
+                EXPECT_EQ(ac.asMagnitude[0], 0);
+                EXPECT_EQ(ac.asBits[0], 0);
+                for (int k = 1; k < 64; k++) {
+                    const int v = b[walk[k]];
+                    ASSERT_EQ(static_cast<WORD>(ac.asMagnitude[k]), static_cast<WORD>(v < 0 ? -v : v))
+                        << "form " << form << " k " << k;
+                    ASSERT_EQ(static_cast<WORD>(ac.asBits[k]), static_cast<WORD>(v < 0 ? v - 1 : v))
+                        << "form " << form << " k " << k;
+                }
+            }
+        }
+    }
+}
+
 // A state holding the tables of a colour image at quality 100, left by encoding a one-block image.
 struct CoderFixture {
     std::vector<BYTE> pixels = std::vector<BYTE>(8 * 8 * 3, 0x80);

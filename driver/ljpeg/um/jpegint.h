@@ -61,7 +61,15 @@ struct JPEGQUANTTABLE {
 
 extern const BYTE g_abJpegHuffData[416];
 extern const BYTE g_abJpegQuantData[130];
-extern const BYTE g_abJpegZigzag[64];
+// clang-format off
+// Natural-order position of each coefficient in zigzag order.
+inline constexpr BYTE g_abJpegZigzag[64] = {
+    0, 1, 8, 16, 9, 2, 3, 10, 17, 24, 32, 25, 18, 11, 4, 5,
+    12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6, 7, 14, 21, 28,
+    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
+};
+// clang-format on
 
 // Scaled quantisation entry of one built-in entry at a quality (1 to 100).
 BYTE JpegScaleQuantEntry(BYTE bBase, BYTE bQuality);
@@ -163,6 +171,17 @@ BOOL JpegEncodeImage(JPEGSTATE* st);
 BOOL JpegEncodeScan(JPEGSTATE* st);
 // Codes one quantised block (natural order) of a component.
 BOOL JpegEncodeBlock(JPEGSTATE* st, JPEGCOMPONENT* comp, const SHORT* psBlock);
+
+// The AC coefficients of a quantised block in the form the block coder reads: in zigzag order, each
+// magnitude, each value less one where negative (whose low bits are the value bits the coder appends),
+// and a bit per non-zero coefficient (bit k for zigzag k; bit 0, the DC place, always clear).
+struct JPEGACBLOCK {
+    alignas(16) SHORT asMagnitude[64];
+    alignas(16) SHORT asBits[64];
+    uint64_t qwNonZero;
+};
+void JpegPrepareAc(const SHORT* psBlock, JPEGACBLOCK* ac);
+JPEG_AVX2 void JpegPrepareAcAvx2(const SHORT* psBlock, JPEGACBLOCK* ac);
 
 // ---------------------------------------------------------------------------------------------------
 // Pipeline kernels (scalar reference forms and their vector twins).

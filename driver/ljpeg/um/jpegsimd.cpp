@@ -285,4 +285,68 @@ JPEG_AVX2 void JpegDctQuantAvx2(const BYTE* pbSamples, const JPEGQUANTTABLE* q, 
     }
 }
 
+// ---------------------------------------------------------------------------------------------------
+// The block coder's view of the AC coefficients, gathered into zigzag order with byte shuffles: output
+// group g (zigzag 8g to 8g + 7) is the OR of one shuffle of each natural row it takes coefficients from.
+
+namespace {
+
+struct ZIGZAGMASKS {
+    alignas(16) signed char ab[8][8][16]; // [group][row]: lane i of the group from that row, or zero
+    BYTE abRows[8];                       // the rows each group takes coefficients from
+};
+
+constexpr ZIGZAGMASKS MakeZigzagMasks() {
+    ZIGZAGMASKS m{};
+    for (int g = 0; g < 8; g++) {
+        for (int r = 0; r < 8; r++) {
+            for (int i = 0; i < 8; i++) {
+                const int k = 8 * g + i;
+                const int n = g_abJpegZigzag[k];
+                const bool take = k != 0 && n / 8 == r; // the DC place stays zero
+                m.ab[g][r][2 * i] = static_cast<signed char>(take ? 2 * (n % 8) : -128);
+                m.ab[g][r][2 * i + 1] = static_cast<signed char>(take ? 2 * (n % 8) + 1 : -128);
+                if (take) {
+                    m.abRows[g] = static_cast<BYTE>(m.abRows[g] | (1 << r));
+                }
+            }
+        }
+    }
+    return m;
+}
+
+constexpr ZIGZAGMASKS kZigzagMasks = MakeZigzagMasks();
+
+} // namespace
+
+JPEG_AVX2 void JpegPrepareAcAvx2(const SHORT* psBlock, JPEGACBLOCK* ac) {
+    __m128i rows[8];
+    for (int r = 0; r < 8; r++) {
+        rows[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(psBlock + 8 * r));
+    }
+    const __m128i zero = _mm_setzero_si128();
+    __m128i isZero[8];
+#pragma GCC unroll 8
+    for (int g = 0; g < 8; g++) {
+        __m128i z = zero;
+#pragma GCC unroll 8
+        for (int r = 0; r < 8; r++) {
+            if ((kZigzagMasks.abRows[g] >> r) & 1) {
+                const __m128i m = _mm_load_si128(reinterpret_cast<const __m128i*>(kZigzagMasks.ab[g][r]));
+                z = _mm_or_si128(z, _mm_shuffle_epi8(rows[r], m));
+            }
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(ac->asMagnitude + 8 * g), _mm_abs_epi16(z));
+        _mm_store_si128(reinterpret_cast<__m128i*>(ac->asBits + 8 * g),
+                        _mm_add_epi16(z, _mm_srai_epi16(z, 15)));
+        isZero[g] = _mm_cmpeq_epi16(z, zero);
+    }
+    uint64_t qwZero = 0;
+    for (int g = 0; g < 8; g += 2) {
+        const DWORD m = static_cast<DWORD>(_mm_movemask_epi8(_mm_packs_epi16(isZero[g], isZero[g + 1])));
+        qwZero |= static_cast<uint64_t>(m) << (8 * g);
+    }
+    ac->qwNonZero = ~qwZero & ~uint64_t{1};
+}
+
 } // namespace jpeg
