@@ -99,6 +99,33 @@ TEST(JpegKernels, VectorDctQuantMatchesScalarForm) {
     }
 }
 
+// Every block of black and white whose pattern is a row pattern crossed with a column pattern: these
+// reach the largest magnitude of every coefficient in both passes, where the vector form's 16-bit
+// products are at their limits.
+TEST(JpegKernels, VectorDctQuantMatchesScalarFormAtTheExtremes) {
+    if (!JpegCpuHasAvx2()) {
+        GTEST_SKIP() << "no AVX2 on this processor";
+    }
+    const JPEGQUANTTABLE q = MakeQuant(0, 100);
+    for (int rows = 0; rows < 256; rows++) {
+        for (int cols = 0; cols < 256; cols++) {
+            BYTE b[64];
+            for (int y = 0; y < 8; y++) {
+                for (int x = 0; x < 8; x++) {
+                    b[y * 8 + x] = (((rows >> y) ^ (cols >> x)) & 1) ? 255 : 0;
+                }
+            }
+            alignas(32) int32_t coef[64];
+            SHORT scalar[64];
+            alignas(32) SHORT vec[64];
+            JpegForwardDct(b, coef);
+            JpegQuantize(coef, &q, scalar);
+            JpegDctQuantAvx2(b, &q, vec);
+            ASSERT_EQ(std::memcmp(scalar, vec, sizeof(scalar)), 0) << "rows " << rows << " cols " << cols;
+        }
+    }
+}
+
 TEST(JpegKernels, DctOfFlatBlocks) {
     alignas(32) int32_t coef[64];
     std::vector<BYTE> b(64, 128);

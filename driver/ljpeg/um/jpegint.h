@@ -200,6 +200,20 @@ void JpegPackChromaSse2(BYTE bSampling, LPBYTE pbOut, const BYTE* pbPlane);
 JPEG_AVX2 void JpegFetchRowAvx2(JPEGFETCH eFetch, const BYTE* pbSrc, DWORD cPixels, LPBYTE pbY0, LPBYTE pbY1,
                                 LPBYTE pbCb, LPBYTE pbCr);
 
+// The forward DCT's 13-bit fixed-point factors.
+inline constexpr int32_t FIX_0_298631336 = 2446;
+inline constexpr int32_t FIX_0_390180644 = 3196;
+inline constexpr int32_t FIX_0_541196100 = 4433;
+inline constexpr int32_t FIX_0_765366865 = 6270;
+inline constexpr int32_t FIX_0_899976223 = 7373;
+inline constexpr int32_t FIX_1_175875602 = 9633;
+inline constexpr int32_t FIX_1_501321110 = 12299;
+inline constexpr int32_t FIX_1_847759065 = 15137;
+inline constexpr int32_t FIX_1_961570560 = 16069;
+inline constexpr int32_t FIX_2_053119869 = 16819;
+inline constexpr int32_t FIX_2_562915447 = 20995;
+inline constexpr int32_t FIX_3_072711026 = 25172;
+
 void JpegForwardDct(const BYTE* pbSamples, int32_t* plOut);
 void JpegQuantize(const int32_t* plCoef, const JPEGQUANTTABLE* q, SHORT* psOut);
 // Forward DCT and quantisation in one vector pass; same results as the two functions above.

@@ -284,19 +284,6 @@ void JpegConvertScalar(const WORD* pwR, const WORD* pwG, const WORD* pwB, DWORD 
 
 namespace {
 
-constexpr int32_t FIX_0_298631336 = 2446;
-constexpr int32_t FIX_0_390180644 = 3196;
-constexpr int32_t FIX_0_541196100 = 4433;
-constexpr int32_t FIX_0_765366865 = 6270;
-constexpr int32_t FIX_0_899976223 = 7373;
-constexpr int32_t FIX_1_175875602 = 9633;
-constexpr int32_t FIX_1_501321110 = 12299;
-constexpr int32_t FIX_1_847759065 = 15137;
-constexpr int32_t FIX_1_961570560 = 16069;
-constexpr int32_t FIX_2_053119869 = 16819;
-constexpr int32_t FIX_2_562915447 = 20995;
-constexpr int32_t FIX_3_072711026 = 25172;
-
 // One 8-point pass over in[0], in[step], ... in[7 * step], results to the same places of out.
 template <bool kRowPass> inline void Dct1D(const int32_t* in, int32_t* out, int step) {
     constexpr int kShift = kRowPass ? 11 : 15;
