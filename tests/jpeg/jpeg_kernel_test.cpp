@@ -232,7 +232,7 @@ std::vector<int> ZigzagWalk() {
     return order;
 }
 
-// Both forms of the coder's AC view give the zigzag magnitudes, value bits and non-zero map, on
+// Both forms of the coder's AC view give the zigzag categories, values and non-zero map, on
 // blocks of every shape: empty, full, single coefficients in every place, extremes and random ones,
 // read from unaligned places too.
 TEST(JpegKernels, AcViewOfEveryFormMatchesTheZigzagWalk) {
@@ -281,13 +281,17 @@ TEST(JpegKernels, AcViewOfEveryFormMatchesTheZigzagWalk) {
                     JpegPrepareAcAvx2(at, &ac);
                 }
                 ASSERT_EQ(ac.qwNonZero, nonZero) << "form " << form;
-                EXPECT_EQ(ac.asMagnitude[0], 0);
-                EXPECT_EQ(ac.asBits[0], 0);
+                EXPECT_EQ(ac.abCategory[0], 0);
+                EXPECT_EQ(ac.asValue[0], 0);
                 for (int k = 1; k < 64; k++) {
+                    // Category: the smallest n with |v| < 2^n; value: v, less one if negative.
                     const int v = b[walk[k]];
-                    ASSERT_EQ(static_cast<WORD>(ac.asMagnitude[k]), static_cast<WORD>(v < 0 ? -v : v))
-                        << "form " << form << " k " << k;
-                    ASSERT_EQ(static_cast<WORD>(ac.asBits[k]), static_cast<WORD>(v < 0 ? v - 1 : v))
+                    int n = 0;
+                    while ((1 << n) <= (v < 0 ? -v : v)) {
+                        n++;
+                    }
+                    ASSERT_EQ(ac.abCategory[k], n) << "form " << form << " k " << k;
+                    ASSERT_EQ(static_cast<WORD>(ac.asValue[k]), static_cast<WORD>(v < 0 ? v - 1 : v))
                         << "form " << form << " k " << k;
                 }
             }

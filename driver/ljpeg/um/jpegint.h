@@ -172,12 +172,13 @@ BOOL JpegEncodeScan(JPEGSTATE* st);
 // Codes one quantised block (natural order) of a component.
 BOOL JpegEncodeBlock(JPEGSTATE* st, JPEGCOMPONENT* comp, const SHORT* psBlock);
 
-// The AC coefficients of a quantised block in the form the block coder reads: in zigzag order, each
-// magnitude, each value less one where negative (whose low bits are the value bits the coder appends),
-// and a bit per non-zero coefficient (bit k for zigzag k; bit 0, the DC place, always clear).
+// The AC coefficients of a quantised block in the form the block coder reads, in zigzag order: each
+// one's category (bit length of its magnitude) and value (less one where negative, so that its low
+// category bits are the value bits the coder appends), and a bit per non-zero coefficient (bit k for
+// zigzag k). Bit 0 and the entries of the DC place are always zero.
 struct JPEGACBLOCK {
-    alignas(16) SHORT asMagnitude[64];
-    alignas(16) SHORT asBits[64];
+    alignas(16) SHORT asValue[64];
+    alignas(16) BYTE abCategory[64];
     uint64_t qwNonZero;
 };
 void JpegPrepareAc(const SHORT* psBlock, JPEGACBLOCK* ac);

@@ -329,13 +329,17 @@ constexpr ZIGZAGMASKS kZigzagMasks = MakeZigzagMasks();
 
 } // namespace
 
+// The category of each magnitude a is read from the exponent of a as a float (127 + floor(log2 a) for
+// a >= 1); zero's exponent field is zero and saturates to category zero.
 JPEG_AVX2 void JpegPrepareAcAvx2(const SHORT* psBlock, JPEGACBLOCK* ac) {
     __m128i rows[8];
     for (int r = 0; r < 8; r++) {
         rows[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(psBlock + 8 * r));
     }
     const __m128i zero = _mm_setzero_si128();
+    const __m256i bias = _mm256_set1_epi32(126);
     __m128i isZero[8];
+    __m128i category[8];
 #pragma GCC unroll 8
     for (int g = 0; g < 8; g++) {
         __m128i z = zero;
@@ -346,8 +350,11 @@ JPEG_AVX2 void JpegPrepareAcAvx2(const SHORT* psBlock, JPEGACBLOCK* ac) {
                 z = _mm_or_si128(z, _mm_shuffle_epi8(rows[r], m));
             }
         }
-        _mm_store_si128(reinterpret_cast<__m128i*>(ac->asMagnitude + 8 * g), _mm_abs_epi16(z));
-        _mm_store_si128(reinterpret_cast<__m128i*>(ac->asBits + 8 * g),
+        const __m256i exponent = _mm256_srli_epi32(
+            _mm256_castps_si256(_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_abs_epi16(z)))), 23);
+        const __m256i c = _mm256_sub_epi32(exponent, bias);
+        category[g] = _mm_packs_epi32(_mm256_castsi256_si128(c), _mm256_extracti128_si256(c, 1));
+        _mm_store_si128(reinterpret_cast<__m128i*>(ac->asValue + 8 * g),
                         _mm_add_epi16(z, _mm_srai_epi16(z, 15)));
         isZero[g] = _mm_cmpeq_epi16(z, zero);
     }
@@ -355,6 +362,8 @@ JPEG_AVX2 void JpegPrepareAcAvx2(const SHORT* psBlock, JPEGACBLOCK* ac) {
     for (int g = 0; g < 8; g += 2) {
         const DWORD m = static_cast<DWORD>(_mm_movemask_epi8(_mm_packs_epi16(isZero[g], isZero[g + 1])));
         qwZero |= static_cast<uint64_t>(m) << (8 * g);
+        _mm_store_si128(reinterpret_cast<__m128i*>(ac->abCategory + 8 * g),
+                        _mm_packus_epi16(category[g], category[g + 1]));
     }
     ac->qwNonZero = ~qwZero & ~uint64_t{1};
 }

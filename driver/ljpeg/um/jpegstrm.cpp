@@ -473,9 +473,9 @@ JPEG_INLINE void EncodeAc(BITWRITER& w, const JPEGCOMPONENT* comp, const JPEGACB
             PutBits(w, zrl >> 8, zrl & 0xFF);
             run -= 16;
         }
-        const DWORD n = Category(static_cast<WORD>(ac.asMagnitude[k]));
-        const DWORD bits = static_cast<WORD>(ac.asBits[k]) & ((1u << n) - 1);
+        const DWORD n = ac.abCategory[k];
         const DWORD codeLen = t->adwCodeLen[(run << 4) + n];
+        const DWORD bits = static_cast<DWORD>(ac.asValue[k]) & ((1u << n) - 1);
         PutBits(w, ((codeLen >> 8) << n) | bits, (codeLen & 0xFF) + n);
         last = k;
     }
@@ -506,12 +506,13 @@ inline BOOL CommitPart(JPEGSTREAM* s, BOOL fWrite, const BYTE* pb, DWORD cb) {
 
 void JpegPrepareAc(const SHORT* psBlock, JPEGACBLOCK* ac) {
     uint64_t qwNonZero = 0;
-    ac->asMagnitude[0] = 0;
-    ac->asBits[0] = 0;
+    ac->asValue[0] = 0;
+    ac->abCategory[0] = 0;
     for (DWORD k = 1; k < 64; k++) {
         const int32_t v = psBlock[g_abJpegZigzag[k]];
-        ac->asMagnitude[k] = static_cast<SHORT>(v < 0 ? -v : v);
-        ac->asBits[k] = static_cast<SHORT>(v < 0 ? v - 1 : v);
+        const DWORD n = Category(static_cast<DWORD>(v < 0 ? -v : v));
+        ac->abCategory[k] = static_cast<BYTE>(n);
+        ac->asValue[k] = static_cast<SHORT>(v < 0 ? v - 1 : v);
         qwNonZero |= static_cast<uint64_t>(v != 0) << k;
     }
     ac->qwNonZero = qwNonZero;
