@@ -367,6 +367,49 @@ TEST(JpegKernels, WorstCaseBlockFitsThroughTheScratchPath) {
     EXPECT_EQ(JpegStreamResultSize(&f.dst), direct);
 }
 
+// An MCU coded in one call writes the bits of its blocks coded one by one, with room to spare and with
+// a destination of exactly the stream's size (where it falls back to the block-by-block path).
+TEST(JpegKernels, McuCoderWritesTheBitsOfItsBlocks) {
+    CoderFixture f;
+    std::vector<SHORT> blocks(3 * 64 * 200);
+    uint32_t seed = 99;
+    for (size_t i = 0; i < blocks.size(); i++) {
+        seed = seed * 1664525u + 1013904223u;
+        const int density = static_cast<int>(i / (3 * 64 * 25)); // eight densities, sparse to full
+        const int range = 1 << ((seed >> 4) % 11);
+        blocks[i] = static_cast<int>(seed >> 24) % 8 < density + 1
+                        ? static_cast<SHORT>(static_cast<int>((seed >> 8) % (2 * range)) - range)
+                        : 0;
+    }
+    const BYTE comps[3] = {0, 1, 2};
+    const SHORT(*mcus)[64] = reinterpret_cast<const SHORT(*)[64]>(blocks.data());
+    auto run = [&](bool whole, DWORD capacity) {
+        f.Restart(capacity);
+        f.st.wWriteFlags = JPEG_WRITE_OUTPUT;
+        for (DWORD m = 0; m < 200; m++) {
+            if (whole) {
+                EXPECT_TRUE(JpegEncodeMcu(&f.st, mcus + 3 * m, comps, 3));
+            } else {
+                for (DWORD b = 0; b < 3; b++) {
+                    EXPECT_TRUE(JpegEncodeBlock(&f.st, &f.st.aComp[b], mcus[3 * m + b]));
+                }
+            }
+        }
+        EXPECT_TRUE(JpegStreamFlushBits(&f.dst));
+        return std::vector<BYTE>(f.out.begin(), f.out.begin() + f.dst.dwPos);
+    };
+    for (BOOL simd : {FALSE, TRUE}) {
+        if (simd && !JpegCpuHasAvx2()) {
+            continue;
+        }
+        f.st.fSimd = simd;
+        const std::vector<BYTE> byBlock = run(false, 1 << 20);
+        ASSERT_GT(byBlock.size(), 20000u);
+        EXPECT_EQ(run(true, 1 << 20), byBlock) << "simd " << simd;
+        EXPECT_EQ(run(true, static_cast<DWORD>(byBlock.size())), byBlock) << "simd " << simd;
+    }
+}
+
 // The code of one symbol of the standard AC luminance table, from libjpeg-turbo's counts and values
 // (canonical codes in order of increasing length).
 std::string StandardAcLumaCode(int symbol) {

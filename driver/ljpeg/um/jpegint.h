@@ -171,6 +171,9 @@ BOOL JpegEncodeImage(JPEGSTATE* st);
 BOOL JpegEncodeScan(JPEGSTATE* st);
 // Codes one quantised block (natural order) of a component.
 BOOL JpegEncodeBlock(JPEGSTATE* st, JPEGCOMPONENT* comp, const SHORT* psBlock);
+// Codes the blocks of one MCU (pbComponent: each block's component index), the same bits as one
+// JpegEncodeBlock call per block.
+BOOL JpegEncodeMcu(JPEGSTATE* st, const SHORT (*pasBlocks)[64], const BYTE* pbComponent, DWORD cBlocks);
 
 // The AC coefficients of a quantised block in the form the block coder reads, in zigzag order: each
 // one's category (bit length of its magnitude) and value (less one where negative, so that its low

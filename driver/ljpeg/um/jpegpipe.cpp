@@ -428,28 +428,29 @@ BOOL JpegEncodeScan(JPEGSTATE* st) {
 
     alignas(32) BYTE abMcu[384];
     alignas(32) int32_t alCoef[64];
-    alignas(32) SHORT asQuant[64];
+    alignas(32) SHORT asQuant[6][64];
+    BYTE abComponent[6];
+    DWORD cBlocks = 0;
+    for (BYTE c = 0; c < st->cComponents; c++) {
+        for (DWORD n = 0; n < static_cast<DWORD>(st->aComp[c].bV) * st->aComp[c].bH; n++) {
+            abComponent[cBlocks++] = c;
+        }
+    }
     for (; st->dwMcuIndex < st->dwMcuTotal; st->dwMcuIndex++) {
         if (!st->pfnFetch(st, abMcu)) {
             return FALSE;
         }
-        const BYTE* pbBlock = abMcu;
-        for (DWORD c = 0; c < st->cComponents; c++) {
-            JPEGCOMPONENT* comp = &st->aComp[c];
-            for (DWORD v = 0; v < comp->bV; v++) {
-                for (DWORD h = 0; h < comp->bH; h++) {
-                    if (st->fSimd) {
-                        JpegDctQuantAvx2(pbBlock, comp->pQuant, asQuant);
-                    } else {
-                        JpegForwardDct(pbBlock, alCoef);
-                        JpegQuantize(alCoef, comp->pQuant, asQuant);
-                    }
-                    if (!JpegEncodeBlock(st, comp, asQuant)) {
-                        return FALSE;
-                    }
-                    pbBlock += 64;
-                }
+        for (DWORD i = 0; i < cBlocks; i++) {
+            const JPEGQUANTTABLE* q = st->aComp[abComponent[i]].pQuant;
+            if (st->fSimd) {
+                JpegDctQuantAvx2(abMcu + 64 * i, q, asQuant[i]);
+            } else {
+                JpegForwardDct(abMcu + 64 * i, alCoef);
+                JpegQuantize(alCoef, q, asQuant[i]);
             }
+        }
+        if (!JpegEncodeMcu(st, asQuant, abComponent, cBlocks)) {
+            return FALSE;
         }
     }
     return JpegStreamFlushBits(st->pDst);

@@ -556,4 +556,36 @@ BOOL JpegEncodeBlock(JPEGSTATE* st, JPEGCOMPONENT* comp, const SHORT* psBlock) {
     return TRUE;
 }
 
+BOOL JpegEncodeMcu(JPEGSTATE* st, const SHORT (*pasBlocks)[64], const BYTE* pbComponent, DWORD cBlocks) {
+    JPEGSTREAM* s = st->pDst;
+    const BOOL fWrite = (st->wWriteFlags & JPEG_WRITE_OUTPUT) && s->dwKind == JPEG_STREAM_MEMORY;
+    if (!fWrite || s->cbSize - s->dwPos < cBlocks * 2 * kPartScratch) {
+        for (DWORD i = 0; i < cBlocks; i++) {
+            if (!JpegEncodeBlock(st, &st->aComp[pbComponent[i]], pasBlocks[i])) {
+                return FALSE;
+            }
+        }
+        return TRUE;
+    }
+    // Every block surely fits: one writer codes them all straight into the destination.
+    LPBYTE pbStart = s->pbData + s->dwPos;
+    BITWRITER w{s->dwBitAcc, s->cBitsPending, pbStart};
+    for (DWORD i = 0; i < cBlocks; i++) {
+        JPEGCOMPONENT* comp = &st->aComp[pbComponent[i]];
+        JPEGACBLOCK ac;
+        if (st->fSimd) {
+            JpegPrepareAcAvx2(pasBlocks[i], &ac);
+        } else {
+            JpegPrepareAc(pasBlocks[i], &ac);
+        }
+        EncodeDc(w, comp, pasBlocks[i]);
+        EncodeAc(w, comp, ac);
+    }
+    Drain(w);
+    s->dwPos += static_cast<DWORD>(w.pb - pbStart);
+    s->dwBitAcc = static_cast<DWORD>(w.qwAcc & ((1u << w.cBits) - 1));
+    s->cBitsPending = w.cBits;
+    return TRUE;
+}
+
 } // namespace jpeg
