@@ -180,8 +180,8 @@ BOOL JpegEncodeMcu(JPEGSTATE* st, const SHORT (*pasBlocks)[64], const BYTE* pbCo
 // category bits are the value bits the coder appends), and a bit per non-zero coefficient (bit k for
 // zigzag k). Bit 0 and the entries of the DC place are always zero.
 struct JPEGACBLOCK {
-    alignas(16) SHORT asValue[64];
-    alignas(16) BYTE abCategory[64];
+    alignas(32) SHORT asValue[64];
+    alignas(32) BYTE abCategory[64];
     uint64_t qwNonZero;
 };
 void JpegPrepareAc(const SHORT* psBlock, JPEGACBLOCK* ac);

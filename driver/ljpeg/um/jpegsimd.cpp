@@ -297,27 +297,28 @@ JPEG_AVX2 void JpegDctQuantAvx2(const BYTE* pbSamples, const JPEGQUANTTABLE* q, 
 
 // ---------------------------------------------------------------------------------------------------
 // The block coder's view of the AC coefficients, gathered into zigzag order with byte shuffles: output
-// group g (zigzag 8g to 8g + 7) is the OR of one shuffle of each natural row it takes coefficients from.
+// groups 2p and 2p + 1 (zigzag 16p to 16p + 15, one per 128-bit half) are the OR of one shuffle of each
+// natural row they take coefficients from, the row loaded into both halves.
 
 namespace {
 
 struct ZIGZAGMASKS {
-    alignas(16) signed char ab[8][8][16]; // [group][row]: lane i of the group from that row, or zero
-    BYTE abRows[8];                       // the rows each group takes coefficients from
+    alignas(32) signed char ab[4][8][32]; // [pair][row]: lane i of each half from that row, or zero
+    BYTE abRows[4];                       // the rows each pair of groups takes coefficients from
 };
 
 constexpr ZIGZAGMASKS MakeZigzagMasks() {
     ZIGZAGMASKS m{};
-    for (int g = 0; g < 8; g++) {
+    for (int p = 0; p < 4; p++) {
         for (int r = 0; r < 8; r++) {
-            for (int i = 0; i < 8; i++) {
-                const int k = 8 * g + i;
+            for (int i = 0; i < 16; i++) {
+                const int k = 16 * p + i;
                 const int n = g_abJpegZigzag[k];
                 const bool take = k != 0 && n / 8 == r; // the DC place stays zero
-                m.ab[g][r][2 * i] = static_cast<signed char>(take ? 2 * (n % 8) : -128);
-                m.ab[g][r][2 * i + 1] = static_cast<signed char>(take ? 2 * (n % 8) + 1 : -128);
+                m.ab[p][r][2 * i] = static_cast<signed char>(take ? 2 * (n % 8) : -128);
+                m.ab[p][r][2 * i + 1] = static_cast<signed char>(take ? 2 * (n % 8) + 1 : -128);
                 if (take) {
-                    m.abRows[g] = static_cast<BYTE>(m.abRows[g] | (1 << r));
+                    m.abRows[p] = static_cast<BYTE>(m.abRows[p] | (1 << r));
                 }
             }
         }
@@ -332,38 +333,42 @@ constexpr ZIGZAGMASKS kZigzagMasks = MakeZigzagMasks();
 // The category of each magnitude a is read from the exponent of a as a float (127 + floor(log2 a) for
 // a >= 1); zero's exponent field is zero and saturates to category zero.
 JPEG_AVX2 void JpegPrepareAcAvx2(const SHORT* psBlock, JPEGACBLOCK* ac) {
-    __m128i rows[8];
-    for (int r = 0; r < 8; r++) {
-        rows[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(psBlock + 8 * r));
-    }
-    const __m128i zero = _mm_setzero_si128();
+    const __m256i zero = _mm256_setzero_si256();
     const __m256i bias = _mm256_set1_epi32(126);
-    __m128i isZero[8];
-    __m128i category[8];
-#pragma GCC unroll 8
-    for (int g = 0; g < 8; g++) {
-        __m128i z = zero;
+    __m256i isZero[4];
+    __m256i category[4];
+#pragma GCC unroll 4
+    for (int p = 0; p < 4; p++) {
+        __m256i z = zero;
 #pragma GCC unroll 8
         for (int r = 0; r < 8; r++) {
-            if ((kZigzagMasks.abRows[g] >> r) & 1) {
-                const __m128i m = _mm_load_si128(reinterpret_cast<const __m128i*>(kZigzagMasks.ab[g][r]));
-                z = _mm_or_si128(z, _mm_shuffle_epi8(rows[r], m));
+            if ((kZigzagMasks.abRows[p] >> r) & 1) {
+                const __m256i row = _mm256_broadcastsi128_si256(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(psBlock + 8 * r)));
+                const __m256i m = _mm256_load_si256(reinterpret_cast<const __m256i*>(kZigzagMasks.ab[p][r]));
+                z = _mm256_or_si256(z, _mm256_shuffle_epi8(row, m));
             }
         }
-        const __m256i exponent = _mm256_srli_epi32(
-            _mm256_castps_si256(_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_abs_epi16(z)))), 23);
-        const __m256i c = _mm256_sub_epi32(exponent, bias);
-        category[g] = _mm_packs_epi32(_mm256_castsi256_si128(c), _mm256_extracti128_si256(c, 1));
-        _mm_store_si128(reinterpret_cast<__m128i*>(ac->asValue + 8 * g),
-                        _mm_add_epi16(z, _mm_srai_epi16(z, 15)));
-        isZero[g] = _mm_cmpeq_epi16(z, zero);
+        const __m256i a = _mm256_abs_epi16(z);
+        const __m256i lo = _mm256_unpacklo_epi16(a, zero);
+        const __m256i hi = _mm256_unpackhi_epi16(a, zero);
+        const __m256i cLo =
+            _mm256_sub_epi32(_mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(lo)), 23), bias);
+        const __m256i cHi =
+            _mm256_sub_epi32(_mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(hi)), 23), bias);
+        category[p] = _mm256_packs_epi32(cLo, cHi);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(ac->asValue + 16 * p),
+                           _mm256_add_epi16(z, _mm256_srai_epi16(z, 15)));
+        isZero[p] = _mm256_cmpeq_epi16(z, zero);
     }
     uint64_t qwZero = 0;
-    for (int g = 0; g < 8; g += 2) {
-        const DWORD m = static_cast<DWORD>(_mm_movemask_epi8(_mm_packs_epi16(isZero[g], isZero[g + 1])));
-        qwZero |= static_cast<uint64_t>(m) << (8 * g);
-        _mm_store_si128(reinterpret_cast<__m128i*>(ac->abCategory + 8 * g),
-                        _mm_packus_epi16(category[g], category[g + 1]));
+    for (int p = 0; p < 4; p += 2) {
+        // In-half packs leave the four groups' eight-byte runs as 2p, 2p+2, 2p+1, 2p+3; the permute
+        // puts them in order.
+        const __m256i zeros = _mm256_permute4x64_epi64(_mm256_packs_epi16(isZero[p], isZero[p + 1]), 0xD8);
+        qwZero |= static_cast<uint64_t>(static_cast<DWORD>(_mm256_movemask_epi8(zeros))) << (16 * p);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(ac->abCategory + 16 * p),
+                           _mm256_permute4x64_epi64(_mm256_packus_epi16(category[p], category[p + 1]), 0xD8));
     }
     ac->qwNonZero = ~qwZero & ~uint64_t{1};
 }
