@@ -99,6 +99,33 @@ TEST(JpegKernels, VectorDctQuantMatchesScalarForm) {
     }
 }
 
+// Every block of black and white whose pattern is a row pattern crossed with a column pattern: these
+// reach the largest magnitude of every coefficient in both passes, where the vector form's 16-bit
+// products are at their limits.
+TEST(JpegKernels, VectorDctQuantMatchesScalarFormAtTheExtremes) {
+    if (!JpegCpuHasAvx2()) {
+        GTEST_SKIP() << "no AVX2 on this processor";
+    }
+    const JPEGQUANTTABLE q = MakeQuant(0, 100);
+    for (int rows = 0; rows < 256; rows++) {
+        for (int cols = 0; cols < 256; cols++) {
+            BYTE b[64];
+            for (int y = 0; y < 8; y++) {
+                for (int x = 0; x < 8; x++) {
+                    b[y * 8 + x] = (((rows >> y) ^ (cols >> x)) & 1) ? 255 : 0;
+                }
+            }
+            alignas(32) int32_t coef[64];
+            SHORT scalar[64];
+            alignas(32) SHORT vec[64];
+            JpegForwardDct(b, coef);
+            JpegQuantize(coef, &q, scalar);
+            JpegDctQuantAvx2(b, &q, vec);
+            ASSERT_EQ(std::memcmp(scalar, vec, sizeof(scalar)), 0) << "rows " << rows << " cols " << cols;
+        }
+    }
+}
+
 TEST(JpegKernels, DctOfFlatBlocks) {
     alignas(32) int32_t coef[64];
     std::vector<BYTE> b(64, 128);
@@ -188,6 +215,90 @@ TEST(JpegKernels, VectorAndScalarEncodersWriteTheSameStream) {
     }
 }
 
+// Natural-order positions in zigzag order, walked along the anti-diagonals (independent of the coder's
+// own table).
+std::vector<int> ZigzagWalk() {
+    std::vector<int> order;
+    for (int d = 0; d < 15; d++) {
+        for (int i = 0; i <= d; i++) {
+            const int a = d % 2 == 0 ? d - i : i; // even diagonals run up and to the right
+            const int y = a;
+            const int x = d - a;
+            if (x < 8 && y < 8) {
+                order.push_back(8 * y + x);
+            }
+        }
+    }
+    return order;
+}
+
+// Both forms of the coder's AC view give the zigzag categories, values and non-zero map, on
+// blocks of every shape: empty, full, single coefficients in every place, extremes and random ones,
+// read from unaligned places too.
+TEST(JpegKernels, AcViewOfEveryFormMatchesTheZigzagWalk) {
+    const std::vector<int> walk = ZigzagWalk();
+    ASSERT_EQ(walk.size(), 64u);
+    std::vector<std::vector<SHORT>> blocks;
+    blocks.emplace_back(64, 0);
+    blocks.emplace_back(64, -1);
+    for (SHORT v : {SHORT{1}, SHORT{-1}, SHORT{-2}, SHORT{1023}, SHORT{-1024}, SHORT{32767}, SHORT{-32768}}) {
+        for (int at = 0; at < 64; at++) {
+            std::vector<SHORT> b(64, 0);
+            b[at] = v;
+            blocks.push_back(b);
+        }
+    }
+    uint32_t seed = 12345;
+    for (int n = 0; n < 500; n++) {
+        std::vector<SHORT> b(64);
+        for (SHORT& c : b) {
+            seed = seed * 1664525u + 1013904223u;
+            const int range = 1 << (seed >> 28); // magnitudes of every category
+            c = (seed >> 8) % 3 == 0
+                    ? static_cast<SHORT>(static_cast<int>((seed >> 12) % (2 * range)) - range)
+                    : 0;
+        }
+        blocks.push_back(b);
+    }
+    const bool avx2 = JpegCpuHasAvx2();
+    std::vector<SHORT> buffer(64 + 3);
+    for (size_t i = 0; i < blocks.size(); i++) {
+        SCOPED_TRACE(testing::Message() << "block " << i);
+        const std::vector<SHORT>& b = blocks[i];
+        uint64_t nonZero = 0;
+        for (int k = 1; k < 64; k++) {
+            nonZero |= static_cast<uint64_t>(b[walk[k]] != 0) << k;
+        }
+        for (int form = 0; form < (avx2 ? 2 : 1); form++) {
+            for (int shift : {0, 1, 3}) {
+                SHORT* at = buffer.data() + shift;
+                std::memcpy(at, b.data(), 64 * sizeof(SHORT));
+                JPEGACBLOCK ac;
+                std::memset(&ac, 0xA5, sizeof(ac));
+                if (form == 0) {
+                    JpegPrepareAc(at, &ac);
+                } else {
+                    JpegPrepareAcAvx2(at, &ac);
+                }
+                ASSERT_EQ(ac.qwNonZero, nonZero) << "form " << form;
+                EXPECT_EQ(ac.abCategory[0], 0);
+                EXPECT_EQ(ac.asValue[0], 0);
+                for (int k = 1; k < 64; k++) {
+                    // Category: the smallest n with |v| < 2^n; value: v, less one if negative.
+                    const int v = b[walk[k]];
+                    int n = 0;
+                    while ((1 << n) <= (v < 0 ? -v : v)) {
+                        n++;
+                    }
+                    ASSERT_EQ(ac.abCategory[k], n) << "form " << form << " k " << k;
+                    ASSERT_EQ(static_cast<WORD>(ac.asValue[k]), static_cast<WORD>(v < 0 ? v - 1 : v))
+                        << "form " << form << " k " << k;
+                }
+            }
+        }
+    }
+}
+
 // A state holding the tables of a colour image at quality 100, left by encoding a one-block image.
 struct CoderFixture {
     std::vector<BYTE> pixels = std::vector<BYTE>(8 * 8 * 3, 0x80);
@@ -254,6 +365,49 @@ TEST(JpegKernels, WorstCaseBlockFitsThroughTheScratchPath) {
     f.st.aComp[0].sDcPred = 0;
     ASSERT_TRUE(JpegEncodeBlock(&f.st, &f.st.aComp[0], block));
     EXPECT_EQ(JpegStreamResultSize(&f.dst), direct);
+}
+
+// An MCU coded in one call writes the bits of its blocks coded one by one, with room to spare and with
+// a destination of exactly the stream's size (where it falls back to the block-by-block path).
+TEST(JpegKernels, McuCoderWritesTheBitsOfItsBlocks) {
+    CoderFixture f;
+    std::vector<SHORT> blocks(3 * 64 * 200);
+    uint32_t seed = 99;
+    for (size_t i = 0; i < blocks.size(); i++) {
+        seed = seed * 1664525u + 1013904223u;
+        const int density = static_cast<int>(i / (3 * 64 * 25)); // eight densities, sparse to full
+        const int range = 1 << ((seed >> 4) % 11);
+        blocks[i] = static_cast<int>(seed >> 24) % 8 < density + 1
+                        ? static_cast<SHORT>(static_cast<int>((seed >> 8) % (2 * range)) - range)
+                        : 0;
+    }
+    const BYTE comps[3] = {0, 1, 2};
+    const SHORT(*mcus)[64] = reinterpret_cast<const SHORT(*)[64]>(blocks.data());
+    auto run = [&](bool whole, DWORD capacity) {
+        f.Restart(capacity);
+        f.st.wWriteFlags = JPEG_WRITE_OUTPUT;
+        for (DWORD m = 0; m < 200; m++) {
+            if (whole) {
+                EXPECT_TRUE(JpegEncodeMcu(&f.st, mcus + 3 * m, comps, 3));
+            } else {
+                for (DWORD b = 0; b < 3; b++) {
+                    EXPECT_TRUE(JpegEncodeBlock(&f.st, &f.st.aComp[b], mcus[3 * m + b]));
+                }
+            }
+        }
+        EXPECT_TRUE(JpegStreamFlushBits(&f.dst));
+        return std::vector<BYTE>(f.out.begin(), f.out.begin() + f.dst.dwPos);
+    };
+    for (BOOL simd : {FALSE, TRUE}) {
+        if (simd && !JpegCpuHasAvx2()) {
+            continue;
+        }
+        f.st.fSimd = simd;
+        const std::vector<BYTE> byBlock = run(false, 1 << 20);
+        ASSERT_GT(byBlock.size(), 20000u);
+        EXPECT_EQ(run(true, 1 << 20), byBlock) << "simd " << simd;
+        EXPECT_EQ(run(true, static_cast<DWORD>(byBlock.size())), byBlock) << "simd " << simd;
+    }
 }
 
 // The code of one symbol of the standard AC luminance table, from libjpeg-turbo's counts and values

@@ -61,7 +61,15 @@ struct JPEGQUANTTABLE {
 
 extern const BYTE g_abJpegHuffData[416];
 extern const BYTE g_abJpegQuantData[130];
-extern const BYTE g_abJpegZigzag[64];
+// clang-format off
+// Natural-order position of each coefficient in zigzag order.
+inline constexpr BYTE g_abJpegZigzag[64] = {
+    0, 1, 8, 16, 9, 2, 3, 10, 17, 24, 32, 25, 18, 11, 4, 5,
+    12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6, 7, 14, 21, 28,
+    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
+};
+// clang-format on
 
 // Scaled quantisation entry of one built-in entry at a quality (1 to 100).
 BYTE JpegScaleQuantEntry(BYTE bBase, BYTE bQuality);
@@ -163,6 +171,21 @@ BOOL JpegEncodeImage(JPEGSTATE* st);
 BOOL JpegEncodeScan(JPEGSTATE* st);
 // Codes one quantised block (natural order) of a component.
 BOOL JpegEncodeBlock(JPEGSTATE* st, JPEGCOMPONENT* comp, const SHORT* psBlock);
+// Codes the blocks of one MCU (pbComponent: each block's component index), the same bits as one
+// JpegEncodeBlock call per block.
+BOOL JpegEncodeMcu(JPEGSTATE* st, const SHORT (*pasBlocks)[64], const BYTE* pbComponent, DWORD cBlocks);
+
+// The AC coefficients of a quantised block in the form the block coder reads, in zigzag order: each
+// one's category (bit length of its magnitude) and value (less one where negative, so that its low
+// category bits are the value bits the coder appends), and a bit per non-zero coefficient (bit k for
+// zigzag k). Bit 0 and the entries of the DC place are always zero.
+struct JPEGACBLOCK {
+    alignas(32) SHORT asValue[64];
+    alignas(32) BYTE abCategory[64];
+    uint64_t qwNonZero;
+};
+void JpegPrepareAc(const SHORT* psBlock, JPEGACBLOCK* ac);
+JPEG_AVX2 void JpegPrepareAcAvx2(const SHORT* psBlock, JPEGACBLOCK* ac);
 
 // ---------------------------------------------------------------------------------------------------
 // Pipeline kernels (scalar reference forms and their vector twins).
@@ -180,6 +203,20 @@ void JpegPackChromaSse2(BYTE bSampling, LPBYTE pbOut, const BYTE* pbPlane);
 // 8-15 to pbY1, Cb and Cr (8 or 16 samples) to pbCb and pbCr.
 JPEG_AVX2 void JpegFetchRowAvx2(JPEGFETCH eFetch, const BYTE* pbSrc, DWORD cPixels, LPBYTE pbY0, LPBYTE pbY1,
                                 LPBYTE pbCb, LPBYTE pbCr);
+
+// The forward DCT's 13-bit fixed-point factors.
+inline constexpr int32_t FIX_0_298631336 = 2446;
+inline constexpr int32_t FIX_0_390180644 = 3196;
+inline constexpr int32_t FIX_0_541196100 = 4433;
+inline constexpr int32_t FIX_0_765366865 = 6270;
+inline constexpr int32_t FIX_0_899976223 = 7373;
+inline constexpr int32_t FIX_1_175875602 = 9633;
+inline constexpr int32_t FIX_1_501321110 = 12299;
+inline constexpr int32_t FIX_1_847759065 = 15137;
+inline constexpr int32_t FIX_1_961570560 = 16069;
+inline constexpr int32_t FIX_2_053119869 = 16819;
+inline constexpr int32_t FIX_2_562915447 = 20995;
+inline constexpr int32_t FIX_3_072711026 = 25172;
 
 void JpegForwardDct(const BYTE* pbSamples, int32_t* plOut);
 void JpegQuantize(const int32_t* plCoef, const JPEGQUANTTABLE* q, SHORT* psOut);

@@ -284,19 +284,6 @@ void JpegConvertScalar(const WORD* pwR, const WORD* pwG, const WORD* pwB, DWORD 
 
 namespace {
 
-constexpr int32_t FIX_0_298631336 = 2446;
-constexpr int32_t FIX_0_390180644 = 3196;
-constexpr int32_t FIX_0_541196100 = 4433;
-constexpr int32_t FIX_0_765366865 = 6270;
-constexpr int32_t FIX_0_899976223 = 7373;
-constexpr int32_t FIX_1_175875602 = 9633;
-constexpr int32_t FIX_1_501321110 = 12299;
-constexpr int32_t FIX_1_847759065 = 15137;
-constexpr int32_t FIX_1_961570560 = 16069;
-constexpr int32_t FIX_2_053119869 = 16819;
-constexpr int32_t FIX_2_562915447 = 20995;
-constexpr int32_t FIX_3_072711026 = 25172;
-
 // One 8-point pass over in[0], in[step], ... in[7 * step], results to the same places of out.
 template <bool kRowPass> inline void Dct1D(const int32_t* in, int32_t* out, int step) {
     constexpr int kShift = kRowPass ? 11 : 15;
@@ -441,28 +428,29 @@ BOOL JpegEncodeScan(JPEGSTATE* st) {
 
     alignas(32) BYTE abMcu[384];
     alignas(32) int32_t alCoef[64];
-    alignas(32) SHORT asQuant[64];
+    alignas(32) SHORT asQuant[6][64];
+    BYTE abComponent[6];
+    DWORD cBlocks = 0;
+    for (BYTE c = 0; c < st->cComponents; c++) {
+        for (DWORD n = 0; n < static_cast<DWORD>(st->aComp[c].bV) * st->aComp[c].bH; n++) {
+            abComponent[cBlocks++] = c;
+        }
+    }
     for (; st->dwMcuIndex < st->dwMcuTotal; st->dwMcuIndex++) {
         if (!st->pfnFetch(st, abMcu)) {
             return FALSE;
         }
-        const BYTE* pbBlock = abMcu;
-        for (DWORD c = 0; c < st->cComponents; c++) {
-            JPEGCOMPONENT* comp = &st->aComp[c];
-            for (DWORD v = 0; v < comp->bV; v++) {
-                for (DWORD h = 0; h < comp->bH; h++) {
-                    if (st->fSimd) {
-                        JpegDctQuantAvx2(pbBlock, comp->pQuant, asQuant);
-                    } else {
-                        JpegForwardDct(pbBlock, alCoef);
-                        JpegQuantize(alCoef, comp->pQuant, asQuant);
-                    }
-                    if (!JpegEncodeBlock(st, comp, asQuant)) {
-                        return FALSE;
-                    }
-                    pbBlock += 64;
-                }
+        for (DWORD i = 0; i < cBlocks; i++) {
+            const JPEGQUANTTABLE* q = st->aComp[abComponent[i]].pQuant;
+            if (st->fSimd) {
+                JpegDctQuantAvx2(abMcu + 64 * i, q, asQuant[i]);
+            } else {
+                JpegForwardDct(abMcu + 64 * i, alCoef);
+                JpegQuantize(alCoef, q, asQuant[i]);
             }
+        }
+        if (!JpegEncodeMcu(st, asQuant, abComponent, cBlocks)) {
+            return FALSE;
         }
     }
     return JpegStreamFlushBits(st->pDst);

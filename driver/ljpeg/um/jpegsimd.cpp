@@ -198,26 +198,42 @@ JPEG_AVX2 inline void Transpose8x8(__m256i* r) {
     r[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
 }
 
-JPEG_AVX2 inline __m256i Mul(__m256i a, int32_t c) {
-    return _mm256_mullo_epi32(a, _mm256_set1_epi32(c));
+// Two 16-bit factors (lo for the low half of a lane, hi for the high half) as one broadcast constant.
+JPEG_AVX2 inline __m256i Pair(int32_t lo, int32_t hi) {
+    return _mm256_set1_epi32(
+        static_cast<int32_t>((static_cast<uint32_t>(hi) << 16) | (static_cast<uint32_t>(lo) & 0xFFFF)));
 }
 
-template <int kShift> JPEG_AVX2 inline __m256i Sum3(__m256i a, __m256i b, __m256i c, __m256i round) {
-    return _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(_mm256_add_epi32(a, b), c), round), kShift);
+// Lanes of a and b that fit 16 bits, side by side in each 32-bit lane (a low, b high), for madd.
+JPEG_AVX2 inline __m256i Interleave(__m256i a, __m256i b) {
+    return _mm256_blend_epi16(a, _mm256_slli_epi32(b, 16), 0xAA);
 }
 
-// One 8-point pass on eight lanes at once (d[k] holds input k of each lane), in place.
+// The rounded shift that ends each product sum of a pass.
+template <int kShift> JPEG_AVX2 inline __m256i Round(__m256i sum) {
+    return _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(1 << (kShift - 1))), kShift);
+}
+
+// f4 tmp4 + f5 tmp5 + f6 tmp6 + f7 tmp7 from the interleaved pairs.
+JPEG_AVX2 inline __m256i Sum(__m256i p45, __m256i p67, int32_t f4, int32_t f5, int32_t f6, int32_t f7) {
+    return _mm256_add_epi32(_mm256_madd_epi16(p45, Pair(f4, f5)), _mm256_madd_epi16(p67, Pair(f6, f7)));
+}
+
+// One 8-point pass on eight lanes at once (d[k] holds input k of each lane), in place. Each output is
+// the scalar form's sum multiplied out into one factor per input, which is the same integer, so the
+// products run as 16-bit multiply-adds: every multiplied input fits 16 bits in both passes (samples
+// less 128 are at most 128, row outputs at most 4,096, so the column pass's even differences stay
+// within 16,384 and its odd ones within 8,192).
 template <bool kRowPass> JPEG_AVX2 inline void Pass(__m256i* d) {
     constexpr int kShift = kRowPass ? 11 : 15;
-    const __m256i round = _mm256_set1_epi32(1 << (kShift - 1));
     const __m256i tmp0 = _mm256_add_epi32(d[0], d[7]);
-    __m256i tmp7 = _mm256_sub_epi32(d[0], d[7]);
+    const __m256i tmp7 = _mm256_sub_epi32(d[0], d[7]);
     const __m256i tmp1 = _mm256_add_epi32(d[1], d[6]);
-    __m256i tmp6 = _mm256_sub_epi32(d[1], d[6]);
+    const __m256i tmp6 = _mm256_sub_epi32(d[1], d[6]);
     const __m256i tmp2 = _mm256_add_epi32(d[2], d[5]);
-    __m256i tmp5 = _mm256_sub_epi32(d[2], d[5]);
+    const __m256i tmp5 = _mm256_sub_epi32(d[2], d[5]);
     const __m256i tmp3 = _mm256_add_epi32(d[3], d[4]);
-    __m256i tmp4 = _mm256_sub_epi32(d[3], d[4]);
+    const __m256i tmp4 = _mm256_sub_epi32(d[3], d[4]);
 
     const __m256i tmp10 = _mm256_add_epi32(tmp0, tmp3);
     const __m256i tmp13 = _mm256_sub_epi32(tmp0, tmp3);
@@ -232,27 +248,21 @@ template <bool kRowPass> JPEG_AVX2 inline void Pass(__m256i* d) {
         d[0] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(tmp10, tmp11), two), 2);
         d[4] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_sub_epi32(tmp10, tmp11), two), 2);
     }
-    __m256i z1 = Mul(_mm256_add_epi32(tmp12, tmp13), 4433);
-    d[2] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(z1, Mul(tmp13, 6270)), round), kShift);
-    d[6] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_sub_epi32(z1, Mul(tmp12, 15137)), round), kShift);
-
-    z1 = _mm256_add_epi32(tmp4, tmp7);
-    __m256i z2 = _mm256_add_epi32(tmp5, tmp6);
-    __m256i z3 = _mm256_add_epi32(tmp4, tmp6);
-    __m256i z4 = _mm256_add_epi32(tmp5, tmp7);
-    const __m256i z5 = Mul(_mm256_add_epi32(z3, z4), 9633);
-    tmp4 = Mul(tmp4, 2446);
-    tmp5 = Mul(tmp5, 16819);
-    tmp6 = Mul(tmp6, 25172);
-    tmp7 = Mul(tmp7, 12299);
-    z1 = Mul(z1, -7373);
-    z2 = Mul(z2, -20995);
-    z3 = _mm256_add_epi32(Mul(z3, -16069), z5);
-    z4 = _mm256_add_epi32(Mul(z4, -3196), z5);
-    d[7] = Sum3<kShift>(tmp4, z1, z3, round);
-    d[5] = Sum3<kShift>(tmp5, z2, z4, round);
-    d[3] = Sum3<kShift>(tmp6, z2, z3, round);
-    d[1] = Sum3<kShift>(tmp7, z1, z4, round);
+    // Even part: z1 = (tmp12 + tmp13) c1, d2 = z1 + tmp13 c2, d6 = z1 - tmp12 c3.
+    const __m256i p1213 = Interleave(tmp12, tmp13);
+    d[2] = Round<kShift>(_mm256_madd_epi16(p1213, Pair(FIX_0_541196100, FIX_0_541196100 + FIX_0_765366865)));
+    d[6] = Round<kShift>(_mm256_madd_epi16(p1213, Pair(FIX_0_541196100 - FIX_1_847759065, FIX_0_541196100)));
+    // Odd part: the rotations z1 to z5 folded into four factors per output.
+    const __m256i p45 = Interleave(tmp4, tmp5);
+    const __m256i p67 = Interleave(tmp6, tmp7);
+    constexpr int32_t a = FIX_0_298631336, b = FIX_2_053119869, c = FIX_3_072711026, e = FIX_1_501321110;
+    constexpr int32_t z1 = -FIX_0_899976223, z2 = -FIX_2_562915447, z3 = -FIX_1_961570560,
+                      z4 = -FIX_0_390180644, z5 = FIX_1_175875602;
+    // d7 = tmp4 a + z1 (tmp4 + tmp7) + z3 (tmp4 + tmp6) + z5 (tmp4 + tmp5 + tmp6 + tmp7), and so on.
+    d[7] = Round<kShift>(Sum(p45, p67, a + z1 + z3 + z5, z5, z3 + z5, z1 + z5));
+    d[5] = Round<kShift>(Sum(p45, p67, z5, b + z2 + z4 + z5, z2 + z5, z4 + z5));
+    d[3] = Round<kShift>(Sum(p45, p67, z3 + z5, z2 + z5, c + z2 + z3 + z5, z5));
+    d[1] = Round<kShift>(Sum(p45, p67, z1 + z5, z4 + z5, z5, e + z1 + z4 + z5));
 }
 
 } // namespace
@@ -283,6 +293,84 @@ JPEG_AVX2 void JpegDctQuantAvx2(const BYTE* pbSamples, const JPEGQUANTTABLE* q, 
         const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(qv[u], qv[u + 1]), 0xD8);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(psOut + 8 * u), packed);
     }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The block coder's view of the AC coefficients, gathered into zigzag order with byte shuffles: output
+// groups 2p and 2p + 1 (zigzag 16p to 16p + 15, one per 128-bit half) are the OR of one shuffle of each
+// natural row they take coefficients from, the row loaded into both halves.
+
+namespace {
+
+struct ZIGZAGMASKS {
+    alignas(32) signed char ab[4][8][32]; // [pair][row]: lane i of each half from that row, or zero
+    BYTE abRows[4];                       // the rows each pair of groups takes coefficients from
+};
+
+constexpr ZIGZAGMASKS MakeZigzagMasks() {
+    ZIGZAGMASKS m{};
+    for (int p = 0; p < 4; p++) {
+        for (int r = 0; r < 8; r++) {
+            for (int i = 0; i < 16; i++) {
+                const int k = 16 * p + i;
+                const int n = g_abJpegZigzag[k];
+                const bool take = k != 0 && n / 8 == r; // the DC place stays zero
+                m.ab[p][r][2 * i] = static_cast<signed char>(take ? 2 * (n % 8) : -128);
+                m.ab[p][r][2 * i + 1] = static_cast<signed char>(take ? 2 * (n % 8) + 1 : -128);
+                if (take) {
+                    m.abRows[p] = static_cast<BYTE>(m.abRows[p] | (1 << r));
+                }
+            }
+        }
+    }
+    return m;
+}
+
+constexpr ZIGZAGMASKS kZigzagMasks = MakeZigzagMasks();
+
+} // namespace
+
+// The category of each magnitude a is read from the exponent of a as a float (127 + floor(log2 a) for
+// a >= 1); zero's exponent field is zero and saturates to category zero.
+JPEG_AVX2 void JpegPrepareAcAvx2(const SHORT* psBlock, JPEGACBLOCK* ac) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i bias = _mm256_set1_epi32(126);
+    __m256i isZero[4];
+    __m256i category[4];
+#pragma GCC unroll 4
+    for (int p = 0; p < 4; p++) {
+        __m256i z = zero;
+#pragma GCC unroll 8
+        for (int r = 0; r < 8; r++) {
+            if ((kZigzagMasks.abRows[p] >> r) & 1) {
+                const __m256i row = _mm256_broadcastsi128_si256(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(psBlock + 8 * r)));
+                const __m256i m = _mm256_load_si256(reinterpret_cast<const __m256i*>(kZigzagMasks.ab[p][r]));
+                z = _mm256_or_si256(z, _mm256_shuffle_epi8(row, m));
+            }
+        }
+        const __m256i a = _mm256_abs_epi16(z);
+        const __m256i lo = _mm256_unpacklo_epi16(a, zero);
+        const __m256i hi = _mm256_unpackhi_epi16(a, zero);
+        const __m256i cLo =
+            _mm256_sub_epi32(_mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(lo)), 23), bias);
+        const __m256i cHi =
+            _mm256_sub_epi32(_mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(hi)), 23), bias);
+        category[p] = _mm256_packs_epi32(cLo, cHi);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(ac->asValue + 16 * p),
+                           _mm256_add_epi16(z, _mm256_srai_epi16(z, 15)));
+        isZero[p] = _mm256_cmpeq_epi16(z, zero);
+    }
+    uint64_t qwZero = 0;
+    for (int p = 0; p < 4; p += 2) {
+        // In-half packs leave the four groups' eight-byte runs as 2p, 2p+2, 2p+1, 2p+3; the permute
+        // puts them in order.
+        const __m256i zeros = _mm256_permute4x64_epi64(_mm256_packs_epi16(isZero[p], isZero[p + 1]), 0xD8);
+        qwZero |= static_cast<uint64_t>(static_cast<DWORD>(_mm256_movemask_epi8(zeros))) << (16 * p);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(ac->abCategory + 16 * p),
+                           _mm256_permute4x64_epi64(_mm256_packus_epi16(category[p], category[p + 1]), 0xD8));
+    }
+    ac->qwNonZero = ~qwZero & ~uint64_t{1};
 }
 
 } // namespace jpeg

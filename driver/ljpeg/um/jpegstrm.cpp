@@ -1,8 +1,6 @@
 // Byte streams, marker segments, the built-in tables and the Huffman block coder.
 #include <cstring>
 
-#include <emmintrin.h>
-
 #include "jpegint.h"
 
 namespace jpeg {
@@ -70,13 +68,6 @@ const BYTE g_abJpegQuantData[130] = {
     99, 99, 99, 99, 99, 99, 99, 99,
 };
 
-// Natural-order position of each coefficient in zigzag order.
-const BYTE g_abJpegZigzag[64] = {
-    0, 1, 8, 16, 9, 2, 3, 10, 17, 24, 32, 25, 18, 11, 4, 5,
-    12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6, 7, 14, 21, 28,
-    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
-};
 // clang-format on
 
 #define JPEG_HUFF_THIRD_TABLE 208
@@ -456,7 +447,10 @@ inline DWORD Category(DWORD a) {
     return a == 0 ? 0 : 32 - static_cast<DWORD>(__builtin_clz(a));
 }
 
-inline void EncodeDc(BITWRITER& w, JPEGCOMPONENT* comp, const SHORT* psBlock) {
+// The coder works on a writer held in registers: both parts are inlined into the block call.
+#define JPEG_INLINE inline __attribute__((always_inline))
+
+JPEG_INLINE void EncodeDc(BITWRITER& w, JPEGCOMPONENT* comp, const SHORT* psBlock) {
     const int32_t diff = static_cast<int32_t>(psBlock[0]) - comp->sDcPred;
     comp->sDcPred = psBlock[0];
     const DWORD a = static_cast<DWORD>(diff < 0 ? -diff : diff);
@@ -466,40 +460,26 @@ inline void EncodeDc(BITWRITER& w, JPEGCOMPONENT* comp, const SHORT* psBlock) {
     PutBits(w, (static_cast<DWORD>(t->awCode[n]) << n) | bits, t->abLength[n] + n);
 }
 
-inline void EncodeAc(BITWRITER& w, const JPEGCOMPONENT* comp, const SHORT* psBlock) {
+JPEG_INLINE void EncodeAc(BITWRITER& w, const JPEGCOMPONENT* comp, const JPEGACBLOCK& ac) {
     const JPEGHUFFTABLE* t = comp->pAc;
-    // Coefficients in zigzag order, and a bit per non-zero AC coefficient (bit k for zigzag k).
-    alignas(16) SHORT zz[64];
-    zz[0] = 0;
-#pragma GCC unroll 63
-    for (DWORD k = 1; k < 64; k++) {
-        zz[k] = psBlock[g_abJpegZigzag[k]];
-    }
-    uint64_t qwNonZero = 0;
-    const __m128i zero = _mm_setzero_si128();
-    for (DWORD j = 0; j < 4; j++) {
-        const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(zz + 16 * j));
-        const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(zz + 16 * j + 8));
-        const __m128i isZero = _mm_packs_epi16(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero));
-        qwNonZero |= static_cast<uint64_t>(~_mm_movemask_epi8(isZero) & 0xFFFF) << (16 * j);
-    }
+    const DWORD zrl = t->adwCodeLen[0xF0];
+    uint64_t qwNonZero = ac.qwNonZero;
     DWORD last = 0;
     while (qwNonZero != 0) {
         const DWORD k = static_cast<DWORD>(__builtin_ctzll(qwNonZero));
         qwNonZero &= qwNonZero - 1;
         DWORD run = k - last - 1;
         while (run > 15) {
-            PutBits(w, t->awCode[0xF0], t->abLength[0xF0]);
+            PutBits(w, zrl >> 8, zrl & 0xFF);
             run -= 16;
         }
-        const int32_t v = zz[k];
-        const DWORD n = Category(static_cast<DWORD>(v < 0 ? -v : v));
-        const DWORD bits = static_cast<DWORD>(v < 0 ? v - 1 : v) & ((1u << n) - 1);
+        const DWORD n = ac.abCategory[k];
         const DWORD codeLen = t->adwCodeLen[(run << 4) + n];
+        const DWORD bits = static_cast<DWORD>(ac.asValue[k]) & ((1u << n) - 1);
         PutBits(w, ((codeLen >> 8) << n) | bits, (codeLen & 0xFF) + n);
         last = k;
     }
-    if (psBlock[63] == 0) {
+    if ((ac.qwNonZero >> 63) == 0) {
         PutBits(w, t->awCode[0x00], t->abLength[0x00]);
     }
 }
@@ -524,7 +504,27 @@ inline BOOL CommitPart(JPEGSTREAM* s, BOOL fWrite, const BYTE* pb, DWORD cb) {
 
 } // namespace
 
+void JpegPrepareAc(const SHORT* psBlock, JPEGACBLOCK* ac) {
+    uint64_t qwNonZero = 0;
+    ac->asValue[0] = 0;
+    ac->abCategory[0] = 0;
+    for (DWORD k = 1; k < 64; k++) {
+        const int32_t v = psBlock[g_abJpegZigzag[k]];
+        const DWORD n = Category(static_cast<DWORD>(v < 0 ? -v : v));
+        ac->abCategory[k] = static_cast<BYTE>(n);
+        ac->asValue[k] = static_cast<SHORT>(v < 0 ? v - 1 : v);
+        qwNonZero |= static_cast<uint64_t>(v != 0) << k;
+    }
+    ac->qwNonZero = qwNonZero;
+}
+
 BOOL JpegEncodeBlock(JPEGSTATE* st, JPEGCOMPONENT* comp, const SHORT* psBlock) {
+    JPEGACBLOCK ac;
+    if (st->fSimd) {
+        JpegPrepareAcAvx2(psBlock, &ac);
+    } else {
+        JpegPrepareAc(psBlock, &ac);
+    }
     JPEGSTREAM* s = st->pDst;
     const BOOL fWrite = (st->wWriteFlags & JPEG_WRITE_OUTPUT) && s->dwKind == JPEG_STREAM_MEMORY;
     BITWRITER w{s->dwBitAcc, s->cBitsPending, nullptr};
@@ -533,7 +533,7 @@ BOOL JpegEncodeBlock(JPEGSTATE* st, JPEGCOMPONENT* comp, const SHORT* psBlock) {
         LPBYTE pbStart = s->pbData + s->dwPos;
         w.pb = pbStart;
         EncodeDc(w, comp, psBlock);
-        EncodeAc(w, comp, psBlock);
+        EncodeAc(w, comp, ac);
         Drain(w);
         s->dwPos += static_cast<DWORD>(w.pb - pbStart);
     } else {
@@ -545,12 +545,44 @@ BOOL JpegEncodeBlock(JPEGSTATE* st, JPEGCOMPONENT* comp, const SHORT* psBlock) {
             return FALSE;
         }
         w.pb = abScratch;
-        EncodeAc(w, comp, psBlock);
+        EncodeAc(w, comp, ac);
         Drain(w);
         if (!CommitPart(s, fWrite, abScratch, static_cast<DWORD>(w.pb - abScratch))) {
             return FALSE;
         }
     }
+    s->dwBitAcc = static_cast<DWORD>(w.qwAcc & ((1u << w.cBits) - 1));
+    s->cBitsPending = w.cBits;
+    return TRUE;
+}
+
+BOOL JpegEncodeMcu(JPEGSTATE* st, const SHORT (*pasBlocks)[64], const BYTE* pbComponent, DWORD cBlocks) {
+    JPEGSTREAM* s = st->pDst;
+    const BOOL fWrite = (st->wWriteFlags & JPEG_WRITE_OUTPUT) && s->dwKind == JPEG_STREAM_MEMORY;
+    if (!fWrite || s->cbSize - s->dwPos < cBlocks * 2 * kPartScratch) {
+        for (DWORD i = 0; i < cBlocks; i++) {
+            if (!JpegEncodeBlock(st, &st->aComp[pbComponent[i]], pasBlocks[i])) {
+                return FALSE;
+            }
+        }
+        return TRUE;
+    }
+    // Every block surely fits: one writer codes them all straight into the destination.
+    LPBYTE pbStart = s->pbData + s->dwPos;
+    BITWRITER w{s->dwBitAcc, s->cBitsPending, pbStart};
+    for (DWORD i = 0; i < cBlocks; i++) {
+        JPEGCOMPONENT* comp = &st->aComp[pbComponent[i]];
+        JPEGACBLOCK ac;
+        if (st->fSimd) {
+            JpegPrepareAcAvx2(pasBlocks[i], &ac);
+        } else {
+            JpegPrepareAc(pasBlocks[i], &ac);
+        }
+        EncodeDc(w, comp, pasBlocks[i]);
+        EncodeAc(w, comp, ac);
+    }
+    Drain(w);
+    s->dwPos += static_cast<DWORD>(w.pb - pbStart);
     s->dwBitAcc = static_cast<DWORD>(w.qwAcc & ((1u << w.cBits) - 1));
     s->cBitsPending = w.cBits;
     return TRUE;
