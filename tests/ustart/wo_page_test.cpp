@@ -414,6 +414,29 @@ TEST_F(WmDialogTest, ANewRowMustBeNamedUniquelyBeforeOk) {
     EXPECT_EQ(ListNames().back(), u"abc");
 }
 
+// Names are compared exactly: a second "abc" is refused with its message, "ABC" is a name of its own.
+TEST_F(WmDialogTest, ASecondAbcIsRefusedAndAbcInCapitalsIsTaken) {
+    RunDialog({[&](testkit::Ui& ui, HWND d) {
+                  for (int i = 0; i < 2; i++) {
+                      ui.ClickItem(d, 1602);
+                      ui.Pump();
+                      ui.SetText(d, 1677, u"abc");
+                      ui.SetText(d, 1678, u"text");
+                  }
+                  ui.ClickItem(d, IDOK); // refused: the first row holds "abc"
+                  ui.SetText(d, 1677, u"ABC");
+              }},
+              IDOK);
+    const std::vector<std::u16string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(Has(boxes[0], u"\"abc\" is already in use") && Has(boxes[0], u"another name"))
+        << "1 / 4 + 180";
+    const std::vector<std::u16string> names = ListNames();
+    ASSERT_EQ(names.size(), 8u);
+    EXPECT_EQ(names[6], u"abc");
+    EXPECT_EQ(names[7], u"ABC");
+}
+
 TEST_F(WmDialogTest, TwoNamesAlikeInTheirFirst31CharactersAreNeverBothStored) {
     const std::u16string a = std::u16string(31, u'N') + u"A", b = std::u16string(31, u'N') + u"B";
     RunDialog({[&](testkit::Ui& ui, HWND d) {
