@@ -608,14 +608,16 @@ protected:
     }
     // What the dialog shows before and after its New button, and after Delete of the new row.
     struct Seen {
-        bool newIcon = false, shareIcon = false, newTip = false, shareTip = false, newEnabled = false;
+        bool newIcon = false, shareIcon = false, newTip = false, shareTip = false, newEnabled = false,
+             shareEnabled = false, deleteEnabled = false;
     };
     std::vector<Seen> Run(const std::u16string& newTip, const std::u16string& shareTip) {
         std::vector<Seen> seen;
         auto look = [&](HWND d) {
             seen.push_back({IconShown(d, 2217), IconShown(d, 2219), AnyTip(newTip),
-                            !shareTip.empty() && AnyTip(shareTip),
-                            IsWindowEnabled(GetDlgItem(d, 1602)) != 0});
+                            !shareTip.empty() && AnyTip(shareTip), IsWindowEnabled(GetDlgItem(d, 1602)) != 0,
+                            IsWindowEnabled(GetDlgItem(d, 1581)) != 0,
+                            IsWindowEnabled(GetDlgItem(d, 1684)) != 0});
         };
         winplat::user::SetMessageBoxAnswer(
             [](const winplat::user::MessageBoxRecord&) -> std::optional<int> { return IDYES; });
@@ -637,7 +639,8 @@ protected:
 
 // An administrator with 30 shared watermarks and 19 of their own: the New row is their own, the lists are
 // then full, and the engine shows New's stop icon with the tip of both full lists and, for the current own
-// row, Sharing's icon with the tip of the full shared list; deleting the new row takes both away.
+// row, Sharing's icon with the tip of the full shared list; New and Sharing are disabled with them. Deleting
+// the new row takes the New icon away.
 TEST_F(WmCountTipTest, AnAdministratorsFullListsShowTheNewAndSharingTipsUntilARowIsDeleted) {
     Store(30, 19);
     Machine().Set("admin", "1");
@@ -649,26 +652,37 @@ TEST_F(WmCountTipTest, AnAdministratorsFullListsShowTheNewAndSharingTipsUntilARo
     EXPECT_FALSE(seen[0].newIcon);
     EXPECT_FALSE(seen[0].newTip);
     EXPECT_TRUE(seen[0].newEnabled);
+    EXPECT_TRUE(seen[0].shareEnabled) << "a shared row without a key may become own: 19 own";
+    EXPECT_TRUE(seen[0].deleteEnabled);
     EXPECT_TRUE(seen[1].newIcon) << "30 shared and 20 own in the list";
     EXPECT_TRUE(seen[1].newTip);
     EXPECT_FALSE(seen[1].newEnabled);
     EXPECT_TRUE(seen[1].shareIcon) << "an own row cannot be shared into a full list";
     EXPECT_TRUE(seen[1].shareTip);
+    EXPECT_FALSE(seen[1].shareEnabled);
+    EXPECT_TRUE(seen[1].deleteEnabled);
     EXPECT_FALSE(seen[2].newIcon) << "19 own again";
     EXPECT_FALSE(seen[2].newTip);
     EXPECT_TRUE(seen[2].newEnabled);
 }
 
 // A user without the right to administer the printer: their 20th own watermark shows New's stop icon with
-// the tip of the full per-user list, whatever the shared list holds; Delete takes it away.
+// the tip of the full per-user list, whatever the shared list holds; Delete takes it away. Sharing shows its
+// rights tip and only the user's own rows may be deleted.
 TEST_F(WmCountTipTest, AUsersTwentiethOwnWatermarkShowsTheNewTipUntilItIsDeleted) {
     Store(2, 19);
     Dev()->bWmk = 1;
     OpenSheet();
-    const std::vector<Seen> seen = Run(u"The list already holds 20 per-user watermarks.", u"");
+    const std::vector<Seen> seen = Run(u"The list already holds 20 per-user watermarks.",
+                                       u"Changing shared presets needs administrator rights.");
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_FALSE(seen[0].newIcon);
     EXPECT_FALSE(seen[0].newTip);
+    EXPECT_TRUE(seen[0].shareIcon) << "sharing needs the right to administer";
+    EXPECT_TRUE(seen[0].shareTip);
+    EXPECT_FALSE(seen[0].shareEnabled);
+    EXPECT_FALSE(seen[0].deleteEnabled) << "a shared row is not the user's to delete";
+    EXPECT_TRUE(seen[1].deleteEnabled) << "their own new row is";
     EXPECT_TRUE(seen[1].newIcon);
     EXPECT_TRUE(seen[1].newTip);
     EXPECT_FALSE(seen[1].newEnabled);
