@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <cstring>
 #include <map>
 #include <set>
@@ -27,6 +28,7 @@
 #include "../devmode/sheet_fixture.hpp"
 #include "framework/uimytabgroups.h"
 #include "framework/uimytabstate.h"
+#include "overlay/worefresh.h"
 #include "pages/pagerefresh.h"
 #include "quality/qualityrefresh.h"
 #include "probe/probe.h"
@@ -890,6 +892,67 @@ TEST_F(MyTabPageHelpTest, HostedQualityBasicsAndOtherControlsMarkMyTabAndTakeThe
         EXPECT_EQ(a.window, h);
         EXPECT_EQ(a.command, static_cast<UINT>(HELP_WM_HELP));
         EXPECT_EQ(a.topics[static_cast<DWORD>(c.id)], topic);
+    }
+}
+
+// Controls of the Watermark/Overlay page hosted on My Tab: the watermark list, its switch and the
+// header/footer and date/time switches each write the page's own field, mark the My Tab page (not the child
+// dialog) as changed, and take the help topic of the Watermark/Overlay page's table.
+TEST_F(MyTabPageHelpTest, HostedWatermarkOverlayControlsMarkMyTabAndTakeTheirPagesHelpTopics) {
+    typedef BOOL(WINAPI * PFN_REGDEF)(LPCWSTR);
+    auto reg = Proc<PFN_REGDEF>("Prc_RegDefWMarkW");
+    ASSERT_NE(reg, nullptr);
+    Machine().Set("admin", "1");
+    ASSERT_TRUE(reg(testkit::QueueNameOf(setup_).c_str())) << "the six built-in watermarks";
+    Machine().Set("admin", "0");
+    core_.Oem()->bWmk = 1;
+    core_.Oem()->wWmkListPos = 0;
+    Open({1208, 1202, -1, 2338});
+    POEMDEV o = core_.Oem();
+    const struct {
+        INT id;
+        bool list; // a list box row picked, else a check box clicked
+        std::function<int()> field;
+    } rows[] = {
+        {1280, true, [&] { return static_cast<int>(o->wWmkListPos); }},
+        {1208, false, [&] { return static_cast<int>(o->bWmk); }},
+        {1202, false, [&] { return static_cast<int>(o->bHeadFooter); }},
+        {2113, false, [&] { return static_cast<int>(o->DateTimePageNo.bDateTime); }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.id);
+        HWND h = GetDlgItem(child_, r.id);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(IsWindowVisible(h) && IsWindowEnabled(h)) << "hosted and usable";
+        g_changed.clear();
+        const int before = r.field();
+        if (r.list) {
+            ASSERT_GE(SendMessageW(h, LB_GETCOUNT, 0, 0), 5);
+            SendMessageW(h, LB_SETCURSEL, 4, 0);
+            SendMessageW(child_, WM_COMMAND, MAKEWPARAM(r.id, LBN_SELCHANGE), reinterpret_cast<LPARAM>(h));
+            EXPECT_EQ(r.field(), 4) << "DRAFT, the fifth row";
+        } else {
+            SendMessageW(h, BM_SETCHECK, before ? BST_UNCHECKED : BST_CHECKED, 0);
+            SendMessageW(child_, WM_COMMAND, MAKEWPARAM(r.id, BN_CLICKED), reinterpret_cast<LPARAM>(h));
+            EXPECT_EQ(r.field(), before ? 0 : 1) << "the page read its check box";
+        }
+        ASSERT_FALSE(g_changed.empty());
+        EXPECT_EQ(g_changed.front().page, page_) << "the My Tab page, not the child dialog";
+
+        const DWORD topic = TopicIn(Wo_GetHelpTable(), static_cast<DWORD>(r.id));
+        ASSERT_NE(topic, 0u) << "the page's table lists the control";
+        winplat::ClearRecordedHelpRequests();
+        HELPINFO hi{};
+        hi.cbSize = sizeof(hi);
+        hi.iContextType = HELPINFO_WINDOW;
+        hi.iCtrlId = r.id;
+        hi.hItemHandle = h;
+        hi.MousePos = CentreOf(h);
+        SendMessageW(child_, WM_HELP, 0, reinterpret_cast<LPARAM>(&hi));
+        Asked a = Last();
+        EXPECT_EQ(a.window, h);
+        EXPECT_EQ(a.command, static_cast<UINT>(HELP_WM_HELP));
+        EXPECT_EQ(a.topics[static_cast<DWORD>(r.id)], topic);
     }
 }
 

@@ -1262,6 +1262,30 @@ TEST_F(HeaderFooterFetchTest, SwitchingTheStampOnFetchesThePrintersListOnce) {
     EXPECT_EQ(cells[4][1], D("HFE_Detail_ON"));
 }
 
+// A silent fetch that no printer answers leaves the list unfetched: the next switching on asks again, and
+// that answer is the list the stamp's dialog shows.
+TEST_F(HeaderFooterFetchTest, ASilentFetchThatFailedIsAskedAgainAtTheNextSwitchingOn) {
+    Dev()->bHeadFooter = 0;
+    OpenWoPage();
+    ui_->Check(page_, 1202);
+    EXPECT_EQ(Dev()->bHeadFooter, 1);
+    EXPECT_TRUE(winplat::user::MessageBoxes().empty()) << "silent";
+    EXPECT_EQ(SheetWork_GetInt(UiGetSheetWork(sheetCore_->Ctx()), SHEETWORK_HF_DEVICE), 0);
+    Device(kOfficeDevice);
+    ui_->Check(page_, 1202, false);
+    ui_->Check(page_, 1202, true);
+    EXPECT_TRUE(winplat::user::MessageBoxes().empty());
+    EXPECT_NE(SheetWork_GetInt(UiGetSheetWork(sheetCore_->Ctx()), SHEETWORK_HF_DEVICE), 0);
+    std::u16string row;
+    RunDetail({[&](testkit::Ui&, HWND d) {
+                  WCHAR t[64] = {};
+                  SendDlgItemMessageW(d, 2244, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(t));
+                  row = t;
+              }},
+              IDCANCEL);
+    EXPECT_EQ(row, u"Office");
+}
+
 TEST_F(HeaderFooterFetchTest, ReflectThatFailsChangesNothingAndOneThatSucceedsKeepsTheSetting) {
     Dev()->bHeadFooter = 1;
     Dev()->nHFE_DevSetting = 3;

@@ -3,11 +3,13 @@
 // selections; settings read back from the record.
 #include "ustart_fixture.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -412,6 +414,29 @@ TEST_F(WmDialogTest, ANewRowMustBeNamedUniquelyBeforeOk) {
     EXPECT_EQ(ListNames().back(), u"abc");
 }
 
+// Names are compared exactly: a second "abc" is refused with its message, "ABC" is a name of its own.
+TEST_F(WmDialogTest, ASecondAbcIsRefusedAndAbcInCapitalsIsTaken) {
+    RunDialog({[&](testkit::Ui& ui, HWND d) {
+                  for (int i = 0; i < 2; i++) {
+                      ui.ClickItem(d, 1602);
+                      ui.Pump();
+                      ui.SetText(d, 1677, u"abc");
+                      ui.SetText(d, 1678, u"text");
+                  }
+                  ui.ClickItem(d, IDOK); // refused: the first row holds "abc"
+                  ui.SetText(d, 1677, u"ABC");
+              }},
+              IDOK);
+    const std::vector<std::u16string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(Has(boxes[0], u"\"abc\" is already in use") && Has(boxes[0], u"another name"))
+        << "1 / 4 + 180";
+    const std::vector<std::u16string> names = ListNames();
+    ASSERT_EQ(names.size(), 8u);
+    EXPECT_EQ(names[6], u"abc");
+    EXPECT_EQ(names[7], u"ABC");
+}
+
 TEST_F(WmDialogTest, TwoNamesAlikeInTheirFirst31CharactersAreNeverBothStored) {
     const std::u16string a = std::u16string(31, u'N') + u"A", b = std::u16string(31, u'N') + u"B";
     RunDialog({[&](testkit::Ui& ui, HWND d) {
@@ -509,6 +534,160 @@ TEST_F(WmDialogTest, PictureOfANewEntry) {
               }},
               IDCANCEL);
     EXPECT_TRUE(matched) << why;
+}
+
+// ---- The engine's tips in the Watermark Setting dialog, from the counts of its list
+// ------------------------------------------------------------------
+
+// Every tip text the tooltip windows of the process hold.
+std::vector<std::u16string> AllTips() {
+    std::vector<std::u16string> tips;
+    for (HWND tip = FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr); tip;
+         tip = FindWindowExW(nullptr, tip, TOOLTIPS_CLASSW, nullptr)) {
+        const LRESULT n = SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; i++) {
+            TTTOOLINFOW ti{};
+            ti.cbSize = sizeof(ti);
+            if (!SendMessageW(tip, TTM_ENUMTOOLSW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&ti)))
+                continue;
+            WCHAR text[1024] = {};
+            ti.lpszText = text;
+            SendMessageW(tip, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&ti));
+            tips.emplace_back(text);
+        }
+    }
+    return tips;
+}
+
+bool AnyTip(const std::u16string& text) {
+    const auto tips = AllTips();
+    return std::any_of(tips.begin(), tips.end(),
+                       [&](const std::u16string& t) { return t.find(text) != std::u16string::npos; });
+}
+
+// A stop icon the engine shows is visible with a size; one it does not show is hidden or drawn away.
+bool IconShown(HWND d, INT id) {
+    HWND h = GetDlgItem(d, id);
+    RECT rc{};
+    GetWindowRect(h, &rc);
+    return h && IsWindowVisible(h) && rc.right > rc.left;
+}
+
+class WmCountTipTest : public WoPageTest {
+protected:
+    // The shipped rules beside the library, read when it loads: the stop icons are shown by their evaluation.
+    void SetUp() override {
+        WoPageTest::SetUp();
+        ASSERT_TRUE(testkit::CopyHostFile(testkit::DriverDir() + "/WDRX7T_C.XPD", folder_ + "/WDRX7T_C.XPD"));
+        FreeLibrary(probe_);
+        probe_ = LoadLibraryW(WinPath(folder_ + "/WDRX7T_U.DLL").c_str());
+        ASSERT_NE(probe_, nullptr);
+    }
+    // The stores: `shared` public watermarks and `own` of this user's, all named apart.
+    void Store(int shared, int own) {
+        // Each as a user makes one: a built-in's fields under a name of its own, without a key.
+        auto made = [](const std::u16string& name) {
+            WMINFO wm = Wm_GetBuiltInTable()[0];
+            memset(wm.szKey, 0, sizeof(wm.szKey));
+            memset(wm.szWmkTitle, 0, sizeof(wm.szWmkTitle));
+            memset(wm.szWmkStr, 0, sizeof(wm.szWmkStr));
+            memcpy(wm.szWmkTitle, name.data(), name.size() * sizeof(WCHAR));
+            memcpy(wm.szWmkStr, name.data(), name.size() * sizeof(WCHAR));
+            return wm;
+        };
+        std::vector<WMINFO> pub, mine;
+        for (int i = 0; i < shared; i++)
+            pub.push_back(made(u"Shared " + std::u16string(1, static_cast<char16_t>(u'A' + i))));
+        for (int i = 0; i < own; i++)
+            mine.push_back(made(u"Mine " + std::u16string(1, static_cast<char16_t>(u'A' + i))));
+        Machine().Set("admin", "1");
+        ASSERT_TRUE(Wm_WritePublicList(testkit::QueueNameOf(Installed()).c_str(), pub.data(),
+                                       static_cast<DWORD>(pub.size())));
+        Machine().Set("admin", "0");
+        ASSERT_TRUE(Wm_WriteUserList(admin_, mine.data(), static_cast<DWORD>(mine.size())));
+    }
+    // What the dialog shows before and after its New button, and after Delete of the new row.
+    struct Seen {
+        bool newIcon = false, shareIcon = false, newTip = false, shareTip = false, newEnabled = false,
+             shareEnabled = false, deleteEnabled = false;
+    };
+    std::vector<Seen> Run(const std::u16string& newTip, const std::u16string& shareTip) {
+        std::vector<Seen> seen;
+        auto look = [&](HWND d) {
+            seen.push_back({IconShown(d, 2217), IconShown(d, 2219), AnyTip(newTip),
+                            !shareTip.empty() && AnyTip(shareTip), IsWindowEnabled(GetDlgItem(d, 1602)) != 0,
+                            IsWindowEnabled(GetDlgItem(d, 1581)) != 0,
+                            IsWindowEnabled(GetDlgItem(d, 1684)) != 0});
+        };
+        winplat::user::SetMessageBoxAnswer(
+            [](const winplat::user::MessageBoxRecord&) -> std::optional<int> { return IDYES; });
+        ui_->Script(111, {[&](testkit::Ui& ui, HWND d) {
+                        look(d);
+                        ui.ClickItem(d, 1602);
+                        ui.Pump();
+                        look(d);
+                        ui.ClickItem(d, 1684);
+                        ui.Pump();
+                        look(d);
+                    }},
+                    IDCANCEL);
+        ui_->ClickItem(page_, 1255);
+        ui_->Pump();
+        return seen;
+    }
+};
+
+// An administrator with 30 shared watermarks and 19 of their own: the New row is their own, the lists are
+// then full, and the engine shows New's stop icon with the tip of both full lists and, for the current own
+// row, Sharing's icon with the tip of the full shared list; New and Sharing are disabled with them. Deleting
+// the new row takes the New icon away.
+TEST_F(WmCountTipTest, AnAdministratorsFullListsShowTheNewAndSharingTipsUntilARowIsDeleted) {
+    Store(30, 19);
+    Machine().Set("admin", "1");
+    Dev()->bWmk = 1;
+    OpenSheet();
+    const std::vector<Seen> seen = Run(u"The lists already hold 30 shared and 20 per-user watermarks.",
+                                       u"The list already holds 30 shared presets.");
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_FALSE(seen[0].newIcon);
+    EXPECT_FALSE(seen[0].newTip);
+    EXPECT_TRUE(seen[0].newEnabled);
+    EXPECT_TRUE(seen[0].shareEnabled) << "a shared row without a key may become own: 19 own";
+    EXPECT_TRUE(seen[0].deleteEnabled);
+    EXPECT_TRUE(seen[1].newIcon) << "30 shared and 20 own in the list";
+    EXPECT_TRUE(seen[1].newTip);
+    EXPECT_FALSE(seen[1].newEnabled);
+    EXPECT_TRUE(seen[1].shareIcon) << "an own row cannot be shared into a full list";
+    EXPECT_TRUE(seen[1].shareTip);
+    EXPECT_FALSE(seen[1].shareEnabled);
+    EXPECT_TRUE(seen[1].deleteEnabled);
+    EXPECT_FALSE(seen[2].newIcon) << "19 own again";
+    EXPECT_FALSE(seen[2].newTip);
+    EXPECT_TRUE(seen[2].newEnabled);
+}
+
+// A user without the right to administer the printer: their 20th own watermark shows New's stop icon with
+// the tip of the full per-user list, whatever the shared list holds; Delete takes it away. Sharing shows its
+// rights tip and only the user's own rows may be deleted.
+TEST_F(WmCountTipTest, AUsersTwentiethOwnWatermarkShowsTheNewTipUntilItIsDeleted) {
+    Store(2, 19);
+    Dev()->bWmk = 1;
+    OpenSheet();
+    const std::vector<Seen> seen = Run(u"The list already holds 20 per-user watermarks.",
+                                       u"Changing shared presets needs administrator rights.");
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_FALSE(seen[0].newIcon);
+    EXPECT_FALSE(seen[0].newTip);
+    EXPECT_TRUE(seen[0].shareIcon) << "sharing needs the right to administer";
+    EXPECT_TRUE(seen[0].shareTip);
+    EXPECT_FALSE(seen[0].shareEnabled);
+    EXPECT_FALSE(seen[0].deleteEnabled) << "a shared row is not the user's to delete";
+    EXPECT_TRUE(seen[1].deleteEnabled) << "their own new row is";
+    EXPECT_TRUE(seen[1].newIcon);
+    EXPECT_TRUE(seen[1].newTip);
+    EXPECT_FALSE(seen[1].newEnabled);
+    EXPECT_FALSE(seen[2].newIcon);
+    EXPECT_FALSE(seen[2].newTip);
 }
 
 // ---- The dialog's fields, scripted

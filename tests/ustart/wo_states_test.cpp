@@ -5,6 +5,8 @@
 #include "ovl_forms_fixture.hpp"
 #include "page_sheet_fixture.hpp"
 
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include <drvdefaults.h>
+#include <drvrecords.h>
 
 #include <testkit/printer.hpp>
 
@@ -250,6 +253,79 @@ TEST_F(WoStatesTest, AConnectionsPluginSheetInThe32BitHostHasNoWatermark) {
         ui_->Pump();
         EXPECT_EQ(p->bWmk, c.kept ? 1 : 0);
         EXPECT_EQ(Enabled(1208), c.kept);
+        DestroyWindow(sheet_);
+        sheet_ = nullptr;
+    }
+    ClosePrinter(hRemote);
+}
+
+// On a system before Vista, the UI core's own sheet of a connection printer that spools in EMF cannot carry
+// the password-protected copy option while copy protection is off: the page puts the option back to the
+// printer's default before it selects it in its list. On Vista or later, on a local printer or without EMF
+// spooling the stored option stays.
+TEST_F(WoStatesTest, BeforeVistaAConnectionSpoolingInEmfGivesThePasswordOptionBackToItsDefault) {
+    ASSERT_TRUE(ustart::CompileShippedWithAll(
+        folder_, {{"pair CopyProtect \"Driver\"\n  pair CopyProtect_DlgType \"DriverTYPE3\"",
+                   "pair CopyProtect \"TYPE2\"\n  pair CopyProtect_DlgType \"TYPE1\""}}));
+    testkit::PrinterSetup remote = Installed();
+    remote.server = u"PRINTSRV";
+    remote.printerName = u"Floor 3";
+    std::string message;
+    ASSERT_EQ(testkit::InstallPrinter(remote, &message), 0u) << message;
+    std::u16string remoteName = testkit::QueueNameOf(remote);
+    HANDLE hRemote = nullptr;
+    ASSERT_TRUE(OpenPrinterW(remoteName.data(), &hRemote, nullptr));
+    LoadProbe();
+    constexpr BYTE kPasswordCopy = 2;
+    struct Case {
+        const char* name;
+        const char* winver;
+        bool connection;
+        SHORT emfSpool;
+        bool fixed;
+    };
+    const Case cases[] = {
+        {"XP, connection, EMF spooling", "5.1.2600", true, 1, true},
+        {"Windows 10, connection, EMF spooling", "10.0.19045", true, 1, false},
+        {"XP, local printer, EMF spooling", "5.1.2600", false, 1, false},
+        {"XP, connection, no EMF spooling", "5.1.2600", true, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine().Set("winver", c.winver);
+        MakeCoreRecord();
+        HANDLE hPrinter = c.connection ? hRemote : admin_;
+        sheetCore_->record.Put<HANDLE>(UDCCTX_PRINTER_HANDLE, hPrinter);
+        ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), CoreDev(), hPrinter), nullptr);
+        const BYTE byDefault = CoreDev()->nCSE_CopyProtectOp;
+        ASSERT_NE(byDefault, kPasswordCopy) << "the model's default is another option";
+        PDEVOPTION dev = UiGetDevOption(sheetCore_->Ctx());
+        ASSERT_NE(dev, nullptr);
+        dev->nDisplayConstMsg = 0;
+        dev->nEmfSpool = c.emfSpool;
+        CoreDev()->bCopyProtect = 0;
+        CoreDev()->nCSE_CopyProtectOp = kPasswordCopy;
+        OpenPage(104, "Prc_DocWOProc");
+        HWND hList = GetDlgItem(page_, 3175);
+        ASSERT_NE(hList, nullptr);
+        // The list offers the password option, so there is something to take back.
+        bool offered = false;
+        for (LRESULT i = 0; i < SendMessageW(hList, CB_GETCOUNT, 0, 0); i++) {
+            const auto* row = reinterpret_cast<const BYTE*>(SendMessageW(hList, CB_GETITEMDATA, i, 0));
+            LONG id = 0;
+            if (row)
+                memcpy(&id, row + offsetof(OPTLISTITEM, nId), sizeof(id));
+            offered = offered || id == kPasswordCopy;
+        }
+        EXPECT_TRUE(offered);
+        EXPECT_EQ(CoreDev()->nCSE_CopyProtectOp, c.fixed ? byDefault : kPasswordCopy);
+        const LRESULT sel = SendMessageW(hList, CB_GETCURSEL, 0, 0);
+        ASSERT_GE(sel, 0);
+        const auto* row = reinterpret_cast<const BYTE*>(SendMessageW(hList, CB_GETITEMDATA, sel, 0));
+        ASSERT_NE(row, nullptr);
+        LONG shown = 0;
+        memcpy(&shown, row + offsetof(OPTLISTITEM, nId), sizeof(shown));
+        EXPECT_EQ(shown, c.fixed ? byDefault : kPasswordCopy) << "the list shows the option kept";
         DestroyWindow(sheet_);
         sheet_ = nullptr;
     }
