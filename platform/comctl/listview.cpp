@@ -409,7 +409,7 @@ void PaintRow(HWND h, HDC dc, const user::Window& w, ListState& st, int index, b
         di.hDC = dc;
         di.rcItem = p.row;
         di.itemData = static_cast<ULONG_PTR>(it.param);
-        user::Send(w.parent, WM_DRAWITEM, static_cast<WPARAM>(w.id), reinterpret_cast<LPARAM>(&di));
+        user::SendDrawItem(w.parent, FontOf(h), di);
         return;
     }
     COLORREF text = st.text == CLR_DEFAULT ? GetSysColor(COLOR_WINDOWTEXT) : st.text;

@@ -110,8 +110,7 @@ void DrawOwner(HWND h, HDC dc, const Window& w, const ButtonState& st, UINT acti
     dis.hwndItem = h;
     dis.hDC = dc;
     GetClientRect(h, &dis.rcItem);
-    if (w.parent)
-        Send(w.parent, WM_DRAWITEM, static_cast<WPARAM>(w.id), reinterpret_cast<LPARAM>(&dis));
+    SendDrawItem(w.parent, w.font, dis);
 }
 
 // A push button's face: the default button's black frame, the raised or pushed edge; returns the

@@ -169,8 +169,7 @@ void Paint(HWND h, HDC dc) {
         dis.rcItem = field;
         dis.itemData =
             cur >= 0 ? static_cast<ULONG_PTR>(ToList(*st, LB_GETITEMDATA, static_cast<WPARAM>(cur), 0)) : 0;
-        if (w->parent)
-            Send(w->parent, WM_DRAWITEM, static_cast<WPARAM>(w->id), reinterpret_cast<LPARAM>(&dis));
+        SendDrawItem(w->parent, w->font, dis);
         return;
     }
     if (focusLook) {

@@ -110,4 +110,14 @@ void DrawControlText(HDC dc, HWND control, const std::u16string& text, RECT rect
         SelectObject(dc, old);
 }
 
+LRESULT SendDrawItem(HWND owner, HFONT font, DRAWITEMSTRUCT& dis) {
+    if (!owner)
+        return 0;
+    HGDIOBJ old = font && dis.hDC ? SelectObject(dis.hDC, font) : nullptr;
+    LRESULT r = Send(owner, WM_DRAWITEM, static_cast<WPARAM>(dis.CtlID), reinterpret_cast<LPARAM>(&dis));
+    if (old)
+        SelectObject(dis.hDC, old);
+    return r;
+}
+
 } // namespace winplat::user

@@ -245,8 +245,7 @@ void DrawItem(HDC dc, const Window& w, const ListState& st, int index, RECT r) {
         dis.hDC = dc;
         dis.rcItem = r;
         dis.itemData = st.items[static_cast<size_t>(index)].data;
-        if (owner)
-            Send(owner, WM_DRAWITEM, id, reinterpret_cast<LPARAM>(&dis));
+        SendDrawItem(owner, w.font, dis);
         return;
     }
     if (selected) {

@@ -82,8 +82,7 @@ void Paint(HWND h, HDC dc) {
         dis.hwndItem = h;
         dis.hDC = dc;
         dis.rcItem = r;
-        if (w->parent)
-            Send(w->parent, WM_DRAWITEM, static_cast<WPARAM>(w->id), reinterpret_cast<LPARAM>(&dis));
+        SendDrawItem(w->parent, w->font, dis);
         return;
     }
     case SS_BLACKRECT:

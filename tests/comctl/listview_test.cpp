@@ -309,6 +309,7 @@ TEST_F(ListViewTest, TheBackgroundComesFromEraseAndPaintingDrawsOnlyTheItems) {
 }
 
 Lines drawn;
+std::vector<HGDIOBJ> drawnFonts; // the DC's font at each WM_DRAWITEM
 
 LRESULT CALLBACK OwnerParent(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_MEASUREITEM) {
@@ -319,6 +320,8 @@ LRESULT CALLBACK OwnerParent(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     if (msg == WM_DRAWITEM) {
         auto di = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        drawnFonts.push_back(GetCurrentObject(di->hDC, OBJ_FONT));
+        SelectObject(di->hDC, GetStockObject(SYSTEM_FONT)); // left for the next row
         drawn.push_back("DRAW " + std::to_string(di->CtlType) + " " + std::to_string(di->itemID) + " " +
                         std::to_string(di->itemData) + " " + std::to_string(di->rcItem.top) + " " +
                         std::to_string(di->itemState & ODS_SELECTED));
@@ -354,9 +357,15 @@ TEST_F(ListViewTest, OwnerDrawnRows) {
     SendMessageW(list, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&sel));
     drawn.erase(std::remove_if(drawn.begin(), drawn.end(), [](const std::string& s) { return s[0] == 'D'; }),
                 drawn.end());
+    // Each row is drawn with the list's font selected, whatever the previous row left in the DC.
+    HFONT font = CreateFontW(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Arial");
+    SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    drawnFonts.clear();
     Kit().WindowPicture(owner);
     EXPECT_EQ(drawn, (Lines{"MEASURE 102", "DRAW 102 0 50 0 0", "DRAW 102 1 51 20 1"}));
+    EXPECT_EQ(drawnFonts, (std::vector<HGDIOBJ>{font, font}));
     DestroyWindow(owner);
+    DeleteObject(font);
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 // state after.
 #include "ui_fixture.hpp"
 
+#include <set>
+
+#include <winplat/user.hpp>
+
 namespace {
 
 Lines Without(const Lines& lines, std::initializer_list<const char*> drop) {
@@ -297,6 +301,128 @@ TEST_F(ControlsTest, OwnerDrawMeasuresAndDrawsItems) {
     EXPECT_TRUE(log.drawnState.front() & ODS_COMBOBOXEDIT);
     g_owner = nullptr;
     DestroyWindow(d);
+}
+
+// Owner draw in the control's font: for an owner-drawn combo (its selection field and its dropped
+// list), list box, button and static with a font of their own, the DC of WM_DRAWITEM has that font
+// selected, even when the owner left another font in the DC at the previous item; a control without a
+// font hands over the DC as it is.
+struct FontLog {
+    struct Drawn {
+        UINT id, item, state;
+        HGDIOBJ font; // the DC's font at the call
+    };
+    std::vector<Drawn> drawn;
+    HFONT stray = nullptr; // selected (and left) by the owner at every call
+};
+FontLog* g_fonts = nullptr;
+
+INT_PTR CALLBACK FontOwnerProc(HWND, UINT msg, WPARAM, LPARAM lParam) {
+    if (msg == WM_INITDIALOG)
+        return TRUE;
+    if (msg == WM_DRAWITEM && g_fonts) {
+        auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        g_fonts->drawn.push_back({d->CtlID, d->itemID, d->itemState, GetCurrentObject(d->hDC, OBJ_FONT)});
+        SelectObject(d->hDC, g_fonts->stray);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+TEST_F(ControlsTest, OwnerDrawnControlsDrawInTheirFont) {
+    FontLog log;
+    log.stray = CreateFontW(-30, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Arial");
+    g_fonts = &log;
+    HWND d = Dialog(100, FontOwnerProc);
+    ShowWindow(d, SW_SHOW);
+    auto font = reinterpret_cast<HFONT>(SendMessageW(d, WM_GETFONT, 0, 0));
+    ASSERT_NE(font, nullptr);
+    ASSERT_NE(font, GetStockObject(SYSTEM_FONT));
+    auto make = [&](const char16_t* cls, DWORD style, int id, int y) {
+        HWND c = CreateWindowExW(0, cls, u"x", WS_CHILD | WS_VISIBLE | style, 10, y, 120, 60, d,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Module(), nullptr);
+        SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        return c;
+    };
+    HWND combo = make(u"ComboBox", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 3001, 100);
+    HWND list = make(u"ListBox", LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 3002, 130);
+    make(u"Button", BS_OWNERDRAW, 3003, 200);
+    make(u"Static", SS_OWNERDRAW, 3004, 240);
+    for (const char16_t* s : {u"Auto (Color/Black and White)", u"Black and White"}) {
+        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    }
+    SendMessageW(combo, CB_SETCURSEL, 0, 0);
+    // The dialog's own owner-drawn button (1009) has the dialog's font from the dialog manager.
+    InvalidateRect(d, nullptr, TRUE);
+    Kit().WindowPicture(d);
+    SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    HWND dropped = FindWindowW(u"ComboLBox", nullptr);
+    ASSERT_NE(dropped, nullptr);
+    InvalidateRect(dropped, nullptr, TRUE);
+    Kit().WindowPicture(dropped);
+    SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    // What was drawn: the controls by id, the combo's field as -1, its dropped list's items by index.
+    std::set<std::string> seen;
+    for (const auto& e : log.drawn) {
+        bool field = e.id == 3001 && (e.state & ODS_COMBOBOXEDIT);
+        std::string what =
+            std::to_string(e.id) + (field ? " field" : " " + std::to_string(static_cast<int>(e.item)));
+        if (e.id == 1009 || e.id == 3003 || e.id == 3004)
+            what = std::to_string(e.id);
+        seen.insert(what);
+        EXPECT_EQ(e.font, font) << what;
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{"1009", "3001 field", "3001 0", "3001 1", "3002 0", "3002 1",
+                                           "3003", "3004"}));
+    // Without a font of its own the control leaves the DC's font alone.
+    HWND bare = CreateWindowExW(0, u"Static", nullptr, WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, 150, 240, 40, 20,
+                                d, reinterpret_cast<HMENU>(3005), Module(), nullptr);
+    log.drawn.clear();
+    InvalidateRect(bare, nullptr, TRUE);
+    Kit().WindowPicture(d);
+    bool drawnBare = false;
+    for (const auto& e : log.drawn) {
+        if (e.id == 3005) {
+            drawnBare = true;
+            EXPECT_NE(e.font, font);
+        }
+    }
+    EXPECT_TRUE(drawnBare);
+    g_fonts = nullptr;
+    DestroyWindow(d);
+    DeleteObject(log.stray);
+}
+
+// The DC handed to the owner gets the control's font for the call only: the DC's own font is selected
+// back after it, whatever the owner selected meanwhile; no font means the DC is left as it was.
+TEST_F(ControlsTest, DrawItemSelectsTheFontForTheCallOnly) {
+    FontLog log;
+    log.stray = CreateFontW(-30, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Arial");
+    g_fonts = &log;
+    HWND d = Dialog(100, FontOwnerProc);
+    HFONT control = CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Arial");
+    HFONT before = CreateFontW(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Arial");
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ original = SelectObject(dc, before);
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = ODT_BUTTON;
+    dis.CtlID = 7;
+    dis.hDC = dc;
+    winplat::user::SendDrawItem(d, control, dis);
+    ASSERT_EQ(log.drawn.size(), 1u);
+    EXPECT_EQ(log.drawn[0].font, control);
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), before);
+    winplat::user::SendDrawItem(d, nullptr, dis);
+    ASSERT_EQ(log.drawn.size(), 2u);
+    EXPECT_EQ(log.drawn[1].font, before);
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), log.stray); // no font: what the owner left stays
+    SelectObject(dc, original);
+    DeleteDC(dc);
+    g_fonts = nullptr;
+    DestroyWindow(d);
+    for (HFONT f : {control, before, log.stray})
+        DeleteObject(f);
 }
 
 // A list box shows no partial item: it is made as tall as the whole items that fit in the height asked

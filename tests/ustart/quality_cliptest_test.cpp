@@ -206,8 +206,8 @@ protected:
         EXPECT_GT(shown.size(), 3u);
         EXPECT_EQ(reported, shown) << log;
         // Every caption fits its control. Item lines are not held to it: the Quality page's first colour
-        // mode, "Auto (Color/Black and White)", is reported, and the page's picture shows its closing
-        // parenthesis under the combo box's arrow.
+        // mode, "Auto (Color/Black and White)", is drawn whole (the page's picture) but is still reported,
+        // as it takes more than the self-test's share of the field beside the arrow.
         EXPECT_EQ(log.find("Check!! \""), std::string::npos) << log;
         EXPECT_TRUE(winplat::RecordedHelpRequests().empty()) << "the test shows no help";
         help();

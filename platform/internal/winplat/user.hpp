@@ -141,6 +141,9 @@ template <class State> std::shared_ptr<State> ControlStateOf(HWND h) {
 // Shared painting helpers of the controls.
 HBRUSH ControlColor(HWND control, HDC dc, UINT ctlColorMsg);
 void DrawControlText(HDC dc, HWND control, const std::u16string& text, RECT rect, UINT format, bool enabled);
+// Sends WM_DRAWITEM for an owner-drawn control to `owner` the way Windows does: the control's font (when
+// it has one) is selected into dis.hDC for the call, and the DC's previous font is selected back after.
+LRESULT SendDrawItem(HWND owner, HFONT font, DRAWITEMSTRUCT& dis);
 
 // ---- Dialog templates ---------------------------------------------------------------------------------
 struct SzOrOrd {
