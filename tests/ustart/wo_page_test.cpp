@@ -76,11 +76,18 @@ protected:
         ASSERT_NE(probe_, nullptr);
         templates_ = LoadLibraryW(WinPath(folder_ + "/WDRX7T_S.DLL").c_str());
         ASSERT_NE(templates_, nullptr);
+        NewCoreRecord();
+        winplat::user::SetMessageBoxAnswer({});
+    }
+    // A fresh UI core record with the printer's default settings (after closing any open sheet).
+    void NewCoreRecord() {
+        if (sheet_ && IsWindow(sheet_))
+            DestroyWindow(sheet_);
+        sheet_ = page_ = nullptr;
         sheetCore_ = std::make_unique<sheettest::CoreSheet>();
         sheetCore_->record.Put<HANDLE>(UDCCTX_PRINTER_HANDLE, admin_);
         sheetCore_->record.Put<DWORD>(UDCCTX_MAY_CHANGE, 1);
         ASSERT_NE(GetDefaultOEMDev(probe_, GetCmnDcData(), Dev(), admin_), nullptr);
-        winplat::user::SetMessageBoxAnswer({});
     }
     void TearDown() override {
         if (sheet_ && IsWindow(sheet_))
@@ -188,13 +195,50 @@ TEST_F(WoPageTest, APositionBeyondAShorterListBecomesTheFirstAndMarksThePage) {
     Machine().Set("admin", "1");
     ASSERT_TRUE(Wm_WritePublicList(testkit::QueueNameOf(Installed()).c_str(), three, 3));
     Machine().Set("admin", "0");
+    // Stored position → position and title shown, and whether the sheet counts as changed (Apply).
+    const struct {
+        WORD stored;
+        BYTE wmk;
+        WORD pos;
+        const char16_t* title;
+        bool changed;
+    } cases[] = {{5, 0, 0, u"One", true},    {3, 0, 0, u"One", true},  {5, 1, 0, u"One", true},
+                 {2, 0, 2, u"Three", false}, {1, 1, 1, u"Two", false}, {0, 0, 0, u"One", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stored " << c.stored << ", watermark " << int(c.wmk));
+        NewCoreRecord();
+        Dev()->bWmk = c.wmk;
+        Dev()->wWmkListPos = c.stored;
+        if (c.wmk) {
+            WMINFO wm = three[c.pos];
+            memcpy(&Dev()->WmkInfo, &wm, sizeof(wm));
+        }
+        OpenSheet();
+        EXPECT_EQ(ListNames().size(), 3u);
+        EXPECT_EQ(Dev()->wWmkListPos, c.pos);
+        EXPECT_EQ(Title(Dev()->WmkInfo), c.title);
+        EXPECT_EQ(SendDlgItemMessageW(page_, 1280, LB_GETCURSEL, 0, 0), c.pos);
+        EXPECT_EQ(ApplyEnabled(), c.changed);
+    }
+}
+
+TEST_F(WoPageTest, AFittedPositionMarksThePageOnceNotAtEveryActivation) {
+    const WMINFO three[3] = {Own(u"One"), Own(u"Two"), Own(u"Three")};
+    Machine().Set("admin", "1");
+    ASSERT_TRUE(Wm_WritePublicList(testkit::QueueNameOf(Installed()).c_str(), three, 3));
+    Machine().Set("admin", "0");
     Dev()->bWmk = 0;
     Dev()->wWmkListPos = 5;
-    OpenSheet();
-    EXPECT_EQ(ListNames().size(), 3u);
+    OpenSheet(2);
+    ASSERT_TRUE(ApplyEnabled());
+    ui_->ClickItem(sheet_, 0x3021);
+    ASSERT_FALSE(ApplyEnabled()) << "applied";
+    for (WPARAM page : {1, 0}) {
+        SendMessageW(sheet_, PSM_SETCURSEL, page, 0);
+        ui_->Pump();
+        EXPECT_FALSE(ApplyEnabled()) << "page " << page;
+    }
     EXPECT_EQ(Dev()->wWmkListPos, 0);
-    EXPECT_EQ(Title(Dev()->WmkInfo), u"One");
-    EXPECT_EQ(SendDlgItemMessageW(page_, 1280, LB_GETCURSEL, 0, 0), 0);
 }
 
 TEST_F(WoPageTest, DefaultGivesABuiltInItsTitleBackAndLeavesTheUsersOwn) {

@@ -192,6 +192,11 @@ inline void SheetWork_SetViewOverrides(PSHEETWORK pWork, const VIEWOVERRIDE& ovr
 // the last draw action of its list (u32).
 #define SHEETWORK_WM_CURLISTKIND 73912u
 #define SHEETWORK_WM_DRAWACTION 73916u
+// Set (i32 1) when loading the sheet's lists put a stored watermark position that lay beyond the order list
+// back into it, so that the first watermark list to show the position marks its page changed, once.
+#define SHEETWORK_WM_POSFITTED 73920u
+static_assert(SHEETWORK_WM_POSFITTED == SHEETWORK_WM_DRAWACTION + sizeof(DWORD) &&
+              SHEETWORK_WM_POSFITTED + sizeof(INT) <= SHEETWORK_CFG_APPLIED);
 // The sheet's overlay form list (an OVLFORMFILELIST with the host form dialog types, an OVLDRVFORMLIST with
 // the driver form type; loaded at the first page start, written back on the apply page, freed at a page end),
 // the two forms handed to the Overlay Information dialog (first or every page, other pages) and its

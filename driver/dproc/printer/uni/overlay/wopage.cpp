@@ -817,8 +817,13 @@ LRESULT Wm_SyncListSelection(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     if (!hList || !p)
         return 0;
     const LRESULT nCount = SendMessageW(hList, LB_GETCOUNT, 0, 0);
+    // A position beyond the list is the first item and a change, also when loading the sheet's lists already
+    // moved it there.
+    const BOOL bFitted = Wm_TakePositionFitted(pSheet);
     if (p->wWmkListPos != 0 && p->wWmkListPos >= nCount) {
         p->wWmkListPos = 0;
+        Page_MarkChanged(hPage, pSheet);
+    } else if (bFitted) {
         Page_MarkChanged(hPage, pSheet);
     }
     WMINFO wm;

@@ -180,7 +180,14 @@ BOOL EasySet_LoadSheetLists(LPCPROPSHEETPAGEW pSheet) {
     SheetWork_Write<WMINFO*>(pWork, SHEETWORK_WM_USER, pUser);
     SheetWork_Write<WMORDER*>(pWork, SHEETWORK_WM_ORDER, pOrder);
     Wm_SetSheetCounts(pSheet, nPublic, nUser, nOrder);
-    Wm_SyncDModeWatermark(pSheet, UiGetPrivDevmode(pSheet));
+    // A stored position beyond the order list that the fit moves into it is a change the page shows later
+    // (the page is not yet known to the sheet here).
+    POEMDEV pDev = UiGetPrivDevmode(pSheet);
+    const INT nStoredPos = pDev ? pDev->wWmkListPos : 0;
+    Wm_SyncDModeWatermark(pSheet, pDev);
+    SheetWork_Write<INT>(
+        pWork, SHEETWORK_WM_POSFITTED,
+        pDev && nStoredPos != 0 && nStoredPos >= nOrder && pDev->wWmkListPos != nStoredPos ? 1 : 0);
     return TRUE;
 }
 
@@ -242,7 +249,7 @@ void EasySet_FreeSheetLists(LPCPROPSHEETPAGEW pSheet) {
         SheetWork_Write<LPVOID>(pWork, at, nullptr);
     }
     for (size_t at : {SHEETWORK_WM_PUBLIC_COUNT, SHEETWORK_WM_USER_COUNT, SHEETWORK_WM_ORDER_COUNT,
-                      SHEETWORK_WM_PUBLIC_STORED, SHEETWORK_WM_USER_STORED})
+                      SHEETWORK_WM_PUBLIC_STORED, SHEETWORK_WM_USER_STORED, SHEETWORK_WM_POSFITTED})
         SheetWork_Write<INT>(pWork, at, 0);
 }
 
@@ -309,6 +316,14 @@ void Wm_SyncWatermarkToLists(const WMSHEETLISTS& l, POEMDEV pDev) {
             return;
         }
     }
+}
+
+BOOL Wm_TakePositionFitted(LPCPROPSHEETPAGEW pSheet) {
+    PSHEETWORK pWork = Work(pSheet);
+    if (!pWork || SheetWork_Read<INT>(pWork, SHEETWORK_WM_POSFITTED) == 0)
+        return FALSE;
+    SheetWork_Write<INT>(pWork, SHEETWORK_WM_POSFITTED, 0);
+    return TRUE;
 }
 
 void Wm_SyncDModeWatermark(LPCPROPSHEETPAGEW pSheet, POEMDEV pDev) {

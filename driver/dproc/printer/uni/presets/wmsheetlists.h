@@ -36,6 +36,9 @@ void EasySet_FreeSheetLists(LPCPROPSHEETPAGEW pSheet);
 
 // A face that is not installed becomes "Arial" (the whole 32-character field cleared first).
 void Wm_ValidateFontName(WMINFO* pWm);
+// TRUE once after loading the lists moved a stored position that lay beyond the order list into it (the flag
+// is cleared by the call): the page that shows the list then marks itself changed.
+BOOL Wm_TakePositionFitted(LPCPROPSHEETPAGEW pSheet);
 // Fits wWmkListPos and WmkInfo of the settings to the sheet's lists.
 void Wm_SyncDModeWatermark(LPCPROPSHEETPAGEW pSheet, POEMDEV pDev);
 // The same over explicit lists (the sheet's or any others).
