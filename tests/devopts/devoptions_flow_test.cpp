@@ -517,6 +517,53 @@ TEST_F(DeviceOptionFlowTest, ThePrinterInitialisationTakesTheReportedOptions) {
     EXPECT_NE(init(h_, u"Q8450N", nullptr, nullptr, nullptr), 0);
 }
 
+// A printer that reports one tray without a media type: the start-up reads take every tray it reported
+// (Tray 2 A4 recycled, Tray 1 A3), keep Tray 1's media type and the paper of the trays it did not report,
+// and say that the trays changed. Paper ids of the description: A3 8, A4 9; media plain 257, recycled 261.
+TEST_F(DeviceOptionFlowTest, ATrayReportedWithoutAMediaTypeKeepsItsMediaAndTheOthersAreTaken) {
+    q8450n::State st = Printer();
+    st.trays = {{"TRAY1", "A3", "", "", "", "", ""}, {"TRAY2", "A4", "RECYCLED", "", "", "", ""}};
+    testkit::EmulatedPrinter printer(st);
+    Install(printer.Port());
+    auto init = Proc<PFN_PrinterInit>("Bidi_PrnterEvent_Initialize");
+    auto devInit = Proc<PFN_DevInit>("Bidi_DevicePropertySheets_Init");
+    ASSERT_TRUE(init && devInit && read_);
+
+    // The rows the printer filled: Tray 1's paper without a media type, Tray 2 complete.
+    DEVOPTION scratch = {};
+    ASSERT_EQ(read_(nullptr, h_, nullptr, &scratch, nullptr, SheetBytes(), &req_), 1);
+    const DEVOPTREQTRAY* one = Tray("InTray1");
+    const DEVOPTREQTRAY* two = Tray("InTray2");
+    ASSERT_TRUE(one && two);
+    EXPECT_EQ(std::make_pair(Field(one->szPaperSize), Field(one->szPaperType)),
+              std::make_pair(std::string("OutA3"), std::string()));
+    EXPECT_EQ(std::make_pair(Field(two->szPaperSize), Field(two->szPaperType)),
+              std::make_pair(std::string("OutA4"), std::string("MediaRecycled")));
+    FreeRequest();
+
+    // Every tray record holds A4 plain paper before the read.
+    DEVOPTION plain = {};
+    plain.nAutoAcquisition = 1;
+    for (SRCTRAYSETTING& t : plain.TraySetting) {
+        t.nPaperSize = 9;
+        t.nPaperType = 257;
+    }
+    auto paper = [](const DEVOPTION& o, unsigned i) {
+        return std::make_pair(o.TraySetting[i].nPaperSize, o.TraySetting[i].nPaperType);
+    };
+    DEVOPTION sheets = plain, initialised = plain;
+    DWORD f1 = 0, f2 = 0, f3 = 0;
+    ASSERT_EQ(devInit(h_, u"Q8450N", nullptr, &sheets, SheetBytes(), nullptr, &f1, &f2, &f3), 0);
+    ASSERT_EQ(init(h_, u"Q8450N", nullptr, nullptr, &initialised), 0);
+    EXPECT_EQ(f2, 1u);
+    for (const DEVOPTION* o : {&sheets, &initialised}) {
+        EXPECT_EQ(paper(*o, 0), std::make_pair(WORD(8), WORD(257))) << "Tray 1: A3, its media type kept";
+        EXPECT_EQ(paper(*o, 1), std::make_pair(WORD(9), WORD(261))) << "Tray 2: A4 recycled";
+        for (unsigned i = 2; i < DEVOPTION_TRAY_COUNT; ++i)
+            EXPECT_EQ(paper(*o, i), std::make_pair(WORD(9), WORD(257))) << "unreported tray record " << i;
+    }
+}
+
 typedef INT(WINAPI* PFN_Encipher)(HANDLE, BYTE*, INT);
 
 // The device reads log in as the printer's web-service user with the stored password when one is stored:
