@@ -29,6 +29,7 @@
 #include <tuple>
 #include <vector>
 
+#include "../ustart/ustart_fixture.hpp"
 #include "framework/uisheetwork.h"
 #include "printer/devoptreq.h"
 
@@ -562,6 +563,51 @@ TEST_F(DeviceOptionFlowTest, ATrayReportedWithoutAMediaTypeKeepsItsMediaAndTheOt
         for (unsigned i = 2; i < DEVOPTION_TRAY_COUNT; ++i)
             EXPECT_EQ(paper(*o, i), std::make_pair(WORD(9), WORD(257))) << "unreported tray record " << i;
     }
+}
+
+// A model whose description has no installable-option table: the printer answers, but nothing can be
+// applied, so the printer's initialisation says so (15) and leaves the device options byte for byte as they
+// were. The same driver folder with the shipped description takes the printer's answer (0).
+TEST_F(DeviceOptionFlowTest, WithoutAnOptionTableThePrinterInitialisationAppliesNothing) {
+    testkit::EmulatedPrinter printer(Printer());
+    Install(printer.Port());
+    const std::string folder =
+        testkit::BinaryDir() + "/devopts_notable_" + std::to_string(GetCurrentProcessId());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    for (const auto& e : std::filesystem::directory_iterator(testkit::DriverDir()))
+        if (e.is_regular_file())
+            std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string());
+    struct Gone {
+        std::string folder;
+        ~Gone() { std::filesystem::remove_all(folder); }
+    } gone{folder};
+    auto initialise = [&](DEVOPTION* opt) {
+        HMODULE ui = LoadLibraryW(testkit::WinPath(folder + "/WDRX7T_U.DLL").c_str());
+        EXPECT_NE(ui, nullptr);
+        if (!ui)
+            return -1;
+        auto init = reinterpret_cast<PFN_PrinterInit>(
+            reinterpret_cast<void*>(GetProcAddress(ui, "Bidi_PrnterEvent_Initialize")));
+        const INT r = init ? init(h_, u"Q8450N", nullptr, nullptr, opt) : -1;
+        FreeLibrary(ui);
+        return r;
+    };
+    DEVOPTION start = {};
+    start.nAutoAcquisition = 1;
+    for (SRCTRAYSETTING& t : start.TraySetting)
+        t.nPaperSize = 9;
+    DEVOPTION shipped = start;
+    ASSERT_EQ(initialise(&shipped), 0);
+    EXPECT_FALSE(SameOptions(shipped, start)) << "the shipped description takes the printer's Tray 3";
+
+    ASSERT_TRUE(
+        ustart::CompileShippedWith(folder, "section DeviceOption\n", "section DeviceOptionGone entries\n"));
+    DEVOPTION unapplied = start;
+    const size_t asked = printer.Requests().size();
+    EXPECT_EQ(initialise(&unapplied), 15);
+    EXPECT_GT(printer.Requests().size(), asked) << "the printer was read";
+    EXPECT_EQ(std::memcmp(&unapplied, &start, sizeof(start)), 0);
 }
 
 typedef INT(WINAPI* PFN_Encipher)(HANDLE, BYTE*, INT);
