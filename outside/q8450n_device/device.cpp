@@ -45,6 +45,9 @@ std::vector<std::string> Fields(const std::string& value) {
     std::string f;
     while (std::getline(ss, f, ';'))
         out.push_back(Trim(f));
+    // "A;B;" has three fields, the last one empty (a tray without a media type, for one).
+    if (!value.empty() && value.back() == ';')
+        out.emplace_back();
     return out;
 }
 

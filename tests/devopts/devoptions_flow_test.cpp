@@ -29,6 +29,7 @@
 #include <tuple>
 #include <vector>
 
+#include "../ustart/ustart_fixture.hpp"
 #include "framework/uisheetwork.h"
 #include "printer/devoptreq.h"
 
@@ -515,6 +516,98 @@ TEST_F(DeviceOptionFlowTest, ThePrinterInitialisationTakesTheReportedOptions) {
     EXPECT_NE(init(h_, u"Q8450N", nullptr, nullptr, &fresh), 0);
     EXPECT_TRUE(SameOptions(fresh, freshBefore));
     EXPECT_NE(init(h_, u"Q8450N", nullptr, nullptr, nullptr), 0);
+}
+
+// A printer that reports one tray without a media type: the start-up reads take every tray it reported
+// (Tray 2 A4 recycled, Tray 1 A3), keep Tray 1's media type and the paper of the trays it did not report,
+// and say that the trays changed. Paper ids of the description: A3 8, A4 9; media plain 257, recycled 261.
+TEST_F(DeviceOptionFlowTest, ATrayReportedWithoutAMediaTypeKeepsItsMediaAndTheOthersAreTaken) {
+    q8450n::State st = Printer();
+    st.trays = {{"TRAY1", "A3", "", "", "", "", ""}, {"TRAY2", "A4", "RECYCLED", "", "", "", ""}};
+    testkit::EmulatedPrinter printer(st);
+    Install(printer.Port());
+    auto init = Proc<PFN_PrinterInit>("Bidi_PrnterEvent_Initialize");
+    auto devInit = Proc<PFN_DevInit>("Bidi_DevicePropertySheets_Init");
+    ASSERT_TRUE(init && devInit && read_);
+
+    // The rows the printer filled: Tray 1's paper without a media type, Tray 2 complete.
+    DEVOPTION scratch = {};
+    ASSERT_EQ(read_(nullptr, h_, nullptr, &scratch, nullptr, SheetBytes(), &req_), 1);
+    const DEVOPTREQTRAY* one = Tray("InTray1");
+    const DEVOPTREQTRAY* two = Tray("InTray2");
+    ASSERT_TRUE(one && two);
+    EXPECT_EQ(std::make_pair(Field(one->szPaperSize), Field(one->szPaperType)),
+              std::make_pair(std::string("OutA3"), std::string()));
+    EXPECT_EQ(std::make_pair(Field(two->szPaperSize), Field(two->szPaperType)),
+              std::make_pair(std::string("OutA4"), std::string("MediaRecycled")));
+    FreeRequest();
+
+    // Every tray record holds A4 plain paper before the read.
+    DEVOPTION plain = {};
+    plain.nAutoAcquisition = 1;
+    for (SRCTRAYSETTING& t : plain.TraySetting) {
+        t.nPaperSize = 9;
+        t.nPaperType = 257;
+    }
+    auto paper = [](const DEVOPTION& o, unsigned i) {
+        return std::make_pair(o.TraySetting[i].nPaperSize, o.TraySetting[i].nPaperType);
+    };
+    DEVOPTION sheets = plain, initialised = plain;
+    DWORD f1 = 0, f2 = 0, f3 = 0;
+    ASSERT_EQ(devInit(h_, u"Q8450N", nullptr, &sheets, SheetBytes(), nullptr, &f1, &f2, &f3), 0);
+    ASSERT_EQ(init(h_, u"Q8450N", nullptr, nullptr, &initialised), 0);
+    EXPECT_EQ(f2, 1u);
+    for (const DEVOPTION* o : {&sheets, &initialised}) {
+        EXPECT_EQ(paper(*o, 0), std::make_pair(WORD(8), WORD(257))) << "Tray 1: A3, its media type kept";
+        EXPECT_EQ(paper(*o, 1), std::make_pair(WORD(9), WORD(261))) << "Tray 2: A4 recycled";
+        for (unsigned i = 2; i < DEVOPTION_TRAY_COUNT; ++i)
+            EXPECT_EQ(paper(*o, i), std::make_pair(WORD(9), WORD(257))) << "unreported tray record " << i;
+    }
+}
+
+// A model whose description has no installable-option table: the printer answers, but nothing can be
+// applied, so the printer's initialisation says so (15) and leaves the device options byte for byte as they
+// were. The same driver folder with the shipped description takes the printer's answer (0).
+TEST_F(DeviceOptionFlowTest, WithoutAnOptionTableThePrinterInitialisationAppliesNothing) {
+    testkit::EmulatedPrinter printer(Printer());
+    Install(printer.Port());
+    const std::string folder =
+        testkit::BinaryDir() + "/devopts_notable_" + std::to_string(GetCurrentProcessId());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    for (const auto& e : std::filesystem::directory_iterator(testkit::DriverDir()))
+        if (e.is_regular_file())
+            std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string());
+    struct Gone {
+        std::string folder;
+        ~Gone() { std::filesystem::remove_all(folder); }
+    } gone{folder};
+    auto initialise = [&](DEVOPTION* opt) {
+        HMODULE ui = LoadLibraryW(testkit::WinPath(folder + "/WDRX7T_U.DLL").c_str());
+        EXPECT_NE(ui, nullptr);
+        if (!ui)
+            return -1;
+        auto init = reinterpret_cast<PFN_PrinterInit>(
+            reinterpret_cast<void*>(GetProcAddress(ui, "Bidi_PrnterEvent_Initialize")));
+        const INT r = init ? init(h_, u"Q8450N", nullptr, nullptr, opt) : -1;
+        FreeLibrary(ui);
+        return r;
+    };
+    DEVOPTION start = {};
+    start.nAutoAcquisition = 1;
+    for (SRCTRAYSETTING& t : start.TraySetting)
+        t.nPaperSize = 9;
+    DEVOPTION shipped = start;
+    ASSERT_EQ(initialise(&shipped), 0);
+    EXPECT_FALSE(SameOptions(shipped, start)) << "the shipped description takes the printer's Tray 3";
+
+    ASSERT_TRUE(
+        ustart::CompileShippedWith(folder, "section DeviceOption\n", "section DeviceOptionGone entries\n"));
+    DEVOPTION unapplied = start;
+    const size_t asked = printer.Requests().size();
+    EXPECT_EQ(initialise(&unapplied), 15);
+    EXPECT_GT(printer.Requests().size(), asked) << "the printer was read";
+    EXPECT_EQ(std::memcmp(&unapplied, &start, sizeof(start)), 0);
 }
 
 typedef INT(WINAPI* PFN_Encipher)(HANDLE, BYTE*, INT);

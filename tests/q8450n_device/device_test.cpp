@@ -305,4 +305,20 @@ TEST(Q8450nAnswers, TrayExtrasAndProfileClassesAreAnsweredWhenTheStateGivesThem)
     EXPECT_EQ(q8450n::ParseState(q8450n::FormatState(st)).trays[0].punched, "OFF");
 }
 
+// A tray without a media type survives the state file beside the others and is answered with its paper
+// and an empty media type.
+TEST(Q8450nAnswers, ATrayWithoutAMediaTypeIsKeptAndAnswered) {
+    q8450n::State st;
+    st.trays = {{"TRAY1", "A3", "", "", "", "", ""}, {"TRAY2", "A4", "RECYCLED", "", "", "", ""}};
+    const std::string text = q8450n::FormatState(st);
+    EXPECT_NE(text.find("TRAY=TRAY1;A3;\n"), std::string::npos) << text;
+    std::vector<std::string> warnings;
+    q8450n::State back = q8450n::ParseState(text, &warnings);
+    EXPECT_TRUE(warnings.empty());
+    ASSERT_EQ(back.trays.size(), 2u);
+    EXPECT_EQ(q8450n::FormatState(back), text);
+    EXPECT_EQ(q8450n::Answer(back, "@PJL INFO ORVTRAYS"),
+              "@PJL INFO ORVTRAYS\r\nTRAY1 PAPER=A3 MEDIATYPE=\r\nTRAY2 PAPER=A4 MEDIATYPE=RECYCLED\r\n\f");
+}
+
 } // namespace

@@ -539,8 +539,9 @@ protected:
         PageSheetTest::TearDown();
     }
     // The printer answering with this encryption setting, the sheet on it.
-    void Printer(const char* keyType, const char* key) {
+    void Printer(const char* keyType, const char* key, std::vector<q8450n::Tray> trays = {}) {
         q8450n::State st;
+        st.trays = std::move(trays);
         st.service = {"ADDRESS=127.0.0.1", std::string("ENCKEYTYPE=") + keyType,
                       std::string("ENCKEY=") + key};
         device_ =
@@ -611,6 +612,25 @@ TEST_F(CfgPrinterKeyTest, TheReportedKeySetsTheBoxAndTheKeyAndIsTheStoredOneAfte
         printer_ = nullptr;
         device_.reset();
     }
+}
+
+// The Configure page shows the printer's tray paper as reported: a tray reported without a media type
+// shows the media type as unknown (the list's entry for an unreported value), its paper size and the other
+// trays as the printer says (paper ids A3 8, A4 9; media recycled 261).
+TEST_F(CfgPrinterKeyTest, ATrayReportedWithoutAMediaTypeShowsItAsUnknown) {
+    Printer("Unidentified", "",
+            {{"TRAY1", "A3", "", "", "", "", ""}, {"TRAY2", "A4", "RECYCLED", "", "", "", ""}});
+    OpenPage(156, "Prc_PrnDeviceOptionProc");
+    const SRCTRAYSETTING* t = Opt()->TraySetting;
+    EXPECT_EQ(std::make_pair(t[0].nPaperSize, t[0].nPaperType), std::make_pair(WORD(8), WORD(0xFFFF)));
+    EXPECT_EQ(std::make_pair(t[1].nPaperSize, t[1].nPaperType), std::make_pair(WORD(9), WORD(261)));
+    HWND list = GetDlgItem(page_, 1844);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(CellText(list, 0, 0), u"Tray 1");
+    bool unknown = false;
+    for (int column = 1; column < 8; ++column)
+        unknown = unknown || CellText(list, 0, column) == u"Unknown";
+    EXPECT_TRUE(unknown) << "Tray 1's media type";
 }
 
 // A description that offers the middle server (InterimAuthenticSetting on): apply writes the authentication

@@ -51,6 +51,15 @@ INT DevMerge_Trays(PDEVOPTION pDevOption, const DEVOPTREQ* pReq) {
     return memcmp(before, pDevOption->TraySetting, sizeof(before)) == 0 ? 0 : 1;
 }
 
+INT DevMerge_ReportedTrays(PDEVOPTION pDevOption, const DEVOPTREQ* pReq) {
+    if (!pDevOption || !pReq)
+        return 0;
+    SRCTRAYSETTING before[DEVOPTION_TRAY_COUNT];
+    memcpy(before, pDevOption->TraySetting, sizeof(before));
+    Dev_MergeReportedTrays(pDevOption, pReq->nTrays, pReq->pTrays, GetMediaTypeListPtr());
+    return memcmp(before, pDevOption->TraySetting, sizeof(before)) == 0 ? 0 : 1;
+}
+
 DWORD DevMerge_Key(HANDLE hPrinter, PDEVOPTION pOpt, PSHEETWORK pWork, const DEVOPTREQ* pReq) {
     if (!pOpt || !pWork || !pReq || !pReq->pKeyReply || !pReq->bKeyRead ||
         GetCmnDcFeatures().fgEncryptionKey == 0)
@@ -85,7 +94,7 @@ BOOL DevMerge_Read(HANDLE hPrinter, PDEVOPTION pDevOption, PSHEETWORK pWork, con
     if (!pDevOption || !pReq || !GetDevOptItemTable())
         return FALSE;
     DWORD dwFlags = 0;
-    if (DevMerge_Trays(pDevOption, pReq))
+    if (DevMerge_ReportedTrays(pDevOption, pReq))
         dwFlags |= DEVMERGE_TRAYS;
     if (DevMerge_Options(pDevOption, pReq))
         dwFlags |= DEVMERGE_OPTIONS;

@@ -260,6 +260,34 @@ INT Dev_FindMediaItemId(const OPTLISTITEM* pList, LPCSTR pszKey, INT* pnId) {
     return 0;
 }
 
+INT Dev_MergeReportedTrays(PDEVOPTION pDevOption, DWORD nTrays, const DEVOPTREQTRAY* pTrays,
+                           const MEDIATYPELIST* pMedia) {
+    if (!pDevOption || !pTrays || !pMedia)
+        return 0;
+    INT bReported = 0;
+    for (DWORD k = 0; k < nTrays && k < DEVOPTION_TRAY_COUNT; k++) {
+        SRCTRAYSETTING& t = pDevOption->TraySetting[k];
+        const CHAR* fields[6] = {pTrays[k].szPaperSize,   pTrays[k].szPaperDir,   pTrays[k].szPaperType,
+                                 pTrays[k].szPaperWeight, pTrays[k].szPaperColor, pTrays[k].szPrePunched};
+        const OPTLISTITEM* lists[6] = {pMedia->pSizeList,   pMedia->pOrientList, pMedia->pTypeList,
+                                       pMedia->pWeightList, pMedia->pColorList,  pMedia->pHoleList};
+        WORD* targets[5] = {&t.nPaperSize, &t.nPaperDir, &t.nPaperType, &t.nPaperWeight, &t.nPaperColor};
+        for (INT f = 0; f < 6; f++) {
+            CHAR szKey[32];
+            FieldText(fields[f], szKey);
+            INT nId = 0;
+            if (!Dev_FindMediaItemId(lists[f], szKey, &nId))
+                continue;
+            if (f < 5)
+                *targets[f] = static_cast<WORD>(nId);
+            else
+                t.nPaperPrePunched = static_cast<BYTE>(nId & 0xFF);
+            bReported = 1;
+        }
+    }
+    return bReported;
+}
+
 namespace {
 
 // The nine procedures of a device read.
@@ -408,26 +436,7 @@ INT Dev_RequestDeviceOptions(DWORD dwWhat, DWORD dwHow, INT bUsb, LPCSTR pszHost
                 break;
             }
         }
-        for (DWORD k = 0; pTrays && k < nTrays && k < DEVOPTION_TRAY_COUNT; k++) {
-            SRCTRAYSETTING& t = work.TraySetting[k];
-            const CHAR* fields[6] = {pTrays[k].szPaperSize,   pTrays[k].szPaperDir,   pTrays[k].szPaperType,
-                                     pTrays[k].szPaperWeight, pTrays[k].szPaperColor, pTrays[k].szPrePunched};
-            const OPTLISTITEM* lists[6] = {pMedia->pSizeList,   pMedia->pOrientList, pMedia->pTypeList,
-                                           pMedia->pWeightList, pMedia->pColorList,  pMedia->pHoleList};
-            WORD* targets[5] = {&t.nPaperSize, &t.nPaperDir, &t.nPaperType, &t.nPaperWeight, &t.nPaperColor};
-            for (INT f = 0; f < 6; f++) {
-                CHAR szKey[32];
-                FieldText(fields[f], szKey);
-                INT nId = 0;
-                if (!Dev_FindMediaItemId(lists[f], szKey, &nId))
-                    continue;
-                if (f < 5)
-                    *targets[f] = static_cast<WORD>(nId);
-                else
-                    t.nPaperPrePunched = static_cast<BYTE>(nId & 0xFF);
-                bReported = 1;
-            }
-        }
+        bReported = Dev_MergeReportedTrays(&work, nTrays, pTrays, pMedia);
         if (pbOptionsChanged)
             *pbOptionsChanged = bChanged;
         if (pbTraysReported)

@@ -68,6 +68,12 @@ INT Dev_ReadRequestRows(DWORD dwWhat, DWORD dwHow, INT bUsb, LPCSTR pszHost, HMO
                         DWORD nOptions, PDEVOPTREQOPTION pOptions, DWORD nTrays, PDEVOPTREQTRAY pTrays,
                         HANDLE* phUsbStatus);
 INT Dev_FindMediaItemId(const OPTLISTITEM* pList, LPCSTR pszKey, INT* pnId);
+// The printer's tray rows into the first ten tray records: each field the printer reported with a key of
+// its list (any case) stores that entry's id (pre-punched: its low 8 bits); an empty field or a key not in
+// the list leaves the record's value, so a tray the printer did not report keeps its paper. 1 when any
+// field was reported, whether or not the value differs.
+INT Dev_MergeReportedTrays(PDEVOPTION pDevOption, DWORD nTrays, const DEVOPTREQTRAY* pTrays,
+                           const MEDIATYPELIST* pMedia);
 
 void DevOptReq_Init(PDEVOPTREQ pReq);
 INT DevOptReq_Build(PDEVOPTREQ pReq, PDEVOPTION pDevOption);
