@@ -240,6 +240,10 @@ TEST_F(CfgPageTest, TheKeyFormWithoutUtilityIsLaidOutWholeStoresAChoiceAndMayBeL
     EXPECT_TRUE(
         testkit::Ui::MatchesGolden(ui_->WindowPicture(sheet_), USTART_GOLDEN_DIR "/configure_177.png", &why))
         << why;
+    // The check sees a caption longer than its button.
+    SetDlgItemTextW(page_, 1062, u"Refresh the options from the printer");
+    EXPECT_EQ(LayoutFaults(page_), std::vector<std::string>{"the caption of 1062 is clipped"});
+    SetDlgItemTextW(page_, 1062, u"Refresh");
     ASSERT_EQ(Index("OpInTray3"), 0);
     Choose(u"Tray 3", 1);
     EXPECT_EQ(Index("OpInTray3"), 1);
