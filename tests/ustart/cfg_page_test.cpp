@@ -3,6 +3,7 @@
 // from the sheet's DEVOPTION and compared with the model description's option table as typed here.
 #include "page_sheet_fixture.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -213,6 +214,37 @@ std::vector<std::string> LayoutFaults(HWND page) {
         ReleaseDC(c, dc);
         if (need.right > room || (wraps && !group && need.bottom > client.bottom))
             faults.push_back("the caption of " + std::to_string(id) + " is clipped");
+    }
+    // The option list's rows: the value column starts 10 dialog units after the widest name; every value
+    // ends inside the list.
+    if (HWND list = GetDlgItem(page, 1078); list && IsWindowVisible(list)) {
+        HDC dc = GetDC(list);
+        HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0));
+        HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+        auto width = [dc](const std::u16string& s) {
+            SIZE size{};
+            GetTextExtentPoint32W(dc, s.c_str(), static_cast<int>(s.size()), &size);
+            return size.cx;
+        };
+        LONG widest = 0, widestValue = 0;
+        const LRESULT n = SendMessageW(list, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; i++) {
+            WCHAR row[128] = {};
+            SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(row));
+            const std::u16string text = row;
+            const size_t tab = text.find(u'\t');
+            widest = std::max(widest, width(text.substr(0, tab)));
+            if (tab != std::u16string::npos)
+                widestValue = std::max(widestValue, width(text.substr(tab + 1)));
+        }
+        if (old)
+            SelectObject(dc, old);
+        ReleaseDC(list, dc);
+        RECT gap{0, 0, 10, 0}, client{};
+        MapDialogRect(page, &gap);
+        GetClientRect(list, &client);
+        if (widest + gap.right + widestValue > client.right)
+            faults.push_back("the option list's values run past its edge");
     }
     for (size_t a = 0; a < shown.size(); a++)
         for (size_t b = a + 1; b < shown.size(); b++) {
