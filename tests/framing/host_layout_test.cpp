@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -299,6 +300,38 @@ TEST_F(HostLayoutTest, TheBasicsPagesLandscapeUserSizeTrayCopiesOffsetAndSecureP
         EXPECT_EQ(s.source, 5);
         EXPECT_EQ(s.copies, 1);
     }
+}
+
+// The device sheet (the driver's own printer pages, not the plug-in host's): each page is pictured under its
+// template's number, Configure 102 and Settings 107, each a PNG of the whole sheet.
+TEST_F(HostLayoutTest, TheDeviceSheetPicturesItsConfigureAndSettingsPagesUnderTheirTemplates) {
+    const std::string pictures = Machine().Root() + "/device";
+    std::filesystem::create_directories(pictures);
+    Machine().Set("admin", "1");
+    ASSERT_EQ(Host("ui --root " + Quote(Machine().Root()) +
+                   " --sheet device --printer 'ORVANTE Q8450N' --pictures " + Quote(pictures) +
+                   " --end cancel"),
+              0)
+        << output_;
+    Machine().Unset("admin");
+    for (const char* page : {"102", "107"}) {
+        SCOPED_TRACE(page);
+        const std::string path = pictures + "/" + page + ".png";
+        EXPECT_NE(output_.find(" picture " + path + "\n"), std::string::npos) << output_;
+        const std::string png = testkit::ReadHostFile(path);
+        ASSERT_GT(png.size(), 24u);
+        EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+        // IHDR: width and height, big-endian, at bytes 16 and 20; the sheet is larger than a page's template.
+        auto be32 = [&](size_t at) {
+            return (static_cast<uint32_t>(static_cast<uint8_t>(png[at])) << 24) |
+                   (static_cast<uint32_t>(static_cast<uint8_t>(png[at + 1])) << 16) |
+                   (static_cast<uint32_t>(static_cast<uint8_t>(png[at + 2])) << 8) |
+                   static_cast<uint32_t>(static_cast<uint8_t>(png[at + 3]));
+        };
+        EXPECT_GT(be32(16), 400u);
+        EXPECT_GT(be32(20), 300u);
+    }
+    EXPECT_NE(output_.find("result "), std::string::npos) << output_;
 }
 
 } // namespace

@@ -3,9 +3,11 @@
 // from the sheet's DEVOPTION and compared with the model description's option table as typed here.
 #include "page_sheet_fixture.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -156,6 +158,150 @@ TEST_F(CfgPageTest, TheFullFormShowsTheTrayGroupKeyAndUtilityWithEveryCaptionWho
     EXPECT_TRUE(
         testkit::Ui::MatchesGolden(ui_->WindowPicture(sheet_), USTART_GOLDEN_DIR "/configure_207.png", &why))
         << why;
+}
+
+// What is wrong with the laid-out page as shown: a visible control outside the page, two visible controls on
+// top of each other (a group box or a frame may hold others), or a caption that does not fit its control
+// (measured with the control's own font, word-wrapped where the control wraps).
+std::vector<std::string> LayoutFaults(HWND page) {
+    std::vector<std::string> faults;
+    RECT pageRect{};
+    GetClientRect(page, &pageRect);
+    struct Shown {
+        INT id;
+        RECT rc;
+        bool group;
+    };
+    std::vector<Shown> shown;
+    for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(c))
+            continue;
+        const INT id = GetDlgCtrlID(c);
+        RECT rc{};
+        GetWindowRect(c, &rc);
+        MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&rc), 2);
+        if (rc.left < pageRect.left || rc.top < pageRect.top || rc.right > pageRect.right ||
+            rc.bottom > pageRect.bottom)
+            faults.push_back("control " + std::to_string(id) + " lies outside the page");
+        WCHAR cls[32] = {};
+        GetClassNameW(c, cls, 32);
+        const std::u16string kind = cls;
+        const LONG style = GetWindowLongW(c, GWL_STYLE);
+        const bool button = kind == u"Button";
+        const LONG type = style & (button ? 0x0F : SS_TYPEMASK);
+        const bool frame = !button && kind == u"Static" &&
+                           ((type >= SS_BLACKFRAME && type <= SS_WHITEFRAME) || type == SS_ETCHEDFRAME);
+        const bool group = (button && type == BS_GROUPBOX) || frame;
+        shown.push_back({id, rc, group});
+        WCHAR text[256] = {};
+        GetWindowTextW(c, text, 256);
+        const bool staticText = kind == u"Static" && (type <= SS_RIGHT || type == SS_LEFTNOWORDWRAP);
+        if (text[0] == 0 || (!button && !staticText))
+            continue;
+        RECT client{};
+        GetClientRect(c, &client);
+        LONG room = client.right;
+        if (button && type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON)
+            room -= 16; // the check mark or the group frame
+        HDC dc = GetDC(c);
+        HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(c, WM_GETFONT, 0, 0));
+        HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+        RECT need{0, 0, room, 0};
+        const bool wraps = staticText && type != SS_LEFTNOWORDWRAP;
+        DrawTextW(dc, text, -1, &need, DT_CALCRECT | (wraps ? DT_WORDBREAK : DT_SINGLELINE));
+        if (old)
+            SelectObject(dc, old);
+        ReleaseDC(c, dc);
+        if (need.right > room || (wraps && !group && need.bottom > client.bottom))
+            faults.push_back("the caption of " + std::to_string(id) + " is clipped");
+    }
+    // The option list's rows: the value column starts 10 dialog units after the widest name; every value
+    // ends inside the list.
+    if (HWND list = GetDlgItem(page, 1078); list && IsWindowVisible(list)) {
+        HDC dc = GetDC(list);
+        HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0));
+        HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+        auto width = [dc](const std::u16string& s) {
+            SIZE size{};
+            GetTextExtentPoint32W(dc, s.c_str(), static_cast<int>(s.size()), &size);
+            return size.cx;
+        };
+        LONG widest = 0, widestValue = 0;
+        const LRESULT n = SendMessageW(list, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; i++) {
+            WCHAR row[128] = {};
+            SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(row));
+            const std::u16string text = row;
+            const size_t tab = text.find(u'\t');
+            widest = std::max(widest, width(text.substr(0, tab)));
+            if (tab != std::u16string::npos)
+                widestValue = std::max(widestValue, width(text.substr(tab + 1)));
+        }
+        if (old)
+            SelectObject(dc, old);
+        ReleaseDC(list, dc);
+        RECT gap{0, 0, 10, 0}, client{};
+        MapDialogRect(page, &gap);
+        GetClientRect(list, &client);
+        if (widest + gap.right + widestValue > client.right)
+            faults.push_back("the option list's values run past its edge");
+    }
+    for (size_t a = 0; a < shown.size(); a++)
+        for (size_t b = a + 1; b < shown.size(); b++) {
+            RECT both{};
+            if (!shown[a].group && !shown[b].group && IntersectRect(&both, &shown[a].rc, &shown[b].rc))
+                faults.push_back("controls " + std::to_string(shown[a].id) + " and " +
+                                 std::to_string(shown[b].id) + " overlap");
+        }
+    return faults;
+}
+
+// Template 177: the option list with its value, Refresh, Acquisition Setting, the key and the hint area, but
+// no printer picture, tray list or utility. Every control is laid out whole and apart; a choice is stored at
+// once and, with no utility list to require a choice, the page may be left.
+TEST_F(CfgPageTest, TheKeyFormWithoutUtilityIsLaidOutWholeStoresAChoiceAndMayBeLeft) {
+    OpenSheet(177);
+    for (INT id : {1078, 1081, 1062, 1858, 2187, 2188})
+        EXPECT_TRUE(Visible(id)) << id;
+    for (INT id : {1104, 1844, 1841, 1842})
+        EXPECT_EQ(GetDlgItem(page_, id), nullptr) << id;
+    EXPECT_EQ(Rows()[0], u"Machine Type\tQ8450N (45 ppm)");
+    EXPECT_EQ(LayoutFaults(page_), std::vector<std::string>{});
+    EXPECT_TRUE(ui_->SaveWindowPng(sheet_, std::string(USTART_PICTURE_DIR) + "/configure_177.png"));
+    std::string why;
+    EXPECT_TRUE(
+        testkit::Ui::MatchesGolden(ui_->WindowPicture(sheet_), USTART_GOLDEN_DIR "/configure_177.png", &why))
+        << why;
+    // The check sees a caption longer than its button.
+    SetDlgItemTextW(page_, 1062, u"Refresh the options from the printer");
+    EXPECT_EQ(LayoutFaults(page_), std::vector<std::string>{"the caption of 1062 is clipped"});
+    SetDlgItemTextW(page_, 1062, u"Refresh");
+    ASSERT_EQ(Index("OpInTray3"), 0);
+    Choose(u"Tray 3", 1);
+    EXPECT_EQ(Index("OpInTray3"), 1);
+    EXPECT_EQ(Index("OpInTray2"), 1) << "the tray chain runs on this form too";
+    EXPECT_TRUE(ApplyEnabled());
+    Notify(PSN_KILLACTIVE);
+    EXPECT_EQ(GetWindowLongPtrW(page_, DWLP_MSGRESULT), FALSE) << "the page may be left";
+}
+
+// The same check finds nothing on the other Configure forms and the Settings forms the sheets show.
+TEST_F(CfgPageTest, TheOtherConfigureAndSettingsFormsAreLaidOutWholeAndApart) {
+    const struct {
+        int id;
+        const char* proc;
+    } forms[] = {{102, "Prc_PrnDeviceOptionProc"},
+                 {156, "Prc_PrnDeviceOptionProc"},
+                 {207, "Prc_PrnDeviceOptionProc"},
+                 {107, "Prc_PrnSettingsProc"},
+                 {157, "Prc_PrnSettingsProc"}};
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.id);
+        OpenSheet(f.id, f.proc);
+        EXPECT_EQ(LayoutFaults(page_), std::vector<std::string>{});
+        DestroyWindow(sheet_);
+        sheet_ = nullptr;
+    }
 }
 
 TEST_F(CfgPageTest, InstallingATrayInstallsTheOnesAboveAndRemovingOneRemovesTheOnesBelow) {
@@ -959,6 +1105,95 @@ TEST_F(SettingsRulesTest, TheEmfSwitchDeclinedAtTheEnginesQuestionPutsTheWholeRe
             EXPECT_TRUE(ApplyEnabled());
         }
         winplat::user::SetMessageBoxAnswer({});
+        DestroyWindow(sheet_);
+        sheet_ = nullptr;
+    }
+}
+
+// The Settings page on a plug-in host's printer sheet: the record with the administrator's printer handle
+// and a copy of the device options, the host's callback recording what it was called with and the shared
+// My Tab arrangement the printer held at that moment.
+struct HostCall {
+    int calls = 0;
+    LONG reason = 0;
+    ULONG_PTR devOption = 0;
+    std::optional<mytabtest::Bytes> sharedThen;
+};
+HostCall g_hostCall;
+std::function<std::optional<mytabtest::Bytes>()> g_readShared;
+
+LONG APIENTRY RecordHostCall(PCPSUICBPARAM p, LPVOID) {
+    g_hostCall.calls++;
+    g_hostCall.reason = p->Reason;
+    g_hostCall.devOption = reinterpret_cast<const ULONG_PTR*>(p->UserData)[4];
+    g_hostCall.sharedThen = g_readShared();
+    return CPSUICB_ACTION_NONE;
+}
+
+class SettingsHostTest : public SettingsPageTest {
+protected:
+    void SetUp() override {
+        SettingsPageTest::SetUp();
+        host_.record.Put<HANDLE>(PLUGINPRN_PRINTER_HANDLE, admin_);
+        std::memcpy(host_.record.At(PLUGINPRN_DEVOPTION), Opt(), sizeof(DEVOPTION));
+        host_.doc.host.cuip.Put<void*>(112, reinterpret_cast<void*>(&RecordHostCall));
+        g_hostCall = HostCall{};
+        g_readShared = [this] { return PrinterValue(u"MyTabData"); };
+    }
+    void TearDown() override {
+        g_readShared = nullptr;
+        SettingsPageTest::TearDown();
+    }
+    PDEVOPTION HostOpt() { return reinterpret_cast<PDEVOPTION>(host_.record.At(PLUGINPRN_DEVOPTION)); }
+    void OpenOnHost() {
+        OpenPage(107, "Prc_PrnSettingsProc", reinterpret_cast<LPARAM>(host_.record.Bytes()));
+    }
+    sheettest::PluginPrinterSheet host_;
+};
+
+// Apply stores the administrator's own My Tab arrangement as the printer's shared one first, then tells the
+// host (the apply reason, the sheet's device options): the host finds the shared arrangement already there.
+TEST_F(SettingsHostTest, ApplyStoresTheSharedMyTabArrangementBeforeItTellsTheHost) {
+    const mytabtest::Bytes before = mytabtest::Le32({1296, -1, 0}),
+                           own = mytabtest::Le32({1036, 1001, -1, 0});
+    PutPrinterValue(u"MyTabData", REG_BINARY, before);
+    PutUserValue(u"MyTabData", REG_BINARY, own);
+    HostOpt()->bShowMyTab = 1;
+    HostOpt()->bShareMyTab = 1;
+    OpenOnHost();
+    EXPECT_EQ(g_hostCall.calls, 0);
+    Notify(PSN_APPLY);
+    EXPECT_EQ(GetWindowLongPtrW(page_, DWLP_MSGRESULT), PSNRET_NOERROR);
+    ASSERT_EQ(g_hostCall.calls, 1);
+    EXPECT_EQ(g_hostCall.reason, 6);
+    EXPECT_EQ(g_hostCall.devOption, reinterpret_cast<ULONG_PTR>(HostOpt()));
+    EXPECT_EQ(g_hostCall.sharedThen, own) << "stored before the host was told";
+    EXPECT_EQ(PrinterValue(u"MyTabData"), own);
+    // Sharing off: nothing is published, the host is still told.
+    PutPrinterValue(u"MyTabData", REG_BINARY, before);
+    HostOpt()->bShareMyTab = 0;
+    Notify(PSN_APPLY);
+    EXPECT_EQ(g_hostCall.calls, 2);
+    EXPECT_EQ(g_hostCall.sharedThen, before);
+}
+
+// Custom Paper Setting (1232) is offered on the UI core's sheets only; on a plug-in host's printer sheet it
+// is hidden and disabled. The other buttons stay as they are on both.
+TEST_F(SettingsHostTest, CustomPaperSettingIsShownOnlyOnTheUiCoresSheets) {
+    const struct {
+        const char* sheet;
+        bool host;
+        bool shown;
+    } cases[] = {{"UI core", false, true}, {"plug-in host", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        if (c.host)
+            OpenOnHost();
+        else
+            Open();
+        EXPECT_EQ(Visible(1232), c.shown);
+        EXPECT_EQ(Enabled(1232), c.shown);
+        EXPECT_TRUE(Visible(1106));
         DestroyWindow(sheet_);
         sheet_ = nullptr;
     }
