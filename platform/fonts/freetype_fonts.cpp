@@ -2,7 +2,8 @@
 // fontconfig, files read with FreeType, metrics computed by Windows' rules from the TrueType tables.
 // Glyphs are hinted with the classic TrueType interpreter and rendered in black and white, so that
 // pixels and advances are the same from run to run. A realised font keeps what it answered (glyph indices,
-// glyphs, outlines, tables) in bounded caches of its own, so that FreeType works once per glyph and size.
+// glyphs, outlines, tables) in bounded caches of its own, so that FreeType works once per glyph and size;
+// what is only measured (advances, black boxes) is answered without keeping or unpacking a bitmap.
 #include <winplat/codepage.hpp>
 #include <winplat/fonts.hpp>
 #include <winplat/machine.hpp>
@@ -350,6 +351,31 @@ public:
         return it->second.ok;
     }
 
+    bool GlyphMetrics(UINT index, GlyphImage& out, bool box, const int64_t* matrix) const override {
+        std::lock_guard lock(FontLock());
+        const GlyphKey key = KeyOf(index, matrix);
+        out = GlyphImage{};
+        // A glyph already rendered answers as it is.
+        if (auto g = glyphs_.find(key); g != glyphs_.end()) {
+            CopyMetrics(g->second.image, out);
+            return g->second.ok;
+        }
+        auto it = metrics_.find(key);
+        if (it == metrics_.end() || (box && !it->second.boxed)) {
+            CachedMetrics made;
+            made.ok = MakeMetrics(index, made.image, box, matrix, made.boxed);
+            if (it == metrics_.end()) {
+                if (metrics_.size() >= kCacheLimit)
+                    metrics_.clear();
+                it = metrics_.emplace(key, made).first;
+            } else {
+                it->second = made;
+            }
+        }
+        CopyMetrics(it->second.image, out);
+        return it->second.ok;
+    }
+
     bool Outline(UINT index, const int64_t matrix[4], std::vector<Contour>& out,
                  GlyphImage* metrics) const override {
         std::lock_guard lock(FontLock());
@@ -400,8 +426,8 @@ public:
     }
 
 private:
-    // At most this many glyphs, outlines, far character indices or tables are kept per realised font; a
-    // full cache starts again empty.
+    // At most this many glyphs, glyph metrics, outlines, far character indices or tables are kept per
+    // realised font; a full cache starts again empty.
     static constexpr size_t kCacheLimit = 4096;
     // The glyphs' bitmaps kept per realised font, in bytes at most (large sizes keep fewer glyphs).
     static constexpr size_t kGlyphBytesLimit = 16u << 20;
@@ -418,6 +444,21 @@ private:
         bool ok = false;
         GlyphImage image;
     };
+    // The metrics of a glyph not rendered: its advances, and its black box once asked for.
+    struct CachedMetrics {
+        bool ok = false;
+        bool boxed = false;
+        GlyphImage image; // without bits
+    };
+    static void CopyMetrics(const GlyphImage& from, GlyphImage& to) {
+        to.left = from.left;
+        to.top = from.top;
+        to.width = from.width;
+        to.height = from.height;
+        to.advanceX = from.advanceX;
+        to.advanceY = from.advanceY;
+        to.advance = from.advance;
+    }
     struct CachedOutline {
         bool ok = false;
         std::vector<Contour> contours;
@@ -460,6 +501,31 @@ private:
                 out.bits[static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(x)] =
                     (row[x >> 3] >> (7 - (x & 7))) & 1;
         }
+        return true;
+    }
+
+    // What MakeGlyph computes, without keeping the bitmap: the glyph is loaded as for drawing (so its
+    // advances are the drawn ones) and rendered only when the box is asked for, in FreeType's own one-bit
+    // buffer, whose size and offset are the box.
+    bool MakeMetrics(UINT index, GlyphImage& out, bool box, const int64_t* matrix, bool& boxed) const {
+        out = GlyphImage{};
+        boxed = true;
+        if (!Load(index, matrix))
+            return false;
+        Advance(out);
+        FT_GlyphSlot g = ft_->glyph;
+        if (g->outline.n_points == 0)
+            return true;
+        if (!box) {
+            boxed = false;
+            return true;
+        }
+        if (FT_Render_Glyph(g, FT_RENDER_MODE_MONO) != 0)
+            return false;
+        out.left = g->bitmap_left;
+        out.top = g->bitmap_top;
+        out.width = static_cast<int>(g->bitmap.width);
+        out.height = static_cast<int>(g->bitmap.rows);
         return true;
     }
 
@@ -625,6 +691,7 @@ private:
     mutable std::unordered_map<char32_t, UINT> farIndices_;
     mutable std::map<GlyphKey, CachedGlyph> glyphs_;
     mutable size_t glyphBytes_ = 0;
+    mutable std::map<GlyphKey, CachedMetrics> metrics_;
     mutable std::map<GlyphKey, CachedOutline> outlines_;
     mutable std::map<DWORD, CachedTable> tables_;
     mutable bool linkedTried_ = false;

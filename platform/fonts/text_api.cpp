@@ -40,7 +40,7 @@ std::shared_ptr<RealizedFont> FontFor(HDC hdc, std::shared_ptr<Dc>* dcOut = null
 GlyphImage Metrics(const GlyphRef& g) {
     GlyphImage img;
     if (g.font)
-        g.font->Glyph(g.index, img);
+        g.font->GlyphMetrics(g.index, img, true);
     if (img.width == 0 || img.height == 0) {
         img.width = img.height = 1;
         img.left = 0;
@@ -390,7 +390,7 @@ BOOL WINAPI GetCharWidth32W(HDC hdc, UINT iFirst, UINT iLast, LPINT lpBuffer) {
     for (UINT c = iFirst; c <= iLast; ++c) {
         GlyphRef g = ResolveGlyph(*font, c);
         GlyphImage img;
-        g.font->Glyph(g.index, img);
+        g.font->GlyphMetrics(g.index, img, false);
         lpBuffer[c - iFirst] = LogX(*dc, img.advance);
     }
     return TRUE;
@@ -432,7 +432,10 @@ DWORD WINAPI GetGlyphOutlineW(HDC hdc, UINT uChar, UINT fuFormat, LPGLYPHMETRICS
     int64_t m[4] = {fx(lpmat2->eM11), fx(lpmat2->eM21), fx(lpmat2->eM12), fx(lpmat2->eM22)};
     bool identity = m[0] == 0x10000 && m[1] == 0 && m[2] == 0 && m[3] == 0x10000;
     GlyphImage img;
-    if (!g.font->Glyph(g.index, img, identity ? nullptr : m)) {
+    // Only the bitmap needs the glyph's pixels.
+    const bool ok = format == GGO_BITMAP ? g.font->Glyph(g.index, img, identity ? nullptr : m)
+                                         : g.font->GlyphMetrics(g.index, img, true, identity ? nullptr : m);
+    if (!ok) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return GDI_ERROR;
     }

@@ -356,7 +356,7 @@ BOOL WINAPI GetTextExtentExPointW(HDC hdc, LPCWSTR lpszString, int cchString, in
         if (it != byIndex.end())
             return it->second;
         GlyphImage image;
-        g.font->Glyph(g.index, image);
+        g.font->GlyphMetrics(g.index, image, false);
         return byIndex.emplace(g.index, image.advance).first->second;
     };
     bool limited = lpnFit && nMaxExtent >= 0;

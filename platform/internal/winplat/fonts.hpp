@@ -61,6 +61,11 @@ public:
     virtual UINT GlyphIndex(char32_t c) const = 0; // 0 when the face lacks it
     // A hinted black-and-white glyph; `matrix` (16.16, xx xy yx yy) transforms it further.
     virtual bool Glyph(UINT index, GlyphImage& out, const int64_t* matrix = nullptr) const = 0;
+    // What Glyph answers, without the bitmap (`out.bits` stays empty): the advances always, the black box
+    // only when `box` is set. Only advances: nothing is rendered and the result is true when the glyph
+    // loaded. With the box: the same result as Glyph.
+    virtual bool GlyphMetrics(UINT index, GlyphImage& out, bool box,
+                              const int64_t* matrix = nullptr) const = 0;
     // The outline of a glyph after the font's transform and the extra 2 × 2 matrix (16.16 fixed).
     virtual bool Outline(UINT index, const int64_t matrix[4], std::vector<Contour>& out,
                          GlyphImage* metrics) const = 0;
