@@ -16,6 +16,7 @@
 #include <testkit/fixture.hpp>
 #include <testkit/machine.hpp>
 #include <testkit/printer.hpp>
+#include <winplat/printdc.hpp>
 
 #include "framing_fixture.hpp"
 #include "pjlreader.h"
@@ -187,7 +188,9 @@ TEST_F(SettingsDcTest, EachCodeReachesItsExportWithTheDcsPrinter) {
         if (r.esc == 10000) {
             EXPECT_EQ(testkit::ReadHostFile(fresh).substr(0, 3), "\xEF\xBB\xBF");
         }
-        // The library is loaded for the call only.
+        // The library is loaded for the call only: once the layer lets go of the driver's modules it kept
+        // for the next DC, nothing holds it.
+        winplat::printdc::DropKeptDrivers();
         EXPECT_EQ(GetModuleHandleW(u"WDRX7T_U.DLL"), nullptr);
     }
     EXPECT_EQ(testkit::ReadHostFile(host), exported);
