@@ -165,28 +165,35 @@ struct Screen {
     int viaOpener;
     bool plugin; // on a plug-in host's sheet rather than the UI core's
     bool pages;  // the report covers the child page shown in the dialog
+    int tab;     // -1, or the tab of the dialog's tab control 1877 chosen before Help
 };
 
 const Screen kScreens[] = {
-    {"Quality Tab", nullptr, nullptr, 105, "Prc_DocQualityProc", 0, 0, 6000, 7, 0, 0, false, false},
-    {"Other Tab", nullptr, nullptr, 187, "Prc_DocOtherProc", 0, 0, 9200, 7, 0, 0, false, false},
-    {"Version Tab", nullptr, nullptr, 106, "Prc_DocVersionProc", 0, 0, 9000, 7, 0, 0, false, false},
+    {"Quality Tab", nullptr, nullptr, 105, "Prc_DocQualityProc", 0, 0, 6000, 7, 0, 0, false, false, -1},
+    {"Other Tab", nullptr, nullptr, 187, "Prc_DocOtherProc", 0, 0, 9200, 7, 0, 0, false, false, -1},
+    {"Version Tab", nullptr, nullptr, 106, "Prc_DocVersionProc", 0, 0, 9000, 7, 0, 0, false, false, -1},
     {"Color Adjustment Dialog", nullptr, nullptr, 105, "Prc_DocQualityProc", 197, 1295, 6150, 7, 0, 0, false,
-     false},
+     false, -1},
     {"Color Adjustment Dialog", "pair Dlg_ColorAdjust \"TYPE2\"", "pair Dlg_ColorAdjust \"TYPE3\"", 105,
-     "Prc_DocQualityProc", 225, 1295, 6150, 7, 0, 0, false, false},
+     "Prc_DocQualityProc", 225, 1295, 6150, 7, 0, 0, false, false, -1},
     {"ICM Setting Dialog", nullptr, nullptr, 105, "Prc_DocQualityProc", 129, 1007, 6520, 7, 0, 0, false,
-     false},
+     false, -1},
     {"Font Setting Dialog", nullptr, nullptr, 105, "Prc_DocQualityProc", 121, 1301, 6350, 7, 0, 0, false,
-     false},
+     false, -1},
     {"Color Setting Dialog", nullptr, nullptr, 105, "Prc_DocQualityProc", 125, 1007, 6632, 8, 0, 0, false,
-     false},
+     false, -1},
     {"Color Setting Dialog", nullptr, nullptr, 105, "Prc_DocQualityProc", 124, 1007, 6633, 8, 0, 0, true,
-     false},
+     false, -1},
     {"Color Adjust Dialog", nullptr, nullptr, 105, "Prc_DocQualityProc", 146, 1007, 6180, 8, 125, 1146, false,
-     true},
+     true, -1},
     {"Color Profile Management Dialog", nullptr, nullptr, 105, "Prc_DocQualityProc", 218, 1007, 6900, 8, 124,
-     1528, true, true},
+     1528, true, true, -1},
+    {"Color Adjust Dialog", nullptr, nullptr, 105, "Prc_DocQualityProc", 146, 1007, 6220, 8, 125, 1146, false,
+     true, 1},
+    {"Color Adjust Dialog", nullptr, nullptr, 105, "Prc_DocQualityProc", 146, 1007, 6260, 8, 125, 1146, false,
+     true, 2},
+    {"Color Adjust Dialog", nullptr, nullptr, 105, "Prc_DocQualityProc", 146, 1007, 6330, 8, 124, 1146, true,
+     true, 1},
 };
 
 void PrintTo(const Screen& s, std::ostream* os) {
@@ -279,6 +286,8 @@ TEST_P(QualityClipTest, HelpWithTheKeysReportsEveryShownCaptionAndOtherwiseOpens
         ui_->Script(s.via, {[&](testkit::Ui& ui, HWND d) { ui.ClickItem(d, s.viaOpener); }}, IDCANCEL);
     ui_->Script(s.dialog, {[&](testkit::Ui& ui, HWND d) {
                     opened = true;
+                    if (s.tab >= 0)
+                        ui.Select(d, 1877, s.tab);
                     HelpTwice(
                         d, [&] { ui.ClickItem(d, 9); }, s);
                     EXPECT_TRUE(IsWindow(d)) << "Help leaves the dialog open";
@@ -297,7 +306,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, QualityClipTest, ::testing::ValuesIn(kScreens)
                              name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
                              return name +
                                     std::to_string(info.param.dialog ? info.param.dialog : info.param.page) +
-                                    (info.param.plugin ? "Plugin" : "");
+                                    (info.param.plugin ? "Plugin" : "") +
+                                    (info.param.tab >= 0 ? "Tab" + std::to_string(info.param.tab) : "");
                          });
 
 // A caption the template's control cannot hold is reported as clipped, with its widths in the long form;
