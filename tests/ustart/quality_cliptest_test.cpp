@@ -1,5 +1,6 @@
 // The label-clipping self-test on the Help buttons of the Quality, Other and Version pages and of the
-// Quality page's dialogs: with the printer's "ClipTest" value set and the left Shift, Ctrl and Alt keys
+// Quality page's dialogs (with the colour dialogs they open: Color Setting, Color Adjust and Color Profile
+// Management): with the printer's "ClipTest" value set and the left Shift, Ctrl and Alt keys
 // held, Help writes the screen's banners around one line per shown caption and list item and opens no
 // help; without the keys it opens the screen's topic. The lines expected are read from the live window
 // (every shown button, captioned label, combo box item and list box item), not from the pages' tables.
@@ -14,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <memory>
 #include <vector>
 
 #include <commctrl.h>
@@ -24,6 +26,8 @@
 #include <testkit/ui.hpp>
 #include <winplat/help.hpp>
 #include <winplat/user.hpp>
+
+#include "../devmode/sheet_fixture.hpp"
 
 namespace {
 
@@ -82,13 +86,18 @@ std::u16string ClassOf(HWND h) {
 }
 
 // The texts a caption-fit report of this window must name: each shown button that is not owner-drawn,
-// each shown label with a caption, and every item of each shown combo box and list box.
-std::vector<std::string> ShownTexts(HWND window) {
-    std::vector<std::string> texts;
+// each shown label with a caption, and every item of each shown combo box and list box; with `pages`, also
+// those of each shown child page (a dialog inside the window).
+void AddShownTexts(HWND window, bool pages, std::vector<std::string>& texts) {
     for (HWND h = GetWindow(window, GW_CHILD); h != nullptr; h = GetWindow(h, GW_HWNDNEXT)) {
         if (!IsWindowVisible(h))
             continue;
         const std::u16string cls = ClassOf(h);
+        if (cls == u"#32770") {
+            if (pages)
+                AddShownTexts(h, false, texts);
+            continue;
+        }
         const LONG style = GetWindowLongW(h, GWL_STYLE);
         if (cls == u"Button") {
             if ((style & BS_TYPEMASK) != BS_OWNERDRAW)
@@ -110,6 +119,11 @@ std::vector<std::string> ShownTexts(HWND window) {
             }
         }
     }
+}
+
+std::vector<std::string> ShownTexts(HWND window, bool pages) {
+    std::vector<std::string> texts;
+    AddShownTexts(window, pages, texts);
     std::sort(texts.begin(), texts.end());
     return texts;
 }
@@ -146,17 +160,40 @@ struct Screen {
     int dialog;       // 0: the page's own Help; else the dialog the page's button `opener` opens
     int opener;
     ULONG_PTR topic;
+    int colorMatch; // the colour matching the Quality page opens with (8 Custom: Setting opens Color Setting)
+    int via;        // 0, or the dialog `opener` opens, whose button `viaOpener` opens `dialog`
+    int viaOpener;
+    bool plugin; // on a plug-in host's sheet rather than the UI core's
+    bool pages;  // the report covers the child page shown in the dialog
+    int tab;     // -1, or the tab of the dialog's tab control 1877 chosen before Help
 };
 
 const Screen kScreens[] = {
-    {"Quality Tab", nullptr, nullptr, 105, "Prc_DocQualityProc", 0, 0, 6000},
-    {"Other Tab", nullptr, nullptr, 187, "Prc_DocOtherProc", 0, 0, 9200},
-    {"Version Tab", nullptr, nullptr, 106, "Prc_DocVersionProc", 0, 0, 9000},
-    {"Color Adjustment Dialog", nullptr, nullptr, 105, "Prc_DocQualityProc", 197, 1295, 6150},
+    {"Quality Tab", nullptr, nullptr, 105, "Prc_DocQualityProc", 0, 0, 6000, 7, 0, 0, false, false, -1},
+    {"Other Tab", nullptr, nullptr, 187, "Prc_DocOtherProc", 0, 0, 9200, 7, 0, 0, false, false, -1},
+    {"Version Tab", nullptr, nullptr, 106, "Prc_DocVersionProc", 0, 0, 9000, 7, 0, 0, false, false, -1},
+    {"Color Adjustment Dialog", nullptr, nullptr, 105, "Prc_DocQualityProc", 197, 1295, 6150, 7, 0, 0, false,
+     false, -1},
     {"Color Adjustment Dialog", "pair Dlg_ColorAdjust \"TYPE2\"", "pair Dlg_ColorAdjust \"TYPE3\"", 105,
-     "Prc_DocQualityProc", 225, 1295, 6150},
-    {"ICM Setting Dialog", nullptr, nullptr, 105, "Prc_DocQualityProc", 129, 1007, 6520},
-    {"Font Setting Dialog", nullptr, nullptr, 105, "Prc_DocQualityProc", 121, 1301, 6350},
+     "Prc_DocQualityProc", 225, 1295, 6150, 7, 0, 0, false, false, -1},
+    {"ICM Setting Dialog", nullptr, nullptr, 105, "Prc_DocQualityProc", 129, 1007, 6520, 7, 0, 0, false,
+     false, -1},
+    {"Font Setting Dialog", nullptr, nullptr, 105, "Prc_DocQualityProc", 121, 1301, 6350, 7, 0, 0, false,
+     false, -1},
+    {"Color Setting Dialog", nullptr, nullptr, 105, "Prc_DocQualityProc", 125, 1007, 6632, 8, 0, 0, false,
+     false, -1},
+    {"Color Setting Dialog", nullptr, nullptr, 105, "Prc_DocQualityProc", 124, 1007, 6633, 8, 0, 0, true,
+     false, -1},
+    {"Color Adjust Dialog", nullptr, nullptr, 105, "Prc_DocQualityProc", 146, 1007, 6180, 8, 125, 1146, false,
+     true, -1},
+    {"Color Profile Management Dialog", nullptr, nullptr, 105, "Prc_DocQualityProc", 218, 1007, 6900, 8, 124,
+     1528, true, true, -1},
+    {"Color Adjust Dialog", nullptr, nullptr, 105, "Prc_DocQualityProc", 146, 1007, 6220, 8, 125, 1146, false,
+     true, 1},
+    {"Color Adjust Dialog", nullptr, nullptr, 105, "Prc_DocQualityProc", 146, 1007, 6260, 8, 125, 1146, false,
+     true, 2},
+    {"Color Adjust Dialog", nullptr, nullptr, 105, "Prc_DocQualityProc", 146, 1007, 6330, 8, 124, 1146, true,
+     true, 1},
 };
 
 void PrintTo(const Screen& s, std::ostream* os) {
@@ -202,7 +239,7 @@ protected:
         bool framed = false;
         const std::vector<std::string> reported = ReportedTexts(log, s.name, &framed);
         EXPECT_TRUE(framed) << log;
-        const std::vector<std::string> shown = ShownTexts(window);
+        const std::vector<std::string> shown = ShownTexts(window, s.pages);
         EXPECT_GT(shown.size(), 3u);
         EXPECT_EQ(reported, shown) << log;
         // Every caption fits its control. Item lines are not held to it: the Quality page's first colour
@@ -218,6 +255,7 @@ protected:
         EXPECT_EQ(asked[0].data, s.topic);
     }
     size_t mark_ = 0;
+    std::unique_ptr<sheettest::PluginDocSheet> plugin_; // outlives the sheet, which ends in TearDown
 };
 
 class QualityClipTest : public QualityClipFixture, public ::testing::WithParamInterface<Screen> {};
@@ -229,16 +267,27 @@ TEST_P(QualityClipTest, HelpWithTheKeysReportsEveryShownCaptionAndOtherwiseOpens
     else
         Load();
     SwitchOn();
-    OpenSheet(s.page, s.proc);
+    Dev()->nColorMatch = static_cast<BYTE>(s.colorMatch); // 7: the matching Setting button opens ICM Setting
+    if (s.plugin) {
+        plugin_ = std::make_unique<sheettest::PluginDocSheet>();
+        memcpy(plugin_->oem.get(), Dev(), sizeof(OEMDEV));
+        plugin_->host.uips.Put<HANDLE>(16, admin_); // the host's printer
+        OpenPage(s.page, s.proc, reinterpret_cast<LPARAM>(plugin_->record.Bytes()));
+    } else {
+        OpenSheet(s.page, s.proc);
+    }
     if (s.dialog == 0) {
         HelpTwice(
             page_, [&] { Notify(PSN_HELP); }, s);
         return;
     }
-    Dev()->nColorMatch = 7; // the matching Setting button opens ICM Setting
     bool opened = false;
+    if (s.via != 0)
+        ui_->Script(s.via, {[&](testkit::Ui& ui, HWND d) { ui.ClickItem(d, s.viaOpener); }}, IDCANCEL);
     ui_->Script(s.dialog, {[&](testkit::Ui& ui, HWND d) {
                     opened = true;
+                    if (s.tab >= 0)
+                        ui.Select(d, 1877, s.tab);
                     HelpTwice(
                         d, [&] { ui.ClickItem(d, 9); }, s);
                     EXPECT_TRUE(IsWindow(d)) << "Help leaves the dialog open";
@@ -246,6 +295,9 @@ TEST_P(QualityClipTest, HelpWithTheKeysReportsEveryShownCaptionAndOtherwiseOpens
                 IDCANCEL);
     SendMessageW(page_, WM_COMMAND, MAKEWPARAM(s.opener, BN_CLICKED), 0);
     EXPECT_TRUE(opened);
+    if (s.via != 0) {
+        EXPECT_EQ(ui_->OpenedTemplates(), (std::vector<int>{s.via, s.dialog}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, QualityClipTest, ::testing::ValuesIn(kScreens),
@@ -253,7 +305,9 @@ INSTANTIATE_TEST_SUITE_P(Screens, QualityClipTest, ::testing::ValuesIn(kScreens)
                              std::string name = info.param.name;
                              name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
                              return name +
-                                    std::to_string(info.param.dialog ? info.param.dialog : info.param.page);
+                                    std::to_string(info.param.dialog ? info.param.dialog : info.param.page) +
+                                    (info.param.plugin ? "Plugin" : "") +
+                                    (info.param.tab >= 0 ? "Tab" + std::to_string(info.param.tab) : "");
                          });
 
 // A caption the template's control cannot hold is reported as clipped, with its widths in the long form;

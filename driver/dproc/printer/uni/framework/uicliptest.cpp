@@ -207,11 +207,8 @@ INT RowMargin(HWND hDlg, const CLIPTESTROW& r) {
     return nMargin;
 }
 
-} // namespace
-
-void ClipTest_CheckRows(HWND hDlg, LPCWSTR pszScreen, const CLIPTESTROW* pRows, INT nRows, DWORD dwMode) {
-    ClipTest_Banner(pszScreen, TRUE);
-    for (INT i = 0; pRows != nullptr && i < nRows; i++) {
+void CheckEachRow(HWND hDlg, const CLIPTESTROW* pRows, INT nRows, DWORD dwMode) {
+    for (INT i = 0; hDlg != nullptr && pRows != nullptr && i < nRows; i++) {
         const CLIPTESTROW& r = pRows[i];
         if (r.nKind == CLIPTEST_COMBOITEMS)
             ClipTest_CheckCombo(hDlg, r.nId, r.pszLabel, RowMargin(hDlg, r), dwMode);
@@ -220,6 +217,13 @@ void ClipTest_CheckRows(HWND hDlg, LPCWSTR pszScreen, const CLIPTESTROW* pRows, 
         else
             ClipTest_CheckCtrl(hDlg, r.nId, r.nKind, RowMargin(hDlg, r), dwMode);
     }
+}
+
+} // namespace
+
+void ClipTest_CheckRows(HWND hDlg, LPCWSTR pszScreen, const CLIPTESTROW* pRows, INT nRows, DWORD dwMode) {
+    ClipTest_Banner(pszScreen, TRUE);
+    CheckEachRow(hDlg, pRows, nRows, dwMode);
     ClipTest_Banner(pszScreen, FALSE);
 }
 
@@ -228,6 +232,19 @@ BOOL ClipTest_RunOnHelp(HWND hDlg, HANDLE hPrinter, LPCWSTR pszScreen, const CLI
     if (dwMode == 0)
         return FALSE;
     ClipTest_CheckRows(hDlg, pszScreen, pRows, nRows, dwMode);
+    return TRUE;
+}
+
+BOOL ClipTest_RunOnHelpWithPage(HWND hDlg, HANDLE hPrinter, LPCWSTR pszScreen, const CLIPTESTROW* pRows,
+                                INT nRows, HWND hPage, const CLIPTESTROW* pPageRows, INT nPageRows) {
+    const DWORD dwMode = ClipTest_IsEnabled(hDlg, hPrinter);
+    if (dwMode == 0)
+        return FALSE;
+    ClipTest_Banner(pszScreen, TRUE);
+    CheckEachRow(hDlg, pRows, nRows, dwMode);
+    if (hPage != nullptr && IsWindowVisible(hPage))
+        CheckEachRow(hPage, pPageRows, nPageRows, dwMode);
+    ClipTest_Banner(pszScreen, FALSE);
     return TRUE;
 }
 

@@ -52,6 +52,11 @@ BOOL ClipTest_RunOnHelp(HWND hDlg, HANDLE hPrinter, LPCWSTR pszScreen, const CLI
     return ClipTest_RunOnHelp(hDlg, hPrinter, pszScreen, rows, N);
 }
 
+// The same for a frame with a child page shown in it (a page with no Help of its own): the frame's rows,
+// then the page's rows on the page when it is shown, under the one banner.
+BOOL ClipTest_RunOnHelpWithPage(HWND hDlg, HANDLE hPrinter, LPCWSTR pszScreen, const CLIPTESTROW* pRows,
+                                INT nRows, HWND hPage, const CLIPTESTROW* pPageRows, INT nPageRows);
+
 // The variant rule of drop-down items: only the 4-pixel floor is kept back.
 INT UiTextFitsWidth(INT nKind, INT nWidth, INT nTextWidth, INT nMargin, INT nExtraMargin);
 // 1 when the item text fits the drop-down list, or the combo box is not one of the tested ones.

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "../constraints/cstentry.h"
+#include "../framework/uicliptest.h"
 #include "../framework/uicombo.h"
 #include "../framework/uidlgctl.h"
 #include "../framework/uidlgbox.h"
@@ -52,19 +53,53 @@ struct FIELD {
     size_t cbOffset;
     size_t cbField;
     LPCWSTR pszLabel;
+    INT nLabelId; // the label's id, which the help table gives the row's topic
 };
 const FIELD kFields[] = {
-    {1634, "RGBProf", offsetof(OEMDEV, nCommonRGBColor), 2, TEXT("RGB Source:")},
-    {1354, "Img_RGBColorMatch", offsetof(OEMDEV, ColorImage.nColorChg), 1, TEXT("Color Matching:")},
-    {1332, "Img_Halftone", offsetof(OEMDEV, ColorImage.nScreen), 1, TEXT("Halftone:")},
-    {1353, "Text_RGBColorMatch", offsetof(OEMDEV, ColorChar.nColorChg), 1, TEXT("Color Matching:")},
-    {1334, "Text_RGBGray", offsetof(OEMDEV, ColorChar.nMkBlack), 1, TEXT("Gray:")},
-    {1330, "Text_Halftone", offsetof(OEMDEV, ColorChar.nScreen), 1, TEXT("Halftone:")},
+    {1634, "RGBProf", offsetof(OEMDEV, nCommonRGBColor), 2, TEXT("RGB Source:"), 1632},
+    {1354, "Img_RGBColorMatch", offsetof(OEMDEV, ColorImage.nColorChg), 1, TEXT("Color Matching:"), 1468},
+    {1332, "Img_Halftone", offsetof(OEMDEV, ColorImage.nScreen), 1, TEXT("Halftone:"), 1471},
+    {1353, "Text_RGBColorMatch", offsetof(OEMDEV, ColorChar.nColorChg), 1, TEXT("Color Matching:"), 1465},
+    {1334, "Text_RGBGray", offsetof(OEMDEV, ColorChar.nMkBlack), 1, TEXT("Gray:"), 1466},
+    {1330, "Text_Halftone", offsetof(OEMDEV, ColorChar.nScreen), 1, TEXT("Halftone:"), 1467},
 };
 constexpr INT kGraphText = 1475;  // graphics take the text settings (nColorGraphics 0)
 constexpr INT kGraphImage = 1477; // graphics take the image settings (1)
+// The groups of the driver's form: images, text, graphics (the help table's group topics).
+constexpr INT kImageGroup = 1501;
+constexpr INT kTextGroup = 1506;
+constexpr INT kGraphicsGroup = 1473;
 // Opens the Color Adjust dialog (models with colour adjustment per object).
 constexpr INT kColorAdjust = 1146;
+
+// The label-clipping self-test of every form: the driver's own form from the top (absent where the device
+// library takes the dialog), then the template's buttons (a form without one writes nothing for it).
+const CLIPTESTROW kClipRows[] = {
+    {1632, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1634, CLIPTEST_COMBOITEMS, u"RGBSource Combo", 32, CLIPTEST_UNITS, 0},
+    {kImageGroup, CLIPTEST_GROUPBOX, nullptr, 0, 0, 0},
+    {1468, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1354, CLIPTEST_COMBOITEMS, u"ImageColorMatching Combo", 32, CLIPTEST_UNITS, 0},
+    {1471, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1332, CLIPTEST_COMBOITEMS, u"ImageHalftone Combo", 32, CLIPTEST_UNITS, 0},
+    {kTextGroup, CLIPTEST_GROUPBOX, nullptr, 0, 0, 0},
+    {1465, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1353, CLIPTEST_COMBOITEMS, u"TextColorMatching Combo", 32, CLIPTEST_UNITS, 0},
+    {1466, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1334, CLIPTEST_COMBOITEMS, u"TextGray Combo", 32, CLIPTEST_UNITS, 0},
+    {1467, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1330, CLIPTEST_COMBOITEMS, u"TextHalftone Combo", 32, CLIPTEST_UNITS, 0},
+    {kGraphicsGroup, CLIPTEST_GROUPBOX, nullptr, 0, 0, 0},
+    {kGraphText, CLIPTEST_RADIO, nullptr, 0, 0, 0},
+    {kGraphImage, CLIPTEST_RADIO, nullptr, 0, 0, 0},
+    {kColorAdjust, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+    {1528, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+    {1393, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+    {1, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+    {2, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+    {1032, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+    {9, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+};
 
 // The dialog the driver edits itself (the device library did not take its start); null otherwise.
 HWND s_hStandIn = nullptr;
@@ -133,19 +168,20 @@ void MakeControl(HWND hDlg, LPCWSTR pszClass, LPCWSTR pszText, DWORD dwStyle, IN
 void BuildForm(HWND hDlg) {
     const DWORD kLabel = SS_LEFT | SS_NOPREFIX;
     const DWORD kCombo = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
-    MakeControl(hDlg, TEXT("STATIC"), kFields[0].pszLabel, kLabel, -1, RECT{12, 12, 92, 22});
+    MakeControl(hDlg, TEXT("STATIC"), kFields[0].pszLabel, kLabel, kFields[0].nLabelId, RECT{12, 12, 92, 22});
     MakeControl(hDlg, TEXT("COMBOBOX"), TEXT(""), kCombo, kFields[0].nCtrlId, RECT{96, 10, 246, 90});
-    MakeControl(hDlg, TEXT("BUTTON"), TEXT("Image"), BS_GROUPBOX, -1, RECT{7, 30, 198, 96});
-    MakeControl(hDlg, TEXT("BUTTON"), TEXT("Text"), BS_GROUPBOX, -1, RECT{206, 30, 398, 96});
+    MakeControl(hDlg, TEXT("BUTTON"), TEXT("Image"), BS_GROUPBOX, kImageGroup, RECT{7, 30, 198, 96});
+    MakeControl(hDlg, TEXT("BUTTON"), TEXT("Text"), BS_GROUPBOX, kTextGroup, RECT{206, 30, 398, 96});
     for (INT i = 1; i < 6; i++) {
         const bool bText = i >= 3;
         const INT x = bText ? 213 : 14;
         const INT y = 44 + 16 * (bText ? i - 3 : i - 1);
-        MakeControl(hDlg, TEXT("STATIC"), kFields[i].pszLabel, kLabel, -1, RECT{x, y + 2, x + 70, y + 12});
+        MakeControl(hDlg, TEXT("STATIC"), kFields[i].pszLabel, kLabel, kFields[i].nLabelId,
+                    RECT{x, y + 2, x + 70, y + 12});
         MakeControl(hDlg, TEXT("COMBOBOX"), TEXT(""), kCombo, kFields[i].nCtrlId,
                     RECT{x + 74, y, x + 178, y + 80});
     }
-    MakeControl(hDlg, TEXT("BUTTON"), TEXT("Graphics"), BS_GROUPBOX, -1, RECT{7, 102, 398, 126});
+    MakeControl(hDlg, TEXT("BUTTON"), TEXT("Graphics"), BS_GROUPBOX, kGraphicsGroup, RECT{7, 102, 398, 126});
     MakeControl(hDlg, TEXT("BUTTON"), TEXT("Same as Text"), BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP,
                 kGraphText, RECT{14, 112, 150, 122});
     MakeControl(hDlg, TEXT("BUTTON"), TEXT("Same as Image"), BS_AUTORADIOBUTTON, kGraphImage,
@@ -270,7 +306,8 @@ INT_PTR Command(HWND hDlg, WPARAM wParam) {
     const WORD wCode = HIWORD(wParam);
     switch (nId) {
     case 9:
-        UiShowHelp(hDlg, HELP_CONTEXT, UiIsCoreSheet(pSheet) ? 6632 : 6633);
+        if (!ClipTest_RunOnHelp(hDlg, UiGetPrinterHandle(pSheet), u"Color Setting Dialog", kClipRows))
+            UiShowHelp(hDlg, HELP_CONTEXT, UiIsCoreSheet(pSheet) ? 6632 : 6633);
         return FALSE;
     case 1393:
         if (Quality_RunFetchDesk() == 0)

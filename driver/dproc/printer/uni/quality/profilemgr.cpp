@@ -9,9 +9,11 @@
 
 #include <string.h>
 
+#include <iterator>
 #include <memory>
 
 #include "../constraints/cstentry.h"
+#include "../framework/uicliptest.h"
 #include "../framework/uicombo.h"
 #include "../framework/uidispstr.h"
 #include "../framework/uidlgbox.h"
@@ -871,6 +873,27 @@ void PlacePage(HWND hDlg, HWND hPage) {
 
 const DWORD kFrameHelp[] = {kTab, (DWORD)-1, 0, 0};
 
+// The label-clipping self-test: the frame's buttons, then the shown list page's captions in the order of
+// either page's template (the compact page lacks the available list and its buttons; they write nothing).
+const CLIPTESTROW kClipFrameRows[] = {
+    {1, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+    {2, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+    {9, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+};
+const CLIPTESTROW kClipPageRows[] = {
+    {1532, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1534, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+    {1535, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+    {1536, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+    {1537, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1540, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+    {1541, CLIPTEST_GROUPBOX, nullptr, 0, 0, 0},
+    {1542, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1544, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1621, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {kLocation, CLIPTEST_COMBOITEMS, u"Location Combo", 32, CLIPTEST_UNITS, 0},
+};
+
 } // namespace
 
 INT Quality_ProfileMgrType(void) {
@@ -962,7 +985,11 @@ INT_PTR CALLBACK Quality_ProfileMgrDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, 
             EndDialog(hDlg, IDCANCEL);
             return TRUE;
         case 9:
-            UiShowHelp(hDlg, HELP_CONTEXT, 6900);
+            if (!ClipTest_RunOnHelpWithPage(hDlg, UiGetPrinterHandle(pSheet),
+                                            u"Color Profile Management Dialog", kClipFrameRows,
+                                            static_cast<INT>(std::size(kClipFrameRows)), hPage, kClipPageRows,
+                                            static_cast<INT>(std::size(kClipPageRows))))
+                UiShowHelp(hDlg, HELP_CONTEXT, 6900);
             return TRUE;
         default:
             return FALSE;

@@ -10,8 +10,10 @@
 #include <stddef.h>
 #include <string.h>
 
+#include <iterator>
 #include <memory>
 
+#include "../framework/uicliptest.h"
 #include "../framework/uicombo.h"
 #include "../framework/uidlgbox.h"
 #include "../framework/uidispstr.h"
@@ -46,6 +48,66 @@ constexpr INT kFrame = 1890;
 // The buttons have the Color Setting dialog's topics; the other controls have none of their own.
 const DWORD kHelp[] = {kAll,      (DWORD)-1, kEach, (DWORD)-1, kObjects, (DWORD)-1, kManage, 6850,
                        kDownload, 6840,      kTab,  (DWORD)-1, kFrame,   (DWORD)-1, 0,       0};
+
+// The label-clipping self-test: the dialog's own controls in the template's order (the profile buttons a
+// sheet or model hides write nothing).
+const CLIPTESTROW kClipRows[] = {
+    {kAll, CLIPTEST_RADIO, nullptr, 0, 0, 0},
+    {kEach, CLIPTEST_RADIO, nullptr, 0, 0, 0},
+    {kObjects, CLIPTEST_LISTITEMS, u"Object List", 0, 0, 0},
+    {kManage, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+    {kDownload, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+    {1, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+    {2, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+    {9, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+};
+// Then the shown page's, in the order of the five pages' templates (matching, balance, others, each object,
+// ICM profiles; what the shown page lacks writes nothing).
+const CLIPTESTROW kClipPageRows[] = {
+    {1742, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1744, CLIPTEST_COMBOITEMS, u"MatchingType Combo", 32, CLIPTEST_UNITS, 0},
+    {1452, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1456, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1457, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1458, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1462, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1463, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1470, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1474, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1476, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1766, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1768, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1770, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1759, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1764, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1765, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1754, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1774, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1775, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1481, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1484, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1485, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1776, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1777, CLIPTEST_COMBOITEMS, u"GrayCompensation Combo", 32, CLIPTEST_UNITS, 0},
+    {1746, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1748, CLIPTEST_COMBOITEMS, u"Screen Combo", 32, CLIPTEST_UNITS, 0},
+    {1750, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1752, CLIPTEST_COMBOITEMS, u"Smoothing Combo", 32, CLIPTEST_UNITS, 0},
+    {1883, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1887, CLIPTEST_COMBOITEMS, u"ColorMatchingBalance Combo", 32, CLIPTEST_UNITS, 0},
+    {1885, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {1889, CLIPTEST_COMBOITEMS, u"ScreenSmoothing Combo", 32, CLIPTEST_UNITS, 0},
+    {2267, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {2268, CLIPTEST_COMBOITEMS, u"RGBSourceProfile Combo", 32, CLIPTEST_UNITS, 0},
+    {2269, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {2270, CLIPTEST_COMBOITEMS, u"DestinationProfile Combo", 32, CLIPTEST_UNITS, 0},
+    {2272, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {2273, CLIPTEST_COMBOITEMS, u"SimulationProfile Combo", 32, CLIPTEST_UNITS, 0},
+    {2274, CLIPTEST_CHECKBOX, nullptr, 0, 0, 0},
+    {2275, CLIPTEST_STATIC, nullptr, 0, 0, 0},
+    {2276, CLIPTEST_COMBOITEMS, u"SimulationGray Combo", 32, CLIPTEST_UNITS, 0},
+    {1032, CLIPTEST_BUTTON, nullptr, 0, 0, 0},
+};
 
 // The work-area field of each page's window.
 size_t PageField(INT nPage) {
@@ -362,7 +424,10 @@ INT_PTR Command(HWND hDlg, WPARAM wParam) {
         EndDialog(hDlg, 2);
         return TRUE;
     case 9:
-        UiShowHelp(hDlg, HELP_CONTEXT, static_cast<ULONG_PTR>(HelpTopic(pSheet)));
+        if (!ClipTest_RunOnHelpWithPage(hDlg, UiGetPrinterHandle(pSheet), u"Color Adjust Dialog", kClipRows,
+                                        static_cast<INT>(std::size(kClipRows)), ShownPage(pSheet),
+                                        kClipPageRows, static_cast<INT>(std::size(kClipPageRows))))
+            UiShowHelp(hDlg, HELP_CONTEXT, static_cast<ULONG_PTR>(HelpTopic(pSheet)));
         return TRUE;
     case kAll:
     case kEach:
