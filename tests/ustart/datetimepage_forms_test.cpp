@@ -8,6 +8,7 @@
 #include <drvdefaults.h>
 #include <drvrecords.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -398,11 +399,8 @@ protected:
         ASSERT_TRUE(testkit::CopyHostFile(testkit::TestLibDir() + "/ustart_ddtake/WDRX7T_D.DLL",
                                           folder_ + "/WDRX7T_D.DLL"));
     }
-};
-
-TEST_F(DtpHookTest, TypeTwoOffersHookId191AndTypeThree2055) {
-    for (const auto& [edit, taken] : {std::pair{kShort2, true}, std::pair{kShort3, false}}) {
-        SCOPED_TRACE(edit.second);
+    // The sheet of the model compiled with the edits, the one opened before (if any) closed first.
+    void Reopen(const Edits& edits) {
         if (probe_) {
             DestroyWindow(sheet_);
             sheet_ = nullptr;
@@ -410,7 +408,70 @@ TEST_F(DtpHookTest, TypeTwoOffersHookId191AndTypeThree2055) {
             FreeLibrary(probe_);
             templates_ = probe_ = nullptr;
         }
-        Open({edit});
+        Open(edits);
+    }
+    // The dialog ids the device library was offered WM_INITDIALOG with since the last call.
+    std::vector<int> Offered() {
+        HMODULE d = LoadLibraryW(testkit::WinPath(folder_ + "/WDRX7T_D.DLL").c_str());
+        EXPECT_NE(d, nullptr);
+        typedef INT(WINAPI * PFN_OFFERED)(INT*, INT);
+        auto offered =
+            d ? reinterpret_cast<PFN_OFFERED>(GetProcAddress(d, "DDTake_OfferedDialogIds")) : nullptr;
+        EXPECT_NE(offered, nullptr);
+        INT ids[64] = {};
+        const INT n = offered ? offered(ids, 64) : 0;
+        if (d)
+            FreeLibrary(d);
+        return std::vector<int>(ids, ids + n);
+    }
+    // A stamp dialog as its opener opens it (the probe build's export).
+    void OpenStamp(int templateId, BYTE target) {
+        typedef INT_PTR(WINAPI * PFN_OPENSTAMP)(INT, BYTE, HWND, LPCPROPSHEETPAGEW);
+        auto open = reinterpret_cast<PFN_OPENSTAMP>(GetProcAddress(probe_, "Probe_OpenStampDialog"));
+        ASSERT_NE(open, nullptr);
+        ui_->Script(templateId, {}, IDCANCEL);
+        open(templateId, target, page_, sheetCore_->Ctx());
+    }
+};
+
+// Each dialog offers the device library its own hook id, whatever template it shows.
+TEST_F(DtpHookTest, EachStampDialogOffersTheDeviceLibraryItsHookId) {
+    struct Case {
+        const char* name;
+        Edits edits;
+        std::function<void()> open;
+        int hookId;
+    };
+    const std::vector<Case> cases = {
+        {"numbering/date/time/page (template 224)", {}, [this] { RunDtp(224, {}, IDCANCEL); }, 224},
+        {"date and time format (template 2083)", {}, [this] { OpenStamp(2083, 2); }, 151},
+        {"page number start", {}, [this] { OpenStamp(2551, 0); }, 2551},
+        {"numbering", {}, [this] { OpenStamp(193, 0); }, 193},
+        {"share number", {}, [this] { OpenStamp(183, 2); }, 183},
+        {"header/footer detail",
+         {},
+         [this] {
+             ASSERT_TRUE(Enabled(1162));
+             ui_->Script(185, {}, IDCANCEL);
+             ui_->ClickItem(page_, 1162);
+             ui_->Pump();
+         },
+         185},
+        {"header/footer distribution number", {kDistNumber}, [this] { RunHf({}, IDCANCEL); }, 223},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reopen(c.edits);
+        Offered(); // what the page was offered
+        c.open();
+        EXPECT_EQ(Offered(), std::vector<int>{c.hookId});
+    }
+}
+
+TEST_F(DtpHookTest, TypeTwoOffersHookId191AndTypeThree2055) {
+    for (const auto& [edit, taken] : {std::pair{kShort2, true}, std::pair{kShort3, false}}) {
+        SCOPED_TRACE(edit.second);
+        Reopen({edit});
         std::u16string caption, label;
         RunDtp(191, {[&](testkit::Ui&, HWND d) {
                    caption = TextOf(d);
