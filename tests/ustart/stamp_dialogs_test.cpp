@@ -694,6 +694,66 @@ TEST_F(NumDateTimePageRulesTest, AForcedNumberRunsNoSecondPassAndCancelRestoresW
     EXPECT_EQ(V(Dev()->nCopies), V(defaults_.nCopies));
 }
 
+// Fixture rules set by the dialog's own date, page-number and start-number items, each forcing its own
+// number of copies.
+class StampSwitchRulesTest : public StampDialogTest {
+protected:
+    void PrepareFolder() override {
+        CompileRules("xpd constraints\n"
+                     "version Ver_Cst \"1.00\"\n"
+                     "rule force item=Copies target=Copies:4\n"
+                     "  when DPE_DateTime = DPE_DateTimeON\nend\n"
+                     "rule force item=Copies target=Copies:5\n"
+                     "  when DPE_PageNumber = DPE_PageNumberON\nend\n"
+                     "rule force item=Copies target=Copies:6\n"
+                     "  when DPE_PageNumStartNum > 100\nend\n");
+    }
+};
+
+// The date and page switches ask the engine under the page's switch ids (2113, 2114), which name no item
+// of this dialog: one evaluation runs, and no rule set by the dialog's date or page item fires. The start
+// number, asked under its own edit's id, fires its rule.
+TEST_F(StampSwitchRulesTest, TheDateAndPageSwitchesAskUnderThePagesIdsAndTheStartNumberUnderItsOwn) {
+    OpenWoPage();
+    Dev()->DateTimePageNo.bDateTime = 0;
+    Dev()->DateTimePageNo.bPageNo = 0;
+    Dev()->nCopies = 2;
+    struct Case {
+        const char* name;
+        std::function<void(testkit::Ui&, HWND)> act;
+        WORD copies;
+    };
+    const Case cases[] = {
+        {"date switch", [](testkit::Ui& ui, HWND d) { ui.Check(d, 2237); }, 2},
+        {"page switch", [](testkit::Ui& ui, HWND d) { ui.Check(d, 2239); }, 2},
+        {"start number", [](testkit::Ui& ui, HWND d) { ui.SetText(d, 2241, u"500"); }, 6},
+    };
+    struct Seen {
+        LONG passes = -1;
+        WORD copies = 0;
+        bool on = false;
+    };
+    Seen seen[3];
+    RunDateTimePage({[&](testkit::Ui& ui, HWND d) {
+                        for (int i = 0; i < 3; i++) {
+                            const LONG before = Passes();
+                            cases[i].act(ui, d);
+                            seen[i].passes = Passes() - before;
+                            seen[i].copies = Dev()->nCopies;
+                        }
+                        seen[0].on = IsDlgButtonChecked(d, 2237) == BST_CHECKED;
+                        seen[1].on = IsDlgButtonChecked(d, 2239) == BST_CHECKED;
+                        seen[2].on = true;
+                    }},
+                    IDCANCEL);
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(seen[i].passes, 1);
+        EXPECT_EQ(seen[i].copies, cases[i].copies);
+        EXPECT_TRUE(seen[i].on) << "the switch stays on";
+    }
+}
+
 // ---- Pictures ------------------------------------------------------------------------------------------
 
 TEST_F(StampDialogTest, PicturesOfTheStampDialogs) {
