@@ -78,6 +78,26 @@ protected:
         ui_->ClickItem(page_, 1162);
         ui_->Pump();
     }
+    // The sheet of the model compiled with the edits, the one opened before (if any) closed first.
+    void Reopen(const Edits& edits) {
+        if (probe_) {
+            DestroyWindow(sheet_);
+            sheet_ = nullptr;
+            FreeLibrary(templates_);
+            FreeLibrary(probe_);
+            templates_ = probe_ = nullptr;
+        }
+        Open(edits);
+    }
+    // A stamp dialog as its opener opens it (the probe build's export), with the actions in it.
+    void OpenStamp(int templateId, BYTE target, std::vector<testkit::UiAction> actions = {},
+                   int end = IDCANCEL) {
+        typedef INT_PTR(WINAPI * PFN_OPENSTAMP)(INT, BYTE, HWND, LPCPROPSHEETPAGEW);
+        auto open = reinterpret_cast<PFN_OPENSTAMP>(GetProcAddress(probe_, "Probe_OpenStampDialog"));
+        ASSERT_NE(open, nullptr);
+        ui_->Script(templateId, std::move(actions), end);
+        open(templateId, target, page_, sheetCore_->Ctx());
+    }
     std::u16string D(const char* key) { return src_.Text("Dlg_DateTimePageEdit", key); }
     // A "%d to %d" text with the two numbers.
     static std::u16string Format(std::u16string t, int a, int b) {
@@ -399,17 +419,6 @@ protected:
         ASSERT_TRUE(testkit::CopyHostFile(testkit::TestLibDir() + "/ustart_ddtake/WDRX7T_D.DLL",
                                           folder_ + "/WDRX7T_D.DLL"));
     }
-    // The sheet of the model compiled with the edits, the one opened before (if any) closed first.
-    void Reopen(const Edits& edits) {
-        if (probe_) {
-            DestroyWindow(sheet_);
-            sheet_ = nullptr;
-            FreeLibrary(templates_);
-            FreeLibrary(probe_);
-            templates_ = probe_ = nullptr;
-        }
-        Open(edits);
-    }
     // The dialog ids the device library was offered WM_INITDIALOG with since the last call.
     std::vector<int> Offered() {
         HMODULE d = LoadLibraryW(testkit::WinPath(folder_ + "/WDRX7T_D.DLL").c_str());
@@ -423,14 +432,6 @@ protected:
         if (d)
             FreeLibrary(d);
         return std::vector<int>(ids, ids + n);
-    }
-    // A stamp dialog as its opener opens it (the probe build's export).
-    void OpenStamp(int templateId, BYTE target) {
-        typedef INT_PTR(WINAPI * PFN_OPENSTAMP)(INT, BYTE, HWND, LPCPROPSHEETPAGEW);
-        auto open = reinterpret_cast<PFN_OPENSTAMP>(GetProcAddress(probe_, "Probe_OpenStampDialog"));
-        ASSERT_NE(open, nullptr);
-        ui_->Script(templateId, {}, IDCANCEL);
-        open(templateId, target, page_, sheetCore_->Ctx());
     }
 };
 
@@ -480,6 +481,48 @@ TEST_F(DtpHookTest, TypeTwoOffersHookId191AndTypeThree2055) {
                IDCANCEL);
         EXPECT_EQ(caption, taken ? u"Date / Time / Page Edit" : D("Dlg_DateTimePageEdit"));
         EXPECT_EQ(label, taken ? u"" : D("DPE_PageNumber"));
+    }
+}
+
+} // namespace
+
+// ---- The numbering dialog's lists ----------------------------------------------------------------------
+
+namespace {
+
+// The description's two switches hide the type list and the colour list with their labels; the density
+// list is hidden in every form and never filled.
+TEST_F(DtpFormsTest, TheNumberingDialogHidesTheListsItsDescriptionSwitchesOff) {
+    const std::pair<std::string, std::string> kNoType = {"pair NumberDlg_Type \"Enable\"",
+                                                         "pair NumberDlg_Type \"Disable\""};
+    const std::pair<std::string, std::string> kNoColor = {"pair NumberDlg_Color \"Enable\"",
+                                                          "pair NumberDlg_Color \"Disable\""};
+    struct Case {
+        const char* name;
+        Edits edits;
+        std::set<int> shown, hidden;
+    };
+    const std::vector<Case> cases = {
+        {"shipped", {}, {1705, 1706, 1717, 1039, 1708}, {2341, 2342}},
+        {"no type list", {kNoType}, {1717, 1039, 1708}, {1705, 1706, 2341, 2342}},
+        {"no colour list", {kNoColor}, {1705, 1706, 1708}, {1717, 1039, 2341, 2342}},
+        {"neither", {kNoType, kNoColor}, {1708}, {1705, 1706, 1717, 1039, 2341, 2342}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reopen(c.edits);
+        std::set<int> shown, hidden;
+        int density = -1;
+        OpenStamp(193, 0, {[&](testkit::Ui&, HWND d) {
+                      for (int id : c.shown)
+                          (Shown(d, id) ? shown : hidden).insert(id);
+                      for (int id : c.hidden)
+                          (Shown(d, id) ? shown : hidden).insert(id);
+                      density = Count(d, 2342);
+                  }});
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(hidden, c.hidden);
+        EXPECT_EQ(density, 0);
     }
 }
 
