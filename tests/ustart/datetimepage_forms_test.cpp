@@ -528,6 +528,48 @@ TEST_F(DtpFormsTest, TheNumberingDialogHidesTheListsItsDescriptionSwitchesOff) {
 
 } // namespace
 
+// ---- The preset mark ------------------------------------------------------------------------------------
+
+namespace {
+
+// OK in a stamp dialog makes the sheet's preset "Untitled" (its name cleared); Cancel keeps it.
+TEST_F(DtpFormsTest, OkInAStampDialogMarksThePresetUntitledAndCancelKeepsIt) {
+    struct Case {
+        const char* name;
+        Edits edits;
+        std::function<void()> run;
+        bool untitled;
+    };
+    const std::vector<Case> cases = {
+        {"numbering/date/time/page OK", {}, [this] { RunDtp(224, {}, IDOK); }, true},
+        {"numbering/date/time/page Cancel", {}, [this] { RunDtp(224, {}, IDCANCEL); }, false},
+        {"date/time/page (full form) OK",
+         {kFull},
+         [this] {
+             Dev()->DateTimePageNo.nPN_PrintCover = 1; // a row of the form's cover list
+             RunDtp(2055, {}, IDOK);
+         },
+         true},
+        {"distribution number OK",
+         {kDistNumber},
+         [this] { RunHf({[](testkit::Ui& ui, HWND d) { ui.Select(d, 2255, 3); }}, IDOK); },
+         true},
+        {"distribution number Cancel", {kDistNumber}, [this] { RunHf({}, IDCANCEL); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reopen(c.edits);
+        const BYTE kind = Dev()->nPresetKind;
+        ASSERT_NE(kind, 3) << "a preset is selected when the page opens";
+        Dev()->szPresetName[0] = u'P';
+        c.run();
+        EXPECT_EQ(V(Dev()->nPresetKind), c.untitled ? 3 : kind);
+        EXPECT_EQ(Dev()->szPresetName[0], c.untitled ? u'\0' : u'P');
+    }
+}
+
+} // namespace
+
 // ---- The distribution-number form of the header/footer detail dialog -------------------------------------
 
 namespace {
