@@ -24,6 +24,7 @@
 #include "stamps/hfdevlist.h"
 #include "stamps/stampdlgutil.h"
 #include "stamps/stamptext.h"
+#include "view/viewframe.h"
 #include "startup/uniglobals.h"
 
 namespace {
@@ -1075,7 +1076,7 @@ std::u16string FirstSettingRow(testkit::Ui* ui, HWND page) {
 
 } // namespace
 
-TEST_F(HeaderFooterDialogTest, EachPrinterKeepsTheSettingNamesOfItsOwnList) {
+TEST_F(HeaderFooterDialogTest, EachPrinterKeepsTheSettingNamesAndPanelIconsOfItsOwnList) {
     testkit::PrinterSetup second = Installed();
     second.printerName = u"ORVANTE Q8450N Lab";
     second.portName.clear();
@@ -1099,17 +1100,42 @@ TEST_F(HeaderFooterDialogTest, EachPrinterKeepsTheSettingNamesOfItsOwnList) {
         OpenWoPage();
     };
     std::vector<BYTE> office = DeviceList(1);
-    PutEntry(office, 0, "On", "Office", "Date1", "", "", {"", "", "", ""}, "", {"", "", "", ""});
+    PutEntry(office, 0, "On", "Office", "Date1", "", "", {"On", "", "", ""}, "", {"", "", "", ""});
     std::vector<BYTE> labList = DeviceList(1);
-    PutEntry(labList, 0, "On", "Lab", "Date1", "", "", {"", "", "", ""}, "", {"", "", "", ""});
+    PutEntry(labList, 0, "On", "Lab", "Date1", "", "", {"", "", "", ""}, "", {"", "", "", "On"});
 
+    // The header/footer cell of the settings panel: header only (11136) for Office, footer only (11134)
+    // for Lab, as each printer's own entry says.
+    auto panelIcon = [&]() -> int {
+        typedef INT(WINAPI * PFN_PANELCELLS)(LPCPROPSHEETPAGEW, const OEMDEV*, VIEWPANELCELL*);
+        auto cellsOf = reinterpret_cast<PFN_PANELCELLS>(GetProcAddress(probe_, "Probe_PanelCells"));
+        EXPECT_NE(cellsOf, nullptr);
+        VIEWPANELCELL cells[VIEWPANEL_MAX_CELLS] = {};
+        const INT n = cellsOf ? cellsOf(sheetCore_->Ctx(), Dev(), cells) : 0;
+        for (INT i = 0; i < n; i++)
+            if (cells[i].nRow == 2 && cells[i].nColumn == 4)
+                return cells[i].awImage[0];
+        return -1;
+    };
+    auto oneSetting = [&] {
+        Dev()->nHFE_DevSetting = 1;
+        Dev()->bHFE_PrintHeader = 0;
+        Dev()->bHFE_PrintFooter = 0;
+    };
     reopen(admin_, &office);
     EXPECT_EQ(FirstSettingRow(ui_.get(), page_), u"Office");
+    oneSetting();
+    EXPECT_EQ(panelIcon(), 11136);
     reopen(lab, &labList);
     EXPECT_EQ(FirstSettingRow(ui_.get(), page_), u"Lab");
-    // The first printer's sheet, opened again without a fetch, still names its own setting.
+    oneSetting();
+    EXPECT_EQ(panelIcon(), 11134);
+    // The first printer's sheet, opened again without a fetch, still names its own setting; its panel,
+    // with no fetch of this sheet, shows the plain "on" icon (11138) and not the other printer's.
     reopen(admin_, nullptr);
     EXPECT_EQ(FirstSettingRow(ui_.get(), page_), u"Office");
+    oneSetting();
+    EXPECT_EQ(panelIcon(), 11138);
     DestroyWindow(sheet_);
     sheet_ = nullptr;
     ClosePrinter(lab);
