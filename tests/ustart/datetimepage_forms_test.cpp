@@ -8,6 +8,7 @@
 #include <drvdefaults.h>
 #include <drvrecords.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -76,6 +77,26 @@ protected:
         ui_->Script(223, std::move(actions), end);
         ui_->ClickItem(page_, 1162);
         ui_->Pump();
+    }
+    // The sheet of the model compiled with the edits, the one opened before (if any) closed first.
+    void Reopen(const Edits& edits) {
+        if (probe_) {
+            DestroyWindow(sheet_);
+            sheet_ = nullptr;
+            FreeLibrary(templates_);
+            FreeLibrary(probe_);
+            templates_ = probe_ = nullptr;
+        }
+        Open(edits);
+    }
+    // A stamp dialog as its opener opens it (the probe build's export), with the actions in it.
+    void OpenStamp(int templateId, BYTE target, std::vector<testkit::UiAction> actions = {},
+                   int end = IDCANCEL) {
+        typedef INT_PTR(WINAPI * PFN_OPENSTAMP)(INT, BYTE, HWND, LPCPROPSHEETPAGEW);
+        auto open = reinterpret_cast<PFN_OPENSTAMP>(GetProcAddress(probe_, "Probe_OpenStampDialog"));
+        ASSERT_NE(open, nullptr);
+        ui_->Script(templateId, std::move(actions), end);
+        open(templateId, target, page_, sheetCore_->Ctx());
     }
     std::u16string D(const char* key) { return src_.Text("Dlg_DateTimePageEdit", key); }
     // A "%d to %d" text with the two numbers.
@@ -398,19 +419,60 @@ protected:
         ASSERT_TRUE(testkit::CopyHostFile(testkit::TestLibDir() + "/ustart_ddtake/WDRX7T_D.DLL",
                                           folder_ + "/WDRX7T_D.DLL"));
     }
+    // The dialog ids the device library was offered WM_INITDIALOG with since the last call.
+    std::vector<int> Offered() {
+        HMODULE d = LoadLibraryW(testkit::WinPath(folder_ + "/WDRX7T_D.DLL").c_str());
+        EXPECT_NE(d, nullptr);
+        typedef INT(WINAPI * PFN_OFFERED)(INT*, INT);
+        auto offered =
+            d ? reinterpret_cast<PFN_OFFERED>(GetProcAddress(d, "DDTake_OfferedDialogIds")) : nullptr;
+        EXPECT_NE(offered, nullptr);
+        INT ids[64] = {};
+        const INT n = offered ? offered(ids, 64) : 0;
+        if (d)
+            FreeLibrary(d);
+        return std::vector<int>(ids, ids + n);
+    }
 };
+
+// Each dialog offers the device library its own hook id, whatever template it shows.
+TEST_F(DtpHookTest, EachStampDialogOffersTheDeviceLibraryItsHookId) {
+    struct Case {
+        const char* name;
+        Edits edits;
+        std::function<void()> open;
+        int hookId;
+    };
+    const std::vector<Case> cases = {
+        {"numbering/date/time/page (template 224)", {}, [this] { RunDtp(224, {}, IDCANCEL); }, 224},
+        {"date and time format (template 2083)", {}, [this] { OpenStamp(2083, 2); }, 151},
+        {"page number start", {}, [this] { OpenStamp(2551, 0); }, 2551},
+        {"numbering", {}, [this] { OpenStamp(193, 0); }, 193},
+        {"share number", {}, [this] { OpenStamp(183, 2); }, 183},
+        {"header/footer detail",
+         {},
+         [this] {
+             ASSERT_TRUE(Enabled(1162));
+             ui_->Script(185, {}, IDCANCEL);
+             ui_->ClickItem(page_, 1162);
+             ui_->Pump();
+         },
+         185},
+        {"header/footer distribution number", {kDistNumber}, [this] { RunHf({}, IDCANCEL); }, 223},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reopen(c.edits);
+        Offered(); // what the page was offered
+        c.open();
+        EXPECT_EQ(Offered(), std::vector<int>{c.hookId});
+    }
+}
 
 TEST_F(DtpHookTest, TypeTwoOffersHookId191AndTypeThree2055) {
     for (const auto& [edit, taken] : {std::pair{kShort2, true}, std::pair{kShort3, false}}) {
         SCOPED_TRACE(edit.second);
-        if (probe_) {
-            DestroyWindow(sheet_);
-            sheet_ = nullptr;
-            FreeLibrary(templates_);
-            FreeLibrary(probe_);
-            templates_ = probe_ = nullptr;
-        }
-        Open({edit});
+        Reopen({edit});
         std::u16string caption, label;
         RunDtp(191, {[&](testkit::Ui&, HWND d) {
                    caption = TextOf(d);
@@ -419,6 +481,90 @@ TEST_F(DtpHookTest, TypeTwoOffersHookId191AndTypeThree2055) {
                IDCANCEL);
         EXPECT_EQ(caption, taken ? u"Date / Time / Page Edit" : D("Dlg_DateTimePageEdit"));
         EXPECT_EQ(label, taken ? u"" : D("DPE_PageNumber"));
+    }
+}
+
+} // namespace
+
+// ---- The numbering dialog's lists ----------------------------------------------------------------------
+
+namespace {
+
+// The description's two switches hide the type list and the colour list with their labels; the density
+// list is hidden in every form and never filled.
+TEST_F(DtpFormsTest, TheNumberingDialogHidesTheListsItsDescriptionSwitchesOff) {
+    const std::pair<std::string, std::string> kNoType = {"pair NumberDlg_Type \"Enable\"",
+                                                         "pair NumberDlg_Type \"Disable\""};
+    const std::pair<std::string, std::string> kNoColor = {"pair NumberDlg_Color \"Enable\"",
+                                                          "pair NumberDlg_Color \"Disable\""};
+    struct Case {
+        const char* name;
+        Edits edits;
+        std::set<int> shown, hidden;
+    };
+    const std::vector<Case> cases = {
+        {"shipped", {}, {1705, 1706, 1717, 1039, 1708}, {2341, 2342}},
+        {"no type list", {kNoType}, {1717, 1039, 1708}, {1705, 1706, 2341, 2342}},
+        {"no colour list", {kNoColor}, {1705, 1706, 1708}, {1717, 1039, 2341, 2342}},
+        {"neither", {kNoType, kNoColor}, {1708}, {1705, 1706, 1717, 1039, 2341, 2342}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reopen(c.edits);
+        std::set<int> shown, hidden;
+        int density = -1;
+        OpenStamp(193, 0, {[&](testkit::Ui&, HWND d) {
+                      for (int id : c.shown)
+                          (Shown(d, id) ? shown : hidden).insert(id);
+                      for (int id : c.hidden)
+                          (Shown(d, id) ? shown : hidden).insert(id);
+                      density = Count(d, 2342);
+                  }});
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(hidden, c.hidden);
+        EXPECT_EQ(density, 0);
+    }
+}
+
+} // namespace
+
+// ---- The preset mark ------------------------------------------------------------------------------------
+
+namespace {
+
+// OK in a stamp dialog makes the sheet's preset "Untitled" (its name cleared); Cancel keeps it.
+TEST_F(DtpFormsTest, OkInAStampDialogMarksThePresetUntitledAndCancelKeepsIt) {
+    struct Case {
+        const char* name;
+        Edits edits;
+        std::function<void()> run;
+        bool untitled;
+    };
+    const std::vector<Case> cases = {
+        {"numbering/date/time/page OK", {}, [this] { RunDtp(224, {}, IDOK); }, true},
+        {"numbering/date/time/page Cancel", {}, [this] { RunDtp(224, {}, IDCANCEL); }, false},
+        {"date/time/page (full form) OK",
+         {kFull},
+         [this] {
+             Dev()->DateTimePageNo.nPN_PrintCover = 1; // a row of the form's cover list
+             RunDtp(2055, {}, IDOK);
+         },
+         true},
+        {"distribution number OK",
+         {kDistNumber},
+         [this] { RunHf({[](testkit::Ui& ui, HWND d) { ui.Select(d, 2255, 3); }}, IDOK); },
+         true},
+        {"distribution number Cancel", {kDistNumber}, [this] { RunHf({}, IDCANCEL); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reopen(c.edits);
+        const BYTE kind = Dev()->nPresetKind;
+        ASSERT_NE(kind, 3) << "a preset is selected when the page opens";
+        Dev()->szPresetName[0] = u'P';
+        c.run();
+        EXPECT_EQ(V(Dev()->nPresetKind), c.untitled ? 3 : kind);
+        EXPECT_EQ(Dev()->szPresetName[0], c.untitled ? u'\0' : u'P');
     }
 }
 

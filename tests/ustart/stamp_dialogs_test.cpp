@@ -24,6 +24,7 @@
 #include "stamps/hfdevlist.h"
 #include "stamps/stampdlgutil.h"
 #include "stamps/stamptext.h"
+#include "view/viewframe.h"
 #include "startup/uniglobals.h"
 
 namespace {
@@ -694,6 +695,66 @@ TEST_F(NumDateTimePageRulesTest, AForcedNumberRunsNoSecondPassAndCancelRestoresW
     EXPECT_EQ(V(Dev()->nCopies), V(defaults_.nCopies));
 }
 
+// Fixture rules set by the dialog's own date, page-number and start-number items, each forcing its own
+// number of copies.
+class StampSwitchRulesTest : public StampDialogTest {
+protected:
+    void PrepareFolder() override {
+        CompileRules("xpd constraints\n"
+                     "version Ver_Cst \"1.00\"\n"
+                     "rule force item=Copies target=Copies:4\n"
+                     "  when DPE_DateTime = DPE_DateTimeON\nend\n"
+                     "rule force item=Copies target=Copies:5\n"
+                     "  when DPE_PageNumber = DPE_PageNumberON\nend\n"
+                     "rule force item=Copies target=Copies:6\n"
+                     "  when DPE_PageNumStartNum > 100\nend\n");
+    }
+};
+
+// The date and page switches ask the engine under the page's switch ids (2113, 2114), which name no item
+// of this dialog: one evaluation runs, and no rule set by the dialog's date or page item fires. The start
+// number, asked under its own edit's id, fires its rule.
+TEST_F(StampSwitchRulesTest, TheDateAndPageSwitchesAskUnderThePagesIdsAndTheStartNumberUnderItsOwn) {
+    OpenWoPage();
+    Dev()->DateTimePageNo.bDateTime = 0;
+    Dev()->DateTimePageNo.bPageNo = 0;
+    Dev()->nCopies = 2;
+    struct Case {
+        const char* name;
+        std::function<void(testkit::Ui&, HWND)> act;
+        WORD copies;
+    };
+    const Case cases[] = {
+        {"date switch", [](testkit::Ui& ui, HWND d) { ui.Check(d, 2237); }, 2},
+        {"page switch", [](testkit::Ui& ui, HWND d) { ui.Check(d, 2239); }, 2},
+        {"start number", [](testkit::Ui& ui, HWND d) { ui.SetText(d, 2241, u"500"); }, 6},
+    };
+    struct Seen {
+        LONG passes = -1;
+        WORD copies = 0;
+        bool on = false;
+    };
+    Seen seen[3];
+    RunDateTimePage({[&](testkit::Ui& ui, HWND d) {
+                        for (int i = 0; i < 3; i++) {
+                            const LONG before = Passes();
+                            cases[i].act(ui, d);
+                            seen[i].passes = Passes() - before;
+                            seen[i].copies = Dev()->nCopies;
+                        }
+                        seen[0].on = IsDlgButtonChecked(d, 2237) == BST_CHECKED;
+                        seen[1].on = IsDlgButtonChecked(d, 2239) == BST_CHECKED;
+                        seen[2].on = true;
+                    }},
+                    IDCANCEL);
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(seen[i].passes, 1);
+        EXPECT_EQ(seen[i].copies, cases[i].copies);
+        EXPECT_TRUE(seen[i].on) << "the switch stays on";
+    }
+}
+
 // ---- Pictures ------------------------------------------------------------------------------------------
 
 TEST_F(StampDialogTest, PicturesOfTheStampDialogs) {
@@ -1015,7 +1076,7 @@ std::u16string FirstSettingRow(testkit::Ui* ui, HWND page) {
 
 } // namespace
 
-TEST_F(HeaderFooterDialogTest, EachPrinterKeepsTheSettingNamesOfItsOwnList) {
+TEST_F(HeaderFooterDialogTest, EachPrinterKeepsTheSettingNamesAndPanelIconsOfItsOwnList) {
     testkit::PrinterSetup second = Installed();
     second.printerName = u"ORVANTE Q8450N Lab";
     second.portName.clear();
@@ -1039,17 +1100,42 @@ TEST_F(HeaderFooterDialogTest, EachPrinterKeepsTheSettingNamesOfItsOwnList) {
         OpenWoPage();
     };
     std::vector<BYTE> office = DeviceList(1);
-    PutEntry(office, 0, "On", "Office", "Date1", "", "", {"", "", "", ""}, "", {"", "", "", ""});
+    PutEntry(office, 0, "On", "Office", "Date1", "", "", {"On", "", "", ""}, "", {"", "", "", ""});
     std::vector<BYTE> labList = DeviceList(1);
-    PutEntry(labList, 0, "On", "Lab", "Date1", "", "", {"", "", "", ""}, "", {"", "", "", ""});
+    PutEntry(labList, 0, "On", "Lab", "Date1", "", "", {"", "", "", ""}, "", {"", "", "", "On"});
 
+    // The header/footer cell of the settings panel: header only (11136) for Office, footer only (11134)
+    // for Lab, as each printer's own entry says.
+    auto panelIcon = [&]() -> int {
+        typedef INT(WINAPI * PFN_PANELCELLS)(LPCPROPSHEETPAGEW, const OEMDEV*, VIEWPANELCELL*);
+        auto cellsOf = reinterpret_cast<PFN_PANELCELLS>(GetProcAddress(probe_, "Probe_PanelCells"));
+        EXPECT_NE(cellsOf, nullptr);
+        VIEWPANELCELL cells[VIEWPANEL_MAX_CELLS] = {};
+        const INT n = cellsOf ? cellsOf(sheetCore_->Ctx(), Dev(), cells) : 0;
+        for (INT i = 0; i < n; i++)
+            if (cells[i].nRow == 2 && cells[i].nColumn == 4)
+                return cells[i].awImage[0];
+        return -1;
+    };
+    auto oneSetting = [&] {
+        Dev()->nHFE_DevSetting = 1;
+        Dev()->bHFE_PrintHeader = 0;
+        Dev()->bHFE_PrintFooter = 0;
+    };
     reopen(admin_, &office);
     EXPECT_EQ(FirstSettingRow(ui_.get(), page_), u"Office");
+    oneSetting();
+    EXPECT_EQ(panelIcon(), 11136);
     reopen(lab, &labList);
     EXPECT_EQ(FirstSettingRow(ui_.get(), page_), u"Lab");
-    // The first printer's sheet, opened again without a fetch, still names its own setting.
+    oneSetting();
+    EXPECT_EQ(panelIcon(), 11134);
+    // The first printer's sheet, opened again without a fetch, still names its own setting; its panel,
+    // with no fetch of this sheet, shows the plain "on" icon (11138) and not the other printer's.
     reopen(admin_, nullptr);
     EXPECT_EQ(FirstSettingRow(ui_.get(), page_), u"Office");
+    oneSetting();
+    EXPECT_EQ(panelIcon(), 11138);
     DestroyWindow(sheet_);
     sheet_ = nullptr;
     ClosePrinter(lab);

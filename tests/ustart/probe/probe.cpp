@@ -15,6 +15,7 @@
 #include "stamps/hfdevlist.h"
 #include "stamps/stampdlgs.h"
 #include "framework/uiunits.h"
+#include "view/viewframe.h"
 
 extern "C" __declspec(dllexport) void WINAPI Probe_State(USTARTSTATE* p) {
     memset(p, 0, sizeof(*p));
@@ -199,4 +200,10 @@ extern "C" __declspec(dllexport) LONG WINAPI Probe_ConstraintPasses(void) {
 // The sheet's fetched header/footer list loaded as the page's view hook loads it when the page opens.
 extern "C" __declspec(dllexport) void WINAPI Probe_LoadDeviceList(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     Hf_LoadDeviceList(hPage, pSheet);
+}
+
+// The settings panel's cells as the page view draws them for the sheet and settings.
+extern "C" __declspec(dllexport) INT WINAPI
+    Probe_PanelCells(LPCPROPSHEETPAGEW pSheet, const OEMDEV* pOemDev, VIEWPANELCELL* pCells) {
+    return View_GetPanelCells(pSheet, pOemDev, pCells);
 }
