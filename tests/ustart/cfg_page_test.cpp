@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -117,6 +118,38 @@ TEST_F(CfgPageTest, TheListShowsEveryOptionWithTwoValuesOrMoreAndItsSelectedValu
     EXPECT_EQ(Rows()[1], u"Memory");
     ui_->Select(page_, 1078, 1);
     EXPECT_EQ(SendDlgItemMessageW(page_, 1081, CB_GETCURSEL, 0, 0), CB_ERR);
+}
+
+// A stored index outside its item's values (a record of another model, a damaged record), below, just past
+// and far beyond the run: the row shows the name alone, its value list chooses nothing, the page reads no
+// value beyond the item's list, and the index stays as stored through another option's change, leaving and
+// apply, until the user chooses one of its values.
+TEST_F(CfgPageTest, AStoredIndexOutsideItsValuesShowsNoValueAndIsKeptUntilAValueIsChosen) {
+    for (LONG bad :
+         {LONG{-1}, LONG{2}, LONG{64}, std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::min()}) {
+        SCOPED_TRACE(bad);
+        Index("OpInTray2") = 0;
+        Index("OpInTray3") = 0;
+        Index("OpMemory") = bad;
+        OpenSheet();
+        EXPECT_EQ(Rows()[RowOf(u"Memory")], u"Memory");
+        ui_->Select(page_, 1078, RowOf(u"Memory"));
+        ui_->Pump();
+        EXPECT_EQ(SendDlgItemMessageW(page_, 1081, CB_GETCOUNT, 0, 0), 2);
+        EXPECT_EQ(SendDlgItemMessageW(page_, 1081, CB_GETCURSEL, 0, 0), CB_ERR);
+        Choose(u"Tray 3", 1);
+        EXPECT_EQ(Index("OpInTray2"), 1);
+        EXPECT_EQ(Index("OpMemory"), bad);
+        EXPECT_EQ(Rows()[RowOf(u"Memory")], u"Memory");
+        Notify(PSN_KILLACTIVE);
+        Notify(PSN_APPLY);
+        EXPECT_EQ(Index("OpMemory"), bad);
+        Choose(u"Memory", 1);
+        EXPECT_EQ(Index("OpMemory"), 1);
+        EXPECT_EQ(Rows()[RowOf(u"Memory")], u"Memory\t4 GB");
+        DestroyWindow(sheet_);
+        sheet_ = nullptr;
+    }
 }
 
 TEST_F(CfgPageTest, ThePageIsLabelledFromTheDescriptionAndItsPictureShowsEveryCaptionWhole) {
@@ -661,6 +694,62 @@ TEST_F(CfgKeyTest, ApplyWritesTheDeviceLoginPasswordOnlyEnciphered) {
     EXPECT_EQ(std::memcmp(reinterpret_cast<const BYTE*>(work) + SHEETWORK_PASSWORD, data.data(), 76), 0);
 }
 
+// A description that names no cipher keeps no key: a checked key is told once (message 448), the page may
+// be left, and neither leaving nor apply stores anything for the key.
+class CfgNoCipherKeyTest : public CfgKeyTest {
+protected:
+    bool PrepareFolder() override {
+        return ustart::CompileShippedWith(folder_, "pair Encryption \"AES\"", "pair Encryption \"None\"");
+    }
+};
+
+TEST_F(CfgNoCipherKeyTest, ACheckedKeyIsToldItIsNotKeptAndNothingIsStored) {
+    OpenSheet(156);
+    ui_->ClickItem(page_, 2187);
+    ui_->TypeInto(page_, 2188, u"Key123");
+    winplat::user::ClearMessageBoxes();
+    EXPECT_EQ(Leave(), FALSE);
+    const auto boxes = winplat::user::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    WCHAR want[400] = {};
+    UiGetMessageText(448, want, 400);
+    EXPECT_EQ(boxes[0].text, std::u16string(want));
+    EXPECT_EQ(boxes[0].text, u"This printer keeps no passwords: the password is not saved.");
+    Notify(PSN_APPLY);
+    EXPECT_EQ(Opt()->nDevicePasswordLen, 0);
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char*>(Opt()->byDevicePassword), sizeof(Opt()->byDevicePassword)),
+        std::string(sizeof(Opt()->byDevicePassword), '\0'));
+}
+
+// A device library beside the library whose dialog procedure takes the Configure page's WM_INITDIALOG: the
+// page's own initialisation does not run, so its labels keep the template's texts where the page would put
+// the description's ("Setting:", "Acquire Settings...", "Utility:"), and the page still opens, leaves and
+// closes.
+class CfgTakenInitTest : public CfgPageTest {
+protected:
+    bool PrepareFolder() override {
+        return testkit::CopyHostFile(testkit::TestLibDir() + "/ustart_ddtake/WDRX7T_D.DLL",
+                                     folder_ + "/WDRX7T_D.DLL");
+    }
+};
+
+TEST_F(CfgTakenInitTest, ADeviceLibraryTakingTheInitialisationStopsThePagesOwn) {
+    OpenSheet();
+    const struct {
+        INT id;
+        const char16_t* text;
+    } labels[] = {{1079, u"Setting"}, {1858, u"Acquisition Setting..."}, {1840, u"Utility"}};
+    for (const auto& l : labels) {
+        WCHAR text[64] = {};
+        GetDlgItemTextW(page_, l.id, text, 64);
+        EXPECT_EQ(std::u16string(text), l.text) << l.id;
+    }
+    Notify(PSN_KILLACTIVE);
+    DestroyWindow(sheet_);
+    sheet_ = nullptr;
+}
+
 // The key the printer reports: the page on a printer installed on an emulated Q8450N's port, the device
 // library and the stand-in web service beside the module, automatic acquisition on.
 class CfgPrinterKeyTest : public ustart::PageSheetTest {
@@ -1015,8 +1104,17 @@ TEST_F(SettingsPageTest, TheSecurityBoxesOfTheLargerTemplatesAreAlwaysHiddenAndL
 
 // The My Tab Setting button: shown only with the description's My Tab management on and the permission
 // value of the user's access "on" (1): "MyTab_Open" for a user who may administer the printer, else
-// "MyTab_Open_User"; "only" (2) and anything else hide it. Shown, it opens the My Tab Setting dialog.
+// "MyTab_Open_User"; on a connection printer (installed with a server name) "MyTab_Open_Client", whatever the
+// user may do. "only" (2) and anything else hide it. Shown, it opens the My Tab Setting dialog.
 TEST_F(SettingsPageTest, TheMyTabButtonFollowsTheManagementSwitchAndThePermissionOfTheUsersAccess) {
+    testkit::PrinterSetup remote = Installed();
+    remote.server = u"PRINTSRV";
+    remote.printerName = u"Floor 3";
+    std::string message;
+    ASSERT_EQ(testkit::InstallPrinter(remote, &message), 0u) << message;
+    std::u16string remoteName = testkit::QueueNameOf(remote);
+    HANDLE hRemote = nullptr;
+    ASSERT_TRUE(OpenPrinterW(remoteName.data(), &hRemote, nullptr));
     USTARTSTATE s = {};
     reinterpret_cast<PFN_PROBE_STATE>(reinterpret_cast<void*>(GetProcAddress(probe_, "Probe_State")))(&s);
     auto* dc = static_cast<CMNDCDATA*>(s.pCmnDc);
@@ -1024,18 +1122,25 @@ TEST_F(SettingsPageTest, TheMyTabButtonFollowsTheManagementSwitchAndThePermissio
     const CMNDCFEATURE kept = dc->Feature;
     const struct {
         INT management;
-        BYTE open, openUser;
-        bool administrator, shown;
+        BYTE open, openUser, openClient;
+        bool administrator, connection, shown;
     } cases[] = {
-        {1, 1, 0, true, true},   {1, 2, 1, true, false},  {1, 0, 1, true, false}, {1, 0, 1, false, true},
-        {1, 1, 2, false, false}, {1, 1, 0, false, false}, {0, 1, 1, true, false}, {0, 1, 1, false, false},
+        {1, 1, 0, 0, true, false, true},   {1, 2, 1, 1, true, false, false},
+        {1, 0, 1, 1, true, false, false},  {1, 0, 1, 0, false, false, true},
+        {1, 1, 2, 1, false, false, false}, {1, 1, 0, 1, false, false, false},
+        {0, 1, 1, 1, true, false, false},  {0, 1, 1, 1, false, false, false},
+        {1, 0, 0, 1, true, true, true},    {1, 0, 0, 1, false, true, true},
+        {1, 1, 1, 0, true, true, false},   {1, 1, 1, 2, false, true, false},
+        {1, 1, 1, 3, true, true, false},   {0, 1, 1, 1, true, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
         dc->Feature.fgMyTab_Management = c.management;
         dc->Feature.byMyTab_Open = c.open;
         dc->Feature.byMyTab_Open_User = c.openUser;
+        dc->Feature.byMyTab_Open_Client = c.openClient;
         Machine().Set("admin", c.administrator ? "1" : "0");
+        sheetCore_->record.Put<HANDLE>(UDCCTX_PRINTER_HANDLE, c.connection ? hRemote : admin_);
         Open();
         EXPECT_EQ(Visible(860), c.shown);
         if (c.shown) {
@@ -1048,6 +1153,8 @@ TEST_F(SettingsPageTest, TheMyTabButtonFollowsTheManagementSwitchAndThePermissio
     }
     Machine().Set("admin", "0");
     dc->Feature = kept;
+    sheetCore_->record.Put<HANDLE>(UDCCTX_PRINTER_HANDLE, admin_);
+    ClosePrinter(hRemote);
 }
 
 // A rule file in the probe folder (the engine evaluates a change only with one), with a rule of the document

@@ -174,11 +174,12 @@ void FillValueCombo(HWND hPage, LPCPROPSHEETPAGEW pSheet) {
     DlgSetComboSel(hPage, 1081, nSel >= 0 && nSel < nValues ? nSel : -1);
 }
 
-// The selected value's position becomes the item's setting; an input tray runs the tray chain.
+// The selected value's position becomes the item's setting, whatever was stored before (a negative stored
+// index too); an input tray runs the tray chain.
 void StoreValueSel(HWND hPage, LPCPROPSHEETPAGEW pSheet, const DEVOPTITEM* pItem, LRESULT nSel) {
     PDEVOPTION pOpt = DevOpt(pSheet);
     const OPTLISTITEM* pValue = ValueAt(pItem, static_cast<LONG>(nSel));
-    if (!pOpt || !pValue || SelectedIndex(pOpt, pItem) < 0)
+    if (!pOpt || !pValue || pItem->nIndex < 0 || pItem->nIndex >= static_cast<LONG>(DEVOPTION_MAX_OPTIONS))
         return;
     (void)hPage;
     pOpt->nOptionIndex[pItem->nIndex] = static_cast<LONG>(nSel);
