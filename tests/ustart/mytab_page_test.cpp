@@ -957,3 +957,69 @@ TEST_F(MyTabPageHelpTest, HostedWatermarkOverlayControlsMarkMyTabAndTakeTheirPag
 }
 
 } // namespace
+
+// Check boxes of the Other page hosted on My Tab show a caption that fits beside their box: the shipped
+// caption whole, a longer one cut to its longest start that fits with "..." (a trailing mnemonic "(&X)" kept
+// after the dots).
+TEST_F(MyTabPageTest, HostedOtherCheckBoxesShowTheirCaptionShortenedToFit) {
+    const struct {
+        const char* caption; // empty: the shipped one
+        const char16_t* suffix;
+    } cases[] = {{"", u""},
+                 {"Rectangle Output Mode Control For Thin Lines And Boxes", u"..."},
+                 {"Rectangle Output Mode Control For Thin Lines And Boxes(&R)", u"...(&R)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        if (c.caption[0]) {
+            ASSERT_TRUE(ustart::CompileShippedWithAll(
+                folder_, {{"entry RectOutMode \"Rect Out Mode Control\"",
+                           std::string("entry RectOutMode \"") + c.caption + "\""}}));
+        }
+        if (sheet_)
+            DestroyWindow(sheet_);
+        sheet_ = nullptr;
+        // The module reads its description when it is loaded.
+        FreeLibrary(module_);
+        module_ = LoadLibraryW(WinPath(folder_ + "/WDRX7T_U.DLL").c_str());
+        ASSERT_NE(module_, nullptr);
+        Open({2527, -1, 1009});
+        const std::string narrow = c.caption[0] ? c.caption : "Rect Out Mode Control";
+        const std::u16string full(narrow.begin(), narrow.end());
+        HWND box = GetDlgItem(child_, 2527);
+        ASSERT_NE(box, nullptr);
+        WCHAR text[96] = {};
+        GetWindowTextW(box, text, 96);
+        const std::u16string shown(text);
+        const std::u16string suffix(c.suffix);
+        if (suffix.empty()) {
+            EXPECT_EQ(shown, full);
+            continue;
+        }
+        ASSERT_GT(shown.size(), suffix.size());
+        ASSERT_EQ(shown.substr(shown.size() - suffix.size()), suffix)
+            << std::string(shown.begin(), shown.end());
+        const std::u16string start = shown.substr(0, shown.size() - suffix.size());
+        EXPECT_EQ(full.rfind(start, 0), 0u) << "the caption's own start";
+        RECT rc{};
+        GetWindowRect(box, &rc);
+        const LONG room = (rc.right - rc.left) - (rc.bottom - rc.top);
+        HDC dc = GetDC(child_);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(box, WM_GETFONT, 0, 0)));
+        // What is drawn (the mnemonic's "&" is not) fits; the cut is measured as written, the kept "(&R)"
+        // with its "&", so one character more would not fit.
+        auto width = [&](const std::u16string& t, bool drawn) {
+            std::u16string text;
+            for (char16_t ch : t)
+                if (!drawn || ch != u'&')
+                    text += ch;
+            SIZE s{};
+            GetTextExtentPoint32W(dc, text.c_str(), static_cast<INT>(text.size()), &s);
+            return s.cx;
+        };
+        const LONG now = width(shown, true), longer = width(full.substr(0, start.size() + 1) + suffix, false);
+        SelectObject(dc, old);
+        ReleaseDC(child_, dc);
+        EXPECT_LE(now, room);
+        EXPECT_GT(longer, room);
+    }
+}

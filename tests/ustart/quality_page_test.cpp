@@ -901,7 +901,8 @@ TEST_F(QualityPageTest, FontSettingWithTwentySevenMappedRowsOffersThePrinterFont
     std::vector<INT> rows;
     for (size_t i = 0; i < faces.size() && rows.size() < OEMDEV_SUBFONT_ROWS + 1; i++) {
         const std::u16string& f = faces[i];
-        if (f.size() < 32 && std::all_of(f.begin(), f.end(), [](char16_t c) { return c >= 0x20 && c < 0x80; }))
+        if (f.size() < 32 &&
+            std::all_of(f.begin(), f.end(), [](char16_t c) { return c >= 0x20 && c < 0x80; }))
             rows.push_back(static_cast<INT>(i));
     }
     ASSERT_EQ(rows.size(), OEMDEV_SUBFONT_ROWS + 1) << "28 families: 27 to map and one more";
@@ -1208,6 +1209,76 @@ TEST_F(QualityPageTest, TheExcelSwitchIsFixedInsideAnApplication) {
     Load();
     OpenSheet(187, "Prc_DocOtherProc");
     EXPECT_FALSE(Enabled(2263));
+}
+
+// On its own page a check box keeps its whole caption however long (it is cut only on My Tab).
+TEST_F(QualityPageTest, OnItsOwnPageALongCaptionStaysWhole) {
+    const std::string caption = "Rectangle Output Mode Control For Thin Lines And Boxes(&R)";
+    ASSERT_TRUE(ustart::CompileShippedWithAll(
+        folder_, {{"entry RectOutMode \"Rect Out Mode Control\"", "entry RectOutMode \"" + caption + "\""}}));
+    Load();
+    OpenSheet(187, "Prc_DocOtherProc");
+    WCHAR text[96] = {};
+    GetDlgItemTextW(page_, 2527, text, 96);
+    EXPECT_EQ(std::u16string(text), std::u16string(caption.begin(), caption.end()));
+}
+
+// Notification (1218) and the spreadsheet switch (2263) mark only the page; the other check boxes also
+// untitle the selected preset.
+TEST_F(QualityPageTest, NotificationAndTheExcelSwitchMarkOnlyThePageTheOtherBoxesAlsoUntitleThePreset) {
+    Machine().Set("image", "C:\\Windows\\explorer.exe");
+    Load();
+    const struct {
+        INT id;
+        bool untitles;
+    } cases[] = {{1218, false}, {2263, false}, {2527, true}, {2261, true}};
+    const BYTE preset = Dev()->nPresetKind;
+    ASSERT_NE(preset, 3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        POEMDEV p = Dev();
+        p->nPresetKind = preset; // as the preset's own settings after an untitling case
+        OpenSheet(187, "Prc_DocOtherProc");
+        ASSERT_FALSE(ApplyEnabled());
+        ASSERT_TRUE(Enabled(c.id));
+        const bool was = Checked(c.id);
+        ui_->Check(page_, c.id, !was);
+        ui_->Pump();
+        EXPECT_NE(Checked(c.id), was);
+        EXPECT_TRUE(ApplyEnabled());
+        EXPECT_EQ(p->nPresetKind, c.untitles ? 3 : preset);
+        DestroyWindow(plain_);
+        DestroyWindow(sheet_);
+        plain_ = sheet_ = nullptr;
+    }
+}
+
+// Default puts the spreadsheet switch back to the printer's default only in the shell, and that alone marks
+// the page without untitling the preset; inside an application the switch stays.
+TEST_F(QualityPageTest, DefaultPutsTheExcelSwitchBackOnlyInTheShell) {
+    Load();
+    const INT def = GetDefaultExcelJobCtrl(admin_, GetCmnDcData());
+    for (bool shell : {true, false}) {
+        SCOPED_TRACE(shell ? "explorer" : "application");
+        Machine().Set("image", shell ? "C:\\Windows\\explorer.exe" : "C:\\Program Files\\Office\\EXCEL.EXE");
+        OpenSheet(187, "Prc_DocOtherProc");
+        POEMDEV p = Dev();
+        const BYTE preset = p->nPresetKind;
+        PSHEETWORK work = UiGetSheetWork(sheetCore_->Ctx());
+        const INT other = def == 0 ? 1 : 0;
+        SheetWork_SetExcelJobCtrl(work, other);
+        ASSERT_FALSE(ApplyEnabled());
+        SendMessageW(page_, WM_COMMAND, MAKEWPARAM(1032, BN_CLICKED), 0);
+        EXPECT_EQ(SheetWork_GetExcelJobCtrl(work), shell ? def : other);
+        if (shell) {
+            EXPECT_EQ(Checked(2263), def != 0);
+        }
+        EXPECT_EQ(ApplyEnabled(), shell);
+        EXPECT_EQ(p->nPresetKind, preset);
+        DestroyWindow(plain_);
+        DestroyWindow(sheet_);
+        plain_ = sheet_ = nullptr;
+    }
 }
 
 TEST_F(QualityPageTest, TheVersionDialogListsThePartsWithAlignedValues) {
