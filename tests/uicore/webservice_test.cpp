@@ -250,6 +250,48 @@ TEST_F(WebServiceTest, CopyProtectListIsBoundedAndARefusedLoginShowsItsMessage) 
     delete[] buf;
 }
 
+// A refused login tells which refusal it was: the printer's password mismatch (a known user, another
+// password) and an unknown user have messages of their own, in both forms of the list, and a good login none.
+TEST_F(WebServiceTest, ALoginThePrinterRefusesShowsTheMessageOfItsRefusal) {
+    Device(std::string(kDevice) + "COPYPROTECT=1;ON;STAMP1\n");
+    typedef INT(WINAPI * PFN_List)(HWND, HANDLE, LPVOID, const DEVOPTION*, const OEMDEV*, LPBYTE, BYTE*);
+    DEVOPTION dev = *GetBuiltinDefaultDevOption();
+    dev.nDestCustomize = 2;
+    std::u16string host = u"127.0.0.1";
+    std::copy(host.begin(), host.end(), dev.szHostAddress);
+    const char16_t* kMismatch = u"The password does not match the one the printer holds.";
+    const char16_t* kRefused = u"The printer refused the login. Check the user name and the password.";
+    struct Case {
+        const char16_t* user;
+        const char* password;
+        const char* logged;   // the client's log line of the login
+        const char16_t* text; // the message shown, or none
+    } cases[] = {
+        {u"alice", "wrong", "LoginUser alice ****** = 4", kMismatch},
+        {u"bob", "s3cret", "LoginUser bob ****** = 3", kRefused},
+        {u"alice", "s3cret", "LoginUser alice ****** = 0", nullptr},
+    };
+    for (const char* entry : {"VXLK_GetCopyProtectList", "VXLK_GetCopyProtectListMsg"})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(entry) + " " + c.password);
+            std::filesystem::remove(folder_ + "/webservice.log");
+            OEMDEV oem = Job(c.user, c.password);
+            std::vector<BYTE> buf(388);
+            testkit::Ui ui;
+            EXPECT_EQ(Proc<PFN_List>(entry)(nullptr, h_, nullptr, &dev, &oem, nullptr, buf.data()),
+                      c.text ? 0 : 1);
+            EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+            EXPECT_EQ(Log().find("s3cret"), std::string::npos);
+            auto boxes = ui.MessageBoxes();
+            ASSERT_EQ(boxes.size(), c.text ? 1u : 0u);
+            if (c.text) {
+                EXPECT_EQ(boxes[0].text, c.text);
+                EXPECT_EQ(boxes[0].flags & (MB_ICONMASK | MB_TYPEMASK), UINT(MB_OK | MB_ICONWARNING));
+                EXPECT_EQ(buf[0] | buf[1] << 8, 0); // nothing listed
+            }
+        }
+}
+
 // The resident colour profiles of the printer's one state file: at most 20 records of 268 bytes (status,
 // profile name, file name, storage, class, colour space at 4, 36, 100, 164, 196 and 228), fields ended inside
 // their widths; an unreachable printer and a refused login leave the count 0.

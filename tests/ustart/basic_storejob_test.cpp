@@ -3,10 +3,14 @@
 // but keep the preset's name.
 #include "basic_page_fixture.hpp"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "auth/authdlgs.h"
+#include "auth/msauth.h"
 #include "framework/uidlgctl.h"
 #include "pages/basicpage.h"
 #include "presets/easyset.h"
@@ -95,6 +99,66 @@ TEST_F(BasicPageTest, AuthenticationChangesThePageButLeavesThePresetNamed) {
     EXPECT_TRUE(ApplyEnabled());
     EXPECT_EQ(p->nPresetKind, EASYSET_STATE_PERUSER);
     EXPECT_EQ(std::memcmp(p->szPresetName, name.data(), name.size()), 0);
+}
+
+// Selects DevUserAuthentication in the sheet's device options: 0 off, 1 the device, 2 a server, 3 the middle
+// server.
+void SelectDeviceAuth(PDEVOPTION dev, LONG value) {
+    const DEVOPTITEM* table = GetDevOptItemTable();
+    for (DWORD i = 0; table && table[i].szKey[0] != 0; ++i)
+        if (std::strcmp(table[i].szKey, "DevUserAuthentication") == 0) {
+            dev->nOptionIndex[table[i].nIndex] = value;
+            return;
+        }
+    ADD_FAILURE() << "no authentication option";
+}
+
+// The description offers the middle server.
+class BasicMiddleServerTest : public BasicPageTest {
+protected:
+    bool PrepareFolder() override {
+        return ustart::CompileShippedWith(folder_, "pair InterimAuthenticSetting \"Disable\"",
+                                          "pair InterimAuthenticSetting \"Enable\"");
+    }
+};
+
+// Authentication... opens the middle-server login only where the description offers the middle server and
+// the device options select it; every other setting opens the Authentication dialog. Cancel changes nothing.
+struct AuthCase {
+    LONG value;
+    int opened;
+};
+void ExpectAuthDialogs(testkit::Ui& ui, HWND page, PDEVOPTION dev, std::initializer_list<AuthCase> cases,
+                       const std::function<bool()>& applyEnabled) {
+    for (const AuthCase& c : cases) {
+        SCOPED_TRACE(c.value);
+        SelectDeviceAuth(dev, c.value);
+        const size_t before = ui.OpenedTemplates().size();
+        ui.Script(c.opened, {}, IDCANCEL);
+        ui.ClickItem(page, 2170);
+        const std::vector<int> opened = ui.OpenedTemplates();
+        ASSERT_EQ(opened.size(), before + 1);
+        EXPECT_EQ(opened.back(), c.opened);
+        EXPECT_FALSE(applyEnabled());
+    }
+}
+
+TEST_F(BasicMiddleServerTest, AuthenticationOpensTheMiddleServerLoginOnlyWhereItIsSelected) {
+    OpenSheet();
+    ExpectAuthDialogs(*ui_, page_, UiGetDevOption(sheetCore_->Ctx()),
+                      {{3, MSAUTH_DIALOG},
+                       {1, AUTHDLG_AUTHENTICATION},
+                       {2, AUTHDLG_AUTHENTICATION},
+                       {0, AUTHDLG_AUTHENTICATION},
+                       {3, MSAUTH_DIALOG}},
+                      [&] { return ApplyEnabled(); });
+}
+
+TEST_F(BasicPageTest, WithoutTheMiddleServerInTheDescriptionAuthenticationOpensItsOwnDialog) {
+    OpenSheet();
+    ExpectAuthDialogs(*ui_, page_, UiGetDevOption(sheetCore_->Ctx()),
+                      {{3, AUTHDLG_AUTHENTICATION}, {1, AUTHDLG_AUTHENTICATION}},
+                      [&] { return ApplyEnabled(); });
 }
 
 // Store Job (1138) with its User Setting button and labels is offered only where the description turns job
