@@ -4,7 +4,6 @@
 
 #include <commdlg.h>
 
-
 #include <winplat/comdlg.hpp>
 
 #include "scripted.hpp"
