@@ -23,6 +23,7 @@
 #include <prsht.h>
 #include <winspool.h>
 
+#include <testkit/machine.hpp>
 #include <testkit/ui.hpp>
 #include <winplat/help.hpp>
 #include <winplat/user.hpp>
@@ -32,32 +33,6 @@
 namespace {
 
 using qualitytest::QualityPageTest;
-
-// UTF-8, as the debugger output is kept.
-std::string Narrow(const std::u16string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); i++) {
-        uint32_t c = s[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size())
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 std::u16string TextOf(HWND h) {
     WCHAR text[300] = {};
@@ -101,13 +76,13 @@ void AddShownTexts(HWND window, bool pages, std::vector<std::string>& texts) {
         const LONG style = GetWindowLongW(h, GWL_STYLE);
         if (cls == u"Button") {
             if ((style & BS_TYPEMASK) != BS_OWNERDRAW)
-                texts.push_back(Narrow(WithoutMnemonics(TextOf(h))));
+                texts.push_back(testkit::U8(WithoutMnemonics(TextOf(h))));
         } else if (cls == u"Static") {
             const LONG type = style & SS_TYPEMASK;
             const bool text = type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT || type == SS_SIMPLE ||
                               type == SS_LEFTNOWORDWRAP;
             if (text && !TextOf(h).empty())
-                texts.push_back(Narrow(WithoutMnemonics(TextOf(h))));
+                texts.push_back(testkit::U8(WithoutMnemonics(TextOf(h))));
         } else if (cls == u"ComboBox" || cls == u"ListBox") {
             const bool combo = cls == u"ComboBox";
             const LRESULT n = SendMessageW(h, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
@@ -115,7 +90,7 @@ void AddShownTexts(HWND window, bool pages, std::vector<std::string>& texts) {
                 WCHAR item[300] = {};
                 SendMessageW(h, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(i),
                              reinterpret_cast<LPARAM>(item));
-                texts.push_back(Narrow(item));
+                texts.push_back(testkit::U8(item));
             }
         }
     }
@@ -339,7 +314,8 @@ TEST_F(QualityClipFixture, ACaptionLongerThanItsControlIsReportedAsClipped) {
             captions.push_back(line);
     ASSERT_EQ(captions.size(), 1u) << log;
     const std::string line = captions[0];
-    EXPECT_EQ(line.rfind("Check!! \"" + Narrow(longCaption) + "\"        #[DisplayWidth: ", 0), 0u) << line;
+    EXPECT_EQ(line.rfind("Check!! \"" + testkit::U8(longCaption) + "\"        #[DisplayWidth: ", 0), 0u)
+        << line;
     // The numbers: the check box's width less its 18-pixel margin, 95 % of it, and a wider text.
     RECT r{};
     GetWindowRect(GetDlgItem(page_, 1009), &r);
