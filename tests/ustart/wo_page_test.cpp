@@ -990,6 +990,53 @@ TEST_F(WmFieldsTest, ClipTestFindsNothingClippedOnTheDialogOrInThePagesWatermark
     EXPECT_NE(pageLines.find("Stamp/Composition Tab Finish"), std::string::npos);
 }
 
+// The font list offers each TrueType family of the screen once, and none of the vertical ("@") or other
+// prefixed families.
+TEST_F(WmFieldsTest, TheFontListOffersEachTrueTypeFamilyOnceWithoutPrefixedOnes) {
+    std::vector<std::u16string> expected;
+    bool sawVertical = false;
+    struct Enum {
+        std::vector<std::u16string>* names;
+        bool* vertical;
+    } e{&expected, &sawVertical};
+    HDC screen = GetDC(nullptr);
+    ASSERT_NE(screen, nullptr);
+    EnumFontFamiliesW(
+        screen, nullptr,
+        [](const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPARAM l) -> int {
+            auto* en = reinterpret_cast<Enum*>(l);
+            const char16_t c = lf->lfFaceName[0];
+            if (c == u'@')
+                *en->vertical = true;
+            if ((type & TRUETYPE_FONTTYPE) && !(type & DEVICE_FONTTYPE) && c != u'@' && c != u'&' &&
+                c != u'$' && c != 0)
+                en->names->push_back(lf->lfFaceName);
+            return 1;
+        },
+        reinterpret_cast<LPARAM>(&e));
+    ReleaseDC(nullptr, screen);
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    ASSERT_TRUE(sawVertical) << "the machine has no vertical family to leave out";
+    std::vector<std::u16string> offered;
+    RunDialog({[&](testkit::Ui&, HWND d) {
+                  const LRESULT n = SendDlgItemMessageW(d, 1350, CB_GETCOUNT, 0, 0);
+                  for (LRESULT i = 0; i < n; i++) {
+                      WCHAR t[LF_FACESIZE + 1] = {};
+                      if (SendDlgItemMessageW(d, 1350, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0) <=
+                          LF_FACESIZE)
+                          SendDlgItemMessageW(d, 1350, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                                              reinterpret_cast<LPARAM>(t));
+                      offered.push_back(t);
+                  }
+              }},
+              IDCANCEL);
+    // The combo box orders them by its own comparison; what matters here is which names it holds.
+    std::sort(offered.begin(), offered.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(offered, expected);
+}
+
 TEST_F(WmFieldsTest, PicturesWithEachFieldChanged) {
     // One picture after each change, each kept for a look; the last state is the golden.
     struct Step {
