@@ -5,11 +5,15 @@
 #include <cstdlib>
 #include <vector>
 
-#include <sanitizer/lsan_interface.h>
-
 #include <testkit/fuzz_counters.hpp>
 
 #include "hf_sheet_fuzz.hpp"
+
+// The leak checker's switches, present only in a sanitizer build.
+extern "C" {
+__attribute__((weak)) void __lsan_disable();
+__attribute__((weak)) void __lsan_enable();
+}
 
 namespace {
 
@@ -20,9 +24,11 @@ public:
         SetUp();
         // The page stays open for the run: what it keeps in its packed work area (where the leak checker
         // cannot find the pointers) is not counted as leaked by an input.
-        __lsan_disable();
+        if (__lsan_disable)
+            __lsan_disable();
         Load();
-        __lsan_enable();
+        if (__lsan_enable)
+            __lsan_enable();
         feature_ = &testkit::FuzzFeature;
         return !::testing::Test::HasFailure();
     }
