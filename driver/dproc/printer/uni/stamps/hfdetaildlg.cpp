@@ -8,8 +8,6 @@
 #include <drvrecords.h>
 #include <printerkey.h>
 
-#include <memory>
-
 #include <stddef.h>
 #include <string.h>
 
@@ -334,22 +332,15 @@ INT_PTR OnOk(HWND hDlg) {
     return TRUE;
 }
 
+const DEVFIELD kDefaults[] = {
+    STAMP_DEVFIELD(nHFE_DevSetting),   STAMP_DEVFIELD(bHFE_PrintHeader), STAMP_DEVFIELD(bHFE_PrintFooter),
+    STAMP_DEVFIELD(dwHFE_StartNumber), STAMP_DEVFIELD(bHFE_Digit),       STAMP_DEVFIELD(nHFE_PagetoPrint),
+    STAMP_DEVFIELD(nHFE_TextColor),    STAMP_DEVFIELD(nHFE_HeaderPos),   STAMP_DEVFIELD(nHFE_FooterPos)};
 void OnDefault(HWND hDlg) {
     DlgEnsureFocus(hDlg, 1032);
-    LPCPROPSHEETPAGEW pSheet = Stamp_DlgSheet(hDlg);
-    POEMDEV p = Stamp_DlgDev(hDlg);
-    auto d = std::make_unique<OEMDEV>();
-    if (!p || !Stamp_GetDefaults(pSheet, d.get()))
+    if (!Stamp_RestoreDefaultFields(Stamp_DlgSheet(hDlg), Stamp_DlgDev(hDlg), kDefaults,
+                                    ARRAYSIZE(kDefaults)))
         return;
-    p->nHFE_DevSetting = d->nHFE_DevSetting;
-    p->bHFE_PrintHeader = d->bHFE_PrintHeader;
-    p->bHFE_PrintFooter = d->bHFE_PrintFooter;
-    p->dwHFE_StartNumber = d->dwHFE_StartNumber;
-    p->bHFE_Digit = d->bHFE_Digit;
-    p->nHFE_PagetoPrint = d->nHFE_PagetoPrint;
-    p->nHFE_TextColor = d->nHFE_TextColor;
-    p->nHFE_HeaderPos = d->nHFE_HeaderPos;
-    p->nHFE_FooterPos = d->nHFE_FooterPos;
     ShowAll(hDlg, false);
     FillDetail(hDlg, false);
     DoConstraints(0, hDlg, s_hToolWnd, 0, -1, 0);
