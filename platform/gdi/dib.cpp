@@ -119,6 +119,25 @@ std::shared_ptr<Bitmap> BitmapFromDib(const DibFormat& f, const void* bits, size
     return b;
 }
 
+std::shared_ptr<Bitmap> WrapDibBits(const DibFormat& f, const void* bits) {
+    if (!bits || f.width <= 0 || f.height <= 0 || f.ImageBytes() > (size_t(1) << 31))
+        return nullptr;
+    auto b = std::make_shared<Bitmap>();
+    b->width = f.width;
+    b->height = f.height;
+    b->bpp = f.bpp;
+    b->stride = static_cast<int>(f.stride);
+    b->topDown = f.topDown;
+    b->bits = static_cast<BYTE*>(const_cast<void*>(bits));
+    b->ownsBits = false;
+    std::memcpy(b->masks, f.masks, sizeof b->masks);
+    if (f.bpp <= 8) {
+        b->colors = f.colors.empty() ? DefaultColorTable(f.bpp) : f.colors;
+        b->colors.resize(size_t(1) << f.bpp, RGBQUAD{0, 0, 0, 0});
+    }
+    return b;
+}
+
 std::shared_ptr<Bitmap> BitmapFromPackedDib(const void* data, size_t size) {
     DibFormat f;
     if (!ParseDib(data, size, DIB_RGB_COLORS, nullptr, f) || f.headerBytes > size)
@@ -485,11 +504,22 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestH
         Record("StretchDIBits", o.str());
     }
     // The driver of a printer DC gets the DIB in its own row order: a bottom-up DIB is a bottom-up surface.
-    auto src = MakeBitmap(f.width, f.height, f.bpp, f.topDown, f.colors);
+    // A printer DC reads the caller's bits where they lie (the driver only reads its source, and a banded
+    // page keeps its own copy for later); any other DC may draw onto the very memory it reads, so it
+    // draws from a copy.
+    std::shared_ptr<Bitmap> src;
+    if (dc->printer) {
+        src = WrapDibBits(f, lpBits);
+    } else {
+        src = MakeBitmap(f.width, f.height, f.bpp, f.topDown, f.colors);
+        if (src) {
+            std::memcpy(src->masks, f.masks, sizeof src->masks);
+            std::memcpy(src->bits, lpBits,
+                        std::min(f.ImageBytes(), static_cast<size_t>(src->stride) * src->height));
+        }
+    }
     if (!src)
         return 0;
-    std::memcpy(src->masks, f.masks, sizeof src->masks);
-    std::memcpy(src->bits, lpBits, std::min(f.ImageBytes(), static_cast<size_t>(src->stride) * src->height));
     // Source rectangles of a DIB count rows from the bottom for bottom-up DIBs.
     int top = f.topDown ? ySrc : f.height - ySrc - SrcHeight;
     POINT a = ToDevice(*dc, xDest, yDest), b = ToDevice(*dc, xDest + DestWidth, yDest + DestHeight);

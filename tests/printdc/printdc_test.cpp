@@ -10,6 +10,7 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -411,6 +412,32 @@ TEST_F(PrinterDcTest, StretchDibitsHandsTheImageToDrvStretchBlt) {
     EXPECT_THAT(calls[0], HasSubstr(" bits=" + dib.Hash() + "}, from=(0,0,3,2)"));
     EXPECT_THAT(calls[0], HasSubstr("xlate=set"));
     ClosePage(hdc);
+}
+
+// The driver reads a DIB's bits where the caller holds them; a banded page, drawn after the call, draws the
+// bits as they were at the call even when the caller has changed them since.
+TEST_F(PrinterDcTest, ABandedPageDrawsTheDibBitsAsTheyWereAtTheCall) {
+    SetEnvironmentVariableW(u"WDRX7T_RECORDER_BANDING", u"1");
+    HDC hdc = Create();
+    ASSERT_NE(hdc, nullptr);
+    DOCINFOW di{sizeof(DOCINFOW), u"bands", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(hdc, &di), 0);
+    ASSERT_GT(StartPage(hdc), 0);
+    log_->Clear();
+    Dib dib;
+    ASSERT_EQ(
+        StretchDIBits(hdc, 100, 200, 6, 4, 0, 0, 3, 2, dib.bits.data(), &dib.bmi, DIB_RGB_COLORS, SRCCOPY),
+        2);
+    std::fill(dib.bits.begin(), dib.bits.end(), BYTE{0x5A});
+    ASSERT_GT(EndPage(hdc), 0);
+    auto calls = Log().Calls("DrvStretchBlt(");
+    ASSERT_EQ(calls.size(), 2u); // once per band
+    for (const std::string& call : calls) {
+        EXPECT_THAT(call, HasSubstr("src={type=0 size=3x2 format=5 delta=-12 bits=" + dib.Hash() + "}"));
+    }
+    ASSERT_GT(EndDoc(hdc), 0);
+    DeleteDC(hdc);
+    SetEnvironmentVariableW(u"WDRX7T_RECORDER_BANDING", nullptr);
 }
 
 TEST_F(PrinterDcTest, BlitsWithoutStretchingUseCopyBitsOrBitBlt) {

@@ -340,6 +340,9 @@ bool ParseDib(const void* info, size_t available, UINT usage, const Dc* dc, DibF
 // A bitmap holding the pixels of DIB bits (uncompressed or RLE).
 std::shared_ptr<Bitmap> BitmapFromDib(const DibFormat& format, const void* bits, size_t bitsSize);
 std::shared_ptr<Bitmap> BitmapFromPackedDib(const void* data, size_t size);
+// A bitmap over the caller's DIB bits as they lie (its row order kept, nothing copied): it must not
+// outlive the bits, and whoever holds it only reads them.
+std::shared_ptr<Bitmap> WrapDibBits(const DibFormat& format, const void* bits);
 HBITMAP InsertBitmap(std::shared_ptr<Bitmap> bitmap);
 // A device-dependent copy (monochrome stays monochrome, anything else becomes the display's format).
 std::shared_ptr<Bitmap> DeviceCompatibleCopy(const Bitmap& bitmap);
