@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <drvrecords.h>
@@ -240,15 +241,19 @@ LONG GrSendImage(RDPDEV* pdev, CLIPOBJ* pco, SURFOBJ* pso, const SIZEL* pSize, c
         }
         if (nRowMode == XLCM_DELTAROW) {
             // The seed row starts as zeros in every ReadImage block, so a block's first row is encoded
-            // against zeros and every other against the row before it.
-            DWORD n = cInBlock == 0 ? XlDeltaRowEncodeFirst(pRow, buf.pEnc + 2, cbPlain)
-                                    : XlDeltaRowEncode(pRow, buf.pPrev, buf.pEnc + 2, cbPlain);
-            buf.pEnc[0] = static_cast<BYTE>(n);
-            buf.pEnc[1] = static_cast<BYTE>(n >> 8);
+            // against zeros and every other against the row before it. The row is encoded straight into
+            // the block (which has room for a whole row's bound per row), and the row buffer becomes the
+            // seed of the next row by exchanging the two buffers (their padding stays zero in both).
+            BYTE* pOut = buf.pBlock + cbInBlock;
+            DWORD n = cInBlock == 0 ? XlDeltaRowEncodeFirst(pRow, pOut + 2, cbPlain)
+                                    : XlDeltaRowEncode(pRow, buf.pPrev, pOut + 2, cbPlain);
+            pOut[0] = static_cast<BYTE>(n);
+            pOut[1] = static_cast<BYTE>(n >> 8);
             cbOut = n + 2;
-            std::memcpy(buf.pPrev, pRow, cbPadded);
+            std::swap(buf.pRow, buf.pPrev);
+        } else {
+            std::memcpy(buf.pBlock + cbInBlock, buf.pEnc, cbOut);
         }
-        std::memcpy(buf.pBlock + cbInBlock, buf.pEnc, cbOut);
         cbInBlock += cbOut;
         ++cInBlock;
         nPrevMode = nRowMode;
