@@ -300,6 +300,63 @@ TEST(GraphicsLibrary, RowsToRgbByByteMovesMatchThePixelLoop) {
     }
 }
 
+// Grey rows of 24-bit pixels: the whole-row path and the pixel loop give every pixel the level of its own
+// bytes, for all 16,777,216 colours and for widths around the 16-pixel step with either byte order and
+// print-black; source and destination are allocations of exactly the row's size, so a read or write past
+// either end is caught by the sanitizer.
+TEST(GraphicsLibrary, GreyRowsOfTheWholeRowPathMatchThePixelLoop) {
+    auto level = [](unsigned r, unsigned g, unsigned b) { return (30u * r + 59u * g + 11u * b) / 100u; };
+    std::vector<BYTE> src(4096 * 3), rows(4096), plain(4096);
+    for (unsigned part = 0; part < 4096; part++) {
+        for (unsigned i = 0; i < 4096; i++) {
+            const unsigned c = part * 4096 + i;
+            src[3 * i] = static_cast<BYTE>(c >> 16);
+            src[3 * i + 1] = static_cast<BYTE>(c >> 8);
+            src[3 * i + 2] = static_cast<BYTE>(c);
+        }
+        GrGreyRow24(src.data(), rows.data(), 4096, 0, FALSE);
+        GrGreyRow24Plain(src.data(), plain.data(), 4096, 0, FALSE);
+        ASSERT_EQ(rows, plain) << "colours from " << part * 4096;
+        for (unsigned i = 0; i < 4096; i++) {
+            ASSERT_EQ(rows[i], level(src[3 * i], src[3 * i + 1], src[3 * i + 2]))
+                << "colour " << part * 4096 + i;
+            ASSERT_EQ(rows[i], RdGrayLevel(src[3 * i], src[3 * i + 1], src[3 * i + 2]));
+        }
+    }
+    std::vector<DWORD> widths;
+    for (DWORD w = 1; w <= 49; w++) {
+        widths.push_back(w);
+    }
+    for (DWORD w : {127u, 128u, 129u, 4961u}) {
+        widths.push_back(w);
+    }
+    uint32_t seed = 3;
+    for (DWORD iRed : {0u, 2u}) {
+        for (BOOL black : {FALSE, TRUE}) {
+            for (DWORD w : widths) {
+                std::vector<BYTE> row(static_cast<size_t>(w) * 3);
+                for (size_t k = 0; k < row.size(); k++) {
+                    seed = seed * 1664525u + 1013904223u;
+                    // Some pixels white, so that print-black keeps them.
+                    row[k] = (seed >> 20) % 5 == 0 ? 255 : static_cast<BYTE>(seed >> 24);
+                }
+                std::vector<BYTE> grey(w, 0xEE), greyPlain(w, 0x11);
+                GrGreyRow24(row.data(), grey.data(), w, iRed, black);
+                GrGreyRow24Plain(row.data(), greyPlain.data(), w, iRed, black);
+                EXPECT_EQ(grey, greyPlain) << "width " << w << " red at " << iRed << (black ? " black" : "");
+                for (DWORD k = 0; k < w; k++) {
+                    const BYTE* px = &row[3 * k];
+                    unsigned g = level(px[iRed], px[1], px[2 - iRed]);
+                    if (black) {
+                        g = g == 255 ? 255 : 0;
+                    }
+                    ASSERT_EQ(grey[k], g) << "width " << w << " pixel " << k;
+                }
+            }
+        }
+    }
+}
+
 // Grey levels of 24-bit bitmaps: through translations that keep or exchange the channel bytes (taken from
 // the bytes), and through ones that do not (each pixel translated), every level is the one of the pixel's
 // translated colour; rows top-down and bottom-up, with padded strides and odd widths.
@@ -322,7 +379,7 @@ TEST(GraphicsLibrary, GreyBitmapsGiveEachPixelsTranslatedLevel) {
     for (const Pair& pair : pairs) {
         XLATEOBJ* xlo = pair.src != nullptr ? winplat::engine::CreateXlate(*pair.src, *pair.dst) : nullptr;
         ASSERT_TRUE(pair.src == nullptr || xlo != nullptr);
-        for (LONG w : {1, 3, 7, 33, 101}) {
+        for (LONG w : {1, 3, 7, 16, 17, 33, 47, 101}) {
             for (LONG pad : {0, 8}) {
                 for (bool bottomUp : {false, true}) {
                     const LONG h = 3;

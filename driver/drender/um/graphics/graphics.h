@@ -44,6 +44,11 @@ VOID GrRowToRgb(const BYTE* pSrc, BYTE* pDst, XLATEOBJ* pxlo, DWORD dwClass, DWO
 VOID GrRowToRgbPlain(const BYTE* pSrc, BYTE* pDst, XLATEOBJ* pxlo, DWORD dwClass, DWORD cBitsPerPixel,
                      DWORD cPixels);
 VOID GrShiftRowBits(const BYTE* pSrc, BYTE* pDst, LONG cBits, DWORD nShift);
+// Grey levels (RdGrayLevel's) of a row of 24-bit pixels whose red is byte iRed (0 or 2) and blue byte
+// 2 - iRed; with bBlack a level below white prints black. Sixteen pixels at a time where the processor has
+// AVX2; GrGreyRow24Plain is the same row one pixel at a time.
+VOID GrGreyRow24(const BYTE* pSrc, BYTE* pDst, DWORD cPixels, DWORD iRed, BOOL bBlack);
+VOID GrGreyRow24Plain(const BYTE* pSrc, BYTE* pDst, DWORD cPixels, DWORD iRed, BOOL bBlack);
 // A 16-, 24- or 32-bit region into the same coordinates of an 8-bit destination of the source's size.
 LONG GrGreyBitmap(RDPDEV* pdev, SURFOBJ* psoSrc, LONG cx, LONG cy, const POINTL* pptOrg, XLATEOBJ* pxlo,
                   SURFOBJ* psoDst);

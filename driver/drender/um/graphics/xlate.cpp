@@ -132,6 +132,89 @@ VOID GrRowToRgbPlain(const BYTE* pSrc, BYTE* pDst, XLATEOBJ* pxlo, DWORD dwClass
     }
 }
 
+namespace {
+
+// The byte of each of 16 pixels (3 bytes each) at offset k, gathered from the 16-byte part `part` (0, 1
+// or 2) of the 48 bytes: shuffle indices, -1 where the byte lies in another part.
+struct GatherMasks {
+    alignas(16) signed char m[3][3][16]; // [offset][part][pixel]
+};
+
+constexpr GatherMasks MakeGatherMasks() {
+    GatherMasks g{};
+    for (int k = 0; k < 3; ++k) {
+        for (int part = 0; part < 3; ++part) {
+            for (int i = 0; i < 16; ++i) {
+                const int at = 3 * i + k - 16 * part;
+                g.m[k][part][i] = static_cast<signed char>(at >= 0 && at < 16 ? at : -1);
+            }
+        }
+    }
+    return g;
+}
+
+constexpr GatherMasks kGather = MakeGatherMasks();
+
+__attribute__((target("avx2"))) inline __m128i GatherOffset(__m128i a, __m128i b, __m128i c, int k) {
+    const auto* m = kGather.m[k];
+    return _mm_or_si128(
+        _mm_or_si128(_mm_shuffle_epi8(a, _mm_load_si128(reinterpret_cast<const __m128i*>(m[0]))),
+                     _mm_shuffle_epi8(b, _mm_load_si128(reinterpret_cast<const __m128i*>(m[1])))),
+        _mm_shuffle_epi8(c, _mm_load_si128(reinterpret_cast<const __m128i*>(m[2]))));
+}
+
+// Sixteen pixels per step: the weighted sum in 16-bit lanes (at most 25,500), divided by 100 as
+// (sum * 5243) >> 19, which is exact below 43,690. Reads exactly the 48 bytes of each step; returns the
+// pixels done.
+__attribute__((target("avx2"))) DWORD GreyRow24Avx2(const BYTE* pSrc, BYTE* pDst, DWORD cPixels, DWORD iRed,
+                                                    BOOL bBlack) {
+    const __m256i w0 = _mm256_set1_epi16(iRed == 0 ? 30 : 11);
+    const __m256i w1 = _mm256_set1_epi16(59);
+    const __m256i w2 = _mm256_set1_epi16(iRed == 0 ? 11 : 30);
+    const __m256i reciprocal = _mm256_set1_epi16(5243);
+    const __m128i white = _mm_set1_epi8(-1);
+    DWORD i = 0;
+    for (; i + 16 <= cPixels; i += 16) {
+        const BYTE* p = pSrc + 3 * static_cast<size_t>(i);
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+        const __m256i c0 = _mm256_cvtepu8_epi16(GatherOffset(a, b, c, 0));
+        const __m256i c1 = _mm256_cvtepu8_epi16(GatherOffset(a, b, c, 1));
+        const __m256i c2 = _mm256_cvtepu8_epi16(GatherOffset(a, b, c, 2));
+        const __m256i sum =
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(c0, w0), _mm256_mullo_epi16(c1, w1)),
+                             _mm256_mullo_epi16(c2, w2));
+        const __m256i level = _mm256_srli_epi16(_mm256_mulhi_epu16(sum, reciprocal), 3);
+        __m128i out = _mm_packus_epi16(_mm256_castsi256_si128(level), _mm256_extracti128_si256(level, 1));
+        if (bBlack) {
+            out = _mm_cmpeq_epi8(out, white);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst + i), out);
+    }
+    return i;
+}
+
+} // namespace
+
+VOID GrGreyRow24(const BYTE* pSrc, BYTE* pDst, DWORD cPixels, DWORD iRed, BOOL bBlack) {
+    if (HasAvx2()) {
+        const DWORD done = GreyRow24Avx2(pSrc, pDst, cPixels, iRed, bBlack);
+        pSrc += 3 * static_cast<size_t>(done);
+        pDst += done;
+        cPixels -= done;
+    }
+    GrGreyRow24Plain(pSrc, pDst, cPixels, iRed, bBlack);
+}
+
+VOID GrGreyRow24Plain(const BYTE* pSrc, BYTE* pDst, DWORD cPixels, DWORD iRed, BOOL bBlack) {
+    const DWORD iBlue = 2 - iRed;
+    for (DWORD i = 0; i < cPixels; ++i, pSrc += 3) {
+        const BYTE g = static_cast<BYTE>((30u * pSrc[iRed] + 59u * pSrc[1] + 11u * pSrc[iBlue]) / 100u);
+        pDst[i] = bBlack ? (g == 255 ? 255 : 0) : g;
+    }
+}
+
 VOID GrShiftRowBits(const BYTE* pSrc, BYTE* pDst, LONG cBits, DWORD nShift) {
     LONG k = 0;
     while (cBits > static_cast<LONG>(8 - nShift)) {
@@ -178,11 +261,7 @@ LONG ConvertToGrey(SURFOBJ* psoSrc, LONG cx, LONG cy, const POINTL* pptOrg, XLAT
         const int iRed = dwClass == GRXLATE_COPY ? 0 : (dwClass == (GRXLATE_EACH | GRXLATE_SWAPRB) ? 2 : -1);
         if (iRed >= 0) {
             for (LONG r = 0; r < cy; ++r) {
-                const BYTE* p = pRow;
-                for (LONG i = 0; i < cx; ++i, p += 3) {
-                    BYTE g = RdGrayLevel(p[iRed], p[1], p[2 - iRed]);
-                    pOut[i] = bBlack ? (g == 255 ? 255 : 0) : g;
-                }
+                GrGreyRow24(pRow, pOut, static_cast<DWORD>(cx), static_cast<DWORD>(iRed), bBlack);
                 pRow += psoSrc->lDelta;
                 pOut += psoDst->lDelta;
             }
