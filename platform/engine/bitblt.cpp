@@ -56,6 +56,17 @@ int64_t Scale(int64_t a, int64_t b, int64_t c) {
     return static_cast<int64_t>(static_cast<__int128>(a) * b / c);
 }
 
+// Pixels of `bytes` bytes from the source columns of a row (-1: the destination pixel is left), with a
+// move of a fixed size per pixel.
+template <size_t bytes> void CopyColumns(const BYTE* from, BYTE* into, const std::vector<int>& column) {
+    for (const int px : column) {
+        if (px >= 0) {
+            std::memcpy(into, from + bytes * static_cast<size_t>(px), bytes);
+        }
+        into += bytes;
+    }
+}
+
 // The source copy (ROP4 0xCCCC) without combining, as Run below draws it pixel by pixel: each destination
 // pixel takes its one source pixel, translated, where that lies inside the source surface, and is left
 // where it does not. Which source column each destination column reads is worked out once per rectangle;
@@ -103,14 +114,21 @@ void CopySource(const Transfer& t, const Target& src, const std::vector<RECTL>& 
                 continue;
             }
             if (sameBytes) {
-                const size_t bytes = static_cast<size_t>(db.bpp / 8);
                 const BYTE* from = sb.Row(static_cast<int>(py));
-                BYTE* into = db.Row(y) + bytes * static_cast<size_t>(r.left);
-                for (const int px : column) {
-                    if (px >= 0) {
-                        std::memcpy(into, from + bytes * static_cast<size_t>(px), bytes);
-                    }
-                    into += bytes;
+                BYTE* into = db.Row(y) + static_cast<size_t>(db.bpp / 8) * static_cast<size_t>(r.left);
+                switch (db.bpp) {
+                case 8:
+                    CopyColumns<1>(from, into, column);
+                    break;
+                case 16:
+                    CopyColumns<2>(from, into, column);
+                    break;
+                case 24:
+                    CopyColumns<3>(from, into, column);
+                    break;
+                default:
+                    CopyColumns<4>(from, into, column);
+                    break;
                 }
                 continue;
             }

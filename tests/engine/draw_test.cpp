@@ -292,7 +292,8 @@ TEST(EngineStretch, ScalesMirrorsAndCombines) {
 
 // The source copy takes its own way through the transfer (columns worked out once, whole rows copied);
 // a mask of ones sends the same copy through the pixel-by-pixel way. Both give the same bits for every
-// format, odd sizes, sources partly outside their surface, stretches, mirrors, clips and translations.
+// format, odd sizes, sources partly outside their surface, stretches, mirrors, clips, translations and
+// sources of either row order.
 TEST(EngineStretch, SourceCopyGivesThePixelByPixelBits) {
     struct Geometry {
         const char* name;
@@ -304,6 +305,8 @@ TEST(EngineStretch, SourceCopyGivesThePixelByPixelBits) {
         {"source partly outside", {-3, -2, 11, 6}, {1, 0, 15, 8}},
         {"3:2 up", {1, 0, 11, 6}, {0, 0, 15, 9}},
         {"down", {0, 0, 13, 7}, {1, 1, 8, 5}},
+        {"2:1 down", {1, 1, 13, 7}, {0, 0, 6, 3}},
+        {"2:1 down, part outside", {-2, 0, 13, 7}, {3, 2, 10, 6}},
         {"mirrored", {0, 0, 13, 7}, {14, 0, 1, 7}},
         {"flipped", {0, 0, 13, 7}, {0, 8, 13, 1}},
     };
@@ -322,36 +325,42 @@ TEST(EngineStretch, SourceCopyGivesThePixelByPixelBits) {
         for (const Geometry& g : geometries) {
             for (bool clipped : {false, true}) {
                 for (bool translated : {false, true}) {
-                    if (translated && format != BMF_8BPP) {
-                        continue; // the table translates 8-bit values into colour
-                    }
-                    SCOPED_TRACE(std::string(g.name) + " format " + std::to_string(format) +
-                                 (clipped ? " clipped" : "") + (translated ? " translated" : ""));
-                    const ULONG dstFormat = translated ? BMF_24BPP : format;
-                    Surf src(format, 13, 7), mask(BMF_1BPP, 13, 7);
-                    Surf fast(dstFormat, 16, 9), plain(dstFormat, 16, 9);
-                    for (Surf* s : {&src, &fast, &plain}) {
-                        BYTE* bits = static_cast<BYTE*>(s->so()->pvScan0);
-                        const size_t bytes = static_cast<size_t>(s->so()->lDelta) *
-                                             static_cast<size_t>(s->so()->sizlBitmap.cy);
-                        for (size_t i = 0; i < bytes; ++i) {
-                            bits[i] = static_cast<BYTE>(i * 37 + (s == &src ? 11 : 5));
+                    for (FLONG order : {FLONG{BMF_TOPDOWN}, FLONG{0}}) {
+                        if (translated && format != BMF_8BPP) {
+                            continue; // the table translates 8-bit values into colour
                         }
+                        SCOPED_TRACE(std::string(g.name) + " format " + std::to_string(format) +
+                                     (clipped ? " clipped" : "") + (translated ? " translated" : "") +
+                                     (order == 0 ? " bottom-up" : ""));
+                        const ULONG dstFormat = translated ? BMF_24BPP : format;
+                        Surf src(format, 13, 7, order), mask(BMF_1BPP, 13, 7);
+                        Surf fast(dstFormat, 16, 9), plain(dstFormat, 16, 9);
+                        for (Surf* s : {&src, &fast, &plain}) {
+                            const LONG delta = s->so()->lDelta;
+                            const size_t stride = static_cast<size_t>(delta < 0 ? -delta : delta);
+                            for (LONG y = 0; y < s->so()->sizlBitmap.cy; ++y) {
+                                BYTE* row =
+                                    static_cast<BYTE*>(s->so()->pvScan0) + static_cast<ptrdiff_t>(y) * delta;
+                                for (size_t i = 0; i < stride; ++i) {
+                                    row[i] = static_cast<BYTE>((y * stride + i) * 37 + (s == &src ? 11 : 5));
+                                }
+                            }
+                        }
+                        BYTE* ones = static_cast<BYTE*>(mask.so()->pvScan0);
+                        std::fill(ones, ones + mask.so()->lDelta * 7, BYTE{0xFF});
+                        RECTL from = g.from, to = g.to, from2 = g.from, to2 = g.to;
+                        POINTL maskAt{g.from.left, g.from.top};
+                        XLATEOBJ* xlo = translated ? toColour : nullptr;
+                        CLIPOBJ* pco = clipped ? clip.pco : nullptr;
+                        ASSERT_TRUE(EngStretchBlt(fast.so(), src.so(), nullptr, pco, xlo, nullptr, nullptr,
+                                                  &to, &from, nullptr, COLORONCOLOR));
+                        ASSERT_TRUE(EngStretchBlt(plain.so(), src.so(), mask.so(), pco, xlo, nullptr, nullptr,
+                                                  &to2, &from2, &maskAt, COLORONCOLOR));
+                        const size_t bytes = static_cast<size_t>(fast.so()->lDelta) * 9;
+                        const BYTE* a = static_cast<const BYTE*>(fast.so()->pvScan0);
+                        const BYTE* b = static_cast<const BYTE*>(plain.so()->pvScan0);
+                        EXPECT_EQ(std::vector<BYTE>(a, a + bytes), std::vector<BYTE>(b, b + bytes));
                     }
-                    BYTE* ones = static_cast<BYTE*>(mask.so()->pvScan0);
-                    std::fill(ones, ones + mask.so()->lDelta * 7, BYTE{0xFF});
-                    RECTL from = g.from, to = g.to, from2 = g.from, to2 = g.to;
-                    POINTL maskAt{g.from.left, g.from.top};
-                    XLATEOBJ* xlo = translated ? toColour : nullptr;
-                    CLIPOBJ* pco = clipped ? clip.pco : nullptr;
-                    ASSERT_TRUE(EngStretchBlt(fast.so(), src.so(), nullptr, pco, xlo, nullptr, nullptr, &to,
-                                              &from, nullptr, COLORONCOLOR));
-                    ASSERT_TRUE(EngStretchBlt(plain.so(), src.so(), mask.so(), pco, xlo, nullptr, nullptr,
-                                              &to2, &from2, &maskAt, COLORONCOLOR));
-                    const size_t bytes = static_cast<size_t>(fast.so()->lDelta) * 9;
-                    const BYTE* a = static_cast<const BYTE*>(fast.so()->pvScan0);
-                    const BYTE* b = static_cast<const BYTE*>(plain.so()->pvScan0);
-                    EXPECT_EQ(std::vector<BYTE>(a, a + bytes), std::vector<BYTE>(b, b + bytes));
                 }
             }
         }
