@@ -693,6 +693,78 @@ TEST_F(PrintGraphicsTest, ImagesOfEveryDepthReproduceTheirPixels) {
     }
 }
 
+// A grey job sends a 24-bit picture as 8-bit grey levels: every pixel of the image is the level of its own
+// source pixel (print-black: white stays white, every other level black), for both row orders, the whole
+// picture and a part of it.
+TEST_F(PrintGraphicsTest, GreyJobsSendEveryPixelsOwnGreyLevel) {
+    const int w = 37;
+    const int h = 5;
+    const int stride = (w * 3 + 3) / 4 * 4;
+    std::vector<BYTE> bgr(static_cast<size_t>(stride) * h);
+    uint32_t seed = 11;
+    for (BYTE& b : bgr) {
+        seed = seed * 1664525u + 1013904223u;
+        b = (seed >> 20) % 4 == 0 ? 255 : static_cast<BYTE>(seed >> 24);
+    }
+    for (int x = 0; x < w; x += 5) {
+        std::fill_n(&bgr[static_cast<size_t>(x) * 3], 3, BYTE{255}); // whole white pixels in the first row
+    }
+    for (bool black : {false, true}) {
+        std::vector<BYTE> dm = Devmode([&](OEMDEV& o) {
+            o.nColorMode = 1;
+            o.bPrintBlack = black ? 1 : 0;
+            o.nPrintBlack = 1;
+        });
+        for (bool bottomUp : {true, false}) {
+            for (int x0 : {0, 3}) {
+                SCOPED_TRACE(std::string(black ? "print-black" : "grey") +
+                             (bottomUp ? " bottom-up" : " top-down") + " from column " + std::to_string(x0));
+                const int cw = w - x0;
+                xldec::Result r = Print(
+                    [&](HDC hdc) {
+                        BITMAPINFO bi{};
+                        bi.bmiHeader = {
+                            sizeof(BITMAPINFOHEADER), w, bottomUp ? h : -h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+                        StretchDIBits(hdc, 200, 200, cw, h, x0, 0, cw, h, bgr.data(), &bi, DIB_RGB_COLORS,
+                                      SRCCOPY);
+                    },
+                    &dm);
+                ASSERT_TRUE(r.ok) << r.error;
+                std::vector<int64_t> palette;
+                int64_t space = 0;
+                for (const xldec::Operation& op : r.ops) {
+                    if (op.name == "SetColorSpace") {
+                        space = op.attrs.at(0).value.Int();
+                        const xldec::Attribute* pd = Attr(&op, "PaletteData");
+                        palette = pd != nullptr ? pd->value.ints : std::vector<int64_t>{};
+                    } else if (op.name == "BeginImage") {
+                        break;
+                    }
+                }
+                EXPECT_EQ(space, 1);
+                ASSERT_EQ(palette.size(), 256u);
+                std::vector<std::vector<uint8_t>> images = Images(r);
+                ASSERT_EQ(images.size(), 1u);
+                const size_t rowBytes = Ops(r, "ReadImage").at(0)->rasterRowBytes;
+                ASSERT_EQ(images[0].size(), rowBytes * h);
+                for (int y = 0; y < h; ++y) {
+                    const int sy = bottomUp ? h - 1 - y : y;
+                    for (int x = 0; x < cw; ++x) {
+                        const BYTE* px =
+                            &bgr[static_cast<size_t>(sy) * stride + static_cast<size_t>(x0 + x) * 3];
+                        int level = (30 * px[2] + 59 * px[1] + 11 * px[0]) / 100;
+                        if (black) {
+                            level = level == 255 ? 255 : 0;
+                        }
+                        ASSERT_EQ(palette.at(images[0][static_cast<size_t>(y) * rowBytes + x]), level)
+                            << x << "," << y;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // ---- Render comparison with a memory DC ----------------------------------------------------------------
 
 struct Scene {

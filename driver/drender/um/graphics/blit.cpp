@@ -197,7 +197,10 @@ BOOL GrBltDispatch(RDPDEV* pdev, CLIPOBJ* pco, SURFOBJ* psoSrc, const SIZEL* pSi
     }
     DWORD bpp = GrFormatBits(psoSrc->iBitmapFormat);
     BOOL bResult = TRUE;
-    if (GrIsGreyJob(pdev) && bpp >= 16) {
+    if (GrIsGreyJob(pdev) && bpp >= 16 &&
+        GrSendGreyImage(pdev, pco, pso, &size, &org, prclDest, pxlo, FALSE, bGradient, bBlack) >= 0) {
+        // Sent grey row by row.
+    } else if (GrIsGreyJob(pdev) && bpp >= 16) {
         HSURF hGrey = nullptr;
         SURFOBJ* psoGrey = GrCreateTempSurface(pdev->Device.hdev, &hGrey, pso->sizlBitmap.cx,
                                                pso->sizlBitmap.cy, BMF_8BPP, nullptr);
@@ -259,6 +262,11 @@ BOOL GrBitBlt(RDPDEV* pdev, SURFOBJ* psoTrg, SURFOBJ* psoSrc, CLIPOBJ* pco, XLAT
     POINTL org = pptlSrc != nullptr ? *pptlSrc : POINTL{0, 0};
     DWORD bpp = GrFormatBits(psoSrc->iBitmapFormat);
     if (GrIsGreyJob(pdev) && bpp >= 16) {
+        const OEMDEV& o = Oem(pdev);
+        BOOL bBlack = o.bPrintBlack != 0 && o.nPrintBlack == 1;
+        if (GrSendGreyImage(pdev, pco, psoSrc, &size, &org, prclTrg, pxlo, TRUE, FALSE, bBlack) >= 0) {
+            return TRUE;
+        }
         HSURF hGrey = nullptr;
         SURFOBJ* psoGrey = GrCreateTempSurface(pdev->Device.hdev, &hGrey, psoSrc->sizlBitmap.cx,
                                                psoSrc->sizlBitmap.cy, BMF_8BPP, nullptr);
@@ -266,8 +274,6 @@ BOOL GrBitBlt(RDPDEV* pdev, SURFOBJ* psoTrg, SURFOBJ* psoSrc, CLIPOBJ* pco, XLAT
             GrDeleteTempSurface(nullptr, hGrey);
             return FALSE;
         }
-        const OEMDEV& o = Oem(pdev);
-        BOOL bBlack = o.bPrintBlack != 0 && o.nPrintBlack == 1;
         LONG ok = bBlack ? GrPrintBlackBitmap(pdev, psoSrc, size.cx, size.cy, &org, pxlo, psoGrey)
                          : GrGreyBitmap(pdev, psoSrc, size.cx, size.cy, &org, pxlo, psoGrey);
         if (ok) {

@@ -174,6 +174,11 @@ BOOL GrIsSourceFreeRop3(BYTE bRop3);
 
 LONG GrSendImage(RDPDEV* pdev, CLIPOBJ* pco, SURFOBJ* pso, const SIZEL* pSize, const POINTL* pptOrg,
                  const RECTL* prclDest, XLATEOBJ* pxlo, BOOL bBlit, BOOL bGradient);
+// The grey image of a 24-bit region, made row by row as it is written: the bytes GrSendImage sends for the
+// region of the 8-bit bitmap GrGreyBitmap (or GrPrintBlackBitmap with bBlack) makes, without making it.
+// -1 (nothing written) where the grey level needs each pixel translated or the source is not 24-bit.
+LONG GrSendGreyImage(RDPDEV* pdev, CLIPOBJ* pco, SURFOBJ* psoSrc, const SIZEL* pSize, const POINTL* pptOrg,
+                     const RECTL* prclDest, XLATEOBJ* pxlo, BOOL bBlit, BOOL bGradient, BOOL bBlack);
 BOOL GrBltDispatch(RDPDEV* pdev, CLIPOBJ* pco, SURFOBJ* psoSrc, const SIZEL* pSize, const POINTL* pptOrg,
                    const RECTL* prclDest, XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg,
                    BRUSHOBJ* pbo, ROP4 rop4, BOOL bSkipClip, BOOL bGradient);

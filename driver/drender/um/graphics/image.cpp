@@ -56,8 +56,21 @@ VOID GrRecordDrawnArea(RDPDEV* pdev, CLIPOBJ* pco, const RECTL* prclDest) {
     GrAddCoverageRect(pdev, &rc);
 }
 
-LONG GrSendImage(RDPDEV* pdev, CLIPOBJ* pco, SURFOBJ* pso, const SIZEL* pSize, const POINTL* pptOrg,
-                 const RECTL* prclDest, XLATEOBJ* pxlo, BOOL bBlit, BOOL bGradient) {
+namespace {
+
+// The grey rows of a 24-bit source, made row by row as the image is written: red at byte iRed.
+struct GreyRows {
+    DWORD iRed;
+    BOOL bBlack;
+};
+
+// With pGrey, the image is the grey image of the 24-bit `pso` (its size and rows), sent as an 8-bit
+// image without a translation would be.
+LONG SendImage(RDPDEV* pdev, CLIPOBJ* pco, SURFOBJ* pso, const SIZEL* pSize, const POINTL* pptOrg,
+               const RECTL* prclDest, XLATEOBJ* pxlo, BOOL bBlit, BOOL bGradient, const GreyRows* pGrey) {
+    if (pGrey != nullptr) {
+        pxlo = nullptr;
+    }
     const OEMDEV& oem = RdGetJobDevmode(pdev)->DrvDevMode.OemDev;
     // 1. The region within the bitmap.
     LONG x = pptOrg != nullptr ? pptOrg->x : 0;
@@ -90,9 +103,10 @@ LONG GrSendImage(RDPDEV* pdev, CLIPOBJ* pco, SURFOBJ* pso, const SIZEL* pSize, c
         nMode = bAbove20 ? XLCM_DELTAROW : XLCM_RLE;
     }
     // 3. The format.
+    const ULONG iFormat = pGrey != nullptr ? BMF_8BPP : pso->iBitmapFormat;
     const FormatRow* pFmt = nullptr;
     for (const FormatRow& f : kFormats) {
-        if (f.iFormat == pso->iBitmapFormat) {
+        if (f.iFormat == iFormat) {
             pFmt = &f;
         }
     }
@@ -100,9 +114,10 @@ LONG GrSendImage(RDPDEV* pdev, CLIPOBJ* pco, SURFOBJ* pso, const SIZEL* pSize, c
         return 0;
     }
     // 4. The first row and the class.
-    DWORD cBitOffset = (static_cast<DWORD>(x) * pFmt->cSrcBits) % 8;
+    const DWORD cPixelBits = pGrey != nullptr ? 24 : pFmt->cSrcBits; // of the rows read
+    DWORD cBitOffset = (static_cast<DWORD>(x) * cPixelBits) % 8;
     const BYTE* pSrc = static_cast<const BYTE*>(pso->pvScan0) + static_cast<ptrdiff_t>(y) * pso->lDelta +
-                       (static_cast<size_t>(x) * pFmt->cSrcBits) / 8;
+                       (static_cast<size_t>(x) * cPixelBits) / 8;
     DWORD dwClass = GrClassifyXlate(pxlo, pFmt->cSrcBits, bGradient);
     if (cBitOffset != 0) {
         dwClass |= GRXLATE_SHIFT;
@@ -193,7 +208,10 @@ LONG GrSendImage(RDPDEV* pdev, CLIPOBJ* pco, SURFOBJ* pso, const SIZEL* pSize, c
     for (LONG r = 0; r < cy; ++r) {
         // a. The row.
         const BYTE* pRow;
-        if (pFmt->cSrcBits < 16) {
+        if (pGrey != nullptr) {
+            GrGreyRow24(pSrc, buf.pRow, static_cast<DWORD>(cx), pGrey->iRed, pGrey->bBlack);
+            pRow = buf.pRow;
+        } else if (pFmt->cSrcBits < 16) {
             if (cBitOffset != 0) {
                 GrShiftRowBits(pSrc, buf.pRow, static_cast<LONG>(cRowBits), cBitOffset);
                 pRow = buf.pRow;
@@ -265,6 +283,27 @@ LONG GrSendImage(RDPDEV* pdev, CLIPOBJ* pco, SURFOBJ* pso, const SIZEL* pSize, c
         GrRecordDrawnArea(pdev, pco, prclDest);
     }
     return 1;
+}
+
+} // namespace
+
+LONG GrSendImage(RDPDEV* pdev, CLIPOBJ* pco, SURFOBJ* pso, const SIZEL* pSize, const POINTL* pptOrg,
+                 const RECTL* prclDest, XLATEOBJ* pxlo, BOOL bBlit, BOOL bGradient) {
+    return SendImage(pdev, pco, pso, pSize, pptOrg, prclDest, pxlo, bBlit, bGradient, nullptr);
+}
+
+LONG GrSendGreyImage(RDPDEV* pdev, CLIPOBJ* pco, SURFOBJ* psoSrc, const SIZEL* pSize, const POINTL* pptOrg,
+                     const RECTL* prclDest, XLATEOBJ* pxlo, BOOL bBlit, BOOL bGradient, BOOL bBlack) {
+    if (psoSrc == nullptr || psoSrc->iBitmapFormat != BMF_24BPP) {
+        return -1;
+    }
+    // The translations whose grey level comes from the bytes themselves (as the grey bitmap takes them).
+    const DWORD dwClass = GrClassifyXlate(pxlo, 24, FALSE);
+    if (dwClass != GRXLATE_COPY && dwClass != (GRXLATE_EACH | GRXLATE_SWAPRB)) {
+        return -1;
+    }
+    const GreyRows grey{dwClass == GRXLATE_COPY ? 0u : 2u, bBlack};
+    return SendImage(pdev, pco, psoSrc, pSize, pptOrg, prclDest, pxlo, bBlit, bGradient, &grey);
 }
 
 BOOL GrJpegSourceHasInk(RDPDEV* pdev, const JPEGENCPARAM* pParam, DWORD cBitsPerPixel) {
