@@ -3,6 +3,7 @@
 #include <winplat/gdi.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -485,11 +486,31 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestH
         Record("StretchDIBits", o.str());
     }
     // The driver of a printer DC gets the DIB in its own row order: a bottom-up DIB is a bottom-up surface.
-    auto src = MakeBitmap(f.width, f.height, f.bpp, f.topDown, f.colors);
-    if (!src)
-        return 0;
+    // For a printer the driver reads uncompressed rows where the caller keeps them, for this call only (a
+    // page drawn in bands later keeps a copy of its own). Elsewhere the rows are copied first, since they
+    // may be the memory the call draws into.
+    std::shared_ptr<Bitmap> src;
+    if (dc->printer && (f.compression == BI_RGB || f.compression == BI_BITFIELDS)) {
+        // The same limits as a bitmap of its own: a row count and size it could hold.
+        if (f.width <= 0 || f.height <= 0 || f.ImageBytes() > (size_t(1) << 31))
+            return 0;
+        src = MakeBitmap(1, 1, f.bpp, f.topDown, f.colors);
+        if (!src)
+            return 0;
+        std::free(src->bits);
+        src->ownsBits = false;
+        src->bits = static_cast<BYTE*>(const_cast<void*>(lpBits));
+        src->width = f.width;
+        src->height = f.height;
+        src->stride = static_cast<int>(f.stride);
+    } else {
+        src = MakeBitmap(f.width, f.height, f.bpp, f.topDown, f.colors);
+        if (!src)
+            return 0;
+        std::memcpy(src->bits, lpBits,
+                    std::min(f.ImageBytes(), static_cast<size_t>(src->stride) * src->height));
+    }
     std::memcpy(src->masks, f.masks, sizeof src->masks);
-    std::memcpy(src->bits, lpBits, std::min(f.ImageBytes(), static_cast<size_t>(src->stride) * src->height));
     // Source rectangles of a DIB count rows from the bottom for bottom-up DIBs.
     int top = f.topDown ? ySrc : f.height - ySrc - SrcHeight;
     POINT a = ToDevice(*dc, xDest, yDest), b = ToDevice(*dc, xDest + DestWidth, yDest + DestHeight);
