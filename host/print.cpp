@@ -15,6 +15,7 @@
 #include <winplat/gdi.hpp>
 #include <winplat/hooks.hpp>
 #include <winplat/machine.hpp>
+#include <winplat/memory.hpp>
 #include <winplat/text.hpp>
 
 #include <windows.h>
@@ -386,6 +387,7 @@ struct Image {
         height = h;
         stride = (static_cast<size_t>(w) * 3 + 3) & ~size_t(3);
         bits.reset(new (std::nothrow) BYTE[stride * static_cast<size_t>(h)]);
+        winplat::AdviseLargeBlock(bits.get(), stride * static_cast<size_t>(h));
         return bits != nullptr;
     }
     BYTE* Row(int y) const { return bits.get() + static_cast<size_t>(y) * stride; }
