@@ -15,6 +15,7 @@
 #include <winplat/gdi.hpp>
 #include <winplat/hooks.hpp>
 #include <winplat/machine.hpp>
+#include <winplat/memory.hpp>
 #include <winplat/text.hpp>
 
 #include <windows.h>
@@ -42,6 +43,8 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -371,9 +374,28 @@ bool ParsePaper(const std::string& text, int& paper) {
 }
 
 // ---- Images -------------------------------------------------------------------------------------------
+// An image in the form StretchDIBits takes, so that it goes to the printer DC without another copy: rows
+// top-down, 3 bytes a pixel in blue, green, red order, each row padded with zeros to a multiple of 4 bytes.
 struct Image {
     int width = 0, height = 0;
-    std::vector<BYTE> rgb; // rows top-down, 3 bytes a pixel
+    size_t stride = 0;
+    std::unique_ptr<BYTE[]> bits;
+
+    // Room for the rows, not cleared (every row is written whole); false when the memory is not there.
+    bool Allocate(int w, int h) {
+        width = w;
+        height = h;
+        stride = (static_cast<size_t>(w) * 3 + 3) & ~size_t(3);
+        bits.reset(new (std::nothrow) BYTE[stride * static_cast<size_t>(h)]);
+        winplat::AdviseLargeBlock(bits.get(), stride * static_cast<size_t>(h));
+        return bits != nullptr;
+    }
+    BYTE* Row(int y) const { return bits.get() + static_cast<size_t>(y) * stride; }
+    // Clears the bytes after the pixels of row y.
+    void PadRow(int y) const {
+        size_t used = static_cast<size_t>(width) * 3;
+        std::memset(Row(y) + used, 0, stride - used);
+    }
 };
 
 struct JpegError {
@@ -423,7 +445,11 @@ bool ReadJpeg(const std::string& path, Image& image, std::string& error) {
     jpeg_create_decompress(&cinfo);
     jpeg_stdio_src(&cinfo, f);
     jpeg_read_header(&cinfo, TRUE);
+#ifdef JCS_EXTENSIONS
+    cinfo.out_color_space = JCS_EXT_BGR;
+#else
     cinfo.out_color_space = JCS_RGB;
+#endif
     jpeg_start_decompress(&cinfo);
     if (static_cast<unsigned long long>(cinfo.output_width) * cinfo.output_height > kMaxImagePixels) {
         error = path + ": the picture is too large to print (" + std::to_string(cinfo.output_width) + " x " +
@@ -432,12 +458,22 @@ bool ReadJpeg(const std::string& path, Image& image, std::string& error) {
         std::fclose(f);
         return false;
     }
-    image.width = static_cast<int>(cinfo.output_width);
-    image.height = static_cast<int>(cinfo.output_height);
-    image.rgb.assign(static_cast<size_t>(image.width) * image.height * 3, 0);
+    if (!image.Allocate(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height))) {
+        error = path + ": there is not enough memory for the picture";
+        jpeg_destroy_decompress(&cinfo);
+        std::fclose(f);
+        return false;
+    }
+    // The decoder writes each row in place, blue first where it can; else the row is turned round after.
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = image.rgb.data() + static_cast<size_t>(cinfo.output_scanline) * image.width * 3;
+        int y = static_cast<int>(cinfo.output_scanline);
+        JSAMPROW row = image.Row(y);
         jpeg_read_scanlines(&cinfo, &row, 1);
+#ifndef JCS_EXTENSIONS
+        for (int x = 0; x < image.width; ++x)
+            std::swap(row[3 * x], row[3 * x + 2]);
+#endif
+        image.PadRow(y);
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
@@ -445,13 +481,37 @@ bool ReadJpeg(const std::string& path, Image& image, std::string& error) {
     return true;
 }
 
+bool ReadPng(const std::string& path, Image& image, std::string& error) {
+    int w = 0, h = 0;
+    std::vector<BYTE> rgb; // rows top-down, red, green, blue
+    if (!winplat::gdi::ReadPng(path, w, h, rgb, &error))
+        return false;
+    if (w <= 0 || h <= 0 || rgb.size() < static_cast<size_t>(w) * h * 3)
+        return true; // nothing to draw: the page stays empty
+    if (!image.Allocate(w, h)) {
+        error = path + ": there is not enough memory for the picture";
+        return false;
+    }
+    for (int y = 0; y < h; ++y) {
+        const BYTE* s = &rgb[static_cast<size_t>(y) * w * 3];
+        BYTE* d = image.Row(y);
+        for (int x = 0; x < w; ++x) {
+            d[3 * x] = s[3 * x + 2];
+            d[3 * x + 1] = s[3 * x + 1];
+            d[3 * x + 2] = s[3 * x];
+        }
+        image.PadRow(y);
+    }
+    return true;
+}
+
 // A smooth picture made up here, with the colour ranges of a photograph: sky, sun, hills and water.
 Image MakePhoto(int w, int h) {
     Image img;
-    img.width = w;
-    img.height = h;
-    img.rgb.resize(static_cast<size_t>(w) * h * 3);
-    for (int y = 0; y < h; ++y)
+    if (!img.Allocate(w, h))
+        return img;
+    for (int y = 0; y < h; ++y) {
+        img.PadRow(y);
         for (int x = 0; x < w; ++x) {
             double fx = double(x) / w, fy = double(y) / h;
             double r = 90 + 120 * fy, g = 150 + 60 * fy, b = 235 - 40 * fy; // sky
@@ -474,28 +534,19 @@ Image MakePhoto(int w, int h) {
                 g = 80 + 60 * ripple;
                 b = 140 + 80 * ripple;
             }
-            BYTE* p = &img.rgb[(static_cast<size_t>(y) * w + x) * 3];
-            p[0] = static_cast<BYTE>(std::clamp(r, 0.0, 255.0));
+            BYTE* p = img.Row(y) + static_cast<size_t>(x) * 3;
+            p[0] = static_cast<BYTE>(std::clamp(b, 0.0, 255.0));
             p[1] = static_cast<BYTE>(std::clamp(g, 0.0, 255.0));
-            p[2] = static_cast<BYTE>(std::clamp(b, 0.0, 255.0));
+            p[2] = static_cast<BYTE>(std::clamp(r, 0.0, 255.0));
         }
+    }
     return img;
 }
 
 // Draws an image into a box with StretchDIBits (a top-down 24-bit DIB).
 bool DrawImage(HDC hdc, const Image& img, const RECT& box) {
-    if (img.width <= 0 || img.height <= 0)
+    if (img.width <= 0 || img.height <= 0 || !img.bits)
         return false;
-    size_t stride = (static_cast<size_t>(img.width) * 3 + 3) & ~size_t(3);
-    std::vector<BYTE> bits(stride * img.height);
-    for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x) {
-            const BYTE* s = &img.rgb[(static_cast<size_t>(y) * img.width + x) * 3];
-            BYTE* d = &bits[y * stride + static_cast<size_t>(x) * 3];
-            d[0] = s[2];
-            d[1] = s[1];
-            d[2] = s[0];
-        }
     BITMAPINFO bmi{};
     bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     bmi.bmiHeader.biWidth = img.width;
@@ -510,7 +561,7 @@ bool DrawImage(HDC hdc, const Image& img, const RECT& box) {
         h = std::max(1, static_cast<int>(img.height * scale));
     int x = box.left + (box.right - box.left - w) / 2, y = box.top + (box.bottom - box.top - h) / 2;
     SetStretchBltMode(hdc, COLORONCOLOR);
-    return StretchDIBits(hdc, x, y, w, h, 0, 0, img.width, img.height, bits.data(), &bmi, DIB_RGB_COLORS,
+    return StretchDIBits(hdc, x, y, w, h, 0, 0, img.width, img.height, img.bits.get(), &bmi, DIB_RGB_COLORS,
                          SRCCOPY) != 0;
 }
 
@@ -922,8 +973,7 @@ int RunPrint(const std::vector<std::string>& args) {
         if (png || winplat::EqualsNoCaseUtf8(ext, ".jpg") || winplat::EqualsNoCaseUtf8(ext, ".jpeg")) {
             auto img = std::make_shared<Image>();
             std::string error;
-            bool ok = png ? winplat::gdi::ReadPng(file, img->width, img->height, img->rgb, &error)
-                          : ReadJpeg(file, *img, error);
+            bool ok = png ? ReadPng(file, *img, error) : ReadJpeg(file, *img, error);
             if (!ok) {
                 std::fprintf(stderr, "wdrx7t print: cannot read the image %s%s%s\n", file.c_str(),
                              error.empty() ? "" : ": ", error.c_str());

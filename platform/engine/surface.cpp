@@ -9,6 +9,8 @@
 
 #include "surfaces.hpp"
 
+#include <winplat/memory.hpp>
+
 namespace winplat::engine {
 namespace {
 
@@ -530,6 +532,7 @@ HBITMAP APIENTRY EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG f
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return nullptr;
         }
+        winplat::AdviseLargeBlock(bitmap->bits, static_cast<size_t>(total));
     }
     if (bpp <= 8) {
         bitmap->colors = gdi::DefaultColorTable(bpp);

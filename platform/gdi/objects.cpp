@@ -2,6 +2,7 @@
 // GetObject and DeleteObject.
 #include <winplat/gdi.hpp>
 #include <winplat/hooks.hpp>
+#include <winplat/memory.hpp>
 
 #include <cstdlib>
 #include <cstring>
@@ -264,6 +265,7 @@ std::shared_ptr<Bitmap> MakeBitmap(int width, int height, int bpp, bool topDown,
     b->bits = static_cast<BYTE*>(std::calloc(static_cast<size_t>(total ? total : 1), 1));
     if (!b->bits)
         return nullptr;
+    AdviseLargeBlock(b->bits, static_cast<size_t>(total));
     if (bpp <= 8) {
         b->colors = colors.empty() ? DefaultColorTable(bpp) : colors;
         b->colors.resize(size_t(1) << bpp, RGBQUAD{0, 0, 0, 0});

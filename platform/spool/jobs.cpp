@@ -466,7 +466,10 @@ int CopyInto(int in, int out) {
 // temporary file beside it that is then renamed over it, so a failed copy leaves the old file. Anything
 // else is written into, never replaced: a symbolic link writes its target, a pipe its reader (one that
 // nobody reads fails at once), a device the device. A folder cannot take a job.
-DWORD CopyToFile(const std::string& spoolFile, const std::string& target, std::u16string& why) {
+// handOver: the spool file is removed once the job is delivered, so a regular file may become it (a second
+// name of the same bytes, no copy made) where the file system allows; otherwise the bytes are copied.
+DWORD CopyToFile(const std::string& spoolFile, const std::string& target, std::u16string& why,
+                 bool handOver) {
     int in = ::open(spoolFile.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
         why = u"the spool file is missing";
@@ -504,6 +507,15 @@ DWORD CopyToFile(const std::string& spoolFile, const std::string& target, std::u
         return ERROR_SUCCESS;
     }
     std::string tmp = target + ".tmp." + std::to_string(::getpid());
+    if (handOver && ::link(spoolFile.c_str(), tmp.c_str()) == 0) {
+        if (::rename(tmp.c_str(), target.c_str()) != 0) {
+            int renameErr = errno;
+            ::unlink(tmp.c_str());
+            return failed(ErrorFromErrno(renameErr));
+        }
+        ::close(in);
+        return ERROR_SUCCESS;
+    }
     int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0)
         return failed(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
@@ -577,14 +589,16 @@ bool IsHeldByDriver(HANDLE hPrinter, const JobRecord& j, std::u16string& reason)
 // Delivers a finished job where its port (or its document's output file) says.
 DWORD Deliver(const JobRecord& j, std::u16string& why) {
     std::string spool = SpoolFilePath(j.id);
+    auto printer = LoadPrinter(j.printer);
+    // A printer that keeps its printed jobs keeps their spool files: the output is then a copy of its own.
+    bool handOver = !printer || !(printer->attributes & PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS);
     auto file = [&](const std::u16string& windowsPath) -> DWORD {
         DWORD error = ERROR_SUCCESS;
         auto host = OutputHostPath(windowsPath, why, error);
-        return host ? CopyToFile(spool, *host, why) : error;
+        return host ? CopyToFile(spool, *host, why, handOver) : error;
     };
     if (!j.outputFile.empty())
         return file(j.outputFile);
-    auto printer = LoadPrinter(j.printer);
     if (!printer) {
         why = u"the printer is gone";
         return ERROR_INVALID_PRINTER_NAME;
@@ -613,7 +627,7 @@ DWORD Deliver(const JobRecord& j, std::u16string& why) {
         why = u"bad port name " + port->name;
         return ERROR_INVALID_NAME;
     }
-    return CopyToFile(spool, dev + "/" + name, why);
+    return CopyToFile(spool, dev + "/" + name, why, handOver);
 }
 
 // The handle's job, checked to be still queued.

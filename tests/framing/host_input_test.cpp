@@ -82,6 +82,47 @@ std::string Png(uint32_t width, uint32_t height, bool pixels = true) {
     return png + Chunk("IEND", "");
 }
 
+// An RGB PNG of the given pixels (rows top first, red, green, blue).
+std::string RgbPng(uint32_t width, uint32_t height, const std::string& rgb) {
+    auto be32 = [](uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    std::string ihdr = be32(width) + be32(height) + std::string("\x08\x02\x00\x00\x00", 5);
+    std::string raw;
+    for (uint32_t y = 0; y < height; ++y)
+        raw += std::string(1, '\0') + rgb.substr(static_cast<size_t>(y) * width * 3, width * 3);
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::string packed(size, '\0');
+    compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+             static_cast<uLong>(raw.size()));
+    packed.resize(size);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr) + Chunk("IDAT", packed) +
+           Chunk("IEND", "");
+}
+
+// libjpeg's own decoding of a JPEG to red, green and blue, rows top first.
+std::string JpegRgb(const std::string& jpeg) {
+    jpeg_decompress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&c);
+    jpeg_mem_src(&c, reinterpret_cast<const unsigned char*>(jpeg.data()),
+                 static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&c, TRUE);
+    c.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&c);
+    std::string rgb(static_cast<size_t>(c.output_width) * c.output_height * 3, '\0');
+    while (c.output_scanline < c.output_height) {
+        auto* row =
+            reinterpret_cast<JSAMPROW>(&rgb[static_cast<size_t>(c.output_scanline) * c.output_width * 3]);
+        jpeg_read_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_decompress(&c);
+    jpeg_destroy_decompress(&c);
+    return rgb;
+}
+
 // A baseline JPEG of a gradient, as bytes.
 std::string Jpeg(int width, int height) {
     unsigned char* out = nullptr;
@@ -208,6 +249,51 @@ TEST_F(HostInputTest, BadInputFilesAreRefusedWithTheirReason) {
         << output_;
     EXPECT_THAT(output_, HasSubstr("empty.txt is empty"));
     EXPECT_TRUE(Printed());
+}
+
+// A picture file prints its own pixels: the image the job carries holds, row by row, the colours of a PNG
+// of distinct colours and of a JPEG as libjpeg itself decodes it, at an odd width (rows padded in memory).
+TEST_F(HostInputTest, APictureFilePrintsItsOwnPixels) {
+    const uint32_t w = 13, h = 7;
+    std::string rgb;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            rgb += {static_cast<char>(x * 19), static_cast<char>(40 + y * 29),
+                    static_cast<char>(250 - x * 11 - y * 3)};
+    std::string jpeg = Jpeg(static_cast<int>(w), static_cast<int>(h));
+    struct Case {
+        const char* name;
+        std::string bytes, want;
+    } cases[] = {{"colours.png", RgbPng(w, h, rgb), rgb}, {"gradient.jpg", jpeg, JpegRgb(jpeg)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = Input(c.name);
+        WriteFile(path, c.bytes);
+        ASSERT_EQ(Print("--output 'C:\\Output\\job.prn' " + Quote(path)), 0) << output_;
+        xldec::Result r = DecodeJob(testkit::ReadHostFile(Machine().Host(u"C:\\Output\\job.prn")));
+        ASSERT_TRUE(r.ok) << r.error;
+        std::vector<uint8_t> rows;
+        size_t rowBytes = 0;
+        int images = 0;
+        for (const xldec::Operation& op : r.ops) {
+            if (op.name == "BeginImage") {
+                ++images;
+                EXPECT_EQ(op.At(0x6C).Int(), static_cast<int64_t>(w)); // SourceWidth
+                EXPECT_EQ(op.At(0x6B).Int(), static_cast<int64_t>(h)); // SourceHeight
+            } else if (op.name == "ReadImage") {
+                rows.insert(rows.end(), op.raster.begin(), op.raster.end());
+                rowBytes = op.rasterRowBytes;
+            }
+        }
+        ASSERT_EQ(images, 1);
+        ASSERT_GE(rowBytes, w * 3);
+        ASSERT_EQ(rows.size(), rowBytes * h);
+        for (uint32_t y = 0; y < h; ++y)
+            EXPECT_EQ(std::string(rows.begin() + static_cast<ptrdiff_t>(y * rowBytes),
+                                  rows.begin() + static_cast<ptrdiff_t>(y * rowBytes + w * 3)),
+                      c.want.substr(static_cast<size_t>(y) * w * 3, w * 3))
+                << "row " << y;
+    }
 }
 
 // Private settings with values the printer's description does not offer are refused, naming those it does.

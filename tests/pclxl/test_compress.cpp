@@ -402,3 +402,31 @@ TEST(EncodersAtEveryLevel, OneSpanOfEveryLengthAndPlace) {
         }
     }
 }
+
+// The vector encoders read the row in masks of 64 bytes: a span of every length from every place in a row
+// of 256 bytes, so that spans start, end and run through the masks' edges at every phase, and a row
+// that changes from one place to its end.
+TEST(EncodersAtEveryLevel, SpansAcrossTheCompareMasks) {
+    std::vector<XLSIMD> levels = {XLSIMD_SSE2};
+    if (XlSimdLevel() == XLSIMD_AVX2) {
+        levels.push_back(XLSIMD_AVX2);
+    }
+    const DWORD width = 256;
+    const Bytes seed(width, 0x55);
+    for (DWORD start = 0; start < width; start++) {
+        for (DWORD len = 1; start + len <= width && len <= 140; len++) {
+            Bytes row = seed;
+            for (DWORD k = 0; k < len; k++) {
+                row[start + k] = static_cast<BYTE>(k + 1);
+            }
+            Bytes plain(XlDeltaRowBound(width));
+            plain.resize(XlDeltaRowEncodePlain(row.data(), seed.data(), plain.data(), width));
+            for (XLSIMD level : levels) {
+                Bytes out(plain.size());
+                ASSERT_EQ(XlDeltaRowEncodeAt(level, row.data(), seed.data(), out.data(), width), plain.size())
+                    << "start " << start << " length " << len << " level " << level;
+                ASSERT_EQ(out, plain) << "start " << start << " length " << len << " level " << level;
+            }
+        }
+    }
+}

@@ -3,6 +3,7 @@
 #include <testkit/accounts.hpp>
 #include <testkit/printer_fixture.hpp>
 
+#include <winplat/machine.hpp>
 #include <winplat/spooler.hpp>
 
 #include <windows.h>
@@ -10,6 +11,7 @@
 
 #include <arpa/inet.h>
 #include <cstring>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -461,6 +463,48 @@ TEST_F(SpoolTest, AFilePortWritesTheJobsBytes) {
     ASSERT_TRUE(EndDocPrinter(h));
     EXPECT_EQ(testkit::OutputFileBytes(out), "PJL");
     ClosePrinter(h);
+}
+
+// A delivered job's bytes are the output file's whether or not the printer keeps its printed jobs. A job
+// that is not kept leaves no spool file behind; a kept one keeps its bytes when the output file is then
+// written into in place. The second job is delivered over the first one's output.
+TEST_F(SpoolTest, TheOutputOfAKeptJobIsAFileOfItsOwn) {
+    std::u16string out = u"C:\\Output\\kept.prn";
+    auto host = winplat::HostPath(out);
+    ASSERT_TRUE(host);
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept" : "not kept");
+        HANDLE admin = AdminOpen();
+        std::vector<BYTE> level2 = Level(admin, 2);
+        auto* info = reinterpret_cast<PRINTER_INFO_2W*>(level2.data());
+        info->Attributes = keep ? info->Attributes | PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS
+                                : info->Attributes & ~static_cast<DWORD>(PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS);
+        Machine().Set("admin", "1");
+        ASSERT_TRUE(SetPrinterW(admin, 2, level2.data(), 0));
+        Machine().Set("admin", "0");
+        ClosePrinter(admin);
+        HANDLE h = Open();
+        std::string bytes = AllBytes(300000);
+        std::u16string doc = u"kept";
+        DOC_INFO_1W docInfo{doc.data(), out.data(), nullptr};
+        DWORD job = StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&docInfo));
+        ASSERT_NE(job, 0u);
+        DWORD written = 0;
+        ASSERT_TRUE(WritePrinter(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written));
+        ASSERT_TRUE(EndDocPrinter(h));
+        EXPECT_EQ(testkit::OutputFileBytes(out), bytes);
+        int fd = ::open(host->c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "changed", 7), 7);
+        ::close(fd);
+        std::string spoolFile = winplat::spool::SpoolFilePath(job);
+        EXPECT_EQ(::access(spoolFile.c_str(), F_OK) == 0, keep);
+        if (keep) {
+            EXPECT_EQ(testkit::SpoolBytes(job), bytes);
+        }
+        EXPECT_EQ(testkit::OutputFileBytes(out), "changed" + bytes.substr(7));
+        ClosePrinter(h);
+    }
 }
 
 // WritePrinter reads its job's record again whenever it changed between writes: a job paused and resumed

@@ -3,6 +3,7 @@
 // the plain encoders. Included by one source file per instruction set; everything here is internal to it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -141,8 +142,47 @@ inline DWORD PutDeltaCommand(BYTE* pOut, DWORD o, DWORD cBytes, DWORD dwOffset) 
     return o;
 }
 
+// The changed bytes of the 64 from pRow + p: bit k set when pRow[p + k] != pSeed[p + k]. Only the first n
+// bytes are compared (n <= 64); bits at or after n are clear.
+template <class Cmp> inline uint64_t ChangedMask(const BYTE* pRow, const BYTE* pSeed, DWORD n) {
+    if (n >= 64) [[likely]] {
+        return ~Cmp::Eq64(pRow, pSeed);
+    }
+    // The row's last bytes, one at a time: nothing past them is read.
+    uint64_t m = 0;
+    for (DWORD k = 0; k < n; k++) {
+        m |= static_cast<uint64_t>(pRow[k] != pSeed[k]) << k;
+    }
+    return m;
+}
+
+// The packets of a span of up to kShortSpanMax bytes: where each of its pieces of eight goes and its command
+// (without the offset); a piece the span does not have goes where the packets end (written over later).
+constexpr DWORD kShortSpanMax = 40;
+struct ShortSpanPlan {
+    BYTE abAt[kShortSpanMax / 8];
+    BYTE abCmd[kShortSpanMax / 8];
+    BYTE bSize; // bytes of the packets
+};
+constexpr auto kShortSpanPlans = [] {
+    std::array<ShortSpanPlan, kShortSpanMax + 1> plans{};
+    for (DWORD c = 1; c <= kShortSpanMax; c++) {
+        DWORD size = c + (c + 7) / 8;
+        for (DWORD k = 0; k < kShortSpanMax / 8; k++) {
+            DWORD n = c > 8 * k ? (c - 8 * k < 8 ? c - 8 * k : 8) : 0;
+            plans[c].abAt[k] = static_cast<BYTE>(n != 0 ? 9 * k : size);
+            plans[c].abCmd[k] = static_cast<BYTE>(n != 0 ? (n - 1) << 5 : 0);
+        }
+        plans[c].bSize = static_cast<BYTE>(size);
+    }
+    return plans;
+}();
+
 // Each longest span of changed bytes goes out in pieces of eight from its start, the last piece shorter;
 // the first piece's offset counts from the end of the span before.
+//
+// The row is compared 64 bytes at a time and the spans are taken from each mask of changed bytes with bit
+// arithmetic; a span that reaches the end of a mask goes on into the next one.
 //
 // Spans whose packets fit are gathered in a small area of the function's own, where each piece is written
 // with one eight-byte move whatever its length (a piece of no bytes leaves the position where it was, so
@@ -150,40 +190,29 @@ inline DWORD PutDeltaCommand(BYTE* pOut, DWORD o, DWORD cBytes, DWORD dwOffset) 
 // So only bytes of the row are read and only the packets are written to pOut.
 template <class Cmp>
 inline DWORD DeltaRowEncode(const BYTE* pRow, const BYTE* pSeed, BYTE* pOut, DWORD cbRow) {
-    constexpr DWORD kShortSpan = 40;  // a span up to this long: its five pieces always written
-    constexpr DWORD kLongSpan = 1024; // a longer one up to this: a piece at a time
-    constexpr DWORD kFill = 2048;     // the area goes out once it holds this much
+    constexpr DWORD kShortSpan = kShortSpanMax; // a span up to this long: its five pieces always written
+    constexpr DWORD kLongSpan = 1024;           // a longer one up to this: a piece at a time
+    constexpr DWORD kFill = 2048;               // the area goes out once it holds this much
     constexpr DWORD kRoom = kFill + kLongSpan + kLongSpan / 8 + 16;
     static_assert(kShortSpan / 8 * 9 <= kLongSpan + kLongSpan / 8 + 8);
     BYTE abArea[kRoom];
     DWORD a = 0; // bytes in the area
-    Scanner<Cmp, false> changed(pRow, pSeed, cbRow);
     DWORD o = 0;
     DWORD dwLast = 0;
-    DWORD p = 0;
-    while (p < cbRow) {
-        DWORD s = changed.NextSet(p, cbRow);
-        if (s == cbRow) {
-            break;
-        }
-        DWORD e = changed.NextClear(s + 1, cbRow);
+    // Writes the packets of the span [s, e).
+    auto span = [&](DWORD s, DWORD e) __attribute__((always_inline)) {
         DWORD dwOffset = s - dwLast;
         DWORD cSpan = e - s;
         dwLast = e;
-        p = e;
         if (dwOffset <= 30 && cSpan <= kShortSpan && s + kShortSpan <= cbRow) [[likely]] {
-            DWORD cLeft = cSpan;
-            DWORD bOffset = dwOffset;
+            const ShortSpanPlan& plan = kShortSpanPlans[cSpan];
             for (DWORD k = 0; k < kShortSpan / 8; k++) {
-                DWORD n = cLeft < 8 ? cLeft : 8;
                 uint64_t w;
                 std::memcpy(&w, pRow + s + 8 * k, 8);
-                abArea[a] = static_cast<BYTE>(((n - 1) << 5) | bOffset);
-                std::memcpy(abArea + a + 1, &w, 8);
-                a += (n != 0) + n;
-                cLeft -= n;
-                bOffset = 0;
+                abArea[a + plan.abAt[k]] = static_cast<BYTE>(plan.abCmd[k] | (k == 0 ? dwOffset : 0));
+                std::memcpy(abArea + a + plan.abAt[k] + 1, &w, 8);
             }
+            a += plan.bSize;
         } else if (dwOffset <= 30 && cSpan <= kLongSpan && e + 7 <= cbRow) {
             DWORD bOffset = dwOffset;
             do {
@@ -216,13 +245,48 @@ inline DWORD DeltaRowEncode(const BYTE* pRow, const BYTE* pSeed, BYTE* pOut, DWO
                 CopyShort(pOut + o, pRow + s, e - s);
                 o += e - s;
             }
-            continue;
+            return;
         }
         if (a >= kFill) {
             std::memcpy(pOut + o, abArea, a);
             o += a;
             a = 0;
         }
+    };
+    // Bit k of starts: byte k changed and the byte before it did not; of ends: byte k did not change and
+    // the byte before it did. Starts and ends alternate along the row, a span that reaches the end of a
+    // mask being ended in a later one.
+    bool bOpen = false; // a span reached the end of the last mask
+    DWORD dwOpen = 0;   // where it started
+    uint64_t carry = 0; // 1 when the last byte of the last mask changed
+    for (DWORD base = 0; base < cbRow; base += 64) {
+        uint64_t m = ChangedMask<Cmp>(pRow + base, pSeed + base, cbRow - base);
+        uint64_t before = (m << 1) | carry;
+        uint64_t starts = m & ~before;
+        uint64_t ends = ~m & before;
+        carry = m >> 63;
+        if (bOpen) {
+            if (ends == 0) {
+                continue; // every byte of the mask changed
+            }
+            span(dwOpen, base + static_cast<DWORD>(__builtin_ctzll(ends)));
+            ends &= ends - 1;
+            bOpen = false;
+        }
+        while (starts != 0) {
+            DWORD dwStart = base + static_cast<DWORD>(__builtin_ctzll(starts));
+            starts &= starts - 1;
+            if (ends == 0) {
+                bOpen = true; // it ends in a later mask, or with the row
+                dwOpen = dwStart;
+                break;
+            }
+            span(dwStart, base + static_cast<DWORD>(__builtin_ctzll(ends)));
+            ends &= ends - 1;
+        }
+    }
+    if (bOpen) {
+        span(dwOpen, cbRow);
     }
     if (a != 0) {
         std::memcpy(pOut + o, abArea, a);
