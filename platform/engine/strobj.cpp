@@ -32,6 +32,16 @@ StrObj* Find(STROBJ* pstro) {
     return s;
 }
 
+// std::lround, with whole values (the common case: advances and pens in whole pixels) taken as they are.
+LONG Round(double v) {
+    if (v > -1e15 && v < 1e15) {
+        const auto whole = static_cast<long long>(v);
+        if (static_cast<double>(whole) == v)
+            return static_cast<LONG>(whole);
+    }
+    return static_cast<LONG>(std::lround(v));
+}
+
 // One laid-out glyph.
 struct Laid {
     FONTOBJ* font = nullptr;
@@ -77,24 +87,34 @@ bool Layout(FONTOBJ* base, const WCHAR* text, ULONG count, const TextLayout& lay
 
     const ULONG glyphCount = layout.glyphIndexes ? text::GlyphCount(base) : 0;
     out.glyphs.reserve(count);
+    std::vector<char32_t> codes;
+    if (!layout.glyphIndexes)
+        codes.reserve(count);
     for (ULONG i = 0; i < count; ++i) {
-        Laid g;
+        Laid& g = out.glyphs.emplace_back();
         g.unit = i;
         g.font = base;
         const char32_t c = layout.glyphIndexes ? text[i] : fonts::CodeAt(text, count, i);
         g.units = i - g.unit + 1;
-        if (layout.glyphIndexes) {
+        if (layout.glyphIndexes)
             g.hg = c < glyphCount ? static_cast<HGLYPH>(c) : 0; // unknown indexes draw glyph 0
-        } else {
-            g.hg = font->GlyphIndex(c);
-            if (g.hg == 0 && c >= 0x80 && linked) {
-                if (UINT li = linked->GlyphIndex(c)) {
+        else
+            codes.push_back(c);
+    }
+    if (!layout.glyphIndexes && !codes.empty()) {
+        // The characters' glyphs in the face, those it lacks from the linked face where it has them.
+        std::vector<UINT> indexes(codes.size());
+        font->GlyphIndexes(codes.data(), codes.size(), indexes.data());
+        for (size_t k = 0; k < codes.size(); ++k) {
+            Laid& g = out.glyphs[k];
+            g.hg = indexes[k];
+            if (g.hg == 0 && codes[k] >= 0x80 && linked) {
+                if (UINT li = linked->GlyphIndex(codes[k])) {
                     g.font = linkedObj;
                     g.hg = li;
                 }
             }
         }
-        out.glyphs.push_back(g);
     }
 
     // Each glyph's definition and advance, those of one font object under one look-up.
@@ -146,8 +166,8 @@ bool Layout(FONTOBJ* base, const WCHAR* text, ULONG count, const TextLayout& lay
             ax = layout.pdy ? dx : dx * out.ux;
             ay = layout.pdy ? dy : dx * out.uy;
         }
-        g.ax = static_cast<LONG>(std::lround(ax));
-        g.ay = static_cast<LONG>(std::lround(ay));
+        g.ax = Round(ax);
+        g.ay = Round(ay);
     }
 
     // The reference point moved by the alignment, as TextOutW does.
@@ -168,7 +188,7 @@ bool Layout(FONTOBJ* base, const WCHAR* text, ULONG count, const TextLayout& lay
     double gx = layout.origin.x + along * out.ux + across * out.vx;
     double gy = layout.origin.y + along * out.uy + across * out.vy;
     for (Laid& g : out.glyphs) {
-        g.at = POINTL{static_cast<LONG>(std::lround(gx)), static_cast<LONG>(std::lround(gy))};
+        g.at = POINTL{Round(gx), Round(gy)};
         gx += g.ax;
         gy += g.ay;
     }
@@ -213,8 +233,7 @@ STROBJ* Make(const Laidout& l, size_t first, size_t last, const WCHAR* text, con
             minY = std::min(minY, ys[k]);
             maxY = std::max(maxY, ys[k]);
         }
-        box = RECTL{static_cast<LONG>(std::lround(minX)), static_cast<LONG>(std::lround(minY)),
-                    static_cast<LONG>(std::lround(maxX)), static_cast<LONG>(std::lround(maxY))};
+        box = RECTL{Round(minX), Round(minY), Round(maxX), Round(maxY)};
     }
 
     STROBJ& pub = s->pub;
