@@ -349,8 +349,8 @@ void FillMetrics(GLYPHDATA& gd, HGLYPH hg, const fonts::GlyphImage& img) {
     gd.ptqD.y.LowPart = 0;
 }
 
-// The glyph entry of a mode, made on first use. Null when the glyph cannot be had.
-// The same with the object's lock held.
+// The glyph entry of a mode, made on first use, with the object's lock held. Null when the glyph cannot be
+// had.
 GlyphEntry* EntryLocked(FontObj& f, ULONG mode, HGLYPH hg) {
     const bool direct = mode == FO_GLYPHBITS && hg < FontObj::kDirectGlyphs;
     if (direct && !f.bitsByIndex.empty() && f.bitsByIndex[hg] != nullptr)
@@ -406,6 +406,7 @@ GlyphEntry* EntryLocked(FontObj& f, ULONG mode, HGLYPH hg) {
     return result;
 }
 
+// The same, taking the lock.
 GlyphEntry* Entry(FontObj& f, ULONG mode, HGLYPH hg) {
     std::lock_guard lock(f.mutex);
     return EntryLocked(f, mode, hg);
