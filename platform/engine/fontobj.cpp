@@ -5,9 +5,11 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "registry.hpp"
 #include "text_objects.hpp"
+#include <winplat/heldmemory.hpp>
 #include <winplat/text.hpp>
 
 namespace winplat::engine {
@@ -15,8 +17,9 @@ namespace {
 
 struct GlyphEntry {
     GLYPHDATA data{};
-    std::unique_ptr<ULONG[]> bits; // the GLYPHBITS block (FO_GLYPHBITS)
-    PATHOBJ* path = nullptr;       // the outline (FO_PATHOBJ), owned
+    std::unique_ptr<ULONG[]> bits;   // the GLYPHBITS block (FO_GLYPHBITS)
+    PATHOBJ* path = nullptr;         // the outline (FO_PATHOBJ), owned
+    LONG advanceX = 0, advanceY = 0; // as rendered, device pixels (y downwards); the layout's own copy
 };
 
 struct FontObj {
@@ -31,8 +34,13 @@ struct FontObj {
     bool isLinked = false;
     std::mutex mutex;                                        // the glyph caches and the linked object
     std::map<HGLYPH, std::unique_ptr<GlyphEntry>> glyphs[3]; // by mode: FO_HGLYPHS, FO_GLYPHBITS, FO_PATHOBJ
+    // The FO_GLYPHBITS entries of the first glyphs by index (owned by `glyphs`): a string's glyphs are found
+    // without a search of the map. Made on first use.
+    static constexpr HGLYPH kDirectGlyphs = 1024;
+    std::vector<GlyphEntry*> bitsByIndex;
 
     ~FontObj() {
+        ReleaseMemory(ifi.get());
         for (auto& cache : glyphs)
             for (auto& [hg, entry] : cache)
                 if (entry->path)
@@ -214,6 +222,7 @@ FONTOBJ* Make(std::shared_ptr<fonts::RealizedFont> font, const LOGFONTW& lf, int
     f->glyphCount = GlyphCountOf(*font);
     f->ifi = BuildIfiMetrics(*font);
     const auto* ifi = reinterpret_cast<const IFIMETRICS*>(f->ifi.get());
+    HoldMemory(f->ifi.get(), ifi->cjThis); // the driver probes it before reading
     const double upem = ifi->fwdUnitsPerEm > 0 ? ifi->fwdUnitsPerEm : 2048;
 
     // Font units (y downwards) to device pixels, rotated by the escapement.
@@ -340,9 +349,12 @@ void FillMetrics(GLYPHDATA& gd, HGLYPH hg, const fonts::GlyphImage& img) {
     gd.ptqD.y.LowPart = 0;
 }
 
-// The glyph entry of a mode, made on first use. Null when the glyph cannot be had.
-GlyphEntry* Entry(FontObj& f, ULONG mode, HGLYPH hg) {
-    std::lock_guard lock(f.mutex);
+// The glyph entry of a mode, made on first use, with the object's lock held. Null when the glyph cannot be
+// had.
+GlyphEntry* EntryLocked(FontObj& f, ULONG mode, HGLYPH hg) {
+    const bool direct = mode == FO_GLYPHBITS && hg < FontObj::kDirectGlyphs;
+    if (direct && !f.bitsByIndex.empty() && f.bitsByIndex[hg] != nullptr)
+        return f.bitsByIndex[hg];
     auto& cache = f.glyphs[mode];
     auto it = cache.find(hg);
     if (it != cache.end())
@@ -352,6 +364,8 @@ GlyphEntry* Entry(FontObj& f, ULONG mode, HGLYPH hg) {
     if (!f.font->Glyph(hg, img))
         return nullptr;
     FillMetrics(entry->data, hg, img);
+    entry->advanceX = img.advanceX;
+    entry->advanceY = img.advanceY;
     if (mode == FO_GLYPHBITS) {
         // An empty glyph (a space) is a blank 1 × 1 bitmap at the origin.
         const int w = img.width > 0 && img.height > 0 ? img.width : 1;
@@ -384,7 +398,18 @@ GlyphEntry* Entry(FontObj& f, ULONG mode, HGLYPH hg) {
     }
     GlyphEntry* result = entry.get();
     cache.emplace(hg, std::move(entry));
+    if (direct) {
+        if (f.bitsByIndex.empty())
+            f.bitsByIndex.assign(FontObj::kDirectGlyphs, nullptr);
+        f.bitsByIndex[hg] = result;
+    }
     return result;
+}
+
+// The same, taking the lock.
+GlyphEntry* Entry(FontObj& f, ULONG mode, HGLYPH hg) {
+    std::lock_guard lock(f.mutex);
+    return EntryLocked(f, mode, hg);
 }
 
 } // namespace
@@ -442,6 +467,18 @@ GLYPHDATA* GlyphBits(FONTOBJ* pfo, HGLYPH hg) {
         return nullptr;
     GlyphEntry* e = Entry(*f, FO_GLYPHBITS, hg);
     return e ? &e->data : nullptr;
+}
+
+bool GlyphDefsOf(FONTOBJ* pfo, const HGLYPH* glyphs, size_t count, GlyphDef* out) {
+    FontObj* f = FontObjs().Find(pfo);
+    if (f == nullptr)
+        return false;
+    std::lock_guard lock(f->mutex);
+    for (size_t i = 0; i < count; ++i) {
+        GlyphEntry* e = glyphs[i] < f->glyphCount ? EntryLocked(*f, FO_GLYPHBITS, glyphs[i]) : nullptr;
+        out[i] = e ? GlyphDef{&e->data, e->advanceX, e->advanceY} : GlyphDef{};
+    }
+    return true;
 }
 
 ULONG GlyphCount(const FONTOBJ* pfo) {

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include <winplat/engine.hpp>
+#include <winplat/heldmemory.hpp>
 #include <winplat/hooks.hpp>
 
 namespace winplat::engine {
@@ -38,6 +39,7 @@ void* Allocate(const char* api, size_t size, bool zero, ULONG tag, bool user) {
     }
     std::lock_guard<std::mutex> lock(BlocksMutex());
     Blocks()[block] = Block{tag, size, user};
+    HoldMemory(block, bytes);
     return block;
 }
 
@@ -54,6 +56,7 @@ void Release(void* block, bool user) {
             return;
         }
         Blocks().erase(it);
+        ReleaseMemory(block);
     }
     std::free(block);
 }

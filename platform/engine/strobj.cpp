@@ -2,6 +2,7 @@
 // the background box), and the STROBJ_* services that enumerate it.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "registry.hpp"
 #include "text_objects.hpp"
@@ -31,14 +32,26 @@ StrObj* Find(STROBJ* pstro) {
     return s;
 }
 
+// std::lround, with whole values (the common case: advances and pens in whole pixels) taken as they are.
+LONG Round(double v) {
+    if (v > -1e15 && v < 1e15) {
+        const auto whole = static_cast<long long>(v);
+        if (static_cast<double>(whole) == v)
+            return static_cast<LONG>(whole);
+    }
+    return static_cast<LONG>(std::lround(v));
+}
+
 // One laid-out glyph.
 struct Laid {
     FONTOBJ* font = nullptr;
     HGLYPH hg = 0;
-    ULONG unit = 0;      // its first UTF-16 unit in the text
-    ULONG units = 1;     // 2 for a surrogate pair
-    LONG ax = 0, ay = 0; // advance to the next glyph, device pixels (y downwards)
-    POINTL at{0, 0};     // its origin
+    ULONG unit = 0;          // its first UTF-16 unit in the text
+    ULONG units = 1;         // 2 for a surrogate pair
+    LONG ax = 0, ay = 0;     // advance to the next glyph, device pixels (y downwards)
+    POINTL at{0, 0};         // its origin
+    GLYPHDATA* gd = nullptr; // its definition of FO_GLYPHBITS (null: it cannot be rendered)
+    LONG rx = 0, ry = 0;     // its advance as rendered, with a definition
 };
 
 struct Laidout {
@@ -72,26 +85,73 @@ bool Layout(FONTOBJ* base, const WCHAR* text, ULONG count, const TextLayout& lay
     out.height = tm.tmHeight;
     out.defaultPlacement = layout.dx == nullptr && layout.charExtra == 0;
 
+    const ULONG glyphCount = layout.glyphIndexes ? text::GlyphCount(base) : 0;
+    out.glyphs.reserve(count);
+    std::vector<char32_t> codes;
+    if (!layout.glyphIndexes)
+        codes.reserve(count);
     for (ULONG i = 0; i < count; ++i) {
-        Laid g;
+        Laid& g = out.glyphs.emplace_back();
         g.unit = i;
         g.font = base;
         const char32_t c = layout.glyphIndexes ? text[i] : fonts::CodeAt(text, count, i);
         g.units = i - g.unit + 1;
-        if (layout.glyphIndexes) {
-            g.hg = c < text::GlyphCount(base) ? static_cast<HGLYPH>(c) : 0; // unknown indexes draw glyph 0
-        } else {
-            g.hg = font->GlyphIndex(c);
-            if (g.hg == 0 && c >= 0x80 && linked) {
-                if (UINT li = linked->GlyphIndex(c)) {
+        if (layout.glyphIndexes)
+            g.hg = c < glyphCount ? static_cast<HGLYPH>(c) : 0; // unknown indexes draw glyph 0
+        else
+            codes.push_back(c);
+    }
+    if (!layout.glyphIndexes && !codes.empty()) {
+        // The characters' glyphs in the face, those it lacks from the linked face where it has them.
+        std::vector<UINT> indexes(codes.size());
+        font->GlyphIndexes(codes.data(), codes.size(), indexes.data());
+        for (size_t k = 0; k < codes.size(); ++k) {
+            Laid& g = out.glyphs[k];
+            g.hg = indexes[k];
+            if (g.hg == 0 && codes[k] >= 0x80 && linked) {
+                if (UINT li = linked->GlyphIndex(codes[k])) {
                     g.font = linkedObj;
                     g.hg = li;
                 }
             }
         }
-        fonts::GlyphImage img;
-        (g.font == base ? font : linked)->Glyph(g.hg, img);
-        double ax = img.advanceX + layout.charExtra * out.ux, ay = img.advanceY + layout.charExtra * out.uy;
+    }
+
+    // Each glyph's definition and advance, those of one font object under one look-up.
+    std::vector<HGLYPH> wanted;
+    std::vector<text::GlyphDef> defs;
+    wanted.reserve(out.glyphs.size());
+    for (FONTOBJ* obj : {base, linkedObj}) {
+        if (obj == nullptr)
+            continue;
+        wanted.clear();
+        for (const Laid& g : out.glyphs)
+            if (g.font == obj)
+                wanted.push_back(g.hg);
+        if (wanted.empty())
+            continue;
+        defs.assign(wanted.size(), text::GlyphDef{});
+        text::GlyphDefsOf(obj, wanted.data(), wanted.size(), defs.data());
+        size_t k = 0;
+        for (Laid& g : out.glyphs) {
+            if (g.font == obj) {
+                const text::GlyphDef& d = defs[k++];
+                g.gd = d.data;
+                g.rx = d.advanceX;
+                g.ry = d.advanceY;
+            }
+        }
+    }
+
+    for (Laid& g : out.glyphs) {
+        double advanceX = g.rx, advanceY = g.ry;
+        if (g.gd == nullptr) {
+            fonts::GlyphImage img;
+            (g.font == base ? font : linked)->Glyph(g.hg, img);
+            advanceX = img.advanceX;
+            advanceY = img.advanceY;
+        }
+        double ax = advanceX + layout.charExtra * out.ux, ay = advanceY + layout.charExtra * out.uy;
         if (layout.dx) {
             double dx = 0, dy = 0;
             for (ULONG k = g.unit; k < g.unit + g.units; ++k) {
@@ -106,9 +166,8 @@ bool Layout(FONTOBJ* base, const WCHAR* text, ULONG count, const TextLayout& lay
             ax = layout.pdy ? dx : dx * out.ux;
             ay = layout.pdy ? dy : dx * out.uy;
         }
-        g.ax = static_cast<LONG>(std::lround(ax));
-        g.ay = static_cast<LONG>(std::lround(ay));
-        out.glyphs.push_back(g);
+        g.ax = Round(ax);
+        g.ay = Round(ay);
     }
 
     // The reference point moved by the alignment, as TextOutW does.
@@ -129,7 +188,7 @@ bool Layout(FONTOBJ* base, const WCHAR* text, ULONG count, const TextLayout& lay
     double gx = layout.origin.x + along * out.ux + across * out.vx;
     double gy = layout.origin.y + along * out.uy + across * out.vy;
     for (Laid& g : out.glyphs) {
-        g.at = POINTL{static_cast<LONG>(std::lround(gx)), static_cast<LONG>(std::lround(gy))};
+        g.at = POINTL{Round(gx), Round(gy)};
         gx += g.ax;
         gy += g.ay;
     }
@@ -145,9 +204,11 @@ STROBJ* Make(const Laidout& l, size_t first, size_t last, const WCHAR* text, con
     const ULONG unitLast = first < last ? l.glyphs[last - 1].unit + l.glyphs[last - 1].units : 0;
     s->text.assign(text ? text + unitFirst : u"", unitLast - unitFirst);
     bool equal = true;
+    s->positions.reserve(last - first);
+    s->advances.reserve(last - first);
     for (size_t i = first; i < last; ++i) {
         const Laid& g = l.glyphs[i];
-        GLYPHDATA* gd = text::GlyphBits(g.font, g.hg);
+        GLYPHDATA* gd = g.gd;
         s->positions.push_back(GLYPHPOS{g.hg, gd ? &gd->gdf : nullptr, g.at});
         s->advances.push_back(POINTL{g.ax, g.ay});
         equal = equal && g.ay == 0 && g.ax == l.glyphs[first].ax;
@@ -172,8 +233,7 @@ STROBJ* Make(const Laidout& l, size_t first, size_t last, const WCHAR* text, con
             minY = std::min(minY, ys[k]);
             maxY = std::max(maxY, ys[k]);
         }
-        box = RECTL{static_cast<LONG>(std::lround(minX)), static_cast<LONG>(std::lround(minY)),
-                    static_cast<LONG>(std::lround(maxX)), static_cast<LONG>(std::lround(maxY))};
+        box = RECTL{Round(minX), Round(minY), Round(maxX), Round(maxY)};
     }
 
     STROBJ& pub = s->pub;

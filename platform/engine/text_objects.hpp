@@ -15,6 +15,17 @@ std::shared_ptr<fonts::RealizedFont> RealizedOf(const FONTOBJ* font);
 // object); null for an unknown font object or a glyph that cannot be rendered.
 GLYPHDATA* GlyphBits(FONTOBJ* font, HGLYPH glyph);
 
+// A glyph's definition of FO_GLYPHBITS with its advance as rendered (device pixels, y downwards); a null
+// definition for a glyph that cannot be rendered.
+struct GlyphDef {
+    GLYPHDATA* data = nullptr;
+    LONG advanceX = 0, advanceY = 0;
+};
+
+// The definitions of `count` glyphs of one font object under one look-up: out[i] for glyphs[i]. False
+// (and `out` untouched) for an unknown font object.
+bool GlyphDefsOf(FONTOBJ* font, const HGLYPH* glyphs, size_t count, GlyphDef* out);
+
 // The number of glyphs of a font object's face (valid HGLYPHs are below it); 0 for an unknown one.
 ULONG GlyphCount(const FONTOBJ* font);
 

@@ -3,6 +3,7 @@
 
 #include "registry.hpp"
 #include <winplat/engine.hpp>
+#include <winplat/heldmemory.hpp>
 
 namespace winplat::engine {
 namespace {
@@ -53,10 +54,13 @@ XFORMOBJ* CreateXform(const XFORM& x) {
     xform->m22 = x.eM22;
     xform->dx = x.eDx;
     xform->dy = x.eDy;
+    HoldMemory(xform.get(), sizeof(Xform)); // drivers probe the transform before reading it
     return Xforms().Add(std::move(xform));
 }
 
 void DeleteXform(XFORMOBJ* pxo) {
+    if (Xform* held = pxo != nullptr ? Xforms().Find(pxo) : nullptr)
+        ReleaseMemory(held);
     if (pxo != nullptr && !Xforms().Remove(pxo)) {
         SetLastError(ERROR_INVALID_PARAMETER);
     }

@@ -281,6 +281,16 @@ public:
 
     UINT GlyphIndex(char32_t c) const override {
         std::lock_guard lock(FontLock());
+        return GlyphIndexLocked(c);
+    }
+
+    void GlyphIndexes(const char32_t* codes, size_t count, UINT* out) const override {
+        std::lock_guard lock(FontLock());
+        for (size_t i = 0; i < count; ++i)
+            out[i] = GlyphIndexLocked(codes[i]);
+    }
+
+    UINT GlyphIndexLocked(char32_t c) const {
         if (c < kDirectIndices) {
             if (indices_.empty())
                 indices_.assign(kDirectIndices, kUnknownIndex);

@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <winplat/heldmemory.hpp>
 #include <winplat/hooks.hpp>
 #include <winplat/memory.hpp>
 
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <unordered_map>
 
@@ -47,6 +49,54 @@ void SetAllocationFailureHook(AllocationFailureHook hook) {
 bool ShouldFailAllocation(const char* api, size_t bytes) {
     std::lock_guard lock(g_hookMutex);
     return g_hook && g_hook(api, bytes);
+}
+
+namespace {
+struct Held {
+    std::mutex mutex;
+    std::map<uintptr_t, uintptr_t> blocks; // start -> one past the end
+};
+Held& HeldBlocks() {
+    static auto* held = new Held();
+    return *held;
+}
+} // namespace
+
+void HoldMemory(const void* block, size_t size) {
+    if (block == nullptr || size == 0)
+        return;
+    const auto start = reinterpret_cast<uintptr_t>(block);
+    Held& h = HeldBlocks();
+    std::lock_guard lock(h.mutex);
+    h.blocks[start] = start + size;
+}
+
+void ReleaseMemory(const void* block) {
+    if (block == nullptr)
+        return;
+    Held& h = HeldBlocks();
+    std::lock_guard lock(h.mutex);
+    h.blocks.erase(reinterpret_cast<uintptr_t>(block));
+}
+
+bool HeldMemoryAt(uintptr_t address, uintptr_t& start, uintptr_t& end) {
+    Held& h = HeldBlocks();
+    std::lock_guard lock(h.mutex);
+    auto it = h.blocks.upper_bound(address);
+    if (it == h.blocks.begin())
+        return false;
+    --it;
+    if (address >= it->second)
+        return false;
+    start = it->first;
+    end = it->second;
+    return true;
+}
+
+size_t HeldMemoryCount() {
+    Held& h = HeldBlocks();
+    std::lock_guard lock(h.mutex);
+    return h.blocks.size();
 }
 
 } // namespace winplat
@@ -588,6 +638,20 @@ SIZE_T WINAPI VirtualQuery(LPCVOID lpAddress, PMEMORY_BASIC_INFORMATION lpBuffer
     const uintptr_t page = 4096;
     uintptr_t addr = reinterpret_cast<uintptr_t>(lpAddress);
     std::memset(lpBuffer, 0, sizeof *lpBuffer);
+    // A block the layer holds is mapped read-write for as long as it is held: the pages it covers are
+    // answered without the kernel (its first page stands for the allocation's base).
+    uintptr_t heldStart = 0, heldEnd = 0;
+    if (winplat::HeldMemoryAt(addr, heldStart, heldEnd)) {
+        const uintptr_t base = addr & ~(page - 1);
+        lpBuffer->BaseAddress = reinterpret_cast<PVOID>(base);
+        lpBuffer->AllocationBase = reinterpret_cast<PVOID>(heldStart & ~(page - 1));
+        lpBuffer->AllocationProtect = PAGE_READWRITE;
+        lpBuffer->RegionSize = ((heldEnd + page - 1) & ~(page - 1)) - base;
+        lpBuffer->State = MEM_COMMIT;
+        lpBuffer->Protect = PAGE_READWRITE;
+        lpBuffer->Type = MEM_PRIVATE;
+        return sizeof(MEMORY_BASIC_INFORMATION);
+    }
     Region m;
     if (!QueryRegion(addr, m))
         m = ReadRegion(addr);

@@ -651,10 +651,7 @@ void SpoolFile::Close() {
 
 namespace {
 
-std::optional<FileStamp> StampOf(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return std::nullopt;
+FileStamp StampOfStat(const struct stat& st) {
     FileStamp f;
     f.device = st.st_dev;
     f.inode = st.st_ino;
@@ -666,22 +663,47 @@ std::optional<FileStamp> StampOf(const std::string& path) {
     return f;
 }
 
+std::optional<FileStamp> StampOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return StampOfStat(st);
+}
+
 // The handle's job for WritePrinter: still queued when its header is the one last found queued, otherwise
 // read again (cancelled, deleted or removed by anyone, in any process, it fails as ActiveJob does).
 bool WritingJob(const std::shared_ptr<PrinterHandle>& h, DWORD& id) {
     if (!h->job)
         return Fail(kErrorNoStartDoc);
+    // A header is only ever replaced by a rename or removed, either of which unlinks the file held open, or
+    // rewritten, which changes its stamp: a linked header of the same stamp is the one found queued.
+    if (h->jobStamp && h->jobHeaderFile.Get() >= 0) {
+        struct stat st {};
+        if (::fstat(h->jobHeaderFile.Get(), &st) == 0 && st.st_nlink > 0 && StampOfStat(st) == *h->jobStamp) {
+            id = h->job;
+            return true;
+        }
+        h->jobHeaderFile.Close();
+    }
     auto stamp = StampOf(h->jobHeader);
     if (!stamp || !h->jobStamp || *stamp != *h->jobStamp) {
         h->jobStamp.reset();
         JobRecord j;
         if (!ActiveJob(h, j)) {
             h->jobFile.Close();
+            h->jobHeaderFile.Close();
             return false;
         }
         // Taken before the read: a header replaced meanwhile differs from it and is read again next time.
         h->jobStamp = stamp;
     }
+    // The header held open when it is still the file of that stamp.
+    int fd = h->jobStamp ? ::open(h->jobHeader.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && StampOfStat(st) == *h->jobStamp)
+        h->jobHeaderFile.Reset(fd);
+    else if (fd >= 0)
+        ::close(fd);
     id = h->job;
     return true;
 }
@@ -791,6 +813,7 @@ DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
     h->jobSpool = SpoolFilePath(j.id);
     h->jobStamp.reset();
     h->jobFile.Close();
+    h->jobHeaderFile.Close();
     return j.id;
 }
 
@@ -878,6 +901,7 @@ BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
     h->job = 0;
     h->inPage = false;
     h->jobFile.Close();
+    h->jobHeaderFile.Close();
     struct stat st {};
     j.size = ::stat(SpoolFilePath(j.id).c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
     // A printer that asks its driver about each job first: a job the driver cannot print is held, spooled
@@ -929,6 +953,7 @@ BOOL WINAPI AbortPrinter(HANDLE hPrinter) {
     h->job = 0;
     h->inPage = false;
     h->jobFile.Close();
+    h->jobHeaderFile.Close();
     return TRUE;
 }
 

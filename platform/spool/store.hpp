@@ -163,6 +163,8 @@ struct PrinterHandle {
     // queued: the header is read again only when it was replaced or removed since.
     std::string jobHeader, jobSpool;
     std::optional<FileStamp> jobStamp;
+    SpoolFile
+        jobHeaderFile; // that header, open: while it is still linked, its stamp is read without its path
     SpoolFile jobFile; // the spool file open for appending, from the first write to the job's end
 };
 HANDLE InsertPrinterHandle(std::shared_ptr<PrinterHandle> handle);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "font_fixture.hpp"
+#include <winplat/heldmemory.hpp>
 
 namespace {
 
@@ -409,6 +410,31 @@ TEST_F(EngineFont, LatinFacesLinkTheJapaneseFace) {
 
     FONTOBJ* gothic = Use(MakeLogFont(kGothic, -50));
     EXPECT_EQ(winplat::engine::LinkedFontObj(gothic), nullptr);
+}
+
+// What a driver probes before reading it (the metrics and the transform) is held for the memory query while
+// the font object lives, and let go with it.
+TEST_F(EngineFont, MetricsAndTransformAreHeldWhileTheObjectLives) {
+    const size_t before = winplat::HeldMemoryCount();
+    FONTOBJ* fo = Use(MakeLogFont(u"Arial", -30));
+    ASSERT_NE(fo, nullptr);
+    const IFIMETRICS* ifi = FONTOBJ_pifi(fo);
+    XFORMOBJ* xo = FONTOBJ_pxoGetXform(fo);
+    ASSERT_NE(ifi, nullptr);
+    ASSERT_NE(xo, nullptr);
+    uintptr_t start = 0, end = 0;
+    ASSERT_TRUE(winplat::HeldMemoryAt(reinterpret_cast<uintptr_t>(ifi), start, end));
+    EXPECT_EQ(start, reinterpret_cast<uintptr_t>(ifi));
+    EXPECT_EQ(end - start, static_cast<uintptr_t>(ifi->cjThis));
+    EXPECT_TRUE(winplat::HeldMemoryAt(reinterpret_cast<uintptr_t>(xo), start, end));
+    MEMORY_BASIC_INFORMATION mbi;
+    ASSERT_EQ(VirtualQuery(ifi, &mbi, sizeof mbi), sizeof mbi);
+    EXPECT_EQ(mbi.Protect, static_cast<DWORD>(PAGE_READWRITE));
+    EXPECT_GT(winplat::HeldMemoryCount(), before);
+    Release();
+    EXPECT_EQ(winplat::HeldMemoryCount(), before);
+    EXPECT_FALSE(winplat::HeldMemoryAt(reinterpret_cast<uintptr_t>(ifi), start, end));
+    EXPECT_FALSE(winplat::HeldMemoryAt(reinterpret_cast<uintptr_t>(xo), start, end));
 }
 
 TEST_F(EngineFont, BadInputFails) {

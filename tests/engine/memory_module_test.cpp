@@ -6,6 +6,7 @@
 #include <testkit/fixture.hpp>
 #include <winddi.h>
 #include <winplat/engine.hpp>
+#include <winplat/heldmemory.hpp>
 #include <winplat/hooks.hpp>
 
 namespace {
@@ -35,6 +36,28 @@ TEST_F(EngineMemory, ZeroedBlocksCarryTheirTagAndAreFreed) {
     EXPECT_EQ(LiveBlockCount(), before + 1);
     EngFreeUserMem(user);
     EXPECT_EQ(LiveBlockCount(), before);
+}
+
+// An engine block is held, so the memory query answers for it without the kernel, from its allocation to
+// its release and not a moment longer.
+TEST_F(EngineMemory, BlocksAreHeldForTheMemoryQueryUntilFreed) {
+    const size_t before = winplat::HeldMemoryCount();
+    auto* block = static_cast<BYTE*>(EngAllocMem(0, 300, 9));
+    auto* user = static_cast<BYTE*>(EngAllocUserMem(40, 9));
+    ASSERT_NE(block, nullptr);
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(winplat::HeldMemoryCount(), before + 2);
+    uintptr_t start = 0, end = 0;
+    ASSERT_TRUE(winplat::HeldMemoryAt(reinterpret_cast<uintptr_t>(block + 299), start, end));
+    EXPECT_EQ(start, reinterpret_cast<uintptr_t>(block));
+    EXPECT_EQ(end, reinterpret_cast<uintptr_t>(block + 300));
+    EXPECT_FALSE(IsBadWritePtr(block, 300));
+    EngFreeMem(user); // refused: the block stays held
+    EXPECT_TRUE(winplat::HeldMemoryAt(reinterpret_cast<uintptr_t>(user), start, end));
+    EngFreeUserMem(user);
+    EngFreeMem(block);
+    EXPECT_EQ(winplat::HeldMemoryCount(), before);
+    EXPECT_FALSE(winplat::HeldMemoryAt(reinterpret_cast<uintptr_t>(block), start, end));
 }
 
 TEST_F(EngineMemory, ForeignPointersAndInjectedFailures) {

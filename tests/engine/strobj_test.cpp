@@ -282,6 +282,46 @@ TEST_F(EngineString, GlyphIndexesAndSurrogatePairs) {
     DeleteStrObj(so);
 }
 
+// A string's glyphs point at the font object's one definition of each glyph (whatever its index, first asked
+// for by a string or by FONTOBJ_cGetGlyphs), and each advances as that definition tells.
+TEST_F(EngineString, EveryGlyphIndexFindsTheFontsOneDefinitionAndItsAdvance) {
+    FONTOBJ* fo = Use(MakeLogFont(kPGothic, -40));
+    ASSERT_NE(fo, nullptr);
+    const char16_t indexes[] = {5, 1023, 1024, 3000, 1025, 0, 1023, 5, 7000};
+    constexpr ULONG n = sizeof indexes / sizeof indexes[0];
+    HGLYPH early = 3000; // defined before any string asks for it
+    GLYPHDATA* earlyData = nullptr;
+    ASSERT_EQ(FONTOBJ_cGetGlyphs(fo, FO_GLYPHBITS, 1, &early, reinterpret_cast<PVOID*>(&earlyData)), 1u);
+    TextLayout layout;
+    layout.glyphIndexes = true;
+    STROBJ* first = CreateStrObj(fo, indexes, n, layout);
+    STROBJ* second = CreateStrObj(fo, indexes, n, layout);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    POINTQF adv[n];
+    ASSERT_TRUE(STROBJ_bGetAdvanceWidths(first, 0, n, adv));
+    LONG x = 0;
+    for (ULONG i = 0; i < n; ++i) {
+        HGLYPH hg = indexes[i];
+        SCOPED_TRACE(hg);
+        GLYPHDATA* gd = nullptr;
+        ASSERT_EQ(FONTOBJ_cGetGlyphs(fo, FO_GLYPHBITS, 1, &hg, reinterpret_cast<PVOID*>(&gd)), 1u);
+        ASSERT_NE(gd, nullptr);
+        EXPECT_EQ(first->pgp[i].hg, hg);
+        EXPECT_EQ(first->pgp[i].pgdf, &gd->gdf);
+        EXPECT_EQ(second->pgp[i].pgdf, &gd->gdf);
+        EXPECT_EQ(adv[i].x.HighPart, gd->ptqD.x.HighPart);
+        EXPECT_EQ(adv[i].y.HighPart, gd->ptqD.y.HighPart);
+        EXPECT_EQ(first->pgp[i].ptl.x, x);
+        x += gd->ptqD.x.HighPart;
+        if (hg == early) {
+            EXPECT_EQ(gd, earlyData);
+        }
+    }
+    DeleteStrObj(first);
+    DeleteStrObj(second);
+}
+
 TEST_F(EngineString, BadInputFails) {
     FONTOBJ* fo = Use(MakeLogFont(u"Arial", -30));
     FONTOBJ stranger{};

@@ -597,6 +597,8 @@ TEST(FramingModule, TheRenderingCoreDefinesTheWriterAndItsRenderCoreQuestions) {
                              "XlSetPageClip",
                              "XlInitWriterState",
                              "RdGetXlJobInfo",
+                             "RdGetXlColorMode",
+                             "RdGetXlStopBlankPaper",
                              "RdGetXlPageGeometry",
                              "RdXlFindOptionKey",
                              "RdXlGetPaperTableSize",

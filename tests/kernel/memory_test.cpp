@@ -1,5 +1,6 @@
 // Global, local and heap memory; the memory query; allocation failure injection.
 #include <testkit/fixture.hpp>
+#include <winplat/heldmemory.hpp>
 #include <winplat/hooks.hpp>
 
 #include <windows.h>
@@ -223,6 +224,41 @@ TEST(Memory, VirtualQuerySeesMappingsAsTheyChange) {
         EXPECT_EQ(mbi.Protect, static_cast<DWORD>(PAGE_READWRITE));
         munmap(area, size + 2 * 4096);
     }
+}
+
+// A block the layer holds is answered from its record: read-write over the pages it covers, and only those
+// (a range reaching past them is checked with the kernel); once released, the kernel answers again.
+TEST(Memory, HeldBlocksAreAnsweredFromTheirRecordOnlyWhileHeld) {
+    auto* pages = static_cast<char*>(
+        mmap(nullptr, 3 * 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(munmap(pages + 2 * 4096, 4096), 0); // nothing mapped after the two pages
+    const size_t before = winplat::HeldMemoryCount();
+    winplat::HoldMemory(pages + 100, 4096); // reaches into the second page
+    EXPECT_EQ(winplat::HeldMemoryCount(), before + 1);
+    MEMORY_BASIC_INFORMATION mbi;
+    for (const char* at : {pages + 100, pages + 4096, pages + 4096 + 99}) {
+        ASSERT_EQ(VirtualQuery(at, &mbi, sizeof mbi), sizeof mbi);
+        EXPECT_EQ(mbi.State, static_cast<DWORD>(MEM_COMMIT));
+        EXPECT_EQ(mbi.Protect, static_cast<DWORD>(PAGE_READWRITE));
+        EXPECT_EQ(mbi.Type, static_cast<DWORD>(MEM_PRIVATE));
+        EXPECT_EQ(mbi.AllocationBase, pages);
+        EXPECT_EQ(static_cast<char*>(mbi.BaseAddress) + mbi.RegionSize, pages + 2 * 4096);
+    }
+    uintptr_t start = 0, end = 0;
+    EXPECT_TRUE(winplat::HeldMemoryAt(reinterpret_cast<uintptr_t>(pages + 4196 - 1), start, end));
+    EXPECT_FALSE(winplat::HeldMemoryAt(reinterpret_cast<uintptr_t>(pages + 4196), start, end));
+    EXPECT_FALSE(winplat::HeldMemoryAt(reinterpret_cast<uintptr_t>(pages + 99), start, end));
+    EXPECT_FALSE(IsBadReadPtr(pages + 100, 4096));
+    EXPECT_TRUE(IsBadReadPtr(pages + 100, 2 * 4096)); // the third page is not mapped
+
+    winplat::ReleaseMemory(pages + 100);
+    EXPECT_EQ(winplat::HeldMemoryCount(), before);
+    ASSERT_EQ(mprotect(pages, 2 * 4096, PROT_READ), 0);
+    ASSERT_EQ(VirtualQuery(pages + 100, &mbi, sizeof mbi), sizeof mbi);
+    EXPECT_EQ(mbi.Protect, static_cast<DWORD>(PAGE_READONLY));
+    EXPECT_TRUE(IsBadWritePtr(pages + 100, 1));
+    munmap(pages, 2 * 4096);
 }
 
 } // namespace

@@ -19,6 +19,14 @@ VOID RdGetXlJobInfo(RDPDEV* pdev, XLJOBINFO* pInfo) {
     *pInfo = pdev->job;
 }
 
+LONG RdGetXlColorMode(RDPDEV* pdev) {
+    return pdev->job.nColorMode;
+}
+
+BOOL RdGetXlStopBlankPaper(RDPDEV* pdev) {
+    return pdev->job.bStopBlankPaper;
+}
+
 VOID RdGetXlPageGeometry(RDPDEV* pdev, XLPAGEGEOM* pGeom) {
     *pGeom = pdev->geom;
 }

@@ -12,6 +12,8 @@
 #include <arpa/inet.h>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -529,6 +531,31 @@ TEST_F(SpoolTest, WritesFollowTheirJobsRecordAsItChanges) {
     DWORD next = Print(h, "next");
     ASSERT_NE(next, job);
     ASSERT_TRUE(AbortPrinter(h));
+
+    // Its record changed by anyone, not through the spooler: rewritten in place as being deleted, or removed.
+    const std::string header = winplat::spool::SpoolHeaderPath(Print(h, "in place"));
+    std::string text;
+    {
+        std::ifstream in(header, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t status = text.find("\nstatus=");
+    ASSERT_NE(status, std::string::npos);
+    const size_t before = text.size();
+    text.replace(status, text.find('\n', status + 1) - status,
+                 "\nstatus=" + std::to_string(JOB_STATUS_DELETING | JOB_STATUS_SPOOLING));
+    ASSERT_GT(text.size(), before); // a longer record over the same file: seen whatever the clock's grain
+    {
+        std::fstream same(header, std::ios::binary | std::ios::in | std::ios::out);
+        same.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    EXPECT_FALSE(WritePrinter(h, const_cast<char*>("more"), 4, &written));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINT_CANCELLED));
+    DWORD removed = Print(h, "removed");
+    ASSERT_EQ(::unlink(winplat::spool::SpoolHeaderPath(removed).c_str()), 0);
+    EXPECT_FALSE(WritePrinter(h, const_cast<char*>("more"), 4, &written));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINT_CANCELLED));
+
     DWORD last = Print(h, "last");
     EXPECT_EQ(testkit::SpoolBytes(last), "last");
     ASSERT_TRUE(EndDocPrinter(h));

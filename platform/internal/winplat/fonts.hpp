@@ -59,6 +59,11 @@ public:
     virtual const FaceInfo& Face() const = 0;
     virtual const TEXTMETRICW& Metrics() const = 0;
     virtual UINT GlyphIndex(char32_t c) const = 0; // 0 when the face lacks it
+    // GlyphIndex of `count` characters at once: out[i] for codes[i].
+    virtual void GlyphIndexes(const char32_t* codes, size_t count, UINT* out) const {
+        for (size_t i = 0; i < count; ++i)
+            out[i] = GlyphIndex(codes[i]);
+    }
     // A hinted black-and-white glyph; `matrix` (16.16, xx xy yx yy) transforms it further.
     virtual bool Glyph(UINT index, GlyphImage& out, const int64_t* matrix = nullptr) const = 0;
     // What Glyph answers, without the bitmap (`out.bits` stays empty): the advances always, the black box

@@ -44,6 +44,12 @@ struct XLJOBINFO {
 // Fills the record from the current job settings and the loaded description.
 VOID RdGetXlJobInfo(RDPDEV* pdev, XLJOBINFO* pInfo);
 
+// The two job settings the writers consult on every drawing call, as RdGetXlJobInfo gives them, without
+// reading the description: the colour mode (nColorMode) and whether page marks are recorded
+// (bStopBlankPaper).
+LONG RdGetXlColorMode(RDPDEV* pdev);
+BOOL RdGetXlStopBlankPaper(RDPDEV* pdev);
+
 // Page geometry that the page clip and the watermark pattern read.
 struct XLPAGEGEOM {
     RDPAPERGEOM SheetB; // copy B of the paper geometry (the output sheet)

@@ -31,9 +31,7 @@ BOOL SameBytes(const BYTE* pKept, WORD cbKept, const BYTE* pData, WORD cbData) {
 }
 
 LONG JobColorMode(RDPDEV* pdev) {
-    XLJOBINFO info{};
-    RdGetXlJobInfo(pdev, &info);
-    return info.nColorMode;
+    return RdGetXlColorMode(pdev);
 }
 
 // value token, attribute id, operator: one sink call
@@ -517,9 +515,7 @@ LONG XlPaletteHasColour(RDPDEV* pdev, BYTE bColorSpace, const BYTE* pPalette, WO
 }
 
 VOID XlMarkPage(RDPDEV* pdev, DWORD dwMarkBit) {
-    XLJOBINFO info{};
-    RdGetXlJobInfo(pdev, &info);
-    if (info.bStopBlankPaper && XlIsSourceVisible(pdev, dwMarkBit)) {
+    if (RdGetXlStopBlankPaper(pdev) && XlIsSourceVisible(pdev, dwMarkBit)) {
         RdGetXlState(pdev)->dwPageMarks |= dwMarkBit;
     }
 }

@@ -318,9 +318,7 @@ VOID XlWriteText(RDPDEV* pdev, DWORD dwUnused, BOOL bWide, BOOL bForceVisible, B
     if (pText == nullptr) {
         return;
     }
-    XLJOBINFO info{};
-    RdGetXlJobInfo(pdev, &info);
-    if (info.bStopBlankPaper && (xl->dwPageMarks & XLMARK_TEXT) == 0 && !xl->bWatermarkDrawing) {
+    if (RdGetXlStopBlankPaper(pdev) && (xl->dwPageMarks & XLMARK_TEXT) == 0 && !xl->bWatermarkDrawing) {
         if (XlHasVisibleText(dwUnused, bWide, bForceVisible, bDbcsBlank, pText, cChars) &&
             xl->bBrushWhite == 0) {
             xl->dwPageMarks |= XLMARK_TEXT;

@@ -227,6 +227,14 @@ VOID RdGetXlJobInfo(RDPDEV* pdev, XLJOBINFO* pInfo) {
     pInfo->bBookletCapable = RdGetDevCapability(0) != 0;
 }
 
+LONG RdGetXlColorMode(RDPDEV* pdev) {
+    return RdGetPrivateDevmode(RdGetJobDevmode(pdev))->nColorMode;
+}
+
+BOOL RdGetXlStopBlankPaper(RDPDEV* pdev) {
+    return RdGetPrivateDevmode(RdGetJobDevmode(pdev))->bStopBlankPaper;
+}
+
 VOID RdGetXlPageGeometry(RDPDEV* pdev, XLPAGEGEOM* pGeom) {
     memset(pGeom, 0, sizeof(*pGeom));
     SELFDMODE* pJob = RdGetJobDevmode(pdev);
