@@ -232,7 +232,9 @@ TEST(Memory, HeldBlocksAreAnsweredFromTheirRecordOnlyWhileHeld) {
     auto* pages = static_cast<char*>(
         mmap(nullptr, 3 * 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(pages, MAP_FAILED);
-    ASSERT_EQ(munmap(pages + 2 * 4096, 4096), 0); // nothing mapped after the two pages
+    // The third page is kept mapped but closed to every access, so that no mapping made meanwhile
+    // (the allocator's own) can take its place.
+    ASSERT_EQ(mprotect(pages + 2 * 4096, 4096, PROT_NONE), 0);
     const size_t before = winplat::HeldMemoryCount();
     winplat::HoldMemory(pages + 100, 4096); // reaches into the second page
     EXPECT_EQ(winplat::HeldMemoryCount(), before + 1);
@@ -250,7 +252,7 @@ TEST(Memory, HeldBlocksAreAnsweredFromTheirRecordOnlyWhileHeld) {
     EXPECT_FALSE(winplat::HeldMemoryAt(reinterpret_cast<uintptr_t>(pages + 4196), start, end));
     EXPECT_FALSE(winplat::HeldMemoryAt(reinterpret_cast<uintptr_t>(pages + 99), start, end));
     EXPECT_FALSE(IsBadReadPtr(pages + 100, 4096));
-    EXPECT_TRUE(IsBadReadPtr(pages + 100, 2 * 4096)); // the third page is not mapped
+    EXPECT_TRUE(IsBadReadPtr(pages + 100, 2 * 4096)); // the third page cannot be read
 
     winplat::ReleaseMemory(pages + 100);
     EXPECT_EQ(winplat::HeldMemoryCount(), before);
@@ -258,7 +260,7 @@ TEST(Memory, HeldBlocksAreAnsweredFromTheirRecordOnlyWhileHeld) {
     ASSERT_EQ(VirtualQuery(pages + 100, &mbi, sizeof mbi), sizeof mbi);
     EXPECT_EQ(mbi.Protect, static_cast<DWORD>(PAGE_READONLY));
     EXPECT_TRUE(IsBadWritePtr(pages + 100, 1));
-    munmap(pages, 2 * 4096);
+    munmap(pages, 3 * 4096);
 }
 
 } // namespace
