@@ -2,6 +2,7 @@
 // loader lock; module names and paths in Windows form.
 #include <winplat/machine.hpp>
 #include <winplat/modules.hpp>
+#include <winplat/pathwatch.hpp>
 #include <winplat/text.hpp>
 
 #include <windows.h>
@@ -169,7 +170,7 @@ Module* LoadBuiltin(const std::u16string& name) {
     return Modules().back().get();
 }
 
-std::optional<std::string> Existing(const std::u16string& winPath) {
+std::optional<std::string> LookUpExisting(const std::u16string& winPath) {
     auto host = HostPath(winPath);
     struct stat st;
     if (!host || ::stat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -178,6 +179,45 @@ std::optional<std::string> Existing(const std::u16string& winPath) {
     if (::realpath(host->c_str(), resolved))
         return std::string(resolved);
     return host;
+}
+
+// A module file found, kept while no change is reported in its folder (or any folder above it): a file of
+// the folder added, removed or replaced, or a folder on its path made, removed or renamed. Only files found
+// without a link on their path are kept. At most kKeptFiles; a full table starts afresh.
+constexpr size_t kKeptFiles = 64;
+struct KeptFile {
+    std::string host;
+    uint64_t version = pathwatch::kUnwatched;
+};
+
+std::optional<std::string> Existing(const std::u16string& winPath) {
+    static std::mutex mutex;
+    static auto* kept = new std::unordered_map<std::u16string, KeptFile>();
+    std::u16string key = Utf8ToUtf16(RootDir()) + u"|";
+    for (char16_t c : winPath)
+        key += FoldCase(c);
+    {
+        std::lock_guard lock(mutex);
+        auto it = kept->find(key);
+        if (it != kept->end()) {
+            const std::string& host = it->second.host;
+            if (pathwatch::FolderVersion(host.substr(0, host.rfind('/'))) == it->second.version)
+                return host;
+            kept->erase(it);
+        }
+    }
+    auto found = LookUpExisting(winPath);
+    if (!found || found->empty() || (*found)[0] != '/')
+        return found;
+    const uint64_t version = pathwatch::FolderVersion(found->substr(0, found->rfind('/')));
+    // Looked up again after the watch is set: a change between the two looks is not kept.
+    if (version == pathwatch::kUnwatched || HostPath(winPath) != found || LookUpExisting(winPath) != found)
+        return found;
+    std::lock_guard lock(mutex);
+    if (kept->size() >= kKeptFiles)
+        kept->clear();
+    (*kept)[key] = KeptFile{*found, version};
+    return found;
 }
 
 // Whether a file is a whole 64-bit ELF image: its header, its program and section header tables and every

@@ -7,16 +7,20 @@
 // lies in the driver's folder (the description and command files, the rule and key files, the modules
 // themselves), so the kept module is given up as soon as any file of that folder was added, removed or
 // rewritten (a file's identity: inode, size, modification and change times), and the next DC loads them
-// afresh. Reloading the machine (another root, identity or locale) gives up every kept module. At most
-// kKeptDrivers drivers are kept; the one used longest ago goes first.
+// afresh. The identities are read again only when a change in the folder was reported since they were read
+// (winplat/pathwatch.hpp), or always for a folder that holds folders. Reloading the machine (another root,
+// identity or locale) gives up every kept module. At most kKeptDrivers drivers are kept; the one used longest
+// ago goes first.
 #include "device.hpp"
 
 #include <winplat/machine.hpp>
+#include <winplat/pathwatch.hpp>
 #include <winplat/text.hpp>
 
 #include <algorithm>
 #include <cstdio>
 #include <dirent.h>
+#include <map>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -59,9 +63,22 @@ std::string HostFolderOf(const std::u16string& windowsFolder) {
     return host ? *host : std::string();
 }
 
-std::string FolderStamp(const std::string& hostFolder) {
-    if (hostFolder.empty())
-        return {};
+namespace {
+
+// Stamps of folders of plain files, kept while no change is reported in the folder (at most kKeptStamps).
+constexpr size_t kKeptStamps = 16;
+struct KeptStamp {
+    uint64_t version = pathwatch::kUnwatched;
+    std::string stamp;
+};
+std::map<std::string, KeptStamp>& StampTable() {
+    static auto* t = new std::map<std::string, KeptStamp>;
+    return *t;
+}
+
+// `subfolders` tells whether an entry is itself a folder (a change inside it is not reported in the folder).
+std::string ReadFolderStamp(const std::string& hostFolder, bool& subfolders) {
+    subfolders = false;
     DIR* dir = ::opendir(hostFolder.c_str());
     if (!dir)
         return {};
@@ -73,6 +90,7 @@ std::string FolderStamp(const std::string& hostFolder) {
         struct stat st {};
         if (::fstatat(::dirfd(dir), e->d_name, &st, 0) != 0)
             continue;
+        subfolders = subfolders || S_ISDIR(st.st_mode);
         char buf[160];
         std::snprintf(buf, sizeof buf, "|%llu:%llu:%lld:%lld.%09ld:%lld.%09ld\n",
                       static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
@@ -85,6 +103,33 @@ std::string FolderStamp(const std::string& hostFolder) {
     std::string stamp = "+"; // an empty folder still has a stamp
     for (auto& l : lines)
         stamp += l;
+    return stamp;
+}
+
+} // namespace
+
+std::string FolderStamp(const std::string& hostFolder) {
+    if (hostFolder.empty())
+        return {};
+    // The folder's change count is taken before its files are looked at: a change after it moves it on.
+    const uint64_t version = pathwatch::FolderVersion(hostFolder);
+    if (version != pathwatch::kUnwatched) {
+        std::lock_guard lock(KeptMutex());
+        auto kept = StampTable().find(hostFolder);
+        if (kept != StampTable().end() && kept->second.version == version)
+            return kept->second.stamp;
+    }
+    bool subfolders = false;
+    std::string stamp = ReadFolderStamp(hostFolder, subfolders);
+    std::lock_guard lock(KeptMutex());
+    auto& table = StampTable();
+    if (version == pathwatch::kUnwatched || subfolders || stamp.empty()) {
+        table.erase(hostFolder);
+    } else {
+        if (table.size() >= kKeptStamps && !table.count(hostFolder))
+            table.clear();
+        table[hostFolder] = {version, stamp};
+    }
     return stamp;
 }
 

@@ -11,6 +11,7 @@
 #include <winplat/registry.hpp>
 
 #include <winplat/machine.hpp>
+#include <winplat/pathwatch.hpp>
 #include <winplat/security.hpp>
 #include <winplat/text.hpp>
 
@@ -65,12 +66,20 @@ std::string HiveFile(const Location& where) {
     return RootDir() + "/registry/HKU/" + Utf16ToUtf8(where.sid) + ".reg";
 }
 
-// The SIDs whose hives HKEY_USERS shows: every account of the machine, ".DEFAULT" and any hive file.
-std::vector<std::u16string> LoadedUserHives() {
-    std::vector<std::u16string> sids{u".DEFAULT"};
-    for (auto& a : MachineAccounts())
-        sids.push_back(a.sid);
-    if (DIR* d = ::opendir((RootDir() + "/registry/HKU").c_str())) {
+// The SIDs of the hive files of HKEY_USERS' folder, read again only when a change in the folder was reported.
+std::vector<std::u16string> HiveFileSids() {
+    static std::mutex mutex;
+    static auto* kept = new std::pair<std::string, uint64_t>();
+    static auto* keptSids = new std::vector<std::u16string>();
+    const std::string folder = RootDir() + "/registry/HKU";
+    const uint64_t version = pathwatch::FolderVersion(folder);
+    {
+        std::lock_guard lock(mutex);
+        if (version != pathwatch::kUnwatched && kept->first == folder && kept->second == version)
+            return *keptSids;
+    }
+    std::vector<std::u16string> sids;
+    if (DIR* d = ::opendir(folder.c_str())) {
         while (dirent* e = ::readdir(d)) {
             std::string name = e->d_name;
             if (name.size() > 4 && name.compare(name.size() - 4, 4, ".reg") == 0)
@@ -78,6 +87,19 @@ std::vector<std::u16string> LoadedUserHives() {
         }
         ::closedir(d);
     }
+    std::lock_guard lock(mutex);
+    *kept = {folder, version};
+    *keptSids = sids;
+    return sids;
+}
+
+// The SIDs whose hives HKEY_USERS shows: every account of the machine, ".DEFAULT" and any hive file.
+std::vector<std::u16string> LoadedUserHives() {
+    std::vector<std::u16string> sids{u".DEFAULT"};
+    for (auto& a : MachineAccounts())
+        sids.push_back(a.sid);
+    for (auto& sid : HiveFileSids())
+        sids.push_back(sid);
     std::sort(sids.begin(), sids.end(), [](auto& a, auto& b) { return Fold(a) < Fold(b); });
     sids.erase(std::unique(sids.begin(), sids.end(), [](auto& a, auto& b) { return EqualsNoCase(a, b); }),
                sids.end());
@@ -685,6 +707,10 @@ LONG CopyValues(HKEY hKey, std::vector<ValueCopy>& out) {
 
 std::u16string FoldValueName(std::u16string_view name) {
     return Fold(name);
+}
+
+uint64_t MachineHiveVersion() {
+    return HiveContentVersion(HiveFile(Location{}));
 }
 
 } // namespace winplat::registry

@@ -20,10 +20,12 @@
 // A save writes the new hive beside the file, keeps the previous file as "<file>.bak" and renames the new
 // one into place, all under an exclusive lock on "<file>.lock" (see Save); readers take a shared lock and
 // re-read the file whenever its identity (inode, size, modification time) changed, so every process sees the
-// last write.
+// last write. Where the file can be watched (winplat/pathwatch.hpp), its change count takes the identity's
+// place: any change to the file by any process moves it on, and the file is then read again.
 #include "hive.hpp"
 
 #include <winplat/machine.hpp>
+#include <winplat/pathwatch.hpp>
 #include <winplat/text.hpp>
 
 #include <cerrno>
@@ -334,11 +336,14 @@ struct CachedHive {
     bool loaded = false;
     struct stat identity {};
     bool exists = false;
+    uint64_t version = pathwatch::kUnwatched; // the file's change count when `identity` was taken
+    uint64_t content = 0;                     // moves on whenever `root` is read again or saved changed
     std::unique_ptr<Key> root;
     std::string error; // non-empty: the file on disk is damaged
 };
 
 std::mutex g_mutex;
+uint64_t g_contents = 0; // the last content number given (under g_mutex)
 std::map<std::string, CachedHive>& Cache() {
     static auto* cache = new std::map<std::string, CachedHive>();
     return *cache;
@@ -371,11 +376,31 @@ bool ReadWhole(const std::string& file, std::string& out) {
     return true;
 }
 
-// Writes a file whole, its modification time set to `mtime`.
-bool WriteWhole(const std::string& file, const std::string& text, const struct timespec& mtime) {
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+// Writes a file whole, its modification time set to `mtime`. The file is written over from its start and cut
+// to the new length after, rather than emptied first: the file system then keeps the blocks it holds, and
+// neither the close nor the rename that puts the file in place has to write them out (as it does for a file
+// emptied and written again). Only the spare file is written so: no reader opens it.
+bool WriteWhole(const std::string& file, const std::string& text, const struct timespec& mtime,
+                struct stat& written) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
+    struct stat before {};
+    if (::fstat(fd, &before) == 0 && before.st_nlink > 1) {
+        // The file has another name too (a backup left linked): that one must keep what it holds.
+        ::close(fd);
+        ::unlink(file.c_str());
+        fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 || ::fstat(fd, &before) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            return false;
+        }
+    }
+    if (!S_ISREG(before.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     size_t done = 0;
     while (done < text.size()) {
         ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -387,8 +412,13 @@ bool WriteWhole(const std::string& file, const std::string& text, const struct t
         }
         done += static_cast<size_t>(n);
     }
+    if (before.st_size > static_cast<off_t>(text.size()) &&
+        ::ftruncate(fd, static_cast<off_t>(text.size())) != 0) {
+        ::close(fd);
+        return false;
+    }
     const struct timespec times[2] = {{0, UTIME_OMIT}, mtime};
-    const bool timed = ::futimens(fd, times) == 0;
+    const bool timed = ::futimens(fd, times) == 0 && ::fstat(fd, &written) == 0;
     // Not forced to the disk here: the file is renamed over the hive whole, so every reader sees the old or
     // the new hive, and RegFlushKey forces it to the disk, as the system's registry writes lazily.
     return ::close(fd) == 0 && timed;
@@ -421,13 +451,20 @@ void Report(const std::string& file, const std::string& error) {
 
 // Brings the cached copy up to date with the file; false when the file is damaged or unreadable.
 LONG Refresh(const std::string& file, CachedHive& hive) {
+    const uint64_t version = pathwatch::FileVersion(file);
+    if (hive.loaded && version != pathwatch::kUnwatched && version == hive.version)
+        return hive.error.empty() ? ERROR_SUCCESS : ERROR_REGISTRY_CORRUPT;
     struct stat st {};
     bool exists = ::stat(file.c_str(), &st) == 0;
-    if (hive.loaded && exists == hive.exists && (!exists || SameFile(st, hive.identity)))
+    // With a watch, a change was reported: the file is read again even when its identity reads the same (it
+    // was written over in place). Without one, the identity tells.
+    if (hive.loaded && version == pathwatch::kUnwatched && exists == hive.exists &&
+        (!exists || SameFile(st, hive.identity)))
         return hive.error.empty() ? ERROR_SUCCESS : ERROR_REGISTRY_CORRUPT;
     hive.loaded = true;
     hive.exists = exists;
     hive.identity = st;
+    hive.version = version;
     hive.error.clear();
     auto root = std::make_unique<Key>();
     if (exists) {
@@ -444,23 +481,18 @@ LONG Refresh(const std::string& file, CachedHive& hive) {
         }
     }
     hive.root = std::move(root);
+    hive.content = ++g_contents;
     return ERROR_SUCCESS;
 }
 
-// A save writes the new hive into "<file>.spare", keeps the file it replaces as "<file>.bak" and renames
-// the spare into place. The file that was "<file>.bak" becomes the next spare: the hive's three files are
-// used again from save to save rather than a new file made for each (which makes the file system look for
-// a free inode every time). Every step runs under the hive's exclusive lock, and the hive file and its
-// backup are never missing: each is replaced by a rename.
-LONG Save(const std::string& file, CachedHive& hive) {
-    const std::string spare = file + ".spare", held = file + ".held", bak = file + ".bak",
-                      bakTmp = bak + ".tmp";
-    struct stat replaced {};
-    const bool replacing = hive.exists && ::stat(file.c_str(), &replaced) == 0;
-    if (!WriteWhole(spare, Serialize(*hive.root), NextVersionTime(replacing ? &replaced : nullptr))) {
-        ::unlink(spare.c_str());
-        return ERROR_REGISTRY_IO_FAILED;
-    }
+// A save writes the new hive into "<file>.spare", keeps the file it replaces as "<file>.bak" and puts the
+// spare in its place. The hive's three files are used again from save to save rather than a new file made
+// for each (which makes the file system look for a free inode every time): the spare and the hive file
+// trade names in one step, then the spare (now the version replaced) and the backup, so the old backup is
+// the next spare. Every step runs under the hive's exclusive lock, and the hive file and its backup are
+// never missing. Where names cannot be traded, the backup is made by links and renames instead.
+LONG SaveByLinks(const std::string& file, const std::string& spare, bool replacing) {
+    const std::string held = file + ".held", bak = file + ".bak", bakTmp = bak + ".tmp";
     bool heldBackup = false;
     if (replacing) {
         ::unlink(held.c_str());
@@ -477,9 +509,33 @@ LONG Save(const std::string& file, CachedHive& hive) {
     }
     if (heldBackup)
         ::rename(held.c_str(), spare.c_str());
-    struct stat st {};
-    hive.exists = ::stat(file.c_str(), &st) == 0;
-    hive.identity = st;
+    return ERROR_SUCCESS;
+}
+
+LONG Save(const std::string& file, CachedHive& hive) {
+    const std::string spare = file + ".spare", bak = file + ".bak";
+    // The file as this process last found it (Refresh has just made sure of it under the lock).
+    const bool replacing = hive.exists;
+    struct stat written {};
+    if (!WriteWhole(spare, Serialize(*hive.root), NextVersionTime(replacing ? &hive.identity : nullptr),
+                    written)) {
+        ::unlink(spare.c_str());
+        return ERROR_REGISTRY_IO_FAILED;
+    }
+    LONG rc = ERROR_SUCCESS;
+    if (replacing && ::renameat2(AT_FDCWD, spare.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE) == 0) {
+        if (::renameat2(AT_FDCWD, spare.c_str(), AT_FDCWD, bak.c_str(), RENAME_EXCHANGE) != 0 &&
+            ::rename(spare.c_str(), bak.c_str()) != 0)
+            ::unlink(spare.c_str()); // no backup could be kept; the hive itself is saved
+    } else {
+        rc = SaveByLinks(file, spare, replacing && errno != ENOENT);
+    }
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    // Past this save's own renames (every writer of the hive waits for the lock this save holds).
+    hive.version = pathwatch::FileVersion(file);
+    hive.exists = true;
+    hive.identity = written;
     return ERROR_SUCCESS;
 }
 
@@ -600,11 +656,19 @@ LONG WithHive(const std::string& file, bool write, const Work& work) {
         auto cached = Cache().find(file);
         if (cached != Cache().end() && cached->second.loaded && cached->second.error.empty() &&
             cached->second.root) {
-            struct stat st {};
-            const bool exists = ::stat(file.c_str(), &st) == 0;
-            if (exists == cached->second.exists && (!exists || SameFile(st, cached->second.identity))) {
+            // Unchanged since it was read when no change was reported for the file (no path walked), or,
+            // where no watch could be set, when the file's identity is the same.
+            CachedHive& hive = cached->second;
+            const uint64_t version = pathwatch::FileVersion(file);
+            bool same = version != pathwatch::kUnwatched && version == hive.version;
+            if (version == pathwatch::kUnwatched) {
+                struct stat st {};
+                const bool exists = ::stat(file.c_str(), &st) == 0;
+                same = exists == hive.exists && (!exists || SameFile(st, hive.identity));
+            }
+            if (same) {
                 bool changed = false;
-                return work(*cached->second.root, changed);
+                return work(*hive.root, changed);
             }
         }
     }
@@ -625,6 +689,7 @@ LONG WithHive(const std::string& file, bool write, const Work& work) {
         bool changed = false;
         rc = work(*hive.root, changed);
         if (changed && write) {
+            hive.content = ++g_contents;
             LONG saved = Save(file, hive);
             if (saved != ERROR_SUCCESS) {
                 hive.loaded = false; // drop the unsaved change: re-read the file next time
@@ -635,6 +700,16 @@ LONG WithHive(const std::string& file, bool write, const Work& work) {
     ::flock(lock, LOCK_UN);
     ::close(lock);
     return rc;
+}
+
+uint64_t HiveContentVersion(const std::string& file) {
+    uint64_t content = 0;
+    // The work runs under the cache's lock on the copy just checked against the file.
+    WithHive(file, false, [&](Key&, bool&) {
+        content = Cache()[file].content;
+        return ERROR_SUCCESS;
+    });
+    return content;
 }
 
 bool FlushHive(const std::string& file) {

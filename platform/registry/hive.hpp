@@ -43,6 +43,10 @@ bool Parse(const std::string& text, Key& root, std::string& error);
 using Work = std::function<LONG(Key& root, bool& changed)>;
 LONG WithHive(const std::string& file, bool write, const Work& work);
 
+// A number that changes whenever this process's copy of the hive changes (read again or changed by a save),
+// checked as a read is; unique between hives. 0 when the hive cannot be read.
+uint64_t HiveContentVersion(const std::string& file);
+
 // Last write time of the hive file (FILETIME units), 0 when it does not exist.
 int64_t HiveFileTime(const std::string& file);
 // Forces a hive file and its folder to the disk (the hive's writes are not, until this is asked).

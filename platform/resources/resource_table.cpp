@@ -2,6 +2,7 @@
 // the resource compiler wrote (a sequence of resource headers, each followed by its data).
 #include <winplat/machine.hpp>
 #include <winplat/modules.hpp>
+#include <winplat/pathwatch.hpp>
 #include <winplat/resources.hpp>
 #include <winplat/text.hpp>
 
@@ -66,8 +67,11 @@ template <class T> T ReadStruct(const std::vector<BYTE>& file, size_t offset, bo
 }
 
 struct CachedFile {
-    time_t mtime = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    struct timespec mtime {};
     off_t size = 0;
+    uint64_t version = pathwatch::kUnwatched; // the file's change count when it was last looked at
     std::shared_ptr<const ResourceTable> table;
 };
 
@@ -211,13 +215,25 @@ std::optional<std::vector<BYTE>> ReadElfSection(const std::string& hostPath, con
 }
 
 std::shared_ptr<const ResourceTable> ResourcesOfFile(const std::string& hostPath) {
+    // The file is looked at again only when a change to it was reported since (or no watch could be set).
+    const uint64_t version = pathwatch::FileVersion(hostPath);
+    if (version != pathwatch::kUnwatched) {
+        std::lock_guard lock(CacheLock());
+        auto it = Cache().find(hostPath);
+        if (it != Cache().end() && it->second.version == version)
+            return it->second.table;
+    }
     struct stat st;
     if (::stat(hostPath.c_str(), &st) != 0)
         return nullptr;
     std::lock_guard lock(CacheLock());
     auto it = Cache().find(hostPath);
-    if (it != Cache().end() && it->second.mtime == st.st_mtime && it->second.size == st.st_size)
+    if (it != Cache().end() && it->second.device == st.st_dev && it->second.inode == st.st_ino &&
+        it->second.mtime.tv_sec == st.st_mtim.tv_sec && it->second.mtime.tv_nsec == st.st_mtim.tv_nsec &&
+        it->second.size == st.st_size) {
+        it->second.version = version;
         return it->second.table;
+    }
     auto table = std::make_shared<ResourceTable>();
     if (auto section = ReadElfSection(hostPath, ".rsrc")) {
         if (!ParseResData(section->data(), section->size(), *table))
@@ -227,7 +243,7 @@ std::shared_ptr<const ResourceTable> ResourcesOfFile(const std::string& hostPath
     auto* retired = Retired();
     if (it != Cache().end() && it->second.table)
         retired->push_back(it->second.table);
-    Cache()[hostPath] = CachedFile{st.st_mtime, st.st_size, table};
+    Cache()[hostPath] = CachedFile{st.st_dev, st.st_ino, st.st_mtim, st.st_size, version, table};
     return table;
 }
 

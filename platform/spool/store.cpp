@@ -7,7 +7,9 @@
 #include <winplat/spooler.hpp>
 #include <winplat/text.hpp>
 
+#include <map>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 namespace winplat::spool {
@@ -164,7 +166,51 @@ std::u16string PrinterKeyPath(std::u16string_view name) {
     return Join(kPrintersKey, name);
 }
 
+namespace {
+// Records read from the machine hive, kept while it holds the same keys and values (at most kKeptRecords of
+// each kind; a full table starts afresh). The hive's version is taken before a record is read from it, so a
+// change meanwhile gives the next call another version.
+constexpr size_t kKeptRecords = 64;
+template <typename Record> struct KeptRecords {
+    std::mutex mutex;
+    std::map<std::u16string, std::pair<uint64_t, std::optional<Record>>> byName; // by folded name
+
+    template <typename Read> std::optional<Record> Get(std::u16string_view name, const Read& read) {
+        const uint64_t version = registry::MachineHiveVersion();
+        std::u16string folded = registry::FoldValueName(name);
+        if (version) {
+            std::lock_guard lock(mutex);
+            auto kept = byName.find(folded);
+            if (kept != byName.end() && kept->second.first == version)
+                return kept->second.second;
+        }
+        std::optional<Record> record = read(name);
+        if (version) {
+            std::lock_guard lock(mutex);
+            if (byName.size() >= kKeptRecords && !byName.count(folded))
+                byName.clear();
+            byName[folded] = {version, record};
+        }
+        return record;
+    }
+};
+
+std::optional<PrinterRecord> ReadPrinter(std::u16string_view name);
+std::optional<DriverRecord> ReadDriver(std::u16string_view name);
+} // namespace
+
 std::optional<PrinterRecord> LoadPrinter(std::u16string_view name) {
+    static auto* kept = new KeptRecords<PrinterRecord>;
+    return kept->Get(name, ReadPrinter);
+}
+
+std::optional<DriverRecord> LoadDriver(std::u16string_view name) {
+    static auto* kept = new KeptRecords<DriverRecord>;
+    return kept->Get(name, ReadDriver);
+}
+
+namespace {
+std::optional<PrinterRecord> ReadPrinter(std::u16string_view name) {
     std::u16string server, plain;
     const bool remote = SplitConnection(name, server, plain);
     if (name.empty() || (!remote && name.find(u'\\') != std::u16string_view::npos))
@@ -200,6 +246,7 @@ std::optional<PrinterRecord> LoadPrinter(std::u16string_view name) {
         r.devmode = *dm;
     return r;
 }
+} // namespace
 
 LONG SavePrinter(const PrinterRecord& r) {
     RegKey key;
@@ -286,7 +333,8 @@ std::vector<BYTE> CurrentDevmodeFor(const PrinterRecord& p, const Account& user)
     return mine.empty() ? p.devmode : mine;
 }
 
-std::optional<DriverRecord> LoadDriver(std::u16string_view name) {
+namespace {
+std::optional<DriverRecord> ReadDriver(std::u16string_view name) {
     if (name.empty() || name.find(u'\\') != std::u16string_view::npos)
         return std::nullopt;
     RegKey key;
@@ -309,6 +357,7 @@ std::optional<DriverRecord> LoadDriver(std::u16string_view name) {
         d.dependents = SplitMulti(*deps);
     return d;
 }
+} // namespace
 
 std::u16string DriverFilePath(const std::u16string& file) {
     if (file.empty())

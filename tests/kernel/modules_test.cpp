@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,38 @@ TEST_F(ModulesTest, AttachOnceCountLoadsDetachAtLastFreeAndStartFreshAgain) {
     bump = reinterpret_cast<BumpFn>(GetProcAddress(again, "TestBump"));
     EXPECT_EQ(bump(), 1) << "a new load starts from fresh static state";
     FreeLibrary(again);
+}
+
+TEST_F(ModulesTest, AModuleFileRemovedPutBackOrMovedIsWhatTheNextLoadFinds) {
+    const std::string folder = Machine().Root() + "/modules", file = folder + "/WDRX7T_V.DLL";
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(testkit::CopyHostFile(testkit::TestLibDir() + "/WDRX7T_V.DLL", file));
+    const std::u16string path = testkit::WinPath(file);
+    auto loads = [&] {
+        HMODULE m = LoadLibraryW(path.c_str());
+        if (m)
+            FreeLibrary(m);
+        return m != nullptr;
+    };
+    struct Step {
+        const char* change;
+        std::function<void()> make;
+        bool found;
+    };
+    const Step steps[] = {
+        {"as copied", [] {}, true},
+        {"removed", [&] { std::filesystem::remove(file); }, false},
+        {"put back",
+         [&] { ASSERT_TRUE(testkit::CopyHostFile(testkit::TestLibDir() + "/WDRX7T_V.DLL", file)); }, true},
+        {"its folder moved away", [&] { std::filesystem::rename(folder, folder + ".away"); }, false},
+        {"its folder moved back", [&] { std::filesystem::rename(folder + ".away", folder); }, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.change);
+        step.make();
+        EXPECT_EQ(loads(), step.found);
+        EXPECT_EQ(loads(), step.found) << "asked again";
+    }
 }
 
 TEST_F(ModulesTest, SiblingsAreFoundByReplacingTheLast12CharactersOfTheModulePath) {

@@ -2,6 +2,7 @@
 // across processes and the refusal of damaged hive files.
 #include <testkit/accounts.hpp>
 #include <testkit/fixture.hpp>
+#include <winplat/pathwatch.hpp>
 
 #include <windows.h>
 
@@ -11,6 +12,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -470,6 +473,86 @@ TEST_F(RegistryTest, SavesInARowFromAnotherProcessAreSeenAndBackedUp) {
             beside.insert(name.substr(std::filesystem::path(file).filename().string().size()));
     }
     EXPECT_EQ(beside, (std::set<std::string>{"", ".bak", ".lock", ".spare"}));
+}
+
+TEST_F(RegistryTest, AHiveFileChangedByAnotherProgramIsWhatTheNextReadSees) {
+    HKEY key = Create(HKEY_CURRENT_USER, u"Software\\Outside");
+    const std::string file = HiveFile("HKU/" + testkit::U8(UserSid()) + ".reg");
+    const std::string folder = Machine().Root() + "/registry";
+    auto read = [&] {
+        DWORD out = 0, size = 4;
+        LONG rc = RegQueryValueExW(key, u"Turn", nullptr, nullptr, reinterpret_cast<BYTE*>(&out), &size);
+        return rc == ERROR_SUCCESS ? out : 0xFFFFFFFFu;
+    };
+    DWORD one = 1;
+    ASSERT_EQ(RegSetValueExW(key, u"Turn", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4), ERROR_SUCCESS);
+    // The hive's text with the value changed to `turn` (the same length whatever it is).
+    auto withTurn = [&](DWORD turn) {
+        std::string text = testkit::ReadHostFile(file);
+        const size_t at = text.find("\"Turn\"=dword:");
+        EXPECT_NE(at, std::string::npos);
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%08x", turn);
+        text.replace(at + 13, 8, digits);
+        return text;
+    };
+    auto writeFile = [](const std::string& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    };
+    struct Case {
+        const char* change;
+        bool seenByIdentity; // also seen when no change can be watched for (the file's identity differs)
+        std::function<void(DWORD turn)> make;
+    };
+    const Case cases[] = {
+        {"written over in place, its inode, size and times as they were", false,
+         [&](DWORD turn) {
+             const std::string text = withTurn(turn);
+             struct stat before {};
+             ASSERT_EQ(::stat(file.c_str(), &before), 0);
+             int fd = ::open(file.c_str(), O_WRONLY);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::pwrite(fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+             const struct timespec times[2] = {before.st_atim, before.st_mtim};
+             ASSERT_EQ(::futimens(fd, times), 0);
+             ::close(fd);
+         }},
+        {"another file renamed over it", true,
+         [&](DWORD turn) {
+             writeFile(file + ".other", withTurn(turn));
+             ASSERT_EQ(::rename((file + ".other").c_str(), file.c_str()), 0);
+         }},
+        {"the registry folder replaced by a copy", true,
+         [&](DWORD turn) {
+             const std::string text = withTurn(turn);
+             std::filesystem::copy(folder, folder + ".copy", std::filesystem::copy_options::recursive);
+             writeFile(folder + ".copy/HKU/" + std::filesystem::path(file).filename().string(), text);
+             std::filesystem::rename(folder, folder + ".old");
+             std::filesystem::rename(folder + ".copy", folder);
+             std::filesystem::remove_all(folder + ".old");
+         }},
+    };
+    DWORD turn = 1;
+    for (bool watched : {true, false}) {
+        winplat::pathwatch::SetDisabledForTesting(!watched);
+        for (const Case& c : cases) {
+            if (!watched && !c.seenByIdentity)
+                continue;
+            SCOPED_TRACE(std::string(c.change) + (watched ? "" : ", no watch"));
+            ASSERT_EQ(read(), turn) << "read once before the change (the process keeps the hive)";
+            c.make(++turn);
+            EXPECT_EQ(read(), turn);
+            DWORD mine = ++turn;
+            ASSERT_EQ(RegSetValueExW(key, u"Turn", 0, REG_DWORD, reinterpret_cast<BYTE*>(&mine), 4),
+                      ERROR_SUCCESS);
+            char line[40];
+            std::snprintf(line, sizeof line, "\"Turn\"=dword:%08x\n", mine);
+            EXPECT_NE(testkit::ReadHostFile(file).find(line), std::string::npos)
+                << "this process's next save is in the file";
+        }
+    }
+    winplat::pathwatch::SetDisabledForTesting(false);
+    RegCloseKey(key);
 }
 
 } // namespace

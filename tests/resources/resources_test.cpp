@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -30,6 +32,32 @@ protected:
     }
     HMODULE module_ = nullptr;
 };
+
+TEST_F(ResourcesTest, AFileReplacedAtItsPathIsReadAgain) {
+    const std::string folder = Machine().Root() + "/versions", file = folder + "/WDRX7T_W.DLL";
+    std::filesystem::create_directories(folder);
+    const std::u16string path = testkit::WinPath(file);
+    auto versionSize = [&] {
+        DWORD handle = 0;
+        return GetFileVersionInfoSizeW(path.c_str(), &handle);
+    };
+    auto replace = [&](const std::string& from) {
+        ASSERT_TRUE(testkit::CopyHostFile(from, file + ".new"));
+        std::filesystem::rename(file + ".new", file);
+    };
+    const std::string plain = folder + "/plain.txt";
+    std::ofstream(plain) << "not an image\n";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        replace(testkit::TestLibDir() + "/WDRX7T_W.DLL");
+        EXPECT_GT(versionSize(), 0u);
+        replace(plain);
+        EXPECT_EQ(versionSize(), 0u) << "a file without resources now";
+    }
+    ASSERT_TRUE(
+        testkit::CopyHostFile(testkit::TestLibDir() + "/WDRX7T_W.DLL", file)); // written over in place
+    EXPECT_GT(versionSize(), 0u);
+}
 
 TEST_F(ResourcesTest, ModuleKeepsExactlyItsExports) {
     std::string error;

@@ -10,6 +10,7 @@
 #include <winspool.h>
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -333,6 +334,72 @@ TEST_F(SpoolTest, DriverAndDriverDirectory) {
     std::vector<BYTE> buf(needed);
     ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, buf.data(), needed, &needed));
     EXPECT_EQ(std::u16string(reinterpret_cast<WCHAR*>(buf.data())), dir);
+}
+
+// The machine hive's text with one value line of a key put in place (added when the key has none).
+std::string WithValueLine(std::string text, const std::string& key, const std::string& name,
+                          const std::string& line) {
+    size_t at = text.find("[" + key + "]\n");
+    EXPECT_NE(at, std::string::npos) << key;
+    at = text.find('\n', at) + 1;
+    const size_t end = std::min(text.find("\n[", at) + 1, text.find("; end of hive", at));
+    const size_t old = text.find("\n\"" + name + "\"=", at - 1);
+    if (old != std::string::npos && old < end) {
+        const size_t from = old + 1, to = text.find('\n', from) + 1;
+        return text.replace(from, to - from, line + "\n");
+    }
+    return text.insert(at, line + "\n");
+}
+
+TEST_F(SpoolTest, APrinterOrDriverChangedByAnotherProgramIsWhatTheNextLookUpAnswers) {
+    HANDLE h = Open();
+    const std::string hive = Machine().Root() + "/registry/HKLM.reg";
+    const std::string printerKey =
+        "SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\" + testkit::U8(Installed().printerName);
+    const std::string driverKey =
+        "SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows x64\\Drivers\\Version-3\\" +
+        testkit::U8(Installed().driverName);
+    auto location = [&] {
+        auto buf = Level(h, 2);
+        auto* p = reinterpret_cast<PRINTER_INFO_2W*>(buf.data());
+        return p->pLocation ? testkit::U8(p->pLocation) : std::string();
+    };
+    auto helpFile = [&] {
+        DWORD needed = 0;
+        GetPrinterDriverW(h, nullptr, 3, nullptr, 0, &needed);
+        std::vector<BYTE> buf(needed);
+        EXPECT_TRUE(GetPrinterDriverW(h, nullptr, 3, buf.data(), needed, &needed));
+        return testkit::U8(reinterpret_cast<DRIVER_INFO_3W*>(buf.data())->pHelpFile);
+    };
+    // Another program rewrites the hive file and renames it into place.
+    auto rewrite = [&](const std::string& key, const std::string& name, const std::string& line) {
+        const std::string text = WithValueLine(testkit::ReadHostFile(hive), key, name, line);
+        std::ofstream(hive + ".other", std::ios::binary | std::ios::trunc) << text;
+        ASSERT_EQ(::rename((hive + ".other").c_str(), hive.c_str()), 0);
+    };
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::string room = "Room " + std::to_string(round),
+                          help = "HELP" + std::to_string(round) + ".CHM";
+        location();
+        helpFile(); // both asked once before the change
+        rewrite(printerKey, "Location", "\"Location\"=\"" + room + "\"");
+        EXPECT_EQ(location(), room);
+        rewrite(driverKey, "Help File", "\"Help File\"=\"" + help + "\"");
+        EXPECT_EQ(helpFile(), "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\" + help);
+        EXPECT_EQ(location(), room);
+    }
+    // A change of the hive by this process is seen as well.
+    HANDLE admin = AdminOpen();
+    ASSERT_NE(admin, nullptr);
+    auto buf = Level(admin, 2);
+    auto* p = reinterpret_cast<PRINTER_INFO_2W*>(buf.data());
+    std::u16string mine = u"Hall";
+    p->pLocation = mine.data();
+    ASSERT_TRUE(SetPrinterW(admin, 2, buf.data(), 0));
+    EXPECT_EQ(location(), "Hall");
+    ClosePrinter(admin);
+    ClosePrinter(h);
 }
 
 TEST_F(SpoolTest, FormsKeepTheirOrderAndNeedAdministerRights) {

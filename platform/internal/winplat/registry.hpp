@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,5 +21,10 @@ struct ValueCopy {
 LONG CopyValues(HKEY key, std::vector<ValueCopy>& out);
 // A value name as CopyValues gives it.
 std::u16string FoldValueName(std::u16string_view name);
+
+// A number that stays the same exactly while the machine hive holds the same keys and values (as every
+// process sees it: checked as a read is), never the same for two contents or two machines; 0 when the hive
+// cannot be read. What the layer derives from the machine hive alone may be kept while it stays the same.
+uint64_t MachineHiveVersion();
 
 } // namespace winplat::registry
