@@ -54,47 +54,53 @@ void AppendHex4(std::string& out, char16_t c) {
     out += buf;
 }
 
-// Appends the quoted form of a text.
-void AppendQuoted(std::string& out, std::u16string_view s) {
+// Appends one character that needs no escape (never a surrogate) as UTF-8.
+void AppendUtf8(std::string& out, char16_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Appends the quoted form of the `n` characters that `at(i)` gives.
+template <typename At> void AppendQuotedChars(std::string& out, size_t n, const At& at) {
     out += '"';
-    std::u16string plain;
-    auto flush = [&] {
-        out += Utf16ToUtf8(plain);
-        plain.clear();
-    };
-    for (char16_t c : s) {
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t c = at(i);
         if (c == u'\\' || c == u'"') {
-            flush();
             out += '\\';
             out += static_cast<char>(c);
         } else if (NeedsEscape(c)) {
-            flush();
             out += "\\u";
             AppendHex4(out, c);
-        } else if (c < 0x80 && plain.empty()) {
-            out += static_cast<char>(c); // plain ASCII is its own UTF-8
         } else {
-            plain += c;
+            AppendUtf8(out, c);
         }
     }
-    flush();
     out += '"';
 }
 
-std::string KeyComponent(std::u16string_view s) {
-    std::string out;
-    std::u16string plain;
+// Appends the quoted form of a text.
+void AppendQuoted(std::string& out, std::u16string_view s) {
+    AppendQuotedChars(out, s.size(), [&](size_t i) { return s[i]; });
+}
+
+// Appends a key name's component of a key line.
+void AppendKeyComponent(std::string& out, std::u16string_view s) {
     for (char16_t c : s) {
         if (c == u'%' || NeedsEscape(c)) {
-            out += Utf16ToUtf8(plain);
-            plain.clear();
             out += '%';
             AppendHex4(out, c);
         } else {
-            plain += c;
+            AppendUtf8(out, c);
         }
     }
-    return out + Utf16ToUtf8(plain);
 }
 
 // A REG_SZ that reads back as the same bytes from its quoted form.
@@ -110,13 +116,11 @@ bool IsPlainText(const Value& v) {
     return true;
 }
 
-std::u16string DataText(const Value& v) {
-    std::u16string s;
-    for (size_t i = 0; i + 1 < v.data.size(); i += 2)
-        s += static_cast<char16_t>(v.data[i] | (v.data[i + 1] << 8));
-    if (!s.empty())
-        s.pop_back(); // the NUL
-    return s;
+// Appends the quoted form of a plain REG_SZ's text (without its NUL).
+void AppendQuotedData(std::string& out, const Value& v) {
+    AppendQuotedChars(out, v.data.size() / 2 - 1, [&](size_t i) {
+        return static_cast<char16_t>(v.data[2 * i] | (v.data[2 * i + 1] << 8));
+    });
 }
 
 // Appends the key's lines and its subkeys'; `path` is the key's path and is given back as it came.
@@ -135,7 +139,7 @@ void WriteKey(const Key& key, std::string& path, std::string& out) {
             std::snprintf(buf, sizeof buf, "dword:%08x", d);
             out += buf;
         } else if (IsPlainText(v)) {
-            AppendQuoted(out, DataText(v));
+            AppendQuotedData(out, v);
         } else {
             if (v.type == REG_BINARY) {
                 out += "hex:";
@@ -161,7 +165,7 @@ void WriteKey(const Key& key, std::string& path, std::string& out) {
         const size_t length = path.size();
         if (!path.empty())
             path += '\\';
-        path += KeyComponent(sub->name);
+        AppendKeyComponent(path, sub->name);
         WriteKey(*sub, path, out);
         path.resize(length);
     }
@@ -579,10 +583,15 @@ bool Key::RemoveSubkey(std::u16string_view n) {
 }
 
 std::string Serialize(const Key& root) {
-    std::string out = std::string(kHeader) + "\n";
+    std::string out;
+    out.reserve(65536);
+    out += kHeader;
+    out += '\n';
     std::string path;
     WriteKey(root, path, out);
-    return out + kEnd + "\n";
+    out += kEnd;
+    out += '\n';
+    return out;
 }
 
 bool Parse(const std::string& text, Key& root, std::string& error) {
@@ -672,12 +681,14 @@ LONG WithHive(const std::string& file, bool write, const Work& work) {
             }
         }
     }
+    // Opened for reading only: the lock needs no write access, and closing a file opened for writing is a
+    // change that every process watching the hive's folder is told of and reads.
     std::string lockFile = file + ".lock";
-    int lock = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int lock = ::open(lockFile.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
     if (lock < 0 && errno == ENOENT) {
         // The hive's folder is made with its first use.
         MakeHostDirs(file.substr(0, file.rfind('/')));
-        lock = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        lock = ::open(lockFile.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
     }
     if (lock < 0)
         return ERROR_REGISTRY_IO_FAILED;

@@ -475,6 +475,48 @@ TEST_F(RegistryTest, SavesInARowFromAnotherProcessAreSeenAndBackedUp) {
     EXPECT_EQ(beside, (std::set<std::string>{"", ".bak", ".lock", ".spare"}));
 }
 
+// Names and texts are kept in the hive file as UTF-8, with escapes for what a line cannot hold as it is
+// (quotes and backslashes, control characters, each half of a surrogate pair, '%' in a key name), and read
+// back the same.
+TEST_F(RegistryTest, NamesAndTextsOutsideAsciiAreWrittenAsUtf8OrEscapes) {
+    struct Case {
+        std::u16string name, text;
+        std::string line;
+    };
+    const Case cases[] = {
+        {u"plain", u"text", "\"plain\"=\"text\"\n"},
+        {u"\u00e9\u20ac\"\\", u"\u00df\u0001\U0001F600",
+         "\"\xC3\xA9\xE2\x82\xAC\\\"\\\\\"=\"\xC3\x9F\\u0001\\uD83D\\uDE00\"\n"},
+        {u"\u007f\u0800x", u"\u07ff\uffef", "\"\\u007F\xE0\xA0\x80x\"=\"\xDF\xBF\xEF\xBF\xAF\"\n"},
+        {u"e", u"", "\"e\"=\"\"\n"},
+    };
+    HKEY key = Create(HKEY_CURRENT_USER, u"Software\\T\u00ebst%1\tk");
+    for (const Case& c : cases) {
+        ASSERT_EQ(RegSetValueExW(key, c.name.c_str(), 0, REG_SZ,
+                                 reinterpret_cast<const BYTE*>(c.text.c_str()),
+                                 static_cast<DWORD>((c.text.size() + 1) * 2)),
+                  ERROR_SUCCESS);
+    }
+    const std::string text = testkit::ReadHostFile(HiveFile("HKU/" + testkit::U8(UserSid()) + ".reg"));
+    const std::string keyLine = "[Software\\T\xC3\xABst%00251%0009k]\n";
+    const size_t at = text.find(keyLine);
+    ASSERT_NE(at, std::string::npos) << text;
+    std::string lines;
+    for (const Case& c : cases)
+        lines += c.line;
+    EXPECT_EQ(text.substr(at + keyLine.size(), lines.size()), lines);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testkit::U8(c.name));
+        char16_t out[16] = {};
+        DWORD size = sizeof out;
+        ASSERT_EQ(
+            RegQueryValueExW(key, c.name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(out), &size),
+            ERROR_SUCCESS);
+        EXPECT_EQ(std::u16string(out), c.text);
+    }
+    RegCloseKey(key);
+}
+
 TEST_F(RegistryTest, AHiveFileChangedByAnotherProgramIsWhatTheNextReadSees) {
     HKEY key = Create(HKEY_CURRENT_USER, u"Software\\Outside");
     const std::string file = HiveFile("HKU/" + testkit::U8(UserSid()) + ".reg");
