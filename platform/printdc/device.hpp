@@ -17,10 +17,11 @@
 namespace winplat::printdc {
 
 // One loaded graphics entry module: DrvEnableDriver ran once, DrvDisableDriver runs when the last DC
-// that uses it is gone.
+// that uses it is gone and the modules kept for the next DC (kept_drivers.cpp) let it go.
 struct DriverModule {
     std::u16string path;
     HMODULE module = nullptr;
+    std::string stamp; // the stamp of the driver's folder taken before the module was loaded (empty: none)
     std::array<PFN, 128> fn{}; // by DDI index
     int users = 0;
 };
@@ -32,9 +33,12 @@ std::string HostFolderOf(const std::u16string& windowsFolder);
 std::string FolderStamp(const std::string& hostFolder);
 // Gives up the modules kept for a folder whose files no longer have the identities `stamp` tells.
 void DropChangedDriver(const std::string& hostFolder, const std::string& stamp);
-// Keeps a driver's user-interface module (by its path) loaded for the next DC; `stamp` is the folder's
-// stamp taken before it was loaded.
-void KeepDriver(const std::string& hostFolder, const std::string& stamp, const std::u16string& uiPath);
+// Keeps a driver's user-interface module (by its path) and its graphics module loaded for the next DC;
+// `stamp` is the folder's stamp taken before they were loaded. The graphics module is kept only when it was
+// loaded after that stamp was taken (its own stamp is the same), so one loaded before a change of the folder
+// and still used by another DC is not kept past that DC.
+void KeepDriver(const std::string& hostFolder, const std::string& stamp, const std::u16string& uiPath,
+                const std::shared_ptr<DriverModule>& graphics);
 
 struct Device {
     HANDLE printer = nullptr; // the spooler handle the driver writes the job through

@@ -49,8 +49,10 @@ std::u16string Folder(const std::u16string& path) {
 }
 
 // The graphics module of a printer's driver: the entry module in the driver file's folder, else the
-// driver file itself. Null with the last error when it cannot be loaded or refuses to enable.
-std::shared_ptr<DriverModule> LoadDriver(HANDLE printer) {
+// driver file itself. Null with the last error when it cannot be loaded or refuses to enable. A module
+// loaded here carries `stamp` (the driver folder's stamp taken before) when it lies in `stampFolder`.
+std::shared_ptr<DriverModule> LoadDriver(HANDLE printer, const std::string& stampFolder,
+                                         const std::string& stamp) {
     DWORD needed = 0;
     GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
     if (needed == 0)
@@ -87,6 +89,8 @@ std::shared_ptr<DriverModule> LoadDriver(HANDLE printer) {
     auto* d = new DriverModule;
     d->path = path;
     d->module = module;
+    if (!stampFolder.empty() && HostFolderOf(Folder(path)) == stampFolder)
+        d->stamp = stamp;
     for (ULONG i = 0; i < data.c && data.pdrvfn; ++i) {
         const DRVFN& f = data.pdrvfn[i];
         if (f.iFunc < d->fn.size())
@@ -409,7 +413,7 @@ HDC CreatePrinterDc(LPCWSTR device, const DEVMODEW* devmode, bool infoOnly) {
         return nullptr;
     };
 
-    d->driver = LoadDriver(d->printer);
+    d->driver = LoadDriver(d->printer, keptFolder, keptStamp);
     if (!d->driver)
         return fail(GetLastError());
     Pdev p;
@@ -429,7 +433,7 @@ HDC CreatePrinterDc(LPCWSTR device, const DEVMODEW* devmode, bool infoOnly) {
         return fail(ERROR_NOT_ENOUGH_MEMORY);
     d->hdc = hdc;
     if (ui)
-        KeepDriver(keptFolder, keptStamp, *ui);
+        KeepDriver(keptFolder, keptStamp, *ui, d->driver);
     DocumentEvent(*d, hdc, DOCUMENTEVENT_CREATEDCPOST, sizeof replaced, &replaced);
     return hdc;
 }

@@ -8,6 +8,7 @@
 #include <testkit/recording_printer.hpp>
 
 #include <windows.h>
+#include <winplat/printdc.hpp>
 #include <winspool.h>
 
 #include <algorithm>
@@ -89,6 +90,13 @@ protected:
         EXPECT_TRUE(DeleteDC(hdc));
     }
     testkit::CallLog& Log() { return *log_; }
+    // The graphics module stays loaded after the last DC, for the next one: the driver is disabled only
+    // when the modules kept for the next DC are given up. Gives them up and tells whether that disabled it.
+    bool DisabledWhenGivenUp() {
+        size_t before = Log().Calls("DrvDisableDriver").size();
+        winplat::printdc::DropKeptDrivers();
+        return Log().Calls("DrvDisableDriver").size() == before + 1;
+    }
 
     testkit::PrinterSetup setup_;
     std::unique_ptr<testkit::CallLog> log_;
@@ -111,8 +119,9 @@ TEST_F(PrinterDcTest, AJobCallsEventsAndHooksInWindowsOrder) {
         "CREATEDCPRE",          "DrvEnablePDEV", "DrvCompletePDEV",   "DrvEnableSurface", "CREATEDCPOST",
         "STARTDOCPRE",          "DrvStartDoc",   "STARTDOCPOST",      "STARTPAGE",        "DrvStartPage",
         "DrvStrokeAndFillPath", "ENDPAGE",       "DrvSendPage",       "ENDDOCPRE",        "DrvEndDoc",
-        "ENDDOCPOST",           "DELETEDC",      "DrvDisableSurface", "DrvDisablePDEV",   "DrvDisableDriver"};
+        "ENDDOCPOST",           "DELETEDC",      "DrvDisableSurface", "DrvDisablePDEV"};
     EXPECT_THAT(CallNames(lines), ElementsAreArray(expected));
+    EXPECT_TRUE(DisabledWhenGivenUp());
     // The buffers of the events: the devices name and DEVMODE slot, the DOCINFO, the job id.
     std::string id = std::to_string(job);
     EXPECT_THAT(lines[0], HasSubstr("hdc=null, cbIn=32, cbOut=8, device=ORVANTE Q8450N, devmode=null, ic=0, "
@@ -153,7 +162,8 @@ TEST_F(PrinterDcTest, DeletingADcWithAnOpenDocumentFinishesIt) {
     ASSERT_TRUE(DeleteDC(hdc));
     EXPECT_THAT(CallNames(Log().Lines()),
                 ElementsAreArray({"ENDPAGE", "DrvSendPage", "ENDDOCPRE", "DrvEndDoc", "ENDDOCPOST",
-                                  "DELETEDC", "DrvDisableSurface", "DrvDisablePDEV", "DrvDisableDriver"}));
+                                  "DELETEDC", "DrvDisableSurface", "DrvDisablePDEV"}));
+    EXPECT_TRUE(DisabledWhenGivenUp());
     EXPECT_THAT(testkit::OutputFileBytes(testkit::PortNameOf(setup_)), HasSubstr("END JOB\n"));
 }
 
@@ -224,7 +234,8 @@ TEST_F(PrinterDcTest, AModuleWithoutDocumentEventsGetsNone) {
     EXPECT_THAT(CallNames(Log().Lines()),
                 ElementsAreArray({"DrvEnablePDEV", "DrvCompletePDEV", "DrvEnableSurface", "DrvStartDoc",
                                   "DrvStartPage", "DrvSendPage", "DrvEndDoc", "DrvDisableSurface",
-                                  "DrvDisablePDEV", "DrvDisableDriver"}));
+                                  "DrvDisablePDEV"}));
+    EXPECT_TRUE(DisabledWhenGivenUp());
 }
 
 TEST_F(PrinterDcTest, AnUnknownPrinterGivesNoDc) {
@@ -263,9 +274,9 @@ TEST_F(PrinterDcTest, CreateIcEnablesThePdevButNoSurface) {
     DOCINFOW di{sizeof(DOCINFOW), u"x", nullptr, nullptr, 0};
     EXPECT_EQ(StartDocW(hic, &di), SP_ERROR);
     DeleteDC(hic);
-    EXPECT_THAT(CallNames(Log().Lines()),
-                ElementsAreArray({"CREATEDCPRE", "DrvEnablePDEV", "DrvCompletePDEV", "CREATEDCPOST",
-                                  "DELETEDC", "DrvDisablePDEV", "DrvDisableDriver"}));
+    EXPECT_THAT(CallNames(Log().Lines()), ElementsAreArray({"CREATEDCPRE", "DrvEnablePDEV", "DrvCompletePDEV",
+                                                            "CREATEDCPOST", "DELETEDC", "DrvDisablePDEV"}));
+    EXPECT_TRUE(DisabledWhenGivenUp());
     EXPECT_THAT(Log().Lines()[0], HasSubstr("ic=1"));
 }
 
@@ -620,17 +631,22 @@ TEST_F(PrinterDcTest, HostPrintsTheTestPageThroughTheRecordingDriver) {
     EXPECT_THAT(all, HasSubstr("世界"));
 }
 
-// The user-interface module stays loaded from one DC to the next while the driver's files are as they were:
-// a file of the driver's folder rewritten, added or removed, or the machine reloaded, and the next DC loads
-// the module afresh (what the module read at its start-up is read again).
+// The user-interface module and the graphics module with the render library it loads stay loaded from one
+// DC to the next while the driver's files are as they were: a file of the driver's folder rewritten, added
+// or removed, or the machine reloaded, and the next DC loads the modules afresh (what they read at their
+// start-up is read again) after the kept graphics module is disabled.
 TEST_F(PrinterDcTest, TheUiModuleStaysLoadedUntilAFileOfTheDriverChanges) {
     namespace fs = std::filesystem;
     SetEnvironmentVariableW(u"WDRX7T_RECORDER_UI_LOADS", nullptr);
-    auto loads = [] {
+    SetEnvironmentVariableW(u"WDRX7T_RECORDER_RENDER_LOADS", nullptr);
+    auto count = [](const char16_t* name) {
         WCHAR value[16] = {};
-        GetEnvironmentVariableW(u"WDRX7T_RECORDER_UI_LOADS", value, 16);
+        GetEnvironmentVariableW(name, value, 16);
         return std::atoi(testkit::U8(value).c_str());
     };
+    auto loads = [&] { return count(u"WDRX7T_RECORDER_UI_LOADS"); };
+    auto renderLoads = [&] { return count(u"WDRX7T_RECORDER_RENDER_LOADS"); };
+    auto disables = [&] { return Log().Calls("DrvDisableDriver").size(); };
     auto job = [&] {
         HDC hdc = Create();
         ASSERT_NE(hdc, nullptr) << GetLastError();
@@ -653,11 +669,15 @@ TEST_F(PrinterDcTest, TheUiModuleStaysLoadedUntilAFileOfTheDriverChanges) {
     job();
     job();
     EXPECT_EQ(loads(), 1) << "the second DC uses the module the first one loaded";
-    // The driver's DisableDriver still comes with the last DC of the graphics module.
-    EXPECT_EQ(Log().Calls("DrvDisableDriver").size(), 2u);
+    EXPECT_EQ(renderLoads(), 1) << "and the render library the first one loaded";
+    EXPECT_EQ(Log().Calls("DrvEnablePDEV").size(), 2u);
+    EXPECT_EQ(disables(), 0u) << "the graphics module is kept enabled for the next DC";
     struct Change {
         const char* what;
         std::function<void()> apply;
+        // Reloading the machine gives the process a fresh environment: the driver no longer knows the call
+        // log's name, and its disabling is seen through the loads alone.
+        bool logged = true;
     } changes[] = {
         {"the description rewritten",
          [&] { std::ofstream(folder / "WDRX7T_D.XPD", std::ios::binary) << "x"; }},
@@ -665,18 +685,29 @@ TEST_F(PrinterDcTest, TheUiModuleStaysLoadedUntilAFileOfTheDriverChanges) {
          [&] { std::ofstream(folder / "WDRX7T_D.XPD", std::ios::binary) << "y"; }},
         {"a file added", [&] { std::ofstream(folder / "ADDED.DAT", std::ios::binary) << "added"; }},
         {"a file removed", [&] { fs::remove(folder / "ADDED.DAT"); }},
-        {"the machine reloaded", [&] { Machine().Set("lcid", "1033"); }},
+        {"the machine reloaded", [&] { Machine().Set("lcid", "1033"); }, false},
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.what);
+        const size_t disabled = disables();
         c.apply();
         SetEnvironmentVariableW(u"WDRX7T_RECORDER_UI_LOADS", u"0");
+        SetEnvironmentVariableW(u"WDRX7T_RECORDER_RENDER_LOADS", u"0");
         job();
         EXPECT_EQ(loads(), 1) << "the module is loaded afresh";
+        EXPECT_EQ(renderLoads(), 1) << "the render library too";
+        if (c.logged) {
+            EXPECT_EQ(disables(), disabled + 1) << "once the graphics module kept before was disabled";
+        }
         job();
         EXPECT_EQ(loads(), 1) << "and kept again";
+        EXPECT_EQ(renderLoads(), 1);
+        if (c.logged) {
+            EXPECT_EQ(disables(), disabled + 1);
+        }
     }
     SetEnvironmentVariableW(u"WDRX7T_RECORDER_UI_LOADS", nullptr);
+    SetEnvironmentVariableW(u"WDRX7T_RECORDER_RENDER_LOADS", nullptr);
 }
 
 } // namespace

@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -949,6 +951,44 @@ TEST_F(FontBudgetTest, ReachingTheBudgetRemovesEveryDownloadedFont) {
         }
     }
     EXPECT_EQ(texts, 7u);
+}
+
+// The most downloaded fonts the printer holds at once during a job.
+size_t MostFontsHeld(const xldec::Result& r) {
+    size_t held = 0, most = 0;
+    for (const std::string& e : FontEvents(r)) {
+        held = e[0] == '+' ? held + 1 : held - 1;
+        most = std::max(most, held);
+    }
+    return most;
+}
+
+// The render library reads the description when it is loaded and stays loaded from job to job; the
+// description rewritten between two jobs (here the file its installed link leads to) is what the next job
+// prints with.
+TEST_F(FontBudgetTest, ADescriptionRewrittenBetweenJobsIsWhatTheNextJobPrintsWith) {
+    namespace fs = std::filesystem;
+    std::u16string face = AddFont(Generated("sftest_short.ttf"));
+    auto mostHeld = [&] {
+        xldec::Result r = Print([&](HDC hdc, int) {
+            for (int i = 0; i < 3; ++i) {
+                Draw(hdc, face, u"AB", 100, 200 + 100 * i, 40 + i);
+            }
+        });
+        EXPECT_TRUE(r.ok) << r.error;
+        return MostFontsHeld(r);
+    };
+    // Three fonts of 72,322 bytes: two fit the budget of 160,000.
+    EXPECT_EQ(mostHeld(), 2u) << "the installed description";
+    EXPECT_NE(GetModuleHandleW(u"WDRX7T_X.DLL"), nullptr) << "the render library stays loaded after the job";
+    EXPECT_EQ(mostHeld(), 2u) << "the next job, on the library kept loaded";
+    // The description compiled again with the machine's own budget of 8 MB, renamed over the installed one.
+    const fs::path next = dir_ / "next.XPD";
+    const std::string cmd = std::string(TEXT_XPDC) + " " + TEXT_XPDS_DIR + "/WDRX7T_D.xpds " + TEXT_XPDS_DIR +
+                            "/WDRX7T_D.ui.xpds -o " + next.string();
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    fs::rename(next, dir_ / "driver" / "WDRX7T_D.XPD");
+    EXPECT_EQ(mostHeld(), 3u) << "the job after the description was rewritten";
 }
 
 // The jobs of a process run on the driver's modules kept loaded from the job before; a font added or

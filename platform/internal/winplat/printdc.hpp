@@ -25,9 +25,10 @@ void DeletePrinterDc(gdi::Dc& dc, HDC hdc);
 // GetDeviceCaps of a printer DC, from the GDIINFO and DEVINFO the driver filled.
 int DeviceCaps(const gdi::Dc& dc, int index);
 
-// A driver's user-interface module stays loaded after its last DC is deleted, for the next DC of the
-// process, while no file of the driver's folder changes (up to four drivers). DropKeptDrivers gives every
-// kept module up (the machine is reloaded); KeptDriverCount tells how many drivers are kept.
+// A driver's user-interface and graphics modules stay loaded after its last DC is deleted, for the next DC
+// of the process, while no file of the driver's folder changes (up to four drivers). DropKeptDrivers gives
+// every kept module up (the machine is reloaded; a graphics module given up is disabled then);
+// KeptDriverCount tells how many drivers are kept.
 void DropKeptDrivers();
 size_t KeptDriverCount();
 

@@ -812,7 +812,15 @@ constexpr ULONG kEntries = sizeof(g_Table) / sizeof(g_Table[0]);
 
 } // namespace
 
-extern "C" __declspec(dllexport) BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) {
+// Every load of the module counts one up in WDRX7T_RECORDER_RENDER_LOADS, so that a test sees when the
+// module was loaded afresh.
+extern "C" __declspec(dllexport) BOOL WINAPI DllMain(HINSTANCE, DWORD fdwReason, LPVOID) {
+    if (LOWORD(fdwReason) == DLL_PROCESS_ATTACH) {
+        std::string loads =
+            std::to_string(std::atoi(recorder::Setting(TEXT("WDRX7T_RECORDER_RENDER_LOADS")).c_str()) + 1);
+        std::u16string wide(loads.begin(), loads.end());
+        SetEnvironmentVariableW(TEXT("WDRX7T_RECORDER_RENDER_LOADS"), wide.c_str());
+    }
     return TRUE;
 }
 
