@@ -239,6 +239,8 @@ std::shared_ptr<const ResourceTable> ResourcesOfFile(const std::string& hostPath
         if (!ParseResData(section->data(), section->size(), *table))
             table = nullptr;
     }
+    if (table)
+        IndexResources(*table);
     // A replaced file gets a new table; the old one stays alive so that pointers into it stay valid.
     auto* retired = Retired();
     if (it != Cache().end() && it->second.table)
@@ -247,12 +249,46 @@ std::shared_ptr<const ResourceTable> ResourcesOfFile(const std::string& hostPath
     return table;
 }
 
+namespace {
+// One string for a type and a name: an ordinal as a mark and its value, a name as another mark and its
+// text ended by a NUL (which no name holds).
+std::u16string IndexKey(const ResourceKey& type, const ResourceKey& name) {
+    std::u16string key;
+    for (const ResourceKey* k : {&type, &name}) {
+        if (k->isOrdinal) {
+            key += u'\x01';
+            key += static_cast<char16_t>(k->ordinal);
+        } else {
+            key += u'\x02';
+            key += k->name;
+            key += u'\0';
+        }
+    }
+    return key;
+}
+} // namespace
+
+void IndexResources(ResourceTable& table) {
+    table.byKey.clear();
+    for (size_t i = 0; i < table.entries.size(); ++i)
+        table.byKey[IndexKey(table.entries[i].type, table.entries[i].name)].push_back(
+            static_cast<uint32_t>(i));
+    table.indexed = true;
+}
+
 const ResourceEntry* FindResourceEntry(const ResourceTable& table, const ResourceKey& type,
                                        const ResourceKey& name, WORD language) {
     std::vector<const ResourceEntry*> matches;
-    for (const auto& e : table.entries)
-        if (e.type == type && e.name == name)
-            matches.push_back(&e);
+    if (table.indexed) {
+        auto found = table.byKey.find(IndexKey(type, name));
+        if (found != table.byKey.end())
+            for (uint32_t i : found->second)
+                matches.push_back(&table.entries[i]);
+    } else {
+        for (const auto& e : table.entries)
+            if (e.type == type && e.name == name)
+                matches.push_back(&e);
+    }
     if (matches.empty())
         return nullptr;
     std::vector<WORD> order;

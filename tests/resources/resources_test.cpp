@@ -3,6 +3,7 @@
 #include <testkit/fixture.hpp>
 #include <testkit/machine.hpp>
 
+#include <winplat/resources.hpp>
 #include <windows.h>
 
 #include <cstring>
@@ -57,6 +58,43 @@ TEST_F(ResourcesTest, AFileReplacedAtItsPathIsReadAgain) {
     ASSERT_TRUE(
         testkit::CopyHostFile(testkit::TestLibDir() + "/WDRX7T_W.DLL", file)); // written over in place
     EXPECT_GT(versionSize(), 0u);
+}
+
+// A file's table is searched through its index; for every type, name and language the index finds the
+// entry a search of every entry finds, and nothing for a type or name the file lacks.
+TEST_F(ResourcesTest, TheIndexFindsWhatASearchOfEveryEntryFinds) {
+    auto table = winplat::ResourcesOfFile(testkit::TestLibDir() + "/WDRX7T_W.DLL");
+    ASSERT_TRUE(table && table->indexed);
+    ASSERT_GT(table->entries.size(), 10u);
+    winplat::ResourceTable plain;
+    plain.entries = table->entries;
+    auto at = [](const winplat::ResourceTable& t, const winplat::ResourceEntry* e) {
+        return e ? static_cast<long>(e - t.entries.data()) : -1L;
+    };
+    std::vector<std::pair<winplat::ResourceKey, winplat::ResourceKey>> keys;
+    for (const auto& e : table->entries) {
+        keys.emplace_back(e.type, e.name);
+        winplat::ResourceKey otherName = e.name;
+        if (otherName.isOrdinal)
+            ++otherName.ordinal;
+        else
+            otherName.name += u'X';
+        keys.emplace_back(e.type, otherName);
+    }
+    keys.emplace_back(winplat::ResourceKey{true, 260, {}}, winplat::ResourceKey{true, 1, {}});
+    keys.emplace_back(winplat::ResourceKey{false, 0, u"NOSUCHTYPE"}, winplat::ResourceKey{true, 1, {}});
+    int found = 0;
+    for (const auto& [type, name] : keys) {
+        for (WORD language :
+             {WORD(0), WORD(0x0409), WORD(0x0411), WORD(0x040C), WORD(0x0407), WORD(0x0C0C)}) {
+            const long indexed = at(*table, winplat::FindResourceEntry(*table, type, name, language));
+            EXPECT_EQ(indexed, at(plain, winplat::FindResourceEntry(plain, type, name, language)))
+                << (type.isOrdinal ? "#" + std::to_string(type.ordinal) : "named type") << " language "
+                << language;
+            found += indexed >= 0;
+        }
+    }
+    EXPECT_GT(found, 0);
 }
 
 TEST_F(ResourcesTest, ModuleKeepsExactlyItsExports) {

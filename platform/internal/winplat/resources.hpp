@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <windef.h>
@@ -33,7 +34,14 @@ struct ResourceEntry {
 
 struct ResourceTable {
     std::vector<ResourceEntry> entries;
+    // The entries of each type and name, in table order (filled by IndexResources; a table that was not
+    // indexed is searched entry by entry).
+    std::unordered_map<std::u16string, std::vector<uint32_t>> byKey;
+    bool indexed = false;
 };
+
+// Fills the table's index (the tables of files are indexed once when they are read).
+void IndexResources(ResourceTable& table);
 
 // The table of a host file (a module with a ".rsrc" section); an empty table for a file without one,
 // nullptr for a file that cannot be read or whose resource data is malformed.
