@@ -20,6 +20,7 @@
 #include <winplat/text.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -51,6 +52,15 @@ std::vector<Kept>& KeptTable() {
     return *t;
 }
 uint64_t g_clock = 0;
+
+// Set once the process has begun to exit. A module's own static objects are destroyed at exit, before
+// whatever puts the machine away last (a machine object of static duration), so the kept modules are
+// then left as they are, as the process ends, instead of being unloaded after their objects are gone.
+std::atomic<bool> g_exiting{false};
+void WatchForExit() {
+    // Registered after the modules just kept were loaded, so it runs before their objects are destroyed.
+    std::atexit([] { g_exiting.store(true); });
+}
 
 // Gives the references up (outside the table's lock: a module's detach may create or delete DCs).
 void Release(std::vector<Kept>& gone) {
@@ -231,6 +241,7 @@ void KeepDriver(const std::string& hostFolder, const std::string& stamp, const s
         }
         fresh.used = ++g_clock;
         table.push_back(std::move(fresh));
+        WatchForExit();
         while (table.size() > kKeptDrivers) {
             auto oldest = std::min_element(table.begin(), table.end(),
                                            [](const Kept& a, const Kept& b) { return a.used < b.used; });
@@ -242,6 +253,8 @@ void KeepDriver(const std::string& hostFolder, const std::string& stamp, const s
 }
 
 void DropKeptDrivers() {
+    if (g_exiting.load())
+        return;
     std::vector<Kept> gone;
     {
         std::lock_guard lock(KeptMutex());

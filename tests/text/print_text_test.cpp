@@ -6,6 +6,7 @@
 #include <testkit/fixture.hpp>
 #include <testkit/machine.hpp>
 #include <testkit/printer.hpp>
+#include <winplat/printdc.hpp>
 
 #include <windows.h>
 #include <winddi.h>
@@ -23,6 +24,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include <sys/wait.h>
 
 #include <drvrecords.h>
 
@@ -989,6 +991,24 @@ TEST_F(FontBudgetTest, ADescriptionRewrittenBetweenJobsIsWhatTheNextJobPrintsWit
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     fs::rename(next, dir_ / "driver" / "WDRX7T_D.XPD");
     EXPECT_EQ(mostHeld(), 3u) << "the job after the description was rewritten";
+}
+
+// A process that ends with the driver's modules kept loaded from its last job, and puts its machine away
+// only as it exits (after the modules' own objects are gone), ends cleanly.
+TEST_F(PrintTextTest, AProcessEndingWithTheDriverKeptLoadedExitsCleanly) {
+    ASSERT_EQ(GetModuleHandleW(u"WDRX7T_X.DLL"), nullptr) << "the child must load the driver itself";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Registered before the driver is loaded: it runs after the driver's objects are destroyed.
+        std::atexit([] { winplat::printdc::DropKeptDrivers(); });
+        const bool printed = Print([&](HDC hdc, int) { Draw(hdc, u"Arial", u"AB", 100, 100, 40); }).ok;
+        std::exit(printed && GetModuleHandleW(u"WDRX7T_X.DLL") != nullptr ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // The jobs of a process run on the driver's modules kept loaded from the job before; a font added or
