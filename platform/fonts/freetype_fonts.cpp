@@ -489,21 +489,14 @@ private:
         return !length || FT_Load_Sfnt_Table(ft_, ftTag, 0, table.data(), &length) == 0;
     }
 
+    // The glyph's metrics and its box, with the box's pixels (one byte each) from the rendered bitmap.
     bool MakeGlyph(UINT index, GlyphImage& out, const int64_t* matrix) const {
-        out = GlyphImage{};
-        if (!Load(index, matrix))
+        bool boxed = true;
+        if (!MakeMetrics(index, out, true, matrix, boxed))
             return false;
-        Advance(out);
-        FT_GlyphSlot g = ft_->glyph;
-        if (g->outline.n_points == 0)
-            return true;
-        if (FT_Render_Glyph(g, FT_RENDER_MODE_MONO) != 0)
-            return false;
-        const FT_Bitmap& b = g->bitmap;
-        out.left = g->bitmap_left;
-        out.top = g->bitmap_top;
-        out.width = static_cast<int>(b.width);
-        out.height = static_cast<int>(b.rows);
+        if (out.width == 0 || out.height == 0)
+            return true; // an empty glyph: nothing was rendered
+        const FT_Bitmap& b = ft_->glyph->bitmap;
         out.bits.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.height), 0);
         for (int y = 0; y < out.height; ++y) {
             const unsigned char* row = b.buffer + static_cast<ptrdiff_t>(y) * b.pitch;

@@ -507,15 +507,18 @@ DWORD CopyToFile(const std::string& spoolFile, const std::string& target, std::u
         return ERROR_SUCCESS;
     }
     std::string tmp = target + ".tmp." + std::to_string(::getpid());
-    if (handOver && ::link(spoolFile.c_str(), tmp.c_str()) == 0) {
+    // The temporary file, whole, takes the target's name; on failure it is removed.
+    auto renameOver = [&] {
         if (::rename(tmp.c_str(), target.c_str()) != 0) {
             int renameErr = errno;
             ::unlink(tmp.c_str());
             return failed(ErrorFromErrno(renameErr));
         }
         ::close(in);
-        return ERROR_SUCCESS;
-    }
+        return static_cast<DWORD>(ERROR_SUCCESS);
+    };
+    if (handOver && ::link(spoolFile.c_str(), tmp.c_str()) == 0)
+        return renameOver();
     int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0)
         return failed(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
@@ -526,13 +529,7 @@ DWORD CopyToFile(const std::string& spoolFile, const std::string& target, std::u
         ::unlink(tmp.c_str());
         return failed(ERROR_WRITE_FAULT);
     }
-    if (::rename(tmp.c_str(), target.c_str()) != 0) {
-        int renameErr = errno;
-        ::unlink(tmp.c_str());
-        return failed(ErrorFromErrno(renameErr));
-    }
-    ::close(in);
-    return ERROR_SUCCESS;
+    return renameOver();
 }
 
 // The host file of a job's output path: the path made full against the process's current directory (in
