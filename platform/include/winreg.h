@@ -54,6 +54,18 @@ WINADVAPI LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpc
                                           LPDWORD lpcbSecurityDescriptor, PFILETIME lpftLastWriteTime);
 WINADVAPI LSTATUS WINAPI RegOpenCurrentUser(REGSAM samDesired, PHKEY phkResult);
 WINADVAPI LSTATUS WINAPI RegFlushKey(HKEY hKey);
+// Transacted keys: what is done through the handle is part of the transaction (ktmw32.h).
+WINADVAPI LSTATUS WINAPI RegCreateKeyTransactedW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass,
+                                                 DWORD dwOptions, REGSAM samDesired,
+                                                 const LPSECURITY_ATTRIBUTES lpSecurityAttributes,
+                                                 PHKEY phkResult, LPDWORD lpdwDisposition,
+                                                 HANDLE hTransaction, PVOID pExtendedParemeter);
+WINADVAPI LSTATUS WINAPI RegOpenKeyTransactedW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions,
+                                               REGSAM samDesired, PHKEY phkResult, HANDLE hTransaction,
+                                               PVOID pExtendedParemeter);
+WINADVAPI LSTATUS WINAPI RegDeleteKeyTransactedW(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired,
+                                                 DWORD Reserved, HANDLE hTransaction,
+                                                 PVOID pExtendedParameter);
 
 #define RegOpenKeyEx RegOpenKeyExW
 #define RegOpenKey RegOpenKeyW
@@ -67,5 +79,8 @@ WINADVAPI LSTATUS WINAPI RegFlushKey(HKEY hKey);
 #define RegEnumKeyEx RegEnumKeyExW
 #define RegEnumValue RegEnumValueW
 #define RegQueryInfoKey RegQueryInfoKeyW
+#define RegCreateKeyTransacted RegCreateKeyTransactedW
+#define RegOpenKeyTransacted RegOpenKeyTransactedW
+#define RegDeleteKeyTransacted RegDeleteKeyTransactedW
 
 WINPLAT_END_C

@@ -6,6 +6,7 @@
 // HKEY_CLASSES_ROOT is HKLM\Software\Classes. Everyone reads the machine hive, only administrators
 // write it; a user's hive belongs to that user and to administrators.
 #include "hive.hpp"
+#include "transaction.hpp"
 
 #include <winplat/hooks.hpp>
 #include <winplat/registry.hpp>
@@ -43,6 +44,7 @@ struct Location {
 struct OpenKey {
     Location where;
     ACCESS_MASK granted = 0;
+    std::shared_ptr<Transaction> transaction; // a transacted handle's: what is done through it is part of it
 };
 
 std::mutex g_handleMutex;
@@ -256,6 +258,76 @@ LONG OnKey(const Location& where, bool write, const std::function<LONG(Key&, boo
     });
 }
 
+// Runs a read on the key of an open handle: through a transacted handle, on the key as its transaction sees
+// it.
+LONG ReadKey(const OpenKey& key, const std::function<LONG(Key&, bool&)>& work) {
+    if (!key.transaction)
+        return OnKey(key.where, false, work);
+    return key.transaction->Read(HiveFile(key.where), key.where.path, [&](Key* k) -> LONG {
+        if (!k)
+            return ERROR_KEY_DELETED;
+        bool changed = false;
+        return work(*k, changed);
+    });
+}
+
+// Keeps a change made through a transacted handle in its transaction.
+LONG Stage(const OpenKey& key, Change::Kind kind, std::u16string name = {}, DWORD type = REG_NONE,
+           std::vector<BYTE> data = {}) {
+    Change change;
+    change.kind = kind;
+    change.path = key.where.path;
+    change.name = std::move(name);
+    change.type = type;
+    change.data = std::move(data);
+    return key.transaction->Make(HiveFile(key.where), std::move(change));
+}
+
+// Opens or creates a key as a transaction sees it; the handle is part of the transaction.
+LONG OpenOrCreateTransacted(HKEY hKey, LPCWSTR lpSubKey, REGSAM sam, bool create, PHKEY phkResult,
+                            LPDWORD disposition, HANDLE hTransaction) {
+    if (!phkResult)
+        return ERROR_INVALID_PARAMETER;
+    auto transaction = TransactionOfHandle(hTransaction);
+    if (!transaction)
+        return ERROR_INVALID_HANDLE;
+    if (!transaction->Active())
+        return ERROR_TRANSACTION_NOT_ACTIVE;
+    OpenKey base;
+    if (LONG rc = Resolve(hKey, base))
+        return rc;
+    std::vector<std::u16string> rel;
+    if (LONG rc = SplitPath(lpSubKey, rel))
+        return rc;
+    if (create && base.where.kind == HiveKind::UsersRoot && !rel.empty() && !LoadedHive(rel[0]))
+        return ERROR_ACCESS_DENIED; // HKEY_USERS holds only the loaded hives
+    auto key = std::make_shared<OpenKey>();
+    if (LONG rc = Join(base.where, rel, key->where))
+        return rc;
+    if (LONG rc = Grant(key->where, sam, key->granted))
+        return rc;
+    key->transaction = transaction;
+    bool created = false;
+    if (key->where.kind != HiveKind::UsersRoot) {
+        const std::string file = HiveFile(key->where);
+        LONG rc = transaction->Read(file, key->where.path,
+                                    [](Key* k) { return k ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND; });
+        if (rc == ERROR_FILE_NOT_FOUND && create) {
+            if (!(Allowed(key->where) & KEY_CREATE_SUB_KEY))
+                return ERROR_ACCESS_DENIED;
+            Change change;
+            change.path = key->where.path;
+            rc = transaction->Make(file, std::move(change), &created);
+        }
+        if (rc)
+            return rc;
+    }
+    *phkResult = InsertKey(std::move(key));
+    if (disposition)
+        *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    return ERROR_SUCCESS;
+}
+
 LONG OpenOrCreate(HKEY hKey, LPCWSTR lpSubKey, REGSAM sam, bool create, PHKEY phkResult,
                   LPDWORD disposition) {
     if (!phkResult)
@@ -447,7 +519,7 @@ LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserv
         return ERROR_ACCESS_DENIED;
     if (key.where.kind == HiveKind::UsersRoot)
         return ERROR_FILE_NOT_FOUND;
-    return OnKey(key.where, false, [&](Key& k, bool&) -> LONG {
+    return ReadKey(key, [&](Key& k, bool&) -> LONG {
         const Value* v = k.FindValue(View(lpValueName));
         if (!v)
             return ERROR_FILE_NOT_FOUND;
@@ -469,6 +541,8 @@ LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwTyp
     if (!(key.granted & KEY_SET_VALUE) || key.where.kind == HiveKind::UsersRoot)
         return ERROR_ACCESS_DENIED;
     std::vector<BYTE> data = Bytes(lpData, cbData);
+    if (key.transaction)
+        return Stage(key, Change::Kind::SetValue, std::u16string(View(lpValueName)), dwType, std::move(data));
     // A value set to what it holds is found so as a reader finds it, without the exclusive lock.
     if (OnKey(key.where, false, [&](Key& k, bool&) -> LONG {
             const Value* v = k.FindValue(View(lpValueName));
@@ -500,6 +574,8 @@ LSTATUS WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
         return ERROR_ACCESS_DENIED;
     if (key.where.kind == HiveKind::UsersRoot)
         return ERROR_FILE_NOT_FOUND;
+    if (key.transaction)
+        return Stage(key, Change::Kind::DeleteValue, std::u16string(View(lpValueName)));
     return OnKey(key.where, true, [&](Key& k, bool& changed) -> LONG {
         auto it = std::find_if(k.values.begin(), k.values.end(),
                                [&](const Value& v) { return EqualsNoCase(v.name, View(lpValueName)); });
@@ -555,6 +631,8 @@ LSTATUS WINAPI RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey) {
         return rc;
     if (key.where.kind == HiveKind::UsersRoot || !(Allowed(key.where) & DELETE))
         return ERROR_ACCESS_DENIED;
+    if (key.transaction)
+        return Stage(key, Change::Kind::ClearKey);
     return OnKey(key.where, true, [&](Key& k, bool& changed) -> LONG {
         k.values.clear();
         k.subkeys.clear();
@@ -590,7 +668,7 @@ LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lp
         return answer(sids[dwIndex], HiveFileTime(HiveFile(hive)));
     }
     int64_t time = HiveFileTime(HiveFile(key.where));
-    return OnKey(key.where, false, [&](Key& k, bool&) -> LONG {
+    return ReadKey(key, [&](Key& k, bool&) -> LONG {
         if (dwIndex >= k.subkeys.size())
             return ERROR_NO_MORE_ITEMS;
         auto it = k.subkeys.begin();
@@ -610,7 +688,7 @@ LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWO
         return ERROR_ACCESS_DENIED;
     if (key.where.kind == HiveKind::UsersRoot)
         return ERROR_NO_MORE_ITEMS;
-    return OnKey(key.where, false, [&](Key& k, bool&) -> LONG {
+    return ReadKey(key, [&](Key& k, bool&) -> LONG {
         if (dwIndex >= k.values.size())
             return ERROR_NO_MORE_ITEMS;
         const Value& v = k.values[dwIndex];
@@ -657,7 +735,7 @@ LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, L
         return ERROR_SUCCESS;
     }
     int64_t time = HiveFileTime(HiveFile(key.where));
-    return OnKey(key.where, false, [&](Key& k, bool&) -> LONG {
+    return ReadKey(key, [&](Key& k, bool&) -> LONG {
         size_t longestKey = 0, longestName = 0, longestData = 0;
         for (auto& [folded, sub] : k.subkeys)
             longestKey = std::max(longestKey, sub->name.size());
@@ -673,6 +751,45 @@ LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, L
         PutFileTime(lpftLastWriteTime, time);
         return ERROR_SUCCESS;
     });
+}
+
+// Keys of a transaction. Keys opened, created or deleted relative to a transacted handle by the other
+// functions are not part of the transaction; what is done through the transacted handle itself is.
+LSTATUS WINAPI RegCreateKeyTransactedW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSAM samDesired,
+                                       const LPSECURITY_ATTRIBUTES, PHKEY phkResult, LPDWORD lpdwDisposition,
+                                       HANDLE hTransaction, PVOID) {
+    if (!lpSubKey)
+        return ERROR_INVALID_PARAMETER;
+    return OpenOrCreateTransacted(hKey, lpSubKey, samDesired, true, phkResult, lpdwDisposition, hTransaction);
+}
+
+LSTATUS WINAPI RegOpenKeyTransactedW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult,
+                                     HANDLE hTransaction, PVOID) {
+    return OpenOrCreateTransacted(hKey, lpSubKey, samDesired, false, phkResult, nullptr, hTransaction);
+}
+
+LSTATUS WINAPI RegDeleteKeyTransactedW(HKEY hKey, LPCWSTR lpSubKey, REGSAM, DWORD, HANDLE hTransaction,
+                                       PVOID) {
+    if (!lpSubKey)
+        return ERROR_INVALID_PARAMETER;
+    auto transaction = TransactionOfHandle(hTransaction);
+    if (!transaction)
+        return ERROR_INVALID_HANDLE;
+    OpenKey base;
+    if (LONG rc = Resolve(hKey, base))
+        return rc;
+    std::vector<std::u16string> rel;
+    if (LONG rc = SplitPath(lpSubKey, rel))
+        return rc;
+    OpenKey key;
+    if (LONG rc = Join(base.where, rel, key.where))
+        return rc;
+    if (key.where.kind == HiveKind::UsersRoot || key.where.path.empty())
+        return ERROR_ACCESS_DENIED; // a hive's root is not deleted
+    if (!(Allowed(key.where) & DELETE))
+        return ERROR_ACCESS_DENIED;
+    key.transaction = transaction;
+    return Stage(key, Change::Kind::DeleteKey);
 }
 
 LSTATUS WINAPI RegFlushKey(HKEY hKey) {
@@ -697,7 +814,7 @@ LONG CopyValues(HKEY hKey, std::vector<ValueCopy>& out) {
         return ERROR_ACCESS_DENIED;
     if (key.where.kind == HiveKind::UsersRoot)
         return ERROR_SUCCESS;
-    return OnKey(key.where, false, [&](Key& k, bool&) -> LONG {
+    return ReadKey(key, [&](Key& k, bool&) -> LONG {
         out.reserve(k.values.size());
         for (const Value& v : k.values)
             out.push_back(ValueCopy{Fold(v.name), v.type, v.data});

@@ -723,6 +723,12 @@ uint64_t HiveContentVersion(const std::string& file) {
     return content;
 }
 
+uint64_t ContentInWork(const std::string& file) {
+    // The work runs under the cache's lock, on the copy kept for the file.
+    auto it = Cache().find(file);
+    return it == Cache().end() ? 0 : it->second.content;
+}
+
 bool FlushHive(const std::string& file) {
     std::lock_guard guard(g_mutex);
     bool ok = true;

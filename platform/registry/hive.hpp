@@ -47,6 +47,10 @@ LONG WithHive(const std::string& file, bool write, const Work& work);
 // checked as a read is; unique between hives. 0 when the hive cannot be read.
 uint64_t HiveContentVersion(const std::string& file);
 
+// Inside the work of WithHive for `file` (never elsewhere): the content number of the copy the work is given,
+// as HiveContentVersion answers it.
+uint64_t ContentInWork(const std::string& file);
+
 // Last write time of the hive file (FILETIME units), 0 when it does not exist.
 int64_t HiveFileTime(const std::string& file);
 // Forces a hive file and its folder to the disk (the hive's writes are not, until this is asked).

@@ -2,12 +2,14 @@
 // across processes and the refusal of damaged hive files.
 #include <testkit/accounts.hpp>
 #include <testkit/fixture.hpp>
+#include <winplat/hooks.hpp>
 #include <winplat/pathwatch.hpp>
 
 #include <windows.h>
 
 #include <sys/stat.h>
 #include <winreg.h>
+#include <ktmw32.h>
 #include <sddl.h>
 
 #include <cstdio>
@@ -595,6 +597,309 @@ TEST_F(RegistryTest, AHiveFileChangedByAnotherProgramIsWhatTheNextReadSees) {
     }
     winplat::pathwatch::SetDisabledForTesting(false);
     RegCloseKey(key);
+}
+
+// Registry transactions: what a transacted handle does is seen through the transaction alone until it
+// commits, then by every handle and process at once, in one save of the hive.
+class RegistryTransactionTest : public RegistryTest {
+protected:
+    std::string UserHive() { return HiveFile("HKU/" + testkit::U8(UserSid()) + ".reg"); }
+    static DWORD Dword(HKEY key, const char16_t* name) {
+        DWORD out = 0, size = 4;
+        LONG rc = RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&out), &size);
+        return rc == ERROR_SUCCESS ? out : 0xFFFFFFFFu;
+    }
+    static LONG SetDword(HKEY key, const char16_t* name, DWORD v) {
+        return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4);
+    }
+    static bool Exists(const char16_t* path) {
+        HKEY k = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &k) != ERROR_SUCCESS)
+            return false;
+        RegCloseKey(k);
+        return true;
+    }
+    static HKEY CreateIn(HANDLE tx, const char16_t* path, DWORD* disposition = nullptr) {
+        HKEY key = nullptr;
+        EXPECT_EQ(RegCreateKeyTransactedW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                          &key, disposition, tx, nullptr),
+                  ERROR_SUCCESS);
+        return key;
+    }
+};
+
+TEST_F(RegistryTransactionTest, ChangesAreSeenThroughTheTransactionAloneUntilItCommitsInOneSave) {
+    HKEY base = Create(HKEY_CURRENT_USER, u"Software\\Tx");
+    ASSERT_EQ(SetDword(base, u"Old", 1), ERROR_SUCCESS);
+    RegCloseKey(Create(base, u"Gone"));
+    HKEY full = Create(base, u"Full");
+    ASSERT_EQ(SetDword(full, u"Kept", 3), ERROR_SUCCESS);
+    RegCloseKey(Create(full, u"Inner"));
+    const std::string before = testkit::ReadHostFile(UserHive());
+
+    HANDLE tx = CreateTransaction(nullptr, nullptr, 0, 0, 0, 0, nullptr);
+    ASSERT_NE(tx, INVALID_HANDLE_VALUE);
+    DWORD disposition = 0;
+    HKEY job = CreateIn(tx, u"Software\\Tx\\Job", &disposition);
+    EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
+    ASSERT_EQ(SetDword(job, u"Id", 42), ERROR_SUCCESS);
+    const BYTE blob[] = {1, 2, 3};
+    ASSERT_EQ(RegSetValueExW(job, u"Blob", 0, REG_BINARY, blob, 3), ERROR_SUCCESS);
+    HKEY txBase = nullptr;
+    ASSERT_EQ(
+        RegOpenKeyTransactedW(HKEY_CURRENT_USER, u"Software\\Tx", 0, KEY_ALL_ACCESS, &txBase, tx, nullptr),
+        ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteValueW(txBase, u"Old"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueW(txBase, u"Old"), ERROR_FILE_NOT_FOUND) << "deleted in the transaction";
+    ASSERT_EQ(SetDword(txBase, u"New", 2), ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteKeyTransactedW(HKEY_CURRENT_USER, u"Software\\Tx\\Gone", 0, 0, tx, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKeyTransactedW(HKEY_CURRENT_USER, u"Software\\Tx\\Full", 0, 0, tx, nullptr),
+              ERROR_ACCESS_DENIED)
+        << "a key with subkeys";
+    HKEY txFull = nullptr;
+    ASSERT_EQ(RegOpenKeyTransactedW(txBase, u"Full", 0, KEY_ALL_ACCESS, &txFull, tx, nullptr), ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteTreeW(txFull, nullptr), ERROR_SUCCESS);
+    HKEY again = CreateIn(tx, u"Software\\Tx\\Job", &disposition);
+    EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY)) << "the transaction's own key";
+    RegCloseKey(again);
+
+    // Through the transaction: its changes.
+    EXPECT_EQ(Dword(job, u"Id"), 42u);
+    EXPECT_EQ(Dword(txBase, u"Old"), 0xFFFFFFFFu);
+    EXPECT_EQ(Dword(txBase, u"New"), 2u);
+    DWORD subkeys = 0, values = 0;
+    ASSERT_EQ(RegQueryInfoKeyW(txBase, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
+                               nullptr, nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(subkeys, 2u) << "Full and Job";
+    EXPECT_EQ(values, 1u);
+    WCHAR name[32];
+    DWORD cch = 32;
+    ASSERT_EQ(RegEnumKeyExW(txBase, 1, name, &cch, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(name), u"Job");
+    ASSERT_EQ(RegQueryInfoKeyW(txFull, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
+                               nullptr, nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(subkeys + values, 0u) << "emptied in the transaction";
+    // Everywhere else: nothing of them, and the hive file untouched.
+    auto committedView = [&](bool committed) {
+        HKEY k = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Tx", 0, KEY_READ, &k) != ERROR_SUCCESS)
+            return 10;
+        const bool asBefore = Dword(k, u"Old") == 1 && Dword(k, u"New") == 0xFFFFFFFFu &&
+                              Exists(u"Software\\Tx\\Gone") && Exists(u"Software\\Tx\\Full\\Inner") &&
+                              !Exists(u"Software\\Tx\\Job");
+        HKEY j = nullptr;
+        const bool asAfter =
+            Dword(k, u"Old") == 0xFFFFFFFFu && Dword(k, u"New") == 2 && !Exists(u"Software\\Tx\\Gone") &&
+            !Exists(u"Software\\Tx\\Full\\Inner") && Exists(u"Software\\Tx\\Full") &&
+            RegOpenKeyExW(k, u"Job", 0, KEY_READ, &j) == ERROR_SUCCESS && Dword(j, u"Id") == 42;
+        if (j)
+            RegCloseKey(j);
+        RegCloseKey(k);
+        return (committed ? asAfter : asBefore) ? 0 : 11;
+    };
+    EXPECT_EQ(committedView(false), 0);
+    EXPECT_EQ(InChild([&] { return committedView(false); }), 0);
+    EXPECT_EQ(testkit::ReadHostFile(UserHive()), before);
+
+    ASSERT_TRUE(CommitTransaction(tx));
+    EXPECT_EQ(committedView(true), 0);
+    EXPECT_EQ(InChild([&] { return committedView(true); }), 0);
+    EXPECT_EQ(testkit::ReadHostFile(UserHive() + ".bak"), before)
+        << "one save: its backup is the hive before";
+    // The transaction is over: its handles do nothing more, and it commits once.
+    EXPECT_EQ(SetDword(job, u"Id", 43), ERROR_TRANSACTION_NOT_ACTIVE);
+    EXPECT_EQ(Dword(job, u"Id"), 0xFFFFFFFFu);
+    EXPECT_FALSE(CommitTransaction(tx));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TRANSACTION_ALREADY_COMMITTED));
+    for (HKEY k : {job, txBase, txFull, base, full})
+        RegCloseKey(k);
+    EXPECT_TRUE(CloseHandle(tx));
+}
+
+TEST_F(RegistryTransactionTest, ATransactionEndedWithoutCommitLeavesNothing) {
+    RegCloseKey(Create(HKEY_CURRENT_USER, u"Software\\Tx"));
+    struct Case {
+        const char* end;
+        std::function<void(HANDLE tx)> make; // ends the transaction
+        DWORD commitError;                   // what CommitTransaction on the handle answers after
+    };
+    const Case cases[] = {
+        {"rolled back", [](HANDLE tx) { EXPECT_TRUE(RollbackTransaction(tx)); },
+         ERROR_TRANSACTION_ALREADY_ABORTED},
+        {"its last handle closed",
+         [](HANDLE tx) {
+             HANDLE second = nullptr;
+             ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), tx, GetCurrentProcess(), &second, 0, FALSE,
+                                         DUPLICATE_SAME_ACCESS));
+             EXPECT_TRUE(CloseHandle(tx));
+             EXPECT_TRUE(Exists(u"Software\\Tx") && !Exists(u"Software\\Tx\\Job"));
+             EXPECT_TRUE(CloseHandle(second));
+         },
+         ERROR_INVALID_HANDLE},
+        {"timed out",
+         [](HANDLE) {
+             winplat::SetFixedClock(winplat::NowUtcFileTime());
+             Sleep(5001);
+         },
+         ERROR_TRANSACTION_ALREADY_ABORTED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.end);
+        winplat::SetFixedClock(std::nullopt);
+        const std::string before = testkit::ReadHostFile(UserHive());
+        HANDLE tx = CreateTransaction(nullptr, nullptr, 0, 0, 0, 5000, nullptr);
+        ASSERT_NE(tx, INVALID_HANDLE_VALUE);
+        HKEY job = CreateIn(tx, u"Software\\Tx\\Job");
+        ASSERT_EQ(SetDword(job, u"Id", 1), ERROR_SUCCESS);
+        c.make(tx);
+        EXPECT_EQ(SetDword(job, u"Id", 2), ERROR_TRANSACTION_NOT_ACTIVE);
+        EXPECT_EQ(Dword(job, u"Id"), 0xFFFFFFFFu);
+        EXPECT_FALSE(CommitTransaction(tx));
+        EXPECT_EQ(GetLastError(), c.commitError);
+        EXPECT_FALSE(Exists(u"Software\\Tx\\Job"));
+        EXPECT_EQ(testkit::ReadHostFile(UserHive()), before);
+        RegCloseKey(job);
+        if (c.commitError != ERROR_INVALID_HANDLE)
+            CloseHandle(tx);
+    }
+    winplat::SetFixedClock(std::nullopt);
+    EXPECT_EQ(CreateTransaction(nullptr, nullptr, 0, 1, 0, 0, nullptr), INVALID_HANDLE_VALUE) << "reserved";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyTransactedW(HKEY_CURRENT_USER, u"Software\\Tx\\Job", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                      nullptr, &key, nullptr, nullptr, nullptr),
+              ERROR_INVALID_HANDLE);
+}
+
+// Another process changes the hive between the transaction's changes and its commit: a commit whose changes
+// no longer apply fails and leaves the hive as the other process left it; one whose changes still apply
+// keeps both.
+TEST_F(RegistryTransactionTest, ACommitWhoseChangesNoLongerApplyFailsAndChangesNothing) {
+    struct Case {
+        const char* change;
+        std::function<void(HANDLE tx)> stage; // the transaction's changes, besides a new key
+        std::function<int()> meanwhile;       // the other process's change
+        bool commits;
+    };
+    const Case cases[] = {
+        {"the key it sets a value in deleted",
+         [&](HANDLE tx) {
+             HKEY k = nullptr;
+             ASSERT_EQ(RegOpenKeyTransactedW(HKEY_CURRENT_USER, u"Software\\Tx\\Target", 0, KEY_ALL_ACCESS,
+                                             &k, tx, nullptr),
+                       ERROR_SUCCESS);
+             ASSERT_EQ(SetDword(k, u"Mine", 1), ERROR_SUCCESS);
+             RegCloseKey(k);
+         },
+         [] { return RegDeleteKeyW(HKEY_CURRENT_USER, u"Software\\Tx\\Target") == ERROR_SUCCESS ? 0 : 1; },
+         false},
+        {"the key it creates made by the other first",
+         [&](HANDLE tx) {
+             DWORD disposition = 0;
+             HKEY k = CreateIn(tx, u"Software\\Tx\\Fresh", &disposition);
+             EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
+             ASSERT_EQ(SetDword(k, u"Mine", 1), ERROR_SUCCESS);
+             RegCloseKey(k);
+         },
+         [] {
+             HKEY k = nullptr;
+             if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Tx\\Fresh", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                 nullptr, &k, nullptr))
+                 return 1;
+             LONG rc = SetDword(k, u"Theirs", 2);
+             RegCloseKey(k);
+             return rc ? 2 : 0;
+         },
+         false},
+        {"the key it deletes given a subkey",
+         [&](HANDLE tx) {
+             ASSERT_EQ(RegDeleteKeyTransactedW(HKEY_CURRENT_USER, u"Software\\Tx\\Target", 0, 0, tx, nullptr),
+                       ERROR_SUCCESS);
+         },
+         [] {
+             HKEY k = nullptr;
+             LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Tx\\Target\\Sub", 0, nullptr, 0,
+                                       KEY_ALL_ACCESS, nullptr, &k, nullptr);
+             RegCloseKey(k);
+             return rc ? 1 : 0;
+         },
+         false},
+        {"another value of its key set",
+         [&](HANDLE tx) {
+             HKEY k = nullptr;
+             ASSERT_EQ(RegOpenKeyTransactedW(HKEY_CURRENT_USER, u"Software\\Tx\\Target", 0, KEY_ALL_ACCESS,
+                                             &k, tx, nullptr),
+                       ERROR_SUCCESS);
+             ASSERT_EQ(SetDword(k, u"Mine", 1), ERROR_SUCCESS);
+             RegCloseKey(k);
+         },
+         [] {
+             HKEY k = nullptr;
+             if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Tx\\Target", 0, KEY_ALL_ACCESS, &k))
+                 return 1;
+             LONG rc = SetDword(k, u"Theirs", 2);
+             RegCloseKey(k);
+             return rc ? 2 : 0;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        RegDeleteTreeW(HKEY_CURRENT_USER, u"Software\\Tx");
+        RegCloseKey(Create(HKEY_CURRENT_USER, u"Software\\Tx\\Target"));
+        HANDLE tx = CreateTransaction(nullptr, nullptr, 0, 0, 0, 0, nullptr);
+        ASSERT_NE(tx, INVALID_HANDLE_VALUE);
+        HKEY extra = CreateIn(tx, u"Software\\Tx\\Extra");
+        ASSERT_EQ(SetDword(extra, u"Also", 3), ERROR_SUCCESS);
+        c.stage(tx);
+        ASSERT_EQ(InChild(c.meanwhile), 0);
+        const std::string theirs = testkit::ReadHostFile(UserHive());
+        if (!c.commits) {
+            EXPECT_FALSE(CommitTransaction(tx));
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TRANSACTIONAL_CONFLICT));
+            EXPECT_EQ(testkit::ReadHostFile(UserHive()), theirs) << "nothing of the transaction written";
+            EXPECT_FALSE(Exists(u"Software\\Tx\\Extra"));
+            EXPECT_EQ(SetDword(extra, u"Also", 4), ERROR_TRANSACTION_NOT_ACTIVE) << "rolled back";
+        } else {
+            // Read through the transaction, the other's value is there beside its own.
+            HKEY k = nullptr;
+            ASSERT_EQ(RegOpenKeyTransactedW(HKEY_CURRENT_USER, u"Software\\Tx\\Target", 0, KEY_READ, &k, tx,
+                                            nullptr),
+                      ERROR_SUCCESS);
+            EXPECT_EQ(Dword(k, u"Theirs") + Dword(k, u"Mine"), 3u);
+            RegCloseKey(k);
+            ASSERT_TRUE(CommitTransaction(tx));
+            ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Tx\\Target", 0, KEY_READ, &k),
+                      ERROR_SUCCESS);
+            EXPECT_EQ(Dword(k, u"Theirs"), 2u);
+            EXPECT_EQ(Dword(k, u"Mine"), 1u);
+            RegCloseKey(k);
+            EXPECT_TRUE(Exists(u"Software\\Tx\\Extra"));
+        }
+        RegCloseKey(extra);
+        CloseHandle(tx);
+    }
+}
+
+TEST_F(RegistryTransactionTest, TheWriteHookRefusesATransactedValueAndTheRestCommits) {
+    winplat::SetRegistryWriteHook([](const std::u16string& name) { return name == u"Refused" ? 1021L : 0L; });
+    HANDLE tx = CreateTransaction(nullptr, nullptr, 0, 0, 0, 0, nullptr);
+    HKEY job = CreateIn(tx, u"Software\\Tx\\Job");
+    EXPECT_EQ(SetDword(job, u"Refused", 1), 1021);
+    EXPECT_EQ(SetDword(job, u"Taken", 2), ERROR_SUCCESS);
+    EXPECT_EQ(Dword(job, u"Refused"), 0xFFFFFFFFu);
+    RegCloseKey(job);
+    ASSERT_TRUE(CommitTransaction(tx));
+    CloseHandle(tx);
+    winplat::SetRegistryWriteHook(nullptr);
+    HKEY k = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Tx\\Job", 0, KEY_READ, &k), ERROR_SUCCESS);
+    EXPECT_EQ(Dword(k, u"Taken"), 2u);
+    EXPECT_EQ(Dword(k, u"Refused"), 0xFFFFFFFFu);
+    RegCloseKey(k);
 }
 
 } // namespace
