@@ -291,6 +291,83 @@ TEST_F(RealDriverJobTest, SimultaneousJobsGetDistinctIdentifiersAndRecords) {
     }
 }
 
+// The number of values of each kept record, by name, as every other handle and process sees them.
+std::map<std::u16string, DWORD> KeptRecordSizes() {
+    std::map<std::u16string, DWORD> out;
+    HKEY h = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kJobsKey, 0, KEY_READ, &h) != ERROR_SUCCESS) {
+        return out;
+    }
+    for (DWORD i = 0;; ++i) {
+        WCHAR szName[128];
+        DWORD cch = 128;
+        if (RegEnumKeyExW(h, i, szName, &cch, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+            break;
+        }
+        HKEY hJob = nullptr;
+        DWORD values = 0;
+        if (RegOpenKeyExW(h, szName, 0, KEY_READ, &hJob) == ERROR_SUCCESS) {
+            RegQueryInfoKeyW(hJob, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr,
+                             nullptr, nullptr, nullptr);
+            RegCloseKey(hJob);
+        }
+        out[szName] = values;
+    }
+    RegCloseKey(h);
+    return out;
+}
+
+// Whenever the driver writes a value during STARTDOC, every kept record that anyone else can see holds all
+// five values: the pending record and the job's record are each written whole. When another program makes a
+// key of the job's record's name while the driver writes that record, nothing of the record is written (the
+// other's key is left as that program made it) and the pending record is gone all the same.
+TEST_F(RealDriverJobTest, AJobsRecordIsWrittenWholeOrNotAtAll) {
+    Machine().Set("adapters", "00-11-22-33-44-55");
+    FixClock();
+    std::vector<std::string> partial;
+    int userAuthWrites = 0;
+    std::u16string othersKey; // made by "another program" at the first value of the job's record
+    winplat::SetRegistryWriteHook([&](const std::u16string& name) -> long {
+        if (name == u"UserAuth" && ++userAuthWrites == 2 && !othersKey.empty()) {
+            HKEY h = nullptr;
+            EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER,
+                                      (std::u16string(kJobsKey) + u"\\" + othersKey).c_str(), 0, nullptr, 0,
+                                      KEY_ALL_ACCESS, nullptr, &h, nullptr),
+                      ERROR_SUCCESS);
+            RegCloseKey(h);
+        }
+        for (const auto& [record, values] : KeptRecordSizes()) {
+            if (values != 5 && record != othersKey) {
+                partial.push_back(testkit::U8(record) + " with " + std::to_string(values) + " values at " +
+                                  testkit::U8(name));
+            }
+        }
+        return 0;
+    });
+    int lastJob = 0;
+    for (bool conflict : {false, true}) {
+        SCOPED_TRACE(conflict ? "the job's key made by another program" : "undisturbed");
+        othersKey = conflict ? u"Job" + W16(std::to_string(lastJob + 1)) : u"";
+        userAuthWrites = 0;
+        HDC hdc = CreateDCW(nullptr, setup_.printerName.c_str(), nullptr, nullptr);
+        ASSERT_NE(hdc, nullptr);
+        DOCINFOW di{sizeof(DOCINFOW), u"job", nullptr, nullptr, 0};
+        int job = StartDocW(hdc, &di);
+        ASSERT_GT(job, 0);
+        EXPECT_EQ(userAuthWrites, 2) << "the pending record and the job's record";
+        EXPECT_TRUE(partial.empty()) << partial.front();
+        std::map<std::u16string, DWORD> expected{{u"Job" + W16(std::to_string(job)), conflict ? 0u : 5u}};
+        EXPECT_EQ(KeptRecordSizes(), expected);
+        StartPage(hdc); // takes the job's key, whatever it holds
+        EndPage(hdc);
+        EXPECT_GT(EndDoc(hdc), 0);
+        DeleteDC(hdc);
+        EXPECT_TRUE(KeptRecordSizes().empty());
+        lastJob = job;
+    }
+    winplat::SetRegistryWriteHook(nullptr);
+}
+
 // A record nobody will take (its process ended before STARTDOCPOST, or its spooler job is gone) is removed at
 // the next job's STARTDOC; records of a running process and of a job in the spooler stay.
 TEST_F(RealDriverJobTest, TheNextJobRemovesRecordsNobodyWillTake) {

@@ -7,8 +7,12 @@
 // "PrintJobs\Job<spooler job id>", and the first page of the job with that spooler id reads them and deletes
 // the key; a stopped job's key is deleted at STARTDOCPOST. The next job's STARTDOC on the printer removes the
 // keys nobody will read: a pending key whose process has ended and a job key whose spooler job is gone.
+// Each record is written in one registry transaction (the pending record with its key; the job's record with
+// its key and the pending key's removal), so that the user's key holds a record whole or not at all.
 #include <windows.h>
 #include <winspool.h>
+
+#include <ktmw32.h>
 
 #include <cstring>
 
@@ -160,9 +164,39 @@ VOID PendingName(UdcJobContext& ctx, HDC hdc, LPWSTR pszName) {
               static_cast<DWORD>(reinterpret_cast<UINT_PTR>(hdc)));
 }
 
+// The transaction of one record's writes; null when none can be made (the writes are then made one by one).
+HANDLE BeginRecord() {
+    HANDLE hTx = CreateTransaction(nullptr, nullptr, 0, 0, 0, 0, nullptr);
+    return hTx == INVALID_HANDLE_VALUE ? nullptr : hTx;
+}
+
+// Writes the record's transaction; FALSE when it failed and nothing of it was written.
+BOOL EndRecord(HANDLE hTx) {
+    if (!hTx) {
+        return TRUE;
+    }
+    BOOL bCommitted = CommitTransaction(hTx);
+    CloseHandle(hTx);
+    return bCommitted;
+}
+
+// A subkey created or opened, and a subkey deleted, in the record's transaction when there is one.
+LONG CreateKeyIn(HKEY hParent, LPCWSTR pszName, HANDLE hTx, PHKEY phKey, LPDWORD pdwDisposition) {
+    if (hTx) {
+        return RegCreateKeyTransactedW(hParent, pszName, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, phKey,
+                                       pdwDisposition, hTx, nullptr);
+    }
+    return RegCreateKeyExW(hParent, pszName, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, phKey, pdwDisposition);
+}
+
+LONG DeleteKeyIn(HKEY hParent, LPCWSTR pszName, HANDLE hTx) {
+    return hTx ? RegDeleteKeyTransactedW(hParent, pszName, 0, 0, hTx, nullptr)
+               : RegDeleteKeyW(hParent, pszName);
+}
+
 // A new key of that name under "PrintJobs": a key of the name left from before is removed first, so that
 // the record written is the job's own and nothing of another job remains in it.
-LONG CreateJobKey(HANDLE hPrinter, LPCWSTR pszVendor, LPCWSTR pszName, PHKEY phKey) {
+LONG CreateJobKey(HANDLE hPrinter, LPCWSTR pszVendor, LPCWSTR pszName, HANDLE hTx, PHKEY phKey) {
     HKEY hJobs = nullptr;
     LONG rc = Udc_OpenJobUserKey(hPrinter, pszVendor, TEXT("\\PrintJobs"), TRUE, &hJobs);
     if (rc != ERROR_SUCCESS) {
@@ -170,13 +204,13 @@ LONG CreateJobKey(HANDLE hPrinter, LPCWSTR pszVendor, LPCWSTR pszName, PHKEY phK
     }
     for (INT attempt = 0; attempt < 2; ++attempt) {
         DWORD dwDisposition = 0;
-        rc = RegCreateKeyExW(hJobs, pszName, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, phKey, &dwDisposition);
+        rc = CreateKeyIn(hJobs, pszName, hTx, phKey, &dwDisposition);
         if (rc != ERROR_SUCCESS || dwDisposition == REG_CREATED_NEW_KEY) {
             break;
         }
         RegCloseKey(*phKey);
         *phKey = nullptr;
-        RegDeleteKeyW(hJobs, pszName);
+        DeleteKeyIn(hJobs, pszName, hTx);
         rc = ERROR_ALREADY_EXISTS;
     }
     RegCloseKey(hJobs);
@@ -260,11 +294,11 @@ VOID RemoveStaleJobKeys(HANDLE hPrinter, LPCWSTR pszVendor) {
     RegCloseKey(hJobs);
 }
 
-// The parent "PrintJobs" key for deleting one job's key.
-VOID DeleteJobKey(HANDLE hPrinter, LPCWSTR pszVendor, LPCWSTR pszName) {
+// The parent "PrintJobs" key for deleting one job's key (in the record's transaction when there is one).
+VOID DeleteJobKey(HANDLE hPrinter, LPCWSTR pszVendor, LPCWSTR pszName, HANDLE hTx = nullptr) {
     HKEY hJobs = nullptr;
     if (Udc_OpenJobUserKey(hPrinter, pszVendor, TEXT("\\PrintJobs"), FALSE, &hJobs) == ERROR_SUCCESS) {
-        RegDeleteKeyW(hJobs, pszName);
+        DeleteKeyIn(hJobs, pszName, hTx);
         RegCloseKey(hJobs);
     }
 }
@@ -593,7 +627,8 @@ VOID Udc_SaveJobAuth(HANDLE hPrinter, HDC hdc) {
     WCHAR szName[kJobNameChars] = {};
     PendingName(ctx, hdc, szName);
     HKEY hKey = nullptr;
-    if (CreateJobKey(hPrinter, szVendor, szName, &hKey) == ERROR_SUCCESS) {
+    HANDLE hTx = BeginRecord();
+    if (CreateJobKey(hPrinter, szVendor, szName, hTx, &hKey) == ERROR_SUCCESS) {
         BOOL bAuth = RegSetValueExW(hKey, TEXT("UserAuth"), 0, REG_BINARY, abUserAuth, sizeof(abUserAuth)) ==
                      ERROR_SUCCESS;
         BOOL bMiddle = RegSetValueExW(hKey, TEXT("UserAuth_MiddleServer"), 0, REG_BINARY, pMiddle,
@@ -612,6 +647,8 @@ VOID Udc_SaveJobAuth(HANDLE hPrinter, HDC hdc) {
                        sizeof(dwIndex));
         RegCloseKey(hKey);
     }
+    // A failed commit writes nothing: the job then has no record, as when its key cannot be made.
+    EndRecord(hTx);
     SecureZeroMemory(abUserAuth, sizeof(abUserAuth));
     LocalFree(pMiddle);
 }
@@ -633,7 +670,8 @@ VOID Udc_BindJobAuth(HANDLE hPrinter, HDC hdc, DWORD dwJobId) {
     WCHAR szJobName[kJobNameChars] = {};
     wsprintfW(szJobName, TEXT("Job%u"), dwJobId);
     HKEY hJob = nullptr;
-    if (CreateJobKey(hPrinter, szVendor, szJobName, &hJob) == ERROR_SUCCESS) {
+    HANDLE hTx = BeginRecord();
+    if (CreateJobKey(hPrinter, szVendor, szJobName, hTx, &hJob) == ERROR_SUCCESS) {
         auto* pBuf = static_cast<BYTE*>(LocalAlloc(LPTR, UDC_MSINTERIMUI_SIZE));
         for (LPCWSTR pszValue : kKeptValues) {
             DWORD dwType = 0;
@@ -649,7 +687,12 @@ VOID Udc_BindJobAuth(HANDLE hPrinter, HDC hdc, DWORD dwJobId) {
         RegCloseKey(hJob);
     }
     RegCloseKey(hPending);
-    DeleteJobKey(hPrinter, szVendor, szName);
+    DeleteJobKey(hPrinter, szVendor, szName, hTx);
+    if (!EndRecord(hTx)) {
+        // Nothing of the transaction was written: the pending record goes as it does when the job's key
+        // cannot be made.
+        DeleteJobKey(hPrinter, szVendor, szName);
+    }
 }
 
 VOID Udc_DiscardJobAuth(HANDLE hPrinter, HDC hdc) {
