@@ -765,6 +765,15 @@ LSTATUS WINAPI RegCreateKeyTransactedW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWST
 
 LSTATUS WINAPI RegOpenKeyTransactedW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult,
                                      HANDLE hTransaction, PVOID) {
+    const bool predefined = hKey == HKEY_LOCAL_MACHINE || hKey == HKEY_CURRENT_USER || hKey == HKEY_USERS ||
+                            hKey == HKEY_CLASSES_ROOT || hKey == HKEY_CURRENT_CONFIG;
+    if (predefined && (!lpSubKey || !*lpSubKey) && phkResult) {
+        // A predefined key itself is answered as it is, as RegOpenKeyW answers it.
+        if (!TransactionOfHandle(hTransaction))
+            return ERROR_INVALID_HANDLE;
+        *phkResult = hKey;
+        return ERROR_SUCCESS;
+    }
     return OpenOrCreateTransacted(hKey, lpSubKey, samDesired, false, phkResult, nullptr, hTransaction);
 }
 

@@ -768,6 +768,11 @@ TEST_F(RegistryTransactionTest, ATransactionEndedWithoutCommitLeavesNothing) {
     winplat::SetFixedClock(std::nullopt);
     EXPECT_EQ(CreateTransaction(nullptr, nullptr, 0, 1, 0, 0, nullptr), INVALID_HANDLE_VALUE) << "reserved";
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    HANDLE tx = CreateTransaction(nullptr, nullptr, 0, 0, 0, 0, nullptr);
+    HKEY same = nullptr;
+    EXPECT_EQ(RegOpenKeyTransactedW(HKEY_CURRENT_USER, u"", 0, KEY_READ, &same, tx, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(same, HKEY_CURRENT_USER) << "a predefined key is answered as it is";
+    CloseHandle(tx);
     HKEY key = nullptr;
     EXPECT_EQ(RegCreateKeyTransactedW(HKEY_CURRENT_USER, u"Software\\Tx\\Job", 0, nullptr, 0, KEY_ALL_ACCESS,
                                       nullptr, &key, nullptr, nullptr, nullptr),
