@@ -7,8 +7,9 @@
 
 namespace jpeg {
 
-// Kernels compiled for AVX2; called only after JpegCpuHasAvx2.
-#define JPEG_AVX2 __attribute__((target("avx2")))
+// Kernels compiled for AVX2 and the bit instructions every AVX2 processor has beside it (BMI1, BMI2,
+// LZCNT); called only after JpegCpuHasAvx2, which checks all four.
+#define JPEG_AVX2 __attribute__((target("avx2,bmi,bmi2,lzcnt")))
 
 // ---------------------------------------------------------------------------------------------------
 // Byte streams: a memory stream over a caller's buffer, or a counting sink that only measures.
@@ -46,7 +47,9 @@ struct JPEGHUFFTABLE {
     BYTE bId;
     BYTE abLength[256]; // code length per symbol value, 0 when the symbol has no code
     WORD awCode[256];
-    DWORD adwCodeLen[256]; // code << 8 | length, the two above in one word for the block coder
+    // The block coder's form: the code shifted left past the symbol's value bits (its low four bits give
+    // their count), above five bits of the total length of code and value bits.
+    DWORD adwPut[256];
 };
 
 struct JPEGQUANTTABLE {
@@ -172,7 +175,8 @@ BOOL JpegEncodeScan(JPEGSTATE* st);
 // Codes one quantised block (natural order) of a component.
 BOOL JpegEncodeBlock(JPEGSTATE* st, JPEGCOMPONENT* comp, const SHORT* psBlock);
 // Codes the blocks of one MCU (pbComponent: each block's component index), the same bits as one
-// JpegEncodeBlock call per block.
+// JpegEncodeBlock call per block. Each block's AC view comes from JpegPrepareAc, or JpegPrepareAcAvx2
+// where st->fSimd.
 BOOL JpegEncodeMcu(JPEGSTATE* st, const SHORT (*pasBlocks)[64], const BYTE* pbComponent, DWORD cBlocks);
 
 // The AC coefficients of a quantised block in the form the block coder reads, in zigzag order: each
@@ -222,6 +226,7 @@ void JpegForwardDct(const BYTE* pbSamples, int32_t* plOut);
 void JpegQuantize(const int32_t* plCoef, const JPEGQUANTTABLE* q, SHORT* psOut);
 // Forward DCT and quantisation in one vector pass; same results as the two functions above.
 JPEG_AVX2 void JpegDctQuantAvx2(const BYTE* pbSamples, const JPEGQUANTTABLE* q, SHORT* psOut);
+// TRUE where the vector kernels can run: the processor has AVX2, BMI1, BMI2 and LZCNT.
 BOOL JpegCpuHasAvx2();
 
 } // namespace jpeg

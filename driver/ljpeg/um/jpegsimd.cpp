@@ -8,7 +8,10 @@ namespace jpeg {
 
 BOOL JpegCpuHasAvx2() {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? TRUE : FALSE;
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                   __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt")
+               ? TRUE
+               : FALSE;
 }
 
 // Y = (77R + 150G + 29B + 128) >> 8 stays below 65,536 and is computed in unsigned 16-bit lanes.
