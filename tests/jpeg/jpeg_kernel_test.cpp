@@ -186,6 +186,20 @@ TEST(JpegKernels, VectorConversionMatchesScalarForEveryColour) {
     }
 }
 
+// Encodes with the scalar or the vector kernels; an empty stream after a failure.
+std::vector<BYTE> EncodeWith(SourceImage& img, BYTE quality, BYTE sampling, BOOL simd) {
+    JPEGENCPARAM p = MakeParam(img, quality, sampling);
+    if (JpegEncodeCall(&p, JPEG_MODE_MEASURE, simd) != 0) {
+        return {};
+    }
+    std::vector<BYTE> s(p.cbDst);
+    p.pbDst = s.data();
+    if (JpegEncodeCall(&p, JPEG_MODE_ENCODE, simd) != 0) {
+        return {};
+    }
+    return s;
+}
+
 // The whole encoder with the vector kernels writes the same bytes as with the scalar ones.
 TEST(JpegKernels, VectorAndScalarEncodersWriteTheSameStream) {
     for (WORD depth : {WORD{8}, WORD{16}, WORD{24}, WORD{32}}) {
@@ -198,18 +212,41 @@ TEST(JpegKernels, VectorAndScalarEncodersWriteTheSameStream) {
                                  << depth << " bpp, sampling " << int(sampling) << ", q " << int(q)
                                  << ", noise " << noise << ", order " << int(order));
                     SourceImage img = MakeImage(37, 29, depth, order, 11, noise);
-                    JPEGENCPARAM p = MakeParam(img, q, sampling);
-                    std::vector<std::vector<BYTE>> out;
-                    for (BOOL simd : {FALSE, TRUE}) {
-                        p.pbDst = nullptr;
-                        p.cbDst = 0;
-                        ASSERT_EQ(JpegEncodeCall(&p, JPEG_MODE_MEASURE, simd), 0);
-                        std::vector<BYTE> s(p.cbDst);
-                        p.pbDst = s.data();
-                        ASSERT_EQ(JpegEncodeCall(&p, JPEG_MODE_ENCODE, simd), 0);
-                        out.push_back(s);
+                    const std::vector<BYTE> scalar = EncodeWith(img, q, sampling, FALSE);
+                    ASSERT_FALSE(scalar.empty());
+                    EXPECT_EQ(EncodeWith(img, q, sampling, TRUE), scalar);
+                }
+            }
+        }
+    }
+}
+
+// The same on a table of sizes: whole MCUs only, edges on the right, at the bottom or both, single rows
+// and columns, rows padded by one to three bytes; the pixels are noise, or channels of only the extreme
+// values where the conversion clamps.
+TEST(JpegKernels, VectorAndScalarEncodersAgreeOnEverySizeAndEdge) {
+    if (!JpegCpuHasAvx2()) {
+        GTEST_SKIP() << "no AVX2 on this processor";
+    }
+    const DWORD sizes[][2] = {{16, 16}, {48, 32}, {17, 16}, {16, 17}, {31, 9}, {1, 33}, {33, 1}, {55, 41}};
+    const BYTE extremes[8] = {0, 1, 2, 127, 128, 253, 254, 255};
+    for (const auto& size : sizes) {
+        for (WORD depth : {WORD{16}, WORD{24}, WORD{32}}) {
+            for (int variant = 0; variant < 4; variant++) {
+                const BYTE order = variant >> 1;
+                SourceImage img = MakeImage(size[0], size[1], depth, order, size[0] * 131 + size[1], true);
+                if (variant & 1) {
+                    for (BYTE& b : img.bits) {
+                        b = extremes[b & 7];
                     }
-                    EXPECT_EQ(out[0], out[1]);
+                }
+                for (BYTE sampling = 0; sampling <= 2; sampling++) {
+                    SCOPED_TRACE(testing::Message()
+                                 << size[0] << " x " << size[1] << ", " << depth << " bpp, "
+                                 << "variant " << variant << ", sampling " << int(sampling));
+                    const std::vector<BYTE> scalar = EncodeWith(img, 100, sampling, FALSE);
+                    ASSERT_FALSE(scalar.empty());
+                    EXPECT_EQ(EncodeWith(img, 100, sampling, TRUE), scalar);
                 }
             }
         }

@@ -208,6 +208,13 @@ void JpegPackChromaSse2(BYTE bSampling, LPBYTE pbOut, const BYTE* pbPlane);
 JPEG_AVX2 void JpegFetchRowAvx2(JPEGFETCH eFetch, const BYTE* pbSrc, DWORD cPixels, LPBYTE pbY0, LPBYTE pbY1,
                                 LPBYTE pbCb, LPBYTE pbCr);
 
+// Fetches, converts and packs one whole MCU of a colour source (every row and column inside the image)
+// into pbMcu: pbTop is its top row's first pixel, each row below lies dwStride bytes lower in memory.
+JPEG_AVX2 void JpegFetchMcuAvx2(JPEGFETCH eFetch, BYTE bSampling, const BYTE* pbTop, DWORD dwStride,
+                                LPBYTE pbMcu);
+// How many MCUs ahead the fetchers ask for source rows.
+inline constexpr DWORD kPrefetchAhead = 4;
+
 // The forward DCT's 13-bit fixed-point factors.
 inline constexpr int32_t FIX_0_298631336 = 2446;
 inline constexpr int32_t FIX_0_390180644 = 3196;
