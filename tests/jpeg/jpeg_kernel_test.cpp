@@ -651,6 +651,50 @@ TEST(JpegKernels, BlockCoderRunsAndEndOfBlock) {
     }
 }
 
+// A scan given a place for the source copy leaves there every byte of the source, rows of every MCU row
+// and the bytes beyond the last row alike, whatever the sampling, depth and size.
+TEST(JpegKernels, ScanCopiesTheWholeSourceAsItCodes) {
+    const DWORD sizes[][2] = {{1, 1}, {37, 29}, {16, 16}, {33, 47}, {8, 9}};
+    for (const auto& size : sizes) {
+        for (WORD depth : {WORD{8}, WORD{24}}) {
+            for (BYTE sampling = 0; sampling <= 2; sampling++) {
+                SCOPED_TRACE(testing::Message() << size[0] << " x " << size[1] << ", " << depth
+                                                << " bpp, sampling " << int(sampling));
+                SourceImage img = MakeImage(size[0], size[1], depth, 0, 3, true);
+                for (int i = 0; i < 5; i++) { // bytes after the rows belong to the source too
+                    img.bits.push_back(static_cast<BYTE>(0x51 + i));
+                }
+                JPEGENCPARAM param = MakeParam(img, 90, sampling);
+                const JPEGSETTINGS set{JPEG_SETTINGS_VERSION,
+                                       JPEG_SETTINGS_VARIANT,
+                                       90,
+                                       sampling,
+                                       0,
+                                       JPEG_WRITE_OUTPUT,
+                                       depth == 8 ? JPEG_FETCH_GREY8 : JPEG_FETCH_RGB24};
+                WORD status = JPEG_STATUS_FAIL;
+                JPEGSTREAM src{}, dst{};
+                std::vector<BYTE> out(1 << 16);
+                std::vector<BYTE> copy(img.bits.size(), 0xCD);
+                JpegStreamInitMemory(&src, img.bits.data(), param.cbSrc, &status);
+                JpegStreamInitMemory(&dst, out.data(), static_cast<DWORD>(out.size()), &status);
+                for (BOOL simd : {FALSE, TRUE}) {
+                    JPEGSTATE st{};
+                    st.pwStatus = &status;
+                    st.fSimd = simd && JpegCpuHasAvx2();
+                    st.pbSrcCopy = copy.data();
+                    std::fill(copy.begin(), copy.end(), BYTE{0xCD});
+                    dst.dwPos = 0;
+                    src.dwPos = 0;
+                    ASSERT_TRUE(JpegSetupState(&st, &set, &param, &src, &dst));
+                    ASSERT_TRUE(JpegEncodeImage(&st));
+                    EXPECT_EQ(copy, img.bits) << "simd " << simd;
+                }
+            }
+        }
+    }
+}
+
 TEST(JpegKernels, BadSettingsFailBeforeAnythingIsWritten) {
     CoderFixture f;
     JPEGSETTINGS set{2, 0, 75, 0, 0, 0, JPEG_FETCH_RGB24};

@@ -158,6 +158,9 @@ struct JPEGSTATE {
     PFN_JPEGFETCH pfnFetch;
     BOOL fSimd; // use the vector kernels (bit-identical to the scalar ones); needs AVX2
     WORD* pwStatus;
+    // Where the scan copies the source (pSrc's cbSize bytes) as it codes it, or null: each MCU row's
+    // bytes right after the row is coded, the rest at the end of a scan that succeeds.
+    LPBYTE pbSrcCopy;
     JPEGHUFFTABLE aHuff[4];
     JPEGQUANTTABLE aQuant[2];
 };

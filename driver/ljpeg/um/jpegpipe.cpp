@@ -243,6 +243,15 @@ template <JPEGFETCH F> BOOL FetchColourSimd(JPEGSTATE* st, LPBYTE pbMcu) {
     return TRUE;
 }
 
+// Copies the source bytes from qwFrom up to *pqwEnd into the state's source copy; the copy grows
+// downwards, as the MCU rows of the bottom-up source are coded.
+void CopySource(const JPEGSTATE* st, uint64_t qwFrom, uint64_t* pqwEnd) {
+    if (qwFrom < *pqwEnd) {
+        std::memcpy(st->pbSrcCopy + qwFrom, st->pSrc->pbData + qwFrom, static_cast<size_t>(*pqwEnd - qwFrom));
+        *pqwEnd = qwFrom;
+    }
+}
+
 PFN_JPEGFETCH SelectFetcher(JPEGFETCH e, BOOL fSimd) {
     switch (e) {
     case JPEG_FETCH_GREY8:
@@ -444,6 +453,10 @@ BOOL JpegEncodeScan(JPEGSTATE* st) {
             abComponent[cBlocks++] = c;
         }
     }
+    // The source copy is taken while each MCU row's source rows are still in the cache.
+    uint64_t qwCopyEnd = st->pSrc->cbSize;
+    DWORD dwMcuCol = 0;
+    DWORD dwRowsDone = 0;
     for (; st->dwMcuIndex < st->dwMcuTotal; st->dwMcuIndex++) {
         if (!st->pfnFetch(st, abMcu)) {
             return FALSE;
@@ -460,8 +473,21 @@ BOOL JpegEncodeScan(JPEGSTATE* st) {
         if (!JpegEncodeMcu(st, asQuant, abComponent, cBlocks)) {
             return FALSE;
         }
+        if (st->pbSrcCopy != nullptr && ++dwMcuCol == st->wMcusPerRow) {
+            dwMcuCol = 0;
+            dwRowsDone =
+                st->dwHeight - dwRowsDone < st->bMcuHeight ? st->dwHeight : dwRowsDone + st->bMcuHeight;
+            CopySource(st, st->dwSrcBase + static_cast<uint64_t>(st->dwHeight - dwRowsDone) * st->dwSrcStride,
+                       &qwCopyEnd);
+        }
     }
-    return JpegStreamFlushBits(st->pDst);
+    if (!JpegStreamFlushBits(st->pDst)) {
+        return FALSE;
+    }
+    if (st->pbSrcCopy != nullptr) {
+        CopySource(st, 0, &qwCopyEnd);
+    }
+    return TRUE;
 }
 
 } // namespace jpeg
