@@ -204,6 +204,9 @@ void JpegConvertScalar(const WORD* pwR, const WORD* pwG, const WORD* pwB, DWORD 
 void JpegConvertSse2(const WORD* pwR, const WORD* pwG, const WORD* pwB, DWORD cPixels, LPBYTE pbY,
                      LPBYTE pbCb, LPBYTE pbCr);
 
+// Copies cb bytes with stores that bypass the cache (for a copy that is not read again soon).
+void JpegCopyStreamingSse2(LPBYTE pbDst, const BYTE* pbSrc, size_t cb);
+
 // Averages one chroma plane of a 4:2:0 (16 x 16) or 4:2:2 (16 x 8) MCU into its 8 x 8 block.
 void JpegPackChromaSse2(BYTE bSampling, LPBYTE pbOut, const BYTE* pbPlane);
 // Fetches and converts one MCU row of 8 or 16 whole source pixels: Y of pixels 0-7 to pbY0, of pixels

@@ -247,7 +247,8 @@ template <JPEGFETCH F> BOOL FetchColourSimd(JPEGSTATE* st, LPBYTE pbMcu) {
 // downwards, as the MCU rows of the bottom-up source are coded.
 void CopySource(const JPEGSTATE* st, uint64_t qwFrom, uint64_t* pqwEnd) {
     if (qwFrom < *pqwEnd) {
-        std::memcpy(st->pbSrcCopy + qwFrom, st->pSrc->pbData + qwFrom, static_cast<size_t>(*pqwEnd - qwFrom));
+        JpegCopyStreamingSse2(st->pbSrcCopy + qwFrom, st->pSrc->pbData + qwFrom,
+                              static_cast<size_t>(*pqwEnd - qwFrom));
         *pqwEnd = qwFrom;
     }
 }

@@ -2,6 +2,9 @@
 // quantisation (AVX2, chosen at run time). Both give exactly the results of the scalar forms.
 #include <immintrin.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "jpegint.h"
 
 namespace jpeg {
@@ -19,6 +22,20 @@ BOOL JpegCpuHasAvx2() {
 //   Cb = (B >> 1) + ((128(B & 1) - 43R - 85G + 128) >> 8) + 128
 // where the inner sum lies in -32,512 ... 256 and fits signed 16-bit lanes; Cr likewise with R.
 // The result lies in 1 ... 256 and the unsigned saturating pack does the clamp to 255.
+void JpegCopyStreamingSse2(LPBYTE pbDst, const BYTE* pbSrc, size_t cb) {
+    const size_t cbHead = std::min(cb, static_cast<size_t>(-reinterpret_cast<uintptr_t>(pbDst) & 15));
+    std::memcpy(pbDst, pbSrc, cbHead);
+    size_t i = cbHead;
+    for (; i + 64 <= cb; i += 64) {
+        for (size_t j = 0; j < 64; j += 16) {
+            _mm_stream_si128(reinterpret_cast<__m128i*>(pbDst + i + j),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(pbSrc + i + j)));
+        }
+    }
+    _mm_sfence();
+    std::memcpy(pbDst + i, pbSrc + i, cb - i);
+}
+
 namespace {
 
 // Converts eight pixels held as 16-bit lanes.
