@@ -1,5 +1,7 @@
-// Vector kernels: colour conversion (SSE2, always present on x86-64) and the forward DCT with
-// quantisation (AVX2, chosen at run time). Both give exactly the results of the scalar forms.
+// Vector kernels: colour conversion and a copy past the cache (SSE2, always present on x86-64); the whole
+// MCU fetch, the forward DCT with quantisation and the block coder's AC view (AVX2 with its bit
+// instructions, chosen at run time). Each gives exactly the results of its scalar form.
+#include <cpuid.h>
 #include <immintrin.h>
 
 #include <algorithm>
@@ -10,18 +12,20 @@
 namespace jpeg {
 
 BOOL JpegCpuHasAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                   __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt")
-               ? TRUE
-               : FALSE;
+    static const BOOL fHas = [] {
+        __builtin_cpu_init();
+        // LZCNT is bit 5 of ECX of the extended leaf 0x80000001 (asked directly: not every compiler's
+        // feature check knows it).
+        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+        const bool fLzcnt = __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) && (ecx & (1u << 5)) != 0;
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                       __builtin_cpu_supports("bmi2") && fLzcnt
+                   ? TRUE
+                   : FALSE;
+    }();
+    return fHas;
 }
 
-// Y = (77R + 150G + 29B + 128) >> 8 stays below 65,536 and is computed in unsigned 16-bit lanes.
-// For Cb the term 128B is split as 256(B >> 1) + 128(B & 1), so that
-//   Cb = (B >> 1) + ((128(B & 1) - 43R - 85G + 128) >> 8) + 128
-// where the inner sum lies in -32,512 ... 256 and fits signed 16-bit lanes; Cr likewise with R.
-// The result lies in 1 ... 256 and the unsigned saturating pack does the clamp to 255.
 void JpegCopyStreamingSse2(LPBYTE pbDst, const BYTE* pbSrc, size_t cb) {
     const size_t cbHead = std::min(cb, static_cast<size_t>(-reinterpret_cast<uintptr_t>(pbDst) & 15));
     std::memcpy(pbDst, pbSrc, cbHead);
@@ -36,6 +40,11 @@ void JpegCopyStreamingSse2(LPBYTE pbDst, const BYTE* pbSrc, size_t cb) {
     std::memcpy(pbDst + i, pbSrc + i, cb - i);
 }
 
+// Y = (77R + 150G + 29B + 128) >> 8 stays below 65,536 and is computed in unsigned 16-bit lanes.
+// For Cb the term 128B is split as 256(B >> 1) + 128(B & 1), so that
+//   Cb = (B >> 1) + ((128(B & 1) - 43R - 85G + 128) >> 8) + 128
+// where the inner sum lies in -32,512 ... 256 and fits signed 16-bit lanes; Cr likewise with R.
+// The result lies in 1 ... 256 and the unsigned saturating pack does the clamp to 255.
 namespace {
 
 // Converts eight pixels held as 16-bit lanes.
