@@ -2,6 +2,7 @@
 // conversion and DCT cases with known answers, and the block coder's worst case.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -185,6 +186,20 @@ TEST(JpegKernels, VectorConversionMatchesScalarForEveryColour) {
     }
 }
 
+// Encodes with the scalar or the vector kernels; an empty stream after a failure.
+std::vector<BYTE> EncodeWith(SourceImage& img, BYTE quality, BYTE sampling, BOOL simd) {
+    JPEGENCPARAM p = MakeParam(img, quality, sampling);
+    if (JpegEncodeCall(&p, JPEG_MODE_MEASURE, simd) != 0) {
+        return {};
+    }
+    std::vector<BYTE> s(p.cbDst);
+    p.pbDst = s.data();
+    if (JpegEncodeCall(&p, JPEG_MODE_ENCODE, simd) != 0) {
+        return {};
+    }
+    return s;
+}
+
 // The whole encoder with the vector kernels writes the same bytes as with the scalar ones.
 TEST(JpegKernels, VectorAndScalarEncodersWriteTheSameStream) {
     for (WORD depth : {WORD{8}, WORD{16}, WORD{24}, WORD{32}}) {
@@ -197,18 +212,41 @@ TEST(JpegKernels, VectorAndScalarEncodersWriteTheSameStream) {
                                  << depth << " bpp, sampling " << int(sampling) << ", q " << int(q)
                                  << ", noise " << noise << ", order " << int(order));
                     SourceImage img = MakeImage(37, 29, depth, order, 11, noise);
-                    JPEGENCPARAM p = MakeParam(img, q, sampling);
-                    std::vector<std::vector<BYTE>> out;
-                    for (BOOL simd : {FALSE, TRUE}) {
-                        p.pbDst = nullptr;
-                        p.cbDst = 0;
-                        ASSERT_EQ(JpegEncodeCall(&p, JPEG_MODE_MEASURE, simd), 0);
-                        std::vector<BYTE> s(p.cbDst);
-                        p.pbDst = s.data();
-                        ASSERT_EQ(JpegEncodeCall(&p, JPEG_MODE_ENCODE, simd), 0);
-                        out.push_back(s);
+                    const std::vector<BYTE> scalar = EncodeWith(img, q, sampling, FALSE);
+                    ASSERT_FALSE(scalar.empty());
+                    EXPECT_EQ(EncodeWith(img, q, sampling, TRUE), scalar);
+                }
+            }
+        }
+    }
+}
+
+// The same on a table of sizes: whole MCUs only, edges on the right, at the bottom or both, single rows
+// and columns, rows padded by one to three bytes; the pixels are noise, or channels of only the extreme
+// values where the conversion clamps.
+TEST(JpegKernels, VectorAndScalarEncodersAgreeOnEverySizeAndEdge) {
+    if (!JpegCpuHasAvx2()) {
+        GTEST_SKIP() << "no AVX2 on this processor";
+    }
+    const DWORD sizes[][2] = {{16, 16}, {48, 32}, {17, 16}, {16, 17}, {31, 9}, {1, 33}, {33, 1}, {55, 41}};
+    const BYTE extremes[8] = {0, 1, 2, 127, 128, 253, 254, 255};
+    for (const auto& size : sizes) {
+        for (WORD depth : {WORD{16}, WORD{24}, WORD{32}}) {
+            for (int variant = 0; variant < 4; variant++) {
+                const BYTE order = variant >> 1;
+                SourceImage img = MakeImage(size[0], size[1], depth, order, size[0] * 131 + size[1], true);
+                if (variant & 1) {
+                    for (BYTE& b : img.bits) {
+                        b = extremes[b & 7];
                     }
-                    EXPECT_EQ(out[0], out[1]);
+                }
+                for (BYTE sampling = 0; sampling <= 2; sampling++) {
+                    SCOPED_TRACE(testing::Message()
+                                 << size[0] << " x " << size[1] << ", " << depth << " bpp, "
+                                 << "variant " << variant << ", sampling " << int(sampling));
+                    const std::vector<BYTE> scalar = EncodeWith(img, 100, sampling, FALSE);
+                    ASSERT_FALSE(scalar.empty());
+                    EXPECT_EQ(EncodeWith(img, 100, sampling, TRUE), scalar);
                 }
             }
         }
@@ -299,19 +337,21 @@ TEST(JpegKernels, AcViewOfEveryFormMatchesTheZigzagWalk) {
     }
 }
 
-// A state holding the tables of a colour image at quality 100, left by encoding a one-block image.
+// A state holding the tables of a 4:4:4 colour image at quality 100, left by encoding an image of one row
+// of MCUs (one MCU unless told).
 struct CoderFixture {
-    std::vector<BYTE> pixels = std::vector<BYTE>(8 * 8 * 3, 0x80);
+    std::vector<BYTE> pixels;
     JPEGENCPARAM param{};
     WORD status = JPEG_STATUS_FAIL;
     JPEGSTREAM src{}, dst{};
     JPEGSTATE st{};
     std::vector<BYTE> out = std::vector<BYTE>(4096);
 
-    CoderFixture() {
+    explicit CoderFixture(DWORD width = 8) : pixels(width * 8 * 3, 0x80) {
         param.pbSrc = pixels.data();
         param.cbSrc = static_cast<DWORD>(pixels.size());
-        param.dwWidth = param.dwHeight = 8;
+        param.dwWidth = width;
+        param.dwHeight = 8;
         param.wBitCount = 24;
         param.bQuality = 100;
         param.bSampling = JPEG_SAMPLING_444;
@@ -410,6 +450,130 @@ TEST(JpegKernels, McuCoderWritesTheBitsOfItsBlocks) {
     }
 }
 
+// The quantised blocks of every component as libjpeg-turbo reads them from a stream (natural order), or
+// nothing after any error or warning.
+std::vector<std::vector<SHORT>> ReadCoefficients(const std::vector<BYTE>& stream) {
+    std::vector<std::vector<SHORT>> blocks;
+    jpeg_decompress_struct cinfo;
+    detail::StrictErrorMgr err;
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = detail::ErrorExit;
+    err.pub.emit_message = detail::EmitMessage;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        ADD_FAILURE() << err.message;
+        return {};
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, stream.data(), static_cast<unsigned long>(stream.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    jvirt_barray_ptr* arrays = jpeg_read_coefficients(&cinfo);
+    for (JDIMENSION x = 0; x < cinfo.comp_info[0].width_in_blocks; x++) {
+        for (int c = 0; c < cinfo.num_components; c++) {
+            JBLOCKARRAY row =
+                cinfo.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&cinfo), arrays[c], 0, 1, FALSE);
+            blocks.emplace_back(row[0][x], row[0][x] + 64);
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return blocks;
+}
+
+// Blocks coded by the MCU coder and by the block coder, into a roomy destination and into one of the
+// stream's own size (the scratch path near its end), with both forms of the AC view, decode to the very
+// coefficients they were given: every category of DC difference and AC value, runs about each multiple
+// of sixteen, blocks ending on a non-zero coefficient, and all-ones value bits that fill the stream with
+// 0xFF bytes.
+TEST(JpegKernels, CodedBlocksDecodeToTheirOwnCoefficients) {
+    constexpr DWORD kMcus = 240;
+    CoderFixture f(8 * kMcus);
+    std::vector<BYTE> header(f.out.begin(), f.out.begin() + f.dst.dwPos);
+    for (size_t i = 0; i + 3 < header.size(); i++) {
+        if (header[i] == 0xFF && header[i + 1] == 0xDA) {
+            header.resize(i + 2 + (header[i + 2] << 8 | header[i + 3]));
+            break;
+        }
+    }
+    std::vector<SHORT> blocks(3 * 64 * kMcus, 0);
+    const std::vector<int> walk = ZigzagWalk();
+    uint32_t seed = 7;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (DWORD b = 0; b < 3 * kMcus; b++) {
+        SHORT* block = &blocks[64 * b];
+        const DWORD kind = b % 12;
+        block[0] = static_cast<SHORT>(static_cast<int>(next() % 2048) - 1024); // differences up to 2,047
+        if (kind < 6) { // random values of every category at six densities
+            for (int k = 1; k < 64; k++) {
+                if (next() % 6 <= kind) {
+                    const int range = 1 << (next() % 10);
+                    block[walk[k]] = static_cast<SHORT>(static_cast<int>(next() % (2 * range)) - range);
+                }
+            }
+        } else if (kind == 6) { // all ones: values of 1,023 and -1,024's neighbour
+            for (int k = 1; k < 64; k++) {
+                block[walk[k]] = static_cast<SHORT>((k & 1) ? 1023 : -1023);
+            }
+            block[0] = 1023;
+        } else if (kind < 11) { // one or two coefficients after runs of 15, 16, 17, 31, 32, 47, 48 zeros
+            const int runs[] = {15, 16, 17, 31, 32, 47, 48, 62};
+            const int first = 1 + runs[(b / 12 + kind) % 8];
+            block[walk[first]] = static_cast<SHORT>(kind & 1 ? -1 : 1000);
+            if (first + 16 < 64 && kind >= 9) {
+                block[walk[first + 16]] = -1;
+            }
+        } else { // the last coefficient alone, or nothing at all
+            block[walk[63]] = static_cast<SHORT>(b / 12 % 2 ? 0 : -5);
+        }
+    }
+    const SHORT(*mcus)[64] = reinterpret_cast<const SHORT(*)[64]>(blocks.data());
+    const BYTE comps[3] = {0, 1, 2};
+    auto code = [&](bool whole, DWORD capacity) {
+        f.Restart(capacity);
+        f.st.wWriteFlags = JPEG_WRITE_OUTPUT;
+        for (DWORD m = 0; m < kMcus; m++) {
+            if (whole) {
+                EXPECT_TRUE(JpegEncodeMcu(&f.st, mcus + 3 * m, comps, 3));
+            } else {
+                for (DWORD c = 0; c < 3; c++) {
+                    EXPECT_TRUE(JpegEncodeBlock(&f.st, &f.st.aComp[c], mcus[3 * m + c]));
+                }
+            }
+        }
+        EXPECT_TRUE(JpegStreamFlushBits(&f.dst));
+        std::vector<BYTE> stream = header;
+        stream.insert(stream.end(), f.out.begin(), f.out.begin() + f.dst.dwPos);
+        stream.push_back(0xFF);
+        stream.push_back(0xD9);
+        return stream;
+    };
+    for (BOOL simd : {FALSE, TRUE}) {
+        if (simd && !JpegCpuHasAvx2()) {
+            continue;
+        }
+        f.st.fSimd = simd;
+        const DWORD roomy = 1 << 20;
+        const std::vector<BYTE> stream = code(true, roomy);
+        ASSERT_GT(std::count(stream.begin(), stream.end(), BYTE{0xFF}), 1000);
+        const DWORD cbData = static_cast<DWORD>(stream.size() - header.size() - 2);
+        for (bool whole : {true, false}) {
+            for (DWORD capacity : {roomy, cbData}) {
+                SCOPED_TRACE(testing::Message()
+                             << "simd " << simd << ", whole MCUs " << whole << ", room " << capacity);
+                const std::vector<std::vector<SHORT>> read = ReadCoefficients(code(whole, capacity));
+                ASSERT_EQ(read.size(), 3 * kMcus);
+                for (DWORD b = 0; b < 3 * kMcus; b++) {
+                    ASSERT_EQ(read[b], std::vector<SHORT>(&blocks[64 * b], &blocks[64 * b] + 64))
+                        << "block " << b;
+                }
+            }
+        }
+    }
+}
+
 // The code of one symbol of the standard AC luminance table, from libjpeg-turbo's counts and values
 // (canonical codes in order of increasing length).
 std::string StandardAcLumaCode(int symbol) {
@@ -484,6 +648,50 @@ TEST(JpegKernels, BlockCoderRunsAndEndOfBlock) {
     }
     for (size_t i = expectBits.size(); i < bits.size(); i++) {
         EXPECT_TRUE(bits[i]) << "only fill bits after the last coefficient";
+    }
+}
+
+// A scan given a place for the source copy leaves there every byte of the source, rows of every MCU row
+// and the bytes beyond the last row alike, whatever the sampling, depth and size.
+TEST(JpegKernels, ScanCopiesTheWholeSourceAsItCodes) {
+    const DWORD sizes[][2] = {{1, 1}, {37, 29}, {16, 16}, {33, 47}, {8, 9}};
+    for (const auto& size : sizes) {
+        for (WORD depth : {WORD{8}, WORD{24}}) {
+            for (BYTE sampling = 0; sampling <= 2; sampling++) {
+                SCOPED_TRACE(testing::Message() << size[0] << " x " << size[1] << ", " << depth
+                                                << " bpp, sampling " << int(sampling));
+                SourceImage img = MakeImage(size[0], size[1], depth, 0, 3, true);
+                for (int i = 0; i < 5; i++) { // bytes after the rows belong to the source too
+                    img.bits.push_back(static_cast<BYTE>(0x51 + i));
+                }
+                JPEGENCPARAM param = MakeParam(img, 90, sampling);
+                const JPEGSETTINGS set{JPEG_SETTINGS_VERSION,
+                                       JPEG_SETTINGS_VARIANT,
+                                       90,
+                                       sampling,
+                                       0,
+                                       JPEG_WRITE_OUTPUT,
+                                       depth == 8 ? JPEG_FETCH_GREY8 : JPEG_FETCH_RGB24};
+                WORD status = JPEG_STATUS_FAIL;
+                JPEGSTREAM src{}, dst{};
+                std::vector<BYTE> out(1 << 16);
+                std::vector<BYTE> copy(img.bits.size(), 0xCD);
+                JpegStreamInitMemory(&src, img.bits.data(), param.cbSrc, &status);
+                JpegStreamInitMemory(&dst, out.data(), static_cast<DWORD>(out.size()), &status);
+                for (BOOL simd : {FALSE, TRUE}) {
+                    JPEGSTATE st{};
+                    st.pwStatus = &status;
+                    st.fSimd = simd && JpegCpuHasAvx2();
+                    st.pbSrcCopy = copy.data();
+                    std::fill(copy.begin(), copy.end(), BYTE{0xCD});
+                    dst.dwPos = 0;
+                    src.dwPos = 0;
+                    ASSERT_TRUE(JpegSetupState(&st, &set, &param, &src, &dst));
+                    ASSERT_TRUE(JpegEncodeImage(&st));
+                    EXPECT_EQ(copy, img.bits) << "simd " << simd;
+                }
+            }
+        }
     }
 }
 

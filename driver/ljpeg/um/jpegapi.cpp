@@ -52,11 +52,14 @@ BOOL CheckParameters(const JPEGENCPARAM* p, WORD* pwStatus, JPEGSETTINGS* set) {
     return TRUE;
 }
 
-BOOL RunEncoder(const JPEGSETTINGS* set, PJPEGENCPARAM p, JPEGSTREAM* pDst, BOOL fSimd, WORD* pwStatus) {
+// pbSrcCopy: where the scan copies the source as it codes it, or null.
+BOOL RunEncoder(const JPEGSETTINGS* set, PJPEGENCPARAM p, JPEGSTREAM* pDst, BOOL fSimd, WORD* pwStatus,
+                LPBYTE pbSrcCopy = nullptr) {
     JPEGSTREAM src;
     JpegStreamInitMemory(&src, p->pbSrc, p->cbSrc, pwStatus);
     JPEGSTATE st{};
     st.pwStatus = pwStatus;
+    st.pbSrcCopy = pbSrcCopy;
     st.fSimd = fSimd && JpegCpuHasAvx2();
     if (!JpegSetupState(&st, set, p, &src, pDst)) {
         return FALSE;
@@ -89,8 +92,8 @@ public:
                 JPEGSTREAM dst;
                 WORD wStatus = JPEG_STATUS_FAIL;
                 JpegStreamInitMemory(&dst, stream.get(), cbCapacity, &wStatus);
-                if (RunEncoder(&written, p, &dst, fSimd, &wStatus) && JpegStreamResultSize(&dst) != 0) {
-                    std::memcpy(source.get(), p->pbSrc, p->cbSrc);
+                if (RunEncoder(&written, p, &dst, fSimd, &wStatus, source.get()) &&
+                    JpegStreamResultSize(&dst) != 0) {
                     p->cbDst = JpegStreamResultSize(&dst);
                     std::lock_guard<std::mutex> lock(mutex_);
                     key_ = *p;

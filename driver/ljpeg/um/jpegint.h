@@ -7,8 +7,9 @@
 
 namespace jpeg {
 
-// Kernels compiled for AVX2; called only after JpegCpuHasAvx2.
-#define JPEG_AVX2 __attribute__((target("avx2")))
+// Kernels compiled for AVX2 and the bit instructions every AVX2 processor has beside it (BMI1, BMI2,
+// LZCNT); called only after JpegCpuHasAvx2, which checks all four.
+#define JPEG_AVX2 __attribute__((target("avx2,bmi,bmi2,lzcnt")))
 
 // ---------------------------------------------------------------------------------------------------
 // Byte streams: a memory stream over a caller's buffer, or a counting sink that only measures.
@@ -46,7 +47,9 @@ struct JPEGHUFFTABLE {
     BYTE bId;
     BYTE abLength[256]; // code length per symbol value, 0 when the symbol has no code
     WORD awCode[256];
-    DWORD adwCodeLen[256]; // code << 8 | length, the two above in one word for the block coder
+    // The block coder's form: the code shifted left past the symbol's value bits (its low four bits give
+    // their count), above five bits of the total length of code and value bits.
+    DWORD adwPut[256];
 };
 
 struct JPEGQUANTTABLE {
@@ -155,6 +158,9 @@ struct JPEGSTATE {
     PFN_JPEGFETCH pfnFetch;
     BOOL fSimd; // use the vector kernels (bit-identical to the scalar ones); needs AVX2
     WORD* pwStatus;
+    // Where the scan copies the source (pSrc's cbSize bytes) as it codes it, or null: each MCU row's
+    // bytes right after the row is coded, the rest at the end of a scan that succeeds.
+    LPBYTE pbSrcCopy;
     JPEGHUFFTABLE aHuff[4];
     JPEGQUANTTABLE aQuant[2];
 };
@@ -172,7 +178,8 @@ BOOL JpegEncodeScan(JPEGSTATE* st);
 // Codes one quantised block (natural order) of a component.
 BOOL JpegEncodeBlock(JPEGSTATE* st, JPEGCOMPONENT* comp, const SHORT* psBlock);
 // Codes the blocks of one MCU (pbComponent: each block's component index), the same bits as one
-// JpegEncodeBlock call per block.
+// JpegEncodeBlock call per block. Each block's AC view comes from JpegPrepareAc, or JpegPrepareAcAvx2
+// where st->fSimd.
 BOOL JpegEncodeMcu(JPEGSTATE* st, const SHORT (*pasBlocks)[64], const BYTE* pbComponent, DWORD cBlocks);
 
 // The AC coefficients of a quantised block in the form the block coder reads, in zigzag order: each
@@ -197,12 +204,22 @@ void JpegConvertScalar(const WORD* pwR, const WORD* pwG, const WORD* pwB, DWORD 
 void JpegConvertSse2(const WORD* pwR, const WORD* pwG, const WORD* pwB, DWORD cPixels, LPBYTE pbY,
                      LPBYTE pbCb, LPBYTE pbCr);
 
+// Copies cb bytes with stores that bypass the cache (for a copy that is not read again soon).
+void JpegCopyStreamingSse2(LPBYTE pbDst, const BYTE* pbSrc, size_t cb);
+
 // Averages one chroma plane of a 4:2:0 (16 x 16) or 4:2:2 (16 x 8) MCU into its 8 x 8 block.
 void JpegPackChromaSse2(BYTE bSampling, LPBYTE pbOut, const BYTE* pbPlane);
 // Fetches and converts one MCU row of 8 or 16 whole source pixels: Y of pixels 0-7 to pbY0, of pixels
 // 8-15 to pbY1, Cb and Cr (8 or 16 samples) to pbCb and pbCr.
 JPEG_AVX2 void JpegFetchRowAvx2(JPEGFETCH eFetch, const BYTE* pbSrc, DWORD cPixels, LPBYTE pbY0, LPBYTE pbY1,
                                 LPBYTE pbCb, LPBYTE pbCr);
+
+// Fetches, converts and packs one whole MCU of a colour source (every row and column inside the image)
+// into pbMcu: pbTop is its top row's first pixel, each row below lies dwStride bytes lower in memory.
+JPEG_AVX2 void JpegFetchMcuAvx2(JPEGFETCH eFetch, BYTE bSampling, const BYTE* pbTop, DWORD dwStride,
+                                LPBYTE pbMcu);
+// How many MCUs ahead the fetchers ask for source rows.
+inline constexpr DWORD kPrefetchAhead = 4;
 
 // The forward DCT's 13-bit fixed-point factors.
 inline constexpr int32_t FIX_0_298631336 = 2446;
@@ -222,6 +239,7 @@ void JpegForwardDct(const BYTE* pbSamples, int32_t* plOut);
 void JpegQuantize(const int32_t* plCoef, const JPEGQUANTTABLE* q, SHORT* psOut);
 // Forward DCT and quantisation in one vector pass; same results as the two functions above.
 JPEG_AVX2 void JpegDctQuantAvx2(const BYTE* pbSamples, const JPEGQUANTTABLE* q, SHORT* psOut);
+// TRUE where the vector kernels can run: the processor has AVX2, BMI1, BMI2 and LZCNT.
 BOOL JpegCpuHasAvx2();
 
 } // namespace jpeg

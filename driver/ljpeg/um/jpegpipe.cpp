@@ -9,7 +9,6 @@ namespace jpeg {
 namespace {
 
 constexpr int kMaxMcuPixels = 256;
-constexpr DWORD kPrefetchMcus = 4;
 
 // ---------------------------------------------------------------------------------------------------
 // Fetchers.
@@ -52,7 +51,7 @@ BOOL FetchGrey(JPEGSTATE* st, LPBYTE pbMcu) {
         src->dwPos = static_cast<DWORD>(qwOff);
         src->cBitsPending = 0;
         if (src->cbSize - src->dwPos >= p.cReal) {
-            __builtin_prefetch(src->pbData + src->dwPos + kPrefetchMcus * 8);
+            __builtin_prefetch(src->pbData + src->dwPos + kPrefetchAhead * 8);
             std::memcpy(pbRow, src->pbData + src->dwPos, p.cReal);
             src->dwPos += p.cReal;
         } else {
@@ -191,6 +190,15 @@ template <JPEGFETCH F> BOOL FetchColourSimd(JPEGSTATE* st, LPBYTE pbMcu) {
     auto cbRow = [&](DWORD r) -> LPBYTE { return f444 ? pbMcu + 64 + r * 8 : abCb + r * mw; };
     auto crRow = [&](DWORD r) -> LPBYTE { return f444 ? pbMcu + 128 + r * 8 : abCr + r * mw; };
     const DWORD cRows = p.dwRowsLeft < mh ? p.dwRowsLeft : mh;
+    if (cRows == mh && p.cReal == mw) {
+        // A whole MCU: its rows' offsets fall from the first row's (no wrap past zero if the last one's
+        // is inside the source too).
+        const uint64_t qwLast = p.qwFirstRow - static_cast<uint64_t>(mh - 1) * st->dwSrcStride;
+        if (p.qwFirstRow + static_cast<uint64_t>(mw) * cbPixel - 1 < src->cbSize && qwLast < src->cbSize) {
+            JpegFetchMcuAvx2(F, st->bSampling, src->pbData + p.qwFirstRow, st->dwSrcStride, pbMcu);
+            return TRUE;
+        }
+    }
     for (DWORD r = 0; r < cRows; r++) {
         const uint64_t qwOff = p.qwFirstRow - static_cast<uint64_t>(r) * st->dwSrcStride;
         if (qwOff + static_cast<uint64_t>(p.cReal) * cbPixel - 1 >= src->cbSize) {
@@ -200,8 +208,8 @@ template <JPEGFETCH F> BOOL FetchColourSimd(JPEGSTATE* st, LPBYTE pbMcu) {
         const BYTE* pb = src->pbData + qwOff;
         // The MCU rows lie a stride apart; ask for the bytes of the MCUs a few steps ahead in each
         // row early (a prefetch never faults, also past the end of the source).
-        __builtin_prefetch(pb + kPrefetchMcus * mw * cbPixel);
-        __builtin_prefetch(pb + kPrefetchMcus * mw * cbPixel + 63);
+        __builtin_prefetch(pb + kPrefetchAhead * mw * cbPixel);
+        __builtin_prefetch(pb + kPrefetchAhead * mw * cbPixel + 63);
         if (p.cReal == mw) {
             JpegFetchRowAvx2(F, pb, mw, yRow(r, 0), mw == 16 ? yRow(r, 1) : nullptr, cbRow(r), crRow(r));
             continue;
@@ -233,6 +241,16 @@ template <JPEGFETCH F> BOOL FetchColourSimd(JPEGSTATE* st, LPBYTE pbMcu) {
         JpegPackChromaSse2(st->bSampling, pbMcu + cYBlocks * 64 + 64, abCr);
     }
     return TRUE;
+}
+
+// Copies the source bytes from qwFrom up to *pqwEnd into the state's source copy; the copy grows
+// downwards, as the MCU rows of the bottom-up source are coded.
+void CopySource(const JPEGSTATE* st, uint64_t qwFrom, uint64_t* pqwEnd) {
+    if (qwFrom < *pqwEnd) {
+        JpegCopyStreamingSse2(st->pbSrcCopy + qwFrom, st->pSrc->pbData + qwFrom,
+                              static_cast<size_t>(*pqwEnd - qwFrom));
+        *pqwEnd = qwFrom;
+    }
 }
 
 PFN_JPEGFETCH SelectFetcher(JPEGFETCH e, BOOL fSimd) {
@@ -436,6 +454,10 @@ BOOL JpegEncodeScan(JPEGSTATE* st) {
             abComponent[cBlocks++] = c;
         }
     }
+    // The source copy is taken while each MCU row's source rows are still in the cache.
+    uint64_t qwCopyEnd = st->pSrc->cbSize;
+    DWORD dwMcuCol = 0;
+    DWORD dwRowsDone = 0;
     for (; st->dwMcuIndex < st->dwMcuTotal; st->dwMcuIndex++) {
         if (!st->pfnFetch(st, abMcu)) {
             return FALSE;
@@ -452,8 +474,21 @@ BOOL JpegEncodeScan(JPEGSTATE* st) {
         if (!JpegEncodeMcu(st, asQuant, abComponent, cBlocks)) {
             return FALSE;
         }
+        if (st->pbSrcCopy != nullptr && ++dwMcuCol == st->wMcusPerRow) {
+            dwMcuCol = 0;
+            dwRowsDone =
+                st->dwHeight - dwRowsDone < st->bMcuHeight ? st->dwHeight : dwRowsDone + st->bMcuHeight;
+            CopySource(st, st->dwSrcBase + static_cast<uint64_t>(st->dwHeight - dwRowsDone) * st->dwSrcStride,
+                       &qwCopyEnd);
+        }
     }
-    return JpegStreamFlushBits(st->pDst);
+    if (!JpegStreamFlushBits(st->pDst)) {
+        return FALSE;
+    }
+    if (st->pbSrcCopy != nullptr) {
+        CopySource(st, 0, &qwCopyEnd);
+    }
+    return TRUE;
 }
 
 } // namespace jpeg

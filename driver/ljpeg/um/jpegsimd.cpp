@@ -1,14 +1,43 @@
-// Vector kernels: colour conversion (SSE2, always present on x86-64) and the forward DCT with
-// quantisation (AVX2, chosen at run time). Both give exactly the results of the scalar forms.
+// Vector kernels: colour conversion and a copy past the cache (SSE2, always present on x86-64); the whole
+// MCU fetch, the forward DCT with quantisation and the block coder's AC view (AVX2 with its bit
+// instructions, chosen at run time). Each gives exactly the results of its scalar form.
+#include <cpuid.h>
 #include <immintrin.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include "jpegint.h"
 
 namespace jpeg {
 
 BOOL JpegCpuHasAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? TRUE : FALSE;
+    static const BOOL fHas = [] {
+        __builtin_cpu_init();
+        // LZCNT is bit 5 of ECX of the extended leaf 0x80000001 (asked directly: not every compiler's
+        // feature check knows it).
+        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+        const bool fLzcnt = __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) && (ecx & (1u << 5)) != 0;
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                       __builtin_cpu_supports("bmi2") && fLzcnt
+                   ? TRUE
+                   : FALSE;
+    }();
+    return fHas;
+}
+
+void JpegCopyStreamingSse2(LPBYTE pbDst, const BYTE* pbSrc, size_t cb) {
+    const size_t cbHead = std::min(cb, static_cast<size_t>(-reinterpret_cast<uintptr_t>(pbDst) & 15));
+    std::memcpy(pbDst, pbSrc, cbHead);
+    size_t i = cbHead;
+    for (; i + 64 <= cb; i += 64) {
+        for (size_t j = 0; j < 64; j += 16) {
+            _mm_stream_si128(reinterpret_cast<__m128i*>(pbDst + i + j),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(pbSrc + i + j)));
+        }
+    }
+    _mm_sfence();
+    std::memcpy(pbDst + i, pbSrc + i, cb - i);
 }
 
 // Y = (77R + 150G + 29B + 128) >> 8 stays below 65,536 and is computed in unsigned 16-bit lanes.
@@ -164,6 +193,193 @@ JPEG_AVX2 void JpegFetchRowAvx2(JPEGFETCH eFetch, const BYTE* pbSrc, DWORD cPixe
         return FetchRow<JPEG_FETCH_RGB32>(pbSrc, cPixels, pbY0, pbY1, pbCb, pbCr);
     case JPEG_FETCH_BGR32:
         return FetchRow<JPEG_FETCH_BGR32>(pbSrc, cPixels, pbY0, pbY1, pbCb, pbCr);
+    case JPEG_FETCH_GREY8:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Whole MCUs: sixteen pixels per conversion in 256-bit lanes (two runs of eight, one per 128-bit half),
+// luminance stored straight into its blocks and chroma averaged before it is packed to bytes.
+
+namespace {
+
+// Eight pixels at p0 into the low half and eight at p1 into the high half, as 16-bit R, G, B lanes;
+// reads exactly the pixels' bytes.
+JPEG_AVX2 inline __m128i Load128(const BYTE* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+JPEG_AVX2 inline __m256i Halves(__m128i lo, __m128i hi) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+JPEG_AVX2 inline __m256i Pick2(__m256i chunk, const SHUFMASK& m) {
+    return _mm256_shuffle_epi8(
+        chunk, _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(m.ab))));
+}
+
+// Eight pixels at p0 into the low half and eight at p1 into the high half, as 16-bit R, G, B lanes;
+// reads exactly the pixels' bytes.
+template <JPEGFETCH F>
+JPEG_AVX2 inline void Load16(const BYTE* p0, const BYTE* p1, __m256i* r, __m256i* g, __m256i* b) {
+    if constexpr (F == JPEG_FETCH_RGB16 || F == JPEG_FETCH_BGR16) {
+        const __m256i v = Halves(Load128(p0), Load128(p1));
+        const __m256i k5 = _mm256_set1_epi16(0x1F);
+        const __m256i lo = _mm256_slli_epi16(_mm256_and_si256(v, k5), 3);
+        const __m256i mid = _mm256_slli_epi16(_mm256_and_si256(_mm256_srli_epi16(v, 5), k5), 3);
+        const __m256i hi = _mm256_slli_epi16(_mm256_and_si256(_mm256_srli_epi16(v, 10), k5), 3);
+        *g = mid;
+        *r = F == JPEG_FETCH_BGR16 ? hi : lo;
+        *b = F == JPEG_FETCH_BGR16 ? lo : hi;
+    } else {
+        constexpr int kStep = (F == JPEG_FETCH_RGB24 || F == JPEG_FETCH_BGR24) ? 3 : 4;
+        constexpr bool kBlueFirst = F == JPEG_FETCH_BGR24 || F == JPEG_FETCH_BGR32;
+        const __m256i c0 = Halves(Load128(p0), Load128(p1));
+        const __m256i c1 = kStep == 3 ? Halves(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + 16)),
+                                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1 + 16)))
+                                      : Halves(Load128(p0 + 16), Load128(p1 + 16));
+        static constexpr SHUFMASK kMasks[3][2] = {
+            {PickLanes(0, kStep, 0, 16), PickLanes(0, kStep, 16, kStep == 3 ? 8 : 16)},
+            {PickLanes(1, kStep, 0, 16), PickLanes(1, kStep, 16, kStep == 3 ? 8 : 16)},
+            {PickLanes(2, kStep, 0, 16), PickLanes(2, kStep, 16, kStep == 3 ? 8 : 16)},
+        };
+        const __m256i ch0 = _mm256_or_si256(Pick2(c0, kMasks[0][0]), Pick2(c1, kMasks[0][1]));
+        const __m256i ch1 = _mm256_or_si256(Pick2(c0, kMasks[1][0]), Pick2(c1, kMasks[1][1]));
+        const __m256i ch2 = _mm256_or_si256(Pick2(c0, kMasks[2][0]), Pick2(c1, kMasks[2][1]));
+        *g = ch1;
+        *r = kBlueFirst ? ch2 : ch0;
+        *b = kBlueFirst ? ch0 : ch2;
+    }
+}
+
+// Convert8 on sixteen lanes. Cb and Cr come out in 1 ... 256, not yet clamped.
+JPEG_AVX2 inline void Convert16(__m256i r, __m256i g, __m256i b, __m256i* y, __m256i* cb, __m256i* cr) {
+    const __m256i k128 = _mm256_set1_epi16(128);
+    const __m256i kOne = _mm256_set1_epi16(1);
+    __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(r, _mm256_set1_epi16(77)),
+                                 _mm256_mullo_epi16(g, _mm256_set1_epi16(150)));
+    t = _mm256_add_epi16(t, _mm256_add_epi16(_mm256_mullo_epi16(b, _mm256_set1_epi16(29)), k128));
+    *y = _mm256_srli_epi16(t, 8);
+    __m256i w = _mm256_add_epi16(_mm256_slli_epi16(_mm256_and_si256(b, kOne), 7), k128);
+    w = _mm256_sub_epi16(w, _mm256_add_epi16(_mm256_mullo_epi16(r, _mm256_set1_epi16(43)),
+                                             _mm256_mullo_epi16(g, _mm256_set1_epi16(85))));
+    *cb = _mm256_add_epi16(_mm256_add_epi16(_mm256_srli_epi16(b, 1), _mm256_srai_epi16(w, 8)), k128);
+    w = _mm256_add_epi16(_mm256_slli_epi16(_mm256_and_si256(r, kOne), 7), k128);
+    w = _mm256_sub_epi16(w, _mm256_add_epi16(_mm256_mullo_epi16(g, _mm256_set1_epi16(107)),
+                                             _mm256_mullo_epi16(b, _mm256_set1_epi16(21))));
+    *cr = _mm256_add_epi16(_mm256_add_epi16(_mm256_srli_epi16(r, 1), _mm256_srai_epi16(w, 8)), k128);
+}
+
+JPEG_AVX2 inline void Store16(LPBYTE pb, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pb), v);
+}
+JPEG_AVX2 inline void Store32(LPBYTE pb, __m256i v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pb), v);
+}
+
+// Four rows of eight chroma samples from two registers that each hold two rows' averages as 16-bit
+// lanes (first row's samples 0-3, second row's 0-3 | first row's 4-7, second row's 4-7).
+JPEG_AVX2 inline __m256i ChromaRows(__m256i a, __m256i b) {
+    return _mm256_permutevar8x32_epi32(_mm256_packus_epi16(a, b), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
+// Row r of an MCU; the MCUs a few steps ahead in that row are asked for early (a prefetch never faults).
+template <DWORD cbMcuRow> JPEG_AVX2 inline const BYTE* McuRow(const BYTE* pbTop, DWORD dwStride, DWORD r) {
+    const BYTE* pb = pbTop - static_cast<size_t>(r) * dwStride;
+    __builtin_prefetch(pb + kPrefetchAhead * cbMcuRow);
+    __builtin_prefetch(pb + kPrefetchAhead * cbMcuRow + 63);
+    return pb;
+}
+
+template <JPEGFETCH F, BYTE S> JPEG_AVX2 void FetchMcu(const BYTE* pbTop, DWORD dwStride, LPBYTE pbMcu) {
+    constexpr DWORD cbPixel = JpegBytesPerPixel(F);
+    constexpr DWORD cbMcuRow = (S == JPEG_SAMPLING_444 ? 8 : 16) * cbPixel;
+    const __m256i k255 = _mm256_set1_epi16(255);
+    __m256i y[4], cb[4], cr[4];
+    if constexpr (S == JPEG_SAMPLING_444) {
+        // Two rows per register; four rows at a time fill half of each block.
+        for (DWORD r = 0; r < 8; r += 4) {
+            for (DWORD i = 0; i < 2; i++) {
+                __m256i rr, gg, bb;
+                const BYTE* p0 = McuRow<cbMcuRow>(pbTop, dwStride, r + 2 * i);
+                Load16<F>(p0, McuRow<cbMcuRow>(pbTop, dwStride, r + 2 * i + 1), &rr, &gg, &bb);
+                Convert16(rr, gg, bb, &y[i], &cb[i], &cr[i]);
+            }
+            Store32(pbMcu + 8 * r, _mm256_permute4x64_epi64(_mm256_packus_epi16(y[0], y[1]), 0xD8));
+            Store32(pbMcu + 64 + 8 * r, _mm256_permute4x64_epi64(_mm256_packus_epi16(cb[0], cb[1]), 0xD8));
+            Store32(pbMcu + 128 + 8 * r, _mm256_permute4x64_epi64(_mm256_packus_epi16(cr[0], cr[1]), 0xD8));
+        }
+    } else {
+        // Sixteen pixels per row, one register; rows in pairs give the two luminance blocks two rows each.
+        constexpr DWORD kRows = S == JPEG_SAMPLING_420 ? 16 : 8;
+        constexpr DWORD kGroup = S == JPEG_SAMPLING_420 ? 8 : 4; // source rows per four chroma rows
+        LPBYTE pbCb = pbMcu + (S == JPEG_SAMPLING_420 ? 256 : 128);
+        LPBYTE pbCr = pbCb + 64;
+        for (DWORD r = 0; r < kRows; r += kGroup) {
+            __m256i hcb[2], hcr[2];
+            for (DWORD i = 0; i < 2; i++) {
+                const DWORD a = r + i * kGroup / 2;
+                const DWORD cPairs = S == JPEG_SAMPLING_420 ? 2 : 1;
+                for (DWORD n = 0; n < 2 * cPairs; n++) {
+                    __m256i rr, gg, bb;
+                    const BYTE* pb = McuRow<cbMcuRow>(pbTop, dwStride, a + n);
+                    Load16<F>(pb, pb + 8 * cbPixel, &rr, &gg, &bb);
+                    Convert16(rr, gg, bb, &y[n], &cb[n], &cr[n]);
+                    cb[n] = _mm256_min_epi16(cb[n], k255);
+                    cr[n] = _mm256_min_epi16(cr[n], k255);
+                }
+                for (DWORD n = 0; n < 2 * cPairs; n += 2) {
+                    const DWORD at = a + n;
+                    const __m256i yy = _mm256_packus_epi16(y[n], y[n + 1]);
+                    LPBYTE pbLeft = pbMcu + (at >> 3) * 128 + (at & 7) * 8;
+                    Store16(pbLeft, _mm256_castsi256_si128(yy));
+                    Store16(pbLeft + 64, _mm256_extracti128_si256(yy, 1));
+                }
+                if constexpr (S == JPEG_SAMPLING_420) {
+                    hcb[i] = _mm256_srli_epi16(
+                        _mm256_hadd_epi16(_mm256_add_epi16(cb[0], cb[1]), _mm256_add_epi16(cb[2], cb[3])), 2);
+                    hcr[i] = _mm256_srli_epi16(
+                        _mm256_hadd_epi16(_mm256_add_epi16(cr[0], cr[1]), _mm256_add_epi16(cr[2], cr[3])), 2);
+                } else {
+                    hcb[i] = _mm256_srli_epi16(_mm256_hadd_epi16(cb[0], cb[1]), 1);
+                    hcr[i] = _mm256_srli_epi16(_mm256_hadd_epi16(cr[0], cr[1]), 1);
+                }
+            }
+            const DWORD chromaRow = S == JPEG_SAMPLING_420 ? r / 2 : r;
+            Store32(pbCb + 8 * chromaRow, ChromaRows(hcb[0], hcb[1]));
+            Store32(pbCr + 8 * chromaRow, ChromaRows(hcr[0], hcr[1]));
+        }
+    }
+}
+
+template <JPEGFETCH F>
+JPEG_AVX2 void FetchMcuOf(BYTE bSampling, const BYTE* pbTop, DWORD dwStride, LPBYTE pbMcu) {
+    switch (bSampling) {
+    case JPEG_SAMPLING_420:
+        return FetchMcu<F, JPEG_SAMPLING_420>(pbTop, dwStride, pbMcu);
+    case JPEG_SAMPLING_422:
+        return FetchMcu<F, JPEG_SAMPLING_422>(pbTop, dwStride, pbMcu);
+    default:
+        return FetchMcu<F, JPEG_SAMPLING_444>(pbTop, dwStride, pbMcu);
+    }
+}
+
+} // namespace
+
+JPEG_AVX2 void JpegFetchMcuAvx2(JPEGFETCH eFetch, BYTE bSampling, const BYTE* pbTop, DWORD dwStride,
+                                LPBYTE pbMcu) {
+    switch (eFetch) {
+    case JPEG_FETCH_RGB16:
+        return FetchMcuOf<JPEG_FETCH_RGB16>(bSampling, pbTop, dwStride, pbMcu);
+    case JPEG_FETCH_BGR16:
+        return FetchMcuOf<JPEG_FETCH_BGR16>(bSampling, pbTop, dwStride, pbMcu);
+    case JPEG_FETCH_RGB24:
+        return FetchMcuOf<JPEG_FETCH_RGB24>(bSampling, pbTop, dwStride, pbMcu);
+    case JPEG_FETCH_BGR24:
+        return FetchMcuOf<JPEG_FETCH_BGR24>(bSampling, pbTop, dwStride, pbMcu);
+    case JPEG_FETCH_RGB32:
+        return FetchMcuOf<JPEG_FETCH_RGB32>(bSampling, pbTop, dwStride, pbMcu);
+    case JPEG_FETCH_BGR32:
+        return FetchMcuOf<JPEG_FETCH_BGR32>(bSampling, pbTop, dwStride, pbMcu);
     case JPEG_FETCH_GREY8:
         break;
     }

@@ -238,11 +238,12 @@ static void BuildHuffCodes(const BYTE* pbCounts, const BYTE* pbValues, DWORD cVa
     }
     std::memset(t->abLength, 0, sizeof(t->abLength));
     std::memset(t->awCode, 0, sizeof(t->awCode));
-    std::memset(t->adwCodeLen, 0, sizeof(t->adwCodeLen));
+    std::memset(t->adwPut, 0, sizeof(t->adwPut));
     for (k = 0; k < cValues; k++) {
+        const DWORD n = pbValues[k] & 0x0F; // value bits that follow the code
         t->abLength[pbValues[k]] = sizes[k];
         t->awCode[pbValues[k]] = codes[k];
-        t->adwCodeLen[pbValues[k]] = (static_cast<DWORD>(codes[k]) << 8) | sizes[k];
+        t->adwPut[pbValues[k]] = (static_cast<DWORD>(codes[k]) << n << 5) | (sizes[k] + n);
     }
 }
 
@@ -391,96 +392,107 @@ BOOL JpegEncodeImage(JPEGSTATE* st) {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Block coder. Bits are gathered MSB first in a 64-bit accumulator and leave it as bytes, each 0xFF
-// followed by a stuffed 0x00; between calls the stream keeps the fewer than eight bits still pending.
+// Block coder. Bits gather MSB first in a 64-bit accumulator; a flush moves its whole bytes out eight at
+// a time, each 0xFF followed by a stuffed 0x00, and leaves fewer than eight bits. Between calls the
+// stream keeps those bits.
+//
+// The coder flushes at fixed points instead of testing the count after each code: after the DC code,
+// after each ZRL, and after every second AC code. Since no code with its value bits is longer than 27
+// bits (a DC code of 11 and 11 value bits; an AC code of 16 and 10), fewer than 38 bits are pending at
+// the end of a block and at most 59 at any flush.
 
 namespace {
 
 // Largest byte count of one block part: an AC part of 63 codes of at most 16 + 10 bits (206 bytes),
-// every byte stuffed. The DC part is far smaller.
+// every byte stuffed, and the eight bytes a flush stores. The DC part is far smaller.
 constexpr DWORD kPartScratch = 1024;
 
 struct BITWRITER {
-    uint64_t qwAcc;
+    uint64_t qwAcc; // the pending bits are the low cBits bits; any bits above them are left over
     DWORD cBits;
     LPBYTE pb;
 };
 
-inline void EmitByte(BITWRITER& w, BYTE b) {
-    *w.pb++ = b;
-    if (b == 0xFF) {
-        *w.pb++ = 0x00;
-    }
-}
+// The coder works on a writer held in registers: every step is inlined into the MCU and block calls.
+#define JPEG_INLINE inline __attribute__((always_inline))
 
-// Appends the low cLen bits of dwBits (cLen <= 27, no bits set above them).
-inline void PutBits(BITWRITER& w, DWORD dwBits, DWORD cLen) {
+// Appends cLen bits (no bits set above them).
+JPEG_INLINE void PutBits(BITWRITER& w, DWORD dwBits, DWORD cLen) {
     w.qwAcc = (w.qwAcc << cLen) | dwBits;
     w.cBits += cLen;
-    if (w.cBits >= 32) {
-        w.cBits -= 32;
-        const DWORD v = static_cast<DWORD>(w.qwAcc >> w.cBits);
-        const DWORD inv = ~v;
-        if (((inv - 0x01010101u) & ~inv & 0x80808080u) == 0) {
-            // No 0xFF byte: four bytes at once.
-            const DWORD be = __builtin_bswap32(v);
-            std::memcpy(w.pb, &be, 4);
-            w.pb += 4;
-        } else {
-            EmitByte(w, static_cast<BYTE>(v >> 24));
-            EmitByte(w, static_cast<BYTE>(v >> 16));
-            EmitByte(w, static_cast<BYTE>(v >> 8));
-            EmitByte(w, static_cast<BYTE>(v));
+}
+
+// Moves every whole pending byte out; cBits is at most 59, and eight bytes at pb may be written.
+JPEG_INLINE void Flush(BITWRITER& w) {
+    // The pending bits at the top, zeros below: no byte but a whole pending one can be 0xFF.
+    const uint64_t top = (w.qwAcc << (63 - w.cBits)) << 1;
+    const DWORD cBytes = w.cBits >> 3;
+    w.cBits &= 7;
+    const uint64_t be = __builtin_bswap64(top);
+    std::memcpy(w.pb, &be, 8);
+    if (((~top - 0x0101010101010101u) & top & 0x8080808080808080u) == 0) {
+        w.pb += cBytes;
+        return;
+    }
+    for (DWORD i = 0; i < cBytes; i++) {
+        const BYTE b = static_cast<BYTE>(top >> (56 - 8 * i));
+        *w.pb++ = b;
+        if (b == 0xFF) {
+            *w.pb++ = 0x00;
         }
     }
 }
 
-// Emits all whole bytes, leaving fewer than eight bits pending.
-inline void Drain(BITWRITER& w) {
-    while (w.cBits >= 8) {
-        w.cBits -= 8;
-        EmitByte(w, static_cast<BYTE>(w.qwAcc >> w.cBits));
-    }
+// The low n bits of v.
+JPEG_INLINE DWORD LowBits(DWORD v, DWORD n) {
+    return v & ((1u << n) - 1);
 }
-
-inline DWORD Category(DWORD a) {
-    return a == 0 ? 0 : 32 - static_cast<DWORD>(__builtin_clz(a));
-}
-
-// The coder works on a writer held in registers: both parts are inlined into the block call.
-#define JPEG_INLINE inline __attribute__((always_inline))
 
 JPEG_INLINE void EncodeDc(BITWRITER& w, JPEGCOMPONENT* comp, const SHORT* psBlock) {
     const int32_t diff = static_cast<int32_t>(psBlock[0]) - comp->sDcPred;
     comp->sDcPred = psBlock[0];
     const DWORD a = static_cast<DWORD>(diff < 0 ? -diff : diff);
-    const DWORD n = Category(a);
-    const DWORD bits = static_cast<DWORD>(diff < 0 ? diff - 1 : diff) & ((1u << n) - 1);
-    const JPEGHUFFTABLE* t = comp->pDc;
-    PutBits(w, (static_cast<DWORD>(t->awCode[n]) << n) | bits, t->abLength[n] + n);
+    const DWORD n = 31 - static_cast<DWORD>(__builtin_clz(2 * a + 1)); // bit length of a, 0 for 0
+    const DWORD put = comp->pDc->adwPut[n];
+    PutBits(w, (put >> 5) | LowBits(static_cast<DWORD>(diff < 0 ? diff - 1 : diff), n), put & 31);
+    Flush(w);
+}
+
+// The code of the next non-zero AC coefficient (bit k of *pqwNonZero), after the ZRLs of its run.
+JPEG_INLINE void PutAcCode(BITWRITER& w, const JPEGHUFFTABLE* t, const JPEGACBLOCK& ac, uint64_t* pqwNonZero,
+                           DWORD* pLast) {
+    const DWORD k = static_cast<DWORD>(__builtin_ctzll(*pqwNonZero));
+    *pqwNonZero &= *pqwNonZero - 1;
+    DWORD run = k - *pLast - 1;
+    *pLast = k;
+    if (run > 15) [[unlikely]] {
+        const DWORD zrl = t->adwPut[0xF0];
+        do {
+            PutBits(w, zrl >> 5, zrl & 31);
+            Flush(w);
+            run -= 16;
+        } while (run > 15);
+    }
+    const DWORD n = ac.abCategory[k];
+    const DWORD put = t->adwPut[(run << 4) + n];
+    PutBits(w, (put >> 5) | LowBits(static_cast<DWORD>(ac.asValue[k]), n), put & 31);
 }
 
 JPEG_INLINE void EncodeAc(BITWRITER& w, const JPEGCOMPONENT* comp, const JPEGACBLOCK& ac) {
     const JPEGHUFFTABLE* t = comp->pAc;
-    const DWORD zrl = t->adwCodeLen[0xF0];
     uint64_t qwNonZero = ac.qwNonZero;
     DWORD last = 0;
     while (qwNonZero != 0) {
-        const DWORD k = static_cast<DWORD>(__builtin_ctzll(qwNonZero));
-        qwNonZero &= qwNonZero - 1;
-        DWORD run = k - last - 1;
-        while (run > 15) {
-            PutBits(w, zrl >> 8, zrl & 0xFF);
-            run -= 16;
+        PutAcCode(w, t, ac, &qwNonZero, &last);
+        if (qwNonZero == 0) {
+            break;
         }
-        const DWORD n = ac.abCategory[k];
-        const DWORD codeLen = t->adwCodeLen[(run << 4) + n];
-        const DWORD bits = static_cast<DWORD>(ac.asValue[k]) & ((1u << n) - 1);
-        PutBits(w, ((codeLen >> 8) << n) | bits, (codeLen & 0xFF) + n);
-        last = k;
+        PutAcCode(w, t, ac, &qwNonZero, &last);
+        Flush(w);
     }
     if ((ac.qwNonZero >> 63) == 0) {
-        PutBits(w, t->awCode[0x00], t->abLength[0x00]);
+        const DWORD eob = t->adwPut[0x00];
+        PutBits(w, eob >> 5, eob & 31);
     }
 }
 
@@ -502,6 +514,44 @@ inline BOOL CommitPart(JPEGSTREAM* s, BOOL fWrite, const BYTE* pb, DWORD cb) {
     return TRUE;
 }
 
+JPEG_INLINE void KeepPending(JPEGSTREAM* s, const BITWRITER& w) {
+    s->dwBitAcc = static_cast<DWORD>(w.qwAcc & ((1u << w.cBits) - 1));
+    s->cBitsPending = w.cBits;
+}
+
+// Codes every block of an MCU straight into the destination, which has room for all of them. The
+// vector form is compiled for the AVX2 processors, with their bit instructions.
+template <bool kVector>
+JPEG_INLINE void CodeMcuDirect(JPEGSTATE* st, const SHORT (*pasBlocks)[64], const BYTE* pbComponent,
+                               DWORD cBlocks) {
+    JPEGSTREAM* s = st->pDst;
+    LPBYTE pbStart = s->pbData + s->dwPos;
+    BITWRITER w{s->dwBitAcc, s->cBitsPending, pbStart};
+    for (DWORD i = 0; i < cBlocks; i++) {
+        JPEGCOMPONENT* comp = &st->aComp[pbComponent[i]];
+        JPEGACBLOCK ac;
+        if constexpr (kVector) {
+            JpegPrepareAcAvx2(pasBlocks[i], &ac);
+        } else {
+            JpegPrepareAc(pasBlocks[i], &ac);
+        }
+        EncodeDc(w, comp, pasBlocks[i]);
+        EncodeAc(w, comp, ac);
+    }
+    Flush(w);
+    s->dwPos += static_cast<DWORD>(w.pb - pbStart);
+    KeepPending(s, w);
+}
+
+JPEG_AVX2 void CodeMcuDirectAvx2(JPEGSTATE* st, const SHORT (*pasBlocks)[64], const BYTE* pbComponent,
+                                 DWORD cBlocks) {
+    CodeMcuDirect<true>(st, pasBlocks, pbComponent, cBlocks);
+}
+
+void CodeMcuDirectPlain(JPEGSTATE* st, const SHORT (*pasBlocks)[64], const BYTE* pbComponent, DWORD cBlocks) {
+    CodeMcuDirect<false>(st, pasBlocks, pbComponent, cBlocks);
+}
+
 } // namespace
 
 void JpegPrepareAc(const SHORT* psBlock, JPEGACBLOCK* ac) {
@@ -510,8 +560,8 @@ void JpegPrepareAc(const SHORT* psBlock, JPEGACBLOCK* ac) {
     ac->abCategory[0] = 0;
     for (DWORD k = 1; k < 64; k++) {
         const int32_t v = psBlock[g_abJpegZigzag[k]];
-        const DWORD n = Category(static_cast<DWORD>(v < 0 ? -v : v));
-        ac->abCategory[k] = static_cast<BYTE>(n);
+        const DWORD a = static_cast<DWORD>(v < 0 ? -v : v);
+        ac->abCategory[k] = static_cast<BYTE>(31 - __builtin_clz(2 * a + 1));
         ac->asValue[k] = static_cast<SHORT>(v < 0 ? v - 1 : v);
         qwNonZero |= static_cast<uint64_t>(v != 0) << k;
     }
@@ -534,25 +584,23 @@ BOOL JpegEncodeBlock(JPEGSTATE* st, JPEGCOMPONENT* comp, const SHORT* psBlock) {
         w.pb = pbStart;
         EncodeDc(w, comp, psBlock);
         EncodeAc(w, comp, ac);
-        Drain(w);
+        Flush(w);
         s->dwPos += static_cast<DWORD>(w.pb - pbStart);
     } else {
         BYTE abScratch[kPartScratch];
         w.pb = abScratch;
         EncodeDc(w, comp, psBlock);
-        Drain(w);
         if (!CommitPart(s, fWrite, abScratch, static_cast<DWORD>(w.pb - abScratch))) {
             return FALSE;
         }
         w.pb = abScratch;
         EncodeAc(w, comp, ac);
-        Drain(w);
+        Flush(w);
         if (!CommitPart(s, fWrite, abScratch, static_cast<DWORD>(w.pb - abScratch))) {
             return FALSE;
         }
     }
-    s->dwBitAcc = static_cast<DWORD>(w.qwAcc & ((1u << w.cBits) - 1));
-    s->cBitsPending = w.cBits;
+    KeepPending(s, w);
     return TRUE;
 }
 
@@ -568,23 +616,11 @@ BOOL JpegEncodeMcu(JPEGSTATE* st, const SHORT (*pasBlocks)[64], const BYTE* pbCo
         return TRUE;
     }
     // Every block surely fits: one writer codes them all straight into the destination.
-    LPBYTE pbStart = s->pbData + s->dwPos;
-    BITWRITER w{s->dwBitAcc, s->cBitsPending, pbStart};
-    for (DWORD i = 0; i < cBlocks; i++) {
-        JPEGCOMPONENT* comp = &st->aComp[pbComponent[i]];
-        JPEGACBLOCK ac;
-        if (st->fSimd) {
-            JpegPrepareAcAvx2(pasBlocks[i], &ac);
-        } else {
-            JpegPrepareAc(pasBlocks[i], &ac);
-        }
-        EncodeDc(w, comp, pasBlocks[i]);
-        EncodeAc(w, comp, ac);
+    if (st->fSimd) {
+        CodeMcuDirectAvx2(st, pasBlocks, pbComponent, cBlocks);
+    } else {
+        CodeMcuDirectPlain(st, pasBlocks, pbComponent, cBlocks);
     }
-    Drain(w);
-    s->dwPos += static_cast<DWORD>(w.pb - pbStart);
-    s->dwBitAcc = static_cast<DWORD>(w.qwAcc & ((1u << w.cBits) - 1));
-    s->cBitsPending = w.cBits;
     return TRUE;
 }
 
