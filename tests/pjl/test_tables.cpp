@@ -1,8 +1,10 @@
 // The command tables of WDRX7T_M.XPD: files laid out by hand (counts, text lengths, names, offsets past the
 // end), files compiled by xpdc, the shipped file, the PJL key defaults and the lookups by name.
 #include <cstring>
+#include <functional>
 #include <fstream>
 
+#include "pjl/pjljob.h"
 #include "pjl_fixture.h"
 
 using namespace pjltest;
@@ -220,6 +222,96 @@ TEST_F(TablesTest, AMissingFileLoadsNothingAndKeepsTheKeyDefaults) {
     INT keyId = 0, modelId = 0;
     PjlGetKeyDefaults(&keyId, &modelId);
     EXPECT_EQ(keyId, 5);
+}
+
+// Two tables hold the same groups with the same items, name and text.
+template <typename GROUP> void ExpectSameTable(const GROUP* a, const GROUP* b) {
+    ASSERT_EQ(a == nullptr, b == nullptr);
+    for (; a != nullptr; ++a, ++b) {
+        ASSERT_STREQ(a->szName, b->szName);
+        if (a->szName[0] == 0) {
+            break;
+        }
+        ASSERT_EQ(a->pItems == nullptr, b->pItems == nullptr) << a->szName;
+        for (size_t i = 0; a->pItems != nullptr; ++i) {
+            ASSERT_EQ(memcmp(&a->pItems[i], &b->pItems[i], sizeof(a->pItems[i])), 0) << a->szName << " " << i;
+            if (a->pItems[i].szName[0] == 0) {
+                break;
+            }
+        }
+    }
+}
+
+void ExpectSameTables(const RDPDEV* a, const RDPDEV* b) {
+    ExpectSameTable(a->pBeginPageGroups, b->pBeginPageGroups);
+    ExpectSameTable(a->pStartCommandGroups, b->pStartCommandGroups);
+    ExpectSameTable(a->pEndCommandGroups, b->pEndCommandGroups);
+    EXPECT_EQ(a->bPjlFileRefused, b->bPjlFileRefused);
+}
+
+// Contexts that load the same command file share the tables the module keeps (and still read the key
+// defaults from it), and what they share is what a load from scratch gives. The file rewritten between two
+// loads is what the next context loads, the shipped file again after it; a context still holding replaced
+// tables reads them whole.
+TEST_F(TablesTest, KeptTablesAreWhatAFreshLoadGivesAndFollowTheFile) {
+    const std::string path = Folder() + "/WDRX7T_M.XPD";
+    auto putShipped = [&] { return testkit::CopyHostFile(testkit::DriverDir() + "/WDRX7T_M.XPD", path); };
+    struct Context {
+        RDPDEV* pdev = RdAllocPdev();
+        ~Context() {
+            PjlFreeCommandTables(pdev);
+            RdFreePdev(pdev);
+        }
+    };
+    auto loadFresh = [&](RDPDEV* pdev) {
+        PXPDFILE file = XpdOpenFile(WinPath(path).c_str());
+        ASSERT_NE(file, nullptr);
+        PjlLoadCommandTablesFrom(pdev, file);
+        XpdCloseFile(file);
+    };
+    Context held, heldFresh;
+    ASSERT_TRUE(putShipped());
+    PjlLoadCommandTables(held.pdev);
+    loadFresh(heldFresh.pdev);
+    const struct {
+        const char* name;
+        std::function<bool()> put;
+        const char* lastStartGroup;
+    } files[] = {
+        {"shipped", putShipped, "NonUI2"},
+        {"rewritten",
+         [&] {
+             return PutCommandSource(
+                 Framed("  group Other\n    item Note \"\\\"@PJL COMMENT one\\\\r\\\\n\\\"\"\n"));
+         },
+         "Other"},
+        {"shipped again", putShipped, "NonUI2"},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        ASSERT_TRUE(f.put());
+        Context first, second, fresh;
+        PjlResetKeyDefaults();
+        PjlLoadCommandTables(first.pdev);
+        PjlResetKeyDefaults();
+        PjlLoadCommandTables(second.pdev);
+        INT keyId = 0, modelId = 0;
+        PjlGetKeyDefaults(&keyId, &modelId);
+        loadFresh(fresh.pdev);
+        INT freshKeyId = 0, freshModelId = 0;
+        PjlGetKeyDefaults(&freshKeyId, &freshModelId);
+        EXPECT_EQ(keyId, freshKeyId);
+        EXPECT_EQ(modelId, freshModelId);
+        ASSERT_NE(first.pdev->pStartCommandGroups, nullptr);
+        EXPECT_EQ(second.pdev->pStartCommandGroups, first.pdev->pStartCommandGroups) << "shared";
+        ExpectSameTables(second.pdev, fresh.pdev);
+        EXPECT_EQ(Names(first.pdev->pStartCommandGroups).back(), f.lastStartGroup);
+    }
+    ExpectSameTables(held.pdev, heldFresh.pdev);
+    PjlReleaseKeptTables(); // the driver is disabled
+    Context after;
+    PjlLoadCommandTables(after.pdev);
+    ExpectSameTables(after.pdev, heldFresh.pdev);
 }
 
 TEST_F(TablesTest, TheShippedFileOpensWithTheJobAndEndsWithTheLanguageSwitch) {
