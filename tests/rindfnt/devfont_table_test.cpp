@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <ft2build.h>
@@ -325,6 +326,28 @@ TEST_F(DeviceFontTable, KeptTablesAreWhatAFreshBuildGivesForEachFontModule) {
     ExpectSameTable(first.P(), own.P());
     FontReleaseKeptTable(); // the driver is disabled: the contexts still sharing the table keep it
     ExpectSameTable(again.P(), own.P());
+}
+
+// Contexts of the two font modules enabled and disabled on several threads at once (each replacing the
+// kept table the others share) each get the table a fresh build of their own module gives.
+TEST_F(DeviceFontTable, ContextsOnSeveralThreadsGetTheirOwnModulesTable) {
+    const std::string modules[] = {testkit::DriverDir() + "/WDRX7T_F.DLL",
+                                   std::string(DEVFONT_LONGNAMES_DIR) + "/WDRX7T_F.DLL"};
+    TableContext shipped(modules[0], true), renamed(modules[1], true);
+    TableContext* reference[] = {&shipped, &renamed};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i) {
+                const int m = (t + i) % 2;
+                TableContext context(modules[m], false);
+                ExpectSameTable(context.P(), reference[m]->P());
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
 }
 
 // ---- The queries
