@@ -3,6 +3,8 @@
 #include <cstring>
 #include <functional>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "pjl/pjljob.h"
 #include "pjl_fixture.h"
@@ -312,6 +314,36 @@ TEST_F(TablesTest, KeptTablesAreWhatAFreshLoadGivesAndFollowTheFile) {
     Context after;
     PjlLoadCommandTables(after.pdev);
     ExpectSameTables(after.pdev, heldFresh.pdev);
+}
+
+// Contexts loading and freeing their tables on several threads at once, while the driver is disabled again
+// and again (the kept tables given up and loaded anew), each get what a load from scratch gives.
+TEST_F(TablesTest, ContextsOnSeveralThreadsGetTheFilesTables) {
+    RDPDEV* fresh = RdAllocPdev();
+    PXPDFILE file = XpdOpenFile(WinPath(Folder() + "/WDRX7T_M.XPD").c_str());
+    ASSERT_NE(file, nullptr);
+    PjlLoadCommandTablesFrom(fresh, file);
+    XpdCloseFile(file);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i) {
+                if (t == 0 && i % 4 == 0) {
+                    PjlReleaseKeptTables();
+                }
+                RDPDEV* pdev = RdAllocPdev();
+                PjlLoadCommandTables(pdev);
+                ExpectSameTables(pdev, fresh);
+                PjlFreeCommandTables(pdev);
+                RdFreePdev(pdev);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    PjlFreeCommandTables(fresh);
+    RdFreePdev(fresh);
 }
 
 TEST_F(TablesTest, TheShippedFileOpensWithTheJobAndEndsWithTheLanguageSwitch) {
