@@ -1,10 +1,12 @@
 // The command tables of WDRX7T_M.XPD: files laid out by hand (counts, text lengths, names, offsets past the
 // end), files compiled by xpdc, the shipped file, the PJL key defaults and the lookups by name.
 #include <cstring>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <vector>
+
+#include <winplat/hooks.hpp>
 
 #include "pjl/pjljob.h"
 #include "pjl_fixture.h"
@@ -279,20 +281,29 @@ TEST_F(TablesTest, KeptTablesAreWhatAFreshLoadGivesAndFollowTheFile) {
         const char* name;
         std::function<bool()> put;
         const char* lastStartGroup;
+        bool refused;
     } files[] = {
-        {"shipped", putShipped, "NonUI2"},
+        {"shipped", putShipped, "NonUI2", false},
         {"rewritten",
          [&] {
              return PutCommandSource(
                  Framed("  group Other\n    item Note \"\\\"@PJL COMMENT one\\\\r\\\\n\\\"\"\n"));
          },
-         "Other"},
-        {"shipped again", putShipped, "NonUI2"},
+         "Other", false},
+        // The job's start item missing: every context of the file refuses it and says so.
+        {"damaged",
+         [&] {
+             return PutCommandSource("section PJL_StartCommand\n  group Other\n    item Note \"\\\"@PJL "
+                                     "COMMENT one\\\\r\\\\n\\\"\"\nsection PJL_EndCommand\n");
+         },
+         "Other", true},
+        {"shipped again", putShipped, "NonUI2", false},
     };
     for (const auto& f : files) {
         SCOPED_TRACE(f.name);
         ASSERT_TRUE(f.put());
         Context first, second, fresh;
+        winplat::ClearDebugOutput();
         PjlResetKeyDefaults();
         PjlLoadCommandTables(first.pdev);
         PjlResetKeyDefaults();
@@ -308,6 +319,12 @@ TEST_F(TablesTest, KeptTablesAreWhatAFreshLoadGivesAndFollowTheFile) {
         EXPECT_EQ(second.pdev->pStartCommandGroups, first.pdev->pStartCommandGroups) << "shared";
         ExpectSameTables(second.pdev, fresh.pdev);
         EXPECT_EQ(Names(first.pdev->pStartCommandGroups).back(), f.lastStartGroup);
+        EXPECT_EQ(second.pdev->bPjlFileRefused, f.refused ? 1 : 0);
+        size_t refusals = 0;
+        for (const std::u16string& said : winplat::DebugOutput()) {
+            refusals += said.find(u"command templates are refused") != std::u16string::npos;
+        }
+        EXPECT_EQ(refusals, f.refused ? 3u : 0u) << "each of the three contexts";
     }
     ExpectSameTables(held.pdev, heldFresh.pdev);
     PjlReleaseKeptTables(); // the driver is disabled

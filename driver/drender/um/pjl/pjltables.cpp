@@ -275,6 +275,8 @@ template <typename GROUP> VOID FreeTable(GROUP* pGroups) {
     HeapFree(GetProcessHeap(), 0, pGroups);
 }
 
+const WCHAR kRefusedMessage[] = TEXT("WDRX7T_M.XPD is damaged: its command templates are refused");
+
 // The three tables of a render context and whether its file was refused.
 struct PJLTABLES {
     PJLCMDGROUP* pBeginPageGroups;
@@ -304,7 +306,7 @@ VOID LoadTablesFrom(PJLTABLES* pTables, PXPDFILE pFile, BOOL* pbShort) {
     }
     if (bDamaged) {
         // No job is written with a damaged file: every job of this context fails naming it.
-        OutputDebugStringW(TEXT("WDRX7T_M.XPD is damaged: its command templates are refused"));
+        OutputDebugStringW(kRefusedMessage);
         pTables->bRefused = 1;
     }
 }
@@ -404,6 +406,8 @@ BOOL InstallKept(RDPDEV* pdev, PXPDFILE pFile) {
         state.pList = pKept;
         state.pCurrent = pKept;
         FreeUnused(state);
+    } else if (state.pCurrent->tables.bRefused != 0) {
+        OutputDebugStringW(kRefusedMessage); // each context of a damaged file says so, as its load did
     }
     const PJLTABLES& t = state.pCurrent->tables;
     if (t.pBeginPageGroups != nullptr || t.pStartCommandGroups != nullptr || t.pEndCommandGroups != nullptr) {
