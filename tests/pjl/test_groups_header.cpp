@@ -2,12 +2,45 @@
 // whose items write a comment naming their group and item: per family a table of settings and description
 // switches with the lines they must give, in order.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "groups_fixture.h"
+#include "pjl/pjlgroups.h"
 
 using namespace pjltest;
 
 namespace {
+
+// For every name of every family, each also cut short and lengthened, and for names of no family, the rule
+// of a group name is the one a search of the families in their order finds.
+TEST(GroupRules, TheIndexFindsWhatASearchOfTheFamiliesInOrderFinds) {
+    const PJLGROUPRULE* const families[] = {PjlColourGroupRules, PjlOutputGroupRules, PjlPaperGroupRules,
+                                            PjlStampGroupRules};
+    auto search = [&](const std::string& name) -> const PJLGROUPRULE* {
+        for (const PJLGROUPRULE* family : families) {
+            for (const PJLGROUPRULE* p = family; p->pszName != nullptr; ++p) {
+                if (name == p->pszName) {
+                    return p;
+                }
+            }
+        }
+        return nullptr;
+    };
+    std::vector<std::string> names = {"", "NonUI1", "Trailer", "~"};
+    for (const PJLGROUPRULE* family : families) {
+        for (const PJLGROUPRULE* p = family; p->pszName != nullptr; ++p) {
+            const std::string name = p->pszName;
+            names.insert(names.end(), {name, name + "x", name.substr(0, name.size() - 1)});
+        }
+    }
+    size_t found = 0;
+    for (const std::string& name : names) {
+        EXPECT_EQ(PjlFindGroupRule(name.c_str()), search(name)) << name;
+        found += search(name) != nullptr;
+    }
+    EXPECT_GT(found, 60u);
+}
 
 TEST_F(GroupsTest, ColourModeSettingAndQualityGroups) {
     static const Case cases[] = {

@@ -2,7 +2,13 @@
 // end), files compiled by xpdc, the shipped file, the PJL key defaults and the lookups by name.
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <thread>
+#include <vector>
 
+#include <winplat/hooks.hpp>
+
+#include "pjl/pjljob.h"
 #include "pjl_fixture.h"
 
 using namespace pjltest;
@@ -220,6 +226,141 @@ TEST_F(TablesTest, AMissingFileLoadsNothingAndKeepsTheKeyDefaults) {
     INT keyId = 0, modelId = 0;
     PjlGetKeyDefaults(&keyId, &modelId);
     EXPECT_EQ(keyId, 5);
+}
+
+// Two tables hold the same groups with the same items, name and text.
+template <typename GROUP> void ExpectSameTable(const GROUP* a, const GROUP* b) {
+    ASSERT_EQ(a == nullptr, b == nullptr);
+    for (; a != nullptr; ++a, ++b) {
+        ASSERT_STREQ(a->szName, b->szName);
+        if (a->szName[0] == 0) {
+            break;
+        }
+        ASSERT_EQ(a->pItems == nullptr, b->pItems == nullptr) << a->szName;
+        for (size_t i = 0; a->pItems != nullptr; ++i) {
+            ASSERT_EQ(memcmp(&a->pItems[i], &b->pItems[i], sizeof(a->pItems[i])), 0) << a->szName << " " << i;
+            if (a->pItems[i].szName[0] == 0) {
+                break;
+            }
+        }
+    }
+}
+
+void ExpectSameTables(const RDPDEV* a, const RDPDEV* b) {
+    ExpectSameTable(a->pBeginPageGroups, b->pBeginPageGroups);
+    ExpectSameTable(a->pStartCommandGroups, b->pStartCommandGroups);
+    ExpectSameTable(a->pEndCommandGroups, b->pEndCommandGroups);
+    EXPECT_EQ(a->bPjlFileRefused, b->bPjlFileRefused);
+}
+
+// Contexts that load the same command file share the tables the module keeps (and still read the key
+// defaults from it), and what they share is what a load from scratch gives. The file rewritten between two
+// loads is what the next context loads, the shipped file again after it; a context still holding replaced
+// tables reads them whole.
+TEST_F(TablesTest, KeptTablesAreWhatAFreshLoadGivesAndFollowTheFile) {
+    const std::string path = Folder() + "/WDRX7T_M.XPD";
+    auto putShipped = [&] { return testkit::CopyHostFile(testkit::DriverDir() + "/WDRX7T_M.XPD", path); };
+    struct Context {
+        RDPDEV* pdev = RdAllocPdev();
+        ~Context() {
+            PjlFreeCommandTables(pdev);
+            RdFreePdev(pdev);
+        }
+    };
+    auto loadFresh = [&](RDPDEV* pdev) {
+        PXPDFILE file = XpdOpenFile(WinPath(path).c_str());
+        ASSERT_NE(file, nullptr);
+        PjlLoadCommandTablesFrom(pdev, file);
+        XpdCloseFile(file);
+    };
+    Context held, heldFresh;
+    ASSERT_TRUE(putShipped());
+    PjlLoadCommandTables(held.pdev);
+    loadFresh(heldFresh.pdev);
+    const struct {
+        const char* name;
+        std::function<bool()> put;
+        const char* lastStartGroup;
+        bool refused;
+    } files[] = {
+        {"shipped", putShipped, "NonUI2", false},
+        {"rewritten",
+         [&] {
+             return PutCommandSource(
+                 Framed("  group Other\n    item Note \"\\\"@PJL COMMENT one\\\\r\\\\n\\\"\"\n"));
+         },
+         "Other", false},
+        // The job's start item missing: every context of the file refuses it and says so.
+        {"damaged",
+         [&] {
+             return PutCommandSource("section PJL_StartCommand\n  group Other\n    item Note \"\\\"@PJL "
+                                     "COMMENT one\\\\r\\\\n\\\"\"\nsection PJL_EndCommand\n");
+         },
+         "Other", true},
+        {"shipped again", putShipped, "NonUI2", false},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        ASSERT_TRUE(f.put());
+        Context first, second, fresh;
+        winplat::ClearDebugOutput();
+        PjlResetKeyDefaults();
+        PjlLoadCommandTables(first.pdev);
+        PjlResetKeyDefaults();
+        PjlLoadCommandTables(second.pdev);
+        INT keyId = 0, modelId = 0;
+        PjlGetKeyDefaults(&keyId, &modelId);
+        loadFresh(fresh.pdev);
+        INT freshKeyId = 0, freshModelId = 0;
+        PjlGetKeyDefaults(&freshKeyId, &freshModelId);
+        EXPECT_EQ(keyId, freshKeyId);
+        EXPECT_EQ(modelId, freshModelId);
+        ASSERT_NE(first.pdev->pStartCommandGroups, nullptr);
+        EXPECT_EQ(second.pdev->pStartCommandGroups, first.pdev->pStartCommandGroups) << "shared";
+        ExpectSameTables(second.pdev, fresh.pdev);
+        EXPECT_EQ(Names(first.pdev->pStartCommandGroups).back(), f.lastStartGroup);
+        EXPECT_EQ(second.pdev->bPjlFileRefused, f.refused ? 1 : 0);
+        size_t refusals = 0;
+        for (const std::u16string& said : winplat::DebugOutput()) {
+            refusals += said.find(u"command templates are refused") != std::u16string::npos;
+        }
+        EXPECT_EQ(refusals, f.refused ? 3u : 0u) << "each of the three contexts";
+    }
+    ExpectSameTables(held.pdev, heldFresh.pdev);
+    PjlReleaseKeptTables(); // the driver is disabled
+    Context after;
+    PjlLoadCommandTables(after.pdev);
+    ExpectSameTables(after.pdev, heldFresh.pdev);
+}
+
+// Contexts loading and freeing their tables on several threads at once, while the driver is disabled again
+// and again (the kept tables given up and loaded anew), each get what a load from scratch gives.
+TEST_F(TablesTest, ContextsOnSeveralThreadsGetTheFilesTables) {
+    RDPDEV* fresh = RdAllocPdev();
+    PXPDFILE file = XpdOpenFile(WinPath(Folder() + "/WDRX7T_M.XPD").c_str());
+    ASSERT_NE(file, nullptr);
+    PjlLoadCommandTablesFrom(fresh, file);
+    XpdCloseFile(file);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i) {
+                if (t == 0 && i % 4 == 0) {
+                    PjlReleaseKeptTables();
+                }
+                RDPDEV* pdev = RdAllocPdev();
+                PjlLoadCommandTables(pdev);
+                ExpectSameTables(pdev, fresh);
+                PjlFreeCommandTables(pdev);
+                RdFreePdev(pdev);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    PjlFreeCommandTables(fresh);
+    RdFreePdev(fresh);
 }
 
 TEST_F(TablesTest, TheShippedFileOpensWithTheJobAndEndsWithTheLanguageSwitch) {

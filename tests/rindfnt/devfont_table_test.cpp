@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <ft2build.h>
@@ -222,6 +223,130 @@ TEST_F(DeviceFontTable, WithoutTheFontModuleEveryEntryIsEmpty) {
         EXPECT_EQ(FontQueryFont(P(), 0, face, &id), nullptr);
         EXPECT_EQ(id, 0u);
         EXPECT_EQ(FontQueryFontTree(P(), 0, face, QFT_GLYPHSET, &id), nullptr);
+    }
+}
+
+// A render context over a font module, its table shared with the module's kept table or built as its own.
+class TableContext {
+public:
+    TableContext(const std::string& module, bool own) : pdev_(RdAllocPdev()) {
+        RdGetPrivateDevmode(RdGetJobDevmode(P()))->byFontCacheMax = 128;
+        std::u16string path = testkit::WinPath(module);
+        P()->Device.hFontModule = EngLoadModule(reinterpret_cast<LPWSTR>(path.data()));
+        EXPECT_NE(P()->Device.hFontModule, nullptr) << module;
+        if (own) {
+            FontGetCache(P())->pEntries = static_cast<DEVFONTENTRY*>(
+                EngAllocMem(FL_ZERO_MEMORY, DEVFONT_MAX * sizeof(DEVFONTENTRY), 0x74736574));
+            FontBuildOwnTable(P());
+        } else {
+            FontBuildTable(P());
+        }
+    }
+    ~TableContext() {
+        FontFreeTable(P());
+        EngFreeModule(P()->Device.hFontModule);
+    }
+    RDPDEV* P() { return pdev_.get(); }
+
+private:
+    PdevPtr pdev_;
+};
+
+// Every entry of two tables holds the same metrics, glyph set, widths, name and simulations.
+void ExpectSameTable(RDPDEV* a, RDPDEV* b) {
+    for (int i = 0; i < DEVFONT_MAX; ++i) {
+        SCOPED_TRACE(i);
+        const DEVFONTENTRY* ea = FontGetEntry(a, i);
+        const DEVFONTENTRY* eb = FontGetEntry(b, i);
+        ASSERT_EQ(ea == nullptr, eb == nullptr);
+        if (ea == nullptr) {
+            continue;
+        }
+        ASSERT_EQ(ea->pifi->cjThis, eb->pifi->cjThis);
+        EXPECT_EQ(memcmp(ea->pifi, eb->pifi, ea->pifi->cjThis), 0);
+        const FD_GLYPHSET* ga = ea->pGlyphSet;
+        const FD_GLYPHSET* gb = eb->pGlyphSet;
+        ASSERT_EQ(ga == nullptr, gb == nullptr);
+        if (ga != nullptr) {
+            ASSERT_EQ(ga->cjThis, gb->cjThis);
+            EXPECT_EQ(ga->flAccel, gb->flAccel);
+            EXPECT_EQ(ga->cGlyphsSupported, gb->cGlyphsSupported);
+            ASSERT_EQ(ga->cRuns, gb->cRuns);
+            for (ULONG r = 0; r < ga->cRuns; ++r) {
+                ASSERT_EQ(ga->awcrun[r].wcLow, gb->awcrun[r].wcLow);
+                ASSERT_EQ(ga->awcrun[r].cGlyphs, gb->awcrun[r].cGlyphs);
+                ASSERT_EQ(
+                    memcmp(ga->awcrun[r].phg, gb->awcrun[r].phg, ga->awcrun[r].cGlyphs * sizeof(HGLYPH)), 0);
+            }
+        }
+        const WORD cba = ea->cbWidths, cbb = eb->cbWidths;
+        ASSERT_EQ(cba, cbb);
+        const WORD* wa = ea->pwWidths;
+        const WORD* wb = eb->pwWidths;
+        ASSERT_EQ(wa == nullptr, wb == nullptr);
+        if (wa != nullptr) {
+            EXPECT_EQ(memcmp(wa, wb, cba), 0);
+        }
+        EXPECT_EQ(memcmp(ea->szXlName, eb->szXlName, sizeof(ea->szXlName)), 0);
+        const WORD sa = ea->wSymbolSet, sb = eb->wSymbolSet;
+        EXPECT_EQ(sa, sb);
+        EXPECT_EQ(ea->bBoldSim, eb->bBoldSim);
+        EXPECT_EQ(ea->bItalicSim, eb->bItalicSim);
+    }
+}
+
+// Contexts of one font module share the module's kept table, and what they share is what a context's own
+// table built from scratch holds. A module whose metrics differ (two families renamed) gets a table of its
+// own that is again its fresh build, and the shipped module's table after it; a context still holding a
+// table that was replaced reads it whole.
+TEST_F(DeviceFontTable, KeptTablesAreWhatAFreshBuildGivesForEachFontModule) {
+    const std::string shipped = testkit::DriverDir() + "/WDRX7T_F.DLL";
+    const std::string renamed = std::string(DEVFONT_LONGNAMES_DIR) + "/WDRX7T_F.DLL";
+    TableContext first(shipped, false), second(shipped, false), own(shipped, true);
+    ASSERT_NE(FontGetEntry(first.P(), 16), nullptr);
+    EXPECT_EQ(FontGetEntry(second.P(), 16)->pifi, FontGetEntry(first.P(), 16)->pifi) << "shared";
+    EXPECT_NE(FontGetEntry(own.P(), 16)->pifi, FontGetEntry(first.P(), 16)->pifi);
+    ExpectSameTable(second.P(), own.P());
+
+    {
+        TableContext other(renamed, false), otherOwn(renamed, true);
+        ExpectSameTable(other.P(), otherOwn.P());
+        int differing = 0;
+        for (int i = 0; i < DEVFONT_MAX; ++i) {
+            const DEVFONTENTRY* a = FontGetEntry(first.P(), i);
+            const DEVFONTENTRY* b = FontGetEntry(other.P(), i);
+            ASSERT_TRUE(a != nullptr && b != nullptr) << i;
+            differing += a->pifi->cjThis != b->pifi->cjThis || memcmp(a->pifi, b->pifi, a->pifi->cjThis) != 0;
+        }
+        EXPECT_GT(differing, 0) << "the renamed families' metrics";
+    }
+    TableContext again(shipped, false);
+    EXPECT_NE(FontGetEntry(again.P(), 16)->pifi, FontGetEntry(first.P(), 16)->pifi) << "built again";
+    ExpectSameTable(again.P(), own.P());
+    ExpectSameTable(first.P(), own.P());
+    FontReleaseKeptTable(); // the driver is disabled: the contexts still sharing the table keep it
+    ExpectSameTable(again.P(), own.P());
+}
+
+// Contexts of the two font modules enabled and disabled on several threads at once (each replacing the
+// kept table the others share) each get the table a fresh build of their own module gives.
+TEST_F(DeviceFontTable, ContextsOnSeveralThreadsGetTheirOwnModulesTable) {
+    const std::string modules[] = {testkit::DriverDir() + "/WDRX7T_F.DLL",
+                                   std::string(DEVFONT_LONGNAMES_DIR) + "/WDRX7T_F.DLL"};
+    TableContext shipped(modules[0], true), renamed(modules[1], true);
+    TableContext* reference[] = {&shipped, &renamed};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i) {
+                const int m = (t + i) % 2;
+                TableContext context(modules[m], false);
+                ExpectSameTable(context.P(), reference[m]->P());
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
     }
 }
 

@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 #include <sys/wait.h>
@@ -991,6 +992,54 @@ TEST_F(FontBudgetTest, ADescriptionRewrittenBetweenJobsIsWhatTheNextJobPrintsWit
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     fs::rename(next, dir_ / "driver" / "WDRX7T_D.XPD");
     EXPECT_EQ(mostHeld(), 3u) << "the job after the description was rewritten";
+}
+
+// The render library keeps the command tables and the device-font table it built for the next job; the
+// command file rewritten between two jobs (a template changed), and put back, is what each next job's header
+// carries.
+TEST_F(FontBudgetTest, ACommandFileRewrittenBetweenJobsIsWhatTheNextJobSends) {
+    namespace fs = std::filesystem;
+    const std::string kComment = "@PJL COMMENT ORVANTE Q8450N PCL XL";
+    const std::string kRewritten = "@PJL COMMENT REWRITTEN BETWEEN JOBS";
+    const fs::path installed = dir_ / "driver" / "WDRX7T_M.XPD";
+    auto header = [&] {
+        HDC hdc = CreateDCW(nullptr, queue_.c_str(), nullptr, nullptr);
+        EXPECT_NE(hdc, nullptr);
+        const char16_t* out = u"C:\\Output\\command.prn";
+        DOCINFOW di{sizeof(DOCINFOW), u"command", out, nullptr, 0};
+        EXPECT_GT(StartDocW(hdc, &di), 0);
+        EXPECT_GT(StartPage(hdc), 0);
+        Draw(hdc, u"Arial", u"AB", 100, 100, 40);
+        EXPECT_GT(EndPage(hdc), 0);
+        EXPECT_GT(EndDoc(hdc), 0);
+        DeleteDC(hdc);
+        const std::string job = testkit::ReadHostFile(Machine().Host(out));
+        return job.substr(0, job.find("ENTER LANGUAGE"));
+    };
+    // Renamed over the installed file, as an update does.
+    auto put = [&](const std::string& from, const std::string& to) {
+        std::ifstream in(std::string(TEXT_XPDS_DIR) + "/WDRX7T_M.xpds", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string source = text.str();
+        const size_t at = source.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        source.replace(at, from.size(), to);
+        std::ofstream(dir_ / "next.xpds", std::ios::binary) << source;
+        const std::string cmd = std::string(TEXT_XPDC) + " " + (dir_ / "next.xpds").string() + " -o " +
+                                (dir_ / "next.XPD").string();
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        fs::rename(dir_ / "next.XPD", installed);
+    };
+    EXPECT_NE(header().find(kComment + "\r\n"), std::string::npos) << "the installed command file";
+    EXPECT_NE(header().find(kComment + "\r\n"), std::string::npos)
+        << "the next job, on the library kept loaded";
+    put(kComment, kRewritten);
+    const std::string rewritten = header();
+    EXPECT_NE(rewritten.find(kRewritten + "\r\n"), std::string::npos) << rewritten;
+    EXPECT_EQ(rewritten.find(kComment), std::string::npos);
+    put(kComment, kComment);
+    EXPECT_NE(header().find(kComment + "\r\n"), std::string::npos) << "the command file put back";
 }
 
 // A process that ends with the driver's modules kept loaded from its last job, and puts its machine away

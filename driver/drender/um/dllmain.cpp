@@ -3,12 +3,12 @@
 
 #include <drvcrypt.h>
 
+#include "ddi/hookwork.h"
 #include "render/description.h"
 #include "render/separator.h"
 #include "text/separator.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvReserved) {
-    UNREFERENCED_PARAMETER(lpvReserved);
     switch (LOWORD(fdwReason)) {
     case DLL_PROCESS_ATTACH:
         DisableThreadLibraryCalls(hinstDLL);
@@ -23,6 +23,10 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvRe
         }
         break;
     case DLL_PROCESS_DETACH:
+        // Unloaded (not the process ending): the tables kept for later contexts go with the module.
+        if (lpvReserved == nullptr) {
+            RdHookDisableDriver();
+        }
         RdUnloadDescription();
         CryptKeysUnload();
         break;

@@ -23,7 +23,9 @@ RDPDEV* PdevFromHandle(DHPDEV dhpdev) {
 
 // ---- PDEV life ------------------------------------------------------------------------------------------
 
-VOID APIENTRY DrvDisableDriver() {}
+VOID APIENTRY DrvDisableDriver() {
+    RdHookDisableDriver();
+}
 
 DHPDEV APIENTRY DrvEnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* phsurfPatterns,
                               ULONG cjCaps, ULONG* pdevcaps, ULONG cjDevInfo, DEVINFO* pdi, HDEV hdev,

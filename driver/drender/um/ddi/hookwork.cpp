@@ -8,6 +8,7 @@
 #include "ddi/engine.h"
 #include "graphics/coverage.h"
 #include "graphics/graphics.h"
+#include "pjl/pjljob.h"
 #include "render/description.h"
 #include "render/escape.h"
 #include "render/framing.h"
@@ -17,6 +18,11 @@
 #include "text/fontcache.h"
 
 // ---- PDEV life ------------------------------------------------------------------------------------------
+
+VOID RdHookDisableDriver() {
+    FontReleaseKeptTable();
+    PjlReleaseKeptTables();
+}
 
 RDPDEV* RdHookEnablePdev(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* phsurfPatterns,
                          ULONG cjCaps, ULONG* pdevcaps, ULONG cjDevInfo, DEVINFO* pdi, HDEV hdev,

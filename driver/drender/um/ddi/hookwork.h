@@ -14,6 +14,8 @@ RDPDEV* RdHookEnablePdev(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF
                          ULONG cjCaps, ULONG* pdevcaps, ULONG cjDevInfo, DEVINFO* pdi, HDEV hdev,
                          LPWSTR pwszDeviceName, HANDLE hDriver);
 VOID RdHookCompletePdev(RDPDEV* pdev, HDEV hdev);
+// The driver is disabled (or the module unloaded): the tables the module keeps for its contexts are given up.
+VOID RdHookDisableDriver();
 VOID RdHookDisablePdev(RDPDEV* pdev);
 BOOL RdHookResetPdev(RDPDEV* pdevOld, RDPDEV* pdevNew);
 

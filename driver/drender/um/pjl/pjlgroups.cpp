@@ -1,5 +1,8 @@
 // The dispatch of the setting groups of the job header, and the job queries that their rules share.
+#include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "pjl/pjlgroups.h"
 #include "render/rdpdev.h"
@@ -23,7 +26,30 @@ BYTE* XlBytes(RDPDEV* pdev) {
 const PJLGROUPRULE* const kFamilies[] = {PjlColourGroupRules, PjlOutputGroupRules, PjlPaperGroupRules,
                                          PjlStampGroupRules};
 
+// Every rule by its name, sorted; of rules of the same name the first in family order comes first. Built once
+// from the constant family tables.
+struct RuleIndex {
+    std::vector<std::pair<std::string_view, const PJLGROUPRULE*>> rules;
+    RuleIndex() {
+        for (const PJLGROUPRULE* pFamily : kFamilies) {
+            for (const PJLGROUPRULE* p = pFamily; p->pszName != nullptr; ++p) {
+                rules.emplace_back(p->pszName, p);
+            }
+        }
+        std::stable_sort(rules.begin(), rules.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+};
+
 } // namespace
+
+const PJLGROUPRULE* PjlFindGroupRule(LPCSTR pszName) {
+    static const RuleIndex index;
+    const std::string_view name(pszName);
+    auto it = std::lower_bound(index.rules.begin(), index.rules.end(), name,
+                               [](const auto& rule, std::string_view n) { return rule.first < n; });
+    return it != index.rules.end() && it->first == name ? it->second : nullptr;
+}
 
 BOOL PjlWriteGroupItem(const PJLGROUPCTX& g, LPCSTR pszItem) {
     if (g.pGroup->pItems == nullptr || pszItem == nullptr) {
@@ -42,16 +68,13 @@ BOOL PjlHandleSettingGroup(RDPDEV* pdev, const PJLCMDLINEGROUP& group, UINT iGro
     if (pJob == nullptr || pCmn == nullptr) {
         return FALSE;
     }
-    PJLGROUPCTX g = {pdev, &group, iGroup, pColorRows, &pJob->DrvDevMode.OemDev, pCmn};
-    for (const PJLGROUPRULE* pFamily : kFamilies) {
-        for (const PJLGROUPRULE* p = pFamily; p->pszName != nullptr; ++p) {
-            if (strcmp(p->pszName, group.szName) == 0) {
-                p->pfn(g);
-                return TRUE;
-            }
-        }
+    const PJLGROUPRULE* pRule = PjlFindGroupRule(group.szName);
+    if (pRule == nullptr) {
+        return FALSE;
     }
-    return FALSE;
+    PJLGROUPCTX g = {pdev, &group, iGroup, pColorRows, &pJob->DrvDevMode.OemDev, pCmn};
+    pRule->pfn(g);
+    return TRUE;
 }
 
 BOOL PjlIsOptionValue(RDPDEV* pdev, LPCSTR pszItem, LPCSTR pszValue) {

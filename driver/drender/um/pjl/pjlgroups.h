@@ -55,6 +55,10 @@ VOID PjlSetSecureCheck(PJLSECURECHECK* pCheck);
 BOOL PjlHandleSettingGroup(RDPDEV* pdev, const PJLCMDLINEGROUP& group, UINT iGroup,
                            const COLORCMDITEM* pColorRows);
 
+// The rule of a group name: the first of that name in the order colour, output, paper, stamp; null when no
+// family has one.
+const PJLGROUPRULE* PjlFindGroupRule(LPCSTR pszName);
+
 // The family tables, each ended by a null name.
 extern const PJLGROUPRULE PjlColourGroupRules[];
 extern const PJLGROUPRULE PjlOutputGroupRules[];

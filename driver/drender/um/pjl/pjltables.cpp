@@ -3,9 +3,19 @@
 //
 // The file is outside input. Counts are bounded by what the file can hold and a section of more than
 // PJL_MAX_GROUPS groups is refused (its table stays null), so no count can overrun a buffer or wrap a size.
+//
+// The tables are read-only once loaded and depend on nothing but the file's bytes, so the module keeps the
+// last tables it loaded from its command file with a copy of those bytes. A render context whose command file
+// holds exactly those bytes shares the kept tables (and reads the key defaults from its file, as every load
+// does); a file that differs is loaded afresh and its tables replace the kept ones. Tables that fell short of
+// memory while they were loaded are never kept. Kept tables are given up when the driver is disabled or the
+// module unloaded, and freed once the last context sharing them is disabled.
 #include <atomic>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <type_traits>
+#include <vector>
 
 #include <drvcrypt.h>
 
@@ -177,7 +187,7 @@ BOOL IsFramingGroup(LPCSTR pszSection, LPCSTR pszGroup) {
 // The two item layouts share their loader: the name field, then the text. A template that fails its checks
 // sets *pbDamaged and names itself in the debug output.
 template <typename ITEM, typename GROUP>
-GROUP* LoadSection(PXPDFILE pFile, LPCSTR pszSection, DWORD cbText, BOOL* pbDamaged) {
+GROUP* LoadSection(PXPDFILE pFile, LPCSTR pszSection, DWORD cbText, BOOL* pbDamaged, BOOL* pbShort) {
     DWORD dwSection = PjlFindSection(pFile, pszSection);
     XPDCMDSECTIONHEADER header;
     if (!PjlReadSectionHeader(pFile, dwSection, &header)) {
@@ -199,6 +209,7 @@ GROUP* LoadSection(PXPDFILE pFile, LPCSTR pszSection, DWORD cbText, BOOL* pbDama
     auto* pGroups =
         static_cast<GROUP*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, (cGroups + 1) * sizeof(GROUP)));
     if (pGroups == nullptr) {
+        *pbShort = TRUE;
         return nullptr;
     }
     for (DWORD g = 0; g < cGroups; ++g) {
@@ -218,6 +229,7 @@ GROUP* LoadSection(PXPDFILE pFile, LPCSTR pszSection, DWORD cbText, BOOL* pbDama
             HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, (SIZE_T{cItems} + 1) * sizeof(ITEM)));
         pGroups[g].pItems = pItems;
         if (pItems == nullptr) {
+            *pbShort = TRUE;
             continue;
         }
         DWORD dwItem = group.dwFirstItem;
@@ -261,6 +273,167 @@ template <typename GROUP> VOID FreeTable(GROUP* pGroups) {
         }
     }
     HeapFree(GetProcessHeap(), 0, pGroups);
+}
+
+const WCHAR kRefusedMessage[] = TEXT("WDRX7T_M.XPD is damaged: its command templates are refused");
+
+// The three tables of a render context and whether its file was refused.
+struct PJLTABLES {
+    PJLCMDGROUP* pBeginPageGroups;
+    PJLCMDLINEGROUP* pStartCommandGroups;
+    PJLCMDLINEGROUP* pEndCommandGroups;
+    BYTE bRefused;
+};
+
+VOID LoadTablesFrom(PJLTABLES* pTables, PXPDFILE pFile, BOOL* pbShort) {
+    BOOL bDamaged = FALSE;
+    *pTables = {};
+    pTables->pBeginPageGroups =
+        LoadSection<PJLCMDITEM, PJLCMDGROUP>(pFile, "BeginPage", PJL_BEGINPAGE_TEXT, &bDamaged, pbShort);
+    pTables->pStartCommandGroups = LoadSection<PJLCMDLINEITEM, PJLCMDLINEGROUP>(
+        pFile, "PJL_StartCommand", PJL_COMMAND_TEXT, &bDamaged, pbShort);
+    pTables->pEndCommandGroups = LoadSection<PJLCMDLINEITEM, PJLCMDLINEGROUP>(
+        pFile, "PJL_EndCommand", PJL_COMMAND_TEXT, &bDamaged, pbShort);
+    // A file that holds either command section holds both, each with its framing item: a damage that renames
+    // a section, the group or the item would otherwise drop a universal exit from every job.
+    if ((pTables->pStartCommandGroups != nullptr || pTables->pEndCommandGroups != nullptr) &&
+        (!HasFramingItem(pTables->pStartCommandGroups, "NonUI1", "StartJob") ||
+         !HasFramingItem(pTables->pEndCommandGroups, "Trailer", "EndJob"))) {
+        OutputDebugStringA(
+            "WDRX7T_M.XPD: the job's framing commands (StartJob of NonUI1, EndJob of Trailer) are "
+            "missing");
+        bDamaged = TRUE;
+    }
+    if (bDamaged) {
+        // No job is written with a damaged file: every job of this context fails naming it.
+        OutputDebugStringW(kRefusedMessage);
+        pTables->bRefused = 1;
+    }
+}
+
+// The tables into the context, the key defaults from the file unless it was refused.
+VOID Install(RDPDEV* pdev, const PJLTABLES& tables, PXPDFILE pFile) {
+    pdev->pBeginPageGroups = tables.pBeginPageGroups;
+    pdev->pStartCommandGroups = tables.pStartCommandGroups;
+    pdev->pEndCommandGroups = tables.pEndCommandGroups;
+    pdev->bPjlFileRefused = tables.bRefused;
+    if (tables.bRefused == 0) {
+        PjlLoadEncryptionSettings(pFile);
+    }
+}
+
+VOID FreeTables(const PJLTABLES& tables) {
+    FreeTable(tables.pBeginPageGroups);
+    FreeTable(tables.pStartCommandGroups);
+    FreeTable(tables.pEndCommandGroups);
+}
+
+// ---- The tables kept by the module
+// -------------------------------------------------------------------------
+
+struct KeptTables {
+    std::vector<BYTE> file; // the bytes they were loaded from
+    PJLTABLES tables;
+    LONG cUsers;       // render contexts that share them
+    BOOL bCurrent;     // the module's kept tables
+    KeptTables* pNext; // the next of the list
+};
+
+// The kept tables: the current ones and those given up while contexts still share them. Plain words, so
+// nothing of it is torn down while the process exits.
+struct KeptState {
+    std::mutex mutex;
+    KeptTables* pCurrent = nullptr;
+    KeptTables* pList = nullptr;
+};
+
+KeptState& Kept() {
+    static KeptState state;
+    return state;
+}
+
+// Frees kept tables that are given up and shared by no context (the lock held).
+VOID FreeUnused(KeptState& state) {
+    for (KeptTables** pp = &state.pList; *pp != nullptr;) {
+        KeptTables* pKept = *pp;
+        if (!pKept->bCurrent && pKept->cUsers == 0) {
+            *pp = pKept->pNext;
+            FreeTables(pKept->tables);
+            delete pKept;
+        } else {
+            pp = &pKept->pNext;
+        }
+    }
+}
+
+BOOL SameBytes(const KeptTables& kept, PXPDFILE pFile) {
+    return kept.file.size() == pFile->cbData &&
+           (pFile->cbData == 0 || memcmp(kept.file.data(), pFile->pData, pFile->cbData) == 0);
+}
+
+// The context's tables from the kept ones, loading and keeping them first when the file's bytes are not
+// those they were loaded from. FALSE when nothing can be kept: the file is not in memory, or memory fell
+// short.
+BOOL InstallKept(RDPDEV* pdev, PXPDFILE pFile) {
+    if (pFile->pData == nullptr) {
+        return FALSE;
+    }
+    KeptState& state = Kept();
+    std::lock_guard<std::mutex> hold(state.mutex);
+    if (state.pCurrent == nullptr || !SameBytes(*state.pCurrent, pFile)) {
+        auto* pKept = new (std::nothrow) KeptTables{};
+        if (pKept == nullptr) {
+            return FALSE;
+        }
+        try {
+            pKept->file.assign(pFile->pData, pFile->pData + pFile->cbData);
+        } catch (const std::bad_alloc&) {
+            delete pKept;
+            return FALSE;
+        }
+        BOOL bShort = FALSE;
+        LoadTablesFrom(&pKept->tables, pFile, &bShort);
+        if (bShort) {
+            FreeTables(pKept->tables);
+            delete pKept;
+            return FALSE;
+        }
+        if (state.pCurrent != nullptr) {
+            state.pCurrent->bCurrent = FALSE;
+        }
+        pKept->bCurrent = TRUE;
+        pKept->pNext = state.pList;
+        state.pList = pKept;
+        state.pCurrent = pKept;
+        FreeUnused(state);
+    } else if (state.pCurrent->tables.bRefused != 0) {
+        OutputDebugStringW(kRefusedMessage); // each context of a damaged file says so, as its load did
+    }
+    const PJLTABLES& t = state.pCurrent->tables;
+    if (t.pBeginPageGroups != nullptr || t.pStartCommandGroups != nullptr || t.pEndCommandGroups != nullptr) {
+        ++state.pCurrent->cUsers; // tables of no section have nothing to share
+    }
+    Install(pdev, t, pFile);
+    return TRUE;
+}
+
+// TRUE when the context's tables are kept ones: its share is let go.
+BOOL LeaveKept(RDPDEV* pdev) {
+    KeptState& state = Kept();
+    std::lock_guard<std::mutex> hold(state.mutex);
+    for (KeptTables* pKept = state.pList; pKept != nullptr; pKept = pKept->pNext) {
+        const PJLTABLES& t = pKept->tables;
+        if (pKept->cUsers > 0 && t.pBeginPageGroups == pdev->pBeginPageGroups &&
+            t.pStartCommandGroups == pdev->pStartCommandGroups &&
+            t.pEndCommandGroups == pdev->pEndCommandGroups &&
+            (t.pBeginPageGroups != nullptr || t.pStartCommandGroups != nullptr ||
+             t.pEndCommandGroups != nullptr)) {
+            --pKept->cUsers;
+            FreeUnused(state);
+            return TRUE;
+        }
+    }
+    return FALSE;
 }
 
 } // namespace
@@ -330,31 +503,10 @@ VOID PjlLoadEncryptionSettings(PXPDFILE pFile) {
 }
 
 VOID PjlLoadCommandTablesFrom(RDPDEV* pdev, PXPDFILE pFile) {
-    BOOL bDamaged = FALSE;
-    pdev->bPjlFileRefused = 0;
-    pdev->pBeginPageGroups =
-        LoadSection<PJLCMDITEM, PJLCMDGROUP>(pFile, "BeginPage", PJL_BEGINPAGE_TEXT, &bDamaged);
-    pdev->pStartCommandGroups =
-        LoadSection<PJLCMDLINEITEM, PJLCMDLINEGROUP>(pFile, "PJL_StartCommand", PJL_COMMAND_TEXT, &bDamaged);
-    pdev->pEndCommandGroups =
-        LoadSection<PJLCMDLINEITEM, PJLCMDLINEGROUP>(pFile, "PJL_EndCommand", PJL_COMMAND_TEXT, &bDamaged);
-    // A file that holds either command section holds both, each with its framing item: a damage that renames
-    // a section, the group or the item would otherwise drop a universal exit from every job.
-    if ((pdev->pStartCommandGroups != nullptr || pdev->pEndCommandGroups != nullptr) &&
-        (!HasFramingItem(pdev->pStartCommandGroups, "NonUI1", "StartJob") ||
-         !HasFramingItem(pdev->pEndCommandGroups, "Trailer", "EndJob"))) {
-        OutputDebugStringA(
-            "WDRX7T_M.XPD: the job's framing commands (StartJob of NonUI1, EndJob of Trailer) are "
-            "missing");
-        bDamaged = TRUE;
-    }
-    if (bDamaged) {
-        // No job is written with a damaged file: every job of this context fails naming it.
-        OutputDebugStringW(TEXT("WDRX7T_M.XPD is damaged: its command templates are refused"));
-        pdev->bPjlFileRefused = 1;
-        return;
-    }
-    PjlLoadEncryptionSettings(pFile);
+    PJLTABLES tables;
+    BOOL bShort = FALSE;
+    LoadTablesFrom(&tables, pFile, &bShort);
+    Install(pdev, tables, pFile);
 }
 
 VOID PjlLoadCommandTables(RDPDEV* pdev) {
@@ -369,17 +521,31 @@ VOID PjlLoadCommandTables(RDPDEV* pdev) {
     if (pFile == nullptr) {
         return;
     }
-    PjlLoadCommandTablesFrom(pdev, pFile);
+    if (!InstallKept(pdev, pFile)) {
+        PjlLoadCommandTablesFrom(pdev, pFile);
+    }
     XpdCloseFile(pFile);
+}
+
+VOID PjlReleaseKeptTables() {
+    KeptState& state = Kept();
+    std::lock_guard<std::mutex> hold(state.mutex);
+    if (state.pCurrent != nullptr) {
+        state.pCurrent->bCurrent = FALSE;
+        state.pCurrent = nullptr;
+    }
+    FreeUnused(state);
 }
 
 VOID PjlFreeCommandTables(RDPDEV* pdev) {
     if (pdev == nullptr) {
         return;
     }
-    FreeTable(pdev->pBeginPageGroups);
-    FreeTable(pdev->pStartCommandGroups);
-    FreeTable(pdev->pEndCommandGroups);
+    if (!LeaveKept(pdev)) {
+        FreeTable(pdev->pBeginPageGroups);
+        FreeTable(pdev->pStartCommandGroups);
+        FreeTable(pdev->pEndCommandGroups);
+    }
     pdev->pBeginPageGroups = nullptr;
     pdev->pStartCommandGroups = nullptr;
     pdev->pEndCommandGroups = nullptr;

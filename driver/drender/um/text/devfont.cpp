@@ -1,9 +1,21 @@
 // The device-font table of a render context: one entry per resident font, read from the font module's
 // metrics resources (type 259, ids 1 to 128) and its Shift-JIS glyph set (type 260, id 1).
+//
+// What an entry is built from is only those resources (and the ANSI code page of the computed glyph sets),
+// so the module keeps the last table it built with a copy of the resources it was built from. A render
+// context whose font module holds exactly those bytes shares that table's metrics, glyph sets and width
+// tables, read-only, instead of copying and adjusting all of them again; its entries are its own (the
+// queries write the transform of their last call into them). A context whose resources differ builds a
+// table that replaces the kept one; a table that fell short of memory while it was built is never kept.
+// The kept table is given up when the driver is disabled or the module unloaded, and freed once the last
+// context sharing it is disabled.
 #include "text/devfont.h"
 
 #include <cstddef>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
 
 #include "render/framing.h"
 #include "render/jobsettings.h"
@@ -114,8 +126,8 @@ VOID AdjustMetrics(IFIMETRICS* pifi, BYTE* pCopy, ULONG cb) {
 }
 
 // The Shift-JIS glyph set: a copy of the engine-layout image of resource 260 whose run pointers point at
-// the copy's handles. Null when the resource is missing, malformed or cannot be copied.
-FD_GLYPHSET* LoadShiftJisGlyphSet(RDPDEV* pdev) {
+// the copy's handles. Null when the resource is missing, malformed or cannot be copied (then *pbShort).
+FD_GLYPHSET* LoadShiftJisGlyphSet(RDPDEV* pdev, BOOL* pbShort) {
     ULONG cb = 0;
     const BYTE* p = static_cast<const BYTE*>(RdFindFontResource(pdev, 1, DEVFONT_RES_GLYPHSET, &cb));
     constexpr ULONG kHead = offsetof(FD_GLYPHSET, awcrun);
@@ -140,6 +152,7 @@ FD_GLYPHSET* LoadShiftJisGlyphSet(RDPDEV* pdev) {
     }
     auto* pCopy = static_cast<BYTE*>(EngAllocMem(FL_ZERO_MEMORY, cb, kTag));
     if (pCopy == nullptr) {
+        *pbShort = TRUE;
         return nullptr;
     }
     memcpy(pCopy, p, cb);
@@ -152,6 +165,286 @@ FD_GLYPHSET* LoadShiftJisGlyphSet(RDPDEV* pdev) {
         phg += pRun->cGlyphs;
     }
     return pSet;
+}
+
+// The widths of entry iEntry into *pEntry (its metrics already loaded), as FontLoadWidthTable describes.
+VOID LoadWidths(RDPDEV* pdev, DEVFONTENTRY* pEntry, INT iEntry, BOOL* pbShort) {
+    ULONG cb = 0;
+    const BYTE* pRes = FindMetrics(pdev, iEntry, &cb);
+    if (pRes == nullptr) {
+        return;
+    }
+    const IFIMETRICS* pifi = pEntry->pifi;
+    if (pifi == nullptr || FixedPitch(pifi) || pifi->chLastChar < pifi->chFirstChar) {
+        pEntry->cbWidths = 0;
+        return;
+    }
+    const WORD cbWidths = static_cast<WORD>((pifi->chLastChar - pifi->chFirstChar + 2) * sizeof(WORD));
+    pEntry->cbWidths = cbWidths;
+    if (pEntry->pwWidths == nullptr) {
+        pEntry->pwWidths = static_cast<WORD*>(EngAllocMem(FL_ZERO_MEMORY, cbWidths, kTag));
+        const ULONG offWidths = ReadU32(pRes + kOffWidths);
+        if (pEntry->pwWidths != nullptr && offWidths != 0 && Inside(offWidths, cbWidths, cb)) {
+            memcpy(pEntry->pwWidths, pRes + offWidths, cbWidths);
+        }
+    }
+    if (pEntry->pwWidths == nullptr) {
+        pEntry->cbWidths = 0;
+        *pbShort = TRUE;
+    }
+}
+
+// Entry iEntry into *pEntry, as FontLoadEntry describes; an allocation that failed sets *pbShort.
+INT LoadEntry(RDPDEV* pdev, DEVFONTENTRY* pEntry, INT iEntry, BOOL* pbShort) {
+    ULONG cb = 0;
+    const BYTE* pRes = FindMetrics(pdev, iEntry, &cb);
+    if (pRes == nullptr) {
+        return 0;
+    }
+    // The metrics must lie whole inside the resource; a shorter record than the engine's is no font.
+    const ULONG offMetrics = ReadU32(pRes + kOffMetrics);
+    if (!Inside(offMetrics, sizeof(ULONG), cb)) {
+        return 0;
+    }
+    const ULONG cbIfi = ReadU32(pRes + offMetrics);
+    if (cbIfi < sizeof(IFIMETRICS) || !Inside(offMetrics, cbIfi, cb)) {
+        return 0;
+    }
+    auto* pCopy = static_cast<BYTE*>(EngAllocMem(FL_ZERO_MEMORY, cbIfi, kTag));
+    if (pCopy == nullptr) {
+        *pbShort = TRUE;
+        return 1;
+    }
+    memcpy(pCopy, pRes + offMetrics, cbIfi);
+    auto* pifi = reinterpret_cast<IFIMETRICS*>(pCopy);
+    pifi->cjThis = cbIfi;
+    AdjustMetrics(pifi, pCopy, cbIfi);
+    pEntry->pifi = pifi;
+
+    if (pifi->jWinCharSet == ANSI_CHARSET || pifi->jWinCharSet == SYMBOL_CHARSET) {
+        pEntry->pGlyphSet = EngComputeGlyphSet(0, 0, 256);
+        if (pEntry->pGlyphSet == nullptr) {
+            *pbShort = TRUE;
+        }
+    } else if (pifi->jWinCharSet == SHIFTJIS_CHARSET) {
+        pEntry->pGlyphSet = LoadShiftJisGlyphSet(pdev, pbShort);
+    }
+
+    LoadWidths(pdev, pEntry, iEntry, pbShort);
+
+    const ULONG offName = ReadU32(pRes + kOffNameRecord);
+    memset(pEntry->szXlName, 0, sizeof(pEntry->szXlName));
+    if (offName != 0 && Inside(offName, kNameInRecord + kNameCopied, cb)) {
+        memcpy(pEntry->szXlName, pRes + offName + kNameInRecord, kNameCopied);
+        const CHAR chBold = pEntry->szXlName[17], chItalic = pEntry->szXlName[18];
+        pEntry->szXlName[16] = 0;
+        const INT k = iEntry % 4;
+        pEntry->bBoldSim = (k == 1 || k == 3) && chBold == 'B';
+        pEntry->bItalicSim = (k == 2 || k == 3) && chItalic == 'I';
+    }
+    pEntry->wSymbolSet = SymbolSetOf(iEntry);
+    return 1;
+}
+
+// Frees what the entries of a table point at, each block once (a kept table shares its glyph sets between
+// entries).
+VOID FreeEntryBlocks(DEVFONTENTRY* pEntries) {
+    std::vector<PVOID> freed;
+    auto freeOnce = [&freed](PVOID pv) {
+        if (pv == nullptr) {
+            return;
+        }
+        for (PVOID p : freed) {
+            if (p == pv) {
+                return;
+            }
+        }
+        freed.push_back(pv);
+        EngFreeMem(pv);
+    };
+    for (INT i = 0; i < DEVFONT_MAX; ++i) {
+        DEVFONTENTRY* pEntry = &pEntries[i];
+        freeOnce(pEntry->pwWidths);
+        freeOnce(pEntry->pGlyphSet);
+        freeOnce(pEntry->pifi);
+    }
+}
+
+// ---- The table kept by the module -------------------------------------------------------------------------
+
+constexpr INT kSources = DEVFONT_MAX + 1; // the metrics of every entry, then the Shift-JIS glyph set
+
+const BYTE* SourceOf(RDPDEV* pdev, INT iSource, ULONG* pcb) {
+    *pcb = 0;
+    return static_cast<const BYTE*>(iSource < DEVFONT_MAX
+                                        ? RdFindFontResource(pdev, iSource + 1, DEVFONT_RES_METRICS, pcb)
+                                        : RdFindFontResource(pdev, 1, DEVFONT_RES_GLYPHSET, pcb));
+}
+
+struct KeptFonts {
+    UINT uAnsiCodePage = 0;              // of the computed glyph sets
+    BOOL abSource[kSources] = {};        // the resource was there
+    std::vector<BYTE> aSource[kSources]; // its bytes
+    DEVFONTENTRY aEntries[DEVFONT_MAX] = {};
+    LONG cUsers = 0;            // tables of render contexts that share its blocks
+    BOOL bCurrent = FALSE;      // the module's kept table
+    KeptFonts* pNext = nullptr; // the next table of the list
+};
+
+// The kept tables: the current one and those given up while contexts still share them. Plain words, so
+// nothing of it is torn down while the process exits.
+struct KeptState {
+    std::mutex mutex;
+    KeptFonts* pCurrent = nullptr;
+    KeptFonts* pList = nullptr;
+};
+
+KeptState& Kept() {
+    static KeptState state;
+    return state;
+}
+
+VOID FreeKept(KeptFonts* pKept) {
+    FreeEntryBlocks(pKept->aEntries);
+    delete pKept;
+}
+
+// Frees the tables that are given up and shared by no context (the lock held).
+VOID FreeUnused(KeptState& state) {
+    for (KeptFonts** pp = &state.pList; *pp != nullptr;) {
+        KeptFonts* pKept = *pp;
+        if (!pKept->bCurrent && pKept->cUsers == 0) {
+            *pp = pKept->pNext;
+            FreeKept(pKept);
+        } else {
+            pp = &pKept->pNext;
+        }
+    }
+}
+
+// Gives up the current table (the lock held).
+VOID RetireCurrent(KeptState& state) {
+    if (state.pCurrent != nullptr) {
+        state.pCurrent->bCurrent = FALSE;
+        state.pCurrent = nullptr;
+    }
+    FreeUnused(state);
+}
+
+BOOL SourcesMatch(RDPDEV* pdev, const KeptFonts& kept) {
+    if (GetACP() != kept.uAnsiCodePage) {
+        return FALSE;
+    }
+    for (INT i = 0; i < kSources; ++i) {
+        ULONG cb = 0;
+        const BYTE* p = SourceOf(pdev, i, &cb);
+        if ((p != nullptr) != kept.abSource[i]) {
+            return FALSE;
+        }
+        if (p != nullptr &&
+            (cb != kept.aSource[i].size() || (cb != 0 && memcmp(p, kept.aSource[i].data(), cb) != 0))) {
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+// Every entry of the module's fonts built from scratch with the resources it was built from; null when
+// memory fell short on the way (nothing is kept then).
+KeptFonts* BuildKept(RDPDEV* pdev) {
+    auto* pKept = new (std::nothrow) KeptFonts;
+    if (pKept == nullptr) {
+        return nullptr;
+    }
+    pKept->uAnsiCodePage = GetACP();
+    try {
+        for (INT i = 0; i < kSources; ++i) {
+            ULONG cb = 0;
+            const BYTE* p = SourceOf(pdev, i, &cb);
+            pKept->abSource[i] = p != nullptr;
+            if (p != nullptr) {
+                pKept->aSource[i].assign(p, p + cb);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        delete pKept;
+        return nullptr;
+    }
+    BOOL bShort = FALSE;
+    for (INT i = 0; i < DEVFONT_MAX; ++i) {
+        LoadEntry(pdev, &pKept->aEntries[i], i, &bShort);
+    }
+    if (bShort) {
+        FreeKept(pKept);
+        return nullptr;
+    }
+    // Glyph sets made from the same source are the same set: every entry shares the first one.
+    FD_GLYPHSET* pComputed = nullptr;
+    FD_GLYPHSET* pShiftJis = nullptr;
+    for (DEVFONTENTRY& entry : pKept->aEntries) {
+        if (entry.pGlyphSet == nullptr) {
+            continue;
+        }
+        FD_GLYPHSET*& pFirst = entry.pifi->jWinCharSet == SHIFTJIS_CHARSET ? pShiftJis : pComputed;
+        if (pFirst == nullptr) {
+            pFirst = entry.pGlyphSet;
+        } else {
+            EngFreeMem(entry.pGlyphSet);
+            entry.pGlyphSet = pFirst;
+        }
+    }
+    return pKept;
+}
+
+// The first loaded entry of a table, or -1.
+INT FirstLoaded(const DEVFONTENTRY* pEntries, INT n) {
+    for (INT i = 0; i < n; ++i) {
+        if (pEntries[i].pifi != nullptr) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// The first n entries of the kept table into a context's zeroed entries, building the kept table first when
+// the context's resources are not what it was built from. FALSE when no table can be kept.
+BOOL ShareKept(RDPDEV* pdev, DEVFONTENTRY* pEntries, INT n) {
+    KeptState& state = Kept();
+    std::lock_guard<std::mutex> hold(state.mutex);
+    if (state.pCurrent == nullptr || !SourcesMatch(pdev, *state.pCurrent)) {
+        KeptFonts* pBuilt = BuildKept(pdev);
+        if (pBuilt == nullptr) {
+            return FALSE;
+        }
+        RetireCurrent(state);
+        pBuilt->bCurrent = TRUE;
+        pBuilt->pNext = state.pList;
+        state.pList = pBuilt;
+        state.pCurrent = pBuilt;
+    }
+    memcpy(pEntries, state.pCurrent->aEntries, static_cast<SIZE_T>(n) * sizeof(DEVFONTENTRY));
+    if (FirstLoaded(pEntries, n) >= 0) {
+        ++state.pCurrent->cUsers; // a table without fonts shares nothing
+    }
+    return TRUE;
+}
+
+// TRUE when the entries share a kept table (their loaded entries are its blocks): their hold on it is let go.
+BOOL LeaveKept(const DEVFONTENTRY* pEntries) {
+    const INT i = FirstLoaded(pEntries, DEVFONT_MAX);
+    if (i < 0) {
+        return FALSE;
+    }
+    KeptState& state = Kept();
+    std::lock_guard<std::mutex> hold(state.mutex);
+    for (KeptFonts* pKept = state.pList; pKept != nullptr; pKept = pKept->pNext) {
+        if (pKept->cUsers > 0 && pKept->aEntries[i].pifi == pEntries[i].pifi) {
+            --pKept->cUsers;
+            FreeUnused(state);
+            return TRUE;
+        }
+    }
+    return FALSE;
 }
 
 } // namespace
@@ -183,56 +476,32 @@ VOID FontBuildTable(RDPDEV* pdev) {
         return;
     }
     const INT n = FontDeviceFontCount(pdev);
+    if (n == 0 || ShareKept(pdev, pCache->pEntries, n)) {
+        return;
+    }
+    FontBuildOwnTable(pdev);
+}
+
+VOID FontBuildOwnTable(RDPDEV* pdev) {
+    FONTCACHE* pCache = FontGetCache(pdev);
+    if (pCache->pEntries == nullptr) {
+        return;
+    }
+    const INT n = FontDeviceFontCount(pdev);
     for (INT i = 0; i < n; ++i) {
         FontLoadEntry(pdev, &pCache->pEntries[i], i);
     }
 }
 
+VOID FontReleaseKeptTable() {
+    KeptState& state = Kept();
+    std::lock_guard<std::mutex> hold(state.mutex);
+    RetireCurrent(state);
+}
+
 INT FontLoadEntry(RDPDEV* pdev, DEVFONTENTRY* pEntry, INT iEntry) {
-    ULONG cb = 0;
-    const BYTE* pRes = FindMetrics(pdev, iEntry, &cb);
-    if (pRes == nullptr) {
-        return 0;
-    }
-    // The metrics must lie whole inside the resource; a shorter record than the engine's is no font.
-    const ULONG offMetrics = ReadU32(pRes + kOffMetrics);
-    if (!Inside(offMetrics, sizeof(ULONG), cb)) {
-        return 0;
-    }
-    const ULONG cbIfi = ReadU32(pRes + offMetrics);
-    if (cbIfi < sizeof(IFIMETRICS) || !Inside(offMetrics, cbIfi, cb)) {
-        return 0;
-    }
-    auto* pCopy = static_cast<BYTE*>(EngAllocMem(FL_ZERO_MEMORY, cbIfi, kTag));
-    if (pCopy == nullptr) {
-        return 1;
-    }
-    memcpy(pCopy, pRes + offMetrics, cbIfi);
-    auto* pifi = reinterpret_cast<IFIMETRICS*>(pCopy);
-    pifi->cjThis = cbIfi;
-    AdjustMetrics(pifi, pCopy, cbIfi);
-    pEntry->pifi = pifi;
-
-    if (pifi->jWinCharSet == ANSI_CHARSET || pifi->jWinCharSet == SYMBOL_CHARSET) {
-        pEntry->pGlyphSet = EngComputeGlyphSet(0, 0, 256);
-    } else if (pifi->jWinCharSet == SHIFTJIS_CHARSET) {
-        pEntry->pGlyphSet = LoadShiftJisGlyphSet(pdev);
-    }
-
-    FontLoadWidthTable(pdev, iEntry);
-
-    const ULONG offName = ReadU32(pRes + kOffNameRecord);
-    memset(pEntry->szXlName, 0, sizeof(pEntry->szXlName));
-    if (offName != 0 && Inside(offName, kNameInRecord + kNameCopied, cb)) {
-        memcpy(pEntry->szXlName, pRes + offName + kNameInRecord, kNameCopied);
-        const CHAR chBold = pEntry->szXlName[17], chItalic = pEntry->szXlName[18];
-        pEntry->szXlName[16] = 0;
-        const INT k = iEntry % 4;
-        pEntry->bBoldSim = (k == 1 || k == 3) && chBold == 'B';
-        pEntry->bItalicSim = (k == 2 || k == 3) && chItalic == 'I';
-    }
-    pEntry->wSymbolSet = SymbolSetOf(iEntry);
-    return 1;
+    BOOL bShort = FALSE;
+    return LoadEntry(pdev, pEntry, iEntry, &bShort);
 }
 
 VOID FontLoadWidthTable(RDPDEV* pdev, INT iEntry) {
@@ -240,29 +509,8 @@ VOID FontLoadWidthTable(RDPDEV* pdev, INT iEntry) {
     if (pCache->pEntries == nullptr || iEntry < 0 || iEntry >= DEVFONT_MAX) {
         return;
     }
-    ULONG cb = 0;
-    const BYTE* pRes = FindMetrics(pdev, iEntry, &cb);
-    if (pRes == nullptr) {
-        return;
-    }
-    DEVFONTENTRY* pEntry = &pCache->pEntries[iEntry];
-    const IFIMETRICS* pifi = pEntry->pifi;
-    if (pifi == nullptr || FixedPitch(pifi) || pifi->chLastChar < pifi->chFirstChar) {
-        pEntry->cbWidths = 0;
-        return;
-    }
-    const WORD cbWidths = static_cast<WORD>((pifi->chLastChar - pifi->chFirstChar + 2) * sizeof(WORD));
-    pEntry->cbWidths = cbWidths;
-    if (pEntry->pwWidths == nullptr) {
-        pEntry->pwWidths = static_cast<WORD*>(EngAllocMem(FL_ZERO_MEMORY, cbWidths, kTag));
-        const ULONG offWidths = ReadU32(pRes + kOffWidths);
-        if (pEntry->pwWidths != nullptr && offWidths != 0 && Inside(offWidths, cbWidths, cb)) {
-            memcpy(pEntry->pwWidths, pRes + offWidths, cbWidths);
-        }
-    }
-    if (pEntry->pwWidths == nullptr) {
-        pEntry->cbWidths = 0;
-    }
+    BOOL bShort = FALSE;
+    LoadWidths(pdev, &pCache->pEntries[iEntry], iEntry, &bShort);
 }
 
 LONG FontGetCharWidth(RDPDEV* pdev, INT iFont, ULONG ulChar) {
@@ -291,24 +539,27 @@ VOID FontFreeTable(RDPDEV* pdev) {
     if (pCache->pEntries == nullptr) {
         return;
     }
-    // Every entry is looked at, so a table stays free of leaks whatever the settings say now.
-    for (INT i = 0; i < DEVFONT_MAX; ++i) {
-        DEVFONTENTRY* pEntry = &pCache->pEntries[i];
-        if (!TxtIsWritableMemory(pEntry, sizeof(*pEntry))) {
-            continue;
-        }
-        if (pEntry->pwWidths != nullptr) {
-            EngFreeMem(pEntry->pwWidths);
-            pEntry->pwWidths = nullptr;
-            pEntry->cbWidths = 0;
-        }
-        if (pEntry->pGlyphSet != nullptr) {
-            EngFreeMem(pEntry->pGlyphSet);
-            pEntry->pGlyphSet = nullptr;
-        }
-        if (pEntry->pifi != nullptr) {
-            EngFreeMem(pEntry->pifi);
-            pEntry->pifi = nullptr;
+    // Entries that share the kept table own none of their blocks.
+    if (!LeaveKept(pCache->pEntries)) {
+        // Every entry is looked at, so a table stays free of leaks whatever the settings say now.
+        for (INT i = 0; i < DEVFONT_MAX; ++i) {
+            DEVFONTENTRY* pEntry = &pCache->pEntries[i];
+            if (!TxtIsWritableMemory(pEntry, sizeof(*pEntry))) {
+                continue;
+            }
+            if (pEntry->pwWidths != nullptr) {
+                EngFreeMem(pEntry->pwWidths);
+                pEntry->pwWidths = nullptr;
+                pEntry->cbWidths = 0;
+            }
+            if (pEntry->pGlyphSet != nullptr) {
+                EngFreeMem(pEntry->pGlyphSet);
+                pEntry->pGlyphSet = nullptr;
+            }
+            if (pEntry->pifi != nullptr) {
+                EngFreeMem(pEntry->pifi);
+                pEntry->pifi = nullptr;
+            }
         }
     }
     EngFreeMem(pCache->pEntries);

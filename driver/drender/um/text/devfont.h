@@ -41,8 +41,17 @@ FONTCACHE* FontGetCache(RDPDEV* pdev);
 INT FontDeviceFontCount(RDPDEV* pdev);
 // Entry i (0-based) when i < N, the table exists and the entry is loaded; else null.
 DEVFONTENTRY* FontGetEntry(RDPDEV* pdev, INT iEntry);
+// The table of the first N entries: shared with the table the module keeps when the context's font module
+// holds the resources that table was built from (built and kept first when it does not), else the
+// context's own (FontBuildOwnTable).
 VOID FontBuildTable(RDPDEV* pdev);
+// The context's own entries, each loaded by FontLoadEntry, into its allocated and zeroed table.
+VOID FontBuildOwnTable(RDPDEV* pdev);
+// Frees the table; the blocks of a shared table stay with the kept table.
 VOID FontFreeTable(RDPDEV* pdev);
+// Gives up the module's kept table (the driver is disabled or the module unloaded): freed once no context
+// shares it.
+VOID FontReleaseKeptTable();
 // 1 when the entry was loaded (or its metrics could not be allocated), 0 when the font module lacks it.
 INT FontLoadEntry(RDPDEV* pdev, DEVFONTENTRY* pEntry, INT iEntry);
 VOID FontLoadWidthTable(RDPDEV* pdev, INT iEntry);
