@@ -1,6 +1,5 @@
 // The registry of downloaded soft fonts: a ring of at most 200 names in the writer state, each with glyph
 // pages that record which glyphs the printer holds.
-#include <cstdio>
 #include <cstring>
 
 #include "pclxl/xltext.h"
@@ -168,10 +167,23 @@ INT FontMakeName(RDPDEV* pdev, DWORD dwFontNumber, BYTE bStyle, BOOL bGlyphIndex
     if (pszSuffix != nullptr) {
         memcpy(szSuffix, pszSuffix, strnlen(pszSuffix, 64));
     }
-    // The whole name, then its first 63 characters.
-    CHAR szFull[96] = {};
-    snprintf(szFull, sizeof(szFull), "BP%08lu", static_cast<unsigned long>(dwFontNumber));
-    size_t n = strlen(szFull);
+    // The whole name: "BP", the number in decimal with at least eight digits (leading zeros), the suffix;
+    // then its first 63 characters.
+    CHAR szFull[96] = {'B', 'P'};
+    CHAR achDigits[10];
+    size_t cDigits = 0;
+    DWORD v = dwFontNumber;
+    do {
+        achDigits[cDigits++] = static_cast<CHAR>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    size_t n = 2;
+    for (size_t i = cDigits; i < 8; ++i) {
+        szFull[n++] = '0';
+    }
+    while (cDigits != 0) {
+        szFull[n++] = achDigits[--cDigits];
+    }
     memcpy(szFull + n, szSuffix, strlen(szSuffix));
     memset(pszOut, 0, 64);
     memcpy(pszOut, szFull, strnlen(szFull, 63));
