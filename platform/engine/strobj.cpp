@@ -1,6 +1,8 @@
 // Engine string objects: a text run laid out with a font object (glyph handles, device positions and
 // the background box), and the STROBJ_* services that enumerate it.
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,49 @@ struct StrObj {
 Registry<STROBJ, StrObj>& StrObjs() {
     static auto* registry = new Registry<STROBJ, StrObj>();
     return *registry;
+}
+
+// Deleted string objects kept for the next strings (a text job makes and deletes one per string): their
+// storage is reused, at most kKeptStrObjs of them.
+constexpr size_t kKeptStrObjs = 8;
+constexpr size_t kKeptStrObjGlyphs = 1024;
+struct KeptStrObjs {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<StrObj>> objects;
+};
+
+KeptStrObjs& Kept() {
+    static auto* kept = new KeptStrObjs();
+    return *kept;
+}
+
+std::unique_ptr<StrObj> NewStrObj() {
+    KeptStrObjs& k = Kept();
+    {
+        std::lock_guard lock(k.mutex);
+        if (!k.objects.empty()) {
+            std::unique_ptr<StrObj> s = std::move(k.objects.back());
+            k.objects.pop_back();
+            return s;
+        }
+    }
+    return std::make_unique<StrObj>();
+}
+
+void KeepStrObj(std::unique_ptr<StrObj> s) {
+    if (!s || s->positions.capacity() > kKeptStrObjGlyphs || s->text.capacity() > 2 * kKeptStrObjGlyphs)
+        return;
+    s->pub = STROBJ{};
+    s->font = nullptr;
+    s->text.clear();
+    s->positions.clear();
+    s->advances.clear();
+    s->charExtra = 0;
+    s->enumNext = 0;
+    KeptStrObjs& k = Kept();
+    std::lock_guard lock(k.mutex);
+    if (k.objects.size() < kKeptStrObjs)
+        k.objects.push_back(std::move(s));
 }
 
 StrObj* Find(STROBJ* pstro) {
@@ -61,10 +106,55 @@ struct Laidout {
     bool defaultPlacement = true;
 };
 
+// The working storage of layouts, kept per thread so that a string costs no allocation once the first
+// strings have sized it. A layout made while another is in use on the thread takes storage of its own.
+struct LayoutStore {
+    Laidout laidout;
+    std::vector<char32_t> codes;
+    std::vector<UINT> indexes;
+    std::vector<HGLYPH> wanted;
+    std::vector<text::GlyphDef> defs;
+    bool busy = false;
+};
+
+constexpr size_t kKeptLayoutGlyphs = 4096;
+
+class LayoutScope {
+public:
+    LayoutScope() {
+        thread_local LayoutStore kept;
+        if (!kept.busy) {
+            store_ = &kept;
+        } else {
+            own_ = std::make_unique<LayoutStore>();
+            store_ = own_.get();
+        }
+        store_->busy = true;
+        store_->laidout.glyphs.clear(); // Layout sets every other field
+    }
+    ~LayoutScope() {
+        // What a very long text took is given back rather than kept for the thread's life.
+        if (store_ == own_.get() || store_->laidout.glyphs.capacity() <= kKeptLayoutGlyphs) {
+            store_->busy = false;
+            return;
+        }
+        *store_ = LayoutStore{};
+    }
+    LayoutScope(const LayoutScope&) = delete;
+    LayoutScope& operator=(const LayoutScope&) = delete;
+    LayoutStore& operator*() const { return *store_; }
+    LayoutStore* operator->() const { return store_; }
+
+private:
+    LayoutStore* store_ = nullptr;
+    std::unique_ptr<LayoutStore> own_;
+};
+
 // Lays the text out as the GDI text functions do: each character's glyph (from the linked face where
 // `link` allows and the font lacks it), its advance, and the pen positions from the aligned origin.
 bool Layout(FONTOBJ* base, const WCHAR* text, ULONG count, const TextLayout& layout, bool link,
-            Laidout& out) {
+            LayoutStore& store) {
+    Laidout& out = store.laidout;
     auto font = text::RealizedOf(base);
     if (!font || (count > 0 && text == nullptr)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -87,9 +177,8 @@ bool Layout(FONTOBJ* base, const WCHAR* text, ULONG count, const TextLayout& lay
 
     const ULONG glyphCount = layout.glyphIndexes ? text::GlyphCount(base) : 0;
     out.glyphs.reserve(count);
-    std::vector<char32_t> codes;
-    if (!layout.glyphIndexes)
-        codes.reserve(count);
+    std::vector<char32_t>& codes = store.codes;
+    codes.clear();
     for (ULONG i = 0; i < count; ++i) {
         Laid& g = out.glyphs.emplace_back();
         g.unit = i;
@@ -103,7 +192,8 @@ bool Layout(FONTOBJ* base, const WCHAR* text, ULONG count, const TextLayout& lay
     }
     if (!layout.glyphIndexes && !codes.empty()) {
         // The characters' glyphs in the face, those it lacks from the linked face where it has them.
-        std::vector<UINT> indexes(codes.size());
+        std::vector<UINT>& indexes = store.indexes;
+        indexes.assign(codes.size(), 0);
         font->GlyphIndexes(codes.data(), codes.size(), indexes.data());
         for (size_t k = 0; k < codes.size(); ++k) {
             Laid& g = out.glyphs[k];
@@ -118,9 +208,8 @@ bool Layout(FONTOBJ* base, const WCHAR* text, ULONG count, const TextLayout& lay
     }
 
     // Each glyph's definition and advance, those of one font object under one look-up.
-    std::vector<HGLYPH> wanted;
-    std::vector<text::GlyphDef> defs;
-    wanted.reserve(out.glyphs.size());
+    std::vector<HGLYPH>& wanted = store.wanted;
+    std::vector<text::GlyphDef>& defs = store.defs;
     for (FONTOBJ* obj : {base, linkedObj}) {
         if (obj == nullptr)
             continue;
@@ -198,7 +287,7 @@ bool Layout(FONTOBJ* base, const WCHAR* text, ULONG count, const TextLayout& lay
 // The string object of the glyphs [first, last) of a layout.
 STROBJ* Make(const Laidout& l, size_t first, size_t last, const WCHAR* text, const TextLayout& layout,
              FONTOBJ* font) {
-    auto s = std::make_unique<StrObj>();
+    std::unique_ptr<StrObj> s = NewStrObj();
     s->font = font;
     const ULONG unitFirst = first < last ? l.glyphs[first].unit : 0;
     const ULONG unitLast = first < last ? l.glyphs[last - 1].unit + l.glyphs[last - 1].units : 0;
@@ -267,17 +356,19 @@ STROBJ* Make(const Laidout& l, size_t first, size_t last, const WCHAR* text, con
 } // namespace
 
 STROBJ* CreateStrObj(FONTOBJ* font, const WCHAR* text, ULONG count, const TextLayout& layout) {
-    Laidout l;
-    if (!Layout(font, text, count, layout, false, l))
+    LayoutScope store;
+    if (!Layout(font, text, count, layout, false, *store))
         return nullptr;
+    const Laidout& l = store->laidout;
     return Make(l, 0, l.glyphs.size(), text, layout, font);
 }
 
 std::vector<TextRun> CreateTextRuns(FONTOBJ* font, const WCHAR* text, ULONG count, const TextLayout& layout) {
     std::vector<TextRun> runs;
-    Laidout l;
-    if (!Layout(font, text, count, layout, true, l))
+    LayoutScope store;
+    if (!Layout(font, text, count, layout, true, *store))
         return runs;
+    const Laidout& l = store->laidout;
     for (size_t first = 0; first < l.glyphs.size();) {
         size_t last = first + 1;
         while (last < l.glyphs.size() && l.glyphs[last].font == l.glyphs[first].font)
@@ -290,8 +381,14 @@ std::vector<TextRun> CreateTextRuns(FONTOBJ* font, const WCHAR* text, ULONG coun
 }
 
 void DeleteStrObj(STROBJ* str) {
-    if (str != nullptr && !StrObjs().Remove(str))
+    if (str == nullptr)
+        return;
+    std::unique_ptr<StrObj> gone = StrObjs().Take(str);
+    if (!gone) {
         SetLastError(ERROR_INVALID_PARAMETER);
+        return;
+    }
+    KeepStrObj(std::move(gone));
 }
 
 } // namespace winplat::engine

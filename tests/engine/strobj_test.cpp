@@ -322,6 +322,66 @@ TEST_F(EngineString, EveryGlyphIndexFindsTheFontsOneDefinitionAndItsAdvance) {
     DeleteStrObj(second);
 }
 
+// String objects are made and deleted once per string: whatever one string left behind, the next one made
+// carries its own text, glyphs, positions, advances, flags and enumeration only, whichever string was made,
+// enumerated and deleted before it.
+TEST_F(EngineString, EachStringObjectCarriesOnlyItsOwnString) {
+    FONTOBJ* fo = Use(MakeLogFont(u"Arial", -40));
+    ASSERT_NE(fo, nullptr);
+    const std::u16string longText(300, u'W');
+    static const INT dx[] = {30, 31, 32, 33, 34, 35, 36};
+    struct Case {
+        std::u16string text;
+        TextLayout layout;
+    };
+    std::vector<Case> cases(5);
+    cases[0].text = longText;
+    cases[0].layout.charExtra = 3;
+    cases[1].text = u"ab";
+    cases[2].text = u"Tea cup";
+    cases[2].layout.dx = dx;
+    cases[2].layout.textAlign = TA_RIGHT | TA_BOTTOM;
+    cases[3].text = u"\x0005\x0007\x0009";
+    cases[3].layout.glyphIndexes = true;
+    cases[4].text = u"x\xD83D\xDE00y";
+    cases[4].layout.origin = POINTL{-7, 9};
+    auto fingerprint = [&](const Case& c) {
+        std::vector<LONG> f;
+        STROBJ* so = CreateStrObj(fo, c.text.data(), static_cast<ULONG>(c.text.size()), c.layout);
+        EXPECT_NE(so, nullptr);
+        if (so == nullptr)
+            return f;
+        f.insert(f.end(), {static_cast<LONG>(so->cGlyphs), static_cast<LONG>(so->flAccel),
+                           static_cast<LONG>(so->ulCharInc), so->rclBkGround.left, so->rclBkGround.top,
+                           so->rclBkGround.right, so->rclBkGround.bottom, STROBJ_fxCharacterExtra(so)});
+        for (const char16_t* p = so->pwszOrg; *p != 0; ++p)
+            f.push_back(*p);
+        ULONG n = 0;
+        GLYPHPOS* pos = nullptr;
+        EXPECT_FALSE(STROBJ_bEnum(so, &n, &pos)); // no vEnumStart: a new object starts at its first glyph
+        EXPECT_EQ(n, so->cGlyphs);
+        std::vector<POINTQF> adv(so->cGlyphs);
+        EXPECT_TRUE(STROBJ_bGetAdvanceWidths(so, 0, so->cGlyphs, adv.data()));
+        for (ULONG i = 0; i < n; ++i)
+            f.insert(f.end(), {static_cast<LONG>(pos[i].hg), pos[i].ptl.x, pos[i].ptl.y,
+                               static_cast<LONG>(adv[i].x.HighPart), static_cast<LONG>(adv[i].y.HighPart)});
+        EXPECT_FALSE(STROBJ_bGetAdvanceWidths(so, 0, so->cGlyphs + 1, adv.data()));
+        DeleteStrObj(so);
+        return f;
+    };
+    // Made in text order first, each after the one before it; then in the opposite order, each after the one
+    // that followed it, three times over.
+    std::vector<std::vector<LONG>> first;
+    for (const Case& c : cases)
+        first.push_back(fingerprint(c));
+    for (int round = 0; round < 3; ++round) {
+        for (size_t k = cases.size(); k-- > 0;) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", case " << k);
+            EXPECT_EQ(fingerprint(cases[k]), first[k]);
+        }
+    }
+}
+
 TEST_F(EngineString, BadInputFails) {
     FONTOBJ* fo = Use(MakeLogFont(u"Arial", -30));
     FONTOBJ stranger{};
