@@ -97,6 +97,7 @@ struct Laid {
     POINTL at{0, 0};         // its origin
     GLYPHDATA* gd = nullptr; // its definition of FO_GLYPHBITS (null: it cannot be rendered)
     LONG rx = 0, ry = 0;     // its advance as rendered, with a definition
+    bool defined = false;    // gd, rx and ry are set (kept by the font object)
 };
 
 struct Laidout {
@@ -111,6 +112,8 @@ struct Laidout {
 struct LayoutStore {
     Laidout laidout;
     std::vector<char32_t> codes;
+    std::vector<text::CharGlyph> found;
+    std::vector<char32_t> missing;
     std::vector<UINT> indexes;
     std::vector<HGLYPH> wanted;
     std::vector<text::GlyphDef> defs;
@@ -190,14 +193,34 @@ bool Layout(FONTOBJ* base, const WCHAR* text, ULONG count, const TextLayout& lay
         else
             codes.push_back(c);
     }
+    std::vector<text::CharGlyph>& found = store.found;
+    found.clear();
     if (!layout.glyphIndexes && !codes.empty()) {
-        // The characters' glyphs in the face, those it lacks from the linked face where it has them.
+        // The characters' glyphs: those the font object kept from earlier layouts, the others in the face,
+        // those it lacks from the linked face where it has them.
+        found.resize(codes.size());
+        text::KeptCharGlyphs(base, codes.data(), codes.size(), found.data());
+        std::vector<char32_t>& missing = store.missing;
+        missing.clear();
+        for (size_t k = 0; k < codes.size(); ++k)
+            if (!found[k].known)
+                missing.push_back(codes[k]);
         std::vector<UINT>& indexes = store.indexes;
-        indexes.assign(codes.size(), 0);
-        font->GlyphIndexes(codes.data(), codes.size(), indexes.data());
+        indexes.assign(missing.size(), 0);
+        if (!missing.empty())
+            font->GlyphIndexes(missing.data(), missing.size(), indexes.data());
+        size_t next = 0;
         for (size_t k = 0; k < codes.size(); ++k) {
             Laid& g = out.glyphs[k];
-            g.hg = indexes[k];
+            if (found[k].known) {
+                g.hg = found[k].hg;
+                g.gd = found[k].def.data;
+                g.rx = found[k].def.advanceX;
+                g.ry = found[k].def.advanceY;
+                g.defined = true;
+                continue;
+            }
+            g.hg = indexes[next++];
             if (g.hg == 0 && codes[k] >= 0x80 && linked) {
                 if (UINT li = linked->GlyphIndex(codes[k])) {
                     g.font = linkedObj;
@@ -207,7 +230,7 @@ bool Layout(FONTOBJ* base, const WCHAR* text, ULONG count, const TextLayout& lay
         }
     }
 
-    // Each glyph's definition and advance, those of one font object under one look-up.
+    // Each other glyph's definition and advance, those of one font object under one look-up.
     std::vector<HGLYPH>& wanted = store.wanted;
     std::vector<text::GlyphDef>& defs = store.defs;
     for (FONTOBJ* obj : {base, linkedObj}) {
@@ -215,7 +238,7 @@ bool Layout(FONTOBJ* base, const WCHAR* text, ULONG count, const TextLayout& lay
             continue;
         wanted.clear();
         for (const Laid& g : out.glyphs)
-            if (g.font == obj)
+            if (g.font == obj && !g.defined)
                 wanted.push_back(g.hg);
         if (wanted.empty())
             continue;
@@ -223,13 +246,31 @@ bool Layout(FONTOBJ* base, const WCHAR* text, ULONG count, const TextLayout& lay
         text::GlyphDefsOf(obj, wanted.data(), wanted.size(), defs.data());
         size_t k = 0;
         for (Laid& g : out.glyphs) {
-            if (g.font == obj) {
+            if (g.font == obj && !g.defined) {
                 const text::GlyphDef& d = defs[k++];
                 g.gd = d.data;
                 g.rx = d.advanceX;
                 g.ry = d.advanceY;
             }
         }
+    }
+    if (!found.empty()) {
+        // The font object keeps what its own face gave, where no linked face could have given another glyph
+        // (a glyph of its own, or a character below 0x80).
+        bool keep = false;
+        for (size_t k = 0; k < codes.size(); ++k) {
+            const Laid& g = out.glyphs[k];
+            text::CharGlyph& f = found[k];
+            f.known = !f.known && g.font == base && g.gd != nullptr && (g.hg != 0 || codes[k] < 0x80) &&
+                      codes[k] < text::kKeptChars;
+            if (f.known) {
+                f.hg = g.hg;
+                f.def = text::GlyphDef{g.gd, g.rx, g.ry};
+                keep = true;
+            }
+        }
+        if (keep)
+            text::KeepCharGlyphs(base, codes.data(), codes.size(), found.data());
     }
 
     for (Laid& g : out.glyphs) {

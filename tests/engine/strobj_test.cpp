@@ -382,6 +382,56 @@ TEST_F(EngineString, EachStringObjectCarriesOnlyItsOwnString) {
     }
 }
 
+// A font object keeps the glyphs it found for the first 256 characters: every string of it, the first and
+// the later ones, has the glyphs and advances of its own face and size, whichever font objects were made
+// and deleted before it.
+TEST_F(EngineString, EveryStringOfAFontHasItsOwnFacesGlyphs) {
+    std::u16string latin;
+    for (char16_t c = 0x20; c < 0x100; ++c)
+        if (c < 0x7F || c > 0x9F)
+            latin.push_back(c);
+    const struct {
+        const char16_t* face;
+        LONG height;
+        LONG weight;
+    } fonts[] = {{u"Arial", -40, FW_NORMAL},
+                 {kPGothic, -40, FW_NORMAL},
+                 {u"Arial", -41, FW_NORMAL},
+                 {u"Arial", -40, FW_BOLD},
+                 {u"Arial", -40, FW_NORMAL}};
+    for (const auto& f : fonts) {
+        SCOPED_TRACE(testing::Message() << f.height << " " << f.weight);
+        FONTOBJ* fo = Use(MakeLogFont(f.face, f.height, f.weight));
+        ASSERT_NE(fo, nullptr);
+        for (int pass = 0; pass < 3; ++pass) {
+            SCOPED_TRACE(pass);
+            std::vector<TextRun> runs;
+            STROBJ* so = nullptr;
+            if (pass == 1) {
+                runs = CreateTextRuns(fo, latin.data(), static_cast<ULONG>(latin.size()), TextLayout{});
+                ASSERT_EQ(runs.size(), 1u);
+                so = runs[0].str;
+            } else {
+                so = CreateStrObj(fo, latin.data(), static_cast<ULONG>(latin.size()), TextLayout{});
+            }
+            ASSERT_NE(so, nullptr);
+            ASSERT_EQ(so->cGlyphs, latin.size());
+            for (size_t i = 0; i < latin.size(); ++i) {
+                SCOPED_TRACE(static_cast<int>(latin[i]));
+                HGLYPH hg = GlyphIndex(latin[i]);
+                ASSERT_EQ(so->pgp[i].hg, hg);
+                GLYPHDATA* gd = nullptr;
+                ASSERT_EQ(FONTOBJ_cGetGlyphs(fo, FO_GLYPHBITS, 1, &hg, reinterpret_cast<PVOID*>(&gd)), 1u);
+                EXPECT_EQ(so->pgp[i].pgdf, &gd->gdf);
+                EXPECT_EQ(so->pgp[i].ptl.x, Extent(latin.data(), static_cast<int>(i)));
+            }
+            if (runs.empty())
+                DeleteStrObj(so);
+            Delete(runs);
+        }
+    }
+}
+
 TEST_F(EngineString, BadInputFails) {
     FONTOBJ* fo = Use(MakeLogFont(u"Arial", -30));
     FONTOBJ stranger{};
