@@ -192,14 +192,23 @@ VOID Download(RDPDEV* pdev, FONTOBJ* pfo, const TXTFONTCHOICE& fc, DOWNLOAD& dl,
             XlWriteEndChar(pdev);
         }
     }
+    // A glyph the current page holds already takes its code and nothing changes; the page is found again
+    // after every other glyph, whose code or download may change the registry.
+    const DLGLYPHPAGE* pPage = FontCurrentPage(pdev);
     for (SIZE_T i = 0; i < pstro->cGlyphs; ++i) {
         const DWORD ch = gc.pdwChars[i];
         WORD wCode = static_cast<WORD>(ch);
+        if (gc.bChars ? FontPageHeldCode(pPage, ch, &wCode) : FontPageHasGlyph(pPage, wCode)) {
+            pwCodes[i] = wCode;
+            continue;
+        }
+        wCode = static_cast<WORD>(ch);
         BOOL bByHandle = FALSE;
         if (gc.bChars) {
             if (!FontCodeOfChar(pdev, ch, &wCode)) {
                 // No code left for it: it prints as the font's default character.
                 pwCodes[i] = 0xFFFF;
+                pPage = FontCurrentPage(pdev);
                 continue;
             }
             bByHandle = wCode != ch;
@@ -213,6 +222,7 @@ VOID Download(RDPDEV* pdev, FONTOBJ* pfo, const TXTFONTCHOICE& fc, DOWNLOAD& dl,
             }
         }
         pwCodes[i] = wCode;
+        pPage = FontCurrentPage(pdev);
     }
     XlWriteEndChar(pdev);
 }
