@@ -153,6 +153,62 @@ private:
     std::unique_ptr<LayoutStore> own_;
 };
 
+// The advances and positions of unrotated text in integers; false when the aligned reference point is not
+// whole (centred text of an odd width), which the general placement then rounds, advances and all. Equal
+// to the general placement wherever it applies: there every value is a whole number below 2^52.
+bool StraightPlacement(Laidout& out, const TextLayout& layout, const TEXTMETRICW& tm,
+                       const std::shared_ptr<fonts::RealizedFont>& font,
+                       const std::shared_ptr<fonts::RealizedFont>& linked, FONTOBJ* base) {
+    long long width = 0;
+    for (Laid& g : out.glyphs) {
+        long long advanceX = g.rx, advanceY = g.ry;
+        if (g.gd == nullptr) {
+            fonts::GlyphImage img;
+            (g.font == base ? font : linked)->Glyph(g.hg, img);
+            advanceX = img.advanceX;
+            advanceY = img.advanceY;
+        }
+        long long ax = advanceX + layout.charExtra, ay = advanceY;
+        if (layout.dx) {
+            long long dx = 0, dy = 0;
+            for (ULONG k = g.unit; k < g.unit + g.units; ++k) {
+                if (layout.pdy) {
+                    dx += layout.dx[2 * k];
+                    dy += layout.dx[2 * k + 1];
+                } else {
+                    dx += layout.dx[k];
+                }
+            }
+            ax = dx;
+            ay = layout.pdy ? dy : 0;
+        }
+        g.ax = static_cast<LONG>(ax);
+        g.ay = static_cast<LONG>(ay);
+        width += g.ax;
+    }
+    long long along = 0, across = 0;
+    const UINT h = layout.textAlign & (TA_CENTER | TA_RIGHT);
+    if (h == TA_CENTER) {
+        if (width % 2 != 0)
+            return false;
+        along = -width / 2;
+    } else if (h == TA_RIGHT) {
+        along = -width;
+    }
+    const UINT v = layout.textAlign & (TA_BASELINE | TA_BOTTOM);
+    if (v == TA_BOTTOM)
+        across = -tm.tmDescent;
+    else if (v != TA_BASELINE)
+        across = tm.tmAscent;
+    long long gx = layout.origin.x + along, gy = layout.origin.y + across;
+    for (Laid& g : out.glyphs) {
+        g.at = POINTL{static_cast<LONG>(gx), static_cast<LONG>(gy)};
+        gx += g.ax;
+        gy += g.ay;
+    }
+    return true;
+}
+
 // Lays the text out as the GDI text functions do: each character's glyph (from the linked face where
 // `link` allows and the font lacks it), its advance, and the pen positions from the aligned origin.
 bool Layout(FONTOBJ* base, const WCHAR* text, ULONG count, const TextLayout& layout, bool link,
@@ -273,6 +329,11 @@ bool Layout(FONTOBJ* base, const WCHAR* text, ULONG count, const TextLayout& lay
             text::KeepCharGlyphs(base, codes.data(), codes.size(), found.data());
     }
 
+    // Unrotated text (along +x) of whole advances from a whole reference point: every position is whole,
+    // and is computed in integers, exactly as below.
+    const bool straight = out.ux == 1 && out.uy == 0 && count < (1u << 20);
+    if (straight && StraightPlacement(out, layout, tm, font, linked, base))
+        return true;
     for (Laid& g : out.glyphs) {
         double advanceX = g.rx, advanceY = g.ry;
         if (g.gd == nullptr) {

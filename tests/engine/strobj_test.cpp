@@ -164,6 +164,7 @@ TEST_F(EngineString, AlignmentAndGivenAdvancesPlaceTheGlyphs) {
     GetTextMetricsW(dc_, &tm);
     const INT dx[4] = {10, 20, 30, 40};
     const INT dxdy[8] = {10, 1, 20, 2, 30, 3, 40, 4};
+    const INT odd[4] = {11, 20, 30, 40}; // 101 wide: centred, the glyphs start half a pixel off, rounded up
     struct Case {
         const char* name;
         UINT align;
@@ -199,6 +200,22 @@ TEST_F(EngineString, AlignmentAndGivenAdvancesPlaceTheGlyphs) {
          {100, 110, 130, 160},
          {50, 51, 53, 56},
          SO_HORIZONTAL | SO_DXDY},
+        {"centre top",
+         TA_CENTER | TA_TOP,
+         dx,
+         false,
+         0,
+         {50, 60, 80, 110},
+         {50 + tm.tmAscent, 50 + tm.tmAscent, 50 + tm.tmAscent, 50 + tm.tmAscent},
+         SO_HORIZONTAL},
+        {"centre, odd width",
+         TA_CENTER | TA_BASELINE,
+         odd,
+         false,
+         0,
+         {50, 61, 81, 111},
+         {50, 50, 50, 50},
+         SO_HORIZONTAL},
         {"character extra",
          TA_BASELINE,
          nullptr,
@@ -224,6 +241,19 @@ TEST_F(EngineString, AlignmentAndGivenAdvancesPlaceTheGlyphs) {
         }
         EXPECT_EQ(so->flAccel, c.accel);
         EXPECT_EQ(STROBJ_fxCharacterExtra(so), c.extra * 16);
+        DeleteStrObj(so);
+    }
+    // Centred left of the origin: the half pixel rounds away from zero there too.
+    {
+        TextLayout layout;
+        layout.origin = POINTL{-100, 50};
+        layout.textAlign = TA_CENTER | TA_BASELINE;
+        layout.dx = odd;
+        STROBJ* so = CreateStrObj(fo, text, 4, layout);
+        ASSERT_NE(so, nullptr);
+        const LONG x[4] = {-151, -140, -120, -90};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(so->pgp[i].ptl.x, x[i]) << i;
         DeleteStrObj(so);
     }
     // Character extra as the DC lays it out.
