@@ -489,8 +489,10 @@ bool KeptCharGlyphs(FONTOBJ* pfo, const char32_t* codes, size_t count, CharGlyph
         return false;
     std::lock_guard lock(f->mutex);
     const CharGlyph* kept = f->charGlyphs.get();
+    static const CharGlyph unknown{};
     for (size_t i = 0; i < count; ++i)
-        out[i] = kept != nullptr && codes[i] < kKeptChars ? kept[codes[i]] : CharGlyph{};
+        std::memcpy(&out[i], kept != nullptr && codes[i] < kKeptChars ? &kept[codes[i]] : &unknown,
+                    sizeof(CharGlyph));
     return true;
 }
 

@@ -28,9 +28,9 @@ bool GlyphDefsOf(FONTOBJ* font, const HGLYPH* glyphs, size_t count, GlyphDef* ou
 
 // What a layout found for a character of a font object's own face: its glyph and the glyph's definition.
 struct CharGlyph {
-    HGLYPH hg = 0;
     GlyphDef def;
-    bool known = false;
+    HGLYPH hg = 0;
+    ULONG known = 0; // non-zero: hg and def hold what was found
 };
 // Characters below kKeptChars whose glyph a font object keeps once a layout found it: the face and its
 // glyph definitions do not change while the object lives, so what was found holds until it is deleted.
