@@ -38,6 +38,8 @@ struct FontObj {
     // without a search of the map. Made on first use.
     static constexpr HGLYPH kDirectGlyphs = 1024;
     std::vector<GlyphEntry*> bitsByIndex;
+    // The glyphs of the first characters as layouts found them (text::KeepCharGlyphs), made on first use.
+    std::unique_ptr<text::CharGlyph[]> charGlyphs;
 
     ~FontObj() {
         ReleaseMemory(ifi.get());
@@ -479,6 +481,33 @@ bool GlyphDefsOf(FONTOBJ* pfo, const HGLYPH* glyphs, size_t count, GlyphDef* out
         out[i] = e ? GlyphDef{&e->data, e->advanceX, e->advanceY} : GlyphDef{};
     }
     return true;
+}
+
+bool KeptCharGlyphs(FONTOBJ* pfo, const char32_t* codes, size_t count, CharGlyph* out) {
+    FontObj* f = FontObjs().Find(pfo);
+    if (f == nullptr)
+        return false;
+    std::lock_guard lock(f->mutex);
+    const CharGlyph* kept = f->charGlyphs.get();
+    static const CharGlyph unknown{};
+    for (size_t i = 0; i < count; ++i)
+        std::memcpy(&out[i], kept != nullptr && codes[i] < kKeptChars ? &kept[codes[i]] : &unknown,
+                    sizeof(CharGlyph));
+    return true;
+}
+
+void KeepCharGlyphs(FONTOBJ* pfo, const char32_t* codes, size_t count, const CharGlyph* glyphs) {
+    FontObj* f = FontObjs().Find(pfo);
+    if (f == nullptr)
+        return;
+    std::lock_guard lock(f->mutex);
+    for (size_t i = 0; i < count; ++i) {
+        if (codes[i] >= kKeptChars || !glyphs[i].known)
+            continue;
+        if (!f->charGlyphs)
+            f->charGlyphs = std::make_unique<CharGlyph[]>(kKeptChars);
+        f->charGlyphs[codes[i]] = glyphs[i];
+    }
 }
 
 ULONG GlyphCount(const FONTOBJ* pfo) {

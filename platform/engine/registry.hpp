@@ -24,6 +24,17 @@ public:
         auto it = objects_.find(key);
         return it == objects_.end() ? nullptr : it->second.get();
     }
+    // The object, no longer registered (null when the key is unknown).
+    std::unique_ptr<Obj> Take(const Pub* key) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = objects_.find(key);
+        if (it == objects_.end()) {
+            return nullptr;
+        }
+        std::unique_ptr<Obj> taken = std::move(it->second);
+        objects_.erase(it);
+        return taken;
+    }
     bool Remove(const Pub* key) {
         std::unique_ptr<Obj> gone; // destroyed outside the lock
         {

@@ -1,6 +1,8 @@
 // Engine string objects: a text run laid out with a font object (glyph handles, device positions and
 // the background box), and the STROBJ_* services that enumerate it.
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,49 @@ struct StrObj {
 Registry<STROBJ, StrObj>& StrObjs() {
     static auto* registry = new Registry<STROBJ, StrObj>();
     return *registry;
+}
+
+// Deleted string objects kept for the next strings (a text job makes and deletes one per string): their
+// storage is reused, at most kKeptStrObjs of them.
+constexpr size_t kKeptStrObjs = 8;
+constexpr size_t kKeptStrObjGlyphs = 1024;
+struct KeptStrObjs {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<StrObj>> objects;
+};
+
+KeptStrObjs& Kept() {
+    static auto* kept = new KeptStrObjs();
+    return *kept;
+}
+
+std::unique_ptr<StrObj> NewStrObj() {
+    KeptStrObjs& k = Kept();
+    {
+        std::lock_guard lock(k.mutex);
+        if (!k.objects.empty()) {
+            std::unique_ptr<StrObj> s = std::move(k.objects.back());
+            k.objects.pop_back();
+            return s;
+        }
+    }
+    return std::make_unique<StrObj>();
+}
+
+void KeepStrObj(std::unique_ptr<StrObj> s) {
+    if (!s || s->positions.capacity() > kKeptStrObjGlyphs || s->text.capacity() > 2 * kKeptStrObjGlyphs)
+        return;
+    s->pub = STROBJ{};
+    s->font = nullptr;
+    s->text.clear();
+    s->positions.clear();
+    s->advances.clear();
+    s->charExtra = 0;
+    s->enumNext = 0;
+    KeptStrObjs& k = Kept();
+    std::lock_guard lock(k.mutex);
+    if (k.objects.size() < kKeptStrObjs)
+        k.objects.push_back(std::move(s));
 }
 
 StrObj* Find(STROBJ* pstro) {
@@ -52,6 +97,7 @@ struct Laid {
     POINTL at{0, 0};         // its origin
     GLYPHDATA* gd = nullptr; // its definition of FO_GLYPHBITS (null: it cannot be rendered)
     LONG rx = 0, ry = 0;     // its advance as rendered, with a definition
+    bool defined = false;    // gd, rx and ry are set (kept by the font object)
 };
 
 struct Laidout {
@@ -61,10 +107,113 @@ struct Laidout {
     bool defaultPlacement = true;
 };
 
+// The working storage of layouts, kept per thread so that a string costs no allocation once the first
+// strings have sized it. A layout made while another is in use on the thread takes storage of its own.
+struct LayoutStore {
+    Laidout laidout;
+    std::vector<char32_t> codes;
+    std::vector<text::CharGlyph> found;
+    std::vector<char32_t> missing;
+    std::vector<UINT> indexes;
+    std::vector<HGLYPH> wanted;
+    std::vector<text::GlyphDef> defs;
+    bool busy = false;
+};
+
+constexpr size_t kKeptLayoutGlyphs = 4096;
+
+class LayoutScope {
+public:
+    LayoutScope() {
+        thread_local LayoutStore kept;
+        if (!kept.busy) {
+            store_ = &kept;
+        } else {
+            own_ = std::make_unique<LayoutStore>();
+            store_ = own_.get();
+        }
+        store_->busy = true;
+        store_->laidout.glyphs.clear(); // Layout sets every other field
+    }
+    ~LayoutScope() {
+        // What a very long text took is given back rather than kept for the thread's life.
+        if (store_ == own_.get() || store_->laidout.glyphs.capacity() <= kKeptLayoutGlyphs) {
+            store_->busy = false;
+            return;
+        }
+        *store_ = LayoutStore{};
+    }
+    LayoutScope(const LayoutScope&) = delete;
+    LayoutScope& operator=(const LayoutScope&) = delete;
+    LayoutStore& operator*() const { return *store_; }
+    LayoutStore* operator->() const { return store_; }
+
+private:
+    LayoutStore* store_ = nullptr;
+    std::unique_ptr<LayoutStore> own_;
+};
+
+// The advances and positions of unrotated text in integers; false when the aligned reference point is not
+// whole (centred text of an odd width), which the general placement then rounds, advances and all. Equal
+// to the general placement wherever it applies: there every value is a whole number below 2^52.
+bool StraightPlacement(Laidout& out, const TextLayout& layout, const TEXTMETRICW& tm,
+                       const std::shared_ptr<fonts::RealizedFont>& font,
+                       const std::shared_ptr<fonts::RealizedFont>& linked, FONTOBJ* base) {
+    long long width = 0;
+    for (Laid& g : out.glyphs) {
+        long long advanceX = g.rx, advanceY = g.ry;
+        if (g.gd == nullptr) {
+            fonts::GlyphImage img;
+            (g.font == base ? font : linked)->Glyph(g.hg, img);
+            advanceX = img.advanceX;
+            advanceY = img.advanceY;
+        }
+        long long ax = advanceX + layout.charExtra, ay = advanceY;
+        if (layout.dx) {
+            long long dx = 0, dy = 0;
+            for (ULONG k = g.unit; k < g.unit + g.units; ++k) {
+                if (layout.pdy) {
+                    dx += layout.dx[2 * k];
+                    dy += layout.dx[2 * k + 1];
+                } else {
+                    dx += layout.dx[k];
+                }
+            }
+            ax = dx;
+            ay = layout.pdy ? dy : 0;
+        }
+        g.ax = static_cast<LONG>(ax);
+        g.ay = static_cast<LONG>(ay);
+        width += g.ax;
+    }
+    long long along = 0, across = 0;
+    const UINT h = layout.textAlign & (TA_CENTER | TA_RIGHT);
+    if (h == TA_CENTER) {
+        if (width % 2 != 0)
+            return false;
+        along = -width / 2;
+    } else if (h == TA_RIGHT) {
+        along = -width;
+    }
+    const UINT v = layout.textAlign & (TA_BASELINE | TA_BOTTOM);
+    if (v == TA_BOTTOM)
+        across = -tm.tmDescent;
+    else if (v != TA_BASELINE)
+        across = tm.tmAscent;
+    long long gx = layout.origin.x + along, gy = layout.origin.y + across;
+    for (Laid& g : out.glyphs) {
+        g.at = POINTL{static_cast<LONG>(gx), static_cast<LONG>(gy)};
+        gx += g.ax;
+        gy += g.ay;
+    }
+    return true;
+}
+
 // Lays the text out as the GDI text functions do: each character's glyph (from the linked face where
 // `link` allows and the font lacks it), its advance, and the pen positions from the aligned origin.
 bool Layout(FONTOBJ* base, const WCHAR* text, ULONG count, const TextLayout& layout, bool link,
-            Laidout& out) {
+            LayoutStore& store) {
+    Laidout& out = store.laidout;
     auto font = text::RealizedOf(base);
     if (!font || (count > 0 && text == nullptr)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -87,9 +236,8 @@ bool Layout(FONTOBJ* base, const WCHAR* text, ULONG count, const TextLayout& lay
 
     const ULONG glyphCount = layout.glyphIndexes ? text::GlyphCount(base) : 0;
     out.glyphs.reserve(count);
-    std::vector<char32_t> codes;
-    if (!layout.glyphIndexes)
-        codes.reserve(count);
+    std::vector<char32_t>& codes = store.codes;
+    codes.clear();
     for (ULONG i = 0; i < count; ++i) {
         Laid& g = out.glyphs.emplace_back();
         g.unit = i;
@@ -101,13 +249,34 @@ bool Layout(FONTOBJ* base, const WCHAR* text, ULONG count, const TextLayout& lay
         else
             codes.push_back(c);
     }
+    std::vector<text::CharGlyph>& found = store.found;
+    found.clear();
     if (!layout.glyphIndexes && !codes.empty()) {
-        // The characters' glyphs in the face, those it lacks from the linked face where it has them.
-        std::vector<UINT> indexes(codes.size());
-        font->GlyphIndexes(codes.data(), codes.size(), indexes.data());
+        // The characters' glyphs: those the font object kept from earlier layouts, the others in the face,
+        // those it lacks from the linked face where it has them.
+        found.resize(codes.size());
+        text::KeptCharGlyphs(base, codes.data(), codes.size(), found.data());
+        std::vector<char32_t>& missing = store.missing;
+        missing.clear();
+        for (size_t k = 0; k < codes.size(); ++k)
+            if (!found[k].known)
+                missing.push_back(codes[k]);
+        std::vector<UINT>& indexes = store.indexes;
+        indexes.assign(missing.size(), 0);
+        if (!missing.empty())
+            font->GlyphIndexes(missing.data(), missing.size(), indexes.data());
+        size_t next = 0;
         for (size_t k = 0; k < codes.size(); ++k) {
             Laid& g = out.glyphs[k];
-            g.hg = indexes[k];
+            if (found[k].known) {
+                g.hg = found[k].hg;
+                g.gd = found[k].def.data;
+                g.rx = found[k].def.advanceX;
+                g.ry = found[k].def.advanceY;
+                g.defined = true;
+                continue;
+            }
+            g.hg = indexes[next++];
             if (g.hg == 0 && codes[k] >= 0x80 && linked) {
                 if (UINT li = linked->GlyphIndex(codes[k])) {
                     g.font = linkedObj;
@@ -117,16 +286,15 @@ bool Layout(FONTOBJ* base, const WCHAR* text, ULONG count, const TextLayout& lay
         }
     }
 
-    // Each glyph's definition and advance, those of one font object under one look-up.
-    std::vector<HGLYPH> wanted;
-    std::vector<text::GlyphDef> defs;
-    wanted.reserve(out.glyphs.size());
+    // Each other glyph's definition and advance, those of one font object under one look-up.
+    std::vector<HGLYPH>& wanted = store.wanted;
+    std::vector<text::GlyphDef>& defs = store.defs;
     for (FONTOBJ* obj : {base, linkedObj}) {
         if (obj == nullptr)
             continue;
         wanted.clear();
         for (const Laid& g : out.glyphs)
-            if (g.font == obj)
+            if (g.font == obj && !g.defined)
                 wanted.push_back(g.hg);
         if (wanted.empty())
             continue;
@@ -134,7 +302,7 @@ bool Layout(FONTOBJ* base, const WCHAR* text, ULONG count, const TextLayout& lay
         text::GlyphDefsOf(obj, wanted.data(), wanted.size(), defs.data());
         size_t k = 0;
         for (Laid& g : out.glyphs) {
-            if (g.font == obj) {
+            if (g.font == obj && !g.defined) {
                 const text::GlyphDef& d = defs[k++];
                 g.gd = d.data;
                 g.rx = d.advanceX;
@@ -142,7 +310,30 @@ bool Layout(FONTOBJ* base, const WCHAR* text, ULONG count, const TextLayout& lay
             }
         }
     }
+    if (!found.empty()) {
+        // The font object keeps what its own face gave, where no linked face could have given another glyph
+        // (a glyph of its own, or a character below 0x80).
+        bool keep = false;
+        for (size_t k = 0; k < codes.size(); ++k) {
+            const Laid& g = out.glyphs[k];
+            text::CharGlyph& f = found[k];
+            f.known = !f.known && g.font == base && g.gd != nullptr && (g.hg != 0 || codes[k] < 0x80) &&
+                      codes[k] < text::kKeptChars;
+            if (f.known) {
+                f.hg = g.hg;
+                f.def = text::GlyphDef{g.gd, g.rx, g.ry};
+                keep = true;
+            }
+        }
+        if (keep)
+            text::KeepCharGlyphs(base, codes.data(), codes.size(), found.data());
+    }
 
+    // Unrotated text (along +x) of whole advances from a whole reference point: every position is whole,
+    // and is computed in integers, exactly as below.
+    const bool straight = out.ux == 1 && out.uy == 0 && count < (1u << 20);
+    if (straight && StraightPlacement(out, layout, tm, font, linked, base))
+        return true;
     for (Laid& g : out.glyphs) {
         double advanceX = g.rx, advanceY = g.ry;
         if (g.gd == nullptr) {
@@ -198,7 +389,7 @@ bool Layout(FONTOBJ* base, const WCHAR* text, ULONG count, const TextLayout& lay
 // The string object of the glyphs [first, last) of a layout.
 STROBJ* Make(const Laidout& l, size_t first, size_t last, const WCHAR* text, const TextLayout& layout,
              FONTOBJ* font) {
-    auto s = std::make_unique<StrObj>();
+    std::unique_ptr<StrObj> s = NewStrObj();
     s->font = font;
     const ULONG unitFirst = first < last ? l.glyphs[first].unit : 0;
     const ULONG unitLast = first < last ? l.glyphs[last - 1].unit + l.glyphs[last - 1].units : 0;
@@ -267,17 +458,19 @@ STROBJ* Make(const Laidout& l, size_t first, size_t last, const WCHAR* text, con
 } // namespace
 
 STROBJ* CreateStrObj(FONTOBJ* font, const WCHAR* text, ULONG count, const TextLayout& layout) {
-    Laidout l;
-    if (!Layout(font, text, count, layout, false, l))
+    LayoutScope store;
+    if (!Layout(font, text, count, layout, false, *store))
         return nullptr;
+    const Laidout& l = store->laidout;
     return Make(l, 0, l.glyphs.size(), text, layout, font);
 }
 
 std::vector<TextRun> CreateTextRuns(FONTOBJ* font, const WCHAR* text, ULONG count, const TextLayout& layout) {
     std::vector<TextRun> runs;
-    Laidout l;
-    if (!Layout(font, text, count, layout, true, l))
+    LayoutScope store;
+    if (!Layout(font, text, count, layout, true, *store))
         return runs;
+    const Laidout& l = store->laidout;
     for (size_t first = 0; first < l.glyphs.size();) {
         size_t last = first + 1;
         while (last < l.glyphs.size() && l.glyphs[last].font == l.glyphs[first].font)
@@ -290,8 +483,14 @@ std::vector<TextRun> CreateTextRuns(FONTOBJ* font, const WCHAR* text, ULONG coun
 }
 
 void DeleteStrObj(STROBJ* str) {
-    if (str != nullptr && !StrObjs().Remove(str))
+    if (str == nullptr)
+        return;
+    std::unique_ptr<StrObj> gone = StrObjs().Take(str);
+    if (!gone) {
         SetLastError(ERROR_INVALID_PARAMETER);
+        return;
+    }
+    KeepStrObj(std::move(gone));
 }
 
 } // namespace winplat::engine

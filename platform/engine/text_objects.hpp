@@ -26,6 +26,22 @@ struct GlyphDef {
 // (and `out` untouched) for an unknown font object.
 bool GlyphDefsOf(FONTOBJ* font, const HGLYPH* glyphs, size_t count, GlyphDef* out);
 
+// What a layout found for a character of a font object's own face: its glyph and the glyph's definition.
+struct CharGlyph {
+    GlyphDef def;
+    HGLYPH hg = 0;
+    ULONG known = 0; // non-zero: hg and def hold what was found
+};
+// Characters below kKeptChars whose glyph a font object keeps once a layout found it: the face and its
+// glyph definitions do not change while the object lives, so what was found holds until it is deleted.
+constexpr char32_t kKeptChars = 256;
+// out[i] for codes[i]: known (with its glyph) when the object keeps that character's glyph. False (and
+// nothing known) for an unknown font object.
+bool KeptCharGlyphs(FONTOBJ* font, const char32_t* codes, size_t count, CharGlyph* out);
+// Keeps the glyphs of codes[i] below kKeptChars that the face itself has (glyphs[i].known set by the
+// caller); other entries are passed over.
+void KeepCharGlyphs(FONTOBJ* font, const char32_t* codes, size_t count, const CharGlyph* glyphs);
+
 // The number of glyphs of a font object's face (valid HGLYPHs are below it); 0 for an unknown one.
 ULONG GlyphCount(const FONTOBJ* font);
 

@@ -7,8 +7,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <functional>
+#include <list>
 #include <optional>
 
 namespace winplat::printdc {
@@ -24,7 +24,7 @@ struct CallObjects {
     std::vector<XLATEOBJ*> xlates;
     std::vector<XFORMOBJ*> xforms;
     std::vector<HSURF> surfaces;
-    std::deque<std::vector<FLOAT_LONG>> styles; // the LINEATTRS style arrays of the call
+    std::list<std::vector<FLOAT_LONG>> styles; // the LINEATTRS style arrays of the call (stay in place)
     ~CallObjects() {
         for (auto* c : clips)
             engine::DeleteClip(c);

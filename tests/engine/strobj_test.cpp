@@ -164,6 +164,7 @@ TEST_F(EngineString, AlignmentAndGivenAdvancesPlaceTheGlyphs) {
     GetTextMetricsW(dc_, &tm);
     const INT dx[4] = {10, 20, 30, 40};
     const INT dxdy[8] = {10, 1, 20, 2, 30, 3, 40, 4};
+    const INT odd[4] = {11, 20, 30, 40}; // 101 wide: centred, the glyphs start half a pixel off, rounded up
     struct Case {
         const char* name;
         UINT align;
@@ -199,6 +200,22 @@ TEST_F(EngineString, AlignmentAndGivenAdvancesPlaceTheGlyphs) {
          {100, 110, 130, 160},
          {50, 51, 53, 56},
          SO_HORIZONTAL | SO_DXDY},
+        {"centre top",
+         TA_CENTER | TA_TOP,
+         dx,
+         false,
+         0,
+         {50, 60, 80, 110},
+         {50 + tm.tmAscent, 50 + tm.tmAscent, 50 + tm.tmAscent, 50 + tm.tmAscent},
+         SO_HORIZONTAL},
+        {"centre, odd width",
+         TA_CENTER | TA_BASELINE,
+         odd,
+         false,
+         0,
+         {50, 61, 81, 111},
+         {50, 50, 50, 50},
+         SO_HORIZONTAL},
         {"character extra",
          TA_BASELINE,
          nullptr,
@@ -224,6 +241,19 @@ TEST_F(EngineString, AlignmentAndGivenAdvancesPlaceTheGlyphs) {
         }
         EXPECT_EQ(so->flAccel, c.accel);
         EXPECT_EQ(STROBJ_fxCharacterExtra(so), c.extra * 16);
+        DeleteStrObj(so);
+    }
+    // Centred left of the origin: the half pixel rounds away from zero there too.
+    {
+        TextLayout layout;
+        layout.origin = POINTL{-100, 50};
+        layout.textAlign = TA_CENTER | TA_BASELINE;
+        layout.dx = odd;
+        STROBJ* so = CreateStrObj(fo, text, 4, layout);
+        ASSERT_NE(so, nullptr);
+        const LONG x[4] = {-151, -140, -120, -90};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(so->pgp[i].ptl.x, x[i]) << i;
         DeleteStrObj(so);
     }
     // Character extra as the DC lays it out.
@@ -320,6 +350,116 @@ TEST_F(EngineString, EveryGlyphIndexFindsTheFontsOneDefinitionAndItsAdvance) {
     }
     DeleteStrObj(first);
     DeleteStrObj(second);
+}
+
+// String objects are made and deleted once per string: whatever one string left behind, the next one made
+// carries its own text, glyphs, positions, advances, flags and enumeration only, whichever string was made,
+// enumerated and deleted before it.
+TEST_F(EngineString, EachStringObjectCarriesOnlyItsOwnString) {
+    FONTOBJ* fo = Use(MakeLogFont(u"Arial", -40));
+    ASSERT_NE(fo, nullptr);
+    const std::u16string longText(300, u'W');
+    static const INT dx[] = {30, 31, 32, 33, 34, 35, 36};
+    struct Case {
+        std::u16string text;
+        TextLayout layout;
+    };
+    std::vector<Case> cases(5);
+    cases[0].text = longText;
+    cases[0].layout.charExtra = 3;
+    cases[1].text = u"ab";
+    cases[2].text = u"Tea cup";
+    cases[2].layout.dx = dx;
+    cases[2].layout.textAlign = TA_RIGHT | TA_BOTTOM;
+    cases[3].text = u"\x0005\x0007\x0009";
+    cases[3].layout.glyphIndexes = true;
+    cases[4].text = u"x\xD83D\xDE00y";
+    cases[4].layout.origin = POINTL{-7, 9};
+    auto fingerprint = [&](const Case& c) {
+        std::vector<LONG> f;
+        STROBJ* so = CreateStrObj(fo, c.text.data(), static_cast<ULONG>(c.text.size()), c.layout);
+        EXPECT_NE(so, nullptr);
+        if (so == nullptr)
+            return f;
+        f.insert(f.end(), {static_cast<LONG>(so->cGlyphs), static_cast<LONG>(so->flAccel),
+                           static_cast<LONG>(so->ulCharInc), so->rclBkGround.left, so->rclBkGround.top,
+                           so->rclBkGround.right, so->rclBkGround.bottom, STROBJ_fxCharacterExtra(so)});
+        for (const char16_t* p = so->pwszOrg; *p != 0; ++p)
+            f.push_back(*p);
+        ULONG n = 0;
+        GLYPHPOS* pos = nullptr;
+        EXPECT_FALSE(STROBJ_bEnum(so, &n, &pos)); // no vEnumStart: a new object starts at its first glyph
+        EXPECT_EQ(n, so->cGlyphs);
+        std::vector<POINTQF> adv(so->cGlyphs);
+        EXPECT_TRUE(STROBJ_bGetAdvanceWidths(so, 0, so->cGlyphs, adv.data()));
+        for (ULONG i = 0; i < n; ++i)
+            f.insert(f.end(), {static_cast<LONG>(pos[i].hg), pos[i].ptl.x, pos[i].ptl.y,
+                               static_cast<LONG>(adv[i].x.HighPart), static_cast<LONG>(adv[i].y.HighPart)});
+        EXPECT_FALSE(STROBJ_bGetAdvanceWidths(so, 0, so->cGlyphs + 1, adv.data()));
+        DeleteStrObj(so);
+        return f;
+    };
+    // Made in text order first, each after the one before it; then in the opposite order, each after the one
+    // that followed it, three times over.
+    std::vector<std::vector<LONG>> first;
+    for (const Case& c : cases)
+        first.push_back(fingerprint(c));
+    for (int round = 0; round < 3; ++round) {
+        for (size_t k = cases.size(); k-- > 0;) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", case " << k);
+            EXPECT_EQ(fingerprint(cases[k]), first[k]);
+        }
+    }
+}
+
+// A font object keeps the glyphs it found for the first 256 characters: every string of it, the first and
+// the later ones, has the glyphs and advances of its own face and size, whichever font objects were made
+// and deleted before it.
+TEST_F(EngineString, EveryStringOfAFontHasItsOwnFacesGlyphs) {
+    std::u16string latin;
+    for (char16_t c = 0x20; c < 0x100; ++c)
+        if (c < 0x7F || c > 0x9F)
+            latin.push_back(c);
+    const struct {
+        const char16_t* face;
+        LONG height;
+        LONG weight;
+    } fonts[] = {{u"Arial", -40, FW_NORMAL},
+                 {kPGothic, -40, FW_NORMAL},
+                 {u"Arial", -41, FW_NORMAL},
+                 {u"Arial", -40, FW_BOLD},
+                 {u"Arial", -40, FW_NORMAL}};
+    for (const auto& f : fonts) {
+        SCOPED_TRACE(testing::Message() << f.height << " " << f.weight);
+        FONTOBJ* fo = Use(MakeLogFont(f.face, f.height, f.weight));
+        ASSERT_NE(fo, nullptr);
+        for (int pass = 0; pass < 3; ++pass) {
+            SCOPED_TRACE(pass);
+            std::vector<TextRun> runs;
+            STROBJ* so = nullptr;
+            if (pass == 1) {
+                runs = CreateTextRuns(fo, latin.data(), static_cast<ULONG>(latin.size()), TextLayout{});
+                ASSERT_EQ(runs.size(), 1u);
+                so = runs[0].str;
+            } else {
+                so = CreateStrObj(fo, latin.data(), static_cast<ULONG>(latin.size()), TextLayout{});
+            }
+            ASSERT_NE(so, nullptr);
+            ASSERT_EQ(so->cGlyphs, latin.size());
+            for (size_t i = 0; i < latin.size(); ++i) {
+                SCOPED_TRACE(static_cast<int>(latin[i]));
+                HGLYPH hg = GlyphIndex(latin[i]);
+                ASSERT_EQ(so->pgp[i].hg, hg);
+                GLYPHDATA* gd = nullptr;
+                ASSERT_EQ(FONTOBJ_cGetGlyphs(fo, FO_GLYPHBITS, 1, &hg, reinterpret_cast<PVOID*>(&gd)), 1u);
+                EXPECT_EQ(so->pgp[i].pgdf, &gd->gdf);
+                EXPECT_EQ(so->pgp[i].ptl.x, Extent(latin.data(), static_cast<int>(i)));
+            }
+            if (runs.empty())
+                DeleteStrObj(so);
+            Delete(runs);
+        }
+    }
 }
 
 TEST_F(EngineString, BadInputFails) {

@@ -54,6 +54,42 @@ TEST_F(XlTest, SettersWriteOnlyChangesUntilTheCacheIsReset) {
                                         "SetFillMode", "SetColorSpace", "SetLineDash"}));
 }
 
+// Text draws its background and its glyphs in turn: brush and pen values alternating from call to call are
+// each written when they differ from the one before, and only then.
+TEST_F(XlTest, AlternatingBrushAndPenValuesAreWrittenWhenTheyChange) {
+    const struct {
+        const BYTE* color;   // null: the null brush and pen
+        const char* written; // the value written, or null when nothing is
+    } steps[] = {{kWhite, "[255, 255, 255]"}, {kBlack, "[0, 0, 0]"},
+                 {kBlack, nullptr},           {kWhite, "[255, 255, 255]"},
+                 {nullptr, "null"},           {nullptr, nullptr},
+                 {kWhite, "[255, 255, 255]"}, {kRed, "[255, 0, 0]"},
+                 {kWhite, "[255, 255, 255]"}, {kWhite, nullptr}};
+    for (int pen = 0; pen < 2; ++pen) {
+        for (size_t i = 0; i < sizeof(steps) / sizeof(steps[0]); ++i) {
+            SCOPED_TRACE(testing::Message() << (pen ? "pen " : "brush ") << i);
+            const BOOL bNull = steps[i].color == nullptr;
+            if (pen) {
+                XlWriteSetPenSource(pdev_, steps[i].color, bNull);
+            } else {
+                XlWriteSetBrushSource(pdev_, steps[i].color, 0, 0, 0, 1, bNull);
+            }
+            xldec::Result r = TakeDecoded();
+            ASSERT_TRUE(r.ok) << r.Listing();
+            if (steps[i].written == nullptr) {
+                EXPECT_TRUE(r.ops.empty()) << r.Listing();
+                continue;
+            }
+            ASSERT_EQ(r.Names(), std::vector<std::string>{pen ? "SetPenSource" : "SetBrushSource"});
+            const BYTE attr = bNull ? (pen ? 0x05 : 0x04) : 0x0B;
+            ASSERT_NE(r.ops[0].Find(attr), nullptr) << r.Listing();
+            if (!bNull) {
+                EXPECT_EQ(r.ops[0].At(attr).ToString(), steps[i].written);
+            }
+        }
+    }
+}
+
 TEST_F(XlTest, DashArraysThatDifferInTheLastElementBothReachTheStream) {
     static const WORD kA[3] = {10, 20, 30};
     static const WORD kB[3] = {10, 20, 31};

@@ -2,6 +2,8 @@
 // against FreeType's reading of the same file, and over cut and damaged images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -293,6 +295,33 @@ TEST(SoftFontHeader, MeasuredSizes) {
     const BYTE bare[12] = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     FONTSOURCE none = FontSourceFromImage(bare, sizeof(bare), 0);
     EXPECT_EQ(FontWriteHeader(nullptr, nullptr, "BP00000001x", &none, FALSE, TRUE), 34u);
+}
+
+} // namespace
+
+namespace {
+
+// A soft font's name: "BP", the font number in at least eight decimal digits, the family suffix; the first
+// 63 characters of that, the rest of the 64 bytes zero. Checked against the C library's formatting.
+TEST(SoftFontName, NumberSuffixAndTheLimitOf63Characters) {
+    const std::string longSuffix(70, 'x');
+    const struct {
+        DWORD number;
+        const char* suffix;
+    } cases[] = {{0, ""},           {7, "Arial"}, {12345678, "DejaVu Sans"}, {123456789, "x"},
+                 {4294967295u, ""}, {1, nullptr}, {99, longSuffix.c_str()},  {100000000, longSuffix.c_str()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.number));
+        char full[200];
+        snprintf(full, sizeof(full), "BP%08lu%.64s", static_cast<unsigned long>(c.number),
+                 c.suffix != nullptr ? c.suffix : "");
+        char expected[64] = {};
+        memcpy(expected, full, std::min<size_t>(strlen(full), 63));
+        char name[64];
+        memset(name, 0x5A, sizeof(name));
+        EXPECT_EQ(FontMakeName(nullptr, c.number, 0, FALSE, c.suffix, name), 1);
+        EXPECT_EQ(std::string(name, 64), std::string(expected, 64));
+    }
 }
 
 } // namespace

@@ -79,8 +79,28 @@ VOID XlResetLineDashCache(RDPDEV* pdev) {
     xl->bDashKind = XLCACHE_UNSET;
 }
 
+namespace {
+
+// A value no longer than the kept copy goes into the kept block (a brush or pen of another colour, set for
+// every string and fill): TRUE when it was kept so.
+BOOL KeepInPlace(BYTE* pKept, WORD cbKept, const BYTE* pData, WORD cbData) {
+    if (pKept == nullptr || pData == nullptr || cbData == 0 || cbData > cbKept) {
+        return FALSE;
+    }
+    memmove(pKept, pData, cbData);
+    return TRUE;
+}
+
+} // namespace
+
 // A store whose copy cannot be made leaves the cache unset, so the value is written again next time.
 VOID XlStoreBrushCache(RDPDEV* pdev, BYTE bKind, const BYTE* pData, WORD cbData) {
+    XLSTATE* kept = RdGetXlState(pdev);
+    if (KeepInPlace(kept->pBrushData, kept->cbBrushData, pData, cbData)) {
+        kept->bBrushKind = bKind;
+        kept->cbBrushData = cbData;
+        return;
+    }
     BYTE* pCopy = CopyBytes(pData, cbData);
     XlResetBrushCache(pdev);
     if (pData != nullptr && cbData != 0 && pCopy == nullptr) {
@@ -93,6 +113,12 @@ VOID XlStoreBrushCache(RDPDEV* pdev, BYTE bKind, const BYTE* pData, WORD cbData)
 }
 
 VOID XlStorePenCache(RDPDEV* pdev, BYTE bKind, const BYTE* pData, WORD cbData) {
+    XLSTATE* kept = RdGetXlState(pdev);
+    if (KeepInPlace(kept->pPenData, kept->cbPenData, pData, cbData)) {
+        kept->bPenKind = bKind;
+        kept->cbPenData = cbData;
+        return;
+    }
     BYTE* pCopy = CopyBytes(pData, cbData);
     XlResetPenCache(pdev);
     if (pData != nullptr && cbData != 0 && pCopy == nullptr) {

@@ -135,11 +135,25 @@ SHORT* TxtGlyphAdvances(RDPDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, SHORT sAngle)
     if (ps == nullptr || n == 0) {
         return ps;
     }
+    if (!TxtFillGlyphAdvances(pdev, pfo, pstro, sAngle, ps)) {
+        HeapFree(GetProcessHeap(), 0, ps);
+        return nullptr;
+    }
+    return ps;
+}
+
+BOOL TxtFillGlyphAdvances(RDPDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, SHORT sAngle, SHORT* ps) {
+    if (pstro == nullptr || ps == nullptr) {
+        return FALSE;
+    }
+    SIZE_T n = pstro->cGlyphs;
+    if (n == 0) {
+        return TRUE;
+    }
     GLYPHPOS* pOwned = nullptr;
     GLYPHPOS* pgp = TxtGlyphPositions(pstro, &pOwned);
     if (pgp == nullptr) {
-        HeapFree(GetProcessHeap(), 0, ps);
-        return nullptr;
+        return FALSE;
     }
     const FLONG kRebuild = SO_ZERO_BEARINGS | SO_CHAR_INC_EQUAL_BM_BASE | SO_MAXEXT_EQUAL_BM_SIDE;
     BOOL bRebuild = (pstro->flAccel & kRebuild) == kRebuild;
@@ -186,5 +200,5 @@ SHORT* TxtGlyphAdvances(RDPDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, SHORT sAngle)
     if (pOwned != nullptr) {
         HeapFree(GetProcessHeap(), 0, pOwned);
     }
-    return ps;
+    return TRUE;
 }

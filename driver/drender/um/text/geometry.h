@@ -16,6 +16,9 @@ SHORT TxtAngleFromXform(FONTOBJ* pfo, XFORMOBJ* pxo, SHORT sUnitsPerEm);
 // The x advances followed by the y advances of the string's glyphs (2 x cGlyphs entries, the last glyph's
 // 0), in device pixels; null without memory. Free with HeapFree (process heap).
 SHORT* TxtGlyphAdvances(RDPDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, SHORT sAngle);
+// The same advances written into ps, which holds 2 x cGlyphs zeroed entries; FALSE (ps partly written) when
+// the positions cannot be had.
+BOOL TxtFillGlyphAdvances(RDPDEV* pdev, FONTOBJ* pfo, STROBJ* pstro, SHORT sAngle, SHORT* ps);
 // The glyph positions of a string: pstro->pgp, or a copy gathered by enumeration (*ppOwned set, to be freed
 // with HeapFree). Null when there are none or no memory.
 GLYPHPOS* TxtGlyphPositions(STROBJ* pstro, GLYPHPOS** ppOwned);

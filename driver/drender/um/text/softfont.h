@@ -53,6 +53,10 @@ BOOL FontPageHasGlyph(const DLGLYPHPAGE* pPage, WORD wGlyph);
 // font's life. A code is never a surrogate nor 0xFFFF and stands for one character only.
 // TRUE when the page holds the character's glyph; nothing changes.
 BOOL FontPageHoldsChar(const DLGLYPHPAGE* pPage, DWORD dwChar);
+// The same, with the character's code in the page when the page holds its glyph.
+BOOL FontPageHeldCode(const DLGLYPHPAGE* pPage, DWORD dwChar, WORD* pwCode);
+// The current page that FontTestGlyphMark and FontCodeOfChar use, or null when there is none.
+DLGLYPHPAGE* FontCurrentPage(RDPDEV* pdev);
 // The code of the character in the current page, given now when it has none; FALSE when it can have none
 // (every code is taken, no memory, or no current page and no code of its own).
 BOOL FontCodeOfChar(RDPDEV* pdev, DWORD dwChar, WORD* pwCode);

@@ -1,6 +1,5 @@
 // The registry of downloaded soft fonts: a ring of at most 200 names in the writer state, each with glyph
 // pages that record which glyphs the printer holds.
-#include <cstdio>
 #include <cstring>
 
 #include "pclxl/xltext.h"
@@ -168,10 +167,23 @@ INT FontMakeName(RDPDEV* pdev, DWORD dwFontNumber, BYTE bStyle, BOOL bGlyphIndex
     if (pszSuffix != nullptr) {
         memcpy(szSuffix, pszSuffix, strnlen(pszSuffix, 64));
     }
-    // The whole name, then its first 63 characters.
-    CHAR szFull[96] = {};
-    snprintf(szFull, sizeof(szFull), "BP%08lu", static_cast<unsigned long>(dwFontNumber));
-    size_t n = strlen(szFull);
+    // The whole name: "BP", the number in decimal with at least eight digits (leading zeros), the suffix;
+    // then its first 63 characters.
+    CHAR szFull[96] = {'B', 'P'};
+    CHAR achDigits[10];
+    size_t cDigits = 0;
+    DWORD v = dwFontNumber;
+    do {
+        achDigits[cDigits++] = static_cast<CHAR>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    size_t n = 2;
+    for (size_t i = cDigits; i < 8; ++i) {
+        szFull[n++] = '0';
+    }
+    while (cDigits != 0) {
+        szFull[n++] = achDigits[--cDigits];
+    }
     memcpy(szFull + n, szSuffix, strlen(szSuffix));
     memset(pszOut, 0, 64);
     memcpy(pszOut, szFull, strnlen(szFull, 63));
@@ -311,19 +323,26 @@ BOOL FontPageHasGlyph(const DLGLYPHPAGE* pPage, WORD wGlyph) {
     return pPage != nullptr && (pPage->adwGlyphMap[wGlyph / 32] & (0x80000000u >> (wGlyph % 32))) != 0;
 }
 
-INT FontTestGlyphMark(RDPDEV* pdev, FONTOBJ* pfo, const CHAR* pszName, WORD wGlyph, BOOL bMeasure) {
-    UNREFERENCED_PARAMETER(pfo);
-    UNREFERENCED_PARAMETER(pszName);
+DLGLYPHPAGE* FontCurrentPage(RDPDEV* pdev) {
     RDDOWNLOADLIST list = RdGetDownloadList(pdev);
     if (list.pRecords == nullptr || list.cRecords == 0 || list.sCurFont < 0 || list.sCurPage < 0 ||
         list.sCurFont >= list.cRecords) {
-        return 0;
+        return nullptr;
     }
     DLFONTREC& rec = Records(list)[list.sCurFont];
-    if (list.sCurPage >= rec.cPages || rec.ppPages[list.sCurPage] == nullptr) {
+    if (list.sCurPage >= rec.cPages) {
+        return nullptr;
+    }
+    return rec.ppPages[list.sCurPage];
+}
+
+INT FontTestGlyphMark(RDPDEV* pdev, FONTOBJ* pfo, const CHAR* pszName, WORD wGlyph, BOOL bMeasure) {
+    UNREFERENCED_PARAMETER(pfo);
+    UNREFERENCED_PARAMETER(pszName);
+    DLGLYPHPAGE* pPage = FontCurrentPage(pdev);
+    if (pPage == nullptr) {
         return 0;
     }
-    DLGLYPHPAGE* pPage = rec.ppPages[list.sCurPage];
     if (FontPageHasGlyph(pPage, wGlyph)) {
         return 1;
     }
@@ -335,19 +354,20 @@ INT FontTestGlyphMark(RDPDEV* pdev, FONTOBJ* pfo, const CHAR* pszName, WORD wGly
 
 BOOL FontPageHoldsChar(const DLGLYPHPAGE* pPage, DWORD dwChar) {
     WORD wCode = 0;
-    return pPage != nullptr && CodeInPage(pPage, dwChar, &wCode) && FontPageHasGlyph(pPage, wCode);
+    return FontPageHeldCode(pPage, dwChar, &wCode);
+}
+
+BOOL FontPageHeldCode(const DLGLYPHPAGE* pPage, DWORD dwChar, WORD* pwCode) {
+    WORD wCode = 0;
+    if (pPage == nullptr || !CodeInPage(pPage, dwChar, &wCode) || !FontPageHasGlyph(pPage, wCode)) {
+        return FALSE;
+    }
+    *pwCode = wCode;
+    return TRUE;
 }
 
 BOOL FontCodeOfChar(RDPDEV* pdev, DWORD dwChar, WORD* pwCode) {
-    RDDOWNLOADLIST list = RdGetDownloadList(pdev);
-    DLGLYPHPAGE* pPage = nullptr;
-    if (list.pRecords != nullptr && list.sCurFont >= 0 && list.sCurFont < list.cRecords &&
-        list.sCurPage >= 0) {
-        DLFONTREC& rec = Records(list)[list.sCurFont];
-        if (list.sCurPage < rec.cPages) {
-            pPage = rec.ppPages[list.sCurPage];
-        }
-    }
+    DLGLYPHPAGE* pPage = FontCurrentPage(pdev);
     if (pPage == nullptr) {
         // No page to keep codes in: only a character's own code is safe.
         if (HasOwnCode(dwChar)) {

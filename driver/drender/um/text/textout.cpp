@@ -46,6 +46,34 @@ VOID FillRect(RDPDEV* pdev, const RECTL* prc, BRUSHOBJ* pbo, ULONG rop2) {
     XlEmitRectangle(pdev, 2, &box, FALSE);
 }
 
+// Zeroed per-string storage: in place for strings of up to N glyphs (nearly all), from the process heap for
+// longer ones. Get gives null without memory.
+template <typename T, SIZE_T N> class STRINGSCRATCH {
+public:
+    STRINGSCRATCH() = default;
+    STRINGSCRATCH(const STRINGSCRATCH&) = delete;
+    STRINGSCRATCH& operator=(const STRINGSCRATCH&) = delete;
+    ~STRINGSCRATCH() {
+        if (m_pHeap != nullptr) {
+            HeapFree(GetProcessHeap(), 0, m_pHeap);
+        }
+    }
+    T* Get(SIZE_T c) {
+        if (c <= N) {
+            memset(m_a, 0, sizeof(T) * c);
+            return m_a;
+        }
+        m_pHeap = static_cast<T*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(T) * c));
+        return m_pHeap;
+    }
+
+private:
+    T m_a[N];
+    T* m_pHeap = nullptr;
+};
+
+constexpr SIZE_T kInPlaceGlyphs = 128;
+
 // The soft font of one string: its name, source and mode.
 struct DOWNLOAD {
     CHAR szName[64];
@@ -71,10 +99,12 @@ BOOL IsLowSurrogate(WCHAR w) {
     return w >= 0xDC00 && w <= 0xDFFF;
 }
 
-BOOL CharsOfGlyphs(const STROBJ* pstro, const GLYPHPOS* pgp, BOOL bGlyphIndex, GLYPHCHARS* pgc) {
+// pdwChars: cGlyphs entries to fill.
+BOOL CharsOfGlyphs(const STROBJ* pstro, const GLYPHPOS* pgp, BOOL bGlyphIndex, DWORD* pdwChars,
+                   GLYPHCHARS* pgc) {
     const SIZE_T n = pstro->cGlyphs;
     pgc->bChars = pstro->pwszOrg != nullptr && !bGlyphIndex;
-    pgc->pdwChars = static_cast<DWORD*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(DWORD) * n));
+    pgc->pdwChars = pdwChars;
     if (pgc->pdwChars == nullptr) {
         return FALSE;
     }
@@ -162,14 +192,23 @@ VOID Download(RDPDEV* pdev, FONTOBJ* pfo, const TXTFONTCHOICE& fc, DOWNLOAD& dl,
             XlWriteEndChar(pdev);
         }
     }
+    // A glyph the current page holds already takes its code and nothing changes; the page is found again
+    // after every other glyph, whose code or download may change the registry.
+    const DLGLYPHPAGE* pPage = FontCurrentPage(pdev);
     for (SIZE_T i = 0; i < pstro->cGlyphs; ++i) {
         const DWORD ch = gc.pdwChars[i];
         WORD wCode = static_cast<WORD>(ch);
+        if (gc.bChars ? FontPageHeldCode(pPage, ch, &wCode) : FontPageHasGlyph(pPage, wCode)) {
+            pwCodes[i] = wCode;
+            continue;
+        }
+        wCode = static_cast<WORD>(ch);
         BOOL bByHandle = FALSE;
         if (gc.bChars) {
             if (!FontCodeOfChar(pdev, ch, &wCode)) {
                 // No code left for it: it prints as the font's default character.
                 pwCodes[i] = 0xFFFF;
+                pPage = FontCurrentPage(pdev);
                 continue;
             }
             bByHandle = wCode != ch;
@@ -183,6 +222,7 @@ VOID Download(RDPDEV* pdev, FONTOBJ* pfo, const TXTFONTCHOICE& fc, DOWNLOAD& dl,
             }
         }
         pwCodes[i] = wCode;
+        pPage = FontCurrentPage(pdev);
     }
     XlWriteEndChar(pdev);
 }
@@ -272,6 +312,9 @@ BOOL TxtTextOut(RDPDEV* pdev, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ
         return FALSE;
     }
     const SIZE_T n = pstro->cGlyphs;
+    STRINGSCRATCH<WORD, kInPlaceGlyphs> codeStore;
+    STRINGSCRATCH<DWORD, kInPlaceGlyphs> charStore;
+    STRINGSCRATCH<SHORT, 2 * kInPlaceGlyphs> advanceStore;
     WORD* pwCodes = nullptr;
     DOWNLOAD dl{};
     if (!fc.bDevice) {
@@ -296,22 +339,20 @@ BOOL TxtTextOut(RDPDEV* pdev, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ
                 dl.bBitmap = TRUE;
             }
         }
-        pwCodes = static_cast<WORD*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(WORD) * n));
+        pwCodes = codeStore.Get(n);
         if (pwCodes == nullptr) {
             HeapFree(GetProcessHeap(), 0, pOwnedPos);
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return FALSE;
         }
         GLYPHCHARS gc{};
-        if (!CharsOfGlyphs(pstro, pgp, fc.bGlyphIndex, &gc)) {
-            HeapFree(GetProcessHeap(), 0, pwCodes);
+        if (!CharsOfGlyphs(pstro, pgp, fc.bGlyphIndex, charStore.Get(n), &gc)) {
             HeapFree(GetProcessHeap(), 0, pOwnedPos);
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return FALSE;
         }
         FontMakeName(pdev, fc.dwFontKey, fc.bStyle, fc.bGlyphIndex, fc.achFamily, dl.szName);
         Download(pdev, pfo, fc, dl, pstro, pgp, gc, pwCodes, pifi);
-        HeapFree(GetProcessHeap(), 0, gc.pdwChars);
     }
 
     // Character attributes.
@@ -356,9 +397,8 @@ BOOL TxtTextOut(RDPDEV* pdev, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ
     }
     xl.dwLastFontId = fc.dwFontKey;
 
-    SHORT* psAdv = TxtGlyphAdvances(pdev, pfo, pstro, sAngle);
-    if (psAdv == nullptr) {
-        HeapFree(GetProcessHeap(), 0, pwCodes);
+    SHORT* psAdv = advanceStore.Get(2 * n);
+    if (psAdv == nullptr || !TxtFillGlyphAdvances(pdev, pfo, pstro, sAngle, psAdv)) {
         HeapFree(GetProcessHeap(), 0, pOwnedPos);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;
@@ -386,8 +426,6 @@ BOOL TxtTextOut(RDPDEV* pdev, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ
     if (fc.bDevice) {
         TxtFreeCodes(&codes);
     }
-    HeapFree(GetProcessHeap(), 0, psAdv);
-    HeapFree(GetProcessHeap(), 0, pwCodes);
     HeapFree(GetProcessHeap(), 0, pOwnedPos);
     return TRUE;
 }
