@@ -94,7 +94,7 @@ std::vector<std::u16string> HiveFileSids() {
 }
 
 // The SIDs whose hives HKEY_USERS shows: every account of the machine, ".DEFAULT" and any hive file.
-std::vector<std::u16string> LoadedUserHives() {
+std::vector<std::u16string> ListUserHives() {
     std::vector<std::u16string> sids{u".DEFAULT"};
     for (auto& a : MachineAccounts())
         sids.push_back(a.sid);
@@ -103,6 +103,37 @@ std::vector<std::u16string> LoadedUserHives() {
     std::sort(sids.begin(), sids.end(), [](auto& a, auto& b) { return Fold(a) < Fold(b); });
     sids.erase(std::unique(sids.begin(), sids.end(), [](auto& a, auto& b) { return EqualsNoCase(a, b); }),
                sids.end());
+    return sids;
+}
+
+// The same, kept while the accounts file and HKEY_USERS' folder are unchanged since it was made (both asked
+// about in one look at the changes reported) and the process runs as the same account.
+std::vector<std::u16string> LoadedUserHives() {
+    struct Kept {
+        std::string root;
+        uint64_t versions[2] = {};
+        std::u16string user, userSid;
+        std::vector<std::u16string> sids;
+    };
+    static std::mutex mutex;
+    static auto* kept = new Kept;
+    const std::string root = RootDir();
+    const pathwatch::Watched asks[2] = {{root + "/machine.ini", false}, {root + "/registry/HKU", true}};
+    uint64_t versions[2];
+    pathwatch::VersionsOf(asks, 2, versions);
+    const Account self = ProcessAccount();
+    const bool watched = versions[0] != pathwatch::kUnwatched && versions[1] != pathwatch::kUnwatched;
+    if (watched) {
+        std::lock_guard lock(mutex);
+        if (kept->root == root && kept->versions[0] == versions[0] && kept->versions[1] == versions[1] &&
+            kept->user == self.name && kept->userSid == self.sid)
+            return kept->sids;
+    }
+    std::vector<std::u16string> sids = ListUserHives();
+    if (watched) {
+        std::lock_guard lock(mutex);
+        *kept = Kept{root, {versions[0], versions[1]}, self.name, self.sid, sids};
+    }
     return sids;
 }
 
