@@ -66,13 +66,12 @@ std::string HiveFile(const Location& where) {
     return RootDir() + "/registry/HKU/" + Utf16ToUtf8(where.sid) + ".reg";
 }
 
-// The SIDs of the hive files of HKEY_USERS' folder, read again only when a change in the folder was reported.
-std::vector<std::u16string> HiveFileSids() {
+// The SIDs of the hive files of HKEY_USERS' folder, read again only when a change in the folder was reported
+// (`version`: the folder's, just asked for).
+std::vector<std::u16string> HiveFileSids(const std::string& folder, uint64_t version) {
     static std::mutex mutex;
     static auto* kept = new std::pair<std::string, uint64_t>();
     static auto* keptSids = new std::vector<std::u16string>();
-    const std::string folder = RootDir() + "/registry/HKU";
-    const uint64_t version = pathwatch::FolderVersion(folder);
     {
         std::lock_guard lock(mutex);
         if (version != pathwatch::kUnwatched && kept->first == folder && kept->second == version)
@@ -94,11 +93,11 @@ std::vector<std::u16string> HiveFileSids() {
 }
 
 // The SIDs whose hives HKEY_USERS shows: every account of the machine, ".DEFAULT" and any hive file.
-std::vector<std::u16string> ListUserHives() {
+std::vector<std::u16string> ListUserHives(const std::string& folder, const uint64_t versions[2]) {
     std::vector<std::u16string> sids{u".DEFAULT"};
-    for (auto& a : MachineAccounts())
+    for (auto& a : MachineAccountsAt(versions[0]))
         sids.push_back(a.sid);
-    for (auto& sid : HiveFileSids())
+    for (auto& sid : HiveFileSids(folder, versions[1]))
         sids.push_back(sid);
     std::sort(sids.begin(), sids.end(), [](auto& a, auto& b) { return Fold(a) < Fold(b); });
     sids.erase(std::unique(sids.begin(), sids.end(), [](auto& a, auto& b) { return EqualsNoCase(a, b); }),
@@ -118,7 +117,7 @@ std::vector<std::u16string> LoadedUserHives() {
     static std::mutex mutex;
     static auto* kept = new Kept;
     const std::string root = RootDir();
-    const pathwatch::Watched asks[2] = {{root + "/machine.ini", false}, {root + "/registry/HKU", true}};
+    const pathwatch::Watched asks[2] = {{AccountsFile(), false}, {root + "/registry/HKU", true}};
     uint64_t versions[2];
     pathwatch::VersionsOf(asks, 2, versions);
     const Account self = ProcessAccount();
@@ -129,7 +128,7 @@ std::vector<std::u16string> LoadedUserHives() {
             kept->user == self.name && kept->userSid == self.sid)
             return kept->sids;
     }
-    std::vector<std::u16string> sids = ListUserHives();
+    std::vector<std::u16string> sids = ListUserHives(asks[1].path, versions);
     if (watched) {
         std::lock_guard lock(mutex);
         *kept = Kept{root, {versions[0], versions[1]}, self.name, self.sid, sids};

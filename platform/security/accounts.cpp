@@ -34,12 +34,9 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-std::vector<Account> ProfileAccounts() {
+// Read again whenever a change to the file was reported since; without a watch, when its time or size differ.
+std::vector<Account> ProfileAccounts(const std::string& file, uint64_t version) {
     static AccountCache cache;
-    std::string file = RootDir() + "/machine.ini";
-    // Read again whenever a change to the file was reported since; without a watch, when its time or size
-    // differ.
-    const uint64_t version = pathwatch::FileVersion(file);
     if (version != pathwatch::kUnwatched) {
         std::lock_guard lock(g_mutex);
         if (cache.file == file && cache.version == version)
@@ -139,7 +136,16 @@ Account SpoolerAccount() {
     return Account{u"SYSTEM", u"S-1-5-18", true};
 }
 
+std::string AccountsFile() {
+    return RootDir() + "/machine.ini";
+}
+
 std::vector<Account> MachineAccounts() {
+    const std::string file = AccountsFile();
+    return MachineAccountsAt(pathwatch::FileVersion(file));
+}
+
+std::vector<Account> MachineAccountsAt(uint64_t accountsFileVersion) {
     std::vector<Account> all{ProcessAccount()};
     auto known = [&](const Account& a) {
         for (const auto& b : all)
@@ -150,7 +156,7 @@ std::vector<Account> MachineAccounts() {
     Account system = SpoolerAccount();
     if (!known(system))
         all.push_back(system);
-    for (auto& a : ProfileAccounts())
+    for (auto& a : ProfileAccounts(AccountsFile(), accountsFileVersion))
         if (!known(a))
             all.push_back(a);
     return all;
