@@ -329,6 +329,7 @@ BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFA
     if (!phPrinter)
         return Fail(ERROR_INVALID_PARAMETER);
     *phPrinter = nullptr;
+    MachineHiveLook look;
     auto h = std::make_shared<PrinterHandle>();
     std::u16string name(View(pPrinterName));
     if (!StripLocalServer(name)) {

@@ -167,6 +167,45 @@ std::u16string PrinterKeyPath(std::u16string_view name) {
 }
 
 namespace {
+thread_local int t_lookDepth = 0;
+thread_local uint64_t t_lookVersion = 0; // the version of the current look, once taken
+
+// The machine hive's version for a record or list about to be read: the current look's, or a new one.
+uint64_t MachineVersionForRead() {
+    if (t_lookDepth == 0)
+        return registry::MachineHiveVersion();
+    if (t_lookVersion == 0)
+        t_lookVersion = registry::MachineHiveVersion();
+    return t_lookVersion;
+}
+
+// Suspends the current look while code outside the service runs (its calls look for themselves).
+class LookPause {
+public:
+    LookPause() : depth_(t_lookDepth) { t_lookDepth = 0; }
+    ~LookPause() {
+        t_lookDepth = depth_;
+        t_lookVersion = 0; // that code may have changed the hive: the rest of the call looks again
+    }
+    LookPause(const LookPause&) = delete;
+    LookPause& operator=(const LookPause&) = delete;
+
+private:
+    int depth_;
+};
+} // namespace
+
+MachineHiveLook::MachineHiveLook() {
+    if (t_lookDepth++ == 0)
+        t_lookVersion = 0;
+}
+
+MachineHiveLook::~MachineHiveLook() {
+    if (--t_lookDepth == 0)
+        t_lookVersion = 0;
+}
+
+namespace {
 // Records read from the machine hive, kept while it holds the same keys and values (at most kKeptRecords of
 // each kind; a full table starts afresh). The hive's version is taken before a record is read from it, so a
 // change meanwhile gives the next call another version.
@@ -176,7 +215,7 @@ template <typename Record> struct KeptRecords {
     std::map<std::u16string, std::pair<uint64_t, std::optional<Record>>> byName; // by folded name
 
     template <typename Read> std::optional<Record> Get(std::u16string_view name, const Read& read) {
-        const uint64_t version = registry::MachineHiveVersion();
+        const uint64_t version = MachineVersionForRead();
         std::u16string folded = registry::FoldValueName(name);
         if (version) {
             std::lock_guard lock(mutex);
@@ -365,7 +404,31 @@ std::u16string DriverFilePath(const std::u16string& file) {
     return std::u16string(kDriverDirectory) + u"\\3\\" + file;
 }
 
+namespace {
+std::vector<PortRecord> ReadPorts();
+} // namespace
+
+// The port list, kept while the machine hive holds the same keys and values (its version taken before the
+// list is read, so that a change meanwhile gives the next call another version).
 std::vector<PortRecord> Ports() {
+    static std::mutex mutex;
+    static auto* kept = new std::pair<uint64_t, std::vector<PortRecord>>();
+    const uint64_t version = MachineVersionForRead();
+    if (version) {
+        std::lock_guard lock(mutex);
+        if (kept->first == version)
+            return kept->second;
+    }
+    std::vector<PortRecord> ports = ReadPorts();
+    if (version) {
+        std::lock_guard lock(mutex);
+        *kept = {version, ports};
+    }
+    return ports;
+}
+
+namespace {
+std::vector<PortRecord> ReadPorts() {
     std::vector<PortRecord> ports;
     auto local = [&](const std::u16string& name) {
         for (auto& p : ports)
@@ -406,6 +469,7 @@ std::vector<PortRecord> Ports() {
     }
     return ports;
 }
+} // namespace
 
 std::optional<PortRecord> FindPort(std::u16string_view name) {
     for (auto& p : Ports())
@@ -542,8 +606,10 @@ bool CallConfigExport(const DriverRecord& driver, const char* exportName,
     DWORD error = GetLastError();
     HMODULE lib = LoadLibraryW(DriverFilePath(driver.configFile).c_str());
     void* fn = lib ? reinterpret_cast<void*>(GetProcAddress(lib, exportName)) : nullptr;
-    if (fn)
+    if (fn) {
+        LookPause pause;
         call(fn);
+    }
     if (lib)
         FreeLibrary(lib);
     SetLastError(error);

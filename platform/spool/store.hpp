@@ -98,6 +98,16 @@ struct DriverRecord {
     DWORD version = 3;
 };
 std::optional<DriverRecord> LoadDriver(std::u16string_view name);
+// One look at the machine hive for the whole of one call of the print service that reads it and changes
+// nothing: the printer and driver records and the port list the call reads are checked against the hive's
+// version taken once, at the first of them. Code of a driver called meanwhile looks for itself.
+class MachineHiveLook {
+public:
+    MachineHiveLook();
+    ~MachineHiveLook();
+    MachineHiveLook(const MachineHiveLook&) = delete;
+    MachineHiveLook& operator=(const MachineHiveLook&) = delete;
+};
 std::u16string DriverFilePath(const std::u16string& file); // the full Windows path in the driver folder
 // Calls an export of a driver's user-interface module, loaded for the call, and keeps the caller's last
 // error; false (call not made) when the module or the export is missing.

@@ -402,6 +402,57 @@ TEST_F(SpoolTest, APrinterOrDriverChangedByAnotherProgramIsWhatTheNextLookUpAnsw
     ClosePrinter(h);
 }
 
+// The port list: a port added by another program (or this one) between two calls is what the next call
+// lists, opens and answers.
+TEST_F(SpoolTest, APortAddedByAnotherProgramIsWhatTheNextCallFinds) {
+    const std::string hive = Machine().Root() + "/registry/HKLM.reg";
+    const std::string portsKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Ports";
+    auto listed = [](const std::u16string& name) {
+        DWORD needed = 0, count = 0;
+        EnumPortsW(nullptr, 1, nullptr, 0, &needed, &count);
+        std::vector<BYTE> buf(needed);
+        EXPECT_TRUE(EnumPortsW(nullptr, 1, buf.data(), needed, &needed, &count));
+        for (DWORD i = 0; i < count; ++i)
+            if (name == reinterpret_cast<PORT_INFO_1W*>(buf.data())[i].pName)
+                return true;
+        return false;
+    };
+    auto opens = [](const std::u16string& name) {
+        std::u16string xcv = u",XcvPort " + name;
+        HANDLE x = nullptr;
+        if (!OpenPrinterW(xcv.data(), &x, nullptr))
+            return false;
+        ClosePrinter(x);
+        return true;
+    };
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::string name = "ROOM" + std::to_string(round) + ":";
+        const std::u16string wide = testkit::W(name);
+        EXPECT_FALSE(listed(wide));
+        EXPECT_FALSE(opens(wide)); // both asked once before the change
+        const std::string text =
+            WithValueLine(testkit::ReadHostFile(hive), portsKey, name, "\"" + name + "\"=\"\"");
+        std::ofstream(hive + ".other", std::ios::binary | std::ios::trunc) << text;
+        ASSERT_EQ(::rename((hive + ".other").c_str(), hive.c_str()), 0);
+        EXPECT_TRUE(listed(wide));
+        EXPECT_TRUE(opens(wide));
+    }
+    // One added by this process through the registry is found as well.
+    EXPECT_FALSE(opens(u"HALL:"));
+    Machine().Set("admin", "1");
+    HKEY ports = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, testkit::W(portsKey).c_str(), 0, KEY_SET_VALUE, &ports),
+              ERROR_SUCCESS);
+    const WCHAR empty[] = u"";
+    EXPECT_EQ(RegSetValueExW(ports, u"HALL:", 0, REG_SZ, reinterpret_cast<const BYTE*>(empty), sizeof empty),
+              ERROR_SUCCESS);
+    RegCloseKey(ports);
+    Machine().Set("admin", "0");
+    EXPECT_TRUE(opens(u"HALL:"));
+    EXPECT_TRUE(listed(u"HALL:"));
+}
+
 TEST_F(SpoolTest, FormsKeepTheirOrderAndNeedAdministerRights) {
     HANDLE h = Open();
     DWORD needed = 0, count = 0;
