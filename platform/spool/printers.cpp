@@ -505,6 +505,7 @@ BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
 }
 
 BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
+    SpoolFolderLook look;
     auto h = PrinterOf(hPrinter);
     if (!h)
         return FALSE;

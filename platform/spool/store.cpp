@@ -179,21 +179,45 @@ uint64_t MachineVersionForRead() {
     return t_lookVersion;
 }
 
-// Suspends the current look while code outside the service runs (its calls look for themselves).
+thread_local int t_folderDepth = 0;
+thread_local bool t_folderSeen = false;
+
+// Suspends the current looks while code outside the service runs (its calls look for themselves).
 class LookPause {
 public:
-    LookPause() : depth_(t_lookDepth) { t_lookDepth = 0; }
+    LookPause() : depth_(t_lookDepth), folderDepth_(t_folderDepth) { t_lookDepth = t_folderDepth = 0; }
     ~LookPause() {
+        // That code may have changed the hive or the folder: the rest of the call looks again.
         t_lookDepth = depth_;
-        t_lookVersion = 0; // that code may have changed the hive: the rest of the call looks again
+        t_lookVersion = 0;
+        t_folderDepth = folderDepth_;
+        t_folderSeen = false;
     }
     LookPause(const LookPause&) = delete;
     LookPause& operator=(const LookPause&) = delete;
 
 private:
-    int depth_;
+    int depth_, folderDepth_;
 };
 } // namespace
+
+SpoolFolderLook::SpoolFolderLook() {
+    if (t_folderDepth++ == 0)
+        t_folderSeen = false;
+}
+
+SpoolFolderLook::~SpoolFolderLook() {
+    if (--t_folderDepth == 0)
+        t_folderSeen = false;
+}
+
+bool SpoolFolderLook::Checked() {
+    return t_folderDepth > 0 && t_folderSeen;
+}
+
+void SpoolFolderLook::Seen() {
+    t_folderSeen = t_folderDepth > 0;
+}
 
 MachineHiveLook::MachineHiveLook() {
     if (t_lookDepth++ == 0)

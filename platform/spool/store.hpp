@@ -98,6 +98,19 @@ struct DriverRecord {
     DWORD version = 3;
 };
 std::optional<DriverRecord> LoadDriver(std::u16string_view name);
+// One look at the spool folder for the whole of one call of the print service: the folder is checked (and
+// made again when it is missing) at the first use in the call only. Code of a driver called meanwhile looks
+// for itself.
+class SpoolFolderLook {
+public:
+    SpoolFolderLook();
+    ~SpoolFolderLook();
+    SpoolFolderLook(const SpoolFolderLook&) = delete;
+    SpoolFolderLook& operator=(const SpoolFolderLook&) = delete;
+    // Whether the current call has checked the folder already; Seen() records that it has.
+    static bool Checked();
+    static void Seen();
+};
 // One look at the machine hive for the whole of one call of the print service that reads it and changes
 // nothing: the printer and driver records and the port list the call reads are checked against the hive's
 // version taken once, at the first of them. Code of a driver called meanwhile looks for itself.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <netinet/in.h>
@@ -630,6 +631,26 @@ TEST_F(SpoolTest, TheOutputOfAKeptJobIsAFileOfItsOwn) {
 // WritePrinter reads its job's record again whenever it changed between writes: a job paused and resumed
 // keeps taking writes in order, a job cancelled through another handle takes none, and the handle's next job
 // gets its own file.
+// The spool folder removed by another program between two calls is made again by the next call that needs it:
+// the next job spools and prints whole, and the printer's queue reads empty meanwhile.
+TEST_F(SpoolTest, TheSpoolFolderRemovedBetweenCallsIsMadeAgainByTheNext) {
+    HANDLE h = Open();
+    const std::string folder = Machine().Host(u"C:\\Windows\\System32\\spool\\PRINTERS");
+    const std::u16string port = testkit::PortNameOf(Installed());
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::string bytes = "job " + std::to_string(round);
+        std::filesystem::remove_all(folder);
+        auto info = Level(h, 2);
+        EXPECT_EQ(reinterpret_cast<PRINTER_INFO_2W*>(info.data())->cJobs, 0u);
+        ASSERT_NE(Print(h, bytes), 0u);
+        ASSERT_TRUE(EndDocPrinter(h));
+        EXPECT_EQ(testkit::OutputFileBytes(port), bytes);
+        EXPECT_TRUE(std::filesystem::is_directory(folder));
+    }
+    ClosePrinter(h);
+}
+
 TEST_F(SpoolTest, WritesFollowTheirJobsRecordAsItChanges) {
     HANDLE h = Open(), other = Open();
     DWORD job = Print(h, "one,");
