@@ -105,39 +105,88 @@ std::vector<std::u16string> ListUserHives(const std::string& folder, const uint6
     return sids;
 }
 
-// The same, kept while the accounts file and HKEY_USERS' folder are unchanged since it was made (both asked
-// about in one look at the changes reported) and the process runs as the same account.
-std::vector<std::u16string> LoadedUserHives() {
-    struct Kept {
-        std::string root;
-        uint64_t versions[2] = {};
-        std::u16string user, userSid;
-        std::vector<std::u16string> sids;
-    };
-    static std::mutex mutex;
-    static auto* kept = new Kept;
-    const std::string root = RootDir();
-    const pathwatch::Watched asks[2] = {{AccountsFile(), false}, {root + "/registry/HKU", true}};
-    uint64_t versions[2];
-    pathwatch::VersionsOf(asks, 2, versions);
-    const Account self = ProcessAccount();
-    const bool watched = versions[0] != pathwatch::kUnwatched && versions[1] != pathwatch::kUnwatched;
-    if (watched) {
-        std::lock_guard lock(mutex);
-        if (kept->root == root && kept->versions[0] == versions[0] && kept->versions[1] == versions[1] &&
-            kept->user == self.name && kept->userSid == self.sid)
-            return kept->sids;
+// What the listing of HKEY_USERS was made from: the accounts file and HKEY_USERS' folder (both asked about in
+// one look at the changes reported) and the account the process runs as.
+struct HiveListLook {
+    std::string root, folder;
+    uint64_t versions[2] = {};
+    Account self;
+    bool watched = false;
+};
+
+HiveListLook LookAtHiveLists() {
+    HiveListLook look;
+    look.root = RootDir();
+    look.folder = look.root + "/registry/HKU";
+    const pathwatch::Watched asks[2] = {{AccountsFile(), false}, {look.folder, true}};
+    pathwatch::VersionsOf(asks, 2, look.versions);
+    look.self = ProcessAccount();
+    look.watched = look.versions[0] != pathwatch::kUnwatched && look.versions[1] != pathwatch::kUnwatched;
+    return look;
+}
+
+// The listing, kept while what it was made from is unchanged.
+struct KeptHiveList {
+    std::mutex mutex;
+    std::string root;
+    uint64_t versions[2] = {};
+    std::u16string user, userSid;
+    std::vector<std::u16string> sids;
+
+    bool Matches(const HiveListLook& look) const {
+        return look.watched && root == look.root && versions[0] == look.versions[0] &&
+               versions[1] == look.versions[1] && user == look.self.name && userSid == look.self.sid;
     }
-    std::vector<std::u16string> sids = ListUserHives(asks[1].path, versions);
-    if (watched) {
-        std::lock_guard lock(mutex);
-        *kept = Kept{root, {versions[0], versions[1]}, self.name, self.sid, sids};
+};
+
+KeptHiveList& KeptHives() {
+    static auto* kept = new KeptHiveList;
+    return *kept;
+}
+
+std::vector<std::u16string> UserHivesAt(const HiveListLook& look) {
+    KeptHiveList& kept = KeptHives();
+    {
+        std::lock_guard lock(kept.mutex);
+        if (kept.Matches(look))
+            return kept.sids;
+    }
+    std::vector<std::u16string> sids = ListUserHives(look.folder, look.versions);
+    if (look.watched) {
+        std::lock_guard lock(kept.mutex);
+        kept.root = look.root;
+        kept.versions[0] = look.versions[0];
+        kept.versions[1] = look.versions[1];
+        kept.user = look.self.name;
+        kept.userSid = look.self.sid;
+        kept.sids = sids;
     }
     return sids;
 }
 
+std::vector<std::u16string> LoadedUserHives() {
+    return UserHivesAt(LookAtHiveLists());
+}
+
 std::optional<std::u16string> LoadedHive(std::u16string_view sid) {
-    for (auto& s : LoadedUserHives())
+    const HiveListLook look = LookAtHiveLists();
+    {
+        KeptHiveList& kept = KeptHives();
+        std::lock_guard lock(kept.mutex);
+        if (kept.Matches(look)) {
+            for (auto& s : kept.sids)
+                if (EqualsNoCase(s, sid))
+                    return s;
+            return std::nullopt;
+        }
+    }
+    // An account's hive is shown whatever the folder holds: its SID needs no new listing of the folder.
+    if (EqualsNoCase(sid, u".DEFAULT"))
+        return std::u16string(u".DEFAULT");
+    for (auto& a : MachineAccountsAt(look.versions[0]))
+        if (EqualsNoCase(a.sid, sid))
+            return a.sid;
+    for (auto& s : UserHivesAt(look))
         if (EqualsNoCase(s, sid))
             return s;
     return std::nullopt;

@@ -608,16 +608,23 @@ TEST_F(RegistryTest, TheUsersHivesFollowTheAccountsFileAndTheHiveFolderAsTheyCha
     std::filesystem::create_directories(users);
     const std::u16string first = u"S-1-5-21-7-7-7-1500", second = u"S-1-5-21-7-7-7-1501";
     const std::u16string fileOnly = u"S-1-5-21-9-9-9-2000";
+    // Listed by HKEY_USERS, and opened there (or refused to this user) rather than not found.
     auto shown = [&](const std::u16string& sid) {
-        for (DWORD i = 0;; ++i) {
+        bool listed = false;
+        for (DWORD i = 0; !listed; ++i) {
             WCHAR name[128];
             DWORD chars = 128;
             if (RegEnumKeyExW(HKEY_USERS, i, name, &chars, nullptr, nullptr, nullptr, nullptr) !=
                 ERROR_SUCCESS)
-                return false;
-            if (sid == name)
-                return true;
+                break;
+            listed = sid == name;
         }
+        HKEY key = nullptr;
+        const LONG rc = RegOpenKeyExW(HKEY_USERS, sid.c_str(), 0, KEY_READ, &key);
+        if (rc == ERROR_SUCCESS)
+            RegCloseKey(key);
+        EXPECT_EQ(rc != ERROR_FILE_NOT_FOUND, listed) << testkit::U8(sid) << " opened with " << rc;
+        return listed;
     };
     auto rewriteUnseen = [&](const std::string& from, const std::string& to) {
         std::string text = testkit::ReadHostFile(ini);
