@@ -3,6 +3,7 @@
 #pragma once
 
 #include <winplat/security.hpp>
+#include <winplat/spooler.hpp>
 
 #include <windows.h>
 #include <winreg.h>
@@ -110,16 +111,6 @@ public:
     // Whether the current call has checked the folder already; Seen() records that it has.
     static bool Checked();
     static void Seen();
-};
-// One look at the machine hive for the whole of one call of the print service that reads it and changes
-// nothing: the printer and driver records and the port list the call reads are checked against the hive's
-// version taken once, at the first of them. Code of a driver called meanwhile looks for itself.
-class MachineHiveLook {
-public:
-    MachineHiveLook();
-    ~MachineHiveLook();
-    MachineHiveLook(const MachineHiveLook&) = delete;
-    MachineHiveLook& operator=(const MachineHiveLook&) = delete;
 };
 std::u16string DriverFilePath(const std::u16string& file); // the full Windows path in the driver folder
 // Calls an export of a driver's user-interface module, loaded for the call, and keeps the caller's last
