@@ -169,6 +169,12 @@ std::vector<std::u16string> LoadedUserHives() {
 }
 
 std::optional<std::u16string> LoadedHive(std::u16string_view sid) {
+    // ".DEFAULT" and the hives of the process's own account and of SYSTEM are always shown: no file tells.
+    if (EqualsNoCase(sid, u".DEFAULT"))
+        return std::u16string(u".DEFAULT");
+    for (const Account& always : {ProcessAccount(), SpoolerAccount()})
+        if (EqualsNoCase(always.sid, sid))
+            return always.sid;
     const HiveListLook look = LookAtHiveLists();
     {
         KeptHiveList& kept = KeptHives();
@@ -181,8 +187,6 @@ std::optional<std::u16string> LoadedHive(std::u16string_view sid) {
         }
     }
     // An account's hive is shown whatever the folder holds: its SID needs no new listing of the folder.
-    if (EqualsNoCase(sid, u".DEFAULT"))
-        return std::u16string(u".DEFAULT");
     for (auto& a : MachineAccountsAt(look.versions[0]))
         if (EqualsNoCase(a.sid, sid))
             return a.sid;
