@@ -191,20 +191,16 @@ DWORD GetData(HANDLE hPrinter, LPCWSTR key, LPCWSTR name, LPDWORD pType, LPBYTE 
     RegKey k;
     if (DWORD rc = DataKey(h, key, false, k))
         return rc;
-    DWORD type = 0, size = 0;
-    LONG rc = RegQueryValueExW(k.h, name, nullptr, &type, nullptr, &size);
-    if (rc)
+    // One read answers both the size and the data.
+    DWORD type = 0, got = nSize;
+    LONG rc = RegQueryValueExW(k.h, name, nullptr, &type, pData, &got);
+    if (rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA)
         return static_cast<DWORD>(rc);
-    *pcbNeeded = size;
+    if (rc == ERROR_SUCCESS && got > nSize)
+        rc = ERROR_MORE_DATA; // asked for the size only (no buffer)
+    *pcbNeeded = got;
     if (pType)
         *pType = type;
-    if (nSize < size)
-        return ERROR_MORE_DATA;
-    if (size == 0)
-        return ERROR_SUCCESS;
-    DWORD got = nSize;
-    rc = RegQueryValueExW(k.h, name, nullptr, nullptr, pData, &got);
-    *pcbNeeded = got;
     return static_cast<DWORD>(rc);
 }
 

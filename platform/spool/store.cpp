@@ -97,14 +97,21 @@ LONG OpenKey(HKEY root, const std::u16string& path, bool create, RegKey& key) {
 }
 
 std::optional<std::vector<BYTE>> ReadValue(HKEY key, const std::u16string& name, DWORD* type) {
-    DWORD size = 0;
-    if (RegQueryValueExW(key, name.c_str(), nullptr, type, nullptr, &size) != ERROR_SUCCESS)
-        return std::nullopt;
-    std::vector<BYTE> data(size);
-    if (RegQueryValueExW(key, name.c_str(), nullptr, type, data.data(), &size) != ERROR_SUCCESS)
-        return std::nullopt;
-    data.resize(size);
-    return data;
+    // Read into a buffer that holds most values at once; a larger value is read again at its size (a few
+    // times at most, should another program keep making it larger meanwhile).
+    std::vector<BYTE> data(4096);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        DWORD size = static_cast<DWORD>(data.size());
+        const LONG rc = RegQueryValueExW(key, name.c_str(), nullptr, type, data.data(), &size);
+        if (rc == ERROR_SUCCESS) {
+            data.resize(size);
+            return data;
+        }
+        if (rc != ERROR_MORE_DATA)
+            return std::nullopt;
+        data.resize(size);
+    }
+    return std::nullopt;
 }
 
 std::u16string ReadString(HKEY key, const std::u16string& name) {

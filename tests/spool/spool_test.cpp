@@ -171,6 +171,9 @@ TEST_F(SpoolTest, PrinterDataFollowsTheSizeRules) {
         if (c.result == ERROR_SUCCESS && c.needed == 452) {
             EXPECT_EQ(std::memcmp(out.data(), fix.data(), 452), 0);
         }
+        if (c.result != ERROR_SUCCESS) { // a buffer too small (or no value) is left as it was
+            EXPECT_EQ(std::count(out.begin(), out.end(), 0xEE), 1000);
+        }
     }
     // The Ex form reaches the same values under "PrinterDriverData" and other keys of its own.
     DWORD type = 0, needed = 0;
