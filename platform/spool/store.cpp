@@ -319,6 +319,10 @@ std::optional<PrinterRecord> ReadPrinter(std::u16string_view name) {
 } // namespace
 
 LONG SavePrinter(const PrinterRecord& r) {
+    // A look taken before this change is not trusted for the rest of the call.
+    struct Relook {
+        ~Relook() { t_lookVersion = 0; }
+    } relook;
     RegKey key;
     if (LONG rc = OpenKey(HKEY_LOCAL_MACHINE, PrinterKeyPath(r.name), true, key))
         return rc;
