@@ -35,22 +35,37 @@ bool IsSep(char16_t c) {
     return c == u'\\' || c == u'/';
 }
 
+// The layer's state folder and its marker folder are made when a file is to be made in them and they are not
+// there (the first time, or again after anyone removed them); a reader finds a missing folder empty.
 std::string StateDir() {
-    std::string dir = RootDir() + "/winplat";
-    ::mkdir(dir.c_str(), 0777);
-    return dir;
+    return RootDir() + "/winplat";
 }
 
-std::string TableFile() {
-    return StateDir() + "/shares.lck";
+std::string PendingDir() {
+    return StateDir() + "/pending";
+}
+
+void MakeStateDirs() {
+    ::mkdir(StateDir().c_str(), 0777);
+    ::mkdir(PendingDir().c_str(), 0777);
+}
+
+// The table file, opened for reading and writing (made with its folder when missing); -1 with errno on
+// failure.
+int OpenTable() {
+    const std::string file = StateDir() + "/shares.lck";
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == ENOENT) {
+        MakeStateDirs();
+        fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    }
+    return fd;
 }
 
 std::string PendingFile(uint64_t key) {
-    std::string dir = StateDir() + "/pending";
-    ::mkdir(dir.c_str(), 0777);
     char name[32];
     std::snprintf(name, sizeof name, "/%016llx", static_cast<unsigned long long>(key));
-    return dir + name;
+    return PendingDir() + name;
 }
 
 uint64_t Mix(uint64_t x) {
@@ -254,7 +269,7 @@ FileTimes TimesOf(const char* path, int fd, const struct stat& st) {
 // ---- Open files across processes -----------------------------------------------------------------------
 
 ShareGate::ShareGate() {
-    fd_ = ::open(TableFile().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    fd_ = OpenTable();
     if (fd_ < 0)
         return;
     while (::flock(fd_, LOCK_EX) != 0) {
@@ -280,7 +295,7 @@ uint64_t ShareKeyOf(const struct stat& st) {
 
 bool ShareHold::Acquire(uint64_t key, unsigned access, unsigned share) {
     Release();
-    int fd = ::open(TableFile().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    int fd = OpenTable();
     if (fd < 0)
         return false;
     auto take = [&](unsigned slot) {
@@ -368,7 +383,12 @@ void SetPending(uint64_t key, Pending state, const std::string& host) {
     }
     std::string file = PendingFile(key);
     std::string tmp = file + ".new";
-    if (FILE* f = std::fopen(tmp.c_str(), "wb")) {
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f && errno == ENOENT) {
+        MakeStateDirs();
+        f = std::fopen(tmp.c_str(), "wb");
+    }
+    if (f) {
         std::fprintf(f, "%c\n%lld\n%s\n", state == Pending::DeletePending ? 'P' : 'D', BirthOf(host),
                      host.c_str());
         std::fclose(f);

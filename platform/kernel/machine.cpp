@@ -413,15 +413,39 @@ std::optional<std::string> HostPath(std::u16string_view windowsPath) {
             ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         base = RootDir() + "/unc/" + s8 + (h8.empty() ? "" : "/" + h8);
     }
-    bool resolving = true;
+    std::vector<std::string> names;
+    names.reserve(parts.size());
     for (auto& part : parts) {
         if (!ValidComponent(part))
             return std::nullopt;
-        std::string name = Utf16ToUtf8(part);
+        names.push_back(Utf16ToUtf8(part));
+    }
+    // Each name is taken as it is written where the folder holds it so, otherwise as the folder spells it
+    // (names differing only in case are one name). A path that exists as written needs no look at its
+    // folders: the longest leading part that exists as written is found first, from the whole path back.
+    std::string exact = base;
+    std::vector<size_t> ends; // where each leading part of `exact` ends
+    for (auto& name : names) {
+        exact += "/" + name;
+        ends.push_back(exact.size());
+    }
+    size_t known = names.size(); // the leading names that exist as written
+    while (known > 0) {
+        struct stat st;
+        if (::lstat(exact.substr(0, ends[known - 1]).c_str(), &st) == 0)
+            break;
+        --known;
+    }
+    if (known > 0)
+        base = exact.substr(0, ends[known - 1]);
+    bool resolving = true;
+    for (size_t i = known; i < names.size(); ++i) {
+        const std::string& name = names[i];
         std::string candidate = base + "/" + name;
         if (resolving) {
             struct stat st;
-            if (::lstat(candidate.c_str(), &st) != 0) {
+            // The first name after the known part was looked at as written already.
+            if (i == known || ::lstat(candidate.c_str(), &st) != 0) {
                 std::string found;
                 if (DIR* d = ::opendir(base.empty() ? "/" : base.c_str())) {
                     while (dirent* e = ::readdir(d)) {

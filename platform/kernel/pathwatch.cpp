@@ -16,6 +16,7 @@
 #include <climits>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <pthread.h>
 #include <set>
 #include <sys/inotify.h>
@@ -181,21 +182,21 @@ int WatchChain(State& s, const std::string& folder) {
     return wd;
 }
 
-uint64_t Version(const std::string& path, bool folder) {
-    if (g_disabled.load(std::memory_order_relaxed) || path.size() < 2 || path[0] != '/' ||
-        path.size() > PATH_MAX)
-        return kUnwatched;
+// The plain form of an absolute host path (no trailing '/'), or nothing when it cannot be watched as named.
+std::optional<std::string> Plain(const std::string& path) {
+    if (path.size() < 2 || path[0] != '/' || path.size() > PATH_MAX)
+        return std::nullopt;
     std::string clean = path;
     while (clean.size() > 1 && clean.back() == '/')
         clean.pop_back();
     if (clean.find("/./") != std::string::npos || clean.find("/../") != std::string::npos ||
         clean.find("//") != std::string::npos)
-        return kUnwatched; // only plain paths: a folder's name on the path must be the one watched
-    std::lock_guard lock(g_mutex);
-    State& s = TheState();
-    if (!Open(s))
-        return kUnwatched;
-    Drain(s);
+        return std::nullopt; // only plain paths: a folder's name on the path must be the one watched
+    return clean;
+}
+
+// The version of one target, the queue having just been read (the lock is held).
+uint64_t Lookup(State& s, const std::string& clean, bool folder) {
     if (s.fd < 0 && !Open(s))
         return kUnwatched;
     const std::string key = folder ? clean + "/" : clean;
@@ -219,14 +220,41 @@ uint64_t Version(const std::string& path, bool folder) {
     return t.version;
 }
 
+// The versions of several targets after one read of the queue.
+void Versions(const Watched* asks, size_t count, uint64_t* out) {
+    std::fill(out, out + count, kUnwatched);
+    if (g_disabled.load(std::memory_order_relaxed))
+        return;
+    std::lock_guard lock(g_mutex);
+    State& s = TheState();
+    if (!Open(s))
+        return;
+    Drain(s);
+    // A version given before the instance starts afresh (too many targets) is never given again: the caller
+    // that holds it reads its file again next time, as after any change.
+    for (size_t i = 0; i < count; ++i)
+        if (std::optional<std::string> clean = Plain(asks[i].path))
+            out[i] = Lookup(s, *clean, asks[i].folder);
+}
+
 } // namespace
 
 uint64_t FileVersion(const std::string& path) {
-    return Version(path, false);
+    const Watched ask{path, false};
+    uint64_t version;
+    Versions(&ask, 1, &version);
+    return version;
 }
 
 uint64_t FolderVersion(const std::string& folder) {
-    return Version(folder, true);
+    const Watched ask{folder, true};
+    uint64_t version;
+    Versions(&ask, 1, &version);
+    return version;
+}
+
+void VersionsOf(const Watched* asks, size_t count, uint64_t* versions) {
+    Versions(asks, count, versions);
 }
 
 void SetDisabledForTesting(bool off) {

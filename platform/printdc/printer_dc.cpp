@@ -359,17 +359,21 @@ HDC CreatePrinterDc(LPCWSTR device, const DEVMODEW* devmode, bool infoOnly) {
     auto d = std::make_shared<Device>();
     d->name = std::u16string(View(device));
     d->infoOnly = infoOnly;
-    if (!OpenPrinterW(d->name.data(), &d->printer, nullptr)) {
-        SetLastError(ERROR_INVALID_PRINTER_NAME);
-        return nullptr;
-    }
-    d->port = PortOf(d->printer);
     std::vector<BYTE> given = CopyDevmode(devmode);
-    d->devmode = devmode ? given : PrinterDevmode(d->printer);
-
-    // The driver's user-interface module takes part in every DC (its document events); a driver that names
-    // one that cannot be loaded makes no DC, rather than a DC without the module's settings.
-    auto ui = spool::DriverUiModule(d->printer);
+    std::optional<std::u16string> ui;
+    {
+        // The printer's records, read before any driver code runs, come from one look at the machine hive.
+        spool::MachineHiveLook look;
+        if (!OpenPrinterW(d->name.data(), &d->printer, nullptr)) {
+            SetLastError(ERROR_INVALID_PRINTER_NAME);
+            return nullptr;
+        }
+        d->port = PortOf(d->printer);
+        d->devmode = devmode ? given : PrinterDevmode(d->printer);
+        // The driver's user-interface module takes part in every DC (its document events); a driver that
+        // names one that cannot be loaded makes no DC, rather than a DC without the module's settings.
+        ui = spool::DriverUiModule(d->printer);
+    }
     // The driver's folder as it is now: modules kept from an earlier DC are given up when a file changed.
     std::string keptFolder, keptStamp;
     if (ui) {

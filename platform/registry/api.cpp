@@ -68,13 +68,12 @@ std::string HiveFile(const Location& where) {
     return RootDir() + "/registry/HKU/" + Utf16ToUtf8(where.sid) + ".reg";
 }
 
-// The SIDs of the hive files of HKEY_USERS' folder, read again only when a change in the folder was reported.
-std::vector<std::u16string> HiveFileSids() {
+// The SIDs of the hive files of HKEY_USERS' folder, read again only when a change in the folder was reported
+// (`version`: the folder's, just asked for).
+std::vector<std::u16string> HiveFileSids(const std::string& folder, uint64_t version) {
     static std::mutex mutex;
     static auto* kept = new std::pair<std::string, uint64_t>();
     static auto* keptSids = new std::vector<std::u16string>();
-    const std::string folder = RootDir() + "/registry/HKU";
-    const uint64_t version = pathwatch::FolderVersion(folder);
     {
         std::lock_guard lock(mutex);
         if (version != pathwatch::kUnwatched && kept->first == folder && kept->second == version)
@@ -96,11 +95,11 @@ std::vector<std::u16string> HiveFileSids() {
 }
 
 // The SIDs whose hives HKEY_USERS shows: every account of the machine, ".DEFAULT" and any hive file.
-std::vector<std::u16string> LoadedUserHives() {
+std::vector<std::u16string> ListUserHives(const std::string& folder, const uint64_t versions[2]) {
     std::vector<std::u16string> sids{u".DEFAULT"};
-    for (auto& a : MachineAccounts())
+    for (auto& a : MachineAccountsAt(versions[0]))
         sids.push_back(a.sid);
-    for (auto& sid : HiveFileSids())
+    for (auto& sid : HiveFileSids(folder, versions[1]))
         sids.push_back(sid);
     std::sort(sids.begin(), sids.end(), [](auto& a, auto& b) { return Fold(a) < Fold(b); });
     sids.erase(std::unique(sids.begin(), sids.end(), [](auto& a, auto& b) { return EqualsNoCase(a, b); }),
@@ -108,8 +107,92 @@ std::vector<std::u16string> LoadedUserHives() {
     return sids;
 }
 
+// What the listing of HKEY_USERS was made from: the accounts file and HKEY_USERS' folder (both asked about in
+// one look at the changes reported) and the account the process runs as.
+struct HiveListLook {
+    std::string root, folder;
+    uint64_t versions[2] = {};
+    Account self;
+    bool watched = false;
+};
+
+HiveListLook LookAtHiveLists() {
+    HiveListLook look;
+    look.root = RootDir();
+    look.folder = look.root + "/registry/HKU";
+    const pathwatch::Watched asks[2] = {{AccountsFile(), false}, {look.folder, true}};
+    pathwatch::VersionsOf(asks, 2, look.versions);
+    look.self = ProcessAccount();
+    look.watched = look.versions[0] != pathwatch::kUnwatched && look.versions[1] != pathwatch::kUnwatched;
+    return look;
+}
+
+// The listing, kept while what it was made from is unchanged.
+struct KeptHiveList {
+    std::mutex mutex;
+    std::string root;
+    uint64_t versions[2] = {};
+    std::u16string user, userSid;
+    std::vector<std::u16string> sids;
+
+    bool Matches(const HiveListLook& look) const {
+        return look.watched && root == look.root && versions[0] == look.versions[0] &&
+               versions[1] == look.versions[1] && user == look.self.name && userSid == look.self.sid;
+    }
+};
+
+KeptHiveList& KeptHives() {
+    static auto* kept = new KeptHiveList;
+    return *kept;
+}
+
+std::vector<std::u16string> UserHivesAt(const HiveListLook& look) {
+    KeptHiveList& kept = KeptHives();
+    {
+        std::lock_guard lock(kept.mutex);
+        if (kept.Matches(look))
+            return kept.sids;
+    }
+    std::vector<std::u16string> sids = ListUserHives(look.folder, look.versions);
+    if (look.watched) {
+        std::lock_guard lock(kept.mutex);
+        kept.root = look.root;
+        kept.versions[0] = look.versions[0];
+        kept.versions[1] = look.versions[1];
+        kept.user = look.self.name;
+        kept.userSid = look.self.sid;
+        kept.sids = sids;
+    }
+    return sids;
+}
+
+std::vector<std::u16string> LoadedUserHives() {
+    return UserHivesAt(LookAtHiveLists());
+}
+
 std::optional<std::u16string> LoadedHive(std::u16string_view sid) {
-    for (auto& s : LoadedUserHives())
+    // ".DEFAULT" and the hives of the process's own account and of SYSTEM are always shown: no file tells.
+    if (EqualsNoCase(sid, u".DEFAULT"))
+        return std::u16string(u".DEFAULT");
+    for (const Account& always : {ProcessAccount(), SpoolerAccount()})
+        if (EqualsNoCase(always.sid, sid))
+            return always.sid;
+    const HiveListLook look = LookAtHiveLists();
+    {
+        KeptHiveList& kept = KeptHives();
+        std::lock_guard lock(kept.mutex);
+        if (kept.Matches(look)) {
+            for (auto& s : kept.sids)
+                if (EqualsNoCase(s, sid))
+                    return s;
+            return std::nullopt;
+        }
+    }
+    // An account's hive is shown whatever the folder holds: its SID needs no new listing of the folder.
+    for (auto& a : MachineAccountsAt(look.versions[0]))
+        if (EqualsNoCase(a.sid, sid))
+            return a.sid;
+    for (auto& s : UserHivesAt(look))
         if (EqualsNoCase(s, sid))
             return s;
     return std::nullopt;

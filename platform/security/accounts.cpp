@@ -3,6 +3,7 @@
 // Besides the process's own user and SYSTEM, accounts are lines of the profile file <root>/machine.ini:
 //   account.<name>=<sid>[,admin]
 #include <winplat/machine.hpp>
+#include <winplat/pathwatch.hpp>
 #include <winplat/security.hpp>
 #include <winplat/text.hpp>
 
@@ -18,7 +19,8 @@ namespace {
 
 struct AccountCache {
     std::string file;
-    int64_t stamp = -1;
+    uint64_t version = pathwatch::kUnwatched; // the file's change count when it was read
+    int64_t stamp = -1;                       // its time and size then, for when no watch could be set
     std::vector<Account> accounts;
 };
 
@@ -32,15 +34,21 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-std::vector<Account> ProfileAccounts() {
+// Read again whenever a change to the file was reported since; without a watch, when its time or size differ.
+std::vector<Account> ProfileAccounts(const std::string& file, uint64_t version) {
     static AccountCache cache;
-    std::string file = RootDir() + "/machine.ini";
+    if (version != pathwatch::kUnwatched) {
+        std::lock_guard lock(g_mutex);
+        if (cache.file == file && cache.version == version)
+            return cache.accounts;
+    }
     struct stat st;
     int64_t stamp = ::stat(file.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 +
                                                          st.st_mtim.tv_nsec + st.st_size
                                                    : 0;
     std::lock_guard lock(g_mutex);
-    if (cache.file == file && cache.stamp == stamp)
+    if (version == pathwatch::kUnwatched && cache.file == file && cache.version == version &&
+        cache.stamp == stamp)
         return cache.accounts;
     std::vector<Account> accounts;
     std::ifstream in(file);
@@ -65,7 +73,7 @@ std::vector<Account> ProfileAccounts() {
         a.sid = SidToString(bytes.data());
         accounts.push_back(std::move(a));
     }
-    cache = {file, stamp, accounts};
+    cache = {file, version, stamp, accounts};
     return accounts;
 }
 
@@ -128,7 +136,16 @@ Account SpoolerAccount() {
     return Account{u"SYSTEM", u"S-1-5-18", true};
 }
 
+std::string AccountsFile() {
+    return RootDir() + "/machine.ini";
+}
+
 std::vector<Account> MachineAccounts() {
+    const std::string file = AccountsFile();
+    return MachineAccountsAt(pathwatch::FileVersion(file));
+}
+
+std::vector<Account> MachineAccountsAt(uint64_t accountsFileVersion) {
     std::vector<Account> all{ProcessAccount()};
     auto known = [&](const Account& a) {
         for (const auto& b : all)
@@ -139,7 +156,7 @@ std::vector<Account> MachineAccounts() {
     Account system = SpoolerAccount();
     if (!known(system))
         all.push_back(system);
-    for (auto& a : ProfileAccounts())
+    for (auto& a : ProfileAccounts(AccountsFile(), accountsFileVersion))
         if (!known(a))
             all.push_back(a);
     return all;

@@ -314,6 +314,7 @@ BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level,
         return Fail(ERROR_INVALID_ENVIRONMENT);
     if (Level < 1 || Level > 3)
         return Fail(ERROR_INVALID_LEVEL);
+    MachineHiveLook look;
     auto d = DriverOf(hPrinter);
     if (!d)
         return FALSE;

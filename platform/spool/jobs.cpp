@@ -57,8 +57,11 @@ std::string SpoolDir() {
     struct stat st;
     {
         std::lock_guard lock(mutex);
-        if (!found.empty() && root == RootDir() && ::stat(found.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        if (!found.empty() && root == RootDir() &&
+            (SpoolFolderLook::Checked() || (::stat(found.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))) {
+            SpoolFolderLook::Seen();
             return found;
+        }
     }
     auto host = HostPath(kSpoolDirectory);
     std::string dir = host ? *host : RootDir() + "/c/Windows/System32/spool/PRINTERS";
@@ -67,6 +70,7 @@ std::string SpoolDir() {
     std::lock_guard lock(mutex);
     root = RootDir();
     found = dir;
+    SpoolFolderLook::Seen();
     return dir;
 }
 
@@ -748,6 +752,7 @@ using namespace winplat::spool;
 extern "C" {
 
 DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
+    SpoolFolderLook look;
     auto h = PrinterOf(hPrinter);
     if (!h)
         return 0;
@@ -815,6 +820,7 @@ DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
 }
 
 BOOL WINAPI StartPagePrinter(HANDLE hPrinter) {
+    SpoolFolderLook look;
     auto h = PrinterOf(hPrinter);
     if (!h)
         return FALSE;
@@ -826,6 +832,7 @@ BOOL WINAPI StartPagePrinter(HANDLE hPrinter) {
 }
 
 BOOL WINAPI EndPagePrinter(HANDLE hPrinter) {
+    SpoolFolderLook look;
     auto h = PrinterOf(hPrinter);
     if (!h)
         return FALSE;
@@ -889,6 +896,7 @@ BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWr
 }
 
 BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
+    SpoolFolderLook look;
     auto h = PrinterOf(hPrinter);
     if (!h)
         return FALSE;
@@ -940,6 +948,7 @@ BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
 }
 
 BOOL WINAPI AbortPrinter(HANDLE hPrinter) {
+    SpoolFolderLook look;
     auto h = PrinterOf(hPrinter);
     if (!h)
         return FALSE;

@@ -191,20 +191,16 @@ DWORD GetData(HANDLE hPrinter, LPCWSTR key, LPCWSTR name, LPDWORD pType, LPBYTE 
     RegKey k;
     if (DWORD rc = DataKey(h, key, false, k))
         return rc;
-    DWORD type = 0, size = 0;
-    LONG rc = RegQueryValueExW(k.h, name, nullptr, &type, nullptr, &size);
-    if (rc)
+    // One read answers both the size and the data.
+    DWORD type = 0, got = nSize;
+    LONG rc = RegQueryValueExW(k.h, name, nullptr, &type, pData, &got);
+    if (rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA)
         return static_cast<DWORD>(rc);
-    *pcbNeeded = size;
+    if (rc == ERROR_SUCCESS && got > nSize)
+        rc = ERROR_MORE_DATA; // asked for the size only (no buffer)
+    *pcbNeeded = got;
     if (pType)
         *pType = type;
-    if (nSize < size)
-        return ERROR_MORE_DATA;
-    if (size == 0)
-        return ERROR_SUCCESS;
-    DWORD got = nSize;
-    rc = RegQueryValueExW(k.h, name, nullptr, nullptr, pData, &got);
-    *pcbNeeded = got;
     return static_cast<DWORD>(rc);
 }
 
@@ -329,6 +325,7 @@ BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFA
     if (!phPrinter)
         return Fail(ERROR_INVALID_PARAMETER);
     *phPrinter = nullptr;
+    MachineHiveLook look;
     auto h = std::make_shared<PrinterHandle>();
     std::u16string name(View(pPrinterName));
     if (!StripLocalServer(name)) {
@@ -504,6 +501,7 @@ BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
 }
 
 BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
+    SpoolFolderLook look;
     auto h = PrinterOf(hPrinter);
     if (!h)
         return FALSE;

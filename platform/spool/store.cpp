@@ -97,14 +97,21 @@ LONG OpenKey(HKEY root, const std::u16string& path, bool create, RegKey& key) {
 }
 
 std::optional<std::vector<BYTE>> ReadValue(HKEY key, const std::u16string& name, DWORD* type) {
-    DWORD size = 0;
-    if (RegQueryValueExW(key, name.c_str(), nullptr, type, nullptr, &size) != ERROR_SUCCESS)
-        return std::nullopt;
-    std::vector<BYTE> data(size);
-    if (RegQueryValueExW(key, name.c_str(), nullptr, type, data.data(), &size) != ERROR_SUCCESS)
-        return std::nullopt;
-    data.resize(size);
-    return data;
+    // Read into a buffer that holds most values at once; a larger value is read again at its size (a few
+    // times at most, should another program keep making it larger meanwhile).
+    std::vector<BYTE> data(4096);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        DWORD size = static_cast<DWORD>(data.size());
+        const LONG rc = RegQueryValueExW(key, name.c_str(), nullptr, type, data.data(), &size);
+        if (rc == ERROR_SUCCESS) {
+            data.resize(size);
+            return data;
+        }
+        if (rc != ERROR_MORE_DATA)
+            return std::nullopt;
+        data.resize(size);
+    }
+    return std::nullopt;
 }
 
 std::u16string ReadString(HKEY key, const std::u16string& name) {
@@ -167,6 +174,69 @@ std::u16string PrinterKeyPath(std::u16string_view name) {
 }
 
 namespace {
+thread_local int t_lookDepth = 0;
+thread_local uint64_t t_lookVersion = 0; // the version of the current look, once taken
+
+// The machine hive's version for a record or list about to be read: the current look's, or a new one.
+uint64_t MachineVersionForRead() {
+    if (t_lookDepth == 0)
+        return registry::MachineHiveVersion();
+    if (t_lookVersion == 0)
+        t_lookVersion = registry::MachineHiveVersion();
+    return t_lookVersion;
+}
+
+thread_local int t_folderDepth = 0;
+thread_local bool t_folderSeen = false;
+
+// Suspends the current looks while code outside the service runs (its calls look for themselves).
+class LookPause {
+public:
+    LookPause() : depth_(t_lookDepth), folderDepth_(t_folderDepth) { t_lookDepth = t_folderDepth = 0; }
+    ~LookPause() {
+        // That code may have changed the hive or the folder: the rest of the call looks again.
+        t_lookDepth = depth_;
+        t_lookVersion = 0;
+        t_folderDepth = folderDepth_;
+        t_folderSeen = false;
+    }
+    LookPause(const LookPause&) = delete;
+    LookPause& operator=(const LookPause&) = delete;
+
+private:
+    int depth_, folderDepth_;
+};
+} // namespace
+
+SpoolFolderLook::SpoolFolderLook() {
+    if (t_folderDepth++ == 0)
+        t_folderSeen = false;
+}
+
+SpoolFolderLook::~SpoolFolderLook() {
+    if (--t_folderDepth == 0)
+        t_folderSeen = false;
+}
+
+bool SpoolFolderLook::Checked() {
+    return t_folderDepth > 0 && t_folderSeen;
+}
+
+void SpoolFolderLook::Seen() {
+    t_folderSeen = t_folderDepth > 0;
+}
+
+MachineHiveLook::MachineHiveLook() {
+    if (t_lookDepth++ == 0)
+        t_lookVersion = 0;
+}
+
+MachineHiveLook::~MachineHiveLook() {
+    if (--t_lookDepth == 0)
+        t_lookVersion = 0;
+}
+
+namespace {
 // Records read from the machine hive, kept while it holds the same keys and values (at most kKeptRecords of
 // each kind; a full table starts afresh). The hive's version is taken before a record is read from it, so a
 // change meanwhile gives the next call another version.
@@ -176,7 +246,7 @@ template <typename Record> struct KeptRecords {
     std::map<std::u16string, std::pair<uint64_t, std::optional<Record>>> byName; // by folded name
 
     template <typename Read> std::optional<Record> Get(std::u16string_view name, const Read& read) {
-        const uint64_t version = registry::MachineHiveVersion();
+        const uint64_t version = MachineVersionForRead();
         std::u16string folded = registry::FoldValueName(name);
         if (version) {
             std::lock_guard lock(mutex);
@@ -249,6 +319,10 @@ std::optional<PrinterRecord> ReadPrinter(std::u16string_view name) {
 } // namespace
 
 LONG SavePrinter(const PrinterRecord& r) {
+    // A look taken before this change is not trusted for the rest of the call.
+    struct Relook {
+        ~Relook() { t_lookVersion = 0; }
+    } relook;
     RegKey key;
     if (LONG rc = OpenKey(HKEY_LOCAL_MACHINE, PrinterKeyPath(r.name), true, key))
         return rc;
@@ -365,7 +439,31 @@ std::u16string DriverFilePath(const std::u16string& file) {
     return std::u16string(kDriverDirectory) + u"\\3\\" + file;
 }
 
+namespace {
+std::vector<PortRecord> ReadPorts();
+} // namespace
+
+// The port list, kept while the machine hive holds the same keys and values (its version taken before the
+// list is read, so that a change meanwhile gives the next call another version).
 std::vector<PortRecord> Ports() {
+    static std::mutex mutex;
+    static auto* kept = new std::pair<uint64_t, std::vector<PortRecord>>();
+    const uint64_t version = MachineVersionForRead();
+    if (version) {
+        std::lock_guard lock(mutex);
+        if (kept->first == version)
+            return kept->second;
+    }
+    std::vector<PortRecord> ports = ReadPorts();
+    if (version) {
+        std::lock_guard lock(mutex);
+        *kept = {version, ports};
+    }
+    return ports;
+}
+
+namespace {
+std::vector<PortRecord> ReadPorts() {
     std::vector<PortRecord> ports;
     auto local = [&](const std::u16string& name) {
         for (auto& p : ports)
@@ -406,6 +504,7 @@ std::vector<PortRecord> Ports() {
     }
     return ports;
 }
+} // namespace
 
 std::optional<PortRecord> FindPort(std::u16string_view name) {
     for (auto& p : Ports())
@@ -542,8 +641,10 @@ bool CallConfigExport(const DriverRecord& driver, const char* exportName,
     DWORD error = GetLastError();
     HMODULE lib = LoadLibraryW(DriverFilePath(driver.configFile).c_str());
     void* fn = lib ? reinterpret_cast<void*>(GetProcAddress(lib, exportName)) : nullptr;
-    if (fn)
+    if (fn) {
+        LookPause pause;
         call(fn);
+    }
     if (lib)
         FreeLibrary(lib);
     SetLastError(error);

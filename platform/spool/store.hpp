@@ -3,6 +3,7 @@
 #pragma once
 
 #include <winplat/security.hpp>
+#include <winplat/spooler.hpp>
 
 #include <windows.h>
 #include <winreg.h>
@@ -98,6 +99,19 @@ struct DriverRecord {
     DWORD version = 3;
 };
 std::optional<DriverRecord> LoadDriver(std::u16string_view name);
+// One look at the spool folder for the whole of one call of the print service: the folder is checked (and
+// made again when it is missing) at the first use in the call only. Code of a driver called meanwhile looks
+// for itself.
+class SpoolFolderLook {
+public:
+    SpoolFolderLook();
+    ~SpoolFolderLook();
+    SpoolFolderLook(const SpoolFolderLook&) = delete;
+    SpoolFolderLook& operator=(const SpoolFolderLook&) = delete;
+    // Whether the current call has checked the folder already; Seen() records that it has.
+    static bool Checked();
+    static void Seen();
+};
 std::u16string DriverFilePath(const std::u16string& file); // the full Windows path in the driver folder
 // Calls an export of a driver's user-interface module, loaded for the call, and keeps the caller's last
 // error; false (call not made) when the module or the export is missing.

@@ -5,6 +5,7 @@
 #include <winplat/files.hpp>
 
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -189,6 +190,33 @@ TEST_F(Files, AFileMadeAgainUnderAnOrphansNameIsNotDeleted) {
     WriteHostFile(host, "keep me");
     EXPECT_EQ(TryOpen(path, GENERIC_READ, FILE_SHARE_READ), 0u);
     EXPECT_EQ(ReadHostFile(host), "keep me");
+}
+
+// The cross-process table of open files and the markers of pending deletions live in a folder of the layer's
+// own: removed by anyone between two calls, it is made again when next needed, and nothing is lost.
+TEST_F(Files, TheLayersStateFolderRemovedBetweenCallsIsMadeAgainWhenNeeded) {
+    const std::string state = Machine().Root() + "/winplat";
+    const std::u16string path = u"C:\\Data\\held.tmp";
+    MakeFile(path, "x");
+    for (int round = 0; round < 2; ++round) {
+        std::filesystem::remove_all(state);
+        HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE) << round;
+        EXPECT_EQ(TryOpen(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE),
+                  ERROR_SHARING_VIOLATION)
+            << round;
+        if (round == 1) {
+            // A deletion asked for while the file is held waits for the handle (its marker is written anew).
+            std::filesystem::remove_all(state + "/pending");
+            ASSERT_TRUE(DeleteFileW(path.c_str()));
+            EXPECT_TRUE(HostExists(HostOf(path)));
+            EXPECT_EQ(TryOpen(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE),
+                      ERROR_ACCESS_DENIED);
+        }
+        CloseHandle(held);
+    }
+    EXPECT_FALSE(HostExists(HostOf(path)));
 }
 
 struct ShareCase {

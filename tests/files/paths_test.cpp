@@ -2,7 +2,10 @@
 // environment.
 #include "helpers.hpp"
 
+#include <winplat/machine.hpp>
+
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -176,6 +179,44 @@ TEST_F(Paths, EnvironmentVariablesCanBeSetReadAndRemoved) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ENVVAR_NOT_FOUND));
     EXPECT_FALSE(SetEnvironmentVariableW(u"A=B", u"x"));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+// A Windows path names the host file whose names match it regardless of case: each name as the folder spells
+// it where the folder holds it, as written past the first name the folder lacks.
+TEST_F(Paths, HostPathsTakeEachNameAsItsFolderSpellsIt) {
+    namespace fs = std::filesystem;
+    const std::string c = Machine().Root() + "/c";
+    fs::create_directories(c + "/Data/Sub");
+    fs::create_directories(c + "/Data/MiXed");
+    filetest::WriteHostFile(c + "/Data/Sub/file.txt", "x");
+    filetest::WriteHostFile(c + "/Data/MiXed/inner.txt", "x");
+    fs::create_directory_symlink("Sub", c + "/Data/Link");
+    fs::create_symlink("nowhere", c + "/Data/Dangling");
+    const struct {
+        const char16_t* path;
+        const char* host; // under the root's c folder
+    } cases[] = {
+        {u"C:\\Data\\Sub\\file.txt", "/Data/Sub/file.txt"},
+        {u"c:\\DATA\\sub\\FILE.TXT", "/Data/Sub/file.txt"},
+        {u"C:\\Data\\Sub\\new.txt", "/Data/Sub/new.txt"},
+        {u"C:\\data\\SUB\\New.Txt", "/Data/Sub/New.Txt"},
+        {u"C:\\Data\\missing\\Deeper\\x.txt", "/Data/missing/Deeper/x.txt"},
+        {u"C:\\data\\mixed\\INNER.txt", "/Data/MiXed/inner.txt"},
+        {u"C:\\Data\\MiXed\\INNER.txt", "/Data/MiXed/inner.txt"},
+        {u"C:\\DATA\\link\\File.Txt", "/Data/Link/file.txt"},
+        {u"C:\\Data\\dangling", "/Data/Dangling"},
+        {u"C:\\Data\\Dangling\\below", "/Data/Dangling/below"},
+        {u"C:\\Data\\Sub\\file.txt\\x", "/Data/Sub/file.txt/x"},
+        {u"C:\\Data\\Sub\\FILE.TXT\\X", "/Data/Sub/file.txt/X"},
+        {u"C:\\Nothing\\Sub\\file.txt", "/Nothing/Sub/file.txt"},
+        {u"C:\\", ""},
+    };
+    for (const auto& t : cases) {
+        const std::optional<std::string> host = winplat::HostPath(t.path);
+        ASSERT_TRUE(host.has_value()) << U8(t.path);
+        EXPECT_EQ(*host, c + t.host) << U8(t.path);
+    }
+    EXPECT_FALSE(winplat::HostPath(u"C:\\Data\\bad|name").has_value());
 }
 
 } // namespace

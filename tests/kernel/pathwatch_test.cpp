@@ -147,4 +147,32 @@ TEST_F(PathWatch, APathThatCannotBeWatchedHasNoVersion) {
     EXPECT_NE(FileVersion(file), kUnwatched);
 }
 
+// Several paths asked about at once are answered as each would be alone, and a later change moves only the
+// versions it concerns.
+TEST_F(PathWatch, PathsAskedTogetherAreAnsweredAsEachAlone) {
+    using winplat::pathwatch::Watched;
+    const std::string folder = top + "/a/b", beside = top + "/a/beside";
+    Write(beside, "x");
+    const Watched asks[] = {{file, false},
+                            {folder, true},
+                            {beside, false},
+                            {top + "/missing/hive.reg", false},
+                            {"relative/hive.reg", false},
+                            {top + "/a", true}};
+    constexpr size_t n = sizeof asks / sizeof asks[0];
+    uint64_t together[n];
+    winplat::pathwatch::VersionsOf(asks, n, together);
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t alone = asks[i].folder ? FolderVersion(asks[i].path) : FileVersion(asks[i].path);
+        EXPECT_EQ(together[i], alone) << asks[i].path;
+        EXPECT_EQ(together[i] == kUnwatched, i == 3 || i == 4) << asks[i].path;
+    }
+    std::ofstream(file, std::ios::app) << "more\n";
+    uint64_t after[n];
+    winplat::pathwatch::VersionsOf(asks, n, after);
+    const bool moves[n] = {true, true, false, false, false, false};
+    for (size_t i = 0; i < n; ++i)
+        EXPECT_EQ(after[i] != together[i], moves[i]) << asks[i].path;
+}
+
 } // namespace

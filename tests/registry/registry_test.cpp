@@ -908,3 +908,71 @@ TEST_F(RegistryTransactionTest, TheWriteHookRefusesATransactedValueAndTheRestCom
 }
 
 } // namespace
+
+// HKEY_USERS shows a hive for every account of the machine and every hive file: an account added, replaced
+// or removed in the accounts file, or a hive file made or removed, by another program, is what the next
+// look-up sees, even when the accounts file is written over at its own size and times.
+TEST_F(RegistryTest, TheUsersHivesFollowTheAccountsFileAndTheHiveFolderAsTheyChange) {
+    const std::string ini = Machine().Root() + "/machine.ini";
+    const std::string users = Machine().Root() + "/registry/HKU";
+    std::filesystem::create_directories(users);
+    const std::u16string first = u"S-1-5-21-7-7-7-1500", second = u"S-1-5-21-7-7-7-1501";
+    const std::u16string fileOnly = u"S-1-5-21-9-9-9-2000";
+    // Listed by HKEY_USERS, and opened there (or refused to this user) rather than not found.
+    auto shown = [&](const std::u16string& sid) {
+        bool listed = false;
+        for (DWORD i = 0; !listed; ++i) {
+            WCHAR name[128];
+            DWORD chars = 128;
+            if (RegEnumKeyExW(HKEY_USERS, i, name, &chars, nullptr, nullptr, nullptr, nullptr) !=
+                ERROR_SUCCESS)
+                break;
+            listed = sid == name;
+        }
+        HKEY key = nullptr;
+        const LONG rc = RegOpenKeyExW(HKEY_USERS, sid.c_str(), 0, KEY_READ, &key);
+        if (rc == ERROR_SUCCESS)
+            RegCloseKey(key);
+        EXPECT_EQ(rc != ERROR_FILE_NOT_FOUND, listed) << testkit::U8(sid) << " opened with " << rc;
+        return listed;
+    };
+    auto rewriteUnseen = [&](const std::string& from, const std::string& to) {
+        std::string text = testkit::ReadHostFile(ini);
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos);
+        ASSERT_EQ(from.size(), to.size());
+        text.replace(at, from.size(), to);
+        struct stat before {};
+        ASSERT_EQ(::stat(ini.c_str(), &before), 0);
+        int fd = ::open(ini.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::futimens(fd, times), 0);
+        ::close(fd);
+    };
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+        bool first, second, fileOnly; // shown after the change
+    };
+    const Case cases[] = {
+        {"nothing yet", [] {}, false, false, false},
+        {"an account added", [&] { testkit::AddAccount(Machine(), "visitor", "S-1-5-21-7-7-7-1500"); }, true,
+         false, false},
+        {"its SID replaced at the same size and times", [&] { rewriteUnseen("-1500", "-1501"); }, false, true,
+         false},
+        {"a hive file made", [&] { std::ofstream(users + "/" + testkit::U8(fileOnly) + ".reg") << ""; },
+         false, true, true},
+        {"the hive file removed",
+         [&] { std::filesystem::remove(users + "/" + testkit::U8(fileOnly) + ".reg"); }, false, true, false},
+        {"the accounts file removed", [&] { std::filesystem::remove(ini); }, false, false, false},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        EXPECT_EQ(shown(first), c.first) << c.change;
+        EXPECT_EQ(shown(second), c.second) << c.change;
+        EXPECT_EQ(shown(fileOnly), c.fileOnly) << c.change;
+        EXPECT_TRUE(shown(UserSid())) << c.change;
+    }
+}

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <netinet/in.h>
@@ -169,6 +170,9 @@ TEST_F(SpoolTest, PrinterDataFollowsTheSizeRules) {
         EXPECT_EQ(needed, c.needed);
         if (c.result == ERROR_SUCCESS && c.needed == 452) {
             EXPECT_EQ(std::memcmp(out.data(), fix.data(), 452), 0);
+        }
+        if (c.result != ERROR_SUCCESS) { // a buffer too small (or no value) is left as it was
+            EXPECT_EQ(std::count(out.begin(), out.end(), 0xEE), 1000);
         }
     }
     // The Ex form reaches the same values under "PrinterDriverData" and other keys of its own.
@@ -402,6 +406,57 @@ TEST_F(SpoolTest, APrinterOrDriverChangedByAnotherProgramIsWhatTheNextLookUpAnsw
     ClosePrinter(h);
 }
 
+// The port list: a port added by another program (or this one) between two calls is what the next call
+// lists, opens and answers.
+TEST_F(SpoolTest, APortAddedByAnotherProgramIsWhatTheNextCallFinds) {
+    const std::string hive = Machine().Root() + "/registry/HKLM.reg";
+    const std::string portsKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Ports";
+    auto listed = [](const std::u16string& name) {
+        DWORD needed = 0, count = 0;
+        EnumPortsW(nullptr, 1, nullptr, 0, &needed, &count);
+        std::vector<BYTE> buf(needed);
+        EXPECT_TRUE(EnumPortsW(nullptr, 1, buf.data(), needed, &needed, &count));
+        for (DWORD i = 0; i < count; ++i)
+            if (name == reinterpret_cast<PORT_INFO_1W*>(buf.data())[i].pName)
+                return true;
+        return false;
+    };
+    auto opens = [](const std::u16string& name) {
+        std::u16string xcv = u",XcvPort " + name;
+        HANDLE x = nullptr;
+        if (!OpenPrinterW(xcv.data(), &x, nullptr))
+            return false;
+        ClosePrinter(x);
+        return true;
+    };
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::string name = "ROOM" + std::to_string(round) + ":";
+        const std::u16string wide = testkit::W(name);
+        EXPECT_FALSE(listed(wide));
+        EXPECT_FALSE(opens(wide)); // both asked once before the change
+        const std::string text =
+            WithValueLine(testkit::ReadHostFile(hive), portsKey, name, "\"" + name + "\"=\"\"");
+        std::ofstream(hive + ".other", std::ios::binary | std::ios::trunc) << text;
+        ASSERT_EQ(::rename((hive + ".other").c_str(), hive.c_str()), 0);
+        EXPECT_TRUE(listed(wide));
+        EXPECT_TRUE(opens(wide));
+    }
+    // One added by this process through the registry is found as well.
+    EXPECT_FALSE(opens(u"HALL:"));
+    Machine().Set("admin", "1");
+    HKEY ports = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, testkit::W(portsKey).c_str(), 0, KEY_SET_VALUE, &ports),
+              ERROR_SUCCESS);
+    const WCHAR empty[] = u"";
+    EXPECT_EQ(RegSetValueExW(ports, u"HALL:", 0, REG_SZ, reinterpret_cast<const BYTE*>(empty), sizeof empty),
+              ERROR_SUCCESS);
+    RegCloseKey(ports);
+    Machine().Set("admin", "0");
+    EXPECT_TRUE(opens(u"HALL:"));
+    EXPECT_TRUE(listed(u"HALL:"));
+}
+
 TEST_F(SpoolTest, FormsKeepTheirOrderAndNeedAdministerRights) {
     HANDLE h = Open();
     DWORD needed = 0, count = 0;
@@ -579,6 +634,26 @@ TEST_F(SpoolTest, TheOutputOfAKeptJobIsAFileOfItsOwn) {
 // WritePrinter reads its job's record again whenever it changed between writes: a job paused and resumed
 // keeps taking writes in order, a job cancelled through another handle takes none, and the handle's next job
 // gets its own file.
+// The spool folder removed by another program between two calls is made again by the next call that needs it:
+// the next job spools and prints whole, and the printer's queue reads empty meanwhile.
+TEST_F(SpoolTest, TheSpoolFolderRemovedBetweenCallsIsMadeAgainByTheNext) {
+    HANDLE h = Open();
+    const std::string folder = Machine().Host(u"C:\\Windows\\System32\\spool\\PRINTERS");
+    const std::u16string port = testkit::PortNameOf(Installed());
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::string bytes = "job " + std::to_string(round);
+        std::filesystem::remove_all(folder);
+        auto info = Level(h, 2);
+        EXPECT_EQ(reinterpret_cast<PRINTER_INFO_2W*>(info.data())->cJobs, 0u);
+        ASSERT_NE(Print(h, bytes), 0u);
+        ASSERT_TRUE(EndDocPrinter(h));
+        EXPECT_EQ(testkit::OutputFileBytes(port), bytes);
+        EXPECT_TRUE(std::filesystem::is_directory(folder));
+    }
+    ClosePrinter(h);
+}
+
 TEST_F(SpoolTest, WritesFollowTheirJobsRecordAsItChanges) {
     HANDLE h = Open(), other = Open();
     DWORD job = Print(h, "one,");

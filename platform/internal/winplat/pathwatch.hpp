@@ -2,6 +2,7 @@
 // of what a file holds can be checked without walking the file's path again on every use.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -19,6 +20,17 @@ uint64_t FileVersion(const std::string& path);
 
 // The same for a folder and every entry in it (files added, removed, written or replaced).
 uint64_t FolderVersion(const std::string& folder);
+
+// A file or folder asked about together with others.
+struct Watched {
+    std::string path;
+    bool folder = false;
+};
+
+// The versions of several files and folders (as FileVersion and FolderVersion answer them) from one look at
+// the changes reported: for a question about several paths at once, where each path asked alone would look
+// again. versions[i] answers asks[i].
+void VersionsOf(const Watched* asks, size_t count, uint64_t* versions);
 
 // Test hook: with `off`, every call answers kUnwatched (the callers' own checks alone are used).
 void SetDisabledForTesting(bool off);

@@ -29,6 +29,10 @@ Account EffectiveAccount();
 // True while the calling thread carries an impersonation token.
 bool ThreadImpersonates();
 std::vector<Account> MachineAccounts();
+// The accounts file of the machine (<root>/machine.ini), and MachineAccounts() for a caller that has just
+// asked for that file's change count (pathwatch::FileVersion or VersionsOf) and hands it on.
+std::string AccountsFile();
+std::vector<Account> MachineAccountsAt(uint64_t accountsFileVersion);
 std::optional<Account> FindAccountByName(std::u16string_view name);
 std::optional<Account> FindAccountBySid(std::u16string_view sid);
 

@@ -35,6 +35,18 @@ std::string SpoolHeaderPath(DWORD jobId);
 using WriteHook = std::function<std::optional<DWORD>(DWORD jobId, DWORD requested, DWORD* error)>;
 void SetWriteHook(WriteHook hook);
 
+// One look at the machine hive for the whole of one call that reads the print service's records and changes
+// nothing (a call of the service, or the part of a DC's making before driver code runs): the printer and
+// driver records and the port list read on the thread meanwhile are checked against the hive's version taken
+// once, at the first of them. Code of a driver called by the service meanwhile looks for itself.
+class MachineHiveLook {
+public:
+    MachineHiveLook();
+    ~MachineHiveLook();
+    MachineHiveLook(const MachineHiveLook&) = delete;
+    MachineHiveLook& operator=(const MachineHiveLook&) = delete;
+};
+
 // The Windows path of the driver's user-interface module (its configuration file) for a printer handle.
 std::optional<std::u16string> DriverUiModule(HANDLE printer);
 
