@@ -317,6 +317,26 @@ LONG Join(const Location& base, const std::vector<std::u16string>& rel, Location
     return ERROR_SUCCESS;
 }
 
+// Where hKey\lpSubKey is: the handle's location joined with the subkey's path.
+LONG Locate(HKEY hKey, LPCWSTR lpSubKey, Location& out) {
+    OpenKey base;
+    if (LONG rc = Resolve(hKey, base))
+        return rc;
+    std::vector<std::u16string> rel;
+    if (LONG rc = SplitPath(lpSubKey, rel))
+        return rc;
+    return Join(base.where, rel, out);
+}
+
+// Where a key to be deleted is: never a hive's root, and only where the caller may delete.
+LONG LocateForDelete(HKEY hKey, LPCWSTR lpSubKey, Location& out) {
+    if (LONG rc = Locate(hKey, lpSubKey, out))
+        return rc;
+    if (out.kind == HiveKind::UsersRoot || out.path.empty())
+        return ERROR_ACCESS_DENIED; // a hive's root is not deleted
+    return Allowed(out) & DELETE ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
 const Key* Walk(const Key& root, const std::vector<std::u16string>& path) {
     const Key* k = &root;
     for (auto& p : path) {
@@ -376,17 +396,10 @@ LONG OpenOrCreateTransacted(HKEY hKey, LPCWSTR lpSubKey, REGSAM sam, bool create
         return ERROR_INVALID_HANDLE;
     if (!transaction->Active())
         return ERROR_TRANSACTION_NOT_ACTIVE;
-    OpenKey base;
-    if (LONG rc = Resolve(hKey, base))
-        return rc;
-    std::vector<std::u16string> rel;
-    if (LONG rc = SplitPath(lpSubKey, rel))
-        return rc;
-    if (create && base.where.kind == HiveKind::UsersRoot && !rel.empty() && !LoadedHive(rel[0]))
-        return ERROR_ACCESS_DENIED; // HKEY_USERS holds only the loaded hives
     auto key = std::make_shared<OpenKey>();
-    if (LONG rc = Join(base.where, rel, key->where))
-        return rc;
+    // Under HKEY_USERS only a loaded hive is found, and nothing is created beside them.
+    if (LONG rc = Locate(hKey, lpSubKey, key->where))
+        return rc == ERROR_FILE_NOT_FOUND && create ? ERROR_ACCESS_DENIED : rc;
     if (LONG rc = Grant(key->where, sam, key->granted))
         return rc;
     key->transaction = transaction;
@@ -415,14 +428,8 @@ LONG OpenOrCreate(HKEY hKey, LPCWSTR lpSubKey, REGSAM sam, bool create, PHKEY ph
                   LPDWORD disposition) {
     if (!phkResult)
         return ERROR_INVALID_PARAMETER;
-    OpenKey base;
-    if (LONG rc = Resolve(hKey, base))
-        return rc;
-    std::vector<std::u16string> rel;
-    if (LONG rc = SplitPath(lpSubKey, rel))
-        return rc;
     Location where;
-    LONG rc = Join(base.where, rel, where);
+    LONG rc = Locate(hKey, lpSubKey, where);
     if (rc)
         return rc;
     auto key = std::make_shared<OpenKey>();
@@ -672,19 +679,9 @@ LSTATUS WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
 
 // Deletes the key at hKey\lpSubKey: only a key without subkeys unless `tree`.
 static LONG DeleteKey(HKEY hKey, LPCWSTR lpSubKey, bool tree) {
-    OpenKey base;
-    if (LONG rc = Resolve(hKey, base))
-        return rc;
-    std::vector<std::u16string> rel;
-    if (LONG rc = SplitPath(lpSubKey, rel))
-        return rc;
     Location where;
-    if (LONG rc = Join(base.where, rel, where))
+    if (LONG rc = LocateForDelete(hKey, lpSubKey, where))
         return rc;
-    if (where.kind == HiveKind::UsersRoot || where.path.empty())
-        return ERROR_ACCESS_DENIED; // a hive's root is not deleted
-    if (!(Allowed(where) & DELETE))
-        return ERROR_ACCESS_DENIED;
     return WithHive(HiveFile(where), true, [&](Key& root, bool& changed) -> LONG {
         std::vector<std::u16string> parentPath(where.path.begin(), where.path.end() - 1);
         Key* parent = Walk(root, parentPath);
@@ -867,19 +864,9 @@ LSTATUS WINAPI RegDeleteKeyTransactedW(HKEY hKey, LPCWSTR lpSubKey, REGSAM, DWOR
     auto transaction = TransactionOfHandle(hTransaction);
     if (!transaction)
         return ERROR_INVALID_HANDLE;
-    OpenKey base;
-    if (LONG rc = Resolve(hKey, base))
-        return rc;
-    std::vector<std::u16string> rel;
-    if (LONG rc = SplitPath(lpSubKey, rel))
-        return rc;
     OpenKey key;
-    if (LONG rc = Join(base.where, rel, key.where))
+    if (LONG rc = LocateForDelete(hKey, lpSubKey, key.where))
         return rc;
-    if (key.where.kind == HiveKind::UsersRoot || key.where.path.empty())
-        return ERROR_ACCESS_DENIED; // a hive's root is not deleted
-    if (!(Allowed(key.where) & DELETE))
-        return ERROR_ACCESS_DENIED;
     key.transaction = transaction;
     return Stage(key, Change::Kind::DeleteKey);
 }

@@ -21,6 +21,7 @@
 
 #include "pjl/pjlcmd.h"
 #include "render/description.h"
+#include "render/keptlist.h"
 
 namespace {
 
@@ -339,31 +340,16 @@ struct KeptTables {
     KeptTables* pNext; // the next of the list
 };
 
-// The kept tables: the current ones and those given up while contexts still share them. Plain words, so
-// nothing of it is torn down while the process exits.
-struct KeptState {
-    std::mutex mutex;
-    KeptTables* pCurrent = nullptr;
-    KeptTables* pList = nullptr;
-};
+VOID FreeKept(KeptTables* pKept) {
+    FreeTables(pKept->tables);
+    delete pKept;
+}
+
+using KeptState = KeptList<KeptTables, FreeKept>;
 
 KeptState& Kept() {
     static KeptState state;
     return state;
-}
-
-// Frees kept tables that are given up and shared by no context (the lock held).
-VOID FreeUnused(KeptState& state) {
-    for (KeptTables** pp = &state.pList; *pp != nullptr;) {
-        KeptTables* pKept = *pp;
-        if (!pKept->bCurrent && pKept->cUsers == 0) {
-            *pp = pKept->pNext;
-            FreeTables(pKept->tables);
-            delete pKept;
-        } else {
-            pp = &pKept->pNext;
-        }
-    }
 }
 
 BOOL SameBytes(const KeptTables& kept, PXPDFILE pFile) {
@@ -398,14 +384,7 @@ BOOL InstallKept(RDPDEV* pdev, PXPDFILE pFile) {
             delete pKept;
             return FALSE;
         }
-        if (state.pCurrent != nullptr) {
-            state.pCurrent->bCurrent = FALSE;
-        }
-        pKept->bCurrent = TRUE;
-        pKept->pNext = state.pList;
-        state.pList = pKept;
-        state.pCurrent = pKept;
-        FreeUnused(state);
+        state.MakeCurrent(pKept);
     } else if (state.pCurrent->tables.bRefused != 0) {
         OutputDebugStringW(kRefusedMessage); // each context of a damaged file says so, as its load did
     }
@@ -421,19 +400,14 @@ BOOL InstallKept(RDPDEV* pdev, PXPDFILE pFile) {
 BOOL LeaveKept(RDPDEV* pdev) {
     KeptState& state = Kept();
     std::lock_guard<std::mutex> hold(state.mutex);
-    for (KeptTables* pKept = state.pList; pKept != nullptr; pKept = pKept->pNext) {
-        const PJLTABLES& t = pKept->tables;
-        if (pKept->cUsers > 0 && t.pBeginPageGroups == pdev->pBeginPageGroups &&
-            t.pStartCommandGroups == pdev->pStartCommandGroups &&
-            t.pEndCommandGroups == pdev->pEndCommandGroups &&
-            (t.pBeginPageGroups != nullptr || t.pStartCommandGroups != nullptr ||
-             t.pEndCommandGroups != nullptr)) {
-            --pKept->cUsers;
-            FreeUnused(state);
-            return TRUE;
-        }
-    }
-    return FALSE;
+    return state.Leave([pdev](const KeptTables& kept) {
+        const PJLTABLES& t = kept.tables;
+        return t.pBeginPageGroups == pdev->pBeginPageGroups &&
+               t.pStartCommandGroups == pdev->pStartCommandGroups &&
+               t.pEndCommandGroups == pdev->pEndCommandGroups &&
+               (t.pBeginPageGroups != nullptr || t.pStartCommandGroups != nullptr ||
+                t.pEndCommandGroups != nullptr);
+    });
 }
 
 } // namespace
@@ -530,11 +504,7 @@ VOID PjlLoadCommandTables(RDPDEV* pdev) {
 VOID PjlReleaseKeptTables() {
     KeptState& state = Kept();
     std::lock_guard<std::mutex> hold(state.mutex);
-    if (state.pCurrent != nullptr) {
-        state.pCurrent->bCurrent = FALSE;
-        state.pCurrent = nullptr;
-    }
-    FreeUnused(state);
+    state.RetireCurrent();
 }
 
 VOID PjlFreeCommandTables(RDPDEV* pdev) {

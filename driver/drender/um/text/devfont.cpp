@@ -19,6 +19,7 @@
 
 #include "render/framing.h"
 #include "render/jobsettings.h"
+#include "render/keptlist.h"
 
 static_assert(sizeof(DEVFONTENTRY) == 80);
 static_assert(offsetof(DEVFONTENTRY, cbWidths) == 40 && offsetof(DEVFONTENTRY, szXlName) == 56 &&
@@ -291,44 +292,16 @@ struct KeptFonts {
     KeptFonts* pNext = nullptr; // the next table of the list
 };
 
-// The kept tables: the current one and those given up while contexts still share them. Plain words, so
-// nothing of it is torn down while the process exits.
-struct KeptState {
-    std::mutex mutex;
-    KeptFonts* pCurrent = nullptr;
-    KeptFonts* pList = nullptr;
-};
-
-KeptState& Kept() {
-    static KeptState state;
-    return state;
-}
-
 VOID FreeKept(KeptFonts* pKept) {
     FreeEntryBlocks(pKept->aEntries);
     delete pKept;
 }
 
-// Frees the tables that are given up and shared by no context (the lock held).
-VOID FreeUnused(KeptState& state) {
-    for (KeptFonts** pp = &state.pList; *pp != nullptr;) {
-        KeptFonts* pKept = *pp;
-        if (!pKept->bCurrent && pKept->cUsers == 0) {
-            *pp = pKept->pNext;
-            FreeKept(pKept);
-        } else {
-            pp = &pKept->pNext;
-        }
-    }
-}
+using KeptState = KeptList<KeptFonts, FreeKept>;
 
-// Gives up the current table (the lock held).
-VOID RetireCurrent(KeptState& state) {
-    if (state.pCurrent != nullptr) {
-        state.pCurrent->bCurrent = FALSE;
-        state.pCurrent = nullptr;
-    }
-    FreeUnused(state);
+KeptState& Kept() {
+    static KeptState state;
+    return state;
 }
 
 BOOL SourcesMatch(RDPDEV* pdev, const KeptFonts& kept) {
@@ -416,11 +389,7 @@ BOOL ShareKept(RDPDEV* pdev, DEVFONTENTRY* pEntries, INT n) {
         if (pBuilt == nullptr) {
             return FALSE;
         }
-        RetireCurrent(state);
-        pBuilt->bCurrent = TRUE;
-        pBuilt->pNext = state.pList;
-        state.pList = pBuilt;
-        state.pCurrent = pBuilt;
+        state.MakeCurrent(pBuilt);
     }
     memcpy(pEntries, state.pCurrent->aEntries, static_cast<SIZE_T>(n) * sizeof(DEVFONTENTRY));
     if (FirstLoaded(pEntries, n) >= 0) {
@@ -437,14 +406,7 @@ BOOL LeaveKept(const DEVFONTENTRY* pEntries) {
     }
     KeptState& state = Kept();
     std::lock_guard<std::mutex> hold(state.mutex);
-    for (KeptFonts* pKept = state.pList; pKept != nullptr; pKept = pKept->pNext) {
-        if (pKept->cUsers > 0 && pKept->aEntries[i].pifi == pEntries[i].pifi) {
-            --pKept->cUsers;
-            FreeUnused(state);
-            return TRUE;
-        }
-    }
-    return FALSE;
+    return state.Leave([&](const KeptFonts& kept) { return kept.aEntries[i].pifi == pEntries[i].pifi; });
 }
 
 } // namespace
@@ -496,7 +458,7 @@ VOID FontBuildOwnTable(RDPDEV* pdev) {
 VOID FontReleaseKeptTable() {
     KeptState& state = Kept();
     std::lock_guard<std::mutex> hold(state.mutex);
-    RetireCurrent(state);
+    state.RetireCurrent();
 }
 
 INT FontLoadEntry(RDPDEV* pdev, DEVFONTENTRY* pEntry, INT iEntry) {
