@@ -511,8 +511,15 @@ DWORD CopyToFile(const std::string& spoolFile, const std::string& target, std::u
         return ERROR_SUCCESS;
     }
     std::string tmp = target + ".tmp." + std::to_string(::getpid());
-    // The temporary file, whole, takes the target's name; on failure it is removed.
+    // The temporary file, whole, takes the target's name; on failure it is removed. A file already there is
+    // traded with it in one step and then removed: a plain rename over a file makes some file systems (ext4)
+    // write the new file's bytes out before the rename returns, which costs a large job tens of milliseconds.
     auto renameOver = [&] {
+        if (exists && ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+            ::unlink(tmp.c_str()); // the replaced file
+            ::close(in);
+            return static_cast<DWORD>(ERROR_SUCCESS);
+        }
         if (::rename(tmp.c_str(), target.c_str()) != 0) {
             int renameErr = errno;
             ::unlink(tmp.c_str());

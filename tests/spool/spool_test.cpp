@@ -12,10 +12,12 @@
 #include <arpa/inet.h>
 #include <algorithm>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -617,6 +619,16 @@ TEST_F(SpoolTest, TheOutputOfAKeptJobIsAFileOfItsOwn) {
         ASSERT_TRUE(WritePrinter(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written));
         ASSERT_TRUE(EndDocPrinter(h));
         EXPECT_EQ(testkit::OutputFileBytes(out), bytes);
+        // The second delivery replaces the first: the folder holds the output alone, no file it replaced.
+        std::set<std::string> beside;
+        const std::string folder = host->substr(0, host->rfind('/'));
+        if (DIR* d = ::opendir(folder.c_str())) {
+            while (dirent* e = ::readdir(d))
+                if (std::string(e->d_name).rfind("kept.prn", 0) == 0)
+                    beside.insert(e->d_name);
+            ::closedir(d);
+        }
+        EXPECT_EQ(beside, std::set<std::string>{"kept.prn"});
         int fd = ::open(host->c_str(), O_WRONLY | O_CLOEXEC);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::write(fd, "changed", 7), 7);
