@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -212,9 +213,9 @@ std::u16string W16(const std::string& text) {
 
 constexpr const char16_t* kJobsKey = u"Software\\ORVANTE\\ORVANTE Q8450N PCL XL\\ORVANTE Q8450N\\PrintJobs";
 
-// The names of the kept records and, for each, its DriverJobId text.
-std::map<std::u16string, std::string> KeptRecords() {
-    std::map<std::u16string, std::string> out;
+// What `read` answers for each kept record (its key open for reading, or null), by name.
+template <class T> std::map<std::u16string, T> EachKeptRecord(const std::function<T(HKEY)>& read) {
+    std::map<std::u16string, T> out;
     HKEY h = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, kJobsKey, 0, KEY_READ, &h) != ERROR_SUCCESS) {
         return out;
@@ -226,17 +227,29 @@ std::map<std::u16string, std::string> KeptRecords() {
             break;
         }
         HKEY hJob = nullptr;
-        char szId[27] = {};
-        DWORD cb = sizeof(szId);
-        if (RegOpenKeyExW(h, szName, 0, KEY_READ, &hJob) == ERROR_SUCCESS) {
-            RegQueryValueExW(hJob, u"DriverJobId", nullptr, nullptr, reinterpret_cast<BYTE*>(szId), &cb);
+        if (RegOpenKeyExW(h, szName, 0, KEY_READ, &hJob) != ERROR_SUCCESS) {
+            hJob = nullptr;
+        }
+        out[szName] = read(hJob);
+        if (hJob) {
             RegCloseKey(hJob);
         }
-        szId[26] = 0;
-        out[szName] = szId;
     }
     RegCloseKey(h);
     return out;
+}
+
+// The names of the kept records and, for each, its DriverJobId text.
+std::map<std::u16string, std::string> KeptRecords() {
+    return EachKeptRecord<std::string>([](HKEY hJob) {
+        char szId[27] = {};
+        DWORD cb = sizeof(szId);
+        if (hJob) {
+            RegQueryValueExW(hJob, u"DriverJobId", nullptr, nullptr, reinterpret_cast<BYTE*>(szId), &cb);
+        }
+        szId[26] = 0;
+        return std::string(szId);
+    });
 }
 
 // 16 jobs started at once on the frozen clock, with and without an adapter: every job has an identifier of
@@ -293,28 +306,14 @@ TEST_F(RealDriverJobTest, SimultaneousJobsGetDistinctIdentifiersAndRecords) {
 
 // The number of values of each kept record, by name, as every other handle and process sees them.
 std::map<std::u16string, DWORD> KeptRecordSizes() {
-    std::map<std::u16string, DWORD> out;
-    HKEY h = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kJobsKey, 0, KEY_READ, &h) != ERROR_SUCCESS) {
-        return out;
-    }
-    for (DWORD i = 0;; ++i) {
-        WCHAR szName[128];
-        DWORD cch = 128;
-        if (RegEnumKeyExW(h, i, szName, &cch, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
-            break;
-        }
-        HKEY hJob = nullptr;
+    return EachKeptRecord<DWORD>([](HKEY hJob) {
         DWORD values = 0;
-        if (RegOpenKeyExW(h, szName, 0, KEY_READ, &hJob) == ERROR_SUCCESS) {
+        if (hJob) {
             RegQueryInfoKeyW(hJob, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr,
                              nullptr, nullptr, nullptr);
-            RegCloseKey(hJob);
         }
-        out[szName] = values;
-    }
-    RegCloseKey(h);
-    return out;
+        return values;
+    });
 }
 
 // Whenever the driver writes a value during STARTDOC, every kept record that anyone else can see holds all
