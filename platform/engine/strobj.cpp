@@ -153,6 +153,41 @@ private:
     std::unique_ptr<LayoutStore> own_;
 };
 
+// A glyph's own advance: as rendered with its definition, or from its image where it has none.
+void OwnAdvance(const Laid& g, const std::shared_ptr<fonts::RealizedFont>& font,
+                const std::shared_ptr<fonts::RealizedFont>& linked, FONTOBJ* base, long long& x,
+                long long& y) {
+    x = g.rx;
+    y = g.ry;
+    if (g.gd == nullptr) {
+        fonts::GlyphImage img;
+        (g.font == base ? font : linked)->Glyph(g.hg, img);
+        x = img.advanceX;
+        y = img.advanceY;
+    }
+}
+
+// The advances the caller gave for a glyph's characters, summed: x, and y where pairs are given.
+void GivenAdvance(const TextLayout& layout, const Laid& g, long long& dx, long long& dy) {
+    dx = dy = 0;
+    for (ULONG k = g.unit; k < g.unit + g.units; ++k) {
+        if (layout.pdy) {
+            dx += layout.dx[2 * k];
+            dy += layout.dx[2 * k + 1];
+        } else {
+            dx += layout.dx[k];
+        }
+    }
+}
+
+// How far the vertical alignment moves the reference point across the baseline.
+long long AlignedAcross(UINT textAlign, const TEXTMETRICW& tm) {
+    const UINT v = textAlign & (TA_BASELINE | TA_BOTTOM);
+    if (v == TA_BOTTOM)
+        return -tm.tmDescent;
+    return v == TA_BASELINE ? 0 : tm.tmAscent;
+}
+
 // The advances and positions of unrotated text in integers; false when the aligned reference point is not
 // whole (centred text of an odd width), which the general placement then rounds, advances and all. Equal
 // to the general placement wherever it applies: there every value is a whole number below 2^52.
@@ -161,24 +196,12 @@ bool StraightPlacement(Laidout& out, const TextLayout& layout, const TEXTMETRICW
                        const std::shared_ptr<fonts::RealizedFont>& linked, FONTOBJ* base) {
     long long width = 0;
     for (Laid& g : out.glyphs) {
-        long long advanceX = g.rx, advanceY = g.ry;
-        if (g.gd == nullptr) {
-            fonts::GlyphImage img;
-            (g.font == base ? font : linked)->Glyph(g.hg, img);
-            advanceX = img.advanceX;
-            advanceY = img.advanceY;
-        }
+        long long advanceX = 0, advanceY = 0;
+        OwnAdvance(g, font, linked, base, advanceX, advanceY);
         long long ax = advanceX + layout.charExtra, ay = advanceY;
         if (layout.dx) {
             long long dx = 0, dy = 0;
-            for (ULONG k = g.unit; k < g.unit + g.units; ++k) {
-                if (layout.pdy) {
-                    dx += layout.dx[2 * k];
-                    dy += layout.dx[2 * k + 1];
-                } else {
-                    dx += layout.dx[k];
-                }
-            }
+            GivenAdvance(layout, g, dx, dy);
             ax = dx;
             ay = layout.pdy ? dy : 0;
         }
@@ -186,7 +209,7 @@ bool StraightPlacement(Laidout& out, const TextLayout& layout, const TEXTMETRICW
         g.ay = static_cast<LONG>(ay);
         width += g.ax;
     }
-    long long along = 0, across = 0;
+    long long along = 0;
     const UINT h = layout.textAlign & (TA_CENTER | TA_RIGHT);
     if (h == TA_CENTER) {
         if (width % 2 != 0)
@@ -195,11 +218,7 @@ bool StraightPlacement(Laidout& out, const TextLayout& layout, const TEXTMETRICW
     } else if (h == TA_RIGHT) {
         along = -width;
     }
-    const UINT v = layout.textAlign & (TA_BASELINE | TA_BOTTOM);
-    if (v == TA_BOTTOM)
-        across = -tm.tmDescent;
-    else if (v != TA_BASELINE)
-        across = tm.tmAscent;
+    const long long across = AlignedAcross(layout.textAlign, tm);
     long long gx = layout.origin.x + along, gy = layout.origin.y + across;
     for (Laid& g : out.glyphs) {
         g.at = POINTL{static_cast<LONG>(gx), static_cast<LONG>(gy)};
@@ -335,24 +354,13 @@ bool Layout(FONTOBJ* base, const WCHAR* text, ULONG count, const TextLayout& lay
     if (straight && StraightPlacement(out, layout, tm, font, linked, base))
         return true;
     for (Laid& g : out.glyphs) {
-        double advanceX = g.rx, advanceY = g.ry;
-        if (g.gd == nullptr) {
-            fonts::GlyphImage img;
-            (g.font == base ? font : linked)->Glyph(g.hg, img);
-            advanceX = img.advanceX;
-            advanceY = img.advanceY;
-        }
+        long long advanceX = 0, advanceY = 0;
+        OwnAdvance(g, font, linked, base, advanceX, advanceY);
         double ax = advanceX + layout.charExtra * out.ux, ay = advanceY + layout.charExtra * out.uy;
         if (layout.dx) {
-            double dx = 0, dy = 0;
-            for (ULONG k = g.unit; k < g.unit + g.units; ++k) {
-                if (layout.pdy) {
-                    dx += layout.dx[2 * k];
-                    dy += layout.dx[2 * k + 1];
-                } else {
-                    dx += layout.dx[k];
-                }
-            }
+            long long givenX = 0, givenY = 0;
+            GivenAdvance(layout, g, givenX, givenY);
+            const double dx = static_cast<double>(givenX), dy = static_cast<double>(givenY);
             // Given advances run along the baseline (pairs are device x and y as they are).
             ax = layout.pdy ? dx : dx * out.ux;
             ay = layout.pdy ? dy : dx * out.uy;
@@ -365,17 +373,13 @@ bool Layout(FONTOBJ* base, const WCHAR* text, ULONG count, const TextLayout& lay
     double width = 0;
     for (const Laid& g : out.glyphs)
         width += g.ax * out.ux + g.ay * out.uy;
-    double along = 0, across = 0;
+    double along = 0;
     const UINT h = layout.textAlign & (TA_CENTER | TA_RIGHT);
     if (h == TA_CENTER)
         along = -width / 2.0;
     else if (h == TA_RIGHT)
         along = -width;
-    const UINT v = layout.textAlign & (TA_BASELINE | TA_BOTTOM);
-    if (v == TA_BOTTOM)
-        across = -tm.tmDescent;
-    else if (v != TA_BASELINE)
-        across = tm.tmAscent;
+    const double across = static_cast<double>(AlignedAcross(layout.textAlign, tm));
     double gx = layout.origin.x + along * out.ux + across * out.vx;
     double gy = layout.origin.y + along * out.uy + across * out.vy;
     for (Laid& g : out.glyphs) {
