@@ -39,6 +39,19 @@
 
 namespace {
 
+// Row widths for comparing the whole-row and pixel-by-pixel paths: every width from 1 to `upTo` (past the
+// vector steps and their remainders), those around 128, and an A4 row at 600 dpi.
+std::vector<DWORD> RowWidths(DWORD upTo) {
+    std::vector<DWORD> widths;
+    for (DWORD w = 1; w <= upTo; w++) {
+        widths.push_back(w);
+    }
+    for (DWORD w : {127u, 128u, 129u, 4961u}) {
+        widths.push_back(w);
+    }
+    return widths;
+}
+
 std::unique_ptr<RDPDEV> ZeroPdev() {
     auto p = std::make_unique<RDPDEV>();
     std::memset(p.get(), 0, sizeof(RDPDEV));
@@ -270,13 +283,7 @@ TEST(GraphicsLibrary, RowsToRgbByByteMovesMatchThePixelLoop) {
         {32, GRXLATE_EACH | GRXLATE_SWAPRB, {2, 1, 0}},
         {32, GRXLATE_FIRST3, {0, 1, 2}},
     };
-    std::vector<DWORD> widths;
-    for (DWORD w = 1; w <= 41; w++) {
-        widths.push_back(w);
-    }
-    for (DWORD w : {127u, 128u, 129u, 4961u}) {
-        widths.push_back(w);
-    }
+    const std::vector<DWORD> widths = RowWidths(41);
     uint32_t seed = 1;
     for (const Case& c : cases) {
         for (DWORD w : widths) {
@@ -323,13 +330,7 @@ TEST(GraphicsLibrary, GreyRowsOfTheWholeRowPathMatchThePixelLoop) {
             ASSERT_EQ(rows[i], RdGrayLevel(src[3 * i], src[3 * i + 1], src[3 * i + 2]));
         }
     }
-    std::vector<DWORD> widths;
-    for (DWORD w = 1; w <= 49; w++) {
-        widths.push_back(w);
-    }
-    for (DWORD w : {127u, 128u, 129u, 4961u}) {
-        widths.push_back(w);
-    }
+    const std::vector<DWORD> widths = RowWidths(49);
     uint32_t seed = 3;
     for (DWORD iRed : {0u, 2u}) {
         for (BOOL black : {FALSE, TRUE}) {
