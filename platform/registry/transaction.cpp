@@ -122,11 +122,14 @@ public:
 
 } // namespace
 
+void Transaction::EndLocked(State state) {
+    state_ = state;
+    hives_.clear();
+}
+
 bool Transaction::ActiveLocked() {
-    if (state_ == State::Active && deadline_ != 0 && NowUtcFileTime() >= deadline_) {
-        state_ = State::RolledBack;
-        hives_.clear();
-    }
+    if (state_ == State::Active && deadline_ != 0 && NowUtcFileTime() >= deadline_)
+        EndLocked(State::RolledBack);
     return state_ == State::Active;
 }
 
@@ -201,8 +204,7 @@ LONG Transaction::Commit() {
     if (!ActiveLocked())
         return ERROR_TRANSACTION_ALREADY_ABORTED;
     auto fail = [&](LONG rc) {
-        state_ = State::RolledBack;
-        hives_.clear();
+        EndLocked(State::RolledBack);
         return rc;
     };
     size_t touched = 0;
@@ -236,8 +238,7 @@ LONG Transaction::Commit() {
         if (rc != ERROR_SUCCESS)
             return fail(rc);
     }
-    state_ = State::Committed;
-    hives_.clear();
+    EndLocked(State::Committed);
     return ERROR_SUCCESS;
 }
 
@@ -247,17 +248,14 @@ LONG Transaction::Rollback() {
         return ERROR_TRANSACTION_ALREADY_COMMITTED;
     if (!ActiveLocked())
         return ERROR_TRANSACTION_ALREADY_ABORTED;
-    state_ = State::RolledBack;
-    hives_.clear();
+    EndLocked(State::RolledBack);
     return ERROR_SUCCESS;
 }
 
 void Transaction::Abandon() {
     std::lock_guard lock(mutex_);
-    if (state_ == State::Active) {
-        state_ = State::RolledBack;
-        hives_.clear();
-    }
+    if (state_ == State::Active)
+        EndLocked(State::RolledBack);
 }
 
 std::shared_ptr<Transaction> TransactionOfHandle(HANDLE handle) {
@@ -268,6 +266,17 @@ std::shared_ptr<Transaction> TransactionOfHandle(HANDLE handle) {
 } // namespace winplat::registry
 
 using winplat::registry::TransactionOfHandle;
+
+// Commits or rolls back the transaction of a handle; FALSE with the reason as the last error.
+static BOOL EndTransaction(HANDLE handle, LONG (winplat::registry::Transaction::*end)()) {
+    auto transaction = TransactionOfHandle(handle);
+    LONG rc = transaction ? ((*transaction).*end)() : ERROR_INVALID_HANDLE;
+    if (rc != ERROR_SUCCESS) {
+        SetLastError(static_cast<DWORD>(rc));
+        return FALSE;
+    }
+    return TRUE;
+}
 
 extern "C" {
 
@@ -287,23 +296,11 @@ HANDLE WINAPI CreateTransaction(LPSECURITY_ATTRIBUTES, LPGUID UOW, DWORD CreateO
 }
 
 BOOL WINAPI CommitTransaction(HANDLE TransactionHandle) {
-    auto transaction = TransactionOfHandle(TransactionHandle);
-    LONG rc = transaction ? transaction->Commit() : ERROR_INVALID_HANDLE;
-    if (rc != ERROR_SUCCESS) {
-        SetLastError(static_cast<DWORD>(rc));
-        return FALSE;
-    }
-    return TRUE;
+    return EndTransaction(TransactionHandle, &winplat::registry::Transaction::Commit);
 }
 
 BOOL WINAPI RollbackTransaction(HANDLE TransactionHandle) {
-    auto transaction = TransactionOfHandle(TransactionHandle);
-    LONG rc = transaction ? transaction->Rollback() : ERROR_INVALID_HANDLE;
-    if (rc != ERROR_SUCCESS) {
-        SetLastError(static_cast<DWORD>(rc));
-        return FALSE;
-    }
-    return TRUE;
+    return EndTransaction(TransactionHandle, &winplat::registry::Transaction::Rollback);
 }
 
 } // extern "C"

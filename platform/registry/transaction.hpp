@@ -56,6 +56,7 @@ private:
         bool dirty = false;        // whether the view differs from its base
     };
     bool ActiveLocked();
+    void EndLocked(State state); // ends it with `state`, keeping nothing of its changes
     LONG UpToDate(const std::string& file, Staged& staged, const Key& root);
 
     std::mutex mutex_;
